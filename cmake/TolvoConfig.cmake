@@ -1,0 +1,9 @@
+# One INTERFACE target carries the language level, warnings and Qt macros;
+# every target of the project links it.
+add_library(tolvo_config INTERFACE)
+target_compile_features(tolvo_config INTERFACE cxx_std_23)
+set(CMAKE_CXX_EXTENSIONS OFF)
+target_compile_options(tolvo_config INTERFACE
+  -Wall -Wextra -Wnon-virtual-dtor -Woverloaded-virtual)
+target_compile_definitions(tolvo_config INTERFACE
+  QT_NO_CAST_FROM_ASCII)

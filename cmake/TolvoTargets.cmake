@@ -1,0 +1,119 @@
+# Helpers that keep each directory's CMakeLists.txt to a line or two.
+#
+#   tolvo_library(<target> [GROUP <property>] [DEPS <libs>...])
+#     A static library of every .cpp below the current directory, leaving out
+#     subfolders that declare targets of their own (they hold a CMakeLists.txt)
+#     and test folders. Headers are found from ${TOLVO_INCLUDE_ROOT}.
+#     With GROUP, the target is recorded in that global property so that a
+#     program can link every library of its tree.
+#
+#   tolvo_add_subdirectories() / tolvo_add_subdirectories_of(<dir>)
+#     add_subdirectory() for every direct subfolder (of <dir>) with a CMakeLists.txt.
+#
+#   tolvo_test(<target> [QT] [DEPS <libs>...] [PROGRAMS <targets>...])
+#     A GoogleTest program of every .cpp in the current directory, registered
+#     with CTest case by case. QT gives it a QApplication on the offscreen
+#     platform before the tests run. PROGRAMS are built first, so that tests
+#     can start them from TOLVO_BIN_DIR.
+#
+#   tolvo_bench(<target> [DEPS <libs>...])
+#     A Google Benchmark program of every .cpp in the current directory.
+
+function(_tolvo_own_sources out)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB_RECURSE lists CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+       ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  set(skip tests)
+  foreach(l IN LISTS lists)
+    get_filename_component(d ${l} DIRECTORY)
+    list(APPEND skip ${d})
+  endforeach()
+  set(keep)
+  foreach(s IN LISTS srcs)
+    set(ok TRUE)
+    foreach(d IN LISTS skip)
+      string(LENGTH "${d}/" n)
+      string(SUBSTRING "${s}" 0 ${n} head)
+      if(head STREQUAL "${d}/")
+        set(ok FALSE)
+        break()
+      endif()
+    endforeach()
+    if(ok)
+      list(APPEND keep ${CMAKE_CURRENT_SOURCE_DIR}/${s})
+    endif()
+  endforeach()
+  set(${out} ${keep} PARENT_SCOPE)
+endfunction()
+
+function(tolvo_library target)
+  cmake_parse_arguments(ARG "" "GROUP" "DEPS" ${ARGN})
+  _tolvo_own_sources(srcs)
+  if(NOT TOLVO_INCLUDE_ROOT)
+    message(FATAL_ERROR "tolvo_library(${target}): TOLVO_INCLUDE_ROOT is not set")
+  endif()
+  if(srcs)
+    add_library(${target} STATIC ${srcs})
+    target_include_directories(${target} PUBLIC ${TOLVO_INCLUDE_ROOT})
+    target_link_libraries(${target} PUBLIC tolvo_config ${ARG_DEPS})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${TOLVO_INCLUDE_ROOT})
+    target_link_libraries(${target} INTERFACE tolvo_config ${ARG_DEPS})
+  endif()
+  if(ARG_GROUP)
+    set_property(GLOBAL APPEND PROPERTY ${ARG_GROUP} ${target})
+  endif()
+endfunction()
+
+# add_subdirectory() for every direct subfolder of <dir> with a CMakeLists.txt.
+function(tolvo_add_subdirectories_of dir)
+  file(GLOB children CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+       ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*/CMakeLists.txt)
+  list(SORT children)
+  foreach(c IN LISTS children)
+    get_filename_component(d ${c} DIRECTORY)
+    add_subdirectory(${d})
+  endforeach()
+endfunction()
+
+function(tolvo_add_subdirectories)
+  tolvo_add_subdirectories_of(.)
+endfunction()
+
+function(tolvo_test target)
+  cmake_parse_arguments(ARG "QT" "" "DEPS;PROGRAMS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${target} ${srcs})
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  if(ARG_QT)
+    target_link_libraries(${target} PRIVATE tolvo_testing_qt_main)
+  else()
+    target_link_libraries(${target} PRIVATE GTest::gtest_main)
+  endif()
+  target_link_libraries(${target} PRIVATE tolvo_config tolvo_testing GTest::gmock ${ARG_DEPS})
+  target_compile_definitions(${target} PRIVATE
+    TOLVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    TOLVO_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
+    TOLVO_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+  if(ARG_PROGRAMS)
+    add_dependencies(${target} ${ARG_PROGRAMS})
+  endif()
+  gtest_discover_tests(${target}
+    TEST_PREFIX "${target}."
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES
+      TIMEOUT 300
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TOLVO_TEST=1")
+endfunction()
+
+function(tolvo_bench target)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${target} ${srcs})
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  target_link_libraries(${target} PRIVATE tolvo_config benchmark::benchmark_main ${ARG_DEPS})
+  set_property(GLOBAL APPEND PROPERTY tolvo_benchmarks ${target})
+endfunction()

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building and testing Tolvo needs.
+# Idempotent and non-interactive; returns at once when everything is present.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  build-essential cmake ninja-build ccache pkg-config git
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # desktop UI
+  qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-svg-dev qt6-webengine-dev
+  libqscintilla2-qt6-dev qtkeychain-qt6-dev libgl-dev
+  # JavaScript engine
+  libjavascriptcoregtk-4.1-dev
+  # network, crypto, formats
+  libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libyaml-cpp-dev
+  libcpp-httplib-dev libpugixml-dev libcli11-dev libre2-dev
+  # running the window without a display (make run, screenshots)
+  xvfb xauth
+)
+# SQLCipher 4.6 (SQLite 3.46) comes from bookworm-backports; bookworm's own is 3.4.
+BACKPORTS_PACKAGES=(libsqlcipher-dev)
+BACKPORTS_LIST=/etc/apt/sources.list.d/bookworm-backports.sources
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+missing() {
+  local pkg
+  for pkg in "$@"; do
+    dpkg-query -W -f='${Status}\n' "$pkg" 2>/dev/null | grep -q '^install ok installed$' || echo "$pkg"
+  done
+}
+
+sqlcipher_is_new_enough() {
+  local v
+  v=$(dpkg-query -W -f='${Version}' libsqlcipher-dev 2>/dev/null || true)
+  [ -n "$v" ] && dpkg --compare-versions "$v" ge 4.6
+}
+
+need=$(missing "${PACKAGES[@]}")
+if [ -z "$need" ] && sqlcipher_is_new_enough; then
+  echo "install-deps: all packages present"
+  exit 0
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+if [ ! -f "$BACKPORTS_LIST" ] && ! grep -rqs 'bookworm-backports' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+  echo "install-deps: adding bookworm-backports"
+  $SUDO tee "$BACKPORTS_LIST" >/dev/null <<'SRC'
+Types: deb
+URIs: http://deb.debian.org/debian
+Suites: bookworm-backports
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SRC
+fi
+
+$SUDO apt-get update -q
+if [ -n "$need" ]; then
+  # shellcheck disable=SC2086
+  $SUDO apt-get install -y -q --no-install-recommends $need
+fi
+if ! sqlcipher_is_new_enough; then
+  $SUDO apt-get install -y -q --no-install-recommends -t bookworm-backports "${BACKPORTS_PACKAGES[@]}"
+fi
+echo "install-deps: done"

@@ -1,0 +1,10 @@
+#include "windows_os_app.h"
+
+namespace tolvo {
+
+WindowsOsApp::WindowsOsApp(QWidget* parent) : QMainWindow(parent) {
+    setWindowTitle(QStringLiteral("Tolvo"));
+    setMinimumSize(800, 600);
+}
+
+}  // namespace tolvo
