@@ -1,0 +1,40 @@
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "core/error.h"
+#include "core/future.h"
+
+namespace tolvo {
+
+// Secrets kept by the operating system's credential store. Every call
+// completes on the event loop; a missing key reads as nothing, not an error.
+class CredentialStore {
+public:
+    virtual ~CredentialStore() = default;
+    virtual Future<Result<std::optional<std::string>>> read(const std::string& key) = 0;
+    virtual Future<Result<void>> write(const std::string& key, const std::string& value) = 0;
+    virtual Future<Result<void>> remove(const std::string& key) = 0;
+};
+
+// Secrets in memory (tests; CI has no Secret Service). `failWith` makes
+// every following call fail with that error until cleared.
+class InMemoryCredentialStore : public CredentialStore {
+public:
+    Future<Result<std::optional<std::string>>> read(const std::string& key) override;
+    Future<Result<void>> write(const std::string& key, const std::string& value) override;
+    Future<Result<void>> remove(const std::string& key) override;
+
+    void failWith(std::optional<Error> error);
+    std::optional<std::string> peek(const std::string& key) const;
+
+private:
+    mutable std::mutex mutex_;
+    std::map<std::string, std::string> values_;
+    std::optional<Error> failure_;
+};
+
+}  // namespace tolvo

@@ -1,0 +1,43 @@
+#include "core/event_loop.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+
+namespace tolvo {
+
+void postToEventLoop(std::function<void()> task, QObject* context) {
+    QObject* target = context ? context : QCoreApplication::instance();
+    if (!target) {
+        task();
+        return;
+    }
+    QMetaObject::invokeMethod(target, [task = std::move(task)] { task(); }, Qt::QueuedConnection);
+}
+
+bool onEventLoopThread() {
+    auto* app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
+}
+
+void drainEvents(int rounds) {
+    if (!QCoreApplication::instance()) return;
+    for (int i = 0; i < rounds; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+}
+
+}  // namespace tolvo
+
+#include <QThreadPool>
+
+namespace tolvo {
+
+void runEventLoopUntil(const std::function<bool()>& done) {
+    while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void startOnThreadPool(std::function<void()> task) { QThreadPool::globalInstance()->start(std::move(task)); }
+
+}  // namespace tolvo

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <functional>
+
+class QObject;
+
+namespace tolvo {
+
+// Runs `task` on the UI event loop after the current call returns (from any
+// thread). With `context`, the task is dropped if `context` is destroyed first.
+// Without a QCoreApplication the task runs at once.
+void postToEventLoop(std::function<void()> task, QObject* context = nullptr);
+
+// True on the thread of the QCoreApplication (or when there is none).
+bool onEventLoopThread();
+
+// Delivers every event already posted, and those they post in turn, for up
+// to `rounds` rounds. Tests use it in place of waiting.
+void drainEvents(int rounds = 16);
+
+}  // namespace tolvo
+
+namespace tolvo {
+
+// Processes events on the current (event loop) thread until `done` is true.
+void runEventLoopUntil(const std::function<bool()>& done);
+
+// Runs `task` on a worker of the shared thread pool.
+void startOnThreadPool(std::function<void()> task);
+
+}  // namespace tolvo

@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include "core/credential_store.h"
+#include "core/preferences_store.h"
+#include "core/settings_preferences_store.h"
+#include "testing/temp_dir.h"
+
+namespace tolvo {
+namespace {
+
+void writeSamples(PreferencesStore& store) {
+    store.setString("name", "Ada");
+    store.setBool("auto_update_enabled", false);
+    store.setInt("count", -42);
+    store.setDouble("ratio", 0.25);
+    store.setStringList("recent", {"a", "b,c"});
+    store.setStringList("single", {"only"});
+}
+
+void expectSamples(const PreferencesStore& store) {
+    EXPECT_EQ(store.getString("name"), "Ada");
+    EXPECT_EQ(store.getBool("auto_update_enabled"), false);
+    EXPECT_EQ(store.getInt("count"), -42);
+    EXPECT_EQ(store.getDouble("ratio"), 0.25);
+    EXPECT_EQ(store.getStringList("recent"), (std::vector<std::string>{"a", "b,c"}));
+    EXPECT_EQ(store.getStringList("single"), (std::vector<std::string>{"only"}));
+    EXPECT_EQ(store.getString("missing"), std::nullopt);
+    EXPECT_EQ(store.getInt("name"), std::nullopt);
+    EXPECT_EQ(store.getBool("count"), std::nullopt);
+}
+
+TEST(PreferencesStoreTest, InMemoryStoreKeepsTypedValues) {
+    InMemoryPreferencesStore store;
+    writeSamples(store);
+    expectSamples(store);
+    store.remove("name");
+    EXPECT_FALSE(store.contains("name"));
+    EXPECT_EQ(store.keys().size(), 5u);
+}
+
+TEST(PreferencesStoreTest, SettingsStoreReadsTypedValuesBackFromItsFile) {
+    testkit::TempDir dir;
+    const QString path = QString::fromStdString(dir.file("prefs.ini").string());
+    {
+        SettingsPreferencesStore store(path);
+        writeSamples(store);
+        expectSamples(store);
+        store.sync();
+    }
+    SettingsPreferencesStore reopened(path);
+    expectSamples(reopened);
+    reopened.remove("DebugSettings.apiEnvironment");
+    reopened.remove("name");
+    EXPECT_FALSE(reopened.contains("name"));
+}
+
+TEST(CredentialStoreTest, InMemoryStoreReadsWritesRemovesAndFailsOnRequest) {
+    InMemoryCredentialStore store;
+    EXPECT_EQ(store.read("token").wait().value(), std::nullopt);
+    ASSERT_TRUE(store.write("token", "s3cret").wait().has_value());
+    EXPECT_EQ(store.read("token").wait().value(), "s3cret");
+    ASSERT_TRUE(store.remove("token").wait().has_value());
+    EXPECT_EQ(store.peek("token"), std::nullopt);
+
+    store.failWith(Error{"keychain", "locked"});
+    const auto& failed = store.write("token", "x").wait();
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_EQ(failed.error().message, "locked");
+}
+
+}  // namespace
+}  // namespace tolvo
