@@ -1,0 +1,88 @@
+#include "internal/template/template.h"
+
+#include <optional>
+
+namespace tolvo::cli::templating {
+namespace {
+
+// One match of {{[^}]+}}: where it starts, how long it is, and its raw name.
+struct Reference {
+    std::size_t begin;
+    std::size_t length;
+    std::string_view rawName;
+};
+
+// The next non-overlapping match at or after `from`. Because the name cannot
+// hold a closing brace, the match at a given "{{" is unique: the name runs to
+// the first "}" and that must be followed by another "}".
+std::optional<Reference> nextReference(std::string_view text, std::size_t from) {
+    for (std::size_t i = text.find("{{", from); i != std::string_view::npos; i = text.find("{{", i + 1)) {
+        const std::size_t close = text.find('}', i + 2);
+        if (close == std::string_view::npos) return std::nullopt;
+        if (close > i + 2 && close + 1 < text.size() && text[close + 1] == '}')
+            return Reference{i, close + 2 - i, text.substr(i + 2, close - i - 2)};
+    }
+    return std::nullopt;
+}
+
+// Length of the white-space character that starts (or, with atEnd, ends) `s`.
+std::size_t spaceLength(std::string_view s, bool atEnd) {
+    if (s.empty()) return 0;
+    const unsigned char c = static_cast<unsigned char>(atEnd ? s.back() : s.front());
+    if (c == ' ' || (c >= '\t' && c <= '\r')) return 1;
+    // Multi-byte Unicode white space: U+0085, U+00A0, U+1680, U+2000..U+200A,
+    // U+2028, U+2029, U+202F, U+205F, U+3000.
+    static constexpr std::string_view kWide[] = {
+        "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82",
+        "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88",
+        "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
+        "\xE3\x80\x80"};
+    for (std::string_view w : kWide)
+        if (atEnd ? s.ends_with(w) : s.starts_with(w)) return w.size();
+    return 0;
+}
+
+std::string_view trimSpace(std::string_view s) {
+    while (std::size_t n = spaceLength(s, false)) s.remove_prefix(n);
+    while (std::size_t n = spaceLength(s, true)) s.remove_suffix(n);
+    return s;
+}
+
+}  // namespace
+
+std::string Resolve(std::string_view text, const Variables& variables) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    while (const auto ref = nextReference(text, pos)) {
+        out.append(text.substr(pos, ref->begin - pos));
+        const auto it = variables.find(trimSpace(ref->rawName));
+        if (it != variables.end())
+            out.append(it->second);
+        else
+            out.append(text.substr(ref->begin, ref->length));
+        pos = ref->begin + ref->length;
+    }
+    out.append(text.substr(pos));
+    return out;
+}
+
+std::vector<std::string> FindUnresolved(std::string_view text, const Variables& variables) {
+    std::vector<std::string> names;
+    std::size_t pos = 0;
+    while (const auto ref = nextReference(text, pos)) {
+        const std::string_view name = trimSpace(ref->rawName);
+        if (!variables.contains(name)) names.emplace_back(name);
+        pos = ref->begin + ref->length;
+    }
+    return names;
+}
+
+std::string EnsureProtocol(std::string_view url) {
+    for (std::string_view kept : {"http://", "https://", "ws://", "wss://", "{{"})
+        if (url.starts_with(kept)) return std::string(url);
+    if (url.starts_with("localhost") || url.starts_with("127.0.0.1")) return "http://" + std::string(url);
+    return "https://" + std::string(url);
+}
+
+}  // namespace tolvo::cli::templating
