@@ -1,0 +1,34 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+#include "testing/loopback_server.h"
+
+namespace tolvo::testkit {
+
+// An OAuth 2 token endpoint on loopback ("/token") for the client-credentials
+// grant. It answers with the configured status and JSON body; "/moved"
+// redirects (307) to "/token" so that tests can check a client does not carry
+// its secret along a redirect.
+class FakeOAuthServer : public LoopbackServer {
+public:
+    FakeOAuthServer();
+
+    std::string tokenUrl() const { return baseUrl() + "/token"; }
+    std::string movedUrl() const { return baseUrl() + "/moved"; }
+
+    void answer(int status, nlohmann::json body);
+    int tokenRequests() const { return tokenRequests_.load(); }
+
+private:
+    std::mutex mu_;
+    int status_ = 200;
+    nlohmann::json body_;
+    std::atomic<int> tokenRequests_{0};
+};
+
+}  // namespace tolvo::testkit
