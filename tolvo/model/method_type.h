@@ -1,0 +1,20 @@
+#pragma once
+
+#include <array>
+#include <string_view>
+
+namespace tolvo {
+
+// The HTTP methods the application offers, in menu order, with the stored
+// method text and a short label for narrow badges.
+struct MethodTypeEnum {
+    std::string_view name{};
+    std::string_view value{};
+    std::string_view shortName{};
+
+    static const std::array<MethodTypeEnum, 7>& values();
+    // The short label of the method whose value equals `method` exactly; "GET" otherwise.
+    static std::string_view getShortNameByValue(std::string_view method);
+};
+
+}  // namespace tolvo
