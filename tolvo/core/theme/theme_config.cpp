@@ -1,0 +1,139 @@
+#include "core/theme/theme_config.h"
+
+#include <algorithm>
+#include <cmath>
+#include <charconv>
+
+#include "core/theme/platform_brightness.h"
+
+namespace tolvo {
+namespace {
+
+constexpr std::array<std::string_view, kAppThemeModeCount> kModeNames{"light", "dark", "system"};
+constexpr std::array<std::string_view, kAppThemeModeCount> kModeLabels{"Light", "Dark", "System"};
+constexpr std::array<std::string_view, kAppFontFamilyCount> kFamilyNames{"segoeUI", "ibmPlexSans", "sourceSans3",
+                                                                         "inter"};
+constexpr std::array<std::string_view, kAppFontFamilyCount> kFamilyLabels{"Segoe UI", "IBM Plex Sans",
+                                                                          "Source Sans 3", "Inter"};
+constexpr std::array<std::string_view, kAppThemeColorCount> kColorNames{
+    "windowsBlue", "purple", "green", "orange", "red", "teal", "indigo", "pink"};
+constexpr std::array<std::string_view, kAppThemeColorCount> kColorLabels{
+    "Windows Blue", "Purple", "Green", "Orange", "Red", "Teal", "Indigo", "Pink"};
+
+std::string realText(double value) {
+    char buffer[64];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    std::string text(buffer, end);
+    if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
+    return text;
+}
+
+// An enumeration index under `key`: absent or null gives `fallback`; anything that is not
+// a non-negative integer fails.
+std::expected<long long, std::string> readIndex(const nlohmann::json& json, const char* key, long long fallback) {
+    const auto it = json.find(key);
+    if (it == json.end() || it->is_null()) return fallback;
+    if (!it->is_number_integer()) return std::unexpected(std::string("\"") + key + "\" is not an integer");
+    const long long value = it->get<long long>();
+    if (value < 0) return std::unexpected(std::string("\"") + key + "\" is negative");
+    return value;
+}
+
+std::expected<double, std::string> readBaseFontSize(const nlohmann::json& json) {
+    if (const auto it = json.find("baseFontSize"); it != json.end() && !it->is_null()) {
+        if (!it->is_number()) return std::unexpected("\"baseFontSize\" is not a number");
+        return it->get<double>();
+    }
+    if (const auto it = json.find("fontSize"); it != json.end()) {
+        return it->is_number_integer() ? fontSizeFromLegacyIndex(it->get<long long>()) : 14.0;
+    }
+    return 14.0;
+}
+
+std::expected<double, std::string> readZoomLevel(const nlohmann::json& json) {
+    double zoom = 1.0;
+    if (const auto it = json.find("zoomLevel"); it != json.end() && !it->is_null()) {
+        if (!it->is_number()) return std::unexpected("\"zoomLevel\" is not a number");
+        zoom = it->get<double>();
+    }
+    return std::clamp(zoom, 0.7, 1.3);
+}
+
+}  // namespace
+
+std::string_view memberName(AppThemeMode mode) { return kModeNames[static_cast<int>(mode)]; }
+std::string_view memberName(AppFontFamily family) { return kFamilyNames[static_cast<int>(family)]; }
+std::string_view memberName(AppThemeColor color) { return kColorNames[static_cast<int>(color)]; }
+std::string_view displayLabel(AppThemeMode mode) { return kModeLabels[static_cast<int>(mode)]; }
+std::string_view displayLabel(AppFontFamily family) { return kFamilyLabels[static_cast<int>(family)]; }
+std::string_view displayLabel(AppThemeColor color) { return kColorLabels[static_cast<int>(color)]; }
+
+double fontSizeFromLegacyIndex(long long index) {
+    switch (index) {
+        case 0: return 10.0;
+        case 1: return 12.0;
+        case 2: return 14.0;
+        default: return 14.0;
+    }
+}
+
+ThemeConfig ThemeConfig::copyWith(const Changes& changes) const {
+    ThemeConfig next = *this;
+    if (changes.themeMode) next.themeMode = *changes.themeMode;
+    if (changes.fontFamily) next.fontFamily = *changes.fontFamily;
+    if (changes.baseFontSize) next.baseFontSize = *changes.baseFontSize;
+    if (changes.themeColor) next.themeColor = *changes.themeColor;
+    return next;
+}
+
+std::string ThemeConfig::toString() const {
+    return "ThemeConfig(themeMode: AppThemeMode." + std::string(memberName(themeMode)) +
+           ", fontFamily: AppFontFamily." + std::string(memberName(fontFamily)) +
+           ", baseFontSize: " + realText(baseFontSize) + ", themeColor: AppThemeColor." +
+           std::string(memberName(themeColor)) + ", zoomLevel: " + realText(zoomLevel) + ")";
+}
+
+nlohmann::ordered_json ThemeConfig::toJson() const {
+    nlohmann::ordered_json json;
+    json["themeMode"] = static_cast<int>(themeMode);
+    json["fontFamily"] = static_cast<int>(fontFamily);
+    json["baseFontSize"] = baseFontSize;
+    json["themeColor"] = static_cast<int>(themeColor);
+    json["zoomLevel"] = zoomLevel;
+    return json;
+}
+
+std::expected<ThemeConfig, std::string> ThemeConfig::fromJson(const nlohmann::json& json) {
+    if (!json.is_object()) return std::unexpected("the theme configuration is not an object");
+    const auto family = readIndex(json, "fontFamily", 0);
+    if (!family) return std::unexpected(family.error());
+    const auto size = readBaseFontSize(json);
+    if (!size) return std::unexpected(size.error());
+    const auto zoom = readZoomLevel(json);
+    if (!zoom) return std::unexpected(zoom.error());
+    const auto mode = readIndex(json, "themeMode", 0);
+    if (!mode) return std::unexpected(mode.error());
+    if (*mode >= kAppThemeModeCount) return std::unexpected("\"themeMode\" is out of range");
+    const auto color = readIndex(json, "themeColor", 0);
+    if (!color) return std::unexpected(color.error());
+    if (*color >= kAppThemeColorCount) return std::unexpected("\"themeColor\" is out of range");
+
+    ThemeConfig config;
+    config.fontFamily = *family >= kAppFontFamilyCount ? AppFontFamily::segoeUI : static_cast<AppFontFamily>(*family);
+    config.baseFontSize = *size;
+    config.zoomLevel = *zoom;
+    config.themeMode = static_cast<AppThemeMode>(*mode);
+    config.themeColor = static_cast<AppThemeColor>(*color);
+    return config;
+}
+
+bool isDark(const ThemeConfig& config) {
+    switch (config.themeMode) {
+        case AppThemeMode::dark: return true;
+        case AppThemeMode::light: return false;
+        case AppThemeMode::system: return currentPlatformBrightness() == PlatformBrightness::dark;
+    }
+    return false;
+}
+
+}  // namespace tolvo
