@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "core/theme/platform_brightness.h"
+#include "core/theme/theme_config.h"
+#include "presentation/theme/accent_color_source.h"
+#include "presentation/theme/fluent_theme.h"
+#include "presentation/theme/window_backdrop.h"
+
+namespace tolvo {
+
+// The one holder of the theme state for the whole run. Screens follow `changed`.
+class EnhancedThemeManager : public QObject {
+    Q_OBJECT
+
+public:
+    // The platform facilities the manager drives; missing ones get their default form.
+    struct Platform {
+        std::shared_ptr<WindowBackdrop> backdrop;
+        std::shared_ptr<const AccentColorSource> accentSource;
+        std::function<int()> windowsBuildNumber;
+    };
+
+    explicit EnhancedThemeManager(Platform platform = {}, QObject* parent = nullptr);
+
+    static EnhancedThemeManager& instance();
+
+    void initialize();
+    void setThemeMode(AppThemeMode mode);
+    void setThemeColor(AppThemeColor color);
+    void setBaseFontSize(double size);
+    void setFontFamily(AppFontFamily family);
+    void setContext(QWidget* root);
+
+    static void markEarlyMicaApplied();
+    static bool earlyMicaApplied();
+    static bool micaAvailable();
+    static void setMicaAvailable(bool available);
+
+    void didChangeAppLifecycleState(Qt::ApplicationState state);
+    void didChangePlatformBrightness();
+
+    FluentTheme generateDarkTheme() const;
+    FluentTheme generateLightTheme() const;
+
+    const ThemeConfig& config() const { return config_; }
+    bool isInitialized() const { return initialized_; }
+    QWidget* context() const { return context_; }
+    double fontScale() const { return config_.baseFontSize / 14.0; }
+    bool isDark() const { return tolvo::isDark(config_); }
+    AccentSwatch accentColor() const;
+    AccentSwatch systemAccentColor() const;
+    PlatformBrightness lastPlatformBrightness() const { return lastBrightness_; }
+
+    static AccentSwatch fallbackAccentColor();
+
+signals:
+    void changed();
+
+private:
+    void save();
+    void updateWindowEffect();
+
+    Platform platform_;
+    ThemeConfig config_;
+    bool initialized_ = false;
+    bool observing_ = false;
+    QPointer<QWidget> context_;
+    PlatformBrightness lastBrightness_ = PlatformBrightness::light;
+};
+
+}  // namespace tolvo

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QColor>
+#include <QPixmap>
+#include <QRectF>
+
+class QPainter;
+
+namespace tolvo {
+
+// Glyphs are named by their code points in the Windows icon font; that font is not
+// available everywhere, so each glyph is drawn from a bundled SVG of our own.
+namespace glyph {
+inline constexpr char32_t kAdd = 0xE710;
+inline constexpr char32_t kSun = 0xE706;
+inline constexpr char32_t kChevronDown = 0xE70D;
+inline constexpr char32_t kMore = 0xE712;
+inline constexpr char32_t kCheckMark = 0xE73E;
+inline constexpr char32_t kDelete = 0xE74D;
+inline constexpr char32_t kView = 0xE7B3;
+inline constexpr char32_t kWarning = 0xE7BA;
+inline constexpr char32_t kOpenFolder = 0xE838;
+inline constexpr char32_t kClose = 0xE8BB;
+inline constexpr char32_t kCopy = 0xE8C8;
+inline constexpr char32_t kDash = 0xE921;
+inline constexpr char32_t kInfo = 0xE946;
+inline constexpr char32_t kErrorBadge = 0xEA39;
+inline constexpr char32_t kCircleRing = 0xEA3A;
+inline constexpr char32_t kStatusError = 0xEB90;
+inline constexpr char32_t kCompleted = 0xEC61;
+inline constexpr char32_t kMoon = 0xEC8A;
+inline constexpr char32_t kHide = 0xED1A;
+}  // namespace glyph
+
+bool hasGlyph(char32_t codePoint);
+// The glyph in one colour; dark parts of the drawing take the colour, light parts stay clear.
+QPixmap glyphPixmap(char32_t codePoint, int size, const QColor& color, qreal devicePixelRatio = 1.0);
+void paintGlyph(QPainter& painter, const QRectF& rect, char32_t codePoint, const QColor& color);
+
+}  // namespace tolvo
