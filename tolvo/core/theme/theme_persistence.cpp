@@ -1,14 +1,15 @@
 #include "core/theme/theme_persistence.h"
 
-#include <QSettings>
 #include <memory>
+
+#include "core/settings_preferences_store.h"
 
 namespace tolvo {
 namespace {
 
 struct PersistenceState {
-    QSettings* store = nullptr;
-    std::unique_ptr<QSettings> ownStore;
+    PreferencesStore* store = nullptr;
+    std::unique_ptr<PreferencesStore> ownStore;
     std::optional<ThemeConfig> cachedConfig;
 };
 
@@ -17,24 +18,23 @@ PersistenceState& state() {
     return s;
 }
 
-// The integer under `key` when it lies in 0..count-1.
-std::optional<int> readIndex(QSettings& prefs, const char* key, int count) {
-    if (prefs.status() != QSettings::NoError) return std::nullopt;
-    const QVariant value = prefs.value(QString::fromLatin1(key));
-    bool ok = false;
-    const int index = value.toInt(&ok);
-    if (!value.isValid() || !ok || index < 0 || index >= count) return std::nullopt;
-    return index;
+// The integer under `key` when it lies in 0..count-1; store failures count as absent.
+std::optional<int> readIndex(PreferencesStore& prefs, const char* key, int count) {
+    try {
+        const auto value = prefs.getInt(key);
+        if (!value || *value < 0 || *value >= count) return std::nullopt;
+        return static_cast<int>(*value);
+    } catch (...) {
+        return std::nullopt;
+    }
 }
 
 struct LoadFailure {};
 
-ThemeConfig migrateLegacyKeys(QSettings& prefs) {
-    const QVariant sizeValue = prefs.value(QString::fromLatin1(ThemePersistence::kLegacyFontSizeKey));
-    bool ok = false;
-    const int sizeIndex = sizeValue.toInt(&ok);
+ThemeConfig migrateLegacyKeys(PreferencesStore& prefs) {
     ThemeConfig config;
-    config.baseFontSize = sizeValue.isValid() && ok ? fontSizeFromLegacyIndex(sizeIndex) : 14.0;
+    const auto sizeIndex = prefs.getInt(ThemePersistence::kLegacyFontSizeKey);
+    config.baseFontSize = sizeIndex ? fontSizeFromLegacyIndex(*sizeIndex) : 14.0;
     config.themeMode = ThemePersistence::loadThemeMode();
     config.fontFamily = ThemePersistence::loadFontFamily();
     config.themeColor = ThemePersistence::loadThemeColor();
@@ -43,13 +43,11 @@ ThemeConfig migrateLegacyKeys(QSettings& prefs) {
     return config;
 }
 
-ThemeConfig readStoredConfig(QSettings& prefs) {
-    if (prefs.status() != QSettings::NoError) throw LoadFailure{};
-    const QVariant stored = prefs.value(QString::fromLatin1(ThemePersistence::kConfigKey));
-    if (!stored.isValid()) return migrateLegacyKeys(prefs);
-    if (stored.typeId() != QMetaType::QString && stored.typeId() != QMetaType::QByteArray) throw LoadFailure{};
-    const nlohmann::json json =
-        nlohmann::json::parse(stored.toString().toStdString(), nullptr, /*allow_exceptions=*/false);
+ThemeConfig readStoredConfig(PreferencesStore& prefs) {
+    if (!prefs.contains(ThemePersistence::kConfigKey)) return migrateLegacyKeys(prefs);
+    const auto text = prefs.getString(ThemePersistence::kConfigKey);
+    if (!text) throw LoadFailure{};
+    const nlohmann::json json = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
     auto config = ThemeConfig::fromJson(json);  // a discarded parse is not an object and fails here
     if (!config) throw LoadFailure{};
     return *config;
@@ -57,20 +55,20 @@ ThemeConfig readStoredConfig(QSettings& prefs) {
 
 }  // namespace
 
-void ThemePersistence::initialize(QSettings* store) {
+void ThemePersistence::initialize(PreferencesStore* store) {
     auto& s = state();
     if (store) {
         s.store = store;
         s.ownStore.reset();
-    } else if (!s.store) {
+    } else {
         prefs();
     }
 }
 
-QSettings& ThemePersistence::prefs() {
+PreferencesStore& ThemePersistence::prefs() {
     auto& s = state();
     if (!s.store) {
-        s.ownStore = std::make_unique<QSettings>();
+        s.ownStore = std::make_unique<SettingsPreferencesStore>();
         s.store = s.ownStore.get();
     }
     return *s.store;
@@ -91,15 +89,12 @@ ThemeConfig ThemePersistence::loadThemeConfig() {
 
 bool ThemePersistence::saveThemeConfig(const ThemeConfig& config) {
     try {
-        QSettings& store = prefs();
-        store.setValue(QString::fromLatin1(kConfigKey), QString::fromStdString(config.toJson().dump()));
-        store.sync();
-        if (store.status() != QSettings::NoError) return false;
-        state().cachedConfig = config;
-        return true;
+        prefs().setString(kConfigKey, config.toJson().dump());
     } catch (...) {
         return false;
     }
+    state().cachedConfig = config;
+    return true;
 }
 
 AppThemeMode ThemePersistence::loadThemeMode() {

@@ -4,9 +4,9 @@
 
 #include "core/theme/theme_config.h"
 
-class QSettings;
-
 namespace tolvo {
+
+class PreferencesStore;
 
 // Keeps the user's theme choices under "lumo_theme_config" in the preferences store and
 // migrates the older integer keys once. Process-wide: the start-up sequence loads first
@@ -22,8 +22,8 @@ public:
     static constexpr const char* kLegacyThemeColorKey = "lumo_theme_color";
 
     // Keeps `store` (not owned) as the preferences store; without one, the application's
-    // default QSettings is used.
-    static void initialize(QSettings* store = nullptr);
+    // own settings file is used.
+    static void initialize(PreferencesStore* store = nullptr);
 
     static ThemeConfig loadThemeConfig();
     static bool saveThemeConfig(const ThemeConfig& config);
@@ -37,7 +37,7 @@ public:
     static void reset();
 
 private:
-    static QSettings& prefs();
+    static PreferencesStore& prefs();
 };
 
 }  // namespace tolvo

@@ -5,6 +5,7 @@
 #include <QSettings>
 #include <memory>
 
+#include "core/settings_preferences_store.h"
 #include "core/theme/platform_brightness.h"
 #include "testing/temp_dir.h"
 
@@ -20,25 +21,29 @@ protected:
     }
     void TearDown() override { ThemePersistence::reset(); }
 
-    std::unique_ptr<QSettings> openStore() const {
-        return std::make_unique<QSettings>(QString::fromStdString(dir.file("prefs.ini").string()),
-                                           QSettings::IniFormat);
+    QString iniPath() const { return QString::fromStdString(dir.file("prefs.ini").string()); }
+    std::unique_ptr<SettingsPreferencesStore> openStore() const {
+        return std::make_unique<SettingsPreferencesStore>(iniPath());
     }
     // What another process would read from the file now.
     QVariant storedValue(const char* key) const {
         settings->sync();
-        return openStore()->value(QString::fromLatin1(key));
+        return QSettings(iniPath(), QSettings::IniFormat).value(QString::fromLatin1(key));
     }
     nlohmann::json storedConfigJson() const {
         return nlohmann::json::parse(storedValue(ThemePersistence::kConfigKey).toString().toStdString());
     }
+    // Written as another process (or an older version) would have left it.
     void store(const char* key, const QVariant& value) {
-        settings->setValue(QString::fromLatin1(key), value);
-        settings->sync();
+        QSettings file(iniPath(), QSettings::IniFormat);
+        file.setValue(QString::fromLatin1(key), value);
+        file.sync();
+        settings = openStore();
+        ThemePersistence::initialize(settings.get());
     }
 
     testkit::TempDir dir;
-    std::unique_ptr<QSettings> settings;
+    std::unique_ptr<SettingsPreferencesStore> settings;
 };
 
 TEST_F(ThemePersistenceTest, FirstStartWritesAndReturnsTheDefaultConfiguration) {
@@ -121,8 +126,9 @@ TEST_F(ThemePersistenceTest, SaveWritesTheJsonAndReplacesTheCache) {
 
 TEST_F(ThemePersistenceTest, AFailedSaveReturnsFalseAndKeepsTheCache) {
     const ThemeConfig first = ThemePersistence::loadThemeConfig();
-    dir.write("blocker", "a file where a folder would have to be");
-    QSettings unwritable(QString::fromStdString(dir.file("blocker/prefs.ini").string()), QSettings::IniFormat);
+    struct RefusingStore : InMemoryPreferencesStore {
+        void setString(const std::string&, const std::string&) override { throw std::runtime_error("disk full"); }
+    } unwritable;
     ThemePersistence::initialize(&unwritable);
     EXPECT_FALSE(ThemePersistence::saveThemeConfig(first.copyWith({.themeMode = AppThemeMode::dark})));
     EXPECT_EQ(ThemePersistence::loadThemeConfig(), first);

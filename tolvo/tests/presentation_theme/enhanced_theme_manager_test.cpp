@@ -13,7 +13,7 @@ namespace {
 using ManagerTest = ThemeFixture;
 
 TEST_F(ManagerTest, InitializeLoadsTheStoredConfigurationAndNotifies) {
-    settings->setValue(QStringLiteral("lumo_theme_config"), QStringLiteral(R"({"themeMode":1,"themeColor":2})"));
+    settings->setString("lumo_theme_config", R"({"themeMode":1,"themeColor":2})");
     ChangeCounter spy(*manager);
     manager->initialize();
     EXPECT_TRUE(manager->isInitialized());
@@ -31,11 +31,11 @@ TEST_F(ManagerTest, FontSizeIsClampedAndAnUnchangedSizeNeitherSavesNorNotifies) 
     EXPECT_EQ(manager->config().baseFontSize, 11.0);
     EXPECT_EQ(spy.count(), 2);
 
-    settings->remove(QStringLiteral("lumo_theme_config"));
+    settings->remove("lumo_theme_config");
     manager->setBaseFontSize(11);
     manager->setBaseFontSize(std::nan(""));
     EXPECT_EQ(spy.count(), 2);
-    EXPECT_FALSE(settings->contains(QStringLiteral("lumo_theme_config")));
+    EXPECT_FALSE(settings->contains("lumo_theme_config"));
 }
 
 TEST_F(ManagerTest, SettersSaveEachChange) {
@@ -44,7 +44,8 @@ TEST_F(ManagerTest, SettersSaveEachChange) {
     manager->setFontFamily(AppFontFamily::inter);
     manager->setThemeMode(AppThemeMode::light);
     ThemePersistence::reset();
-    QSettings reread(QString::fromStdString(dir.file("prefs.ini").string()), QSettings::IniFormat);
+    settings->sync();
+    SettingsPreferencesStore reread(QString::fromStdString(dir.file("prefs.ini").string()));
     ThemePersistence::initialize(&reread);
     const ThemeConfig stored = ThemePersistence::loadThemeConfig();
     EXPECT_EQ(stored, (ThemeConfig{AppThemeMode::light, AppFontFamily::inter, 14.0, AppThemeColor::teal, 1.0}));

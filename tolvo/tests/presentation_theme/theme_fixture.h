@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QSettings>
 #include <memory>
 
+#include "core/settings_preferences_store.h"
 #include "core/theme/platform_brightness.h"
 #include "core/theme/theme_persistence.h"
 #include "presentation/theme/enhanced_theme_manager.h"
@@ -34,8 +34,7 @@ class ThemeFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         ThemePersistence::reset();
-        settings = std::make_unique<QSettings>(QString::fromStdString(dir.file("prefs.ini").string()),
-                                               QSettings::IniFormat);
+        settings = std::make_unique<SettingsPreferencesStore>(QString::fromStdString(dir.file("prefs.ini").string()));
         ThemePersistence::initialize(settings.get());
         setPlatformBrightnessReader([this] { return brightness; });
         EnhancedThemeManager::setMicaAvailable(false);
@@ -54,7 +53,7 @@ protected:
     }
 
     testkit::TempDir dir;
-    std::unique_ptr<QSettings> settings;
+    std::unique_ptr<SettingsPreferencesStore> settings;
     PlatformBrightness brightness = PlatformBrightness::light;
     int build = 0;
     std::shared_ptr<SolidColorBackdrop> backdrop = std::make_shared<SolidColorBackdrop>();
