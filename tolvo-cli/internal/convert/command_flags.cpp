@@ -1,0 +1,93 @@
+#include "internal/convert/command_flags.h"
+
+#include "internal/output/quote_text.h"
+
+namespace tolvo::cli::convert {
+
+namespace {
+
+struct HelpRequested {};
+
+std::optional<std::string> parseBool(const std::string& text) {
+    if (text == "1" || text == "t" || text == "T" || text == "true" || text == "TRUE" || text == "True") return "true";
+    if (text == "0" || text == "f" || text == "F" || text == "false" || text == "FALSE" || text == "False") return "false";
+    return std::nullopt;
+}
+
+}  // namespace
+
+void FlagSet::text(const std::string& name, std::string defaultValue, std::string help) {
+    flags_[name] = Flag{false, defaultValue, defaultValue, std::move(help), false};
+}
+
+void FlagSet::boolean(const std::string& name, bool defaultValue, std::string help) {
+    const std::string v = defaultValue ? "true" : "false";
+    flags_[name] = Flag{true, v, v, std::move(help), false};
+}
+
+std::string FlagSet::flagList() const {
+    std::string out = "Usage of " + command_ + ":\n";
+    for (const auto& [name, flag] : flags_) {
+        out += "  -" + name;
+        if (!flag.isSwitch) out += " string";
+        out += "\n    \t" + flag.help;
+        if (flag.isSwitch ? flag.defaultValue == "true" : !flag.defaultValue.empty()) {
+            out += " (default " + (flag.isSwitch ? flag.defaultValue : tolvo::cli::quoted(flag.defaultValue)) + ")";
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+std::optional<std::string> FlagSet::parseOne(const std::vector<std::string>& args, std::size_t& i) {
+    std::string name = args[i].substr(args[i][1] == '-' ? 2 : 1);
+    if (name.empty() || name[0] == '-' || name[0] == '=') return "bad flag syntax: " + args[i];
+    std::optional<std::string> inlineValue;
+    if (const auto eq = name.find('='); eq != std::string::npos) {
+        inlineValue = name.substr(eq + 1);
+        name = name.substr(0, eq);
+    }
+    const auto it = flags_.find(name);
+    if (it == flags_.end()) {
+        if (name == "h" || name == "help") throw HelpRequested{};
+        return "flag provided but not defined: -" + name;
+    }
+    Flag& flag = it->second;
+    if (flag.isSwitch) {
+        const auto v = parseBool(inlineValue.value_or("true"));
+        if (!v) return "invalid boolean value " + tolvo::cli::quoted(*inlineValue) + " for -" + name + ": parse error";
+        flag.value = *v;
+    } else if (inlineValue) {
+        flag.value = *inlineValue;
+    } else {
+        if (i + 1 >= args.size()) return "flag needs an argument: -" + name;
+        flag.value = args[++i];
+    }
+    flag.set = true;
+    return std::nullopt;
+}
+
+std::optional<int> FlagSet::parse(const std::vector<std::string>& args, std::ostream& err) {
+    std::size_t i = 0;
+    try {
+        for (; i < args.size(); ++i) {
+            const std::string& a = args[i];
+            if (a.size() < 2 || a[0] != '-') break;
+            if (a == "--") {
+                ++i;
+                break;
+            }
+            if (auto problem = parseOne(args, i)) {
+                err << *problem << "\n" << flagList();
+                return 2;
+            }
+        }
+    } catch (const HelpRequested&) {
+        err << flagList();
+        return 0;
+    }
+    arguments_.assign(args.begin() + static_cast<std::ptrdiff_t>(std::min(i, args.size())), args.end());
+    return std::nullopt;
+}
+
+}  // namespace tolvo::cli::convert

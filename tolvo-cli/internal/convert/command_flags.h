@@ -1,0 +1,48 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace tolvo::cli::convert {
+
+// The flag set of one command: flags take one or two leading dashes and a
+// value after "=" or as the next argument; switches take no separate value
+// but accept "=true"/"=false"; parsing stops at the first argument that is
+// not a flag.
+class FlagSet {
+public:
+    explicit FlagSet(std::string command) : command_(std::move(command)) {}
+
+    void text(const std::string& name, std::string defaultValue, std::string help);
+    void boolean(const std::string& name, bool defaultValue, std::string help);
+
+    // Nothing when the command goes on; otherwise the exit code: 0 after
+    // "-h" or "-help" (flag list printed), 2 after a bad flag (message and
+    // flag list printed to `err`).
+    std::optional<int> parse(const std::vector<std::string>& args, std::ostream& err);
+
+    const std::string& value(const std::string& name) const { return flags_.at(name).value; }
+    bool isOn(const std::string& name) const { return flags_.at(name).value == "true"; }
+    bool wasSet(const std::string& name) const { return flags_.at(name).set; }
+    const std::vector<std::string>& arguments() const { return arguments_; }
+    std::string flagList() const;
+
+private:
+    struct Flag {
+        bool isSwitch = false;
+        std::string value;
+        std::string defaultValue;
+        std::string help;
+        bool set = false;
+    };
+    std::optional<std::string> parseOne(const std::vector<std::string>& args, std::size_t& i);
+
+    std::string command_;
+    std::map<std::string, Flag> flags_;
+    std::vector<std::string> arguments_;
+};
+
+}  // namespace tolvo::cli::convert

@@ -1,0 +1,30 @@
+#include "internal/convert/command_io.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+namespace tolvo::cli::convert {
+
+Result<std::string> readLimited(std::istream& in, std::size_t limit) {
+    std::string data;
+    char buf[65536];
+    while (data.size() < limit && in) {
+        const std::size_t want = std::min(sizeof buf, limit - data.size());
+        in.read(buf, static_cast<std::streamsize>(want));
+        data.append(buf, static_cast<std::size_t>(in.gcount()));
+    }
+    if (in.bad()) return fail("read error");
+    return data;
+}
+
+Result<std::string> readFileLimited(const std::string& path, std::size_t limit) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return fail("open " + path + ": " + std::strerror(errno));
+    auto data = readLimited(file, limit + 1);
+    if (!data) return fail("read " + path + ": " + data.error());
+    if (data->size() > limit) return fail("read " + path + ": file exceeds maximum size of " + std::to_string(limit) + " bytes");
+    return data;
+}
+
+}  // namespace tolvo::cli::convert

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <istream>
+#include <ostream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "internal/convert/parse_result.h"
+
+namespace tolvo::cli::convert {
+
+// The streams a command works on: standard input, output for results only,
+// and error output for messages.
+struct CommandContext {
+    std::istream& in;
+    std::ostream& out;
+    std::ostream& err;
+    bool inputIsTerminal = false;
+};
+
+// Reads at most `limit` bytes of the stream; more input is not read.
+Result<std::string> readLimited(std::istream& in, std::size_t limit);
+// Reads a whole file (refusing one larger than `limit`).
+Result<std::string> readFileLimited(const std::string& path, std::size_t limit);
+
+// The input of convert and analyze: the file named by the first argument,
+// or else standard input unless it is a terminal (then `usage` is printed).
+// Holds the exit code when reading failed.
+std::variant<std::string, int> readConversionInput(const std::vector<std::string>& arguments, CommandContext& ctx,
+                                                   const char* usage);
+
+}  // namespace tolvo::cli::convert

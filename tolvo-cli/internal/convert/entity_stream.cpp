@@ -1,0 +1,405 @@
+#include "internal/convert/entity_stream.h"
+
+#include <openssl/rand.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <set>
+
+#include "internal/convert/imported_entity.h"
+#include "internal/convert/json_input.h"
+#include "internal/convert/text_util.h"
+#include "internal/output/json_text.h"
+#include "internal/snowflake/generator.h"
+
+namespace tolvo::cli::convert {
+
+namespace {
+
+using nlohmann::json;
+
+void putIfNotEmpty(json& object, const char* key, const std::string& value) {
+    if (!value.empty()) object[key] = value;
+}
+
+json authConfigObject(const IntermediateAuth& auth) {
+    json o = json::object();
+    const auto& t = auth.Type;
+    if (t == "basic" && auth.Basic) {
+        o["basicUsername"] = auth.Basic->Username;
+        o["basicPassword"] = auth.Basic->Password;
+    } else if (t == "bearer" && auth.Bearer) {
+        o["bearerToken"] = auth.Bearer->Token;
+    } else if (t == "apikey" && auth.APIKey) {
+        o["apiKeyName"] = auth.APIKey->Key;
+        o["apiKeyValue"] = auth.APIKey->Value;
+        putIfNotEmpty(o, "apiKeyLocation", auth.APIKey->In);
+    } else if (t == "jwt" && auth.JWT) {
+        const auto& j = *auth.JWT;
+        putIfNotEmpty(o, "jwtConfigurationId", j.ConfigurationID);
+        putIfNotEmpty(o, "jwtPayload", j.Payload);
+        putIfNotEmpty(o, "jwtSecret", j.Secret);
+        putIfNotEmpty(o, "jwtAlgorithm", j.Algorithm);
+        putIfNotEmpty(o, "jwtHeaderName", j.HeaderName);
+        putIfNotEmpty(o, "jwtPrefix", j.Prefix);
+        if (j.SecretIsBase64) o["jwtSecretIsBase64"] = true;
+    } else if (t == "digest" && auth.Digest) {
+        json d = {{"username", auth.Digest->Username}, {"password", auth.Digest->Password}};
+        putIfNotEmpty(d, "realm", auth.Digest->Realm);
+        putIfNotEmpty(d, "algorithm", auth.Digest->Algorithm);
+        o["digest"] = d;
+    } else if (t == "oauth1" && auth.OAuth1) {
+        const auto& a = *auth.OAuth1;
+        json d = {{"consumerKey", a.ConsumerKey}, {"consumerSecret", a.ConsumerSecret}, {"token", a.Token}, {"tokenSecret", a.TokenSecret}};
+        putIfNotEmpty(d, "signatureMethod", a.SignatureMethod);
+        putIfNotEmpty(d, "realm", a.Realm);
+        o["oauth1"] = d;
+    } else if (t == "oauth2" && auth.OAuth2) {
+        const auto& a = *auth.OAuth2;
+        json d = {{"grantType", a.GrantType}, {"authorizationURL", a.AuthURL}, {"tokenURL", a.TokenURL},
+                  {"clientId", a.ClientID},   {"clientSecret", a.ClientSecret},  {"scope", a.Scope}};
+        putIfNotEmpty(d, "accessToken", a.AccessToken);
+        putIfNotEmpty(d, "refreshToken", a.RefreshToken);
+        putIfNotEmpty(d, "tokenPrefix", a.TokenPrefix);
+        putIfNotEmpty(d, "addTokenTo", a.AddTokenTo);
+        putIfNotEmpty(d, "redirectURI", a.RedirectURI);
+        putIfNotEmpty(d, "username", a.Username);
+        putIfNotEmpty(d, "password", a.Password);
+        o["oauth2"] = d;
+    } else if (t == "awsSigV4" && auth.AWSSigV4) {
+        const auto& a = *auth.AWSSigV4;
+        json d = {{"accessKey", a.AccessKey}, {"secretKey", a.SecretKey}, {"region", a.Region}, {"service", a.Service}};
+        putIfNotEmpty(d, "sessionToken", a.SessionToken);
+        o["awsSigV4"] = d;
+    } else if (t == "hawk" && auth.Hawk) {
+        o["hawk"] = {{"hawkId", auth.Hawk->HawkID}, {"hawkKey", auth.Hawk->HawkKey}, {"algorithm", auth.Hawk->Algorithm}};
+    } else if (t == "ntlm" && auth.NTLM) {
+        o["ntlm"] = {{"username", auth.NTLM->Username}, {"password", auth.NTLM->Password}, {"domain", auth.NTLM->Domain}};
+    }
+    return o;
+}
+
+std::string contentTypeOfLanguage(const std::string& language) {
+    const std::string l = toLower(language);
+    for (const char* known : {"json", "xml", "html", "javascript", "text"}) {
+        if (contains(l, known)) return known;
+    }
+    return l;
+}
+
+std::string contentTypeOfRawText(const std::string& raw) {
+    const std::string t = trim(raw);
+    if (t.empty()) return "text";
+    if (t[0] == '{' || t[0] == '[') return "json";
+    if (t[0] == '<') {
+        const std::string head = toLower(t.substr(0, 200));
+        return contains(head, "<!doctype html") || contains(head, "<html") ? "html" : "xml";
+    }
+    for (const char* start : {"function", "var ", "const ", "let "}) {
+        if (startsWith(t, start)) return "javascript";
+    }
+    return "text";
+}
+
+json headerObjects(const std::vector<IntermediateHeader>& headers) {
+    json list = json::array();
+    for (std::size_t i = 0; i < headers.size(); ++i) {
+        const auto& h = headers[i];
+        list.push_back({{"id", generateUUID()}, {"isEnabled", h.Enabled}, {"isSecret", false}, {"key", h.Key},
+                        {"order", static_cast<std::int64_t>(i)}, {"value", h.Value}});
+    }
+    return list;
+}
+
+json parameterObjects(const std::optional<IntermediateURL>& url) {
+    json list = json::array();
+    if (!url) return list;
+    for (std::size_t i = 0; i < url->Query.size(); ++i) {
+        const auto& q = url->Query[i];
+        list.push_back({{"id", generateUUID()}, {"isEnabled", q.Enabled}, {"key", q.Key},
+                        {"order", static_cast<std::int64_t>(i)}, {"value", q.Value}});
+    }
+    return list;
+}
+
+json variableObjects(const std::vector<IntermediateVariable>& variables, bool environment) {
+    json list = json::array();
+    for (std::size_t i = 0; i < variables.size(); ++i) {
+        const auto& v = variables[i];
+        list.push_back({{"enabled", v.Enabled}, {"key", v.Key}, {"order", static_cast<std::int64_t>(i)},
+                        {"type", environment && v.Secret ? "secret" : "default"}, {"value", v.Value}});
+    }
+    return list;
+}
+
+std::string scriptSource(const std::optional<IntermediateScript>& s) { return s ? s->Source : std::string(); }
+
+void putAuth(json& data, const std::optional<IntermediateAuth>& auth) {
+    data["authConfigData"] = intermediateAuthConfigJSON(auth);
+    data["authType"] = intermediateAuthType(auth);
+    data["isAuthOverridden"] = auth.has_value();
+}
+
+// One call's id state and counts; the stream writes through it line by line.
+class StreamWriter {
+public:
+    StreamWriter(std::ostream& out, std::function<std::int64_t()> newId) : out_(out), newId_(std::move(newId)) {}
+
+    std::optional<std::string> collection(const IntermediateCollection& c, bool main) {
+        const std::int64_t id = assignID(c.OriginalID);
+        json data = json::object();
+        putAuth(data, c.Auth);
+        data.erase("isAuthOverridden");
+        data["description"] = c.Description;
+        data["isHidden"] = false;
+        data["isSharedWithAI"] = false;
+        data["name"] = c.Name;
+        data["postscript"] = scriptSource(c.PostScript);
+        data["prescript"] = scriptSource(c.PreScript);
+        ++collections_;
+        data["sortOrder"] = main ? 1 : collections_;
+        data["variables"] = variableObjects(c.Variables, false);
+        if (auto e = entity("collection", id, c.Name, std::move(data))) return e;
+        double counter = 1;
+        for (const auto& item : c.Items) {
+            if (auto e = emitItem(id, std::nullopt, counter, item)) return e;
+        }
+        for (const auto& preset : c.RunnerPresets) {
+            if (auto e = emitRunnerPreset(id, preset)) return e;
+        }
+        return std::nullopt;
+    }
+
+    std::optional<std::string> environment(const IntermediateEnvironment& env) {
+        const std::int64_t id = newId_();
+        ids_.insert(id);
+        json data = {{"name", env.Name}, {"variables", variableObjects(env.Variables, true)}};
+        ++environments_;
+        return entity("environment", id, env.Name, std::move(data));
+    }
+
+    std::optional<std::string> warning(const ParseWarning& w) {
+        ImportedEntity e;
+        e.Type = "warning";
+        e.Message = w.Message;
+        e.Category = w.Type;
+        ++warnings_;
+        return write(e);
+    }
+
+    std::optional<std::string> summary() {
+        ImportedEntity e;
+        e.Type = "summary";
+        e.Collections = collections_;
+        e.Folders = folders_;
+        e.Requests = requests_;
+        e.Environments = environments_;
+        e.RunnerPresets = presets_;
+        e.WarningCount = warnings_;
+        return write(e);
+    }
+
+private:
+    std::int64_t assignID(std::int64_t source) {
+        if (source != 0 && !ids_.contains(source)) {
+            ids_.insert(source);
+            return source;
+        }
+        const std::int64_t fresh = newId_();
+        ids_.insert(fresh);
+        if (source != 0) remap_[source] = fresh;
+        return fresh;
+    }
+
+    std::int64_t remapID(std::int64_t id) const {
+        const auto it = remap_.find(id);
+        return it == remap_.end() ? id : it->second;
+    }
+
+    static void putParent(json& data, std::int64_t collectionId, std::optional<std::int64_t> folderId) {
+        if (folderId) {
+            data["parentFolderId"] = *folderId;
+        } else {
+            data["parentCollectionId"] = collectionId;
+        }
+    }
+
+    std::optional<std::string> emitItem(std::int64_t collectionId, std::optional<std::int64_t> folderId, double& counter,
+                                        const IntermediateItem& item) {
+        counter += 1;
+        // NaN and -Inf are not greater than 0 and take the counter's value.
+        const double sortOrder = item.SortOrder > 0 ? item.SortOrder : counter;
+        const std::int64_t id = assignID(item.OriginalID);
+        json data = json::object();
+        putAuth(data, item.Auth);
+        data["description"] = item.Description;
+        data["name"] = item.Name;
+        putParent(data, collectionId, folderId);
+        data["postscript"] = scriptSource(item.PostScript);
+        data["prescript"] = scriptSource(item.PreScript);
+        data["sortOrder"] = sortOrder;
+        data["variables"] = json::array();
+        if (item.isFolder()) {
+            if (auto e = entity("folder", id, item.Name, std::move(data))) return e;
+            ++folders_;
+            for (const auto& child : item.Items) {
+                if (auto e = emitItem(collectionId, id, counter, child)) return e;
+            }
+            return std::nullopt;
+        }
+        data["bodyContentType"] = intermediateBodyContentType(item.Body);
+        data["bodyData"] = intermediateBodyContent(item.Body);
+        data["bodyType"] = intermediateBodyType(item.Body);
+        data["headers"] = headerObjects(item.Headers);
+        data["method"] = item.Method;
+        data["parameters"] = parameterObjects(item.URL);
+        data["skipParentScripts"] = false;
+        data["url"] = intermediateBaseURL(item.URL);
+        if (auto e = entity("request", id, item.Name, std::move(data))) return e;
+        ++requests_;
+        return std::nullopt;
+    }
+
+    std::optional<std::string> emitRunnerPreset(std::int64_t collectionId, const IntermediateRunnerPreset& p) {
+        const std::int64_t id = assignID(p.OriginalID);
+        json data = {{"collectionId", collectionId},
+                     {"delayBetweenRequests", p.DelayBetweenRequests},
+                     {"description", p.Description},
+                     {"executionMode", p.ExecutionMode},
+                     {"isDefault", p.IsDefault},
+                     {"name", p.Name},
+                     {"parallelLimit", p.ParallelLimit},
+                     {"requestOrder", p.RequestOrder},
+                     {"selectedRequestIds", p.SelectedRequestIds},
+                     {"sortOrder", p.SortOrder}};
+        if (p.FolderID != 0) data["folderId"] = remapID(p.FolderID);
+        if (auto e = entity("runner_preset", id, p.Name, std::move(data))) return e;
+        ++presets_;
+        return std::nullopt;
+    }
+
+    std::optional<std::string> entity(const char* type, std::int64_t id, const std::string& name, json data) {
+        ImportedEntity e;
+        e.Type = type;
+        e.ID = id;
+        e.Name = name;
+        e.Data = std::move(data);
+        return write(e);
+    }
+
+    std::optional<std::string> write(const ImportedEntity& e) {
+        std::string line;
+        if (auto error = entityLine(e, line)) return error;
+        out_.write(line.data(), static_cast<std::streamsize>(line.size()));
+        if (!out_) return "write error";
+        return std::nullopt;
+    }
+
+    std::ostream& out_;
+    std::function<std::int64_t()> newId_;
+    std::set<std::int64_t> ids_;
+    std::map<std::int64_t, std::int64_t> remap_;
+    std::int64_t collections_ = 0, folders_ = 0, requests_ = 0, presets_ = 0, environments_ = 0, warnings_ = 0;
+};
+
+}  // namespace
+
+std::string intermediateAuthType(const std::optional<IntermediateAuth>& auth) {
+    if (!auth) return "none";
+    if (auth->Type == "aws" || auth->Type == "awsSigV4") return "awsSigV4";
+    if (auth->Type == "apikey") return "apiKey";
+    return auth->Type;
+}
+
+std::string intermediateAuthConfigJSON(const std::optional<IntermediateAuth>& auth) {
+    if (!auth) return {};
+    const json o = authConfigObject(*auth);
+    return o.empty() ? std::string() : jsonText(o);
+}
+
+std::string intermediateBodyType(const std::optional<IntermediateBody>& body) {
+    if (!body) return "none";
+    const auto& m = body->Mode;
+    if (m == "raw" || m == "xml" || m == "html" || m == "json" || m == "text") return "raw";
+    if (m == "binary") return "binary";
+    if (m == "graphql") return "graphql";
+    if (m == "formdata") return "form_data";
+    if (m == "urlencoded") return "x_www_form_urlencoded";
+    return "none";
+}
+
+std::string intermediateBodyContentType(const std::optional<IntermediateBody>& body) {
+    if (!body) return {};
+    const auto& m = body->Mode;
+    if (m == "raw") {
+        const std::string language = body->language();
+        return language.empty() ? contentTypeOfRawText(body->Raw) : contentTypeOfLanguage(language);
+    }
+    if (m == "xml" || m == "html" || m == "json" || m == "text") return m;
+    if (m == "graphql") return "json";
+    return {};
+}
+
+std::string intermediateBodyContent(const std::optional<IntermediateBody>& body) {
+    if (!body) return {};
+    if (body->Mode == "graphql" && body->GraphQL) {
+        nlohmann::ordered_json o = {{"query", body->GraphQL->Query}};
+        if (!body->GraphQL->Variables.empty()) {
+            auto variables = parseJson(body->GraphQL->Variables);
+            if (!variables) return body->Raw;
+            o["variables"] = std::move(*variables);
+        }
+        return jsonText(o);
+    }
+    if (body->Mode == "urlencoded" && body->Raw.empty() && !body->URLEncoded.empty()) {
+        std::vector<std::string> pairs;
+        for (const auto& f : body->URLEncoded) {
+            if (f.Enabled) pairs.push_back(f.Key + "=" + f.Value);
+        }
+        return join(pairs, "&");
+    }
+    return body->Raw;
+}
+
+std::string intermediateBaseURL(const std::optional<IntermediateURL>& url) {
+    if (!url) return {};
+    return url->Raw.substr(0, url->Raw.find('?'));
+}
+
+std::string generateUUID() {
+    unsigned char b[16];
+    if (RAND_bytes(b, sizeof b) != 1) {
+        std::random_device device;
+        for (auto& x : b) x = static_cast<unsigned char>(device());
+    }
+    b[6] = (b[6] & 0x0F) | 0x40;
+    b[8] = (b[8] & 0x3F) | 0x80;
+    char text[37];
+    std::snprintf(text, sizeof text, "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", b[0], b[1],
+                  b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+    return text;
+}
+
+std::optional<std::string> ToNDJSON(const ParseResult* result, std::ostream& out, std::function<std::int64_t()> newId) {
+    if (!result) return "no data to convert";
+    if (!result->Collection && result->Environments.empty()) return "no collection or environments to convert";
+    StreamWriter w(out, newId ? std::move(newId) : std::function<std::int64_t()>(snowflake::Generate));
+    if (result->Collection) {
+        if (auto e = w.collection(*result->Collection, true)) return e;
+    }
+    for (const auto& extra : result->ExtraCollections) {
+        if (!extra) continue;
+        if (auto e = w.collection(*extra, false)) return e;
+    }
+    for (const auto& env : result->Environments) {
+        if (auto e = w.environment(env)) return e;
+    }
+    for (const auto& warning : result->Warnings) {
+        if (auto e = w.warning(warning)) return e;
+    }
+    return w.summary();
+}
+
+}  // namespace tolvo::cli::convert

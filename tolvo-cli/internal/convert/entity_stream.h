@@ -1,0 +1,28 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "internal/convert/parse_result.h"
+
+namespace tolvo::cli::convert {
+
+// Writes a parse result as the entity stream: collection, folder, request
+// and runner preset lines per collection, then environments, warnings and
+// one summary line. Returns the first error; lines already written stay.
+// `newId` draws fresh ids (the process-wide generator by default).
+std::optional<std::string> ToNDJSON(const ParseResult* result, std::ostream& out,
+                                    std::function<std::int64_t()> newId = {});
+
+// Parts of a line's data, exposed for the writers that share them.
+std::string intermediateAuthType(const std::optional<IntermediateAuth>& auth);
+std::string intermediateAuthConfigJSON(const std::optional<IntermediateAuth>& auth);
+std::string intermediateBodyType(const std::optional<IntermediateBody>& body);
+std::string intermediateBodyContentType(const std::optional<IntermediateBody>& body);
+std::string intermediateBodyContent(const std::optional<IntermediateBody>& body);
+std::string intermediateBaseURL(const std::optional<IntermediateURL>& url);
+std::string generateUUID();
+
+}  // namespace tolvo::cli::convert

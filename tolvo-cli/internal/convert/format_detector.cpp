@@ -1,0 +1,109 @@
+#include "internal/convert/format_detector.h"
+
+#include "internal/convert/format_names.h"
+#include "internal/convert/text_util.h"
+
+namespace tolvo::cli::convert {
+
+namespace {
+
+bool has(const Json& o, const char* key) { return o.contains(key); }
+
+bool textMember(const Json& o, const char* key, std::string& out) {
+    const auto it = o.find(key);
+    if (it == o.end() || !it->is_string()) return false;
+    out = it->get<std::string>();
+    return true;
+}
+
+bool schemaContains(const Json& o, const std::string& part) {
+    std::string schema;
+    return textMember(o, "$schema", schema) && contains(schema, part);
+}
+
+const std::string kUnknown = "unknown or unsupported file format";
+
+bool isCommentLine(std::string_view line) {
+    return line.empty() || startsWith(line, "#") || startsWith(line, "//") || startsWith(line, "!");
+}
+
+}  // namespace
+
+bool FormatDetector::isCurlFile(std::string_view data) {
+    for (const auto& raw : split(trimView(data), "\n")) {
+        const std::string_view line = trimView(raw);
+        if (isCommentLine(line)) continue;
+        if (line == "curl") return true;
+        if (!startsWith(line, "curl ")) return false;
+        const std::string_view rest = trimView(line.substr(5));
+        return !rest.empty() && (rest[0] == '"' || rest[0] == '\'' || rest[0] == '-' || rest[0] == 'h' || startsWith(rest, "{{"));
+    }
+    return false;
+}
+
+bool FormatDetector::isTolvoCollection(const Json& o) {
+    if (has(o, "tolvo") && has(o, "collection")) return true;
+    return (schemaContains(o, std::string(kSchemaHost) + "/collection") ||
+            schemaContains(o, std::string(kWebDomain) + "/schema/collection")) &&
+           has(o, "collection");
+}
+
+bool FormatDetector::isTolvoWorkspace(const Json& o) {
+    return (has(o, "tolvo_workspace") && has(o, "collections")) || schemaContains(o, std::string(kSchemaHost) + "/workspace");
+}
+
+bool FormatDetector::isTolvoEnvironment(const Json& o) {
+    return schemaContains(o, std::string(kSchemaHost) + "/environment") ||
+           schemaContains(o, std::string(kWebDomain) + "/schema/environment") || (has(o, "tolvo_env") && has(o, "environment"));
+}
+
+bool FormatDetector::isPostmanCollection(const Json& o) {
+    const auto info = o.find("info");
+    if (info == o.end() || !info->is_object()) return false;
+    std::string schema;
+    return textMember(*info, "schema", schema) && contains(schema, kPostmanSchemaDomain);
+}
+
+bool FormatDetector::looksLikeYAML(std::string_view data) {
+    const std::string_view t = trimView(data);
+    if (startsWith(t, "---") || startsWith(t, "openapi:") || startsWith(t, "swagger:")) return true;
+    const std::string_view first = trimView(t.substr(0, t.find('\n')));
+    return contains(first, ":") && !startsWith(first, "{");
+}
+
+Result<std::string> FormatDetector::detectYAMLFormat(std::string_view data) {
+    if (contains(data, kInsomniaV5TypeMarker)) return "insomnia_v5";
+    if (contains(data, "openapi:") || contains(data, "swagger:")) return "openapi";
+    return fail(kUnknown);
+}
+
+Result<std::string> FormatDetector::Detect(std::string_view data) const {
+    if (data.empty()) return fail("file is empty");
+    if (isCurlFile(data)) return "curl";
+    auto parsed = parseJson(data);
+    if (!parsed || !parsed->is_object()) {
+        if (looksLikeYAML(data)) return detectYAMLFormat(data);
+        return fail("invalid file content");
+    }
+    const Json& o = *parsed;
+    if (isTolvoCollection(o) || isTolvoWorkspace(o)) return "tolvo";
+    if (isTolvoEnvironment(o)) return "tolvo_env";
+    if (isPostmanCollection(o)) return "postman";
+    const auto info = o.find("info");
+    const bool infoWithSchema = info != o.end() && info->is_object() && info->contains("schema") && (*info)["schema"].is_string();
+    const auto values = o.find("values");
+    if (has(o, "id") && has(o, "name") && values != o.end() && values->is_array() && !infoWithSchema) return "postman_env";
+    std::string version;
+    if (textMember(o, "openapi", version)) {
+        if (version.size() >= 2 && startsWith(version, "3.")) return "openapi";
+    } else if (has(o, "swagger")) {
+        return "openapi";
+    }
+    std::string type;
+    if (textMember(o, "_type", type) && type == "export" && has(o, "resources")) return "insomnia";
+    const auto log = o.find("log");
+    if (log != o.end() && log->is_object() && log->contains("entries")) return "har";
+    return fail(kUnknown);
+}
+
+}  // namespace tolvo::cli::convert

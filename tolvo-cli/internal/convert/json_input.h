@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "internal/convert/parse_result.h"
+
+// Reading JSON input strictly by kind: a key that is absent or null reads as
+// the empty value, a value of another kind fails the whole document.
+namespace tolvo::cli::convert {
+
+using Json = nlohmann::ordered_json;
+
+inline constexpr std::size_t kMaxInputBytes = 52'428'800;  // 50 MiB
+inline constexpr int kMaxNestingDepth = 512;
+
+// Thrown by the field readers; the importers turn it into their error text.
+struct DecodeError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Parses a whole document. Invalid UTF-8 is replaced by U+FFFD first; input
+// beyond kMaxInputBytes and nesting beyond kMaxNestingDepth are refused.
+Result<Json> parseJson(std::string_view text);
+// The same, throwing DecodeError.
+Json parseJsonOrThrow(std::string_view text);
+
+std::string kindName(const Json& value);
+
+// Field readers on an object (a non-object reads as having no keys only when
+// it is null; any other kind throws).
+const Json* member(const Json& object, std::string_view key);
+std::string textOf(const Json& object, std::string_view key);
+std::int64_t intOf(const Json& object, std::string_view key);
+double realOf(const Json& object, std::string_view key);
+bool boolOf(const Json& object, std::string_view key);
+const Json* objectOf(const Json& object, std::string_view key);  // nullptr when absent or null
+const Json* listOf(const Json& object, std::string_view key);    // nullptr when absent or null
+std::vector<std::int64_t> intListOf(const Json& object, std::string_view key);
+
+void requireObject(const Json& value, std::string_view what);
+void requireList(const Json& value, std::string_view what);
+std::string requireText(const Json& value, std::string_view what);
+std::int64_t requireInt(const Json& value, std::string_view what);
+
+// The value re-encoded as compact JSON by the output conventions.
+std::string compactJson(const Json& value);
+
+}  // namespace tolvo::cli::convert

@@ -1,0 +1,14 @@
+#include "internal/convert/parser_registry.h"
+
+#include "internal/convert/postman_parser.h"
+#include "internal/convert/tolvo_parser.h"
+
+namespace tolvo::cli::convert {
+
+std::unique_ptr<Parser> parserFor(const std::string& format) {
+    if (format == "postman") return std::make_unique<PostmanParser>();
+    if (format == "tolvo") return std::make_unique<TolvoParser>();
+    return nullptr;
+}
+
+}  // namespace tolvo::cli::convert

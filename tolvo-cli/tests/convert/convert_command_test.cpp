@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include "cli_run.h"
+#include "testing/temp_dir.h"
+
+namespace {
+
+using namespace convert_tests;
+using nlohmann::json;
+
+TEST(ConvertCommand, PostmanCollectionBecomesTheEntityStream) {
+    const auto r = cli({"convert", fixture("postman_collection.json")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("Detected format: postman\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Warning: Binary file upload body type has limited portability\n"), std::string::npos);
+    const auto lines = streamLines(r.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(r.out.back(), '\n');
+
+    const auto collection = linesOfType(lines, "collection").at(0);
+    EXPECT_EQ(collection["name"], "Shop API");
+    EXPECT_EQ(collection["data"]["authType"], "apiKey");
+    EXPECT_EQ(collection["data"]["prescript"], "console.log('collection');");
+    EXPECT_EQ(collection["data"]["sortOrder"], 1);
+    ASSERT_EQ(collection["data"]["variables"].size(), 3u);
+    EXPECT_EQ(collection["data"]["variables"][1]["value"], "1e+06");
+
+    const auto folders = linesOfType(lines, "folder");
+    ASSERT_EQ(folders.size(), 1u);  // the empty folder is dropped
+    EXPECT_EQ(folders[0]["data"]["authType"], "bearer");
+    EXPECT_EQ(folders[0]["data"]["parentCollectionId"], collection["id"]);
+    EXPECT_EQ(folders[0]["data"]["postscript"], "pm.test('ok', () => {});\n// end");
+
+    const auto requests = linesOfType(lines, "request");
+    ASSERT_EQ(requests.size(), 6u);
+    const auto& list = requests[0]["data"];
+    EXPECT_EQ(list["parentFolderId"], folders[0]["id"]);
+    EXPECT_EQ(list["method"], "GET");
+    EXPECT_EQ(list["url"], "{{baseUrl}}/orders");
+    EXPECT_EQ(list["authType"], "none");
+    ASSERT_EQ(list["parameters"].size(), 2u);
+    EXPECT_EQ(list["parameters"][1]["isEnabled"], false);
+    EXPECT_EQ(list["headers"][1]["isEnabled"], false);
+    EXPECT_EQ(list["headers"][0]["id"].get<std::string>().size(), 36u);
+
+    const auto& create = requests[1]["data"];
+    EXPECT_EQ(create["authType"], "bearer");  // taken from the Authorization header
+    EXPECT_EQ(create["authConfigData"], R"({"bearerToken":"abc.def"})");
+    EXPECT_TRUE(create["headers"].empty());
+    EXPECT_EQ(create["bodyType"], "raw");
+    EXPECT_EQ(create["bodyContentType"], "json");
+    EXPECT_EQ(create["prescript"], "pm.variables.set('n', 1);");
+
+    EXPECT_EQ(requests[2]["data"]["bodyType"], "form_data");
+    EXPECT_EQ(requests[3]["data"]["authConfigData"], R"({"basicPassword":"pw","basicUsername":"ann"})");
+    EXPECT_EQ(requests[3]["data"]["bodyType"], "x_www_form_urlencoded");
+    EXPECT_EQ(requests[3]["data"]["bodyData"], "remember=true");
+    EXPECT_EQ(requests[4]["data"]["bodyData"], R"({"query":"{ products { id } }","variables":{"first":5}})");
+    EXPECT_EQ(requests[5]["data"]["bodyType"], "binary");
+    EXPECT_EQ(requests[5]["data"]["headers"].size(), 1u);
+
+    const auto summary = lines.back();
+    EXPECT_EQ(summary, json::parse(R"({"type":"summary","collections":1,"folders":1,"requests":6,"warningCount":1})"));
+}
+
+TEST(ConvertCommand, StreamLinesEscapeMarkupAndKeepDataKeysSorted) {
+    const auto r = cli({"convert", "--from", "postman", fixture("postman_collection.json")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err.find("Detected format"), std::string::npos);
+    const std::string first = r.out.substr(0, r.out.find('\n'));
+    EXPECT_NE(first.find(R"("description":"Orders \u0026 \u003cstock\u003e")"), std::string::npos) << first;
+    EXPECT_EQ(first.find(": "), std::string::npos);
+    EXPECT_TRUE(first.starts_with(R"({"type":"collection","id":)")) << first;
+    EXPECT_NE(first.find(R"(,"name":"Shop API","data":{"authConfigData":)"), std::string::npos) << first;
+}
+
+TEST(ConvertCommand, PostmanEnvironmentBecomesAnEnvironmentLine) {
+    const auto r = cli({"convert", fixture("postman_environment.json")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("Detected format: postman_env"), std::string::npos);
+    const auto lines = streamLines(r.out);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0]["type"], "environment");
+    EXPECT_EQ(lines[0]["data"]["variables"][1], json::parse(R"({"enabled":true,"key":"apiKey","order":1,"type":"secret","value":"k-123"})"));
+    EXPECT_EQ(lines[0]["data"]["variables"][2]["enabled"], false);
+    EXPECT_EQ(lines[1], json::parse(R"({"type":"summary","environments":1})"));
+}
+
+TEST(ConvertCommand, InputErrorsEndWithTheirMessagesAndExitCodes) {
+    tolvo::testkit::TempDir dir;
+    const auto unknown = dir.write("notes.txt", "just some words\n");
+    const auto brokenPostman = dir.write("broken.json", R"({"info":{"name":"x","schema":"https://schema.getpostman.com/json/collection/v2.1.0/"},"item":[{"name":1}]})");
+    const struct {
+        std::vector<std::string> args;
+        std::string input;
+        int exitCode;
+        std::string err;
+    } cases[] = {
+        {{"convert", unknown.string()}, "", 2, "Error: could not auto-detect format: invalid file content. Use --from to specify.\n"},
+        {{"convert", "--from", "xml", unknown.string()}, "", 2,
+         "Error: format \"xml\" not yet supported. Available: postman, openapi, insomnia, insomnia_v5, har, tolvo, curl\n"},
+        {{"convert"}, "", 2, "Error: could not auto-detect format: file is empty. Use --from to specify.\n"},
+        {{"convert", (dir.path() / "missing.json").string()}, "", 2, "Error reading file: "},
+        {{"convert", brokenPostman.string()}, "", 1, "Error parsing: failed to parse JSON content: "},
+        {{"convert", "--bogus"}, "", 2, "flag provided but not defined: -bogus\nUsage of convert:\n"},
+    };
+    for (const auto& c : cases) {
+        const auto r = cli(c.args, c.input);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.args.back();
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << c.args.back() << ": " << r.err;
+        EXPECT_EQ(r.out, "") << c.args.back();
+    }
+}
+
+TEST(ConvertCommand, ReadsStandardInputWhenNoFileIsNamed) {
+    const auto r = cli({"convert"}, tolvo::testkit::readFile(fixture("postman_environment.json")));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(streamLines(r.out).size(), 2u);
+}
+
+}  // namespace
