@@ -1,0 +1,331 @@
+#include "network/cookies/cookie_interceptor.h"
+
+#include "repository/cookies/cookie_log.h"
+#include "repository/cookies/cookie_matcher_service.h"
+#include "repository/cookies/cookie_url.h"
+#include "services/cookies/cookie_parser_service.h"
+
+#include <algorithm>
+#include <set>
+
+namespace tolvo {
+namespace {
+
+std::optional<std::int64_t> workspaceIdOf(const HttpRequest& request) {
+    const auto it = request.extra.find(CookieInterceptor::workspaceIdKey);
+    if (it == request.extra.end()) return std::nullopt;
+    if (const auto* id = std::get_if<std::int64_t>(&it->second)) return *id;
+    return std::nullopt;
+}
+
+std::int64_t intExtra(const HttpRequest& request, const char* key) {
+    const auto it = request.extra.find(key);
+    if (it == request.extra.end()) return 0;
+    if (const auto* n = std::get_if<std::int64_t>(&it->second)) return *n;
+    return 0;
+}
+
+bool endsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::string stripOneDot(std::string domain) {
+    if (!domain.empty() && domain.front() == '.') domain.erase(0, 1);
+    return domain;
+}
+
+// A host matches itself; a host name also matches a parent domain. An address only matches itself.
+bool hostInDomain(const std::string& host, const std::string& domain) {
+    if (host == domain) return true;
+    return !isIpAddressHost(host) && endsWith(host, "." + domain);
+}
+
+// The interceptor's own filter, applied after the shared matcher's rule.
+bool passesOwnFilter(const HttpCookieModel& c, const CookieUrl& url, CookieTime now) {
+    if (!c.enabled) return false;
+    if (c.expires && *c.expires < now) return false;
+    if (c.secure && !url.https()) return false;
+    if (!hostInDomain(url.host, stripOneDot(asciiLower(c.domain)))) return false;
+    if (!cookiePathMatches(c.path, url.path)) return false;
+    if (c.sameSite && asciiLower(*c.sameSite) == "none" && !c.secure) return false;
+    return true;
+}
+
+std::vector<std::string> splitPairs(const std::string& header) {
+    std::vector<std::string> pairs;
+    for (const auto& p : splitOn(header, ';')) {
+        auto t = trimCopy(p);
+        if (!t.empty()) pairs.push_back(std::move(t));
+    }
+    return pairs;
+}
+
+bool isRedirectStatus(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool carriesCredentials(const std::string& name, const std::vector<std::string>& schemeHeaders) {
+    static const std::vector<std::string> fixed{"authorization", "proxy-authorization", "x-api-key"};
+    const std::string lower = asciiLower(name);
+    if (std::find(fixed.begin(), fixed.end(), lower) != fixed.end()) return true;
+    if (lower.rfind("x-amz-", 0) == 0) return true;
+    return std::any_of(schemeHeaders.begin(), schemeHeaders.end(),
+                       [&](const std::string& h) { return headerNameEquals(h, name); });
+}
+
+}  // namespace
+
+CookieInterceptor::CookieInterceptor(std::shared_ptr<ICookieRepository> repository)
+    : repository_(std::move(repository)) {}
+
+void CookieInterceptor::onRequest(HttpRequest& request) {
+    prepareRedirects(request);
+    try {
+        injectCookies(request);
+    } catch (const std::exception& e) {
+        cookie_log::operationError(e.what(), "cookie_injection");
+    }
+}
+
+void CookieInterceptor::prepareRedirects(HttpRequest& request) const {
+    if (!client_ || !request.followRedirects || request.extra.contains(originalFollowRedirectsKey)) return;
+    request.extra[originalFollowRedirectsKey] = true;
+    request.extra[remainingRedirectsKey] = static_cast<std::int64_t>(request.maxRedirects < 1 ? 5 : request.maxRedirects);
+    request.followRedirects = false;
+    if (!request.statusAccepted(401))
+        request.validateStatus = [](std::optional<int> status) { return status && *status < 400; };
+}
+
+std::vector<std::string> CookieInterceptor::domainHierarchy(const std::string& host) {
+    std::vector<std::string> out{host};
+    if (host.empty() || host.front() != '.') out.push_back("." + host);
+    const auto labels = splitOn(host, '.');
+    for (std::size_t i = 1; i + 1 < labels.size(); ++i) {
+        std::string joined = labels[i];
+        for (std::size_t j = i + 1; j < labels.size(); ++j) joined += "." + labels[j];
+        out.push_back(joined);
+        out.push_back("." + joined);
+    }
+    return out;
+}
+
+std::vector<HttpCookieModel> CookieInterceptor::findMatchingCookies(const std::string& url,
+                                                                    std::int64_t workspaceId) const {
+    try {
+        const auto parts = parseCookieUrl(url);
+        if (!parts) throw std::invalid_argument("Cannot parse URL: " + url);
+        const auto candidates = repository_->getCookiesForDomains(domainHierarchy(parts->host), workspaceId);
+        const std::string probe = (parts->https() ? "https://" : "http://") + parts->host + parts->path;
+        auto matched = CookieMatcherService::getMatchingCookies(candidates, probe);
+        const CookieTime now = cookieNow();
+        std::erase_if(matched, [&](const HttpCookieModel& c) { return !passesOwnFilter(c, *parts, now); });
+        std::stable_sort(matched.begin(), matched.end(), [](const HttpCookieModel& a, const HttpCookieModel& b) {
+            if (a.path.size() != b.path.size()) return a.path.size() > b.path.size();
+            return a.id.value_or(0) < b.id.value_or(0);
+        });
+        return matched;
+    } catch (const std::exception& e) {
+        cookie_log::operationError(e.what(), "find_matching_cookies");
+        return {};
+    }
+}
+
+// The caller's own Cookie header is kept aside on the first pass, so that a retry or a redirect
+// follow-up of the same request rebuilds the header instead of adding the jar's pairs again.
+void CookieInterceptor::injectCookies(HttpRequest& request) const {
+    std::string callerHeader;
+    if (const auto it = request.extra.find(callerCookieHeaderKey); it != request.extra.end()) {
+        if (const auto* text = std::get_if<std::string>(&it->second)) callerHeader = *text;
+    } else {
+        callerHeader = request.headers.get("cookie").value_or("");
+        request.extra[callerCookieHeaderKey] = callerHeader;
+    }
+    std::vector<std::string> pairs = splitPairs(callerHeader);
+    if (const auto workspaceId = workspaceIdOf(request)) {
+        std::set<std::string> present(pairs.begin(), pairs.end());
+        for (const auto& c : findMatchingCookies(request.url, *workspaceId)) {
+            std::string pair = c.name + "=" + c.value;
+            if (present.insert(pair).second) pairs.push_back(std::move(pair));
+        }
+    }
+    std::string header;
+    for (const auto& p : pairs) header += (header.empty() ? "" : "; ") + p;
+    if (header.empty())
+        request.headers.remove("cookie");
+    else if (header != callerHeader || !request.headers.has("cookie"))
+        request.headers.set("Cookie", header);
+}
+
+HttpResult CookieInterceptor::onResponse(HttpResponse response) {
+    try {
+        storeResponseCookies(response);
+    } catch (const std::exception& e) {
+        cookie_log::operationError(e.what(), "cookie_response_processing");
+    }
+    return maybeFollowRedirect(std::move(response));
+}
+
+HttpResult CookieInterceptor::onError(HttpError error) {
+    if (error.response) {
+        try {
+            storeResponseCookies(*error.response);
+        } catch (const std::exception& e) {
+            cookie_log::operationError(e.what(), "cookie_error_response_processing");
+        }
+    }
+    return std::unexpected(std::move(error));
+}
+
+std::string CookieInterceptor::defaultPath(const std::string& requestPath) {
+    if (requestPath.empty() || requestPath.front() != '/') return "/";
+    const auto last = requestPath.rfind('/');
+    return last == 0 ? "/" : requestPath.substr(0, last);
+}
+
+std::optional<HttpCookieModel> CookieInterceptor::parseSetCookieHeader(const std::string& header,
+                                                                       const std::string& host,
+                                                                       const std::string& requestPath,
+                                                                       std::int64_t workspaceId) {
+    try {
+        const auto pieces = splitOn(header, ';');
+        const std::string first = trimCopy(pieces.front());
+        const auto eq = first.find('=');
+        if (eq == std::string::npos) return std::nullopt;
+        HttpCookieModel c;
+        c.name = trimCopy(first.substr(0, eq));
+        c.value = trimCopy(first.substr(eq + 1));
+        if (c.name.empty()) return std::nullopt;
+        c.domain = host;
+        c.path = defaultPath(requestPath);
+        const CookieTime now = cookieNow();
+        for (std::size_t i = 1; i < pieces.size(); ++i) {
+            const std::string piece = trimCopy(pieces[i]);
+            const auto parts = splitOn(piece, '=');
+            const std::string attribute = asciiLower(parts[0]);
+            const std::optional<std::string> value = parts.size() > 1 ? std::optional(parts[1]) : std::nullopt;
+            if (attribute == "domain" && value) {
+                c.domain = stripOneDot(asciiLower(*value));
+            } else if (attribute == "path" && value) {
+                c.path = *value;
+            } else if (attribute == "expires" && value) {
+                c.expires = parseCookieExpiration(*value);
+            } else if (attribute == "max-age" && value) {
+                c.maxAge = parseWholeNumber(*value);
+                if (c.maxAge) c.expires = addSecondsClamped(now, *c.maxAge);
+            } else if (attribute == "secure") {
+                c.secure = true;
+            } else if (attribute == "httponly") {
+                c.httpOnly = true;
+            } else if (attribute == "samesite") {
+                c.sameSite = value ? std::optional(asciiLower(*value)) : std::nullopt;
+            }
+        }
+        const std::string domain = stripOneDot(c.domain);
+        const bool hostOnly = domain == host;
+        const bool parentDomain = !isIpAddressHost(host) && endsWith(host, "." + domain) &&
+                                  domain.find('.') != std::string::npos;
+        if (!hostOnly && !parentDomain) {
+            cookie_log::parseError("Invalid domain " + domain + " for request to " + host);
+            return std::nullopt;
+        }
+        c.sessionCookie = !c.expires && !c.maxAge;
+        c.enabled = true;
+        c.workspaceId = workspaceId;
+        c.createdAt = c.updatedAt = now;
+        c.source = cookie_source::captured;
+        return c;
+    } catch (const std::exception& e) {
+        cookie_log::parseError("Set-Cookie header parse error", e.what());
+        return std::nullopt;
+    }
+}
+
+void CookieInterceptor::storeResponseCookies(const HttpResponse& response) const {
+    const auto values = response.headers.values("set-cookie");
+    if (values.empty()) return;
+    const auto workspaceId = workspaceIdOf(response.request);
+    if (!workspaceId) return;
+    try {
+        const auto url = parseCookieUrl(response.request.url);
+        if (!url) throw std::invalid_argument("Cannot parse URL: " + response.request.url);
+        for (const auto& value : values) {
+            try {
+                if (const auto cookie = parseSetCookieHeader(value, url->host, url->path, *workspaceId))
+                    processCookie(*cookie, url->host);
+            } catch (const std::exception& e) {
+                cookie_log::parseError("Set-Cookie header parsing failed", e.what());
+            }
+        }
+    } catch (const std::exception& e) {
+        cookie_log::operationError(e.what(), "response_cookie_processing");
+        throw;
+    }
+}
+
+void CookieInterceptor::processCookie(const HttpCookieModel& cookie, const std::string& host) const {
+    try {
+        // A local server's cookies for itself are kept and sent back, as browsers do.
+        const bool ownLoopbackCookie = cookie.domain == host && isLoopbackHost(host);
+        const auto& validator = ownLoopbackCookie ? loopbackValidator_ : validator_;
+        if (!validator.validateCookie(cookie).isValid) return;
+        repository_->saveCookie(cookie);
+    } catch (const std::exception& e) {
+        cookie_log::operationError(e.what(), "process_cookie");
+    }
+}
+
+HttpResult CookieInterceptor::maybeFollowRedirect(HttpResponse response) const {
+    const HttpRequest& request = response.request;
+    const auto marker = request.extra.find(originalFollowRedirectsKey);
+    const bool takenOver = marker != request.extra.end() && std::holds_alternative<bool>(marker->second) &&
+                           std::get<bool>(marker->second);
+    const auto location = response.headers.get("location");
+    if (!takenOver || !isRedirectStatus(response.statusCode) || !client_ ||
+        intExtra(request, remainingRedirectsKey) <= 0 || !location || location->empty())
+        return response;
+    try {
+        const auto target = resolveUrlReference(request.url, *location);
+        if (!target) throw std::invalid_argument("Cannot resolve redirect location: " + *location);
+        const auto from = parseCookieUrl(request.url);
+        const auto to = parseCookieUrl(*target);
+        if (!from || !to) throw std::invalid_argument("Cannot parse redirect URL: " + *target);
+
+        HttpRequest next;
+        next.url = *target;
+        const int status = response.statusCode;
+        const bool keepsMethod = status == 307 || status == 308;
+        std::string method = request.method;
+        std::transform(method.begin(), method.end(), method.begin(), ::toupper);
+        next.method = keepsMethod ? method : "GET";
+        if (keepsMethod) next.body = request.body;
+        next.headers = request.headers;
+        next.headers.remove("content-length");
+        next.extra = request.extra;
+        next.extra[remainingRedirectsKey] = intExtra(request, remainingRedirectsKey) - 1;
+        const bool otherHost = from->host != to->host;
+        const bool downgrade = from->https() && !to->https();
+        if (otherHost || downgrade)
+            next.headers.removeIf([&](const std::string& name) { return carriesCredentials(name, request.credentialHeaders); });
+        if (otherHost) next.extra[callerCookieHeaderKey] = std::string();  // the jar rebuilds it for the new host
+        next.validateStatus = request.validateStatus;
+        next.followRedirects = false;  // every further hop comes back here, so it carries the jar too
+        next.maxRedirects = request.maxRedirects;
+        next.credentialHeaders = otherHost ? std::vector<std::string>{} : request.credentialHeaders;
+
+        HttpResult followed = client_->send(std::move(next));
+        if (!followed) return followed;
+        const auto earlier = response.headers.values("set-cookie");
+        if (!earlier.empty()) {
+            const auto own = followed->headers.values("set-cookie");
+            followed->headers.remove("set-cookie");
+            for (const auto& v : earlier) followed->headers.add("set-cookie", v);
+            for (const auto& v : own) followed->headers.add("set-cookie", v);
+        }
+        return followed;
+    } catch (const std::exception& e) {
+        return std::unexpected(
+            HttpError{HttpError::Kind::other, std::string("Redirect failed: ") + e.what(), request, std::nullopt});
+    }
+}
+
+}  // namespace tolvo

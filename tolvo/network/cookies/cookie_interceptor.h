@@ -1,0 +1,56 @@
+#pragma once
+
+#include "network/http_chain.h"
+#include "repository/cookies/i_cookie_repository.h"
+#include "services/cookies/cookie_validation_service.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tolvo {
+
+// Puts a workspace's cookie jar into the request chain: adds the Cookie header before a request
+// leaves, stores the cookies of Set-Cookie answers, and follows redirects itself so that each hop
+// carries the cookies of the jar (those just set included).
+class CookieInterceptor : public HttpInterceptor {
+public:
+    static constexpr const char* workspaceIdKey = "workspaceId";
+    static constexpr const char* originalFollowRedirectsKey = "_cookieOriginalFollowRedirects";
+    static constexpr const char* remainingRedirectsKey = "_cookieRemainingRedirects";
+    // The Cookie header the caller set, before the jar added to it.
+    static constexpr const char* callerCookieHeaderKey = "_cookieCallerHeader";
+
+    explicit CookieInterceptor(std::shared_ptr<ICookieRepository> repository);
+
+    // The client that sends follow-up requests of redirects; it must outlive this interceptor's use.
+    void setClient(HttpClient* client) { client_ = client; }
+
+    void onRequest(HttpRequest& request) override;
+    HttpResult onResponse(HttpResponse response) override;
+    HttpResult onError(HttpError error) override;
+
+    static std::vector<std::string> domainHierarchy(const std::string& host);
+    static std::string defaultPath(const std::string& requestPath);
+    // Parses one Set-Cookie value received from `host` for `requestPath`; nullopt when it is unusable.
+    static std::optional<HttpCookieModel> parseSetCookieHeader(const std::string& header, const std::string& host,
+                                                               const std::string& requestPath,
+                                                               std::int64_t workspaceId);
+
+private:
+    void prepareRedirects(HttpRequest& request) const;
+    void injectCookies(HttpRequest& request) const;
+    std::vector<HttpCookieModel> findMatchingCookies(const std::string& url, std::int64_t workspaceId) const;
+    void storeResponseCookies(const HttpResponse& response) const;
+    void processCookie(const HttpCookieModel& cookie, const std::string& host) const;
+    HttpResult maybeFollowRedirect(HttpResponse response) const;
+
+    std::shared_ptr<ICookieRepository> repository_;
+    CookieValidationService validator_{true, true};
+    // For cookies a loopback server sets for itself, which the block list would refuse.
+    CookieValidationService loopbackValidator_{true, false};
+    HttpClient* client_ = nullptr;
+};
+
+}  // namespace tolvo

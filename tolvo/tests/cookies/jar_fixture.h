@@ -1,0 +1,60 @@
+#pragma once
+
+#include "memory_cookie_table.h"
+#include "network/http_chain.h"
+#include "repository/cookies/cookie_repository.h"
+
+#include <httplib.h>
+
+#include <atomic>
+
+namespace tolvo::testkit {
+
+// A cookie repository over an in-memory table, with ids counting from 1 and the published changes kept.
+struct Jar {
+    std::shared_ptr<MemoryCookieTable> table = std::make_shared<MemoryCookieTable>();
+    std::vector<CookieChange> changes;
+    std::shared_ptr<std::atomic<std::int64_t>> nextId = std::make_shared<std::atomic<std::int64_t>>(1);
+    std::shared_ptr<CookieRepository> repository = std::make_shared<CookieRepository>(
+        [t = table] { return t; }, [n = nextId] { return n->fetch_add(1); },
+        [this](const CookieChange& c) { changes.push_back(c); });
+};
+
+inline HttpCookieModel cookie(std::string name, std::string value, std::string domain, std::string path = "/") {
+    HttpCookieModel c;
+    c.name = std::move(name);
+    c.value = std::move(value);
+    c.domain = std::move(domain);
+    c.path = std::move(path);
+    c.workspaceId = 1;
+    c.createdAt = c.updatedAt = cookieNow();
+    c.source = "captured";
+    return c;
+}
+
+// Sends requests over plain HTTP with cpp-httplib; follows redirects only when the request says so.
+class HttplibTransport : public HttpTransport {
+public:
+    HttpResult perform(const HttpRequest& request) override {
+        const auto schemeEnd = request.url.find("://");
+        const auto pathStart = request.url.find('/', schemeEnd + 3);
+        const std::string origin = request.url.substr(0, pathStart);
+        const std::string target = pathStart == std::string::npos ? "/" : request.url.substr(pathStart);
+        httplib::Client client(origin);
+        client.set_follow_location(request.followRedirects);
+        httplib::Request req;
+        req.method = request.method;
+        req.path = target;
+        for (const auto& [k, v] : request.headers.entries()) req.headers.emplace(k, v);
+        if (request.body) req.body = *request.body;
+        auto res = client.send(req);
+        if (!res) return std::unexpected(HttpError{HttpError::Kind::transport, httplib::to_string(res.error()), request, {}});
+        HttpResponse out;
+        out.statusCode = res->status;
+        for (const auto& [k, v] : res->headers) out.headers.add(k, v);
+        out.body = res->body;
+        return out;
+    }
+};
+
+}  // namespace tolvo::testkit
