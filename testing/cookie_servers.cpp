@@ -2,10 +2,18 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cctype>
 #include <cstdio>
 
 namespace tolvo::testkit {
+namespace {
+
+std::string fromHex(const std::string& hex) {
+    std::string out;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return out;
+}
+
+}  // namespace
 
 CookieServer::CookieServer() {
     const auto answer = [](const httplib::Request& req, httplib::Response& res) {
@@ -18,8 +26,8 @@ CookieServer::CookieServer() {
                                           {"body", req.body}};
         res.status = req.has_param("status") ? std::stoi(req.get_param_value("status")) : 200;
         const auto count = req.get_param_value_count("c");
-        for (std::size_t i = 0; i < count; ++i) res.headers.emplace("Set-Cookie", req.get_param_value("c", i));
-        if (req.has_param("location")) res.set_header("Location", req.get_param_value("location"));
+        for (std::size_t i = 0; i < count; ++i) res.headers.emplace("Set-Cookie", fromHex(req.get_param_value("c", i)));
+        if (req.has_param("location")) res.set_header("Location", fromHex(req.get_param_value("location")));
         res.set_content(echo.dump(), "application/json");
     };
     auto& s = http();
@@ -40,16 +48,12 @@ std::string CookieServer::url(const std::string& path, std::initializer_list<std
     return out;
 }
 
-std::string urlEncode(const std::string& text) {
-    std::string out;
+std::string hexParam(const std::string& name, const std::string& text) {
+    std::string out = name + "=";
     for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out.push_back(static_cast<char>(c));
-        } else {
-            char buf[4];
-            std::snprintf(buf, sizeof buf, "%%%02X", c);
-            out += buf;
-        }
+        char buf[3];
+        std::snprintf(buf, sizeof buf, "%02x", c);
+        out += buf;
     }
     return out;
 }

@@ -42,6 +42,7 @@ public:
         const std::string target = pathStart == std::string::npos ? "/" : request.url.substr(pathStart);
         httplib::Client client(origin);
         client.set_follow_location(request.followRedirects);
+        client.set_url_encode(false);
         httplib::Request req;
         req.method = request.method;
         req.path = target;

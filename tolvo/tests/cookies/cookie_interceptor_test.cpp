@@ -1,0 +1,280 @@
+// The cookie interceptor end to end: a request chain over cpp-httplib against loopback servers
+// on 127.0.0.2 and 127.0.0.3, which count as two hosts.
+#include "jar_fixture.h"
+#include "network/cookies/cookie_interceptor.h"
+#include "testing/cookie_servers.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+namespace tolvo {
+namespace {
+
+using testkit::CookieServer;
+using testkit::hexParam;
+using ::testing::ElementsAre;
+
+class CookieInterceptorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        a.start("127.0.0.2");
+        b.start("127.0.0.3");
+        interceptor->setClient(&client);
+        client.addInterceptor(interceptor);
+    }
+
+    HttpRequest request(std::string url, std::string method = "GET") {
+        HttpRequest r;
+        r.url = std::move(url);
+        r.method = std::move(method);
+        r.extra[CookieInterceptor::workspaceIdKey] = std::int64_t{1};
+        return r;
+    }
+
+    static nlohmann::json echo(const HttpResult& result) {
+        EXPECT_TRUE(result.has_value()) << (result ? "" : result.error().message);
+        return result ? nlohmann::json::parse(result->body) : nlohmann::json::object();
+    }
+
+    static std::string setCookie(const std::string& line) { return hexParam("c", line); }
+    static std::string location(const std::string& url) { return hexParam("location", url); }
+
+    std::vector<std::string> storedNames() const {
+        std::vector<std::string> names;
+        for (const auto& c : jar.table->rows) names.push_back(c.name + "@" + c.domain + c.path);
+        return names;
+    }
+
+    CookieServer a, b;
+    testkit::Jar jar;
+    std::shared_ptr<CookieInterceptor> interceptor = std::make_shared<CookieInterceptor>(jar.repository);
+    HttpClient client{std::make_shared<testkit::HttplibTransport>()};
+};
+
+TEST_F(CookieInterceptorTest, LoopbackCookiesAreCapturedAndSentOnlyToTheirHost) {
+    echo(client.send(request(a.url("/login", {setCookie("sid=abc; Path=/"), setCookie("theme=dark")}))));
+    EXPECT_THAT(storedNames(), ElementsAre("sid@127.0.0.2/", "theme@127.0.0.2/"));
+    EXPECT_EQ(jar.table->rows[0].source, "captured");
+
+    EXPECT_EQ(echo(client.send(request(a.url("/api/items"))))["cookie"], "sid=abc; theme=dark");
+    EXPECT_EQ(echo(client.send(request(b.url("/api/items"))))["cookie"], "");
+}
+
+TEST_F(CookieInterceptorTest, CallerCookieHeaderComesFirstAndLongerPathsLead) {
+    jar.repository->saveCookie(testkit::cookie("root", "1", "127.0.0.2", "/"));
+    jar.repository->saveCookie(testkit::cookie("deep", "2", "127.0.0.2", "/api"));
+    auto r = request(a.url("/api/x"));
+    r.headers.set("Cookie", "a=1");
+    EXPECT_EQ(echo(client.send(r))["cookie"], "a=1; deep=2; root=1");
+}
+
+TEST_F(CookieInterceptorTest, FilterTable) {
+    const CookieTime past = cookieNow() - std::chrono::minutes(1);
+    struct Case {
+        const char* name;
+        std::function<void(HttpCookieModel&)> shape;
+        bool sent;
+    } cases[] = {
+        {"plain", [](HttpCookieModel&) {}, true},
+        {"secure", [](HttpCookieModel& c) { c.secure = true; }, false},
+        {"noneWithoutSecure", [](HttpCookieModel& c) { c.sameSite = "None"; }, false},
+        {"lax", [](HttpCookieModel& c) { c.sameSite = "lax"; }, true},
+        {"expiredSession", [&](HttpCookieModel& c) { c.sessionCookie = true; c.expires = past; }, false},
+        {"disabled", [](HttpCookieModel& c) { c.enabled = false; }, false},
+        {"otherPath", [](HttpCookieModel& c) { c.path = "/admin"; }, false},
+        {"otherWorkspace", [](HttpCookieModel& c) { c.workspaceId = 2; }, false},
+    };
+    for (const auto& c : cases) {
+        auto k = testkit::cookie(c.name, "v", "127.0.0.2", c.name == std::string("otherPath") ? "/admin" : "/");
+        c.shape(k);
+        jar.repository->insertCookie(k);
+    }
+    std::string expected;
+    for (const auto& c : cases)
+        if (c.sent) expected += (expected.empty() ? "" : "; ") + std::string(c.name) + "=v";
+    EXPECT_EQ(echo(client.send(request(a.url("/"))))["cookie"], expected);
+}
+
+TEST_F(CookieInterceptorTest, DottedStoredDomainMatchesSubdomainsOnly) {
+    auto dotted = testkit::cookie("d", "1", ".example.com");
+    jar.table->rows.push_back(dotted);
+    jar.table->rows.back().id = 99;
+    HttpRequest r = request("http://api.example.com/");
+    interceptor->onRequest(r);
+    EXPECT_EQ(r.headers.get("cookie"), "d=1");
+    HttpRequest other = request("http://badexample.com/");
+    interceptor->onRequest(other);
+    EXPECT_FALSE(other.headers.has("cookie"));
+}
+
+TEST_F(CookieInterceptorTest, RedirectToAnotherHostCarriesTheNewHostsCookiesAndNoCredentials) {
+    jar.repository->saveCookie(testkit::cookie("bcookie", "2", "127.0.0.3"));
+    auto r = request(a.url("/login", {"status=302", setCookie("sid=abc"), location(b.url("/landing"))}), "POST");
+    r.body = "user=me";
+    r.headers.set("Authorization", "Bearer secret");
+    r.headers.set("proxy-authorization", "Basic eA==");
+    r.headers.set("X-API-KEY", "k");
+    r.headers.set("X-Amz-Security-Token", "t");
+    r.headers.set("X-Jwt", "jwt");
+    r.headers.set("Accept", "application/json");
+    r.headers.set("Cookie", "mine=1");
+    r.credentialHeaders = {"x-jwt"};
+    const auto result = client.send(r);
+    const auto landing = echo(result);
+    EXPECT_EQ(landing["method"], "GET");
+    EXPECT_EQ(landing["body"], "");
+    EXPECT_EQ(landing["cookie"], "bcookie=2");
+    for (const char* h : {"Authorization", "Proxy-Authorization", "X-Api-Key", "X-Amz-Security-Token", "X-Jwt"})
+        EXPECT_FALSE(landing["headers"].contains(h)) << h;
+    EXPECT_EQ(landing["headers"]["Accept"], "application/json");
+    EXPECT_THAT(result->headers.values("set-cookie"), ElementsAre("sid=abc"));
+    // The cookie set by the redirect answer belongs to the first host only.
+    EXPECT_EQ(echo(client.send(request(a.url("/"))))["cookie"], "sid=abc");
+}
+
+TEST_F(CookieInterceptorTest, SameHostRedirectKeepsCredentialsAndNeverRepeatsPairs) {
+    jar.repository->saveCookie(testkit::cookie("b", "2", "127.0.0.2"));
+    auto r = request(a.url("/start", {"status=302", setCookie("step=1"), location("/next?" + setCookie("final=1"))}));
+    r.headers.set("Authorization", "Bearer secret");
+    r.headers.set("Cookie", "a=1");
+    const auto result = client.send(r);
+    const auto next = echo(result);
+    EXPECT_EQ(next["path"], "/next");
+    EXPECT_EQ(next["headers"]["Authorization"], "Bearer secret");
+    EXPECT_EQ(next["cookie"], "a=1; b=2; step=1");
+    EXPECT_THAT(result->headers.values("set-cookie"), ElementsAre("step=1", "final=1"));
+
+    // A retry of a request that already went through the chain rebuilds the header.
+    auto again = result->request;
+    interceptor->onRequest(again);
+    EXPECT_EQ(again.headers.get("cookie"), "a=1; b=2; step=1; final=1");
+}
+
+TEST_F(CookieInterceptorTest, MethodAndBodyAfterRedirects) {
+    struct Case {
+        int status;
+        const char* method;
+        const char* body;
+    } cases[] = {{301, "GET", ""}, {302, "GET", ""}, {303, "GET", ""}, {307, "PUT", "payload"}, {308, "PUT", "payload"}};
+    for (const auto& c : cases) {
+        auto r = request(a.url("/r", {"status=" + std::to_string(c.status), location(a.url("/done"))}), "PUT");
+        r.body = "payload";
+        const auto done = echo(client.send(r));
+        EXPECT_EQ(done["path"], "/done") << c.status;
+        EXPECT_EQ(done["method"], c.method) << c.status;
+        EXPECT_EQ(done["body"], c.body) << c.status;
+    }
+}
+
+TEST_F(CookieInterceptorTest, RedirectLimitsAndPassThrough) {
+    // Six hops while at most five are followed (a maximum below 1 means 5): the sixth answer comes back.
+    std::string url = a.url("/end");
+    for (int i = 6; i >= 1; --i) url = a.url("/hop" + std::to_string(i), {"status=302", location(url)});
+    auto r = request(url);
+    r.maxRedirects = 0;
+    const auto result = client.send(r);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->statusCode, 302);
+    EXPECT_EQ(nlohmann::json::parse(result->body)["path"], "/hop6");
+
+    const auto noLocation = client.send(request(a.url("/r", {"status=302"})));
+    ASSERT_TRUE(noLocation);
+    EXPECT_EQ(noLocation->statusCode, 302);
+}
+
+TEST_F(CookieInterceptorTest, WithoutWorkspaceNothingIsSentOrStoredButRedirectsAreFollowed) {
+    jar.repository->saveCookie(testkit::cookie("b", "2", "127.0.0.2"));
+    HttpRequest r;
+    r.url = a.url("/r", {"status=302", setCookie("sid=1"), location(a.url("/done"))});
+    const auto done = echo(client.send(r));
+    EXPECT_EQ(done["path"], "/done");
+    EXPECT_EQ(done["cookie"], "");
+    EXPECT_EQ(jar.table->rows.size(), 1u);
+}
+
+TEST_F(CookieInterceptorTest, ErrorResponsesStillStoreTheirCookies) {
+    const auto result = client.send(request(a.url("/denied", {"status=403", setCookie("tried=1")})));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().response->statusCode, 403);
+    EXPECT_THAT(storedNames(), ElementsAre("tried@127.0.0.2/"));
+}
+
+// A transport in the process, for schemes the loopback servers do not speak.
+class ScriptedTransport : public HttpTransport {
+public:
+    std::vector<HttpRequest> seen;
+    HttpResult perform(const HttpRequest& request) override {
+        seen.push_back(request);
+        HttpResponse r;
+        r.statusCode = seen.size() == 1 ? 302 : 200;
+        if (seen.size() == 1) r.headers.add("Location", "http://secure.test/plain");
+        return r;
+    }
+};
+
+TEST(CookieInterceptorDowngrade, HttpsToHttpRedirectDropsCredentials) {
+    testkit::Jar jar;
+    auto transport = std::make_shared<ScriptedTransport>();
+    HttpClient client(transport);
+    auto interceptor = std::make_shared<CookieInterceptor>(jar.repository);
+    interceptor->setClient(&client);
+    client.addInterceptor(interceptor);
+    HttpRequest r;
+    r.url = "https://secure.test/login";
+    r.headers.set("Authorization", "Bearer secret");
+    r.headers.set("X-Trace", "1");
+    ASSERT_TRUE(client.send(r));
+    ASSERT_EQ(transport->seen.size(), 2u);
+    EXPECT_FALSE(transport->seen[1].headers.has("authorization"));
+    EXPECT_TRUE(transport->seen[1].headers.has("x-trace"));
+}
+
+TEST(CookieInterceptorParsing, SetCookieValues) {
+    using I = CookieInterceptor;
+    const std::string host = "shop.example.com";
+    struct Case {
+        const char* line;
+        std::optional<std::string> domain;  // nullopt: refused
+        std::string path;
+    } cases[] = {
+        {"a=1; Domain=.Example.COM", "example.com", "/a/b"},
+        {"a=1; Domain=com", std::nullopt, ""},
+        {"a=1; Domain=other.org", std::nullopt, ""},
+        {"a=1", "shop.example.com", "/a/b"},
+        {"a=1; Path=/x", "shop.example.com", "/x"},
+        {"novalue", std::nullopt, ""},
+        {"=1", std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = I::parseSetCookieHeader(c.line, host, "/a/b/c", 1);
+        ASSERT_EQ(parsed.has_value(), c.domain.has_value()) << c.line;
+        if (!parsed) continue;
+        EXPECT_EQ(parsed->domain, *c.domain) << c.line;
+        EXPECT_EQ(parsed->path, c.path) << c.line;
+    }
+    EXPECT_EQ(I::defaultPath("/a"), "/");
+    EXPECT_EQ(I::defaultPath(""), "/");
+    // An address host accepts cookies for itself only.
+    EXPECT_FALSE(I::parseSetCookieHeader("a=1; Domain=0.0.2", "127.0.0.2", "/", 1));
+
+    const auto maxAge = I::parseSetCookieHeader("a=1; Max-Age=60", host, "/", 1);
+    EXPECT_NEAR(std::chrono::duration_cast<std::chrono::seconds>(*maxAge->expires - cookieNow()).count(), 60, 5);
+    EXPECT_FALSE(maxAge->sessionCookie);
+    const auto httpDate = I::parseSetCookieHeader("a=1; Expires=Mon, 21 Oct 2030 07:28:00 GMT", host, "/", 1);
+    EXPECT_EQ(httpDate->expires, cookieTimeFromSeconds(1918798080));
+    EXPECT_FALSE(httpDate->sessionCookie);
+    const auto later = I::parseSetCookieHeader("a=1; Max-Age=60; Expires=2030-10-21T07:28:00Z", host, "/", 1);
+    EXPECT_EQ(later->expires, cookieTimeFromSeconds(1918798080));
+    EXPECT_EQ(later->maxAge, 60);
+    EXPECT_EQ(I::parseSetCookieHeader("a=1; SameSite=Strict; Secure; HttpOnly", host, "/", 1)->sameSite, "strict");
+
+    EXPECT_THAT(I::domainHierarchy("api.eu.example.com"),
+                ElementsAre("api.eu.example.com", ".api.eu.example.com", "eu.example.com", ".eu.example.com",
+                            "example.com", ".example.com"));
+    EXPECT_THAT(I::domainHierarchy("localhost"), ElementsAre("localhost", ".localhost"));
+}
+
+}  // namespace
+}  // namespace tolvo
