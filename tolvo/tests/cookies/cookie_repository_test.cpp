@@ -1,0 +1,140 @@
+// Repository rules over a cookies table.
+#include "jar_fixture.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace tolvo {
+namespace {
+
+using testkit::cookie;
+using namespace std::chrono;
+
+class CookieRepositoryTest : public ::testing::Test {
+protected:
+    testkit::Jar jar;
+    CookieRepository& repo = *jar.repository;
+};
+
+TEST_F(CookieRepositoryTest, SaveStripsTheDotAndUpsertsByKey) {
+    const auto first = repo.saveCookie(cookie("sid", "1", "example.com"));
+    const auto second = repo.saveCookie(cookie("sid", "2", ".example.com"));
+    EXPECT_EQ(first, second);
+    ASSERT_EQ(jar.table->rows.size(), 1u);
+    EXPECT_EQ(jar.table->rows[0].value, "2");
+    EXPECT_EQ(jar.table->rows[0].domain, "example.com");
+    ASSERT_EQ(jar.changes.size(), 2u);
+    EXPECT_EQ(jar.changes[0].action, "saved");
+    EXPECT_EQ(jar.changes[1].action, "updated");
+    EXPECT_EQ(jar.changes[1].domain, "example.com");
+
+    auto otherWorkspace = cookie("sid", "3", "example.com");
+    otherWorkspace.workspaceId = 2;
+    EXPECT_NE(repo.saveCookie(otherWorkspace), first);
+    EXPECT_EQ(jar.table->rows.size(), 2u);
+}
+
+TEST_F(CookieRepositoryTest, SaveKeepsTheUsersSwitchForTheSameSource) {
+    const auto id = repo.saveCookie(cookie("sid", "1", "example.com"));
+    ASSERT_TRUE(repo.updateCookieEnabledStatus(id, false));
+    repo.saveCookie(cookie("sid", "2", "example.com"));  // the server sets it again
+    EXPECT_FALSE(repo.getCookieById(id)->enabled);
+
+    auto manual = cookie("m", "1", "example.com");
+    manual.source = "manual";
+    manual.enabled = false;
+    const auto mid = repo.saveCookie(manual);
+    repo.saveCookie(cookie("m", "2", "example.com"));  // captured over manual
+    EXPECT_TRUE(repo.getCookieById(mid)->enabled);
+    EXPECT_EQ(repo.getCookieById(mid)->source, "captured");
+}
+
+TEST_F(CookieRepositoryTest, SaveLeavesNullFieldsWhileUpdateClearsThem) {
+    auto timed = cookie("sid", "1", "example.com");
+    timed.expires = cookieNow() + hours(1);
+    timed.sameSite = "lax";
+    const auto id = repo.saveCookie(timed);
+    auto session = cookie("sid", "2", "example.com");
+    session.sessionCookie = true;
+    repo.saveCookie(session);
+    auto stored = *repo.getCookieById(id);
+    EXPECT_EQ(stored.expires, timed.expires);
+    EXPECT_TRUE(stored.sessionCookie);
+
+    stored.expires.reset();
+    stored.sameSite.reset();
+    EXPECT_EQ(repo.updateCookie(stored), 1);
+    EXPECT_FALSE(repo.getCookieById(id)->expires);
+    EXPECT_FALSE(repo.getCookieById(id)->sameSite);
+
+    try {
+        repo.updateCookie(cookie("x", "1", "example.com"));
+        FAIL();
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "Cookie ID is required for update operation");
+    }
+}
+
+TEST_F(CookieRepositoryTest, EnabledStatusDeletesAndCleanup) {
+    jar.changes.clear();
+    EXPECT_FALSE(repo.updateCookieEnabledStatus(404, true));
+    EXPECT_TRUE(jar.changes.empty());
+
+    auto expired = cookie("old", "1", "example.com");
+    expired.expires = cookieNow() - seconds(5);
+    expired.enabled = false;
+    auto elsewhere = expired;
+    elsewhere.name = "old2";
+    elsewhere.workspaceId = 9;
+    const auto keep = repo.insertCookie(cookie("keep", "1", "example.com"));
+    repo.insertCookie(expired);
+    repo.insertCookie(elsewhere);
+    EXPECT_EQ(repo.cleanupExpiredCookies(), 2);
+    EXPECT_EQ(repo.getAllCookies().size(), 1u);
+
+    EXPECT_EQ(repo.batchDeleteCookies({}), 0);
+    EXPECT_EQ(repo.deleteCookie(keep), 1);
+    EXPECT_TRUE(repo.fetchCookies(std::nullopt).empty());
+}
+
+TEST_F(CookieRepositoryTest, FailuresAndMissingSetup) {
+    jar.table->failing = true;
+    EXPECT_TRUE(repo.getAllCookies().empty());
+    EXPECT_FALSE(repo.getCookieById(1));
+    EXPECT_FALSE(repo.updateCookieEnabledStatus(1, true));
+    EXPECT_EQ(repo.cleanupExpiredCookies(), 0);
+    EXPECT_THROW(repo.saveCookie(cookie("a", "1", "example.com")), std::runtime_error);
+
+    CookieRepository noWorkspace([]() -> std::shared_ptr<ICookieTable> {
+        throw std::logic_error(CookieRepository::noWorkspaceMessage);
+    }, [] { return std::int64_t{1}; });
+    EXPECT_TRUE(noWorkspace.fetchCookies(1).empty());
+    EXPECT_THROW(noWorkspace.deleteCookie(1), std::logic_error);
+
+    auto table = std::make_shared<testkit::MemoryCookieTable>();
+    CookieRepository noIds([table] { return table; }, {});
+    try {
+        noIds.insertCookie(cookie("a", "1", "example.com"));
+        FAIL();
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), CookieRepository::idGeneratorMissingMessage);
+    }
+}
+
+TEST_F(CookieRepositoryTest, AutoHeaderLineUsesCapturedCookiesOnly) {
+    auto manual = cookie("typed", "1", "example.com");
+    manual.source = "manual";
+    repo.saveCookie(manual);
+    EXPECT_FALSE(repo.generateAutoHeaderCookies("https://example.com/api", 1));
+
+    auto root = cookie("root", "1", "example.com", "/");
+    auto deep = cookie("deep", "2", "example.com", "/api");
+    deep.createdAt = root.createdAt + seconds(1);
+    repo.saveCookie(root);
+    repo.saveCookie(deep);
+    EXPECT_EQ(repo.generateAutoHeaderCookies("https://example.com/api/v1", 1), "deep=2; root=1");
+    EXPECT_FALSE(repo.generateAutoHeaderCookies("::not a url::", 1));
+}
+
+}  // namespace
+}  // namespace tolvo
