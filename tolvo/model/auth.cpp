@@ -1,7 +1,7 @@
 #include "model/auth.h"
 
-#include <algorithm>
-#include <cctype>
+#include "model/text_case.h"
+
 #include <variant>
 #include <vector>
 
@@ -186,13 +186,8 @@ const JwtAlgorithmInfo& jwtAlgorithmInfo(JwtAlgorithm algorithm) {
 }
 
 JwtAlgorithm jwtAlgorithmFromString(std::string_view text) {
-    auto equalsIgnoringCase = [](std::string_view a, std::string_view b) {
-        return std::ranges::equal(a, b, [](char x, char y) {
-            return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-        });
-    };
     for (JwtAlgorithm algorithm : {JwtAlgorithm::hs256, JwtAlgorithm::hs384, JwtAlgorithm::hs512})
-        if (equalsIgnoringCase(jwtAlgorithmInfo(algorithm).algorithm, text)) return algorithm;
+        if (equalsIgnoringAsciiCase(jwtAlgorithmInfo(algorithm).algorithm, text)) return algorithm;
     return JwtAlgorithm::hs256;
 }
 

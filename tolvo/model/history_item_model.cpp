@@ -1,0 +1,79 @@
+#include "model/history_item_model.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace tolvo {
+namespace {
+
+std::string twoDigits(int value) {
+    char buffer[8];
+    std::snprintf(buffer, sizeof buffer, "%02d", value);
+    return buffer;
+}
+
+// One decimal, a value exactly halfway rounding up (1.25 gives 1.3), every
+// other value to the nearest one-decimal number.
+std::string oneDecimal(double value) {
+    char buffer[64];
+    bool exactTie = std::fmod(std::fabs(value * 4), 2.0) == 1.0;
+    if (exactTie) value = std::floor(value * 10 + 0.5) / 10;
+    std::snprintf(buffer, sizeof buffer, "%.1f", value);
+    return buffer;
+}
+
+}  // namespace
+
+std::string HistoryItemModel::displayDate(TimePoint now) const {
+    TimePoint today = localMidnight(now);
+    TimePoint yesterday = today - std::chrono::hours(24);
+    TimePoint day = localMidnight(timestamp);
+    if (day == today) return "Today";
+    if (day == yesterday) return "Yesterday";
+    LocalDateTime local = toLocal(timestamp);
+    return std::string(englishMonthAbbreviation(local.month)) + " " + std::to_string(local.day) + ", " +
+           std::to_string(local.year);
+}
+
+RequestData HistoryItemModel::reconstructedRequest() const {
+    try {
+        return RequestData::fromJson(requestData);
+    } catch (const RecordReadError&) {
+        return RequestData{.url = url, .method = method};
+    }
+}
+
+ResponseDisplayTexts responseDisplayTexts(TimePoint timestamp, std::optional<std::int64_t> statusCode,
+                                          const std::optional<std::string>& statusMessage, std::optional<double> sizeKb,
+                                          std::optional<std::int64_t> durationMs, TimePoint now) {
+    ResponseDisplayTexts texts;
+    LocalDateTime local = toLocal(timestamp);
+    LocalDateTime today = toLocal(now);
+    std::string clock = twoDigits(local.hour) + ":" + twoDigits(local.minute);
+    bool sameDay = local.year == today.year && local.month == today.month && local.day == today.day;
+    texts.displayDate =
+        sameDay ? clock
+                : std::string(englishMonthAbbreviation(local.month)) + " " + std::to_string(local.day) + ", " + clock;
+    if (!statusCode) {
+        texts.statusText = "Unknown Status";
+        texts.sizeText = "Unknown Size";
+        texts.durationText = "Unknown Duration";
+        return texts;
+    }
+    texts.statusText = std::to_string(*statusCode) + " " + statusMessage.value_or("");
+    texts.sizeText = oneDecimal(sizeKb.value_or(0)) + " KB";
+    texts.durationText = std::to_string(durationMs.value_or(0)) + "ms";
+    return texts;
+}
+
+int statusCodeOfText(std::string_view statusText) {
+    int code = 0;
+    for (char c : statusText) {
+        if (c < '0' || c > '9') break;
+        code = code * 10 + (c - '0');
+        if (code > 100000000) break;
+    }
+    return code;
+}
+
+}  // namespace tolvo
