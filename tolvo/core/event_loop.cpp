@@ -30,12 +30,23 @@ void drainEvents(int rounds) {
 
 }  // namespace tolvo
 
+#include <QDeadlineTimer>
 #include <QThreadPool>
 
 namespace tolvo {
 
 void runEventLoopUntil(const std::function<bool()>& done) {
     while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+bool runEventLoopUntil(const std::function<bool()>& done, int limitMs) {
+    QDeadlineTimer deadline(limitMs);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::yieldCurrentThread();
+    }
+    return true;
 }
 
 void startOnThreadPool(std::function<void()> task) { QThreadPool::globalInstance()->start(std::move(task)); }

@@ -44,9 +44,10 @@ struct Continuation {
     QPointer<QObject> context;
     bool hasContext = false;
 
-    void post() const {
+    // Moves the work to the event loop, so that what it holds is released there.
+    void post() && {
         if (hasContext && context.isNull()) return;
-        postToEventLoop(run, hasContext ? context.data() : nullptr);
+        postToEventLoop(std::move(run), hasContext ? context.data() : nullptr);
     }
 };
 
@@ -66,7 +67,7 @@ struct FutureState {
             toRun.swap(continuations);
         }
         readyChanged.notify_all();
-        for (const auto& c : toRun) c.post();
+        for (auto& c : toRun) std::move(c).post();
         return true;
     }
 
@@ -78,7 +79,7 @@ struct FutureState {
                 return;
             }
         }
-        c.post();
+        std::move(c).post();
     }
 };
 
