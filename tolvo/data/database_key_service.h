@@ -1,0 +1,73 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "data/database_log.h"
+#include "data/workspace_type.h"
+
+namespace tolvo {
+
+// What the key derivation needs of the device: its identifier, else its computer name.
+struct DeviceIdentity {
+    std::string deviceId;
+    std::string computerName;
+};
+
+// Test seam of the plaintext conversion: called with each step's name before it runs
+// ("export", "move_plaintext_aside", "move_encrypted_in", "delete_backup"); throwing fails that step.
+using ConversionStepHook = std::function<void(std::string_view step)>;
+
+// Derives the 256-bit keys of the workspace and account databases on this device and turns
+// an older plaintext database file into an encrypted one. Keys are never stored: each call
+// derives them again (HMAC-SHA256 under the build's key-derivation secret of
+// "<device id>:<scope>[:<identifier>]").
+class DatabaseKeyService {
+public:
+    using DeviceReader = std::function<DeviceIdentity()>;
+
+    static DatabaseKeyService& instance();
+
+    explicit DatabaseKeyService(DeviceReader reader, DatabaseLog& log = DatabaseLog::shared(),
+                                std::string derivationSecret = defaultDerivationSecret());
+
+    // 64 lowercase hex digits.
+    std::string getOrCreateWorkspaceKey(WorkspaceType type, std::string_view identifier);
+    std::string getOrCreateAuthKey();
+
+    // Converts `file` in place into an SQLCipher file under `key` when it is a plaintext SQLite
+    // file; first recovers what an interrupted earlier conversion left behind. Throws the
+    // failed step's error after restoring the plaintext file.
+    static void migrateToEncryptedIfNeeded(const std::filesystem::path& file, std::string_view key,
+                                           DatabaseLog& log = DatabaseLog::shared(),
+                                           const ConversionStepHook& hook = {});
+
+    static bool isUnencryptedSqlite(const std::filesystem::path& file, DatabaseLog& log = DatabaseLog::shared());
+
+    // The key statement's literal for a raw key: "x'<64 hex digits>'" in double quotes.
+    static std::string rawKeyLiteral(std::string_view hexKey);
+
+    static std::string defaultDerivationSecret();
+    // Reads /etc/machine-id and the host name.
+    static DeviceIdentity readLinuxDeviceIdentity();
+
+    std::string deriveKey(std::string_view deviceId, std::string_view scope, std::string_view identifier) const;
+    std::string deviceId();
+
+private:
+    DeviceReader reader_;
+    DatabaseLog& log_;
+    std::string secret_;
+    std::mutex mutex_;
+    std::optional<std::string> deviceId_;
+};
+
+// Lowercase hex of HMAC-SHA256 and of SHA-256.
+std::string hmacSha256Hex(std::string_view key, std::string_view data);
+std::string sha256Hex(std::string_view data);
+
+}  // namespace tolvo

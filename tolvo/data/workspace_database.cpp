@@ -1,0 +1,57 @@
+#include "data/workspace_database.h"
+
+#include "data/workspace_files.h"
+#include "data/workspace_schema.h"
+
+namespace tolvo {
+
+namespace {
+
+std::string identifierFor(WorkspaceType type, std::string_view identifier) {
+    return type == WorkspaceType::local ? std::string("local") : std::string(identifier);
+}
+
+}  // namespace
+
+std::shared_ptr<WorkspaceDatabase> WorkspaceDatabase::local(Options options) {
+    return std::make_shared<WorkspaceDatabase>(WorkspaceType::local, "local", std::move(options));
+}
+
+std::shared_ptr<WorkspaceDatabase> WorkspaceDatabase::personal(const std::string& userId, Options options) {
+    return std::make_shared<WorkspaceDatabase>(WorkspaceType::personal, userId, std::move(options));
+}
+
+std::shared_ptr<WorkspaceDatabase> WorkspaceDatabase::organization(const std::string& orgId, const std::string& userId,
+                                                                   Options options) {
+    return std::make_shared<WorkspaceDatabase>(WorkspaceType::organization, orgId + "_user_" + userId,
+                                               std::move(options));
+}
+
+WorkspaceDatabase::WorkspaceDatabase(WorkspaceType type, std::string identifier, Options options)
+    : type_(type),
+      identifier_(identifierFor(type, identifier)),
+      options_(std::move(options)),
+      clock_(options_.clock ? options_.clock : &db::DateTime::now),
+      db_([this] { return openConnection(); }) {}
+
+std::filesystem::path WorkspaceDatabase::getDatabaseFile(WorkspaceType type, std::string_view identifier,
+                                                         const Options& options) {
+    const auto directory = options.directory ? options.directory() : applicationSupportDirectory();
+    return directory / hashedFileName(type, identifier);
+}
+
+db::Connection WorkspaceDatabase::openConnection() {
+    auto& keys = options_.keys != nullptr ? *options_.keys : DatabaseKeyService::instance();
+    auto& log = options_.log != nullptr ? *options_.log : DatabaseLog::shared();
+    const auto file = getDatabaseFile(type_, identifier_, options_);
+    std::filesystem::create_directories(file.parent_path());
+    const auto key = keys.getOrCreateWorkspaceKey(type_, identifier_);
+    DatabaseKeyService::migrateToEncryptedIfNeeded(file, key, log);
+    auto connection = db::Connection::open(file);
+    connection.execute("PRAGMA key = " + DatabaseKeyService::rawKeyLiteral(key) + ";");
+    if (options_.statementTrace) connection.traceStatements(options_.statementTrace);
+    db::WorkspaceSchema::apply(connection);
+    return connection;
+}
+
+}  // namespace tolvo
