@@ -4,6 +4,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "internal/convert/json_input.h"
+
 namespace tolvo::cli::convert {
 
 Result<std::string> readLimited(std::istream& in, std::size_t limit) {
@@ -15,6 +17,14 @@ Result<std::string> readLimited(std::istream& in, std::size_t limit) {
         data.append(buf, static_cast<std::size_t>(in.gcount()));
     }
     if (in.bad()) return fail("read error");
+    return data;
+}
+
+Result<std::string> readAllBounded(std::istream& in) {
+    auto data = readLimited(in, kMaxInputBytes + 1);
+    if (data && data->size() > kMaxInputBytes) {
+        return fail("input exceeds maximum size of " + std::to_string(kMaxInputBytes) + " bytes");
+    }
     return data;
 }
 

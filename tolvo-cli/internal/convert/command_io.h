@@ -21,6 +21,8 @@ struct CommandContext {
 
 // Reads at most `limit` bytes of the stream; more input is not read.
 Result<std::string> readLimited(std::istream& in, std::size_t limit);
+// Reads the whole stream, refusing more than kMaxInputBytes.
+Result<std::string> readAllBounded(std::istream& in);
 // Reads a whole file (refusing one larger than `limit`).
 Result<std::string> readFileLimited(const std::string& path, std::size_t limit);
 

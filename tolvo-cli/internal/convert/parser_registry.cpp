@@ -1,5 +1,6 @@
 #include "internal/convert/parser_registry.h"
 
+#include "internal/convert/curl_file_parser.h"
 #include "internal/convert/postman_parser.h"
 #include "internal/convert/tolvo_parser.h"
 
@@ -7,6 +8,7 @@ namespace tolvo::cli::convert {
 
 std::unique_ptr<Parser> parserFor(const std::string& format) {
     if (format == "postman") return std::make_unique<PostmanParser>();
+    if (format == "curl") return std::make_unique<CurlFileParser>();
     if (format == "tolvo") return std::make_unique<TolvoParser>();
     return nullptr;
 }

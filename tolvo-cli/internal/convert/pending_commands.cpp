@@ -3,8 +3,6 @@
 namespace tolvo::cli::convert {
 
 int runAnalyze(const std::vector<std::string>&, CommandContext& ctx) { ctx.err << "Error: analyze is not available yet\n"; return 2; }
-int runParseCurl(const std::vector<std::string>&, CommandContext& ctx) { ctx.err << "Error: parse-curl is not available yet\n"; return 2; }
-int runExportCurl(const std::vector<std::string>&, CommandContext& ctx) { ctx.err << "Error: export-curl is not available yet\n"; return 2; }
 int runExportTolvo(const std::vector<std::string>&, CommandContext& ctx) { ctx.err << "Error: export-tolvo is not available yet\n"; return 2; }
 int runExportTolvoEnv(const std::vector<std::string>&, CommandContext& ctx) { ctx.err << "Error: export-tolvo-env is not available yet\n"; return 2; }
 

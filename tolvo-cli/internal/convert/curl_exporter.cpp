@@ -1,0 +1,164 @@
+#include "internal/convert/curl_exporter.h"
+
+#include <set>
+
+#include "internal/convert/json_input.h"
+
+namespace tolvo::cli::convert {
+
+namespace {
+
+const std::set<std::string> kPrettyValueOptions = {"-H", "-X", "-d", "-F", "-b", "-u", "-w", "-o", "-e", "-m", "-A",
+                                                   "--data-raw", "--data-binary", "--data-urlencode", "--json",
+                                                   "--max-time", "--connect-timeout", "--proxy", "--proxy-user"};
+
+constexpr const char* kTimingTemplate = "\n---\nTime: %{time_total}s\nStatus: %{http_code}\nSize: %{size_download} bytes\n";
+
+void userWords(std::vector<std::string>& words, const CurlExportAuth& a) {
+    words.push_back("-u");
+    words.push_back(shellQuote(a.Password.empty() ? a.Username : a.Username + ":" + a.Password));
+}
+
+void buildAuthParts(std::vector<std::string>& words, const CurlExportAuth& a) {
+    const auto& t = a.Type;
+    if (t.empty() || t == "none" || t == "inherit") return;
+    if (t == "basic" && !a.Username.empty()) return userWords(words, a);
+    if (t == "apikey") {
+        if (a.APIKeyIn == "query") return;
+        words.push_back("-H");
+        words.push_back(shellQuote((a.APIKeyName.empty() ? std::string("X-API-Key") : a.APIKeyName) + ": " + a.APIKeyValue));
+        return;
+    }
+    if (t == "bearer" && !a.Token.empty()) {
+        words.push_back("-H");
+        words.push_back(shellQuote("Authorization: Bearer " + a.Token));
+        return;
+    }
+    if (t == "digest" && !a.Username.empty()) {
+        words.push_back("--digest");
+        return userWords(words, a);
+    }
+    if (!a.Header.empty()) {
+        words.push_back("-H");
+        words.push_back(shellQuote("Authorization: " + a.Header));
+    }
+}
+
+void buildBodyParts(std::vector<std::string>& words, const CurlExportRequest& r) {
+    if (r.BodyType == "formData" && !r.FormData.empty()) {
+        for (const auto& f : r.FormData) {
+            if (!f.Enabled && !f.Type.empty()) continue;
+            words.push_back("-F");
+            words.push_back(shellQuote(f.Key + (f.Type == "file" ? "=@" : "=") + f.Value));
+        }
+        return;
+    }
+    if (r.Body.empty()) return;
+    words.push_back(r.BodyType == "binary" ? "--data-binary" : "-d");
+    words.push_back(shellQuote(r.Body));
+}
+
+}  // namespace
+
+bool needsQuoting(std::string_view text) {
+    return text.find_first_of(" \t\n\r\"'\\(){}[]&|;<>$!`#*?:") != std::string_view::npos;
+}
+
+std::string shellQuote(std::string_view text) {
+    if (!needsQuoting(text)) return std::string(text);
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'') {
+            out += "'\\''";
+        } else {
+            out += c;
+        }
+    }
+    return out + "'";
+}
+
+std::string formatPretty(const std::vector<std::string>& words) {
+    std::string joined;
+    if (words.size() < 3) {
+        for (std::size_t i = 0; i < words.size(); ++i) joined += (i ? " " : "") + words[i];
+        return joined;
+    }
+    std::vector<std::string> lines = {words[0]};
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        std::string line = "  " + words[i];
+        if (kPrettyValueOptions.contains(words[i]) && i + 1 < words.size()) line += " " + words[++i];
+        lines.push_back(std::move(line));
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) joined += (i ? " \\\n" : "") + lines[i];
+    return joined;
+}
+
+Result<CurlExportRequest> ParseCurlExportRequest(std::string_view data) {
+    CurlExportRequest r;
+    try {
+        const Json doc = parseJsonOrThrow(data);
+        if (!doc.is_null()) requireObject(doc, "request");
+        r.Method = textOf(doc, "method");
+        r.URL = textOf(doc, "url");
+        if (const Json* headers = objectOf(doc, "headers")) {
+            for (auto it = headers->begin(); it != headers->end(); ++it) {
+                r.Headers[it.key()] = it->is_null() ? std::string() : requireText(*it, "header \"" + it.key() + "\"");
+            }
+        }
+        r.Body = textOf(doc, "body");
+        r.Cookies = textOf(doc, "cookies");
+        r.BodyType = textOf(doc, "bodyType");
+        r.BodyContentType = textOf(doc, "bodyContentType");
+        if (const Json* a = objectOf(doc, "auth")) {
+            r.Auth = CurlExportAuth{textOf(*a, "type"),       textOf(*a, "token"),      textOf(*a, "username"),
+                                    textOf(*a, "password"),   textOf(*a, "header"),     textOf(*a, "apiKeyName"),
+                                    textOf(*a, "apiKeyValue"), textOf(*a, "apiKeyIn")};
+        }
+        if (const Json* items = listOf(doc, "formData")) {
+            for (const auto& f : *items) {
+                requireObject(f, "form item");
+                r.FormData.push_back({textOf(f, "key"), textOf(f, "value"), textOf(f, "type"), boolOf(f, "enabled")});
+            }
+        }
+        r.Insecure = boolOf(doc, "insecure");
+    } catch (const DecodeError& e) {
+        return fail(std::string("invalid request: ") + e.what());
+    }
+    if (r.URL.empty()) return fail("URL is required");
+    if (r.Method.empty()) r.Method = "GET";
+    return r;
+}
+
+CurlExportResult ExportCurl(const CurlExportRequest& r, const CurlExportFlags* flags) {
+    const CurlExportFlags f = flags ? *flags : CurlExportFlags{};
+    std::vector<std::string> words = {"curl"};
+    if (!r.Method.empty() && r.Method != "GET") {
+        words.push_back("-X");
+        words.push_back(shellQuote(r.Method));  // quoted too: a method is outside input like any other text
+    }
+    for (const auto& [name, value] : r.Headers) {
+        words.push_back("-H");
+        words.push_back(shellQuote(name + ": " + value));
+    }
+    if (r.Auth) buildAuthParts(words, *r.Auth);
+    buildBodyParts(words, r);
+    if (!r.Cookies.empty()) {
+        words.push_back("-b");
+        words.push_back(shellQuote(r.Cookies));
+    }
+    if (r.Insecure) words.push_back("-k");
+    if (f.Verbose) words.push_back("-v");
+    if (f.Timing) {
+        words.push_back("-w");
+        words.push_back(shellQuote(kTimingTemplate));
+    }
+    // A URL that begins with "-" would be read as an option: end the options first.
+    if (r.URL.starts_with("-")) words.push_back("--");
+    words.push_back(shellQuote(r.URL));
+    if (f.Pretty) return {formatPretty(words)};
+    std::string line;
+    for (std::size_t i = 0; i < words.size(); ++i) line += (i ? " " : "") + words[i];
+    return {line};
+}
+
+}  // namespace tolvo::cli::convert

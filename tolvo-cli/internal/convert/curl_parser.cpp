@@ -1,0 +1,355 @@
+#include "internal/convert/curl_parser.h"
+
+#include <cctype>
+#include <charconv>
+#include <set>
+
+#include "internal/convert/text_util.h"
+
+namespace tolvo::cli::convert {
+
+namespace {
+
+const std::set<std::string> kValueOptions = {
+    "-X", "--request", "-H", "--header", "-d", "--data", "--data-raw", "--data-ascii", "--data-urlencode", "--data-binary",
+    "--json", "-F", "--form", "--form-string", "-T", "--upload-file", "-u", "--user", "-b", "--cookie", "-A",
+    "--user-agent", "-e", "--referer", "-m", "--max-time", "--connect-timeout", "--proxy", "--proxy-user", "-o",
+    "--output", "-w", "--write-out", "-c", "--cookie-jar"};
+const std::set<std::string> kFlagOptions = {"-G", "--get", "-I", "--head", "--compressed", "-L", "--location", "-k",
+                                            "--insecure", "-v", "--verbose", "-s", "--silent", "-S", "--show-error",
+                                            "-f", "--fail"};
+
+void flagsFromContentType(ParsedCurl& p, const std::string& value) {
+    const std::string lower = toLower(value);
+    if (contains(lower, "application/json")) {
+        p.IsJSON = true;
+    } else if (contains(lower, "application/x-www-form-urlencoded")) {
+        p.IsFormURLEncoded = true;
+    } else if (contains(lower, "multipart/form-data")) {
+        p.IsMultipart = true;
+    }
+}
+
+void parseHeader(const std::string& line, ParsedCurl& p) {
+    const auto colon = line.find(':');
+    if (colon == std::string::npos) return;
+    const std::string name = trim(line.substr(0, colon));
+    const std::string value = trim(line.substr(colon + 1));
+    // A header that could not go on the wire as written (a break in it, or
+    // a name that is not a token) is dropped instead of being carried over.
+    if (!isValidHeaderName(name) || !isValidHeaderValue(value)) return;
+    const std::string lower = toLower(name);
+    if (lower == "apikey" || lower == "api-key" || lower == "apitoken" || lower == "x-apikey" || lower == "x-api-key" ||
+        lower == "x-auth-token") {
+        p.AuthType = "apikey";
+        p.AuthToken = value;
+        p.APIKeyName = name;
+    } else if (lower == "content-type") {
+        p.Headers["Content-Type"] = value;
+        flagsFromContentType(p, value);
+    } else if (lower == "authorization") {
+        if (startsWith(value, "Bearer ")) {
+            p.AuthType = "bearer";
+            p.AuthToken = value.substr(7);
+        } else if (startsWith(value, "Basic ")) {
+            p.AuthType = "basic";
+            p.AuthToken = value.substr(6);
+        }
+    } else {
+        p.Headers[name] = value;
+    }
+}
+
+void parseAuth(const std::string& value, ParsedCurl& p) {
+    p.AuthType = "basic";
+    const auto colon = value.find(':');
+    if (colon == std::string::npos) {
+        p.Username = value;
+        return;
+    }
+    p.Username = value.substr(0, colon);
+    p.Password = value.substr(colon + 1);
+    p.AuthToken = base64Encode(value);
+}
+
+void handleData(const std::string& value, ParsedCurl& p) {
+    if (!p.Body.empty()) {
+        if (p.IsJSON || isJSONLike(value)) {
+            p.Body = value;
+        } else {
+            p.Body += (p.IsFormURLEncoded || isFormLike(value) ? "&" : "\n") + value;
+        }
+        return;
+    }
+    p.Body = value;
+    if (const auto ct = p.Headers.find("Content-Type"); ct != p.Headers.end()) {
+        flagsFromContentType(p, ct->second);
+    } else if (isJSONLike(value)) {
+        p.IsJSON = true;
+        p.Headers["Content-Type"] = "application/json";
+    } else if (isHTMLLike(value)) {
+        p.Headers["Content-Type"] = "text/html";
+    } else if (isXMLLike(value)) {
+        p.Headers["Content-Type"] = "application/xml";
+    } else if (isFormLike(value)) {
+        p.IsFormURLEncoded = true;
+        p.Headers["Content-Type"] = "application/x-www-form-urlencoded";
+    }
+}
+
+void parseFormData(const std::string& value, ParsedCurl& p) {
+    p.IsMultipart = true;
+    const auto eq = value.find('=');
+    if (eq == std::string::npos) {
+        p.FormData.push_back(value);
+        return;
+    }
+    const std::string key = trim(value.substr(0, eq));
+    std::string field = value.substr(eq + 1);
+    std::string contentType;
+    if (const auto t = field.find(";type="); t != std::string::npos) {
+        contentType = field.substr(t + 6);
+        field = field.substr(0, t);
+    }
+    const bool isFile = startsWith(field, "@");
+    if (isFile) field = field.substr(1);
+    Json entry = Json::object();
+    if (!contentType.empty()) entry["contentType"] = contentType;
+    entry["isFile"] = isFile;
+    entry["key"] = key;
+    entry["value"] = field;
+    p.FormData.push_back(compactJson(entry));
+}
+
+void getToPost(ParsedCurl& p) {
+    if (p.Method == "GET") p.Method = "POST";
+}
+
+void applyOption(const std::string& option, const std::string& value, ParsedCurl& p) {
+    if (option == "-X" || option == "--request") {
+        p.Method = toUpper(value);
+    } else if (option == "-H" || option == "--header") {
+        parseHeader(value, p);
+    } else if (option == "-d" || option == "--data" || option == "--data-raw" || option == "--data-ascii") {
+        handleData(value, p);
+        getToPost(p);
+    } else if (option == "--data-urlencode") {
+        handleData(value, p);
+        p.IsFormURLEncoded = true;
+        getToPost(p);
+    } else if (option == "--data-binary") {
+        p.Body = value;
+        p.IsBinary = true;
+        getToPost(p);
+    } else if (option == "--json") {
+        p.Body = value;
+        p.IsJSON = true;
+        p.Headers["Content-Type"] = "application/json";
+        getToPost(p);
+    } else if (option == "-F" || option == "--form" || option == "--form-string") {
+        parseFormData(value, p);
+    } else if (option == "-T" || option == "--upload-file") {
+        p.UploadFile = value;
+        if (p.Method == "GET") p.Method = "PUT";
+    } else if (option == "-u" || option == "--user") {
+        parseAuth(value, p);
+    } else if (option == "-b" || option == "--cookie") {
+        if (contains(value, "=")) p.Cookies = value;
+    } else if (option == "-A" || option == "--user-agent") {
+        if (isValidHeaderValue(value)) p.Headers["User-Agent"] = value;
+    } else if (option == "-e" || option == "--referer") {
+        if (isValidHeaderValue(value)) p.Headers["Referer"] = value;
+    } else if (option == "-m" || option == "--max-time") {
+        p.MaxTime = parseFloat(value);
+    } else if (option == "--connect-timeout") {
+        p.ConnectTimeout = parseFloat(value);
+    } else if (option == "--proxy") {
+        p.Proxy = value;
+    } else if (option == "--proxy-user") {
+        p.ProxyAuth = value;
+    }
+}
+
+void applyFlag(const std::string& flag, ParsedCurl& p) {
+    if (flag == "-G" || flag == "--get") p.Method = "GET";
+    if (flag == "-I" || flag == "--head") p.Method = "HEAD";
+    if (flag == "--compressed") p.Headers["Accept-Encoding"] = "gzip, deflate, br";
+    if (flag == "-L" || flag == "--location") p.FollowRedirects = true;
+    if (flag == "-k" || flag == "--insecure") p.Insecure = true;
+}
+
+Result<ParsedCurl> parseTokens(const std::vector<std::string>& tokens) {
+    ParsedCurl p;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const std::string& t = tokens[i];
+        if (kValueOptions.contains(t)) {
+            if (i + 1 >= tokens.size()) break;
+            applyOption(t, tokens[++i], p);
+        } else if (kFlagOptions.contains(t)) {
+            applyFlag(t, p);
+        } else if (!startsWith(t, "-") && p.URL.empty()) {
+            p.URL = t;
+        }
+    }
+    if (p.URL.empty()) return fail("no URL found in curl command");
+    return p;
+}
+
+void putText(Json& o, const char* key, const std::string& v) {
+    if (!v.empty()) o[key] = v;
+}
+void putFlag(Json& o, const char* key, bool v) {
+    if (v) o[key] = true;
+}
+
+}  // namespace
+
+bool isValidHeaderName(std::string_view name) {
+    if (name.empty()) return false;
+    for (char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        const bool token = (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') ||
+                           std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+        if (!token) return false;
+    }
+    return true;
+}
+
+bool isValidHeaderValue(std::string_view value) {
+    return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
+std::string normalizeMultiline(std::string_view text) {
+    std::vector<std::string> kept;
+    for (const auto& raw : split(text, "\n")) {
+        std::string line = trim(raw);
+        if (endsWith(line, "\\")) line = trim(line.substr(0, line.size() - 1));
+        if (!line.empty()) kept.push_back(std::move(line));
+    }
+    return join(kept, " ");
+}
+
+std::vector<std::string> tokenize(std::string_view text) {
+    std::vector<std::string> tokens;
+    std::string current;
+    bool escaped = false, inQuote = false;
+    char quote = 0;
+    for (char c : text) {
+        if (escaped) {
+            current += c;
+            escaped = false;
+        } else if (c == '\\') {
+            escaped = true;
+        } else if (inQuote) {
+            if (c == quote) {
+                inQuote = false;
+                tokens.push_back(std::move(current));
+                current.clear();
+            } else {
+                current += c;
+            }
+        } else if (c == ' ' || c == '\t') {
+            if (!current.empty()) tokens.push_back(std::move(current));
+            current.clear();
+        } else if (c == '"' || c == '\'') {
+            inQuote = true;
+            quote = c;
+        } else {
+            current += c;
+        }
+    }
+    if (!current.empty()) tokens.push_back(std::move(current));
+    return tokens;
+}
+
+bool isJSONLike(std::string_view text) {
+    const auto t = trimView(text);
+    return (startsWith(t, "{") && endsWith(t, "}")) || (startsWith(t, "[") && endsWith(t, "]"));
+}
+
+bool isHTMLLike(std::string_view text) {
+    const std::string l = toLower(text);
+    return contains(l, "<!doctype html") || contains(l, "<html") || contains(l, "<body") || contains(l, "<head");
+}
+
+bool isXMLLike(std::string_view text) {
+    const auto t = trimView(text);
+    const std::string l = toLower(t);
+    if (startsWith(t, "<?xml")) return true;
+    if (startsWith(t, "<!DOCTYPE") && !contains(l, "html")) return true;
+    if (startsWith(t, "<") && endsWith(t, ">") && contains(t, "</") && !contains(l, "<html") && !contains(l, "<body") &&
+        !contains(l, "<head"))
+        return true;
+    return startsWith(t, "<") && contains(t, "/>");
+}
+
+bool isFormLike(std::string_view text) {
+    const auto t = trimView(text);
+    if (!contains(t, "=") || t.find_first_of("{}<>") != std::string_view::npos) return false;
+    const auto parts = split(t, "&");
+    int good = 0;
+    for (const auto& part : parts) {
+        const auto p = trimView(part);
+        if (!p.empty() && contains(p, "=")) ++good;
+    }
+    return static_cast<double>(good) / static_cast<double>(parts.size()) >= 0.8;
+}
+
+double parseFloat(std::string_view text) {
+    std::size_t n = 0;
+    if (n < text.size() && (text[n] == '+' || text[n] == '-')) ++n;
+    const std::size_t digitsStart = n;
+    while (n < text.size() && std::isdigit(static_cast<unsigned char>(text[n]))) ++n;
+    if (n < text.size() && text[n] == '.') {
+        ++n;
+        while (n < text.size() && std::isdigit(static_cast<unsigned char>(text[n]))) ++n;
+    }
+    if (n == digitsStart || (n == digitsStart + 1 && text[digitsStart] == '.')) return 0;
+    if (n < text.size() && (text[n] == 'e' || text[n] == 'E')) {
+        std::size_t e = n + 1;
+        if (e < text.size() && (text[e] == '+' || text[e] == '-')) ++e;
+        const std::size_t expDigits = e;
+        while (e < text.size() && std::isdigit(static_cast<unsigned char>(text[e]))) ++e;
+        if (e > expDigits) n = e;
+    }
+    std::string number(text.substr(text[0] == '+' ? 1 : 0, n - (text[0] == '+' ? 1 : 0)));
+    double value = 0;
+    std::from_chars(number.data(), number.data() + number.size(), value);
+    return value;
+}
+
+Result<ParsedCurl> ParseCurl(std::string_view text) {
+    const std::string normalized = trim(normalizeMultiline(text));
+    if (normalized.empty() || normalized == "curl") return fail("empty curl command");
+    const std::string_view rest = startsWith(normalized, "curl ") ? std::string_view(normalized).substr(5) : std::string_view(normalized);
+    return parseTokens(tokenize(rest));
+}
+
+Json ParsedCurl::toJson() const {
+    Json o = {{"url", URL}, {"method", Method}};
+    Json headers = Json::object();
+    for (const auto& [k, v] : Headers) headers[k] = v;
+    o["headers"] = std::move(headers);
+    putText(o, "body", Body);
+    putText(o, "cookies", Cookies);
+    putText(o, "authType", AuthType);
+    putText(o, "authToken", AuthToken);
+    putText(o, "username", Username);
+    putText(o, "password", Password);
+    putText(o, "apiKeyName", APIKeyName);
+    putFlag(o, "isJson", IsJSON);
+    putFlag(o, "isFormUrlEncoded", IsFormURLEncoded);
+    putFlag(o, "isMultipart", IsMultipart);
+    putFlag(o, "isBinary", IsBinary);
+    putFlag(o, "followRedirects", FollowRedirects);
+    putFlag(o, "insecure", Insecure);
+    if (ConnectTimeout != 0) o["connectTimeout"] = ConnectTimeout;
+    if (MaxTime != 0) o["maxTime"] = MaxTime;
+    putText(o, "proxy", Proxy);
+    putText(o, "proxyAuth", ProxyAuth);
+    if (!FormData.empty()) o["formData"] = FormData;
+    putText(o, "uploadFile", UploadFile);
+    return o;
+}
+
+}  // namespace tolvo::cli::convert

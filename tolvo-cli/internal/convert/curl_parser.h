@@ -1,0 +1,56 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "internal/convert/json_input.h"
+#include "internal/convert/parse_result.h"
+
+namespace tolvo::cli::convert {
+
+// One cURL command as a flat request description.
+struct ParsedCurl {
+    std::string URL;
+    std::string Method = "GET";
+    std::map<std::string, std::string> Headers;
+    std::string Body;
+    std::string Cookies;
+    std::string AuthType = "none";
+    std::string AuthToken;
+    std::string Username;
+    std::string Password;
+    std::string APIKeyName;
+    bool IsJSON = false;
+    bool IsFormURLEncoded = false;
+    bool IsMultipart = false;
+    bool IsBinary = false;
+    bool FollowRedirects = false;
+    bool Insecure = false;
+    double ConnectTimeout = 0;
+    double MaxTime = 0;
+    std::string Proxy;
+    std::string ProxyAuth;
+    std::vector<std::string> FormData;
+    std::string UploadFile;
+
+    // The record as parse-curl prints it (keys in order, empty ones left out).
+    Json toJson() const;
+};
+
+Result<ParsedCurl> ParseCurl(std::string_view text);
+
+std::string normalizeMultiline(std::string_view text);
+std::vector<std::string> tokenize(std::string_view text);
+bool isJSONLike(std::string_view text);
+bool isXMLLike(std::string_view text);
+bool isHTMLLike(std::string_view text);
+bool isFormLike(std::string_view text);
+double parseFloat(std::string_view text);
+
+// A header name is an HTTP token; a value holds no CR, LF or NUL.
+bool isValidHeaderName(std::string_view name);
+bool isValidHeaderValue(std::string_view value);
+
+}  // namespace tolvo::cli::convert

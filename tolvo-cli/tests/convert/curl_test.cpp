@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include "cli_run.h"
+#include "internal/convert/curl_exporter.h"
+#include "internal/convert/curl_file_parser.h"
+#include "internal/convert/curl_parser.h"
+
+namespace {
+
+using namespace tolvo::cli::convert;
+using nlohmann::json;
+
+json parsed(const std::string& command) {
+    auto p = ParseCurl(command);
+    EXPECT_TRUE(p.has_value()) << command << ": " << (p ? "" : p.error());
+    return p ? json::parse(compactJson(p->toJson())) : json();
+}
+
+TEST(CurlParser, MethodsFollowOptionsInOrder) {
+    const struct {
+        const char* command;
+        const char* method;
+    } cases[] = {
+        {"curl -X post https://a", "POST"},   {"curl -X PUT -d x=1 https://a", "PUT"}, {"curl -I -d x https://a", "HEAD"},
+        {"curl -d x -G https://a", "GET"},    {"curl -G -d x https://a", "POST"},     {"curl -T f.bin https://a", "PUT"},
+        {"curl -F a=1 https://a", "GET"},     {"curl -XPOST https://a", "GET"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parsed(c.command)["method"], c.method) << c.command;
+}
+
+TEST(CurlParser, HeadersAuthAndBodies) {
+    auto p = parsed("curl 'https://api.example.com/items?x=1' \\\r\n  -H 'X-API-Key: k1' \\\n\n  -H 'Authorization: Token t' -u ann:pw --compressed -L -k -m 2.5");
+    EXPECT_EQ(p["url"], "https://api.example.com/items?x=1");
+    EXPECT_EQ(p["authType"], "basic");
+    EXPECT_EQ(p["username"], "ann");
+    EXPECT_EQ(p["password"], "pw");
+    EXPECT_EQ(p["authToken"], "YW5uOnB3");
+    EXPECT_EQ(p["apiKeyName"], "X-API-Key");
+    EXPECT_EQ(p["headers"], json::parse(R"({"Accept-Encoding":"gzip, deflate, br"})"));
+    EXPECT_EQ(p["maxTime"], 2.5);
+    EXPECT_TRUE(p["followRedirects"].get<bool>() && p["insecure"].get<bool>());
+
+    p = parsed(R"(curl https://a -d '{"a":1}')");
+    EXPECT_EQ(p["headers"]["Content-Type"], "application/json");
+    EXPECT_EQ(p["isJson"], true);
+    p = parsed(R"(curl https://a -H 'Content-Type: application/x-www-form-urlencoded' -d '{"a":1}')");
+    EXPECT_FALSE(p.contains("isJson"));
+    EXPECT_EQ(parsed("curl https://a -d a=1 -d b=2")["body"], "a=1&b=2");
+    EXPECT_EQ(parsed("curl https://a -d hello -d world")["body"], "hello\nworld");
+    EXPECT_EQ(parsed(R"(curl https://a -d a=1 -d '{"b":2}')")["body"], R"({"b":2})");
+    EXPECT_EQ(parsed("curl -F 'doc=@report.pdf;type=application/pdf' https://a")["formData"][0],
+              R"({"contentType":"application/pdf","isFile":true,"key":"doc","value":"report.pdf"})");
+    EXPECT_FALSE(parsed("curl -b cookies.txt https://a").contains("cookies"));
+    EXPECT_FALSE(parsed("curl -m soon https://a").contains("maxTime"));
+    EXPECT_FALSE(parsed("curl -H 'Authorization: bearer x' https://a")["headers"].contains("Authorization"));
+    EXPECT_EQ(parsed("curl -u ann https://a").contains("password"), false);
+}
+
+TEST(CurlParser, HeadersThatCannotGoOnTheWireAreDropped) {
+    const auto p = parsed("curl https://a -H 'X-A: 1\\\rInjected: yes' -H 'Bad Name: 2' -H 'Good: 3'");
+    EXPECT_EQ(p["headers"], json::parse(R"({"Good":"3"})"));
+}
+
+TEST(CurlParser, TokenizerQuotesAndErrors) {
+    EXPECT_EQ(tokenize(R"('a b'c'd e' "x\"y" 'it\'s' '')"), (std::vector<std::string>{"a b", "cd e", "x\"y", "it's", ""}));
+    EXPECT_EQ(tokenize("'unclosed rest"), (std::vector<std::string>{"unclosed rest"}));
+    for (const char* empty : {"curl", "", "  \n "}) EXPECT_EQ(ParseCurl(empty).error(), "empty curl command");
+    EXPECT_EQ(ParseCurl("curl -X POST").error(), "no URL found in curl command");
+    EXPECT_EQ(parsed("curl first second")["url"], "first");
+    EXPECT_EQ(parsed("curl -x http://proxy https://target")["url"], "http://proxy");
+}
+
+TEST(CurlExporter, QuotesWordsAndFormatsPretty) {
+    CurlExportRequest r;
+    r.URL = "https://a.example/x";
+    r.Method = "GET";
+    EXPECT_EQ(ExportCurl(r).Curl, "curl 'https://a.example/x'");
+    r.URL = "example.com/x";
+    EXPECT_EQ(ExportCurl(r).Curl, "curl example.com/x");
+    r.Method = "get";
+    EXPECT_EQ(ExportCurl(r).Curl, "curl -X get example.com/x");
+    r.Method = "POST";
+    r.Headers = {{"Accept", "*/*"}};
+    r.Body = "it's";
+    const CurlExportFlags pretty{true, false, false};
+    EXPECT_EQ(ExportCurl(r, &pretty).Curl, "curl \\\n  -X POST \\\n  -H 'Accept: */*' \\\n  -d 'it'\\''s' \\\n  example.com/x");
+    CurlExportRequest minimal;
+    minimal.URL = "x";
+    EXPECT_EQ(ExportCurl(minimal, &pretty).Curl, "curl x");
+}
+
+TEST(CurlExporter, NeutralisesMethodsUrlsAndLineBreaks) {
+    CurlExportRequest r;
+    r.Method = "POST;rm -rf ~";
+    r.URL = "-o/tmp/owned";
+    r.Body = "a\rb";
+    EXPECT_EQ(ExportCurl(r).Curl, "curl -X 'POST;rm -rf ~' -d 'a\rb' -- -o/tmp/owned");
+}
+
+TEST(CurlExporter, AuthAndFormParts) {
+    const auto curl = [](CurlExportAuth auth) {
+        CurlExportRequest r;
+        r.URL = "u";
+        r.Auth = auth;
+        return ExportCurl(r).Curl;
+    };
+    EXPECT_EQ(curl({"apikey", "", "", "", "", "", "v", "query"}), "curl u");
+    EXPECT_EQ(curl({"apikey", "", "", "", "", "", "v", ""}), "curl -H 'X-API-Key: v' u");
+    EXPECT_EQ(curl({"basic", "", "", "", "Basic abc", "", "", ""}), "curl -H 'Authorization: Basic abc' u");
+    EXPECT_EQ(curl({"basic", "", "", "", "", "", "", ""}), "curl u");
+    EXPECT_EQ(curl({"digest", "", "ann", "pw", "", "", "", ""}), "curl --digest -u 'ann:pw' u");
+    EXPECT_EQ(curl({"bearer", "t", "", "", "", "", "", ""}), "curl -H 'Authorization: Bearer t' u");
+
+    CurlExportRequest form;
+    form.URL = "u";
+    form.BodyType = "formData";
+    form.FormData = {{"a", "1", "text", false}, {"b", "2", "", false}, {"f", "x.png", "file", true}};
+    EXPECT_EQ(ExportCurl(form).Curl, "curl -F b=2 -F f=@x.png u");
+    EXPECT_EQ(ParseCurlExportRequest(R"({"url":""})").error(), "URL is required");
+    EXPECT_TRUE(ParseCurlExportRequest("not json").error().starts_with("invalid request: "));
+    EXPECT_EQ(ParseCurlExportRequest(R"({"url":"u"})")->Method, "GET");
+}
+
+TEST(CurlFile, SplitsCommandsAndNamesRequests) {
+    EXPECT_EQ(splitCurlCommands("curl a && curl b\necho x && curl c\ncurl d; curl e\ncurl 'f;g'\n"),
+              (std::vector<std::string>{"curl a", "curl b", "curl c", "curl d", "curl e", "curl 'f;g'"}));
+    EXPECT_EQ(splitCurlCommands("curl -X POST \\\n# note\n  -d x \\\n  https://h/p\n"),
+              (std::vector<std::string>{"curl -X POST  -d x  https://h/p"}));
+    EXPECT_EQ(splitCurlCommands("curl https://h \\"), (std::vector<std::string>{"curl https://h"}));
+    EXPECT_EQ(deriveRequestName("https://h/api/users.json?x=1", "GET", 0), "GET Users");
+    EXPECT_EQ(deriveRequestName("https://h", "GET", 0), "GET Request 1");
+    EXPECT_EQ(deriveRequestName("https://h/orders/", "POST", 3), "POST Orders");
+
+    const auto r = CurlFileParser().Parse("curl -X POST\ncurl https://h\n");
+    ASSERT_TRUE(r.has_value());
+    ASSERT_EQ(r->Warnings.size(), 1u);
+    EXPECT_EQ(r->Warnings[0].Entity, "curl command #1");
+    EXPECT_EQ(r->Collection->Items.at(0).Name, "GET Request 2");
+    EXPECT_EQ(CurlFileParser().Parse("# nothing\n").error(), "no curl commands found in file");
+    EXPECT_EQ(CurlFileParser().Parse("curl -v\n").error(), "no valid curl commands found in file");
+}
+
+TEST(CurlCommands, ParseCurlAndExportCurlRoundTrip) {
+    using convert_tests::cli;
+    auto r = cli({"parse-curl"}, "curl -X POST 'https://api.example.com/v1/items' -H 'Content-Type: application/json' -d '{\"a\":\"<b>\"}'\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "{\n  \"url\": \"https://api.example.com/v1/items\",\n  \"method\": \"POST\",\n  \"headers\": {\n"
+              "    \"Content-Type\": \"application/json\"\n  },\n  \"body\": \"{\\\"a\\\":\\\"\\u003cb\\u003e\\\"}\",\n"
+              "  \"authType\": \"none\",\n  \"isJson\": true\n}\n");
+    const auto p = json::parse(r.out);
+    json request = {{"method", p["method"]}, {"url", p["url"]}, {"headers", p["headers"]}, {"body", p["body"]}};
+    r = cli({"export-curl"}, request.dump());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string curl = json::parse(r.out)["curl"];
+    EXPECT_EQ(curl, "curl -X POST -H 'Content-Type: application/json' -d '{\"a\":\"<b>\"}' 'https://api.example.com/v1/items'");
+    r = cli({"parse-curl"}, curl);
+    EXPECT_EQ(json::parse(r.out), p);
+}
+
+TEST(CurlCommands, ErrorsAndExitCodes) {
+    using convert_tests::cli;
+    const struct {
+        std::vector<std::string> args;
+        std::string input;
+        int exitCode;
+        std::string err;
+    } cases[] = {
+        {{"parse-curl"}, "   \n", 1, "Error: empty curl command\n"},
+        {{"parse-curl"}, "curl -X POST", 1, "Error: no URL found in curl command\n"},
+        {{"export-curl"}, R"({"url":""})", 1, "Error: URL is required\n"},
+        {{"export-curl"}, "{", 1, "Error: invalid request: "},
+        {{"export-curl", "--pretty=maybe"}, "{}", 2, "invalid boolean value \"maybe\" for -pretty: parse error\n"},
+        {{"export-curl", "-h"}, "", 0, "Usage of export-curl:\n  -env string\n"},
+    };
+    for (const auto& c : cases) {
+        const auto r = cli(c.args, c.input);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.input;
+        EXPECT_TRUE(r.err.starts_with(c.err)) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    const auto pretty = cli({"export-curl", "--pretty", "--verbose"}, R"({"url":"https://x","method":"DELETE"})");
+    EXPECT_EQ(json::parse(pretty.out)["curl"], "curl \\\n  -X DELETE \\\n  -v \\\n  'https://x'");
+}
+
+TEST(CurlCommands, ConvertsAFileOfCommands) {
+    const auto r = convert_tests::cli({"convert", convert_tests::fixture("requests.curl")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("Detected format: curl"), std::string::npos);
+    const auto lines = convert_tests::streamLines(r.out);
+    const auto requests = convert_tests::linesOfType(lines, "request");
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0]["name"], "GET Users");
+    EXPECT_EQ(requests[1]["data"]["bodyType"], "raw");
+    EXPECT_EQ(requests[1]["data"]["bodyContentType"], "json");
+    EXPECT_EQ(requests[1]["data"]["authType"], "bearer");
+    EXPECT_EQ(requests[2]["data"]["authConfigData"], R"({"basicPassword":"pw","basicUsername":"ann"})");
+}
+
+}  // namespace
