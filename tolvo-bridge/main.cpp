@@ -1,8 +1,23 @@
+#include <curl/curl.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "bridge.h"
+#include "cancel_scope.h"
+#include "clock.h"
+#include "http_transport.h"
+#include "log.h"
+#include "port_discovery.h"
+#include "sse_forwarder.h"
+#include "stdio_messages.h"
+
 namespace {
+
+using namespace tolvo::bridge;
 
 void printHelp(const char* self) {
     std::fprintf(stderr,
@@ -42,14 +57,44 @@ void printHelp(const char* self) {
                  self, self);
 }
 
+int runBridge() {
+    log::info("Starting (pid " + std::to_string(::getpid()) + ")");
+    auto port = discoverPort();
+    if (!port) log::info("Tolvo server not found yet, will discover on first request");
+
+    HttpTransport transport(port.value_or(""));
+    FdWriter stdoutWriter(STDOUT_FILENO, "/dev/stdout");
+    ClientOutput output(stdoutWriter);
+    SystemClock clock;
+    Bridge bridge(transport, output, clock);
+
+    CancelScope run;
+    SseForwarder forwarder(transport, output);
+    forwarder.start(run);
+
+    StdinReader input(STDIN_FILENO);
+    const auto result = bridge.run(input);
+    if (!result) log::error(result.error().message);
+    run.cancel();
+    forwarder.join();
+    return result ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+        const std::string_view arg(argv[i]);
+        if (arg == "--help" || arg == "-h") {
             printHelp(argv[0]);
             return 0;
         }
+        if (arg == "--verbose" || arg == "-v") log::setVerbose(true);
     }
-    return 0;
+    // A client that closes our standard output must see exit status 1, not a signal.
+    ::signal(SIGPIPE, SIG_IGN);
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    const int status = runBridge();
+    curl_global_cleanup();
+    return status;
 }

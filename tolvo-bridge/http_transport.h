@@ -1,0 +1,57 @@
+#pragma once
+
+#include <chrono>
+#include <expected>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "error.h"
+
+namespace tolvo::bridge {
+
+// What a POST yields: the reply bytes, or nothing for 202 Accepted without a body.
+using Reply = std::optional<std::string>;
+
+// The HTTP side of the bridge: which port the server is on, the session it
+// gave us, and the client's last initialize to replay after a restart.
+class HttpTransport {
+public:
+    static constexpr std::chrono::seconds kPostTimeout{120};
+
+    explicit HttpTransport(std::string port, std::chrono::milliseconds postTimeout = kPostTimeout);
+
+    std::string getPort();
+    void setPort(std::string port);
+    std::string getSessionID();
+    void setInitRequest(std::string message);
+
+    // Ends the running event-stream connection when reinitialize() runs.
+    void setSseCancel(std::function<void()> cancel);
+
+    // The server refused an event stream for `sessionId`: it no longer knows that session.
+    void markSessionRefused(const std::string& sessionId);
+    // True while the current session is one the server refused.
+    bool sessionRefused();
+
+    // POSTs one message to /mcp with the current session id.
+    std::expected<Reply, Error> send(std::string_view message);
+
+    // Replays the cached initialize (and notifications/initialized) to get a new session.
+    std::expected<void, Error> reinitialize();
+
+private:
+    void takeSessionId(const std::string& sessionId);
+
+    std::mutex mu_;
+    std::string port_;
+    std::string sessionID_;
+    std::chrono::milliseconds postTimeout_;
+    std::string initRequest_;
+    std::function<void()> sseCancelFunc_;
+    std::string refusedSessionID_;
+};
+
+}  // namespace tolvo::bridge

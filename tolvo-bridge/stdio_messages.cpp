@@ -1,0 +1,95 @@
+#include "stdio_messages.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "text_util.h"
+
+namespace tolvo::bridge {
+namespace {
+
+constexpr size_t kReadSize = 4096;
+// A line may carry this much white space beyond the limit and still fit once trimmed;
+// past that it is refused without being held in memory.
+constexpr size_t kTrimSlack = 1024 * 1024;
+
+}  // namespace
+
+std::expected<std::string, Error> StdinReader::readMessage() {
+    for (;;) {
+        auto line = readLine();
+        if (!line) return std::unexpected(line.error());
+        const std::string_view message = line->oversized ? std::string_view() : trimSpace(line->bytes);
+        if (line->oversized || message.size() > kMaxMessageSize) {
+            return std::unexpected(Error{"message exceeds maximum size " + std::to_string(kMaxMessageSize)});
+        }
+        if (!message.empty()) return std::string(message);
+    }
+}
+
+std::expected<StdinReader::Line, Error> StdinReader::readLine() {
+    Line line;
+    size_t scanned = 0;
+    for (;;) {
+        const auto end = buffer_.find('\n', scanned);
+        if (end != std::string::npos) {
+            if (!line.oversized) line.bytes.assign(buffer_, 0, end);
+            buffer_.erase(0, end + 1);
+            return line;
+        }
+        if (buffer_.size() > kMaxMessageSize + kTrimSlack) {
+            line.oversized = true;
+            buffer_.clear();
+        }
+        scanned = buffer_.size();
+        if (auto filled = fill(); !filled) return std::unexpected(filled.error());
+    }
+}
+
+std::expected<void, Error> StdinReader::fill() {
+    if (failed_) return std::unexpected(Error{"EOF", false, true});
+    char chunk[kReadSize];
+    for (;;) {
+        const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+        if (n > 0) {
+            buffer_.append(chunk, static_cast<size_t>(n));
+            return {};
+        }
+        if (n < 0 && errno == EINTR) continue;
+        buffer_.clear();
+        if (n == 0) return std::unexpected(Error{"EOF", false, true});
+        // A broken input does not heal: report it once, then behave as at its end.
+        failed_ = true;
+        return std::unexpected(Error{std::string("read /dev/stdin: ") + std::strerror(errno)});
+    }
+}
+
+std::expected<void, Error> FdWriter::write(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::unexpected(Error{"write " + name_ + ": " + std::strerror(errno)});
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return {};
+}
+
+void FdWriter::flush() { ::fsync(fd_); }
+
+std::expected<void, Error> writeStdioMessage(ByteWriter& writer, std::string_view message) {
+    std::string line;
+    line.reserve(message.size() + 1);
+    line.append(message).push_back('\n');
+    auto written = writer.write(line);
+    writer.flush();
+    return written;
+}
+
+std::expected<void, Error> ClientOutput::writeToClient(std::string_view message) {
+    std::lock_guard lock(stdoutLock_);
+    return writeStdioMessage(writer_, message);
+}
+
+}  // namespace tolvo::bridge
