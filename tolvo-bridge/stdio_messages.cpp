@@ -21,11 +21,16 @@ std::expected<std::string, Error> StdinReader::readMessage() {
     for (;;) {
         auto line = readLine();
         if (!line) return std::unexpected(line.error());
-        const std::string_view message = line->oversized ? std::string_view() : trimSpace(line->bytes);
-        if (line->oversized || message.size() > kMaxMessageSize) {
+        const std::string_view trimmed = line->oversized ? std::string_view() : trimSpace(line->bytes);
+        if (line->oversized || trimmed.size() > kMaxMessageSize) {
             return std::unexpected(Error{"message exceeds maximum size " + std::to_string(kMaxMessageSize)});
         }
-        if (!message.empty()) return std::string(message);
+        if (trimmed.empty()) continue;
+        // Trimmed in place: a message may be tens of megabytes.
+        const size_t start = static_cast<size_t>(trimmed.data() - line->bytes.data());
+        line->bytes.resize(start + trimmed.size());
+        line->bytes.erase(0, start);
+        return std::move(line->bytes);
     }
 }
 
@@ -35,8 +40,13 @@ std::expected<StdinReader::Line, Error> StdinReader::readLine() {
     for (;;) {
         const auto end = buffer_.find('\n', scanned);
         if (end != std::string::npos) {
-            if (!line.oversized) line.bytes.assign(buffer_, 0, end);
-            buffer_.erase(0, end + 1);
+            // The line keeps the buffer's storage; only the few bytes after it are copied.
+            std::string rest = buffer_.substr(end + 1);
+            if (!line.oversized) {
+                line.bytes = std::move(buffer_);
+                line.bytes.resize(end);
+            }
+            buffer_ = std::move(rest);
             return line;
         }
         if (buffer_.size() > kMaxMessageSize + kTrimSlack) {

@@ -1,0 +1,238 @@
+// The built tolvo-bridge between a test acting as the AI client and the fake MCP server.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <memory>
+
+#include "testing/fake_mcp_server.h"
+#include "testing/interactive_process.h"
+#include "testing/process.h"
+#include "testing/temp_dir.h"
+
+namespace {
+
+using nlohmann::json;
+using tolvo::testkit::FakeMcpServer;
+using tolvo::testkit::InteractiveProcess;
+using tolvo::testkit::programPath;
+using tolvo::testkit::TempDir;
+
+json rpc(int id, const std::string& method) { return {{"jsonrpc", "2.0"}, {"id", id}, {"method", method}}; }
+
+json initializeRequest(int id, const std::string& clientName) {
+    json m = rpc(id, "initialize");
+    m["params"] = {{"protocolVersion", "2024-11-05"},
+                   {"capabilities", json::object()},
+                   {"clientInfo", {{"name", clientName}, {"version", "1"}}}};
+    return m;
+}
+
+const json kInitialized = {{"jsonrpc", "2.0"}, {"method", "notifications/initialized"}};
+
+class BridgeProcessTest : public ::testing::Test {
+protected:
+    void launch(std::vector<std::string> flags = {"--verbose"}) {
+        std::vector<std::string> argv{programPath("tolvo-bridge").string()};
+        argv.insert(argv.end(), flags.begin(), flags.end());
+        bridge = std::make_unique<InteractiveProcess>(
+            argv, InteractiveProcess::Env{{"APPDATA", appData.path().string()}, {"http_proxy", std::nullopt}});
+    }
+
+    json next() {
+        const auto line = bridge->readLine();
+        if (!line) {
+            ADD_FAILURE() << "no line on standard output; standard error:\n" << bridge->errorText();
+            return nullptr;
+        }
+        return json::parse(*line, nullptr, false);
+    }
+
+    json call(const json& message) {
+        bridge->writeLine(message.dump());
+        return next();
+    }
+
+    // The handshake as an AI client does it; returns the session the server handed out.
+    std::string handshake(const std::string& clientName = "test-client") {
+        const json reply = call(initializeRequest(1, clientName));
+        bridge->writeLine(kInitialized.dump());
+        return reply["result"]["session"].get<std::string>();
+    }
+
+    std::vector<tolvo::testkit::RecordedRequest> postRequests() const {
+        auto all = server.requests();
+        std::erase_if(all, [](const auto& r) { return r.method != "POST"; });
+        return all;
+    }
+
+    void expectCleanExit() {
+        bridge->closeInput();
+        EXPECT_EQ(bridge->wait(), 0) << bridge->errorText();
+        EXPECT_NE(bridge->errorText().find("[tolvo-bridge] Client disconnected (stdin EOF)\n"), std::string::npos);
+    }
+
+    TempDir appData;
+    FakeMcpServer server{appData.path()};
+    std::unique_ptr<InteractiveProcess> bridge;
+};
+
+TEST_F(BridgeProcessTest, ForwardsRequestsWithTheSessionAndWritesTheReplies) {
+    server.start();
+    launch();
+    const json init = call(initializeRequest(1, "client"));
+    ASSERT_EQ(server.sessionIds().size(), 1u);
+    const auto session = server.sessionIds()[0];
+    EXPECT_EQ(init["id"], 1);
+    EXPECT_EQ(init["result"]["protocolVersion"], "2024-11-05");
+    EXPECT_EQ(init["result"]["session"], session);
+
+    bridge->writeLine(kInitialized.dump());  // 202 Accepted: nothing for the client
+    const json list = call(rpc(2, "tools/list"));
+    EXPECT_EQ(list["id"], 2);
+    EXPECT_EQ(list["result"]["session"], session);
+
+    const auto posts = postRequests();
+    const auto& last = posts.back();
+    EXPECT_EQ(last.header("Mcp-Session-Id"), session);
+    EXPECT_EQ(last.header("Content-Type"), "application/json");
+    EXPECT_EQ(last.header("Accept"), "application/json");
+    expectCleanExit();
+    EXPECT_EQ(bridge->pendingOutput(), "");
+    const auto log = bridge->errorText();
+    EXPECT_TRUE(log.starts_with("[tolvo-bridge] Starting (pid " + std::to_string(bridge->pid()) + ")\n")) << log;
+    EXPECT_NE(log.find("[tolvo-bridge] DEBUG: Session ID: " + session.substr(0, 8) + "\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("[tolvo-bridge] DEBUG: \u2190 stdin: " + rpc(2, "tools/list").dump()), std::string::npos) << log;
+}
+
+TEST_F(BridgeProcessTest, WithoutVerboseThereAreNoDebugLines) {
+    server.start();
+    launch({"--unknown-flag"});
+    handshake();
+    expectCleanExit();
+    EXPECT_EQ(bridge->errorText().find("DEBUG"), std::string::npos) << bridge->errorText();
+}
+
+TEST_F(BridgeProcessTest, AnswersUnreadableInputItselfAndTrimsMessages) {
+    server.start();
+    launch();
+    bridge->writeLine("");
+    bridge->writeLine("   ");
+    const json invalid = {{"jsonrpc", "2.0"}, {"id", 0}, {"error", {{"code", -32700}, {"message", "Invalid JSON in request"}}}};
+    for (const char* line : {"not json", "[1,2]", "\"text\""}) {
+        bridge->writeLine(line);
+        EXPECT_EQ(next(), invalid) << line;
+    }
+    bridge->writeLine("  \t" + rpc(7, "tools/list").dump() + "  ");
+    EXPECT_EQ(next()["id"], 7);
+    EXPECT_EQ(postRequests().back().body, rpc(7, "tools/list").dump());
+    expectCleanExit();
+}
+
+TEST_F(BridgeProcessTest, WaitsForAnAppThatStartsAfterIt) {
+    launch();
+    ASSERT_TRUE(bridge->waitForError("[tolvo-bridge] Tolvo server not found yet, will discover on first request\n"));
+    bridge->writeLine(initializeRequest(1, "early").dump());
+    ASSERT_TRUE(bridge->waitForError("[tolvo-bridge] Waiting for Tolvo server...\n"));
+    server.start();
+    EXPECT_EQ(next()["result"]["method"], "initialize");
+    EXPECT_NE(bridge->errorText().find("[tolvo-bridge] Tolvo server found on port " + std::to_string(server.port()) + "\n"),
+              std::string::npos);
+    expectCleanExit();
+}
+
+TEST_F(BridgeProcessTest, ForwardsEventStreamMessagesLineByLine) {
+    server.start();
+    launch();
+    handshake();
+    ASSERT_TRUE(server.waitForStreams(1));
+    ASSERT_TRUE(bridge->waitForError("[tolvo-bridge] DEBUG: SSE stream connected\n"));
+    const json changed = {{"jsonrpc", "2.0"}, {"method", "notifications/tools/list_changed"}};
+    server.notify(changed);
+    EXPECT_EQ(next(), changed);
+
+    // One event over two data lines arrives as two lines; comments, blank data and other fields are dropped.
+    server.sendRaw("event: message\r\ndata: {\"a\":1}\r\ndata: {\"b\":2}\r\n\r\n: heartbeat\n\ndata:\ndata: \nid: 4\n\n");
+    EXPECT_EQ(next(), json({{"a", 1}}));
+    EXPECT_EQ(next(), json({{"b", 2}}));
+    const auto stream = server.requests();
+    const auto get = std::find_if(stream.begin(), stream.end(), [](const auto& r) { return r.method == "GET" && r.path == "/mcp"; });
+    ASSERT_NE(get, stream.end());
+    EXPECT_EQ(get->header("Accept"), "text/event-stream");
+    expectCleanExit();  // also while the stream is open
+    EXPECT_EQ(bridge->pendingOutput(), "");
+}
+
+TEST_F(BridgeProcessTest, FollowsTheAppToItsNewPortWithANewSession) {
+    server.start();
+    launch();
+    handshake("first");
+    const auto replayed = initializeRequest(1, "second");
+    EXPECT_EQ(call(replayed)["id"], 1);  // a second initialize replaces the cached one
+    ASSERT_TRUE(server.waitForStreams(1));
+    const int oldPort = server.port();
+
+    server.restartOnNewPort();
+    const json reply = call(rpc(5, "tools/list"));
+    EXPECT_EQ(reply["id"], 5);
+    EXPECT_EQ(reply["result"]["port"], server.port());
+    const auto sessions = server.sessionIds();
+    EXPECT_EQ(sessions.size(), 3u);
+    EXPECT_EQ(reply["result"]["session"], sessions.back());
+
+    const auto posts = postRequests();
+    ASSERT_GE(posts.size(), 3u);
+    EXPECT_EQ(posts[posts.size() - 3].body, replayed.dump());
+    EXPECT_EQ(posts[posts.size() - 2].body, R"({"jsonrpc":"2.0","method":"notifications/initialized"})");
+
+    const auto log = bridge->errorText();
+    std::size_t at = 0;
+    for (const std::string& line : {std::string("Connection lost, waiting for Tolvo to restart..."),
+                                   "Port changed: " + std::to_string(oldPort) + " \u2192 " + std::to_string(server.port()),
+                                   std::string("Re-initializing session..."), std::string("Session re-initialized successfully"),
+                                   std::string("Reconnected successfully")}) {
+        at = log.find("[tolvo-bridge] " + line + "\n", at);
+        EXPECT_NE(at, std::string::npos) << line << "\n" << log;
+    }
+
+    // The event stream follows to the new session; the replayed initialize's reply never reaches the client.
+    ASSERT_TRUE(server.waitForStreams(1));
+    const json changed = {{"jsonrpc", "2.0"}, {"method", "notifications/resources/list_changed"}};
+    server.notify(changed);
+    EXPECT_EQ(next(), changed);
+    expectCleanExit();
+}
+
+TEST_F(BridgeProcessTest, StartsANewSessionWhenTheAppNoLongerKnowsItsStream) {
+    server.start();
+    launch();
+    handshake();
+    ASSERT_TRUE(server.waitForStreams(1));
+    const auto before = bridge->errorText().size();
+    server.forgetSessions();  // as after a restart on the same port
+    ASSERT_TRUE(bridge->waitForError("[tolvo-bridge] DEBUG: SSE returned 404\n", InteractiveProcess::kDefaultWait, before));
+
+    const json reply = call(rpc(3, "resources/subscribe"));
+    ASSERT_EQ(server.sessionIds().size(), 2u);
+    EXPECT_EQ(reply["result"]["session"], server.sessionIds()[1]);
+    EXPECT_NE(bridge->errorText().find("[tolvo-bridge] Server restarted \u2014 re-initializing session...\n", before),
+              std::string::npos);
+    ASSERT_TRUE(server.waitForStreams(1));
+    const json changed = {{"jsonrpc", "2.0"}, {"method", "notifications/prompts/list_changed"}};
+    server.notify(changed);
+    EXPECT_EQ(next(), changed);
+    expectCleanExit();
+}
+
+TEST_F(BridgeProcessTest, EndsWithStatusOneWhenTheClientClosedStandardOutput) {
+    server.start();
+    launch();
+    handshake();
+    bridge->closeOutput();
+    bridge->writeLine(rpc(2, "tools/list").dump());
+    EXPECT_EQ(bridge->wait(), 1) << bridge->errorText();
+    EXPECT_NE(bridge->errorText().find("[tolvo-bridge] ERROR: stdout write error: write /dev/stdout: Broken pipe\n"),
+              std::string::npos)
+        << bridge->errorText();
+}
+
+}  // namespace
