@@ -106,8 +106,8 @@ void SseForwarder::forwardSSE(CancelScope& scope, const std::string& port, const
         return;
     }
     if (status != 200) {
-        log::debug("SSE returned " + std::to_string(status));
         if (status == kUnknownSessionStatus) transport_.markSessionRefused(sessionId);
+        log::debug("SSE returned " + std::to_string(status));
         return;
     }
     if (splitter.tooLong()) {

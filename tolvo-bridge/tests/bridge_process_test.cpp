@@ -135,8 +135,7 @@ TEST_F(BridgeProcessTest, WaitsForAnAppThatStartsAfterIt) {
     ASSERT_TRUE(bridge->waitForError("[tolvo-bridge] Waiting for Tolvo server...\n"));
     server.start();
     EXPECT_EQ(next()["result"]["method"], "initialize");
-    EXPECT_NE(bridge->errorText().find("[tolvo-bridge] Tolvo server found on port " + std::to_string(server.port()) + "\n"),
-              std::string::npos);
+    EXPECT_TRUE(bridge->waitForError("[tolvo-bridge] Tolvo server found on port " + std::to_string(server.port()) + "\n"));
     expectCleanExit();
 }
 
@@ -184,6 +183,8 @@ TEST_F(BridgeProcessTest, FollowsTheAppToItsNewPortWithANewSession) {
     EXPECT_EQ(posts[posts.size() - 3].body, replayed.dump());
     EXPECT_EQ(posts[posts.size() - 2].body, R"({"jsonrpc":"2.0","method":"notifications/initialized"})");
 
+    // Standard error is read apart from standard output: wait for the last line before looking at the rest.
+    ASSERT_TRUE(bridge->waitForError("[tolvo-bridge] Reconnected successfully\n"));
     const auto log = bridge->errorText();
     std::size_t at = 0;
     for (const std::string& line : {std::string("Connection lost, waiting for Tolvo to restart..."),
@@ -214,8 +215,8 @@ TEST_F(BridgeProcessTest, StartsANewSessionWhenTheAppNoLongerKnowsItsStream) {
     const json reply = call(rpc(3, "resources/subscribe"));
     ASSERT_EQ(server.sessionIds().size(), 2u);
     EXPECT_EQ(reply["result"]["session"], server.sessionIds()[1]);
-    EXPECT_NE(bridge->errorText().find("[tolvo-bridge] Server restarted \u2014 re-initializing session...\n", before),
-              std::string::npos);
+    EXPECT_TRUE(bridge->waitForError("[tolvo-bridge] Server restarted \u2014 re-initializing session...\n",
+                                     InteractiveProcess::kDefaultWait, before));
     ASSERT_TRUE(server.waitForStreams(1));
     const json changed = {{"jsonrpc", "2.0"}, {"method", "notifications/prompts/list_changed"}};
     server.notify(changed);
