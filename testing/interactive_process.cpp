@@ -1,5 +1,7 @@
 #include "testing/interactive_process.h"
 
+#include "testing/process.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -10,26 +12,8 @@
 #include <cstring>
 #include <stdexcept>
 
-extern char** environ;
-
 namespace tolvo::testkit {
 namespace {
-
-std::vector<std::string> environmentWith(const InteractiveProcess::Env& changes) {
-    std::map<std::string, std::string> vars;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry(*e);
-        const auto eq = entry.find('=');
-        if (eq != std::string::npos) vars[entry.substr(0, eq)] = entry.substr(eq + 1);
-    }
-    for (const auto& [key, value] : changes) {
-        if (value) vars[key] = *value;
-        else vars.erase(key);
-    }
-    std::vector<std::string> out;
-    for (const auto& [key, value] : vars) out.push_back(key + "=" + value);
-    return out;
-}
 
 std::vector<char*> pointers(std::vector<std::string>& strings) {
     std::vector<char*> out;
@@ -54,7 +38,7 @@ InteractiveProcess::InteractiveProcess(const std::vector<std::string>& argv, con
         pipe2(wake_, O_CLOEXEC) != 0) {
         throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
     }
-    auto envStrings = environmentWith(env);
+    auto envStrings = childEnvironment(env);
     auto envp = pointers(envStrings);
     std::vector<std::string> args(argv);
     auto argp = pointers(args);

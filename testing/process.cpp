@@ -15,6 +15,10 @@ extern char** environ;
 namespace tolvo::testkit {
 namespace {
 
+void setNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+}  // namespace
+
 std::vector<std::string> childEnvironment(const std::map<std::string, std::optional<std::string>>& changes) {
     std::map<std::string, std::string> vars;
     for (char** e = environ; *e != nullptr; ++e) {
@@ -31,10 +35,6 @@ std::vector<std::string> childEnvironment(const std::map<std::string, std::optio
     for (const auto& [key, value] : vars) out.push_back(key + "=" + value);
     return out;
 }
-
-void setNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
-
-}  // namespace
 
 ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOptions& options) {
     // A child that exits before reading its input must not take the test down.

@@ -24,6 +24,10 @@ struct ProcessOptions {
     std::chrono::milliseconds timeout{std::chrono::seconds(60)};
 };
 
+// The inherited environment as "KEY=value" strings, with `changes` applied
+// (a value sets the variable, nullopt removes it).
+std::vector<std::string> childEnvironment(const std::map<std::string, std::optional<std::string>>& changes);
+
 // Runs a program (argv[0] is its path) to completion without a shell and
 // collects its streams. A child still running at the time-out is killed.
 ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOptions& options = {});

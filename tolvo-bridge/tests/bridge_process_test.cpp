@@ -47,6 +47,13 @@ protected:
         return json::parse(*line, nullptr, false);
     }
 
+    // A server message sent on the event stream arrives on standard output as it was.
+    void expectForwarded(const std::string& method) {
+        const json notification = {{"jsonrpc", "2.0"}, {"method", method}};
+        server.notify(notification);
+        EXPECT_EQ(next(), notification);
+    }
+
     json call(const json& message) {
         bridge->writeLine(message.dump());
         return next();
@@ -145,9 +152,7 @@ TEST_F(BridgeProcessTest, ForwardsEventStreamMessagesLineByLine) {
     handshake();
     ASSERT_TRUE(server.waitForStreams(1));
     ASSERT_TRUE(bridge->waitForError("[tolvo-bridge] DEBUG: SSE stream connected\n"));
-    const json changed = {{"jsonrpc", "2.0"}, {"method", "notifications/tools/list_changed"}};
-    server.notify(changed);
-    EXPECT_EQ(next(), changed);
+    expectForwarded("notifications/tools/list_changed");
 
     // One event over two data lines arrives as two lines; comments, blank data and other fields are dropped.
     server.sendRaw("event: message\r\ndata: {\"a\":1}\r\ndata: {\"b\":2}\r\n\r\n: heartbeat\n\ndata:\ndata: \nid: 4\n\n");
@@ -197,9 +202,7 @@ TEST_F(BridgeProcessTest, FollowsTheAppToItsNewPortWithANewSession) {
 
     // The event stream follows to the new session; the replayed initialize's reply never reaches the client.
     ASSERT_TRUE(server.waitForStreams(1));
-    const json changed = {{"jsonrpc", "2.0"}, {"method", "notifications/resources/list_changed"}};
-    server.notify(changed);
-    EXPECT_EQ(next(), changed);
+    expectForwarded("notifications/resources/list_changed");
     expectCleanExit();
 }
 
@@ -218,9 +221,7 @@ TEST_F(BridgeProcessTest, StartsANewSessionWhenTheAppNoLongerKnowsItsStream) {
     EXPECT_TRUE(bridge->waitForError("[tolvo-bridge] Server restarted \u2014 re-initializing session...\n",
                                      InteractiveProcess::kDefaultWait, before));
     ASSERT_TRUE(server.waitForStreams(1));
-    const json changed = {{"jsonrpc", "2.0"}, {"method", "notifications/prompts/list_changed"}};
-    server.notify(changed);
-    EXPECT_EQ(next(), changed);
+    expectForwarded("notifications/prompts/list_changed");
     expectCleanExit();
 }
 

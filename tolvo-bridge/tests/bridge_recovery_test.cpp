@@ -9,6 +9,7 @@
 #include "bridge.h"
 #include "fake_clock.h"
 #include "log.h"
+#include "rpc_text.h"
 #include "testing/fake_mcp_server.h"
 #include "testing/temp_dir.h"
 
@@ -18,10 +19,7 @@ namespace {
 using nlohmann::json;
 using testkit::FakeMcpServer;
 using testkit::TempDir;
-
-std::string rpc(int id, const std::string& method) {
-    return json({{"jsonrpc", "2.0"}, {"id", id}, {"method", method}}).dump();
-}
+using test::rpcText;
 
 class StringWriter : public ByteWriter {
 public:
@@ -43,7 +41,7 @@ protected:
     void connect() {
         server.start();
         transport.setPort(std::to_string(server.port()));
-        const auto init = rpc(1, "initialize");
+        const auto init = rpcText(1, "initialize");
         transport.setInitRequest(init);
         ASSERT_TRUE(bridge.sendWithRetry(init));
     }
@@ -67,7 +65,7 @@ protected:
 TEST_F(BridgeRecoveryTest, WithoutAnAppRequestsFailAfterThirtySecondsAndNotificationsStayUnanswered) {
     int input[2];
     ASSERT_EQ(::pipe(input), 0);
-    const std::string lines = R"({"jsonrpc":"2.0","method":"notifications/initialized"})" "\n" + rpc(4, "tools/list") + "\n";
+    const std::string lines = R"({"jsonrpc":"2.0","method":"notifications/initialized"})" "\n" + rpcText(4, "tools/list") + "\n";
     ASSERT_EQ(::write(input[1], lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
     ::close(input[1]);
     StdinReader reader(input[0]);
@@ -86,7 +84,7 @@ TEST_F(BridgeRecoveryTest, GivesUpAfterSixtyAttemptsWithTheLastSendFailure) {
     connect();
     const auto port = std::to_string(server.port());
     server.stop();
-    const auto reply = bridge.sendWithRetry(rpc(2, "tools/list"));
+    const auto reply = bridge.sendWithRetry(rpcText(2, "tools/list"));
     ASSERT_FALSE(reply);
     EXPECT_TRUE(reply.error().message.starts_with("failed to reconnect after 60 seconds: Post \"http://127.0.0.1:" + port + "/mcp\": "))
         << reply.error().message;
@@ -104,7 +102,7 @@ TEST_F(BridgeRecoveryTest, AnInitializeThatFailedIsSentAgainUnchangedWithoutRein
     clock.onSleep = [this](int sleeps) {
         if (sleeps == 3) server.start();
     };
-    const auto init = rpc(9, "initialize");
+    const auto init = rpcText(9, "initialize");
     const auto reply = bridge.sendWithRetry(init);
     ASSERT_TRUE(reply && *reply) << (reply ? "" : reply.error().message);
     EXPECT_EQ(json::parse(**reply)["id"], 9);
@@ -117,14 +115,14 @@ TEST_F(BridgeRecoveryTest, ANotInitializedErrorStartsANewSessionExceptInAnswerTo
     connect();
     const std::string notInitialized = R"({"jsonrpc":"2.0","id":2,"error":{"code":-32600,"message":"Session not initialized"}})";
     server.scriptReply("tools/list", 200, notInitialized);
-    const auto reply = bridge.sendWithRetry(rpc(2, "tools/list"));
+    const auto reply = bridge.sendWithRetry(rpcText(2, "tools/list"));
     ASSERT_TRUE(reply && *reply);
     EXPECT_EQ(json::parse(**reply)["result"]["session"], server.sessionIds().back());
     EXPECT_EQ(server.sessionIds().size(), 2u);
     EXPECT_EQ(count("[tolvo-bridge] Server restarted \u2014 re-initializing session...\n"), 1u);
 
     server.scriptReply("initialize", 200, notInitialized);
-    const auto initReply = bridge.sendWithRetry(rpc(1, "initialize"));
+    const auto initReply = bridge.sendWithRetry(rpcText(1, "initialize"));
     ASSERT_TRUE(initReply);
     EXPECT_EQ(*initReply, Reply(notInitialized));
 }
@@ -154,7 +152,7 @@ TEST_F(BridgeRecoveryTest, ARequestThatMayHaveReachedTheAppIsNotSentAgain) {
     impatient.setPort(std::to_string(server.port()));
     server.delayReplies("tools/call", std::chrono::milliseconds(1500));
 
-    const auto reply = bridgeWithTimeout.sendWithRetry(rpc(3, "tools/call"));
+    const auto reply = bridgeWithTimeout.sendWithRetry(rpcText(3, "tools/call"));
     ASSERT_FALSE(reply);
     EXPECT_TRUE(reply.error().mayHaveReachedServer);
     EXPECT_NE(reply.error().message.find("timed out"), std::string::npos) << reply.error().message;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "rpc_text.h"
 #include "testing/fake_mcp_server.h"
 #include "testing/temp_dir.h"
 
@@ -12,10 +13,7 @@ namespace {
 using nlohmann::json;
 using testkit::FakeMcpServer;
 using testkit::TempDir;
-
-std::string rpc(int id, const std::string& method) {
-    return json({{"jsonrpc", "2.0"}, {"id", id}, {"method", method}}).dump();
-}
+using test::rpcText;
 
 class HttpTransportTest : public ::testing::Test {
 protected:
@@ -43,25 +41,25 @@ TEST_F(HttpTransportTest, OnlyAnEmpty202IsNoReply) {
     };
     for (const auto& c : cases) {
         server.scriptReply("x/probe", c.status, c.body);
-        const auto reply = transport.send(rpc(1, "x/probe"));
+        const auto reply = transport.send(rpcText(1, "x/probe"));
         ASSERT_TRUE(reply) << reply.error().message;
         EXPECT_EQ(*reply, c.expected) << c.status << " " << c.body;
     }
 }
 
 TEST_F(HttpTransportTest, EveryNewSessionIdReplacesTheStoredOne) {
-    EXPECT_EQ(json::parse(transport.send(rpc(1, "tools/list"))->value())["result"]["session"], nullptr);
+    EXPECT_EQ(json::parse(transport.send(rpcText(1, "tools/list"))->value())["result"]["session"], nullptr);
     for (int round = 0; round < 2; ++round) {
-        ASSERT_TRUE(transport.send(rpc(1, "initialize")));
+        ASSERT_TRUE(transport.send(rpcText(1, "initialize")));
         const auto session = server.sessionIds().back();
         EXPECT_EQ(transport.getSessionID(), session);
-        EXPECT_EQ(json::parse(transport.send(rpc(2, "tools/list"))->value())["result"]["session"], session);
+        EXPECT_EQ(json::parse(transport.send(rpcText(2, "tools/list"))->value())["result"]["session"], session);
         EXPECT_EQ(server.requests().back().header("Mcp-Session-Id"), session);
     }
 }
 
 TEST_F(HttpTransportTest, ReinitializeReplaysTheCachedHandshake) {
-    const auto init = rpc(1, "initialize");
+    const auto init = rpcText(1, "initialize");
     transport.setInitRequest(init);
     int cancelled = 0;
     transport.setSseCancel([&] { ++cancelled; });
@@ -76,7 +74,7 @@ TEST_F(HttpTransportTest, ReinitializeReplaysTheCachedHandshake) {
 }
 
 TEST_F(HttpTransportTest, ReinitializeWithoutACachedInitializeStillDropsSessionAndStream) {
-    ASSERT_TRUE(transport.send(rpc(1, "initialize")));
+    ASSERT_TRUE(transport.send(rpcText(1, "initialize")));
     bool cancelled = false;
     transport.setSseCancel([&] { cancelled = true; });
     const auto result = transport.reinitialize();
@@ -88,7 +86,7 @@ TEST_F(HttpTransportTest, ReinitializeWithoutACachedInitializeStillDropsSessionA
 
 TEST_F(HttpTransportTest, ARefusedConnectionSurelyDidNotArrive) {
     server.stop();
-    const auto reply = transport.send(rpc(1, "tools/call"));
+    const auto reply = transport.send(rpcText(1, "tools/call"));
     ASSERT_FALSE(reply);
     EXPECT_FALSE(reply.error().mayHaveReachedServer);
     EXPECT_TRUE(reply.error().message.starts_with("Post \"http://127.0.0.1:" + transport.getPort() + "/mcp\": "))
