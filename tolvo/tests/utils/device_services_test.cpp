@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include "utils/device_id_service.h"
+#include "utils/device_info_collector.h"
+
+namespace tolvo {
+namespace {
+
+// Counts reads so the test can see that a cached id is served from memory.
+class CountingPreferences : public InMemoryPreferencesStore {
+public:
+    mutable int reads = 0;
+    std::optional<std::string> getString(const std::string& key) const override {
+        ++reads;
+        return InMemoryPreferencesStore::getString(key);
+    }
+};
+
+TEST(DeviceIdServiceTest, CreatesStoresAndCachesTheId) {
+    CountingPreferences preferences;
+    DeviceIdService service(preferences);
+    EXPECT_EQ(service.cachedDeviceId(), std::nullopt);
+    std::string id = service.getDeviceId();
+    EXPECT_EQ(id.size(), 36u);
+    EXPECT_EQ(preferences.InMemoryPreferencesStore::getString("sync_device_id"), id);
+    EXPECT_EQ(service.getDeviceId(), id);
+    EXPECT_EQ(preferences.reads, 1);
+    EXPECT_EQ(service.cachedDeviceId(), id);
+
+    // A later start reads the stored value.
+    DeviceIdService restarted(preferences);
+    EXPECT_EQ(restarted.getDeviceId(), id);
+}
+
+TEST(DeviceInfoCollectorTest, DescribesTheDeviceWithFallbacks) {
+    std::vector<std::string> warnings;
+    DeviceInfoCollector::setLogSink([&](LogSeverity, std::string_view, std::string_view message, std::string_view) {
+        warnings.emplace_back(message);
+    });
+    FixedPlatformInfo platform;
+    DeviceInformation device;
+    device.computerName = "WORKSTATION";
+    device.osVersion = "10.0 Build 22631";
+    platform.device = device;
+    platform.package = PackageInfo{"1.4.2", "57"};
+    EXPECT_EQ(DeviceInfoCollector::getDeviceInfo(platform, "dev-1").dump(),
+              R"({"deviceId":"dev-1","deviceType":"desktop","os":"Windows","osVersion":"11",)"
+              R"("appVersion":"1.4.2+57","deviceName":"WORKSTATION"})");
+    struct Case {
+        const char* version;
+        const char* expected;
+    };
+    for (const Case& c : {Case{"Build 22000", "11"}, Case{"Build 19045", "10"}, Case{"6.1.0", "Unknown"}}) {
+        platform.device->osVersion = c.version;
+        EXPECT_EQ(DeviceInfoCollector::getOSVersion(platform), c.expected) << c.version;
+    }
+    EXPECT_TRUE(warnings.size() == 1 && warnings[0] == "Failed to get OS version");
+
+    platform.device = std::unexpected(Error{"io", "no device information"});
+    platform.package = std::unexpected(Error{"io", "no package"});
+    EXPECT_EQ(DeviceInfoCollector::getDeviceInfo(platform, "dev-1").dump(),
+              R"({"deviceId":"dev-1","deviceType":"desktop","os":"Windows","osVersion":"Unknown",)"
+              R"("appVersion":"0.0.0","deviceName":"Desktop"})");
+    EXPECT_EQ(warnings.size(), 4u);
+    DeviceInfoCollector::setLogSink(nullptr);
+}
+
+}  // namespace
+}  // namespace tolvo

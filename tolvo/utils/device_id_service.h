@@ -1,0 +1,35 @@
+#pragma once
+
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "core/preferences_store.h"
+
+namespace tolvo {
+
+// The per-installation device id, kept in the preferences store under
+// "sync_device_id" and created (a version 4 UUID) on first use.
+class DeviceIdService {
+public:
+    static constexpr const char* kPreferenceKey = "sync_device_id";
+
+    explicit DeviceIdService(PreferencesStore& preferences);
+
+    // The cached id, else the stored one, else a new one that is stored first.
+    std::string getDeviceId();
+    // The id once getDeviceId has completed; read by the device-id interceptor.
+    std::optional<std::string> cachedDeviceId() const;
+
+    // The process-wide instance, bound to the preferences store at start-up.
+    static void configure(PreferencesStore& preferences);
+    // Throws std::logic_error before configure().
+    static DeviceIdService& instance();
+
+private:
+    PreferencesStore& preferences_;
+    mutable std::mutex mutex_;
+    std::optional<std::string> cached_;
+};
+
+}  // namespace tolvo
