@@ -52,7 +52,21 @@ ScenarioServer::ScenarioServer() {
     };
     const auto echo = [](const httplib::Request& req, httplib::Response& res) {
         res.set_header("X-Content-Type", req.get_header_value("Content-Type"));
-        res.set_content(req.body, "text/plain");
+        if (!req.is_multipart_form_data()) {
+            res.set_content(req.body, "text/plain");
+            return;
+        }
+        std::string fields;
+        for (const auto& [name, file] : req.files) fields += name + "=" + file.content + "\n";
+        res.set_content(fields, "text/plain");
+    };
+    const auto peer = [](const httplib::Request& req, httplib::Response& res) {
+        res.set_content(std::to_string(req.remote_port), "text/plain");
+    };
+    const auto vary = [](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Vary", "Accept");
+        res.set_header("Vary", "Origin");
+        res.set_content("v", "text/plain");
     };
     const auto plain = [](const httplib::Request& req, httplib::Response& res) {
         res.set_content(R"({"ok":true,"path":")" + req.path + "\"}", "application/json");
@@ -72,6 +86,8 @@ ScenarioServer::ScenarioServer() {
     every("/cookie/echo", cookieEcho);
     every("/slow", slow);
     every("/echo", echo);
+    every("/peer", peer);
+    every("/vary", vary);
     every(".*", plain);
 }
 

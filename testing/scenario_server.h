@@ -14,7 +14,10 @@ namespace tolvo::testkit {
 //   /cookie/set?k=v       sets the cookie k=v (path /) and answers 200
 //   /cookie/echo          answers with the Cookie header it received
 //   /slow                 answers 200 after holdMs(), counting requests in flight
-//   /echo                 answers with the request body and its content type
+//   /echo                 answers with the request body, or a form's fields as name=value
+//                         lines (the request's content type in X-Content-Type)
+//   /peer                 answers with the client's port (shows connection reuse)
+//   /vary                 answers with two Vary headers
 // Every other path answers 200 with a small JSON body.
 class ScenarioServer : public LoopbackServer {
 public:

@@ -1,0 +1,159 @@
+#include "internal/http/client.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cctype>
+
+#include "internal/codec/codec.h"
+#include "internal/http/auth.h"
+#include "internal/http/url_parts.h"
+
+namespace tolvo::cli::http {
+namespace {
+
+using templating::Resolve;
+
+std::string upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string quoteFormName(const std::string& name) {
+    std::string out;
+    for (char c : name) {
+        if (c == '\\' || c == '"') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+// A multipart/form-data body of text fields; returns the body and its content type.
+std::pair<std::string, std::string> multipartBody(const std::string& content) {
+    std::vector<std::pair<std::string, std::string>> fields;
+    const auto items = nlohmann::json::parse(content, nullptr, false);
+    if (items.is_array()) {
+        for (const auto& item : items) {
+            const auto text = [&](const char* key) {
+                const auto it = item.is_object() ? item.find(key) : item.end();
+                return it != item.end() && it->is_string() ? it->get<std::string>() : std::string();
+            };
+            fields.emplace_back(text("key"), text("value"));
+        }
+    } else {
+        fields.emplace_back("data", content);
+    }
+    const std::string boundary = codec::hexLower(codec::randomBytes(30));
+    std::string body;
+    for (const auto& [key, value] : fields) {
+        body += "--" + boundary + "\r\n";
+        body += "Content-Disposition: form-data; name=\"" + quoteFormName(key) + "\"\r\n\r\n";
+        body += value + "\r\n";
+    }
+    body += "--" + boundary + "--\r\n";
+    return {body, "multipart/form-data; boundary=" + boundary};
+}
+
+struct BuiltBody {
+    std::optional<std::string> bytes;
+    std::optional<std::string> multipartType;
+};
+
+BuiltBody buildBody(const config::Request& request, const templating::Variables& variables) {
+    const auto& body = request.body;
+    if (!body || body->type == "none" || body->content.empty()) return {};
+    const std::string content = Resolve(body->content, variables);
+    if (body->type == "binary") return {codec::base64Decode(content).value_or(content), std::nullopt};
+    if (body->type == "formdata" || body->type == "multipart") {
+        auto [bytes, type] = multipartBody(content);
+        return {std::move(bytes), std::move(type)};
+    }
+    return {content, std::nullopt};
+}
+
+std::string withParameters(const std::string& url, const config::Request& request,
+                           const templating::Variables& variables) {
+    if (request.parameters.empty()) return url;
+    auto parts = parseUrl(url);
+    if (!parts) return url;
+    QueryPairs pairs = parts->query ? parseQuery(*parts->query) : QueryPairs{};
+    for (const auto& p : request.parameters)
+        if (p.enabled) pairs.emplace_back(Resolve(p.key, variables), Resolve(p.value, variables));
+    parts->query = encodeQuerySorted(pairs);
+    if (parts->query->empty()) parts->query.reset();
+    return parts->text();
+}
+
+void setContentType(HeaderMap& headers, const config::Request& request, const BuiltBody& built,
+                    const templating::Variables& variables) {
+    if (built.multipartType) {
+        headers.set("Content-Type", *built.multipartType);
+        return;
+    }
+    if (!request.body || !headers.missing("Content-Type")) return;
+    const std::string& type = request.body->type;
+    if (type == "form") headers.set("Content-Type", "application/x-www-form-urlencoded");
+    else if (type == "json" || type == "graphql") headers.set("Content-Type", "application/json");
+    else if (type == "raw" && !request.body->contentType.empty())
+        headers.set("Content-Type", Resolve(request.body->contentType, variables));
+}
+
+}  // namespace
+
+Client::Client(ClientOptions options) : options_(std::move(options)) {
+    if (!options_.log) options_.log = logger::Nop();
+}
+
+std::expected<Response, std::string> Client::Execute(const templating::Variables& variables,
+                                                     const config::Request& request) const {
+    auto& log = *options_.log;
+    const std::string url = templating::EnsureProtocol(Resolve(request.url, variables));
+    const BuiltBody built = buildBody(request, variables);
+
+    OutgoingRequest out;
+    out.method = upper(request.method);
+    out.url = withParameters(url, request, variables);
+    out.body = built.bytes;
+    for (const auto& h : request.headers)
+        if (h.enabled) out.headers.set(Resolve(h.key, variables), Resolve(h.value, variables));
+    setContentType(out.headers, request, built, variables);
+    if (out.headers.missing("User-Agent")) out.headers.set("User-Agent", "Tolvo-CLI/0.2.0");
+    if (out.headers.missing("Accept")) out.headers.set("Accept", "*/*");
+
+    ApplyAuth(out, request.auth, variables, options_.auth ? *options_.auth : AuthEnvironment{});
+    if (request.auth && !request.auth->type.empty() && request.auth->type != "none")
+        log.Debug("Auth applied", {logger::String("authType", request.auth->type)});
+    log.Debug("Sending request", {logger::String("method", out.method), logger::String("url", redactURL(url))});
+
+    TransferSpec spec;
+    spec.method = out.method;
+    spec.url = out.url;
+    spec.headers = std::move(out.headers);
+    spec.body = std::move(out.body);
+    spec.timeout = std::chrono::nanoseconds(static_cast<long long>(options_.timeoutSeconds * 1e9));
+    spec.followRedirects = options_.followRedirects;
+    spec.jar = options_.jar;
+    spec.maxBodyBytes = options_.maxBodyBytes;
+    auto sent = perform(spec);
+    if (!sent) {
+        using Stage = TransferError::Stage;
+        const auto& e = sent.error();
+        if (e.stage == Stage::Create) return std::unexpected("failed to create request: " + e.text);
+        if (e.stage == Stage::ReadBody) return std::unexpected("failed to read response body: " + e.text);
+        log.Error("Request error", {logger::String("error", e.text), logger::String("url", redactURL(url))});
+        return std::unexpected("request failed: " + e.text);
+    }
+
+    Response r;
+    r.StatusCode = sent->statusCode;
+    for (auto& [name, value] : sent->headers) r.Headers.emplace(name, value);  // keeps the first value
+    r.Body = std::move(sent->body);
+    r.Size = r.Body.size();
+    r.ResponseTime = sent->headTime;
+    r.Truncated = sent->truncated;
+    log.Debug("Response received", {logger::Int("statusCode", r.StatusCode),
+                                    logger::String("responseTime", logger::millisText(r.ResponseTime)),
+                                    logger::Int("responseSize", static_cast<std::int64_t>(r.Size))});
+    return r;
+}
+
+}  // namespace tolvo::cli::http

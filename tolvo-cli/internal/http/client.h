@@ -1,0 +1,53 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <expected>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "internal/config/run_payload.h"
+#include "internal/http/transfer.h"
+#include "internal/logger/logger.h"
+#include "internal/template/template.h"
+
+namespace tolvo::cli::http {
+
+class CookieJar;
+struct AuthEnvironment;
+
+struct Response {
+    int StatusCode = 0;
+    std::map<std::string, std::string> Headers;  // canonical name -> first value
+    std::string Body;
+    std::chrono::nanoseconds ResponseTime{0};
+    std::size_t Size = 0;
+    bool Truncated = false;  // the body was cut at the client's size limit
+};
+
+struct ClientOptions {
+    double timeoutSeconds = 30;  // 0 or below: no time-out
+    bool followRedirects = true;
+    CookieJar* jar = nullptr;
+    std::shared_ptr<logger::Logger> log;
+    std::size_t maxBodyBytes = kDefaultMaxBodyBytes;
+    const AuthEnvironment* auth = nullptr;  // nullptr: the process-wide token cache and the system clock
+};
+
+// Sends one run request. Made per request by the runner.
+class Client {
+public:
+    explicit Client(ClientOptions options);
+
+    // Resolves the request's references with `variables`, builds and sends it.
+    // The error texts start with "failed to create request: ", "request failed: "
+    // or "failed to read response body: ".
+    std::expected<Response, std::string> Execute(const templating::Variables& variables,
+                                                 const config::Request& request) const;
+
+private:
+    ClientOptions options_;
+};
+
+}  // namespace tolvo::cli::http

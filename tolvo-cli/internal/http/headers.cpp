@@ -1,0 +1,34 @@
+#include "internal/http/headers.h"
+
+#include <string_view>
+
+namespace tolvo::cli::http {
+namespace {
+
+bool isTokenChar(unsigned char c) {
+    static constexpr std::string_view kExtra = "!#$%&'*+-.^_`|~";
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           kExtra.find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+}  // namespace
+
+std::string canonicalHeaderName(std::string_view name) {
+    for (unsigned char c : name)
+        if (!isTokenChar(c)) return std::string(name);
+    std::string out(name);
+    bool upper = true;
+    for (char& c : out) {
+        if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        upper = c == '-';
+    }
+    return out;
+}
+
+std::string HeaderMap::get(std::string_view name) const {
+    const auto it = map_.find(canonicalHeaderName(name));
+    return it == map_.end() ? std::string() : it->second;
+}
+
+}  // namespace tolvo::cli::http

@@ -1,0 +1,189 @@
+#include "internal/http/transfer.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cstdlib>
+#include <memory>
+
+#include "internal/http/cookie_jar.h"
+#include "internal/http/url_parts.h"
+
+namespace tolvo::cli::http {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string envAny(const char* upper, const char* lower) {
+    for (const char* name : {upper, lower}) {
+        const char* v = std::getenv(name);
+        if (v && *v) return v;
+    }
+    return "";
+}
+
+bool isLoopbackHost(const std::string& host) {
+    if (host == "localhost" || host.ends_with(".localhost")) return true;
+    in_addr v4{};
+    if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, host.c_str(), &v6) == 1) return IN6_IS_ADDR_LOOPBACK(&v6);
+    return false;
+}
+
+bool isMethodToken(const std::string& method) {
+    static constexpr std::string_view kExtra = "!#$%&'*+-.^_`|~";
+    return !method.empty() && std::all_of(method.begin(), method.end(), [](unsigned char c) {
+        return std::isalnum(c) || kExtra.find(static_cast<char>(c)) != std::string_view::npos;
+    });
+}
+
+// State the libcurl callbacks write into.
+struct Exchange {
+    Clock::time_point start;
+    std::size_t maxBody = 0;
+    TransferResponse response;
+    bool headComplete = false;
+};
+
+std::size_t onHeader(char* data, std::size_t size, std::size_t n, void* user) {
+    auto* ex = static_cast<Exchange*>(user);
+    std::string_view line(data, size * n);
+    if (line.starts_with("HTTP/")) {
+        ex->response.headers.clear();
+        ex->headComplete = false;
+        return size * n;
+    }
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    if (line.empty()) {
+        ex->headComplete = true;
+        ex->response.headTime = Clock::now() - ex->start;
+        return size * n;
+    }
+    const auto colon = line.find(':');
+    if (colon == std::string_view::npos) return size * n;
+    std::string_view value = line.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+    ex->response.headers.emplace_back(canonicalHeaderName(line.substr(0, colon)), std::string(value));
+    return size * n;
+}
+
+std::size_t onBody(char* data, std::size_t size, std::size_t n, void* user) {
+    auto* ex = static_cast<Exchange*>(user);
+    const std::size_t len = size * n;
+    auto& body = ex->response.body;
+    if (body.size() + len > ex->maxBody) {
+        body.append(data, ex->maxBody - body.size());
+        ex->response.truncated = true;
+        return 0;  // stop reading: the rest is not kept
+    }
+    body.append(data, len);
+    return len;
+}
+
+curl_slist* headerList(const TransferSpec& spec) {
+    curl_slist* list = nullptr;
+    for (const auto& [name, value] : spec.headers.entries()) {
+        const std::string line = value.empty() ? name + ";" : name + ": " + value;
+        list = curl_slist_append(list, line.c_str());
+    }
+    list = curl_slist_append(list, "Expect:");
+    // libcurl would otherwise label a body as a URL-encoded form.
+    if (!spec.headers.has("Content-Type")) list = curl_slist_append(list, "Content-Type:");
+    return list;
+}
+
+void setMethodAndBody(CURL* h, const TransferSpec& spec) {
+    if (spec.body) {
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(spec.body->size()));
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, spec.body->data());
+        if (spec.method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, spec.method.c_str());
+        return;
+    }
+    if (spec.method == "GET") {
+        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    } else if (spec.method == "HEAD") {
+        curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    } else if (spec.method == "POST") {
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, "");
+    } else {
+        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, spec.method.c_str());
+    }
+}
+
+long timeoutMillis(std::chrono::nanoseconds timeout) {
+    if (timeout <= std::chrono::nanoseconds::zero()) return 0;
+    return std::max<long>(1, static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(timeout).count()));
+}
+
+}  // namespace
+
+std::string proxyFor(const std::string& url) {
+    const auto parts = parseUrl(url);
+    if (!parts || isLoopbackHost(parts->hostName())) return "";
+    if (parts->scheme == "https") return envAny("HTTPS_PROXY", "https_proxy");
+    if (parts->scheme == "http") return envAny("HTTP_PROXY", "http_proxy");
+    return "";
+}
+
+std::expected<TransferResponse, TransferError> perform(const TransferSpec& spec) {
+    using Stage = TransferError::Stage;
+    if (!isMethodToken(spec.method))
+        return std::unexpected(TransferError{Stage::Create, "net/http: invalid method \"" + spec.method + "\""});
+    if (spec.url.find_first_of(std::string_view("\0\r\n\t ", 5)) != std::string::npos ||
+        std::any_of(spec.url.begin(), spec.url.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; }))
+        return std::unexpected(TransferError{Stage::Create, "invalid control character or space in URL"});
+    const auto parts = parseUrl(spec.url);
+    if (!parts || (parts->scheme != "http" && parts->scheme != "https"))
+        return std::unexpected(TransferError{
+            Stage::Send, "unsupported protocol scheme \"" + (parts ? parts->scheme : std::string()) + "\""});
+
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(), &curl_easy_cleanup);
+    if (!handle) return std::unexpected(TransferError{Stage::Create, "cannot create a transfer handle"});
+    CURL* h = handle.get();
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(headerList(spec), &curl_slist_free_all);
+    char errbuf[CURL_ERROR_SIZE] = {0};
+    Exchange ex;
+    ex.maxBody = spec.maxBodyBytes;
+
+    curl_easy_setopt(h, CURLOPT_URL, spec.url.c_str());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &ex);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &ex);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeoutMillis(spec.timeout));
+    curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, spec.followRedirects ? 1L : 0L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 9L);
+    const std::string proxy = proxyFor(spec.url);
+    curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
+    const std::string noProxy = envAny("NO_PROXY", "no_proxy");
+    if (!noProxy.empty()) curl_easy_setopt(h, CURLOPT_NOPROXY, noProxy.c_str());
+    if (!spec.headers.has("Accept-Encoding")) curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "gzip");
+    if (spec.jar) {
+        curl_easy_setopt(h, CURLOPT_SHARE, spec.jar->share());
+        curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");
+    }
+    setMethodAndBody(h, spec);
+
+    ex.start = Clock::now();
+    const CURLcode rc = curl_easy_perform(h);
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    ex.response.statusCode = static_cast<int>(status);
+    if (rc == CURLE_OK || (rc == CURLE_WRITE_ERROR && ex.response.truncated)) return std::move(ex.response);
+    const std::string why = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(rc));
+    // A failure after the final head arrived happened while reading the body.
+    const bool bodyStarted = ex.headComplete && status > 0 && !(status >= 300 && status < 400 && spec.followRedirects);
+    return std::unexpected(TransferError{bodyStarted ? Stage::ReadBody : Stage::Send, why});
+}
+
+}  // namespace tolvo::cli::http

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <expected>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "internal/http/headers.h"
+
+namespace tolvo::cli::http {
+
+class CookieJar;
+
+inline constexpr std::size_t kDefaultMaxBodyBytes = 100u * 1024u * 1024u;
+
+// One HTTP exchange as libcurl performs it.
+struct TransferSpec {
+    std::string method;  // upper-case
+    std::string url;
+    HeaderMap headers;
+    std::optional<std::string> body;
+    std::chrono::nanoseconds timeout{0};  // 0: none
+    bool followRedirects = false;         // at most 9 redirects when set
+    CookieJar* jar = nullptr;             // cookies and pooled connections of the run
+    std::size_t maxBodyBytes = kDefaultMaxBodyBytes;
+};
+
+struct TransferResponse {
+    int statusCode = 0;
+    // The final response's headers in arrival order, names in canonical form.
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    std::chrono::nanoseconds headTime{0};  // until the final response head arrived
+    bool truncated = false;                // the body was cut at maxBodyBytes
+};
+
+struct TransferError {
+    enum class Stage { Create, Send, ReadBody };
+    Stage stage;
+    std::string text;
+};
+
+// Sends the request. Proxies come from HTTP_PROXY / HTTPS_PROXY / NO_PROXY in
+// either letter case; loopback hosts never use a proxy. Without an
+// Accept-Encoding header gzip is asked for and decoded.
+std::expected<TransferResponse, TransferError> perform(const TransferSpec& spec);
+
+// The proxy for a URL by the environment; the empty text for none.
+std::string proxyFor(const std::string& url);
+
+}  // namespace tolvo::cli::http

@@ -1,0 +1,317 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "internal/codec/codec.h"
+#include "internal/http/auth.h"
+#include "internal/http/aws_v4.h"
+#include "internal/http/client.h"
+#include "testing/fake_oauth_server.h"
+#include "testing/loopback_server.h"
+
+namespace {
+
+using namespace tolvo::cli;
+using namespace tolvo::cli::http;
+using testing::HasSubstr;
+using testing::Not;
+using testing::StartsWith;
+
+const auto kNow = std::chrono::system_clock::time_point(std::chrono::seconds(1700000000));  // 2023-11-14T22:13:20Z
+
+OutgoingRequest outgoing(const std::string& url = "https://h.example/p") {
+    OutgoingRequest r;
+    r.method = "GET";
+    r.url = url;
+    return r;
+}
+
+config::AuthConfig authOf(const std::string& type) {
+    config::AuthConfig a;
+    a.type = type;
+    return a;
+}
+
+struct Fixed {
+    std::chrono::system_clock::time_point t = kNow;
+    AuthEnvironment env(TokenCache* cache = nullptr) {
+        return AuthEnvironment{cache, [this] { return t; }};
+    }
+};
+
+TEST(ApplyAuth, SimpleSchemes) {
+    auto r = outgoing();
+    ApplyAuth(r, authOf("basic"), {});
+    EXPECT_EQ(r.headers.get("Authorization"), "Basic Og==");
+
+    auto basic = authOf("basic");
+    basic.username = "{{user}}";
+    basic.password = "p";
+    ApplyAuth(r, basic, {{"user", "u"}});
+    EXPECT_EQ(r.headers.get("Authorization"), "Basic dTpw");
+
+    auto bearer = authOf("bearer");
+    bearer.token = "{{t}}";
+    ApplyAuth(r, bearer, {{"t", "abc"}});
+    EXPECT_EQ(r.headers.get("Authorization"), "Bearer abc");
+
+    auto none = outgoing();
+    for (const char* type : {"", "none", "digest", "inherit", "Bearer"}) ApplyAuth(none, authOf(type), {});
+    ApplyAuth(none, std::nullopt, {});
+    EXPECT_TRUE(none.headers.entries().empty());
+}
+
+TEST(ApplyAuth, ApiKeyInQueryReplacesEarlierValuesAndSorts) {
+    auto key = authOf("apikey");
+    key.key = "api_key";
+    key.value = "{{k}}";
+    key.in = "query";
+    auto r = outgoing("https://h/p?z=1&api_key=old&a=2&api_key=older#frag");
+    ApplyAuth(r, key, {{"k", "new v"}});
+    EXPECT_EQ(r.url, "https://h/p?a=2&api_key=new+v&z=1#frag");
+    EXPECT_TRUE(r.headers.entries().empty());
+
+    key.in = "header";
+    key.key = "x-api-key";
+    auto h = outgoing("https://h/p?q=1");
+    ApplyAuth(h, key, {{"k", "v"}});
+    EXPECT_EQ(h.headers.entries().at("X-Api-Key"), "v");
+    EXPECT_EQ(h.url, "https://h/p?q=1");
+}
+
+std::string jwtPart(const std::string& token, int index) {
+    std::vector<std::string> parts;
+    std::size_t pos = 0;
+    for (std::size_t dot; (dot = token.find('.', pos)) != std::string::npos; pos = dot + 1)
+        parts.push_back(token.substr(pos, dot - pos));
+    parts.push_back(token.substr(pos));
+    return parts.at(index);
+}
+
+nlohmann::json jwtJson(const std::string& token, int index) {
+    std::string b64 = jwtPart(token, index);
+    for (char& c : b64) c = c == '-' ? '+' : c == '_' ? '/' : c;
+    while (b64.size() % 4) b64 += '=';
+    return nlohmann::json::parse(*codec::base64Decode(b64));
+}
+
+TEST(ApplyAuth, JwtSignsWithHmacAndKeepsTheHeaderHonest) {
+    Fixed clock;
+    struct Case {
+        const char* algorithm;
+        const char* payload;
+        const char* headers;
+        const char* wantAlg;
+        codec::Digest digest;
+        nlohmann::json wantClaims;
+        nlohmann::json wantExtraHeader;
+    } cases[] = {
+        {"", "", "", "HS256", codec::Digest::Sha256, {{"iat", 1700000000}}, nullptr},
+        {"hs512", R"({"sub":"{{who}}","iat":5})", "", "HS512", codec::Digest::Sha512, {{"sub", "me"}, {"iat", 5}},
+         nullptr},
+        {"HS384", "not json", "not json", "HS384", codec::Digest::Sha384, {{"iat", 1700000000}}, nullptr},
+        {"RS256", "", R"({"kid":"k1"})", "HS256", codec::Digest::Sha256, {{"iat", 1700000000}}, {{"kid", "k1"}}},
+        // A header text cannot relabel the signed token as unsigned.
+        {"", "", R"({"alg":"none","typ":"at+jwt"})", "HS256", codec::Digest::Sha256, {{"iat", 1700000000}},
+         {{"typ", "at+jwt"}}},
+    };
+    for (const auto& c : cases) {
+        auto jwt = authOf("jwt");
+        jwt.secret = "{{s}}";
+        jwt.algorithm = c.algorithm;
+        jwt.payload = c.payload;
+        jwt.headers = c.headers;
+        auto r = outgoing();
+        ApplyAuth(r, jwt, {{"s", "sekrit"}, {"who", "me"}}, clock.env());
+        const std::string auth = r.headers.get("Authorization");
+        ASSERT_THAT(auth, StartsWith("Bearer ")) << c.algorithm;
+        const std::string token = auth.substr(7);
+        const auto header = jwtJson(token, 0);
+        EXPECT_EQ(header["alg"], c.wantAlg) << c.algorithm;
+        if (c.wantExtraHeader.is_object())
+            for (const auto& [k, v] : c.wantExtraHeader.items()) EXPECT_EQ(header[k], v);
+        else
+            EXPECT_EQ(header["typ"], "JWT");
+        EXPECT_EQ(jwtJson(token, 1), c.wantClaims) << c.algorithm;
+        const std::string input = jwtPart(token, 0) + "." + jwtPart(token, 1);
+        EXPECT_EQ(jwtPart(token, 2), codec::base64UrlEncode(codec::hmac(c.digest, "sekrit", input))) << c.algorithm;
+    }
+}
+
+TEST(ApplyAuth, OAuth2StoredTokenWinsEvenWhenEmpty) {
+    tolvo::testkit::FakeOAuthServer server;
+    server.start();
+    TokenCache cache;
+    auto oauth = authOf("oauth2");
+    oauth.token = "{{missing_is_empty}}";
+    oauth.clientId = "id";
+    oauth.clientSecret = "secret";
+    oauth.tokenUrl = server.tokenUrl();
+    auto r = outgoing();
+    ApplyAuth(r, oauth, {{"missing_is_empty", ""}}, {&cache, {}});
+    EXPECT_EQ(r.headers.get("Authorization"), "Bearer ");
+    EXPECT_EQ(server.tokenRequests(), 0);
+
+    oauth.token.clear();
+    oauth.clientSecret.clear();
+    auto none = outgoing();
+    ApplyAuth(none, oauth, {}, {&cache, {}});
+    EXPECT_FALSE(none.headers.has("Authorization"));
+}
+
+TEST(ApplyAuth, OAuth2ClientCredentialsAreFetchedOnceAndCached) {
+    tolvo::testkit::FakeOAuthServer server;
+    server.start();
+    Fixed clock;
+    TokenCache cache([&clock] { return clock.t; });
+    auto oauth = authOf("oauth2");
+    oauth.clientId = "{{cid}}";
+    oauth.clientSecret = "s3cret";
+    oauth.tokenUrl = "{{tokenUrl}}";
+    oauth.scope = "read write";
+    const templating::Variables vars{{"cid", "client-1"}, {"tokenUrl", server.tokenUrl()}};
+    for (int i = 0; i < 2; ++i) {
+        auto r = outgoing();
+        ApplyAuth(r, oauth, vars, clock.env(&cache));
+        EXPECT_EQ(r.headers.get("Authorization"), "Bearer tok-1");
+    }
+    EXPECT_EQ(server.tokenRequests(), 1);
+    const auto sent = server.requests().front();
+    EXPECT_EQ(sent.body, "client_id=client-1&client_secret=s3cret&grant_type=client_credentials&scope=read+write");
+    EXPECT_EQ(sent.header("Content-Type"), "application/x-www-form-urlencoded");
+}
+
+TEST(ApplyAuth, OAuth2CachedTokenExpiresWhenItsAnswerSays) {
+    tolvo::testkit::FakeOAuthServer server;
+    server.answer(200, {{"access_token", "short"}, {"expires_in", 60}});
+    server.start();
+    Fixed clock;
+    TokenCache cache([&clock] { return clock.t; });
+    auto oauth = authOf("oauth2");
+    oauth.clientId = "c";
+    oauth.clientSecret = "s";
+    oauth.tokenUrl = server.tokenUrl();
+    auto r = outgoing();
+    ApplyAuth(r, oauth, {}, clock.env(&cache));
+    clock.t += std::chrono::seconds(59);
+    ApplyAuth(r, oauth, {}, clock.env(&cache));
+    EXPECT_EQ(server.tokenRequests(), 1);
+    server.answer(200, {{"access_token", "fresh"}});
+    clock.t += std::chrono::seconds(1);
+    ApplyAuth(r, oauth, {}, clock.env(&cache));
+    EXPECT_EQ(server.tokenRequests(), 2);
+    EXPECT_EQ(r.headers.get("Authorization"), "Bearer fresh");
+}
+
+TEST(ApplyAuth, OAuth2RefusesErrorAnswersAndRedirects) {
+    struct Case {
+        int status;
+        nlohmann::json body;
+        bool viaRedirect;
+    } cases[] = {
+        {400, {{"access_token", "looks-valid"}, {"error", "invalid_client"}}, false},
+        {200, {{"token_type", "Bearer"}}, false},
+        {200, {{"access_token", ""}}, false},
+        {200, {{"access_token", "would-leak"}}, true},
+    };
+    for (const auto& c : cases) {
+        tolvo::testkit::FakeOAuthServer server;
+        server.answer(c.status, c.body);
+        server.start();
+        TokenCache cache;
+        auto oauth = authOf("oauth2");
+        oauth.clientId = "c";
+        oauth.clientSecret = "s";
+        oauth.tokenUrl = c.viaRedirect ? server.movedUrl() : server.tokenUrl();
+        for (int i = 0; i < 2; ++i) {
+            auto r = outgoing();
+            ApplyAuth(r, oauth, {}, {&cache, {}});
+            EXPECT_FALSE(r.headers.has("Authorization")) << c.body.dump();
+        }
+        // Nothing was cached, so each request asked again; a redirect was never followed.
+        EXPECT_EQ(server.tokenRequests(), c.viaRedirect ? 0 : 2) << c.body.dump();
+    }
+}
+
+TEST(AwsV4, PartsOfTheCanonicalRequest) {
+    EXPECT_EQ(awsV4CanonicalURI("https://h"), "/");
+    EXPECT_EQ(awsV4CanonicalURI("https://h/a%20b/%7Ex/c%2Fd"), "/a%20b/~x/c/d");
+    EXPECT_EQ(awsV4CanonicalQueryString("https://h/p?b=2&a=1"), "a=1&b=2");
+    EXPECT_EQ(awsV4CanonicalQueryString("https://h/p?a=1&a-b=2&s=x/y"), "a-b=2&a=1&s=x%2Fy");
+    EXPECT_EQ(awsV4CanonicalQueryString("https://h/p"), "");
+    EXPECT_EQ(awsV4URIEncode("a/b c*", false), "a/b%20c%2A");
+    EXPECT_EQ(awsV4URIEncode("a/b", true), "a%2Fb");
+    EXPECT_EQ(codec::hexLower(awsV4DeriveSigningKey("wJalrXUtnFEMI/K7MDENG+bPxRfiCYEXAMPLEKEY", "20120215",
+                                                    "us-east-1", "iam")),
+              "f4780e2d9f65fa895f9c67b32ce1baf0b0d8a43505a000a1a9e090d414db404d");
+    auto r = outgoing();
+    r.headers.set("X-Spaced", "  a  b  ");
+    r.headers.set("Host", "h");
+    const auto [lines, signedHeaders] = awsV4CanonicalHeaders(r);
+    EXPECT_EQ(lines, "host:h\nx-spaced:a  b\n");
+    EXPECT_EQ(signedHeaders, "host;x-spaced");
+    EXPECT_EQ(awsV4HashedPayload(r), sha256Hex(""));
+}
+
+config::AuthConfig awsAuth() {
+    auto a = authOf("aws_v4");
+    a.accessKey = "AKID";
+    a.secretKey = "{{sk}}";
+    a.region = "eu-west-1";
+    a.service = "execute-api";
+    return a;
+}
+
+TEST(AwsV4, SignsTheRequestWithoutTheHeaderItReplaces) {
+    Fixed clock;
+    auto r = outgoing("https://api.example:8443/v1/items?b=2&a=1");
+    r.headers.set("Authorization", "Bearer stale");
+    r.headers.set("User-Agent", "Tolvo-CLI/0.2.0");
+    auto a = awsAuth();
+    a.sessionToken = "sess";
+    ApplyAuth(r, a, {{"sk", "secret"}}, clock.env());
+    EXPECT_EQ(r.headers.get("X-Amz-Date"), "20231114T221320Z");
+    EXPECT_EQ(r.headers.get("X-Amz-Security-Token"), "sess");
+    EXPECT_EQ(r.headers.get("Host"), "api.example:8443");
+    const std::string auth = r.headers.get("Authorization");
+    EXPECT_THAT(auth, StartsWith("AWS4-HMAC-SHA256 Credential=AKID/20231114/eu-west-1/execute-api/aws4_request, "
+                                 "SignedHeaders=host;user-agent;x-amz-date;x-amz-security-token, Signature="));
+
+    // The signature is the one a server computes over what is actually sent.
+    OutgoingRequest sent = r;
+    sent.headers.remove("Authorization");
+    const auto [lines, signedHeaders] = awsV4CanonicalHeaders(sent);
+    const std::string canonical = "GET\n/v1/items\na=1&b=2\n" + lines + "\n" + signedHeaders + "\n" + sha256Hex("");
+    const std::string toSign = "AWS4-HMAC-SHA256\n20231114T221320Z\n20231114/eu-west-1/execute-api/aws4_request\n" +
+                               sha256Hex(canonical);
+    const std::string want = codec::hexLower(
+        hmacSHA256(awsV4DeriveSigningKey("secret", "20231114", "eu-west-1", "execute-api"), toSign));
+    EXPECT_THAT(auth, testing::EndsWith("Signature=" + want));
+}
+
+TEST(AwsV4, IncompleteCredentialsLeaveTheRequestUnsigned) {
+    auto a = awsAuth();
+    a.region.clear();
+    auto r = outgoing();
+    ApplyAuth(r, a, {{"sk", "secret"}});
+    EXPECT_TRUE(r.headers.entries().empty());
+}
+
+TEST(AwsV4, TheBodyIsStillSentInFull) {
+    tolvo::testkit::EchoServer echo;
+    echo.start();
+    config::Request req;
+    req.method = "PUT";
+    req.url = echo.baseUrl() + "/obj";
+    req.body = config::RequestBody{"raw", "payload bytes", "text/plain"};
+    req.auth = awsAuth();
+    auto r = Client(ClientOptions{}).Execute({{"sk", "secret"}}, req);
+    ASSERT_TRUE(r) << r.error();
+    const auto j = nlohmann::json::parse(r->Body);
+    EXPECT_EQ(j["body"], "payload bytes");
+    EXPECT_THAT(j["headers"]["Authorization"].get<std::string>(),
+                HasSubstr("SignedHeaders=accept;content-type;host;user-agent;x-amz-date,"));
+}
+
+}  // namespace
