@@ -1,0 +1,66 @@
+#pragma once
+
+#include "model/cookies/http_cookie_model.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tolvo {
+
+enum class CookieImportFormat { autoDetect, json, netscape, csv, postman, chrome };
+std::string toString(CookieImportFormat format);  // the member name, "netscape"
+
+struct ImportOptions {
+    bool skipExpired = true;
+    bool skipInvalid = false;
+    bool replaceExisting = false;
+    int batchSize = 100;
+    bool validateCookies = true;
+    std::optional<std::int64_t> workspaceId;
+
+    nlohmann::ordered_json toJson() const;
+};
+
+// What an import adapter read from its input.
+struct ParseResult {
+    std::vector<HttpCookieModel> cookies;
+    std::vector<std::string> errors;
+    std::vector<std::string> warnings;
+};
+
+enum class CookieExportFormat { json, netscape };
+std::string toString(CookieExportFormat format);
+
+struct CookieExportOptions {
+    bool includeExpired = false;
+    bool includeDisabled = false;
+    std::optional<std::string> domainFilter;
+    std::optional<std::int64_t> workspaceId;
+    bool includeHttpOnly = true;
+    bool includeSecure = true;
+    bool prettyFormat = true;
+
+    nlohmann::ordered_json toJson() const;
+    // Enabled and not expired; the other fields take no part.
+    bool shouldIncludeCookie(const HttpCookieModel& cookie) const { return cookie.enabled && !cookie.isExpired(); }
+};
+
+struct CookieExportResult {
+    bool success = false;
+    std::optional<std::string> filePath;
+    std::optional<std::string> content;
+    int cookieCount = 0;
+    CookieExportFormat format = CookieExportFormat::json;
+    CookieExportOptions options;
+    std::optional<std::string> error;
+    CookieTime timestamp{};
+
+    static CookieExportResult failure(CookieExportFormat format, std::string error);
+    nlohmann::ordered_json toJson() const;
+};
+
+}  // namespace tolvo
