@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QVariantAnimation>
+#include <functional>
+#include <optional>
+
+#include "presentation/theme/themed.h"
+#include "presentation/widgets/paint_helpers.h"
+
+namespace tolvo {
+
+enum class ButtonVariant { primary, secondary, danger };
+enum class ButtonSize { small, medium, large };
+
+struct ButtonProps {
+    QString text;
+    std::function<void()> onPressed;  // none disables the button
+    ButtonVariant variant = ButtonVariant::primary;
+    ButtonSize size = ButtonSize::medium;
+    std::optional<char32_t> icon;
+    bool isLoading = false;
+    bool isDisabled = false;
+    bool autofocus = false;
+};
+
+// The application's push button, drawn in the kit's colours.
+class ButtonWidget : public Themed<QAbstractButton> {
+public:
+    explicit ButtonWidget(ButtonProps props, QWidget* parent = nullptr);
+
+    void setProps(ButtonProps props);
+    const ButtonProps& props() const { return props_; }
+
+    bool isInactive() const;  // disabled, loading or without an action
+    bool isHovered() const { return hovered_; }
+    QColor backgroundColor() const;
+    QColor captionColor() const;
+    QColor shadowColor() const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+    void showEvent(QShowEvent*) override;
+
+private:
+    void applyState();
+
+    ButtonProps props_;
+    bool hovered_ = false;
+    bool focusedOnce_ = false;
+    QVariantAnimation spinner_;
+};
+
+// A small outlined text action.
+class ActionTextButton : public Themed<QWidget> {
+public:
+    ActionTextButton(QString label, std::function<void()> onTap, QColor color, QWidget* parent = nullptr);
+    bool isHovered() const { return hovered_; }
+    QColor targetBackground() const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+
+private:
+    QString label_;
+    std::function<void()> onTap_;
+    QColor color_;
+    bool hovered_ = false;
+    ColorAnimator background_;
+};
+
+// An inline link.
+class LinkText : public Themed<QWidget> {
+public:
+    LinkText(QString text, std::function<void()> onTap, bool isPrimary = false, QWidget* parent = nullptr);
+    bool isLinkEnabled() const { return static_cast<bool>(onTap_); }
+    bool isHovered() const { return hovered_; }
+    QColor textColor() const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+
+private:
+    QString text_;
+    std::function<void()> onTap_;
+    bool isPrimary_;
+    bool hovered_ = false;
+};
+
+}  // namespace tolvo

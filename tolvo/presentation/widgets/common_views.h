@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QWidget>
+
+#include "presentation/theme/text_style.h"
+#include "presentation/theme/themed.h"
+
+namespace tolvo {
+
+// A glyph of a fixed size in one colour.
+class GlyphView : public QWidget {
+public:
+    GlyphView(char32_t code, int size, QWidget* parent = nullptr);
+    void setColor(const QColor& color);
+    void setGlyph(char32_t code);
+    char32_t glyph() const { return code_; }
+    QColor color() const { return color_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    char32_t code_;
+    int size_;
+    QColor color_ = Qt::black;
+};
+
+// One line of text in a kit text style, cut with an ellipsis when it does not fit.
+class TextLabel : public QWidget {
+public:
+    explicit TextLabel(QString text = {}, QWidget* parent = nullptr);
+    void setText(const QString& text);
+    void setStyle(const TextStyle& style);
+    void setAlignment(Qt::Alignment alignment);
+    QString text() const { return text_; }
+    const TextStyle& style() const { return style_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString text_;
+    TextStyle style_;
+    Qt::Alignment alignment_ = Qt::AlignLeft | Qt::AlignVCenter;
+};
+
+// A borderless button showing one glyph, with padding around it.
+class GlyphButton : public QAbstractButton {
+public:
+    GlyphButton(char32_t code, int glyphSize, int padding, QWidget* parent = nullptr);
+    void setGlyph(char32_t code);
+    void setColor(const QColor& color);
+    char32_t glyph() const { return code_; }
+    QColor color() const { return color_; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+
+private:
+    char32_t code_;
+    int glyphSize_;
+    int padding_;
+    QColor color_ = Qt::black;
+    bool hovered_ = false;
+};
+
+}  // namespace tolvo

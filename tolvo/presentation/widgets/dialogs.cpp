@@ -1,0 +1,418 @@
+#include "presentation/widgets/dialogs.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include "presentation/theme/app_colors.h"
+#include "presentation/theme/app_text_styles.h"
+#include "presentation/theme/colors.h"
+#include "presentation/theme/glyph.h"
+#include "presentation/widgets/badges.h"
+#include "presentation/widgets/info_bar.h"
+#include "presentation/widgets/paint_helpers.h"
+
+namespace tolvo {
+namespace {
+
+constexpr int kShadowMargin = 16;
+constexpr int kMaxDialogWidth = 400;
+
+ModalDialogs::Driver& driver() {
+    static ModalDialogs::Driver d;
+    return d;
+}
+
+// A paragraph in a kit style that wraps.
+QLabel* paragraph(const QString& text, const TextStyle& style, QWidget* parent, Qt::TextFormat format = Qt::PlainText) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(format);
+    label->setWordWrap(true);
+    label->setFont(style.font());
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, style.color);
+    label->setPalette(p);
+    return label;
+}
+
+ButtonWidget* dialogButton(QWidget* parent, const QString& text, ButtonVariant variant, std::function<void()> onPressed,
+                           std::optional<char32_t> icon = std::nullopt, bool autofocus = false) {
+    ButtonProps props;
+    props.text = text;
+    props.variant = variant;
+    props.onPressed = std::move(onPressed);
+    props.icon = icon;
+    props.autofocus = autofocus;
+    return new ButtonWidget(std::move(props), parent);
+}
+
+}  // namespace
+
+void ModalDialogs::setDriver(Driver d) { driver() = std::move(d); }
+
+int ModalDialogs::exec(QDialog& dialog) {
+    if (!driver()) return dialog.exec();
+    dialog.show();
+    driver()(dialog);
+    if (dialog.isVisible()) dialog.reject();
+    return dialog.result();
+}
+
+// Dims the parent window while the dialog is open.
+class ContentDialog::Barrier : public QWidget {
+public:
+    Barrier(QWidget* window, QColor color) : QWidget(window), color_(color) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setGeometry(window->rect());
+        raise();
+        show();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), color_); }
+
+private:
+    QColor color_;
+};
+
+ContentDialog::ContentDialog(const QString& title, QWidget* parent) : Themed<QDialog>(parent) {
+    setWindowTitle(title);
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setModal(true);
+    setMaximumWidth(kMaxDialogWidth + 2 * kShadowMargin);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(kShadowMargin + 24, kShadowMargin + 24, kShadowMargin + 24, kShadowMargin + 24);
+    column->setSpacing(12);
+    auto* titleLabel = new QLabel(title, this);
+    titleLabel->setObjectName(QStringLiteral("dialogTitle"));
+    titleLabel->setWordWrap(true);
+    column->addWidget(titleLabel);
+    body_ = new QWidget(this);
+    auto* bodyLayout = new QVBoxLayout(body_);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(body_);
+    column->addSpacing(12);
+    actions_ = new QWidget(this);
+    auto* row = new QHBoxLayout(actions_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addStretch(1);
+    column->addWidget(actions_);
+    onThemeChanged();
+}
+
+void ContentDialog::setContent(QWidget* content) {
+    content->setParent(body_);
+    body_->layout()->addWidget(content);
+}
+
+void ContentDialog::addAction(QWidget* button) {
+    button->setParent(actions_);
+    actions_->layout()->addWidget(button);
+}
+
+void ContentDialog::closeWith(bool answer) {
+    answer_ = answer;
+    done(answer ? QDialog::Accepted : QDialog::Rejected);
+}
+
+void ContentDialog::onThemeChanged() {
+    const FluentTheme t = theme().isDark() ? theme().generateDarkTheme() : theme().generateLightTheme();
+    if (auto* title = findChild<QLabel*>(QStringLiteral("dialogTitle"))) {
+        title->setFont(t.dialogTitle.font());
+        QPalette p = title->palette();
+        p.setColor(QPalette::WindowText, t.dialogTitle.color);
+        title->setPalette(p);
+    }
+    update();
+}
+
+void ContentDialog::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const FluentTheme t = theme().isDark() ? theme().generateDarkTheme() : theme().generateLightTheme();
+    const QRectF panel = QRectF(rect()).adjusted(kShadowMargin, kShadowMargin, -kShadowMargin, -kShadowMargin);
+    paintBox(painter, panel, t.dialogCornerRadius, t.dialogFill, t.dialogBorder, t.dialogBorderWidth,
+             BoxShadow{t.dialogShadowWide, {0, 8}, 16});
+    paintBox(painter, panel, t.dialogCornerRadius, t.dialogFill, t.dialogBorder, t.dialogBorderWidth,
+             BoxShadow{t.dialogShadowNear, {0, 2}, 4});
+}
+
+void ContentDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr; owner && !barrier_) {
+        const FluentTheme t = theme().isDark() ? theme().generateDarkTheme() : theme().generateLightTheme();
+        barrier_ = new Barrier(owner, t.dialogBarrier);
+    }
+}
+
+void ContentDialog::hideEvent(QHideEvent* event) {
+    if (barrier_) barrier_->deleteLater();
+    QDialog::hideEvent(event);
+}
+
+// --- CommonActionDialog
+
+void CommonActionDialog::show(QWidget* parent, ActionDialogArgs args) {
+    ContentDialog dialog(args.title, parent);
+    dialog.setBarrierDismissible(args.barrierDismissible);
+    if (args.customContent) {
+        dialog.setContent(args.customContent);
+    } else {
+        dialog.setContent(paragraph(args.message, AppTextStyles::fluentBody(dialog.theme()), &dialog));
+    }
+    dialog.addAction(dialogButton(&dialog, args.negativeButtonText, ButtonVariant::secondary,
+                                  [&dialog] { dialog.closeWith(false); }));
+    dialog.addAction(
+        dialogButton(&dialog, args.positiveButtonText, args.positiveButtonVariant, [&dialog] { dialog.closeWith(true); }));
+    ModalDialogs::exec(dialog);
+    if (dialog.answer() == true && args.onPositivePressed) args.onPositivePressed();
+    if (dialog.answer() == false && args.onNegativePressed) args.onNegativePressed();
+}
+
+// --- CommonDeletionDialog
+
+std::optional<bool> CommonDeletionDialog::show(QWidget* parent, const QString& title, const QString& content,
+                                               const QString& deleteText, AsyncAction onConfirmAsync) {
+    if (onConfirmAsync) {
+        AsyncDeletionDialog dialog(title, content, deleteText, std::move(onConfirmAsync), parent);
+        ModalDialogs::exec(dialog);
+        return dialog.answer();
+    }
+    ContentDialog dialog(title, parent);
+    dialog.setContent(paragraph(content, AppTextStyles::fluentBody(dialog.theme()), &dialog));
+    dialog.addAction(dialogButton(&dialog, QStringLiteral("Cancel"), ButtonVariant::secondary,
+                                  [&dialog] { dialog.closeWith(false); }, std::nullopt, /*autofocus=*/true));
+    dialog.addAction(
+        dialogButton(&dialog, deleteText, ButtonVariant::danger, [&dialog] { dialog.closeWith(true); }, glyph::kDelete));
+    ModalDialogs::exec(dialog);
+    return dialog.answer();
+}
+
+AsyncDeletionDialog::AsyncDeletionDialog(const QString& title, const QString& content, const QString& deleteText,
+                                         AsyncAction onConfirmAsync, QWidget* parent)
+    : ContentDialog(title, parent), deleteText_(deleteText), onConfirmAsync_(std::move(onConfirmAsync)) {
+    setContent(paragraph(content, AppTextStyles::fluentBody(theme()), this));
+    cancel_ = dialogButton(this, QStringLiteral("Cancel"), ButtonVariant::secondary, {}, std::nullopt, true);
+    delete_ = dialogButton(this, deleteText_, ButtonVariant::danger, {});
+    addAction(cancel_);
+    addAction(delete_);
+    refreshButtons();
+}
+
+void AsyncDeletionDialog::refreshButtons() {
+    ButtonProps cancel = cancel_->props();
+    cancel.isDisabled = isDeleting_;
+    cancel.onPressed = [this] { closeWith(false); };
+    cancel_->setProps(cancel);
+    ButtonProps del = delete_->props();
+    del.isLoading = isDeleting_;
+    del.onPressed = [this] { handleDelete(); };
+    delete_->setProps(del);
+}
+
+void AsyncDeletionDialog::handleDelete() {
+    if (isDeleting_) return;
+    isDeleting_ = true;
+    refreshButtons();
+    QPointer<AsyncDeletionDialog> self(this);
+    onConfirmAsync_([self](bool succeeded) {
+        if (!self || !self->isVisible()) return;
+        if (succeeded) {
+            self->closeWith(true);
+            return;
+        }
+        self->isDeleting_ = false;
+        self->refreshButtons();
+    });
+}
+
+// --- TypeToConfirmDeletionDialog
+
+TypeToConfirmDeletionDialog::TypeToConfirmDeletionDialog(TypeToConfirmArgs args, QWidget* parent)
+    : ContentDialog(args.title, parent), args_(std::move(args)) {
+    const auto& t = theme();
+    const bool dark = t.isDark();
+    auto* content = new QWidget(this);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    const QString intro = QStringLiteral("You are about to delete <span style=\"font-weight:600\">\"%1\"</span>")
+                              .arg(args_.itemName.toHtmlEscaped());
+    column->addWidget(paragraph(intro, AppTextStyles::fluentBody(t), content, Qt::RichText));
+    column->addSpacing(16);
+    column->addWidget(
+        paragraph(args_.warningMessage, AppTextStyles::fluentBody(t, pick(dark, 0xFF9D9D9D, 0xFF5C5C5C)), content));
+    column->addSpacing(8);
+    column->addWidget(paragraph(QStringLiteral("This action cannot be undone."),
+                                AppTextStyles::fluentBody(t, pick(dark, 0xFFFF6B6B, 0xFFD13438)).withWeight(600),
+                                content));
+    column->addSpacing(24);
+    column->addWidget(paragraph(QStringLiteral("Type \"%1\" to confirm:").arg(args_.confirmWord),
+                                AppTextStyles::fluentCaption(t, pick(dark, 0xFF9D9D9D, 0xFF5C5C5C)), content));
+    column->addSpacing(8);
+    input_ = new QLineEdit(content);
+    input_->setPlaceholderText(args_.confirmWord);
+    input_->setFont(AppTextStyles::fluentBody(t).font());
+    column->addWidget(input_);
+    setContent(content);
+
+    addAction(dialogButton(this, QStringLiteral("Cancel"), ButtonVariant::secondary, [this] { closeWith(false); }));
+    delete_ = dialogButton(this, QStringLiteral("Delete"), ButtonVariant::danger, [this] { closeWith(true); },
+                           glyph::kDelete);
+    addAction(delete_);
+    connect(input_, &QLineEdit::textChanged, this, [this] { onTextChanged(); });
+    connect(input_, &QLineEdit::returnPressed, this, [this] {
+        if (isConfirmed_) closeWith(true);
+    });
+    input_->setFocus();
+    onTextChanged();
+    styleInput();
+}
+
+void TypeToConfirmDeletionDialog::onTextChanged() {
+    const QString typed = input_->text().trimmed();
+    const bool matches = args_.caseSensitive ? typed == args_.confirmWord
+                                             : typed.toLower() == args_.confirmWord.toLower();
+    ButtonProps props = delete_->props();
+    props.isDisabled = !matches;
+    delete_->setProps(props);
+    if (matches == isConfirmed_) return;
+    isConfirmed_ = matches;
+    styleInput();
+}
+
+void TypeToConfirmDeletionDialog::styleInput() {
+    const bool dark = theme().isDark();
+    const QColor border = isConfirmed_ ? pick(dark, 0xFFFF6B6B, 0xFFD13438) : pick(dark, 0xFF505050, 0xFFE1DFDD);
+    const QColor text = pick(dark, 0xFFFFFFFF, 0xFF1A1A1A);
+    const QColor fill = pick(dark, 0xFF2D2D2D, 0xFFFFFFFF);
+    input_->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 4px; padding: 5px 8px; "
+                                         "color: %2; background: %3; }")
+                              .arg(border.name(QColor::HexArgb), text.name(), fill.name()));
+}
+
+void TypeToConfirmDeletionDialog::onThemeChanged() {
+    ContentDialog::onThemeChanged();
+    styleInput();
+}
+
+bool TypeToConfirmDeletionDialog::show(QWidget* parent, TypeToConfirmArgs args) {
+    TypeToConfirmDeletionDialog dialog(std::move(args), parent);
+    ModalDialogs::exec(dialog);
+    return dialog.answer().value_or(false);
+}
+
+// --- DialogTitleBar
+
+DialogTitleBar::DialogTitleBar(const QString& title, std::function<void()> onClose, ViewOnlyBadge* badge,
+                               QWidget* parent)
+    : Themed<QWidget>(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 12, 16, 13);
+    row->setSpacing(0);
+    title_ = new TextLabel(title, this);
+    title_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    row->addWidget(title_, 1);
+    if (badge) {
+        badge->setParent(this);
+        row->addWidget(badge);
+        row->addSpacing(8);
+    }
+    if (onClose) {
+        auto* close = new GlyphButton(glyph::kClose, 16, 8, this);
+        connect(close, &QAbstractButton::clicked, this, [onClose] { onClose(); });
+        close_ = close;
+        row->addWidget(close);
+    }
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    onThemeChanged();
+}
+
+QColor DialogTitleBar::gradientColor(int index) const {
+    const bool dark = isDarkTheme();
+    const AccentSwatch accent = theme().accentColor();
+    const QColor base = pick(dark, 0xFF2D2D2D, 0xFFFFFFFF);
+    const int alpha = dark ? 20 : 15;
+    switch (index) {
+        case 0: return composite(withAlpha(accent.dark, alpha), base);
+        case 1: return composite(withAlpha(accent.normal, alpha), base);
+        case 2: return composite(withAlpha(accent.light, alpha), base);
+        default: return base;
+    }
+}
+
+void DialogTitleBar::onThemeChanged() {
+    title_->setStyle(AppTextStyles::fluentTitle(theme()));
+    if (auto* close = static_cast<GlyphButton*>(close_)) close->setColor(pick(isDarkTheme(), 0xFF9D9D9D, 0xFF5C5C5C));
+    update();
+}
+
+void DialogTitleBar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF header(0, 0, width(), height() - 0.75);
+    QLinearGradient gradient(header.topLeft(), header.bottomRight());
+    for (int i = 0; i < 4; ++i) gradient.setColorAt(i / 3.0, gradientColor(i));
+    QPainterPath path;
+    path.addRoundedRect(header.adjusted(0, 0, 0, 8), 8, 8);
+    QPainterPath clip;
+    clip.addRect(header);
+    painter.fillPath(path.intersected(clip), gradient);
+    painter.fillRect(QRectF(0, height() - 0.75, width(), 0.75), pick(isDarkTheme(), 0xFF505050, 0xFFE1DFDD));
+}
+
+// --- DangerZoneSection
+
+DangerZoneSection::DangerZoneSection(DangerZoneProps props, QWidget* parent)
+    : Themed<QWidget>(parent), props_(std::move(props)) {
+    const bool dark = isDarkTheme();
+    const QColor red = pick(dark, 0xFFFF6B6B, 0xFFD13438);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(0);
+    auto* heading = new QHBoxLayout();
+    heading->setSpacing(8);
+    auto* warning = new GlyphView(glyph::kWarning, 16, this);
+    warning->setColor(red);
+    heading->addWidget(warning);
+    auto* title = new TextLabel(props_.title, this);
+    title->setStyle(AppTextStyles::fluentBody(theme(), red).withWeight(600));
+    heading->addWidget(title, 1);
+    column->addLayout(heading);
+    column->addSpacing(4);
+    column->addWidget(paragraph(props_.description,
+                                AppTextStyles::fluentBody(theme(), pick(dark, 0xFF9D9D9D, 0xFF5C5C5C)), this));
+    column->addSpacing(12);
+    if (props_.canPerformAction) {
+        auto* row = new QHBoxLayout();
+        row->addStretch(1);
+        ButtonProps button;
+        button.text = props_.actionLabel;
+        button.variant = ButtonVariant::danger;
+        button.icon = glyph::kDelete;
+        button.isLoading = props_.isLoading;
+        button.onPressed = props_.onAction;
+        button_ = new ButtonWidget(button, this);
+        row->addWidget(button_);
+        column->addLayout(row);
+    } else {
+        permission_ = new InfoBar(QStringLiteral("Permission Required — ") + props_.permissionMessage,
+                                  InfoBarSeverity::info, std::nullopt, this);
+        column->addWidget(permission_);
+    }
+}
+
+void DangerZoneSection::onThemeChanged() { update(); }
+
+void DangerZoneSection::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const bool dark = isDarkTheme();
+    paintBox(painter, QRectF(rect()), 8, AppColors::getErrorBackgroundColor(dark), pick(dark, 0xFFFF6B6B, 0xFFD13438),
+             0.75);
+}
+
+}  // namespace tolvo

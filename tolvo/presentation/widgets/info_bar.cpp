@@ -1,0 +1,68 @@
+#include "presentation/widgets/info_bar.h"
+
+#include <QPainter>
+#include <QtMath>
+
+#include "presentation/theme/app_text_styles.h"
+#include "presentation/theme/colors.h"
+#include "presentation/theme/glyph.h"
+#include "presentation/widgets/paint_helpers.h"
+
+namespace tolvo {
+namespace {
+
+char32_t severityGlyph(InfoBarSeverity severity) {
+    switch (severity) {
+        case InfoBarSeverity::info: return glyph::kInfo;
+        case InfoBarSeverity::success: return glyph::kCompleted;
+        case InfoBarSeverity::warning: return glyph::kWarning;
+        case InfoBarSeverity::error: return glyph::kStatusError;
+    }
+    return glyph::kInfo;
+}
+
+QString joined(const QString& title, const std::optional<QString>& content) {
+    return content ? title + QStringLiteral("  ") + *content : title;
+}
+
+}  // namespace
+
+InfoBarColors infoBarColors(InfoBarSeverity severity, bool d, const QColor& accent) {
+    const QColor border = pick(d, 0xFF3A3A3A, 0xFFE5E5E5);
+    switch (severity) {
+        case InfoBarSeverity::info: return {pick(d, 0xFF2B2B2B, 0xFFF6F6F6), border, accent};
+        case InfoBarSeverity::success: return {pick(d, 0xFF393D1B, 0xFFDFF6DD), border, pick(d, 0xFF6CCB5F, 0xFF0F7B0F)};
+        case InfoBarSeverity::warning: return {pick(d, 0xFF433519, 0xFFFFF4CE), border, pick(d, 0xFFFCE100, 0xFF9D5D00)};
+        case InfoBarSeverity::error: return {pick(d, 0xFF442726, 0xFFFDE7E9), border, pick(d, 0xFFFF99A4, 0xFFC42B1C)};
+    }
+    return {};
+}
+
+InfoBar::InfoBar(QString title, InfoBarSeverity severity, std::optional<QString> content, QWidget* parent)
+    : Themed<QWidget>(parent), title_(std::move(title)), severity_(severity), content_(std::move(content)) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QSize InfoBar::sizeHint() const {
+    const QSizeF text = AppTextStyles::fluentBodyStrong(theme()).measure(joined(title_, content_));
+    return QSize(qCeil(text.width()) + 16 + 16 + 12 + 16, std::max(qCeil(text.height()), 16) + 24);
+}
+
+void InfoBar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const auto colors = infoBarColors(severity_, isDarkTheme(), theme().accentColor().normal);
+    paintBox(painter, QRectF(rect()), 4, colors.background, colors.border, 1);
+    paintGlyph(painter, QRectF(16, height() / 2.0 - 8, 16, 16), severityGlyph(severity_), colors.icon);
+    const TextStyle strong = AppTextStyles::fluentBodyStrong(theme());
+    const double x = 16 + 16 + 12;
+    if (!content_) {
+        strong.paint(painter, QRectF(x, 0, width() - x - 16, height()), title_);
+        return;
+    }
+    const double titleWidth = strong.measure(title_).width();
+    strong.paint(painter, QRectF(x, 0, titleWidth + 1, height()), title_);
+    AppTextStyles::fluentBody(theme()).paint(painter, QRectF(x + titleWidth + 8, 0, width() - x - titleWidth - 24, height()),
+                                             *content_);
+}
+
+}  // namespace tolvo

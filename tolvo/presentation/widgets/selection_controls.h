@@ -1,0 +1,175 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "presentation/theme/themed.h"
+#include "presentation/widgets/paint_helpers.h"
+
+namespace tolvo {
+
+enum class CheckboxSize { small, medium, large };
+enum class RadioButtonSize { small, medium, large };
+enum class SegmentedSize { small, medium, large };
+
+struct CheckboxProps {
+    std::function<void(bool)> onChanged;  // none disables the box
+    bool value = false;
+    bool isIndeterminate = false;
+    std::optional<QString> label;
+    CheckboxSize size = CheckboxSize::medium;
+    bool isDisabled = false;
+};
+
+// How a check box looks in one state.
+struct CheckboxLook {
+    QColor background, borderColor;
+    double borderWidth = 0;
+    std::optional<BoxShadow> shadow;
+    std::optional<char32_t> glyph;
+    QColor glyphColor;
+};
+
+// A check box; with a label the whole row is a focusable target. It never changes its own
+// value: it reports the negation through `onChanged` and the screen sets the new props.
+class CheckboxWidget : public Themed<QWidget> {
+public:
+    explicit CheckboxWidget(CheckboxProps props, QWidget* parent = nullptr);
+    void setProps(CheckboxProps props);
+    const CheckboxProps& props() const { return props_; }
+
+    bool isBoxEnabled() const { return !props_.isDisabled && props_.onChanged; }
+    bool isHovered() const { return hovered_; }
+    CheckboxLook look() const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+
+private:
+    void toggle();
+    QRectF boxRect() const;
+
+    CheckboxProps props_;
+    bool hovered_ = false;
+    ColorAnimator background_;
+};
+
+struct RadioButtonProps {
+    std::function<void(bool)> onChanged;
+    bool isSelected = false;
+    QString label;
+    RadioButtonSize size = RadioButtonSize::medium;
+    bool isDisabled = false;
+};
+
+class RadioButtonWidget : public Themed<QWidget> {
+public:
+    explicit RadioButtonWidget(RadioButtonProps props, QWidget* parent = nullptr);
+    void setProps(RadioButtonProps props);
+    bool isHovered() const { return hovered_; }
+    QColor circleBackground() const;
+    QColor borderColor() const;
+    double borderWidth() const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+
+private:
+    RadioButtonProps props_;
+    bool hovered_ = false;
+    ColorAnimator background_;
+};
+
+struct SegmentLabel {
+    QString label;
+    std::optional<char32_t> icon;
+};
+
+// One segment of a segmented control.
+class SegmentButton : public Themed<QWidget> {
+public:
+    struct Place {
+        bool selected = false, first = false, last = false, disabled = false;
+    };
+    SegmentButton(SegmentLabel item, Place place, SegmentedSize size, std::function<void()> onTap, QWidget* parent);
+
+    bool isHovered() const { return hovered_; }
+    QColor background() const;
+    QColor contentColor() const;
+    QColor borderColor() const;
+    bool drawsLeftBorder() const { return place_.first; }
+    // Radii of the top-left, top-right, bottom-right and bottom-left corners.
+    std::array<double, 4> cornerRadii() const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+
+private:
+    SegmentLabel item_;
+    Place place_;
+    SegmentedSize size_;
+    std::function<void()> onTap_;
+    bool hovered_ = false;
+};
+
+// The row of segments over positions; `SegmentedWidget<T>` maps them to values.
+class SegmentedControl : public Themed<QWidget> {
+public:
+    SegmentedControl(std::vector<SegmentLabel> segments, int selectedIndex, std::function<void(int)> onChanged,
+                     SegmentedSize size = SegmentedSize::medium, bool isDisabled = false, QWidget* parent = nullptr);
+    SegmentButton* segment(int index) const { return buttons_.at(index); }
+    int count() const { return static_cast<int>(buttons_.size()); }
+
+private:
+    std::vector<SegmentButton*> buttons_;
+};
+
+template <class T>
+struct SegmentItem {
+    T value;
+    QString label;
+    std::optional<char32_t> icon;
+};
+
+template <class T>
+class SegmentedWidget : public SegmentedControl {
+public:
+    SegmentedWidget(T selectedValue, const std::vector<SegmentItem<T>>& segments, std::function<void(T)> onChanged,
+                    SegmentedSize size = SegmentedSize::medium, bool isDisabled = false, QWidget* parent = nullptr)
+        : SegmentedControl(labels(segments), indexOf(segments, selectedValue), mapped(segments, onChanged), size,
+                           isDisabled, parent) {}
+
+private:
+    static std::vector<SegmentLabel> labels(const std::vector<SegmentItem<T>>& segments) {
+        std::vector<SegmentLabel> out;
+        for (const auto& s : segments) out.push_back({s.label, s.icon});
+        return out;
+    }
+    static int indexOf(const std::vector<SegmentItem<T>>& segments, const T& value) {
+        for (size_t i = 0; i < segments.size(); ++i)
+            if (segments[i].value == value) return static_cast<int>(i);
+        return -1;
+    }
+    static std::function<void(int)> mapped(const std::vector<SegmentItem<T>>& segments,
+                                           std::function<void(T)> onChanged) {
+        if (!onChanged) return {};
+        return [segments, onChanged](int i) { onChanged(segments[i].value); };
+    }
+};
+
+}  // namespace tolvo
