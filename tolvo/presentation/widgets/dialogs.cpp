@@ -20,6 +20,7 @@ namespace {
 
 constexpr int kShadowMargin = 16;
 constexpr int kMaxDialogWidth = 400;
+constexpr int kMinDialogWidth = 340;
 
 ModalDialogs::Driver& driver() {
     static ModalDialogs::Driver d;
@@ -84,6 +85,7 @@ ContentDialog::ContentDialog(const QString& title, QWidget* parent) : Themed<QDi
     setAttribute(Qt::WA_TranslucentBackground);
     setModal(true);
     setMaximumWidth(kMaxDialogWidth + 2 * kShadowMargin);
+    setMinimumWidth(kMinDialogWidth + 2 * kShadowMargin);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kShadowMargin + 24, kShadowMargin + 24, kShadowMargin + 24, kShadowMargin + 24);
     column->setSpacing(12);
@@ -369,23 +371,19 @@ void DialogTitleBar::paintEvent(QPaintEvent*) {
 
 DangerZoneSection::DangerZoneSection(DangerZoneProps props, QWidget* parent)
     : Themed<QWidget>(parent), props_(std::move(props)) {
-    const bool dark = isDarkTheme();
-    const QColor red = pick(dark, 0xFFFF6B6B, 0xFFD13438);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(0);
     auto* heading = new QHBoxLayout();
     heading->setSpacing(8);
-    auto* warning = new GlyphView(glyph::kWarning, 16, this);
-    warning->setColor(red);
-    heading->addWidget(warning);
-    auto* title = new TextLabel(props_.title, this);
-    title->setStyle(AppTextStyles::fluentBody(theme(), red).withWeight(600));
-    heading->addWidget(title, 1);
+    warning_ = new GlyphView(glyph::kWarning, 16, this);
+    heading->addWidget(warning_);
+    title_ = new TextLabel(props_.title, this);
+    heading->addWidget(title_, 1);
     column->addLayout(heading);
     column->addSpacing(4);
-    column->addWidget(paragraph(props_.description,
-                                AppTextStyles::fluentBody(theme(), pick(dark, 0xFF9D9D9D, 0xFF5C5C5C)), this));
+    description_ = paragraph(props_.description, AppTextStyles::fluentBody(theme()), this);
+    column->addWidget(description_);
     column->addSpacing(12);
     if (props_.canPerformAction) {
         auto* row = new QHBoxLayout();
@@ -404,9 +402,21 @@ DangerZoneSection::DangerZoneSection(DangerZoneProps props, QWidget* parent)
                                   InfoBarSeverity::info, std::nullopt, this);
         column->addWidget(permission_);
     }
+    onThemeChanged();
 }
 
-void DangerZoneSection::onThemeChanged() { update(); }
+void DangerZoneSection::onThemeChanged() {
+    const bool dark = isDarkTheme();
+    const QColor red = pick(dark, 0xFFFF6B6B, 0xFFD13438);
+    warning_->setColor(red);
+    title_->setStyle(AppTextStyles::fluentBody(theme(), red).withWeight(600));
+    const TextStyle description = AppTextStyles::fluentBody(theme(), pick(dark, 0xFF9D9D9D, 0xFF5C5C5C));
+    description_->setFont(description.font());
+    QPalette p = description_->palette();
+    p.setColor(QPalette::WindowText, description.color);
+    description_->setPalette(p);
+    update();
+}
 
 void DangerZoneSection::paintEvent(QPaintEvent*) {
     QPainter painter(this);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <functional>
@@ -173,6 +174,9 @@ protected:
 
 private:
     DangerZoneProps props_;
+    GlyphView* warning_;
+    TextLabel* title_;
+    QLabel* description_;
     ButtonWidget* button_ = nullptr;
     InfoBar* permission_ = nullptr;
 };
