@@ -1,0 +1,207 @@
+#include <QLabel>
+#include <QLayout>
+
+#include "presentation/theme/app_colors.h"
+#include "presentation/theme/glyph.h"
+#include "presentation/widgets/badges.h"
+#include "presentation/widgets/dialogs.h"
+#include "presentation/widgets/info_bar.h"
+#include "widget_fixture.h"
+
+namespace tolvo {
+namespace {
+
+using BadgeTest = WidgetFixture;
+
+TEST_F(BadgeTest, SmallDisplayElements) {
+    auto* both = place(new StatusPill(QStringLiteral("Ok"), StatusPillVariant::success, glyph::kCheckMark, true));
+    EXPECT_TRUE(both->showsIcon());
+    EXPECT_FALSE(both->showsDot());
+    EXPECT_EQ(statusPillColors(StatusPillVariant::warning, true).foreground, argb(0xFFFFD54F));
+    EXPECT_EQ(statusPillColors(StatusPillVariant::error, false).dot, argb(0xFFF44336));
+
+    EXPECT_EQ(RoleBadge(QStringLiteral("Admin"), true).color(), RoleBadge(QStringLiteral("Manager"), true).color());
+    EXPECT_EQ(RoleBadge(QStringLiteral("Auditor"), false).color(), argb(0xFF6B7A8D));
+    EXPECT_EQ(ViewOnlyBadge().label(), QStringLiteral("View Only"));
+    EXPECT_EQ(ViewOnlyBadge(QStringLiteral("Local Only")).label(), QStringLiteral("Local Only"));
+
+    const MethodLabel lower(QStringLiteral("delete"), true);
+    EXPECT_EQ(lower.text(), QStringLiteral("DEL"));
+    EXPECT_EQ(lower.color(), AppColors::getHttpMethodColor(QStringLiteral("DELETE"), true));
+    const MethodLabel unknown(QStringLiteral("trace"), false);
+    EXPECT_EQ(unknown.text(), QStringLiteral("GET"));
+    EXPECT_EQ(unknown.color(), argb(0xFF6B7280));
+    EXPECT_EQ(MethodLabel(QStringLiteral("GET"), false, 34).sizeHint().width(), 34);
+}
+
+TEST_F(BadgeTest, AuthErrorTitles) {
+    const std::pair<AuthOperation, const char*> cases[] = {
+        {AuthOperation::login, "Login failed"},           {AuthOperation::signup, "Signup failed"},
+        {AuthOperation::forgotPassword, "Account not found"}, {AuthOperation::resetPassword, "Reset failed"},
+        {AuthOperation::verifyCode, "Invalid code"},      {AuthOperation::emailVerification, "Verification failed"},
+        {AuthOperation::joinOrganization, "Join failed"}, {AuthOperation::tokenRefresh, "Session expired"},
+        {AuthOperation::other, "Error"},
+    };
+    for (const auto& [operation, title] : cases) EXPECT_EQ(authErrorTitle(operation), QString::fromUtf8(title));
+}
+
+TEST_F(BadgeTest, ThemeIndicatorWaitsForTheManagerAndFollowsTheBrightnessInSystemMode) {
+    EnhancedThemeManager fresh;
+    QWidget window;
+    provideThemeManager(&window, &fresh);
+    auto* indicator = new ThemeIndicator(&window);
+    EXPECT_EQ(indicator->sizeHint(), QSize(0, 0));
+    fresh.initialize();
+    EXPECT_EQ(indicator->sizeHint(), QSize(12, 12));
+    fresh.setThemeMode(AppThemeMode::dark);
+    EXPECT_EQ(indicator->glyph(), glyph::kMoon);
+    EXPECT_EQ(indicator->toolTip(), QStringLiteral("Dark"));
+
+    fresh.setThemeMode(AppThemeMode::system);
+    fresh.setContext(&window);
+    EXPECT_EQ(indicator->glyph(), glyph::kSun);
+    brightness = PlatformBrightness::dark;
+    fresh.didChangePlatformBrightness();
+    EXPECT_EQ(indicator->glyph(), glyph::kMoon);
+    EXPECT_EQ(indicator->glyphColor(), argb(0xFF8A8A8A));
+    EXPECT_EQ(indicator->toolTip(), QStringLiteral("System"));
+}
+
+TEST_F(BadgeTest, EmptyStateViewShowsTheSubtitleOnlyWhenGiven) {
+    auto* bare = place(new EmptyStateView(glyph::kInfo, QStringLiteral("No headers")));
+    EXPECT_FALSE(bare->hasSubtitle());
+    EXPECT_EQ(bare->column()->findChild<QLabel*>(QStringLiteral("subtitle")), nullptr);
+    EXPECT_EQ(bare->column()->layout()->contentsMargins().top(), 32);
+    auto* full = place(new EmptyStateView(glyph::kInfo, QStringLiteral("No headers"), QStringLiteral("Add one")));
+    EXPECT_EQ(full->column()->findChild<QLabel*>(QStringLiteral("subtitle"))->text(), QStringLiteral("Add one"));
+}
+
+class DialogTest : public WidgetFixture {
+protected:
+    void TearDown() override {
+        ModalDialogs::setDriver({});
+        WidgetFixture::TearDown();
+    }
+    // Answers the next dialog by pressing its button with this caption.
+    void answerWith(const QString& caption) {
+        ModalDialogs::setDriver([caption](QDialog& d) {
+            for (auto* b : d.findChildren<QAbstractButton*>())
+                if (b->text() == caption) b->click();
+        });
+    }
+};
+
+TEST_F(DialogTest, ActionDialogRunsTheChosenActionAfterClosing) {
+    std::vector<std::string> log;
+    ActionDialogArgs args{QStringLiteral("Sign out?"), QStringLiteral("You will be signed out."), QStringLiteral("Sign out")};
+    args.onPositivePressed = [&] { log.push_back("positive"); };
+    args.onNegativePressed = [&] { log.push_back("negative"); };
+    answerWith(QStringLiteral("Sign out"));
+    CommonActionDialog::show(host.get(), args);
+    answerWith(QStringLiteral("Cancel"));
+    CommonActionDialog::show(host.get(), args);
+    ModalDialogs::setDriver([](QDialog&) {});
+    CommonActionDialog::show(host.get(), args);
+    EXPECT_EQ(log, (std::vector<std::string>{"positive", "negative"}));
+}
+
+TEST_F(DialogTest, DeletionDialogAnswers) {
+    answerWith(QStringLiteral("Delete"));
+    EXPECT_EQ(CommonDeletionDialog::show(host.get(), QStringLiteral("Delete?"), QStringLiteral("Gone.")), true);
+    answerWith(QStringLiteral("Cancel"));
+    EXPECT_EQ(CommonDeletionDialog::show(host.get(), QStringLiteral("Delete?"), QStringLiteral("Gone.")), false);
+    ModalDialogs::setDriver([](QDialog& d) { d.reject(); });
+    EXPECT_EQ(CommonDeletionDialog::show(host.get(), QStringLiteral("Delete?"), QStringLiteral("Gone.")), std::nullopt);
+}
+
+TEST_F(DialogTest, AsyncDeletionStaysOpenUntilTheActionSucceeds) {
+    std::function<void(bool)> finish;
+    int runs = 0;
+    AsyncAction action = [&](std::function<void(bool)> done) {
+        ++runs;
+        finish = std::move(done);
+    };
+    ModalDialogs::setDriver([&](QDialog& d) {
+        auto& dialog = dynamic_cast<AsyncDeletionDialog&>(d);
+        dialog.deleteButton()->click();
+        EXPECT_TRUE(dialog.isDeleting());
+        EXPECT_TRUE(dialog.deleteButton()->isInactive());
+        EXPECT_TRUE(dialog.cancelButton()->isInactive());
+        dialog.deleteButton()->click();
+        EXPECT_EQ(runs, 1);
+        finish(false);  // a failure leaves the dialog open and usable
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_FALSE(dialog.isDeleting());
+        EXPECT_FALSE(dialog.cancelButton()->isInactive());
+        dialog.deleteButton()->click();
+        finish(true);
+    });
+    EXPECT_EQ(CommonDeletionDialog::show(host.get(), QStringLiteral("Delete?"), QStringLiteral("Gone."),
+                                         QStringLiteral("Delete"), action),
+              true);
+    EXPECT_EQ(runs, 2);
+    finish(true);  // a late answer after closing changes nothing
+}
+
+TEST_F(DialogTest, TypeToConfirmMatchesTheTrimmedWord) {
+    struct Case {
+        const char* typed;
+        const char* word;
+        bool caseSensitive;
+        bool confirmed;
+    };
+    const Case cases[] = {{"  Delete ", "delete", false, true},
+                          {"acme", "Acme", true, false},
+                          {"Acme", "Acme", true, true},
+                          {"delet", "delete", false, false}};
+    for (const Case& c : cases) {
+        TypeToConfirmDeletionDialog dialog({QStringLiteral("Acme"), QStringLiteral("Delete"), QStringLiteral("All of it."),
+                                            QString::fromUtf8(c.word), c.caseSensitive},
+                                           host.get());
+        dialog.input()->setText(QString::fromUtf8(c.typed));
+        EXPECT_EQ(dialog.isConfirmed(), c.confirmed) << c.typed;
+        EXPECT_EQ(dialog.deleteButton()->isInactive(), !c.confirmed) << c.typed;
+    }
+}
+
+TEST_F(DialogTest, TypeToConfirmClosesWithTrueOnlyWhenConfirmed) {
+    ModalDialogs::setDriver([](QDialog& d) {
+        auto& dialog = dynamic_cast<TypeToConfirmDeletionDialog&>(d);
+        dialog.input()->setText(QStringLiteral("nope"));
+        key(dialog.input(), Qt::Key_Return);
+        EXPECT_TRUE(dialog.isVisible());
+        dialog.input()->setText(QStringLiteral("delete"));
+        key(dialog.input(), Qt::Key_Return);
+    });
+    EXPECT_TRUE(TypeToConfirmDeletionDialog::show(host.get(), {QStringLiteral("Acme"), QStringLiteral("Delete"), {}}));
+    ModalDialogs::setDriver([](QDialog& d) { d.reject(); });
+    EXPECT_FALSE(TypeToConfirmDeletionDialog::show(host.get(), {QStringLiteral("Acme"), QStringLiteral("Delete"), {}}));
+}
+
+TEST_F(DialogTest, TitleBarAndDangerZone) {
+    auto* plain = place(new DialogTitleBar(QStringLiteral("Cookies")));
+    EXPECT_EQ(plain->closeButton(), nullptr);
+    int closed = 0;
+    auto* badge = new ViewOnlyBadge();
+    auto* full = place(new DialogTitleBar(QStringLiteral("Cookies"), [&] { ++closed; }, badge));
+    full->resize(400, full->sizeHint().height());
+    QApplication::processEvents();
+    EXPECT_LT(badge->geometry().right(), full->closeButton()->geometry().left());
+    static_cast<QAbstractButton*>(full->closeButton())->click();
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(full->gradientColor(3), argb(0xFFFFFFFF));
+    EXPECT_EQ(full->gradientColor(1), composite(withAlpha(accent(), 15), argb(0xFFFFFFFF)));
+
+    auto* refused = place(new DangerZoneSection({QStringLiteral("Delete workspace"), QStringLiteral("Removes it."),
+                                                 QStringLiteral("Delete"), false, true, [] {}, QStringLiteral("Owners only.")}));
+    EXPECT_EQ(refused->actionButton(), nullptr);
+    ASSERT_NE(refused->permissionBar(), nullptr);
+    EXPECT_EQ(refused->permissionBar()->title(), QStringLiteral("Permission Required — Owners only."));
+    auto* allowed = place(new DangerZoneSection({QStringLiteral("Delete workspace"), QStringLiteral("Removes it."),
+                                                 QStringLiteral("Delete"), true, true, [] {}, QString()}));
+    ASSERT_NE(allowed->actionButton(), nullptr);
+    EXPECT_TRUE(allowed->actionButton()->isInactive());
+}
+
+}  // namespace
+}  // namespace tolvo
