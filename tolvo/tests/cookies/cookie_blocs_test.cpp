@@ -75,7 +75,7 @@ TEST_F(CookieManagementBlocTest, LoadsSortedByCodeUnits) {
     ASSERT_TRUE(rec.waitFor<CookieManagementLoaded>());
     EXPECT_EQ(*rec.last<CookieManagementLoaded>(), first);
 
-    jar.table->failing = true;  // the repository answers a failed read with no cookies
+    jar.memory->failing = true;  // the repository answers a failed read with no cookies
     bloc.add(LoadCookies{1});
     ASSERT_TRUE(rec.waitFor<CookieManagementLoaded>());
     EXPECT_TRUE(rec.last<CookieManagementLoaded>()->cookies.empty());
@@ -102,11 +102,11 @@ TEST_F(CookieManagementBlocTest, AddUpdateDeleteReloadOrReportErrors) {
     EXPECT_EQ(rec.last<CookieManagementError>()->message,
               "Failed to update cookie: Cookie ID is required for update operation");
 
-    const auto id = *jar.table->rows.at(0).id;
+    const auto id = *jar.memory->rows.at(0).id;
     bloc.add(DeleteCookie{id, 1});
     ASSERT_TRUE(runEventLoopUntil([&] { return rec.last<CookieManagementLoaded>() && loadedNames().empty(); }, 5000));
 
-    jar.table->failing = true;
+    jar.memory->failing = true;
     bloc.add(DeleteCookie{id, 1});
     ASSERT_TRUE(rec.waitFor<CookieManagementError>());
     EXPECT_EQ(*rec.last<CookieManagementError>(),
@@ -122,7 +122,7 @@ TEST_F(CookieManagementBlocTest, BulkDeleteAndToggle) {
     const auto b = jar.repository->saveCookie(cookie("b", "1", "example.com"));
     // A toggle outside a loaded list stores the change and shows nothing.
     bloc.add(ToggleCookieEnabled{a, false, 1});
-    ASSERT_TRUE(runEventLoopUntil([&] { return !jar.table->rows[0].enabled; }, 5000));
+    ASSERT_TRUE(runEventLoopUntil([&] { return !jar.memory->rows[0].enabled; }, 5000));
     drainEvents();
     EXPECT_TRUE(rec.states.empty());
 

@@ -28,7 +28,7 @@ std::vector<std::string> names(const std::vector<HttpCookieModel>& cookies) {
 
 class CookieImportExportTest : public ::testing::Test {
 protected:
-    testkit::Jar jar;
+    testkit::Jar jar{true};
     int pauses = 0;
     CookieImportService importer{jar.repository, [this] { ++pauses; }};
     CookieExportService exporter{jar.repository};
@@ -83,7 +83,7 @@ TEST_F(CookieImportExportTest, NetscapeFileWithHttpOnlyLines) {
     EXPECT_TRUE(r.importedCookies[2].httpOnly);
     EXPECT_EQ(r.importedCookies[2].domain, "example.org");
     // Saved without the leading dot.
-    EXPECT_EQ(jar.table->rows[0].domain, "example.com");
+    EXPECT_EQ(jar.rows()[0].domain, "example.com");
 }
 
 TEST_F(CookieImportExportTest, JsonCsvAndPostmanFiles) {
@@ -142,8 +142,9 @@ TEST_F(CookieImportExportTest, FailuresComeBackInTheResult) {
         ASSERT_FALSE(r.errors.empty()) << c.errorStart;
         EXPECT_THAT(r.errors.back(), StartsWith(c.errorStart));
     }
-    jar.table->failing = true;
-    const auto failedSave = importer.importFromContent("[{\"name\":\"a\",\"value\":\"1\",\"domain\":\"example.com\"}]",
+    testkit::Jar broken;
+    broken.memory->failing = true;
+    const auto failedSave = CookieImportService(broken.repository).importFromContent("[{\"name\":\"a\",\"value\":\"1\",\"domain\":\"example.com\"}]",
                                                        CookieImportFormat::json, 1);
     ASSERT_EQ(failedSave.skipped.size(), 1u);
     EXPECT_THAT(failedSave.skipped[0].message, StartsWith("Database save failed: "));
@@ -157,7 +158,9 @@ TEST_F(CookieImportExportTest, SavesInBatchesWithPauses) {
     EXPECT_EQ(pauses, 2);
 }
 
-TEST_F(CookieImportExportTest, ExportFormatsAndFilters) {
+TEST(CookieExport, FormatsAndFilters) {
+    testkit::Jar jar;  // in memory: keeps the fraction of a second
+    CookieExportService exporter{jar.repository};
     auto session = testkit::cookie("s", "1", "example.com");
     session.sessionCookie = true;
     auto timed = testkit::cookie("t", "2", "example.com", "/api");
@@ -237,8 +240,9 @@ TEST_F(CookieImportExportTest, ImportExportImportRoundTrips) {
         const auto again = importer.importFromFile(path, CookieImportFormat::autoDetect, target);
         ASSERT_TRUE(again.errors.empty()) << again.errors.front();
         ASSERT_EQ(again.importedCookies.size(), 3u);
+        const auto stored = jar.rows();
         for (std::size_t i = 0; i < 3; ++i) {
-            const auto& a = jar.table->rows[i];
+            const auto& a = stored[i];
             const auto& b = again.importedCookies[i];
             EXPECT_EQ(b.name, a.name);
             EXPECT_EQ(b.value, a.value);

@@ -43,12 +43,12 @@ protected:
 
     std::vector<std::string> storedNames() const {
         std::vector<std::string> names;
-        for (const auto& c : jar.table->rows) names.push_back(c.name + "@" + c.domain + c.path);
+        for (const auto& c : jar.rows()) names.push_back(c.name + "@" + c.domain + c.path);
         return names;
     }
 
     CookieServer a, b;
-    testkit::Jar jar;
+    testkit::Jar jar{true};
     std::shared_ptr<CookieInterceptor> interceptor = std::make_shared<CookieInterceptor>(jar.repository);
     HttpClient client{std::make_shared<testkit::HttplibTransport>()};
 };
@@ -56,7 +56,7 @@ protected:
 TEST_F(CookieInterceptorTest, LoopbackCookiesAreCapturedAndSentOnlyToTheirHost) {
     echo(client.send(request(a.url("/login", {setCookie("sid=abc; Path=/"), setCookie("theme=dark")}))));
     EXPECT_THAT(storedNames(), ElementsAre("sid@127.0.0.2/", "theme@127.0.0.2/"));
-    EXPECT_EQ(jar.table->rows[0].source, "captured");
+    EXPECT_EQ(jar.rows()[0].source, "captured");
 
     EXPECT_EQ(echo(client.send(request(a.url("/api/items"))))["cookie"], "sid=abc; theme=dark");
     EXPECT_EQ(echo(client.send(request(b.url("/api/items"))))["cookie"], "");
@@ -99,8 +99,8 @@ TEST_F(CookieInterceptorTest, FilterTable) {
 
 TEST_F(CookieInterceptorTest, DottedStoredDomainMatchesSubdomainsOnly) {
     auto dotted = testkit::cookie("d", "1", ".example.com");
-    jar.table->rows.push_back(dotted);
-    jar.table->rows.back().id = 99;
+    dotted.id = 99;
+    jar.table->insert(dotted);  // as updateCookie may leave it, with the dot
     HttpRequest r = request("http://api.example.com/");
     interceptor->onRequest(r);
     EXPECT_EQ(r.headers.get("cookie"), "d=1");
@@ -191,7 +191,7 @@ TEST_F(CookieInterceptorTest, WithoutWorkspaceNothingIsSentOrStoredButRedirectsA
     const auto done = echo(client.send(r));
     EXPECT_EQ(done["path"], "/done");
     EXPECT_EQ(done["cookie"], "");
-    EXPECT_EQ(jar.table->rows.size(), 1u);
+    EXPECT_EQ(jar.rows().size(), 1u);
 }
 
 TEST_F(CookieInterceptorTest, ErrorResponsesStillStoreTheirCookies) {

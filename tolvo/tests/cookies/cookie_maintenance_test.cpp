@@ -91,7 +91,7 @@ TEST_F(CookieMaintenanceTest, StartRunsAHealthCheckThenCleanupAndHealthTimers) {
     EXPECT_EQ(service.statistics().cleanupOperations, 1);
     EXPECT_EQ(service.statistics().expiredCookiesRemoved, 2);
     EXPECT_EQ(cache->cleanups, 1);
-    for (const auto& c : jar.table->rows) EXPECT_EQ(c.enabled, c.name == "fresh") << c.name;
+    for (const auto& c : jar.memory->rows) EXPECT_EQ(c.enabled, c.name == "fresh") << c.name;
     EXPECT_THAT(messages(), Contains("Task MaintenanceTaskType.cleanup completed in 0ms"));
 
     clock.advance(seconds(600));  // two more cleanups find only disabled ones, then the health check
@@ -200,7 +200,7 @@ TEST(CookieStatistics, CountsOneWorkspace) {
     for (const auto& c : {secure, off, old, other}) jar.repository->insertCookie(c);
     CookieStatisticsService stats(jar.repository);
     EXPECT_EQ(stats.getQuickStats(1), (QuickStats{3, 1, 1, 1}));
-    jar.table->failing = true;
+    jar.memory->failing = true;
     EXPECT_EQ(stats.getQuickStats(1), QuickStats{});
 }
 

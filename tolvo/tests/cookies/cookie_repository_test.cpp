@@ -1,4 +1,5 @@
-// Repository rules over a cookies table.
+// Repository rules, over the in-memory table and over the cookies table of a real encrypted
+// workspace database.
 #include "jar_fixture.h"
 
 #include <gmock/gmock.h>
@@ -10,19 +11,22 @@ namespace {
 using testkit::cookie;
 using namespace std::chrono;
 
-class CookieRepositoryTest : public ::testing::Test {
+class CookieRepositoryTest : public ::testing::TestWithParam<bool> {
 protected:
-    testkit::Jar jar;
+    testkit::Jar jar{GetParam()};
     CookieRepository& repo = *jar.repository;
 };
 
-TEST_F(CookieRepositoryTest, SaveStripsTheDotAndUpsertsByKey) {
+INSTANTIATE_TEST_SUITE_P(Tables, CookieRepositoryTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "SqlCipher" : "Memory"; });
+
+TEST_P(CookieRepositoryTest, SaveStripsTheDotAndUpsertsByKey) {
     const auto first = repo.saveCookie(cookie("sid", "1", "example.com"));
     const auto second = repo.saveCookie(cookie("sid", "2", ".example.com"));
     EXPECT_EQ(first, second);
-    ASSERT_EQ(jar.table->rows.size(), 1u);
-    EXPECT_EQ(jar.table->rows[0].value, "2");
-    EXPECT_EQ(jar.table->rows[0].domain, "example.com");
+    ASSERT_EQ(jar.rows().size(), 1u);
+    EXPECT_EQ(jar.rows()[0].value, "2");
+    EXPECT_EQ(jar.rows()[0].domain, "example.com");
     ASSERT_EQ(jar.changes.size(), 2u);
     EXPECT_EQ(jar.changes[0].action, "saved");
     EXPECT_EQ(jar.changes[1].action, "updated");
@@ -31,10 +35,10 @@ TEST_F(CookieRepositoryTest, SaveStripsTheDotAndUpsertsByKey) {
     auto otherWorkspace = cookie("sid", "3", "example.com");
     otherWorkspace.workspaceId = 2;
     EXPECT_NE(repo.saveCookie(otherWorkspace), first);
-    EXPECT_EQ(jar.table->rows.size(), 2u);
+    EXPECT_EQ(jar.rows().size(), 2u);
 }
 
-TEST_F(CookieRepositoryTest, SaveKeepsTheUsersSwitchForTheSameSource) {
+TEST_P(CookieRepositoryTest, SaveKeepsTheUsersSwitchForTheSameSource) {
     const auto id = repo.saveCookie(cookie("sid", "1", "example.com"));
     ASSERT_TRUE(repo.updateCookieEnabledStatus(id, false));
     repo.saveCookie(cookie("sid", "2", "example.com"));  // the server sets it again
@@ -49,9 +53,9 @@ TEST_F(CookieRepositoryTest, SaveKeepsTheUsersSwitchForTheSameSource) {
     EXPECT_EQ(repo.getCookieById(mid)->source, "captured");
 }
 
-TEST_F(CookieRepositoryTest, SaveLeavesNullFieldsWhileUpdateClearsThem) {
+TEST_P(CookieRepositoryTest, SaveLeavesNullFieldsWhileUpdateClearsThem) {
     auto timed = cookie("sid", "1", "example.com");
-    timed.expires = cookieNow() + hours(1);
+    timed.expires = testkit::wholeSecondsNow() + hours(1);
     timed.sameSite = "lax";
     const auto id = repo.saveCookie(timed);
     auto session = cookie("sid", "2", "example.com");
@@ -75,13 +79,13 @@ TEST_F(CookieRepositoryTest, SaveLeavesNullFieldsWhileUpdateClearsThem) {
     }
 }
 
-TEST_F(CookieRepositoryTest, EnabledStatusDeletesAndCleanup) {
+TEST_P(CookieRepositoryTest, EnabledStatusDeletesAndCleanup) {
     jar.changes.clear();
     EXPECT_FALSE(repo.updateCookieEnabledStatus(404, true));
     EXPECT_TRUE(jar.changes.empty());
 
     auto expired = cookie("old", "1", "example.com");
-    expired.expires = cookieNow() - seconds(5);
+    expired.expires = testkit::wholeSecondsNow() - seconds(5);
     expired.enabled = false;
     auto elsewhere = expired;
     elsewhere.name = "old2";
@@ -97,8 +101,10 @@ TEST_F(CookieRepositoryTest, EnabledStatusDeletesAndCleanup) {
     EXPECT_TRUE(repo.fetchCookies(std::nullopt).empty());
 }
 
-TEST_F(CookieRepositoryTest, FailuresAndMissingSetup) {
-    jar.table->failing = true;
+TEST(CookieRepository, FailuresAndMissingSetup) {
+    testkit::Jar jar;
+    CookieRepository& repo = *jar.repository;
+    jar.memory->failing = true;
     EXPECT_TRUE(repo.getAllCookies().empty());
     EXPECT_FALSE(repo.getCookieById(1));
     EXPECT_FALSE(repo.updateCookieEnabledStatus(1, true));
@@ -121,7 +127,7 @@ TEST_F(CookieRepositoryTest, FailuresAndMissingSetup) {
     }
 }
 
-TEST_F(CookieRepositoryTest, AutoHeaderLineUsesCapturedCookiesOnly) {
+TEST_P(CookieRepositoryTest, AutoHeaderLineUsesCapturedCookiesOnly) {
     auto manual = cookie("typed", "1", "example.com");
     manual.source = "manual";
     repo.saveCookie(manual);
