@@ -71,7 +71,7 @@ public:
     auto run(F&& fn) -> std::invoke_result_t<F&, Connection&>;
 
     // Calls `onResult` with the query's rows now and again after every commit that changed one
-    // of `tables`. Callbacks run on the worker thread.
+    // of `tables`, before the writing call returns. Callbacks run on the worker thread.
     WatchSubscription watch(std::string sql, std::vector<SqlValue> params, std::set<std::string> tables,
                             std::function<void(const ResultSet&)> onResult);
 
@@ -122,15 +122,20 @@ auto Database::run(F&& fn) -> std::invoke_result_t<F&, Connection&> {
     if (onWorker()) return fn(connection());
     std::promise<R> promise;
     auto future = promise.get_future();
+    // Watches hear of a committed change before the writer's call returns.
     post([&] {
         try {
             if constexpr (std::is_void_v<R>) {
                 fn(connection());
+                afterJob();
                 promise.set_value();
             } else {
-                promise.set_value(fn(connection()));
+                auto result = fn(connection());
+                afterJob();
+                promise.set_value(std::move(result));
             }
         } catch (...) {
+            afterJob();
             promise.set_exception(std::current_exception());
         }
     });
