@@ -2,12 +2,12 @@
 
 #include <openssl/hmac.h>
 #include <openssl/sha.h>
-#include <unistd.h>
 
 #include <array>
 #include <fstream>
 #include <stdexcept>
 
+#include "core/platform_info.h"
 #include "data/connection.h"
 #include "data/database_error.h"
 
@@ -111,7 +111,11 @@ std::string sha256Hex(std::string_view data) {
 }
 
 DatabaseKeyService& DatabaseKeyService::instance() {
-    static DatabaseKeyService service(&DatabaseKeyService::readLinuxDeviceIdentity);
+    static DatabaseKeyService service([] {
+        const auto device = LinuxPlatformInfo::shared().deviceInformation();
+        if (!device) throw std::runtime_error(device.error().message);
+        return DeviceIdentity{device->deviceId, device->computerName};
+    });
     return service;
 }
 
@@ -119,18 +123,6 @@ DatabaseKeyService::DatabaseKeyService(DeviceReader reader, DatabaseLog& log, st
     : reader_(std::move(reader)), log_(log), secret_(std::move(derivationSecret)) {}
 
 std::string DatabaseKeyService::defaultDerivationSecret() { return TOLVO_DB_KEY_DERIVATION_SECRET; }
-
-DeviceIdentity DatabaseKeyService::readLinuxDeviceIdentity() {
-    DeviceIdentity identity;
-    std::ifstream machineId("/etc/machine-id");
-    if (machineId) std::getline(machineId, identity.deviceId);
-    std::array<char, 256> host{};
-    if (gethostname(host.data(), host.size() - 1) == 0) identity.computerName = host.data();
-    if (identity.deviceId.empty() && identity.computerName.empty()) {
-        throw std::runtime_error("no device identifier and no host name");
-    }
-    return identity;
-}
 
 std::string DatabaseKeyService::deviceId() {
     std::lock_guard lock(mutex_);

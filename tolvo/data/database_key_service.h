@@ -30,6 +30,7 @@ class DatabaseKeyService {
 public:
     using DeviceReader = std::function<DeviceIdentity()>;
 
+    // The shared service, reading the device through the platform information.
     static DatabaseKeyService& instance();
 
     explicit DatabaseKeyService(DeviceReader reader, DatabaseLog& log = DatabaseLog::shared(),
@@ -52,8 +53,6 @@ public:
     static std::string rawKeyLiteral(std::string_view hexKey);
 
     static std::string defaultDerivationSecret();
-    // Reads /etc/machine-id and the host name.
-    static DeviceIdentity readLinuxDeviceIdentity();
 
     std::string deriveKey(std::string_view deviceId, std::string_view scope, std::string_view identifier) const;
     std::string deviceId();

@@ -19,7 +19,7 @@ namespace tolvo::testing {
 // Remembers every line the database layer logs, as "<kind> <name>".
 class RecordingLog final : public DatabaseLog {
 public:
-    void encryptionAction(std::string_view action, const LogMetadata&) override { add("action", action); }
+    void encryptionAction(std::string_view action, const DatabaseLogFields&) override { add("action", action); }
     void encryptionOperationError(std::string_view operation, std::string_view) override { add("error", operation); }
     void debug(std::string_view, std::string_view message) override { add("debug", message); }
     void info(std::string_view, std::string_view message) override { add("info", message); }
