@@ -1,6 +1,8 @@
 #include "internal/convert/parser_registry.h"
 
 #include "internal/convert/curl_file_parser.h"
+#include "internal/convert/har_parser.h"
+#include "internal/convert/insomnia_parser.h"
 #include "internal/convert/postman_parser.h"
 #include "internal/convert/tolvo_parser.h"
 
@@ -9,6 +11,8 @@ namespace tolvo::cli::convert {
 std::unique_ptr<Parser> parserFor(const std::string& format) {
     if (format == "postman") return std::make_unique<PostmanParser>();
     if (format == "curl") return std::make_unique<CurlFileParser>();
+    if (format == "insomnia") return std::make_unique<InsomniaParser>();
+    if (format == "har") return std::make_unique<HARParser>();
     if (format == "tolvo") return std::make_unique<TolvoParser>();
     return nullptr;
 }

@@ -1,0 +1,305 @@
+#include "internal/convert/har_parser.h"
+
+#include <cctype>
+#include <cstdio>
+#include <map>
+#include <set>
+
+#include "internal/convert/text_util.h"
+
+namespace tolvo::cli::convert {
+
+namespace {
+
+void checkNameValues(const Json* list, const char* what) {
+    if (!list) return;
+    for (const auto& nv : *list) {
+        requireObject(nv, what);
+        for (const char* k : {"name", "value", "comment"}) textOf(nv, k);
+    }
+}
+
+void checkCreator(const Json* c) {
+    if (c) for (const char* k : {"name", "version", "comment"}) textOf(*c, k);
+}
+
+// Every declared key must have its kind, responses included.
+void checkEntry(const Json& e) {
+    requireObject(e, "entry");
+    for (const char* k : {"pageref", "startedDateTime", "serverIPAddress", "connection", "comment"}) textOf(e, k);
+    realOf(e, "time");
+    if (const Json* r = objectOf(e, "request")) {
+        for (const char* k : {"method", "url", "httpVersion", "comment"}) textOf(*r, k);
+        checkNameValues(listOf(*r, "headers"), "header");
+        checkNameValues(listOf(*r, "queryString"), "query parameter");
+        intOf(*r, "headersSize");
+        intOf(*r, "bodySize");
+        if (const Json* p = objectOf(*r, "postData")) {
+            for (const char* k : {"mimeType", "text", "comment"}) textOf(*p, k);
+            if (const Json* params = listOf(*p, "params")) {
+                for (const auto& param : *params) {
+                    requireObject(param, "post parameter");
+                    for (const char* k : {"name", "value", "fileName", "contentType", "comment"}) textOf(param, k);
+                }
+            }
+        }
+    }
+    if (const Json* r = objectOf(e, "response")) {
+        intOf(*r, "status");
+        for (const char* k : {"statusText", "httpVersion", "comment"}) textOf(*r, k);
+        checkNameValues(listOf(*r, "headers"), "header");
+        intOf(*r, "headersSize");
+        intOf(*r, "bodySize");
+    }
+}
+
+void checkPage(const Json& p) {
+    requireObject(p, "page");
+    for (const char* k : {"startedDateTime", "id", "title", "comment"}) textOf(p, k);
+    if (const Json* t = objectOf(p, "pageTimings")) {
+        realOf(*t, "onContentLoad");
+        realOf(*t, "onLoad");
+    }
+}
+
+std::string cutTo(const std::string& text, std::size_t limit) { return text.size() > limit ? text.substr(0, limit) + "..." : text; }
+
+bool percentDecode(const std::string& text, std::string& out) {
+    std::string decoded;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            decoded += text[i];
+            continue;
+        }
+        if (i + 2 >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[i + 1])) ||
+            !std::isxdigit(static_cast<unsigned char>(text[i + 2])))
+            return false;
+        decoded += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+        i += 2;
+    }
+    out = decoded;
+    return true;
+}
+
+// The label of a URL: its decoded path, or host and port for an empty path.
+// Nothing when the URL does not parse.
+std::optional<std::string> urlLabel(const std::string& url) {
+    for (char c : url) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return std::nullopt;
+    }
+    std::string rest = url;
+    std::string host;
+    if (const auto scheme = rest.find("://"); scheme != std::string::npos) {
+        rest = rest.substr(scheme + 3);
+        const auto slash = rest.find_first_of("/?#");
+        host = rest.substr(0, slash);
+        rest = slash == std::string::npos ? std::string() : rest.substr(slash);
+        if (const auto at = host.rfind('@'); at != std::string::npos) host = host.substr(at + 1);
+        if (const auto colon = host.rfind(':'); colon != std::string::npos && host.find(']') == std::string::npos) {
+            const std::string port = host.substr(colon + 1);
+            if (port.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+        }
+    }
+    std::string path = rest.substr(0, rest.find_first_of("?#"));
+    std::string decoded;
+    if (!percentDecode(path, decoded)) return std::nullopt;
+    return decoded.empty() || decoded == "/" ? host : decoded;
+}
+
+std::vector<IntermediateHeader> convertHeaders(const Json* list) {
+    static const std::set<std::string> dropped = {":authority", ":method", ":path", ":scheme", "host", "content-length", "connection", "accept-encoding"};
+    std::vector<IntermediateHeader> out;
+    if (!list) return out;
+    for (const auto& h : *list) {
+        const std::string name = textOf(h, "name");
+        if (dropped.contains(toLower(name))) continue;
+        out.push_back({"", 0, name, textOf(h, "value"), true, ""});
+    }
+    return out;
+}
+
+std::vector<IntermediateFormItem> postParams(const Json* params) {
+    std::vector<IntermediateFormItem> out;
+    if (!params) return out;
+    for (const auto& p : *params) {
+        IntermediateFormItem f;
+        f.Key = textOf(p, "name"), f.Value = textOf(p, "value"), f.Enabled = true;
+        const std::string file = textOf(p, "fileName");
+        f.Type = file.empty() ? "text" : "file";
+        f.Src = file;
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+
+std::optional<IntermediateBody> convertBody(const Json* post) {
+    if (!post) return std::nullopt;
+    const std::string mime = toLower(textOf(*post, "mimeType"));
+    const std::string text = textOf(*post, "text");
+    const Json* params = listOf(*post, "params");
+    IntermediateBody b;
+    if (contains(mime, "application/x-www-form-urlencoded")) {
+        b.URLEncoded = postParams(params);
+        if (b.URLEncoded.empty() && !text.empty()) {
+            b.Mode = "raw", b.Raw = text;
+        } else {
+            b.Mode = "urlencoded";
+        }
+    } else if (contains(mime, "multipart/form-data")) {
+        b.Mode = "formdata", b.FormData = postParams(params);
+    } else {
+        b.Mode = "raw", b.Raw = text;
+    }
+    return b;
+}
+
+IntermediateItem convertEntry(const Json& e) {
+    const Json* r = objectOf(e, "request");
+    const Json empty = Json::object();
+    const Json& req = r ? *r : empty;
+    IntermediateItem item;
+    item.Type = "request";
+    const std::string method = textOf(req, "method"), url = textOf(req, "url");
+    item.Name = harRequestName(method, url);
+    std::vector<std::string> lines = {url};
+    if (const double time = realOf(e, "time"); time > 0) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "Total time: %.2fms", time);
+        lines.emplace_back(buf);
+    }
+    if (const auto ip = textOf(e, "serverIPAddress"); !ip.empty()) lines.push_back("Server: " + ip);
+    if (const auto comment = textOf(e, "comment"); !comment.empty()) lines.push_back(comment);
+    item.Description = join(lines, "\n");
+    item.Method = toUpper(method);
+    item.URL = IntermediateURL{};
+    item.URL->Raw = url;
+    if (const Json* qs = listOf(req, "queryString")) {
+        for (const auto& q : *qs) item.URL->Query.push_back({"", 0, textOf(q, "name"), textOf(q, "value"), true, ""});
+    }
+    item.Headers = convertHeaders(listOf(req, "headers"));
+    item.Body = convertBody(objectOf(req, "postData"));
+    return item;
+}
+
+std::vector<IntermediateItem> convertEntriesFlat(const std::vector<const Json*>& entries) {
+    std::vector<IntermediateItem> items;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        auto item = convertEntry(*entries[i]);
+        item.SortOrder = static_cast<double>(i);
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+}  // namespace
+
+std::string sanitizePageTitle(const std::string& title) {
+    if (title.empty()) return "Unnamed Page";
+    return cutTo(trim(title), 100);
+}
+
+std::string harRequestName(const std::string& method, const std::string& url) {
+    const auto label = urlLabel(url);
+    return method + " " + cutTo(label ? *label : url, 50);
+}
+
+bool HARParser::CanParse(std::string_view data) const {
+    auto doc = parseJson(data);
+    if (!doc || !doc->is_object()) return false;
+    const auto log = doc->find("log");
+    if (log == doc->end() || !log->is_object()) return false;
+    const auto entries = log->find("entries");
+    if (entries == log->end() || !entries->is_array()) return false;
+    const auto version = log->find("version");
+    return version == log->end() || version->is_string();
+}
+
+Result<ParseResult> HARParser::Parse(std::string_view data) const {
+    try {
+        const Json doc = parseJsonOrThrow(data);
+        if (!doc.is_null()) requireObject(doc, "HAR file");
+        const Json* log = objectOf(doc, "log");
+        const Json empty = Json::object();
+        const Json& l = log ? *log : empty;
+        const std::string version = textOf(l, "version"), comment = textOf(l, "comment");
+        const Json* creator = objectOf(l, "creator");
+        const Json* browser = objectOf(l, "browser");
+        checkCreator(creator);
+        checkCreator(browser);
+        const Json* pages = listOf(l, "pages");
+        if (pages) for (const auto& p : *pages) checkPage(p);
+        const Json* entries = listOf(l, "entries");
+        if (entries) for (const auto& e : *entries) checkEntry(e);
+        if (!entries || entries->empty()) return fail("HAR file contains no entries");
+
+        ParseResult result;
+        const std::string creatorName = creator ? textOf(*creator, "name") : "", creatorVersion = creator ? textOf(*creator, "version") : "";
+        const std::string browserName = browser ? textOf(*browser, "name") : "", browserVersion = browser ? textOf(*browser, "version") : "";
+        result.Metadata = {{"har_version", version}, {"source_format", "har"}};
+        if (!creatorName.empty()) result.Metadata["creator_name"] = creatorName, result.Metadata["creator_version"] = creatorVersion;
+        if (!browserName.empty()) result.Metadata["browser_name"] = browserName, result.Metadata["browser_version"] = browserVersion;
+
+        IntermediateCollection c;
+        const std::string firstTitle = pages && !pages->empty() ? textOf((*pages)[0], "title") : "";
+        c.Name = !firstTitle.empty() ? "HAR Import - " + firstTitle : !creatorName.empty() ? "HAR Import - " + creatorName : "HAR Import";
+        std::vector<std::string> description;
+        if (!creatorName.empty()) description.push_back("Created by " + creatorName + " " + creatorVersion);
+        if (!browserName.empty()) description.push_back("Browser: " + browserName + " " + browserVersion);
+        description.push_back(std::to_string(entries->size()) + " requests imported");
+        if (!comment.empty()) description.push_back(comment);
+        c.Description = join(description, ". ");
+
+        // Pages by id (a later page replaces an earlier one), folders in the order of the file.
+        std::map<std::string, const Json*> pageById;
+        std::vector<std::string> pageOrder;
+        if (pages) {
+            for (const auto& p : *pages) {
+                const std::string id = textOf(p, "id");
+                if (!pageById.contains(id)) pageOrder.push_back(id);
+                pageById[id] = &p;
+            }
+        }
+        std::vector<const Json*> all;
+        for (const auto& e : *entries) all.push_back(&e);
+        if (pageById.empty()) {
+            c.Items = convertEntriesFlat(all);
+        } else {
+            std::map<std::string, std::vector<const Json*>> groups;
+            std::vector<const Json*> ungrouped;
+            for (const Json* e : all) {
+                const std::string ref = textOf(*e, "pageref");
+                if (!ref.empty() && pageById.contains(ref)) {
+                    groups[ref].push_back(e);
+                } else {
+                    if (!ref.empty()) {
+                        const Json* r = objectOf(*e, "request");
+                        result.Warnings.push_back({"", "", r ? textOf(*r, "url") : "", "Page reference '" + ref + "' not found", nullptr});
+                    }
+                    ungrouped.push_back(e);
+                }
+            }
+            double counter = 0;
+            for (const auto& id : pageOrder) {
+                const auto g = groups.find(id);
+                if (g == groups.end()) continue;
+                IntermediateItem folder;
+                folder.Type = "folder";
+                folder.Name = sanitizePageTitle(textOf(*pageById[id], "title"));
+                folder.Description = textOf(*pageById[id], "comment");
+                folder.Items = convertEntriesFlat(g->second);
+                folder.SortOrder = counter++;
+                c.Items.push_back(std::move(folder));
+            }
+            for (auto& item : convertEntriesFlat(ungrouped)) {
+                item.SortOrder = counter++;
+                c.Items.push_back(std::move(item));
+            }
+        }
+        result.Collection = std::move(c);
+        return result;
+    } catch (const DecodeError& e) {
+        return fail(std::string("failed to parse JSON: ") + e.what());
+    }
+}
+
+}  // namespace tolvo::cli::convert
