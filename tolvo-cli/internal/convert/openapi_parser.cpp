@@ -1,0 +1,461 @@
+#include "internal/convert/openapi_parser.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <regex>
+
+#include "internal/convert/openapi_document.h"
+#include "internal/convert/text_util.h"
+#include "internal/output/json_text.h"
+#include "internal/output/number_text.h"
+#include "internal/output/quote_text.h"
+
+namespace tolvo::cli::convert {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kMethods[] = {"get", "post", "put", "patch", "delete", "head", "options"};
+constexpr int kMaxExampleDepth = 10;
+
+const std::regex& yamlKeyPattern() {
+    static const std::regex pattern(R"(^\s*\w+:\s*)");
+    return pattern;
+}
+
+std::string text(const Json* o, const char* key) {
+    if (!o || !o->is_object()) return {};
+    const auto it = o->find(key);
+    return it != o->end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+const Json* field(const Json* o, const char* key) {
+    if (!o || !o->is_object()) return nullptr;
+    const auto it = o->find(key);
+    return it == o->end() ? nullptr : &*it;
+}
+
+std::string firstType(const Json* schema) {
+    const Json* type = field(schema, "type");
+    if (!type) return {};
+    if (type->is_string()) return type->get<std::string>();
+    if (type->is_array() && !type->empty() && (*type)[0].is_string()) return (*type)[0].get<std::string>();
+    return {};
+}
+
+std::string renderValue(const Json& v) {
+    if (v.is_null()) return {};
+    if (v.is_string()) return v.get<std::string>();
+    if (v.is_boolean()) return v.get<bool>() ? "true" : "false";
+    if (v.is_number()) return generalNumberText(v.get<double>());
+    return jsonText(v, {.sortKeys = true});
+}
+
+std::string generateFromPattern(const std::string& pattern) {
+    if (contains(pattern, "[0-9]") || contains(pattern, "\\d")) return "123";
+    if (contains(pattern, "[a-z]")) return "abc";
+    if (contains(pattern, "[A-Z]")) return "ABC";
+    return "string";
+}
+
+std::string generateStringExample(const Json* schema) {
+    const std::string format = text(schema, "format");
+    static const std::map<std::string, std::string> byFormat = {
+        {"uri", "https://example.com"}, {"url", "https://example.com"}, {"byte", "dGVzdA=="}, {"date", "2024-01-01"},
+        {"time", "12:00:00"}, {"date-time", "2024-01-01T00:00:00Z"}, {"ipv4", "192.168.1.1"}, {"ipv6", "::1"},
+        {"uuid", "00000000-0000-0000-0000-000000000000"}, {"email", "user@example.com"}, {"hostname", "example.com"},
+        {"password", "********"}, {"binary", ""}};
+    if (const auto it = byFormat.find(format); it != byFormat.end()) return it->second;
+    const std::string pattern = text(schema, "pattern");
+    return pattern.empty() ? "string" : generateFromPattern(pattern);
+}
+
+struct Context {
+    const OpenAPIDocument& doc;
+    bool groupByTags;
+    ParseResult& result;
+};
+
+std::optional<json> generateExample(const Context& ctx, const Json* schema, int depth) {
+    if (depth > kMaxExampleDepth || !schema) return std::nullopt;
+    if (const Json* example = field(schema, "example")) return json(*example);
+    if (const Json* e = field(schema, "enum"); e && e->is_array() && !e->empty()) return json((*e)[0]);
+    if (const Json* all = field(schema, "allOf"); all && all->is_array() && !all->empty()) {
+        json merged = json::object();
+        for (const auto& member : *all) {
+            auto value = generateExample(ctx, ctx.doc.resolve(&member), depth + 1);
+            if (value && value->is_object()) merged.update(*value);
+        }
+        return merged;
+    }
+    for (const char* choice : {"oneOf", "anyOf"}) {
+        if (const Json* list = field(schema, choice); list && list->is_array() && !list->empty()) {
+            if (const Json* first = ctx.doc.resolve(&(*list)[0])) return generateExample(ctx, first, depth + 1);
+        }
+    }
+    const std::string type = firstType(schema);
+    if (type == "object") {
+        json object = json::object();
+        if (const Json* props = field(schema, "properties"); props && props->is_object()) {
+            for (auto it = props->begin(); it != props->end(); ++it) {
+                const Json* s = ctx.doc.resolve(&it.value());
+                if (!s) continue;
+                auto v = generateExample(ctx, s, depth + 1);
+                object[it.key()] = v ? std::move(*v) : json(nullptr);
+            }
+        }
+        return object;
+    }
+    if (type == "array") {
+        const Json* items = ctx.doc.resolvedMember(*schema, "items");
+        if (!items) return json::array();
+        auto v = generateExample(ctx, items, depth + 1);
+        return json::array({v ? std::move(*v) : json(nullptr)});
+    }
+    if (type == "string") return json(generateStringExample(schema));
+    const Json* minimum = field(schema, "minimum");
+    const bool hasMinimum = minimum && minimum->is_number();
+    if (type == "number") return json(hasMinimum ? minimum->get<double>() : 0.0);
+    if (type == "integer") return json(hasMinimum ? static_cast<std::int64_t>(std::trunc(minimum->get<double>())) : 0);
+    if (type == "boolean") return json(true);
+    return std::nullopt;
+}
+
+std::string getExampleValue(const Context& ctx, const Json& param) {
+    if (const Json* example = field(&param, "example")) return renderValue(*example);
+    const Json* schema = ctx.doc.resolvedMember(param, "schema");
+    if (const Json* example = field(schema, "example")) return renderValue(*example);
+    const std::string type = firstType(schema);
+    if (type == "number") return "0.0";
+    if (type == "integer") return "0";
+    if (type == "boolean") return "true";
+    if (type == "string") {
+        const std::string format = text(schema, "format");
+        if (format == "date") return "2024-01-01";
+        if (format == "date-time") return "2024-01-01T00:00:00Z";
+        if (format == "uuid") return "00000000-0000-0000-0000-000000000000";
+        if (format == "email") return "user@example.com";
+    }
+    return {};
+}
+
+std::optional<IntermediateAuth> convertSecurityScheme(const Json& scheme) {
+    const std::string type = text(&scheme, "type");
+    IntermediateAuth a;
+    if (type == "apiKey") {
+        a.Type = "apikey";
+        a.APIKey = AuthAPIKey{text(&scheme, "name"), "{{apiKey}}", text(&scheme, "in") == "query" ? "query" : "header"};
+        return a;
+    }
+    if (type == "http") {
+        const std::string s = toLower(text(&scheme, "scheme"));
+        if (s == "bearer") {
+            a.Type = "bearer", a.Bearer = AuthBearer{"{{token}}"};
+            return a;
+        }
+        if (s == "basic") {
+            a.Type = "basic", a.Basic = AuthBasic{"{{username}}", "{{password}}"};
+            return a;
+        }
+        return std::nullopt;
+    }
+    if (type == "oauth2") {
+        a.Type = "oauth2";
+        AuthOAuth2 o;
+        const Json* flows = field(&scheme, "flows");
+        if (const Json* code = field(flows, "authorizationCode")) {
+            o.AuthURL = text(code, "authorizationUrl"), o.TokenURL = text(code, "tokenUrl"), o.GrantType = "authorization_code";
+        } else if (const Json* cc = field(flows, "clientCredentials")) {
+            o.TokenURL = text(cc, "tokenUrl"), o.GrantType = "client_credentials";
+        } else if (const Json* pw = field(flows, "password")) {
+            o.TokenURL = text(pw, "tokenUrl"), o.GrantType = "password";
+        }
+        a.OAuth2 = o;
+        return a;
+    }
+    if (type == "openIdConnect") {
+        a.Type = "oauth2";
+        a.OAuth2 = AuthOAuth2{};
+        a.OAuth2->AuthURL = text(&scheme, "openIdConnectUrl");
+        return a;
+    }
+    return std::nullopt;
+}
+
+// The auth of the first security requirement: its first scheme name that
+// the components define.
+std::optional<IntermediateAuth> authOfRequirements(const Context& ctx, const Json& requirements) {
+    const Json* schemes = field(field(&ctx.doc.root(), "components"), "securitySchemes");
+    if (!schemes || !schemes->is_object() || schemes->empty()) return std::nullopt;
+    if (!requirements.is_array() || requirements.empty() || !requirements[0].is_object()) return std::nullopt;
+    for (auto it = requirements[0].begin(); it != requirements[0].end(); ++it) {
+        const Json* scheme = ctx.doc.resolvedMember(*schemes, it.key().c_str());
+        if (scheme) return convertSecurityScheme(*scheme);
+    }
+    return std::nullopt;
+}
+
+std::optional<IntermediateAuth> extractOperationAuth(const Context& ctx, const Json& op) {
+    const Json* security = field(&op, "security");
+    if (!security) return std::nullopt;
+    if (security->is_array() && security->empty()) {
+        IntermediateAuth none;
+        none.Type = "none";
+        return none;
+    }
+    return authOfRequirements(ctx, *security);
+}
+
+std::vector<const Json*> parameterSequence(const Context& ctx, const Json& pathItem, const Json& op) {
+    std::vector<const Json*> own, out;
+    if (const Json* list = field(&op, "parameters"); list && list->is_array()) {
+        for (const auto& p : *list) {
+            if (const Json* resolved = ctx.doc.resolve(&p); resolved && resolved->is_object()) own.push_back(resolved);
+        }
+    }
+    if (const Json* list = field(&pathItem, "parameters"); list && list->is_array()) {
+        for (const auto& p : *list) {
+            const Json* resolved = ctx.doc.resolve(&p);
+            if (!resolved || !resolved->is_object()) continue;
+            const bool redefined = std::any_of(own.begin(), own.end(), [&](const Json* o) {
+                return text(o, "name") == text(resolved, "name") && text(o, "in") == text(resolved, "in");
+            });
+            if (!redefined) out.push_back(resolved);
+        }
+    }
+    out.insert(out.end(), own.begin(), own.end());
+    return out;
+}
+
+bool requiredFlag(const Json* p) {
+    const Json* r = field(p, "required");
+    return r && r->is_boolean() && r->get<bool>();
+}
+
+std::vector<IntermediateFormItem> extractFormFields(const Context& ctx, const Json* schema) {
+    std::vector<IntermediateFormItem> out;
+    if (firstType(schema) != "object") return out;
+    const Json* props = field(schema, "properties");
+    if (!props || !props->is_object()) return out;
+    std::set<std::string> required;
+    if (const Json* r = field(schema, "required"); r && r->is_array()) {
+        for (const auto& name : *r) {
+            if (name.is_string()) required.insert(name.get<std::string>());
+        }
+    }
+    std::vector<std::string> names;
+    for (auto it = props->begin(); it != props->end(); ++it) names.push_back(it.key());
+    std::sort(names.begin(), names.end());
+    for (const auto& name : names) {
+        const Json* prop = ctx.doc.resolvedMember(*props, name.c_str());
+        if (!prop) continue;
+        IntermediateFormItem f;
+        f.Key = name;
+        if (const Json* example = field(prop, "example")) f.Value = renderValue(*example);
+        const std::string format = text(prop, "format");
+        f.Type = format == "binary" || format == "base64" ? "file" : "text";
+        f.Enabled = required.contains(name);
+        f.Description = text(prop, "description");
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+
+std::optional<IntermediateBody> extractBody(const Context& ctx, const Json& op) {
+    const Json* body = ctx.doc.resolvedMember(op, "requestBody");
+    const Json* content = field(body, "content");
+    if (!content || !content->is_object()) return std::nullopt;
+    for (const char* media : {"application/json", "application/xml", "application/x-www-form-urlencoded", "multipart/form-data", "text/plain"}) {
+        const Json* mediaType = ctx.doc.resolvedMember(*content, media);
+        if (!content->contains(media)) continue;
+        IntermediateBody b;
+        const Json* schema = mediaType ? ctx.doc.resolvedMember(*mediaType, "schema") : nullptr;
+        const std::string m = media;
+        if (m == "application/json") {
+            b.Mode = "json";
+            if (schema) {
+                if (auto value = generateExample(ctx, schema, 0)) {
+                    b.Raw = jsonText(*value, {.indent = 2});
+                    b.JSON = std::move(*value);
+                }
+            }
+            if (const Json* example = field(mediaType, "example")) {
+                b.JSON = json(*example);
+                b.Raw = jsonText(b.JSON, {.indent = 2});
+            }
+        } else if (m == "application/xml") {
+            b.Mode = "xml";
+            ctx.result.Warnings.push_back({"unsupported_feature", "", "", "XML body schema to example generation is limited", nullptr});
+        } else if (m == "application/x-www-form-urlencoded") {
+            b.Mode = "urlencoded", b.URLEncoded = extractFormFields(ctx, schema);
+        } else if (m == "multipart/form-data") {
+            b.Mode = "formdata", b.FormData = extractFormFields(ctx, schema);
+        } else {
+            b.Mode = "text";
+        }
+        return b;
+    }
+    return std::nullopt;
+}
+
+IntermediateItem convertOperation(const Context& ctx, const std::string& path, const std::string& method, const Json& pathItem,
+                                  const Json& op) {
+    IntermediateItem item;
+    item.Type = "request";
+    const std::string upper = toUpper(method);
+    item.Name = !text(&op, "summary").empty() ? text(&op, "summary") : !text(&op, "operationId").empty() ? text(&op, "operationId") : upper + " " + path;
+    item.Description = text(&op, "description");
+    item.Method = upper;
+    IntermediateURL url;
+    url.Raw = "{{baseUrl}}" + path;
+    url.Path = split(path.starts_with("/") ? path.substr(1) : path, "/");
+    for (const Json* p : parameterSequence(ctx, pathItem, op)) {
+        const std::string in = text(p, "in");
+        if (in == "path") url.Variables.push_back({"", 0, text(p, "name"), getExampleValue(ctx, *p), text(p, "description")});
+        if (in == "query") url.Query.push_back({"", 0, text(p, "name"), getExampleValue(ctx, *p), requiredFlag(p), text(p, "description")});
+        if (in == "header") item.Headers.push_back({"", 0, text(p, "name"), getExampleValue(ctx, *p), requiredFlag(p), text(p, "description")});
+    }
+    item.URL = std::move(url);
+    item.Body = extractBody(ctx, op);
+    item.Auth = extractOperationAuth(ctx, op);
+    if (const Json* d = field(&op, "deprecated"); d && d->is_boolean() && d->get<bool>()) {
+        ctx.result.Warnings.push_back({"deprecated", item.Name, "", "Operation '" + item.Name + "' is deprecated", nullptr});
+    }
+    return item;
+}
+
+std::string folderName(const Context& ctx, const std::string& path, const Json& op) {
+    if (ctx.groupByTags) {
+        if (const Json* tags = field(&op, "tags"); tags && tags->is_array() && !tags->empty() && (*tags)[0].is_string()) {
+            return (*tags)[0].get<std::string>();
+        }
+    }
+    std::string first = split(path.starts_with("/") ? path.substr(1) : path, "/").front();
+    if (first.empty()) return "Default";
+    first[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(first[0])));
+    return first;
+}
+
+std::string tagDescription(const Context& ctx, const std::string& name) {
+    if (const Json* tags = field(&ctx.doc.root(), "tags"); tags && tags->is_array()) {
+        for (const auto& t : *tags) {
+            if (text(&t, "name") == name) return text(&t, "description");
+        }
+    }
+    return {};
+}
+
+std::vector<IntermediateItem> convertPaths(const Context& ctx) {
+    std::vector<IntermediateItem> folders;
+    const Json* paths = field(&ctx.doc.root(), "paths");
+    if (!paths || !paths->is_object()) return folders;
+    std::vector<std::string> templates;
+    for (auto it = paths->begin(); it != paths->end(); ++it) templates.push_back(it.key());
+    std::sort(templates.begin(), templates.end());
+    std::map<std::string, std::size_t> folderIndex;
+    for (const auto& path : templates) {
+        const Json* pathItem = ctx.doc.resolvedMember(*paths, path.c_str());
+        if (!pathItem || !pathItem->is_object()) continue;
+        for (const char* method : kMethods) {
+            const Json* op = ctx.doc.resolvedMember(*pathItem, method);
+            if (!op || !op->is_object()) continue;
+            const std::string name = folderName(ctx, path, *op);
+            auto [at, isNew] = folderIndex.try_emplace(name, folders.size());
+            if (isNew) {
+                IntermediateItem folder;
+                folder.Type = "folder";
+                folder.Name = name;
+                folder.Description = tagDescription(ctx, name);
+                folders.push_back(std::move(folder));
+            }
+            folders[at->second].Items.push_back(convertOperation(ctx, path, method, *pathItem, *op));
+        }
+    }
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        folders[i].SortOrder = static_cast<double>(i);
+        for (std::size_t j = 0; j < folders[i].Items.size(); ++j) folders[i].Items[j].SortOrder = static_cast<double>(j);
+    }
+    return folders;
+}
+
+std::vector<IntermediateVariable> extractServerVariables(const Context& ctx) {
+    std::vector<IntermediateVariable> out;
+    const Json* servers = field(&ctx.doc.root(), "servers");
+    if (!servers || !servers->is_array() || servers->empty()) return out;
+    const Json& server = (*servers)[0];
+    IntermediateVariable base;
+    base.Key = "baseUrl", base.Value = text(&server, "url"), base.Description = text(&server, "description"), base.Enabled = true;
+    out.push_back(std::move(base));
+    if (const Json* vars = field(&server, "variables"); vars && vars->is_object()) {
+        for (auto it = vars->begin(); it != vars->end(); ++it) {
+            IntermediateVariable v;
+            v.Key = it.key();
+            if (const Json* d = field(&it.value(), "default")) v.Value = renderValue(*d);
+            v.Description = text(&it.value(), "description");
+            if (const Json* e = field(&it.value(), "enum"); e && e->is_array() && !e->empty()) {
+                std::vector<std::string> allowed;
+                for (const auto& x : *e) allowed.push_back(renderValue(x));
+                v.Description += " (allowed: " + join(allowed, ", ") + ")";
+            }
+            v.Enabled = true;
+            out.push_back(std::move(v));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+bool looksLikeYAMLContent(std::string_view data) {
+    const std::string t = trim(data);
+    if (startsWith(t, "---") || startsWith(t, "openapi:") || startsWith(t, "swagger:")) return true;
+    if (startsWith(t, "{") || startsWith(t, "[")) return false;
+    return std::regex_search(t.substr(0, std::min<std::size_t>(t.size(), 256)), yamlKeyPattern(), std::regex_constants::match_continuous);
+}
+
+bool OpenAPIParser::CanParse(std::string_view data) const {
+    auto doc = parseJson(data);
+    if (!doc || !doc->is_object()) {
+        return looksLikeYAMLContent(data) && (contains(data, "openapi:") || contains(data, "swagger:"));
+    }
+    if (const auto it = doc->find("openapi"); it != doc->end() && it->is_string()) return it->get<std::string>().starts_with("3.");
+    const auto swagger = doc->find("swagger");
+    return swagger != doc->end() && swagger->is_string() && swagger->get<std::string>().starts_with("2.");
+}
+
+Result<ParseResult> OpenAPIParser::Parse(std::string_view data) const {
+    auto loaded = OpenAPIDocument::load(data);
+    if (!loaded) return fail("failed to parse OpenAPI spec: " + loaded.error());
+    const OpenAPIDocument& doc = *loaded;
+    ParseResult result;
+    if (auto problem = doc.validate()) {
+        result.Warnings.push_back({"validation", "", "", "OpenAPI validation warning: " + *problem, nullptr});
+    }
+    const Json* info = field(&doc.root(), "info");
+    const std::string title = text(info, "title");
+    if (title.empty()) return fail("API title is required");
+    result.Metadata = {{"openapi_version", text(&doc.root(), "openapi")}, {"source_format", "openapi"}};
+    if (const auto v = text(info, "version"); !v.empty()) result.Metadata["api_version"] = v;
+    const Context ctx{doc, groupByTags_, result};
+    IntermediateCollection c;
+    c.Variables = extractServerVariables(ctx);
+    if (const Json* security = field(&doc.root(), "security")) c.Auth = authOfRequirements(ctx, *security);
+    c.Items = convertPaths(ctx);
+    c.Name = title;
+    c.Description = text(info, "description");
+    if (const Json* contact = field(info, "contact"); !text(contact, "name").empty()) {
+        if (!c.Description.empty()) c.Description += "\n\n";
+        c.Description += "Contact: " + text(contact, "name");
+        if (const auto email = text(contact, "email"); !email.empty()) c.Description += " <" + email + ">";
+    }
+    for (const auto& ref : doc.externalReferences()) {
+        result.Warnings.push_back({"unsupported_feature", "", ref,
+                                   "External reference " + tolvo::cli::quoted(ref) + " is not supported and was skipped", nullptr});
+    }
+    result.Collection = std::move(c);
+    return result;
+}
+
+}  // namespace tolvo::cli::convert

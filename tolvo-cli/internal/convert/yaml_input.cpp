@@ -1,0 +1,178 @@
+#include "internal/convert/yaml_input.h"
+
+#include <charconv>
+#include <cmath>
+#include <regex>
+
+#include "internal/output/utf8_text.h"
+
+namespace tolvo::cli::convert {
+
+namespace {
+
+constexpr std::size_t kMaxNodes = 2'000'000;
+
+std::string where(const YAML::Node& node) { return "line " + std::to_string(node.Mark().line + 1); }
+
+bool isPlain(const YAML::Node& node) { return node.Tag() == "?" || node.Tag().empty(); }
+
+bool isNullText(const std::string& s) { return s.empty() || s == "~" || s == "null" || s == "Null" || s == "NULL"; }
+
+std::optional<bool> boolText(const std::string& s) {
+    if (s == "true" || s == "True" || s == "TRUE") return true;
+    if (s == "false" || s == "False" || s == "FALSE") return false;
+    return std::nullopt;
+}
+
+std::optional<Json> integerText(const std::string& s) {
+    std::string_view v = s;
+    bool negative = false;
+    if (!v.empty() && (v[0] == '+' || v[0] == '-')) {
+        negative = v[0] == '-';
+        v.remove_prefix(1);
+    }
+    int base = 10;
+    if (v.starts_with("0x")) {
+        base = 16, v.remove_prefix(2);
+    } else if (v.starts_with("0o")) {
+        base = 8, v.remove_prefix(2);
+    }
+    if (v.empty()) return std::nullopt;
+    std::uint64_t u = 0;
+    const auto res = std::from_chars(v.data(), v.data() + v.size(), u, base);
+    if (res.ptr != v.data() + v.size()) return std::nullopt;
+    if (res.ec == std::errc::result_out_of_range) {
+        double d = 0;
+        std::from_chars(v.data(), v.data() + v.size(), d);
+        return Json(negative ? -d : d);
+    }
+    if (res.ec != std::errc()) return std::nullopt;
+    if (negative) {
+        if (u > static_cast<std::uint64_t>(INT64_MAX) + 1) return Json(-static_cast<double>(u));
+        return Json(static_cast<std::int64_t>(0 - u));
+    }
+    if (u <= static_cast<std::uint64_t>(INT64_MAX)) return Json(static_cast<std::int64_t>(u));
+    return Json(u);
+}
+
+std::optional<double> realText(const std::string& s) {
+    static const std::regex number(R"([-+]?(\.[0-9]+|[0-9]+(\.[0-9]*)?)([eE][-+]?[0-9]+)?)");
+    if (s == ".inf" || s == ".Inf" || s == ".INF" || s == "+.inf") return INFINITY;
+    if (s == "-.inf" || s == "-.Inf" || s == "-.INF") return -INFINITY;
+    if (s == ".nan" || s == ".NaN" || s == ".NAN") return NAN;
+    if (s.size() > 64 || !std::regex_match(s, number)) return std::nullopt;
+    double d = 0;
+    const char* begin = s.data() + (s[0] == '+' ? 1 : 0);
+    std::from_chars(begin, s.data() + s.size(), d);
+    return d;
+}
+
+Json resolvePlainScalar(const std::string& s) {
+    if (isNullText(s)) return nullptr;
+    if (auto b = boolText(s)) return *b;
+    if (auto i = integerText(s)) return *i;
+    if (auto r = realText(s)) return *r;
+    return s;
+}
+
+bool isNullNode(const YAML::Node& node) {
+    return !node.IsDefined() || node.IsNull() || (node.IsScalar() && isPlain(node) && isNullText(node.Scalar()));
+}
+
+class Converter {
+public:
+    Json convert(const YAML::Node& node, int depth) {
+        if (depth > kMaxNestingDepth) throw DecodeError("nesting exceeds the maximum depth of " + std::to_string(kMaxNestingDepth));
+        if (++nodes_ > kMaxNodes) throw DecodeError("document expands to more than " + std::to_string(kMaxNodes) + " nodes");
+        switch (node.Type()) {
+            case YAML::NodeType::Scalar: {
+                std::string text = toValidUtf8(node.Scalar());
+                if (!isPlain(node)) return text;
+                return resolvePlainScalar(text);
+            }
+            case YAML::NodeType::Sequence: {
+                Json list = Json::array();
+                for (const auto& child : node) list.push_back(convert(child, depth + 1));
+                return list;
+            }
+            case YAML::NodeType::Map: {
+                Json object = Json::object();
+                for (const auto& pair : node) {
+                    if (!pair.first.IsScalar()) throw DecodeError("mapping key at " + where(pair.first) + " is not a scalar");
+                    object[toValidUtf8(pair.first.Scalar())] = convert(pair.second, depth + 1);
+                }
+                return object;
+            }
+            default: return nullptr;
+        }
+    }
+
+private:
+    std::size_t nodes_ = 0;
+};
+
+}  // namespace
+
+YAML::Node loadYamlOrThrow(std::string_view text) {
+    if (text.size() > kMaxInputBytes) throw DecodeError("input exceeds maximum size of " + std::to_string(kMaxInputBytes) + " bytes");
+    try {
+        return YAML::Load(std::string(text));
+    } catch (const YAML::Exception& e) {
+        throw DecodeError(e.what());
+    }
+}
+
+Json yamlToJson(const YAML::Node& node) { return Converter().convert(node, 0); }
+
+Json parseYamlOrThrow(std::string_view text) { return yamlToJson(loadYamlOrThrow(text)); }
+
+YAML::Node yamlMember(const YAML::Node& map, const char* key) {
+    if (!map.IsDefined() || map.IsNull()) return YAML::Node();
+    if (!map.IsMap()) throw DecodeError("cannot read \"" + std::string(key) + "\" at " + where(map) + ": expected a mapping around it");
+    const YAML::Node v = map[key];
+    if (isNullNode(v)) return YAML::Node();
+    return v;
+}
+
+std::string yamlText(const YAML::Node& map, const char* key) {
+    const YAML::Node v = yamlMember(map, key);
+    if (v.IsNull()) return {};
+    if (!v.IsScalar()) throw DecodeError("cannot read \"" + std::string(key) + "\" at " + where(v) + ": expected a text");
+    return toValidUtf8(v.Scalar());
+}
+
+bool yamlBool(const YAML::Node& map, const char* key) {
+    const YAML::Node v = yamlMember(map, key);
+    if (v.IsNull()) return false;
+    const auto b = v.IsScalar() && isPlain(v) ? boolText(v.Scalar()) : std::nullopt;
+    if (!b) throw DecodeError("cannot read \"" + std::string(key) + "\" at " + where(v) + ": expected true or false");
+    return *b;
+}
+
+std::int64_t yamlInt(const YAML::Node& map, const char* key) {
+    const YAML::Node v = yamlMember(map, key);
+    if (v.IsNull()) return 0;
+    if (v.IsScalar() && isPlain(v)) {
+        const Json value = resolvePlainScalar(v.Scalar());
+        if (value.is_number_integer() && !value.is_number_unsigned()) return value.get<std::int64_t>();
+        if (value.is_number_float()) {
+            const double d = value.get<double>();
+            if (std::isfinite(d) && d >= -9223372036854775808.0 && d < 9223372036854775808.0) return static_cast<std::int64_t>(d);
+        }
+    }
+    throw DecodeError("cannot read \"" + std::string(key) + "\" at " + where(v) + ": expected a 64-bit whole number");
+}
+
+YAML::Node yamlMap(const YAML::Node& map, const char* key) {
+    const YAML::Node v = yamlMember(map, key);
+    if (!v.IsNull() && !v.IsMap()) throw DecodeError("cannot read \"" + std::string(key) + "\" at " + where(v) + ": expected a mapping");
+    return v;
+}
+
+YAML::Node yamlList(const YAML::Node& map, const char* key) {
+    const YAML::Node v = yamlMember(map, key);
+    if (!v.IsNull() && !v.IsSequence()) throw DecodeError("cannot read \"" + std::string(key) + "\" at " + where(v) + ": expected a list");
+    return v;
+}
+
+}  // namespace tolvo::cli::convert

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <yaml-cpp/yaml.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "internal/convert/json_input.h"
+
+// Reading YAML input. Plain scalars resolve by the YAML 1.2 core schema
+// (null, booleans, integers, reals), quoted ones are texts; mapping keys keep
+// their file order. Aliases are expanded with bounded depth and a bounded
+// number of nodes, so nested aliases cannot blow up. Failures throw DecodeError.
+namespace tolvo::cli::convert {
+
+YAML::Node loadYamlOrThrow(std::string_view text);
+Json yamlToJson(const YAML::Node& node);
+Json parseYamlOrThrow(std::string_view text);
+
+// Strict field readers on a mapping node: absent or null read as empty.
+YAML::Node yamlMember(const YAML::Node& map, const char* key);
+std::string yamlText(const YAML::Node& map, const char* key);  // any scalar, as written
+bool yamlBool(const YAML::Node& map, const char* key);
+std::int64_t yamlInt(const YAML::Node& map, const char* key);  // a real is cut toward zero
+YAML::Node yamlMap(const YAML::Node& map, const char* key);    // null node when absent
+YAML::Node yamlList(const YAML::Node& map, const char* key);   // null node when absent
+
+}  // namespace tolvo::cli::convert

@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include "cli_run.h"
+#include "internal/convert/analyze.h"
+#include "internal/convert/export_payload.h"
+#include "internal/convert/tolvo_exporter.h"
+#include "internal/convert/tolvo_parser.h"
+#include "internal/output/json_text.h"
+#include "testing/temp_dir.h"
+
+namespace {
+
+using namespace tolvo::cli::convert;
+using tolvo::cli::jsonText;
+using convert_tests::cli;
+using convert_tests::fixture;
+using nlohmann::json;
+
+TEST(Analyze, ReportsCountsTypesScriptsAndConflicts) {
+    tolvo::testkit::TempDir dir;
+    const auto names = dir.write("existing_names.json", R"({"collections":["Shop API"],"environments":["Nope"]})");
+    const auto r = cli({"analyze", "--existing-names-file", names.string(), fixture("postman_collection.json")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto report = json::parse(r.out);
+    EXPECT_EQ(report["type"], "analyze");
+    EXPECT_EQ(report["formatDetected"], "postman");
+    EXPECT_EQ(report["valid"], true);
+    EXPECT_EQ(report["entities"], json::parse(R"({"collections":1,"folders":1,"requests":6,"environments":0})"));
+    EXPECT_EQ(report["authTypes"], json::parse(R"([{"type":"apiKey","count":1},{"type":"inherit","count":4},
+        {"type":"bearer","count":1},{"type":"basic","count":1}])"));
+    EXPECT_EQ(report["bodyTypes"][0], json::parse(R"({"type":"none","count":1})"));
+    EXPECT_EQ(report["bodyTypes"][1], json::parse(R"({"type":"raw","contentType":"json","count":1})"));
+    EXPECT_EQ(report["scripts"]["total"], 3);
+    EXPECT_EQ(report["scripts"]["details"], json::parse(R"([{"entity":"Create order","scriptType":"pre_request","lines":1}])"));
+    EXPECT_EQ(report["variables"]["keys"], json::parse(R"(["baseUrl","limit","token"])"));
+    EXPECT_EQ(report["variables"]["referenced"], json::parse(R"(["baseUrl"])"));
+    EXPECT_EQ(report["warnings"][0]["type"], "unsupported_feature");
+    EXPECT_EQ(report["conflicts"], json::parse(R"({"collections":["Shop API"],"environments":[]})"));
+    EXPECT_TRUE(r.out.starts_with("{\n  \"type\": \"analyze\",\n  \"formatDetected\": \"postman\",\n  \"valid\": true,\n  \"entities\""));
+}
+
+TEST(Analyze, InvalidInputIsAReportNotAFailure) {
+    tolvo::testkit::TempDir dir;
+    const auto words = dir.write("words.txt", "hello there\n");
+    const auto notJson = dir.write("names.json", "nope");
+    auto r = cli({"analyze", words.string()});
+    ASSERT_EQ(r.exitCode, 0);
+    auto report = json::parse(r.out);
+    EXPECT_EQ(report["valid"], false);
+    EXPECT_EQ(report["formatDetected"], "");
+    EXPECT_EQ(report["validationErrors"], json::array({"Format detection failed: invalid file content"}));
+    EXPECT_TRUE(report["authTypes"].is_null());
+    r = cli({"analyze", "--from", "swagger", words.string()});
+    EXPECT_EQ(json::parse(r.out)["validationErrors"][0], "Unsupported format: swagger");
+    EXPECT_EQ(json::parse(r.out)["formatDetected"], "swagger");
+    r = cli({"analyze", "--existing-names-file", notJson.string(), words.string()});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.starts_with("Error parsing existing-names-file: ")) << r.err;
+
+    const auto envResult = AnalyzeWithOptions(tolvo::testkit::readFile(fixture("postman_environment.json")), "", {}, {"Staging"});
+    const auto env = json::parse(envResult.document.dump());
+    EXPECT_EQ(env["entities"], json::parse(R"({"collections":0,"folders":0,"requests":0,"environments":1})"));
+    EXPECT_EQ(env["variables"]["total"], 3);
+    EXPECT_EQ(env["environments"], json::parse(R"([{"name":"Staging","variableCount":3,"secretCount":1}])"));
+    EXPECT_EQ(env["conflicts"]["environments"], json::array({"Staging"}));
+}
+
+TEST(ExchangeFiles, ConvertToTolvoAndBackKeepsTheTree) {
+    tolvo::testkit::TempDir dir;
+    auto r = cli({"convert", "--to", "tolvo", fixture("postman_collection.json")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(r.out.back(), '\n');
+    const auto file = json::parse(r.out);
+    EXPECT_EQ(file["tolvo"], "1.1.0");
+    EXPECT_EQ(file["collection"]["variables"][2], json::parse(R"({"key":"token","value":"","type":"secret","enabled":true,"secret":true,"masked":true})"));
+    EXPECT_EQ(file["collection"]["items"][1]["auth"]["basic"], json::parse(R"({"username":"ann","password":"{{REDACTED}}"})"));
+    EXPECT_FALSE(file["collection"]["items"][0].contains("auth"));  // a folder's auth is not written
+    EXPECT_EQ(file["collection"]["items"][0]["items"][1]["body"], json::parse(R"({"mode":"json","json":{"sku":"A-1","qty":2}})"));
+
+    const auto exported = dir.write("shop.tolvo.json", r.out);
+    r = cli({"convert", exported.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("Detected format: tolvo"), std::string::npos);
+    EXPECT_NE(r.err.find("Warning: \"token\" (in collection Shop API) was masked on export \xE2\x80\x94 enter a value after import."), std::string::npos) << r.err;
+    const auto lines = convert_tests::streamLines(r.out);
+    EXPECT_EQ(lines.back(), json::parse(R"({"type":"summary","collections":1,"folders":1,"requests":6,"warningCount":1})"));
+    const auto requests = convert_tests::linesOfType(lines, "request");
+    EXPECT_EQ(requests[1]["data"]["bodyContentType"], "json");
+    EXPECT_EQ(requests[1]["data"]["authConfigData"], R"({"bearerToken":"{{REDACTED}}"})");
+}
+
+TEST(ExchangeFiles, FileNamesAndMasking) {
+    EXPECT_EQ(sanitizeExportFilename("My API: beta/2"), "My_API_beta2");
+    EXPECT_EQ(sanitizeExportFilename("..Report.."), "Report");
+    EXPECT_EQ(sanitizeExportFilename("a\tb"), "ab");
+    EXPECT_EQ(sanitizeExportFilename(std::string(300, 'x')).size(), 200u);
+    IntermediateCollection named;
+    named.Name = "???";
+    EXPECT_EQ(TolvoExporter([] { return "2026-01-01T00:00:00Z"; }).Export(&named)->Filename, "collection.tolvo.json");
+    EXPECT_EQ(TolvoExporter().Export(nullptr).error(), "collection is required");
+
+    IntermediateAuth auth;
+    auth.Type = "oauth2";
+    auth.OAuth2 = AuthOAuth2{};
+    auth.OAuth2->AccessToken = "only";
+    EXPECT_EQ(jsonText(TolvoExporter::convertAuth(auth)), R"({"type":"oauth2"})");
+    auth.Type = "bearer";
+    auth.Bearer = AuthBearer{"t"};
+    EXPECT_EQ(jsonText(TolvoExporter::maskAuth(TolvoExporter::convertAuth(auth))), R"({"type":"bearer","bearer":{"token":"{{REDACTED}}"}})");
+
+    const auto bundle = TolvoParser().Parse(R"({"tolvo_workspace":"1.1.0","collections":[{"collection":{"name":"A"}},{"collection":{"name":"B"}}],
+        "environments":[{"environment":{"name":"   ","variables":[{"key":"k","value":"{{REDACTED}}","type":"SECRET"}]}}]})");
+    ASSERT_TRUE(bundle.has_value()) << bundle.error();
+    EXPECT_EQ(bundle->Collection->Name, "A");
+    EXPECT_EQ(bundle->ExtraCollections.at(0)->Name, "B");
+    EXPECT_EQ(bundle->Environments[0].Name, "Imported Environment");
+    EXPECT_EQ(bundle->Environments[0].Variables[0].Type, "secret");
+    EXPECT_FALSE(bundle->Environments[0].Variables[0].Secret);
+    EXPECT_EQ(bundle->Warnings.at(0).Path, "environment Imported Environment.k");
+    EXPECT_EQ(bundle->Metadata["source_format"], "tolvo_workspace");
+    EXPECT_TRUE(TolvoParser().Parse(R"({"collection":{"items":[{"sort_order":"x"}]}})").error().starts_with("failed to parse tolvo file: "));
+}
+
+TEST(FlatPayload, NestsFoldersRequestsAndPresets) {
+    const auto payload = parseGitExportPayload(tolvo::testkit::readFile(fixture("export_payload.json")));
+    ASSERT_TRUE(payload.has_value()) << payload.error();
+    const auto c = flatPayloadToIntermediate(*payload, payload->Collections[0]);
+    EXPECT_EQ(c.OriginalID, 3016223108072734720);
+    ASSERT_EQ(c.Items.size(), 2u);
+    const auto& orders = c.Items[0];
+    EXPECT_EQ(orders.Name, "Orders");
+    EXPECT_EQ(orders.Auth->Basic->Password, "pw");
+    ASSERT_EQ(orders.Items.size(), 1u);
+    const auto& nested = orders.Items[0];
+    EXPECT_EQ(nested.Name, "Nested");  // its parent is listed after it
+    EXPECT_FALSE(nested.Auth);
+    const auto& create = nested.Items.at(0);
+    EXPECT_EQ(create.Auth->Type, "apiKey");
+    EXPECT_EQ(create.Auth->APIKey->Value, "k-9");
+    EXPECT_EQ(create.Body->Raw, R"({"sku":1})");
+    EXPECT_EQ(create.Body->language(), "json");
+    EXPECT_EQ(create.URL->Query.size(), 1u);
+    EXPECT_FALSE(create.PreScript);
+    EXPECT_EQ(create.PostScript->Source, "lumo.test('ok')");
+    const auto& ping = c.Items[1];
+    EXPECT_EQ(ping.Body->Mode, "raw");
+    EXPECT_EQ(ping.Body->Raw, "a=1&b=2");
+    EXPECT_TRUE(ping.Body->Options.is_null());
+    ASSERT_EQ(c.RunnerPresets.size(), 1u);
+    EXPECT_EQ(c.RunnerPresets[0].FolderID, 3016223108072734721);
+
+    EXPECT_EQ(flatAuthToIntermediate("bearer", R"({"bearerToken":""})").Bearer, std::nullopt);
+    EXPECT_EQ(flatAuthToIntermediate("basic", "{}").Basic, std::nullopt);
+    EXPECT_EQ(flatBodyToIntermediate("raw", "", R"({"graphqlQuery":"{ a }"})").Mode, "graphql");
+    EXPECT_EQ(flatBodyToIntermediate("formData", "", R"({"formDataFields":[{"key":"a","value":"1","isEnabled":true}]})").FormData[0].Type, "text");
+}
+
+TEST(ExportCommands, ExportTolvoWritesFilesWithEnvironmentsOrBundles) {
+    const std::string payload = tolvo::testkit::readFile(fixture("export_payload.json"));
+    auto r = cli({"export-tolvo", "--mask-secrets"}, payload);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto file = json::parse(r.out);
+    EXPECT_EQ(file["collection"]["id"], 3016223108072734720);
+    EXPECT_NE(r.out.find("\"id\": 3016223108072734720"), std::string::npos);  // every digit kept
+    EXPECT_EQ(file["environments"], json::parse(R"([{"name":"Prod","variables":[
+        {"enabled":true,"key":"token","secret":true,"type":"secret","value":"t-1"},
+        {"enabled":false,"key":"mode","type":"default","value":"x"}]}])"));
+    EXPECT_TRUE(r.out.starts_with("{\n  \"$schema\""));
+    EXPECT_LT(r.out.find("\"collection\""), r.out.find("\"environments\""));  // keys sorted
+
+    r = cli({"export-tolvo", "--pretty=false"}, R"({"version":"1.0","collections":[],"environments":[{"id":1,"name":"E","variables":[]}]})");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1);
+    EXPECT_EQ(json::parse(r.out)["tolvo_workspace"], "1.1.0");
+
+    const struct {
+        std::string input;
+        const char* err;
+    } failures[] = {
+        {R"({"collections":[],"folders":[],"requests":[],"environments":[]})", "Error: no collections or environments in payload\n"},
+        {R"({"collections":{}})", "Error parsing payload: "},
+        {"[", "Error parsing payload: "},
+    };
+    for (const auto& f : failures) {
+        r = cli({"export-tolvo"}, f.input);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.err.starts_with(f.err)) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST(ExportCommands, ExportTolvoEnvWritesOneEnvironment) {
+    auto r = cli({"export-tolvo-env", "--mask-secrets"},
+                 R"({"name":"Prod","description":"live","variables":[{"key":"token","value":"t","type":"secret","enabled":true}]})");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto file = json::parse(r.out);
+    EXPECT_EQ(file["tolvo_env"], "1.1.0");
+    EXPECT_EQ(file["environment"]["variables"][0], json::parse(R"({"key":"token","value":"","type":"secret","enabled":true,"secret":true,"masked":true})"));
+    r = cli({"export-tolvo-env"}, R"({"name":""})");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "Error: environment name is required\n");
+    r = cli({"export-tolvo-env"}, R"({"name":3})");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.starts_with("Error parsing environment payload: "));
+
+    tolvo::testkit::TempDir dir;
+    const auto exported = dir.write("prod.tolvo-env.json", cli({"export-tolvo-env"}, R"({"name":"Prod","variables":[{"key":"a","value":"1","enabled":true}]})").out);
+    r = cli({"convert", "--to", "tolvo", exported.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto lines = convert_tests::streamLines(r.out);
+    EXPECT_EQ(lines.at(0)["type"], "environment");
+    EXPECT_EQ(lines.at(0)["data"]["variables"][0]["value"], "1");
+}
+
+}  // namespace
