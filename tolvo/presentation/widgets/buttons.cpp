@@ -161,7 +161,7 @@ void ButtonWidget::showEvent(QShowEvent* event) {
 }
 
 ActionTextButton::ActionTextButton(QString label, std::function<void()> onTap, QColor color, QWidget* parent)
-    : Themed<QWidget>(parent), label_(std::move(label)), onTap_(std::move(onTap)), color_(color), background_(this) {
+    : PointerControl(parent), label_(std::move(label)), onTap_(std::move(onTap)), color_(color), background_(this) {
     setCursor(Qt::PointingHandCursor);
     background_.setTarget(targetBackground());
 }
@@ -185,22 +185,8 @@ void ActionTextButton::paintEvent(QPaintEvent*) {
         .paint(painter, QRectF(rect()).adjusted(8, 2, -8, -2), label_, Qt::AlignCenter);
 }
 
-void ActionTextButton::enterEvent(QEnterEvent*) {
-    hovered_ = true;
-    background_.setTarget(targetBackground());
-}
-
-void ActionTextButton::leaveEvent(QEvent*) {
-    hovered_ = false;
-    background_.setTarget(targetBackground());
-}
-
-void ActionTextButton::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_) onTap_();
-}
-
 LinkText::LinkText(QString text, std::function<void()> onTap, bool isPrimary, QWidget* parent)
-    : Themed<QWidget>(parent), text_(std::move(text)), onTap_(std::move(onTap)), isPrimary_(isPrimary) {
+    : PointerControl(parent), text_(std::move(text)), onTap_(std::move(onTap)), isPrimary_(isPrimary) {
     setCursor(isLinkEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
@@ -225,21 +211,6 @@ QSize LinkText::sizeHint() const {
 void LinkText::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     AppTextStyles::fluentBody(theme(), textColor()).withWeight(500).paint(painter, QRectF(rect()), text_);
-}
-
-void LinkText::enterEvent(QEnterEvent*) {
-    if (!isLinkEnabled()) return;
-    hovered_ = true;
-    update();
-}
-
-void LinkText::leaveEvent(QEvent*) {
-    hovered_ = false;
-    update();
-}
-
-void LinkText::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && isLinkEnabled() && rect().contains(event->position().toPoint())) onTap_();
 }
 
 }  // namespace tolvo

@@ -7,6 +7,7 @@
 
 #include "presentation/theme/themed.h"
 #include "presentation/widgets/paint_helpers.h"
+#include "presentation/widgets/pointer_control.h"
 
 namespace tolvo {
 
@@ -55,47 +56,45 @@ private:
 };
 
 // A small outlined text action.
-class ActionTextButton : public Themed<QWidget> {
+class ActionTextButton : public PointerControl {
 public:
     ActionTextButton(QString label, std::function<void()> onTap, QColor color, QWidget* parent = nullptr);
-    bool isHovered() const { return hovered_; }
     QColor targetBackground() const;
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void enterEvent(QEnterEvent*) override;
-    void leaveEvent(QEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
+    void hoverChanged() override { background_.setTarget(targetBackground()); }
+    void tapped(QMouseEvent*) override {
+        if (onTap_) onTap_();
+    }
 
 private:
     QString label_;
     std::function<void()> onTap_;
     QColor color_;
-    bool hovered_ = false;
     ColorAnimator background_;
 };
 
 // An inline link.
-class LinkText : public Themed<QWidget> {
+class LinkText : public PointerControl {
 public:
     LinkText(QString text, std::function<void()> onTap, bool isPrimary = false, QWidget* parent = nullptr);
     bool isLinkEnabled() const { return static_cast<bool>(onTap_); }
-    bool isHovered() const { return hovered_; }
     QColor textColor() const;
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void enterEvent(QEnterEvent*) override;
-    void leaveEvent(QEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
+    bool acceptsHover() const override { return isLinkEnabled(); }
+    void tapped(QMouseEvent*) override {
+        if (isLinkEnabled()) onTap_();
+    }
 
 private:
     QString text_;
     std::function<void()> onTap_;
     bool isPrimary_;
-    bool hovered_ = false;
 };
 
 }  // namespace tolvo

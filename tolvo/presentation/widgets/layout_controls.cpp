@@ -400,7 +400,7 @@ std::vector<PickedFile> openImportFiles(QWidget* parent, const QStringList& exte
 
 FileDropZone::FileDropZone(std::function<void(const std::vector<PickedFile>&)> onFilesSelected, OpenFilesDialog dialog,
                            QWidget* parent)
-    : Themed<QWidget>(parent),
+    : PointerControl(parent),
       onFilesSelected_(std::move(onFilesSelected)),
       dialog_(dialog ? std::move(dialog) : OpenFilesDialog(openImportFiles)) {
     setCursor(Qt::PointingHandCursor);
@@ -474,20 +474,6 @@ void FileDropZone::paintEvent(QPaintEvent*) {
     const double x = (width() - (16 + 4 + w)) / 2;
     paintGlyph(painter, QRectF(x, y, 16, 16), glyph::kAdd, accent);
     browse.paint(painter, QRectF(x + 20, y, w + 2, 16), label);
-}
-
-void FileDropZone::enterEvent(QEnterEvent*) {
-    hovered_ = true;
-    update();
-}
-
-void FileDropZone::leaveEvent(QEvent*) {
-    hovered_ = false;
-    update();
-}
-
-void FileDropZone::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) browse();
 }
 
 // --- SidebarNavigationItem

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "presentation/theme/themed.h"
+#include "presentation/widgets/pointer_control.h"
 
 namespace tolvo {
 
@@ -144,26 +145,22 @@ struct PickedFile {
 // Opens the file dialog for import files; tests replace the dialog.
 using OpenFilesDialog = std::function<std::vector<PickedFile>(QWidget* parent, const QStringList& extensions)>;
 
-class FileDropZone : public Themed<QWidget> {
+class FileDropZone : public PointerControl {
 public:
     explicit FileDropZone(std::function<void(const std::vector<PickedFile>&)> onFilesSelected,
                           OpenFilesDialog dialog = {}, QWidget* parent = nullptr);
     static const QStringList& importExtensions();
-    bool isHovered() const { return hovered_; }
     bool isPicking() const { return picking_; }
     void browse();
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void enterEvent(QEnterEvent*) override;
-    void leaveEvent(QEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
+    void tapped(QMouseEvent*) override { browse(); }
 
 private:
     std::function<void(const std::vector<PickedFile>&)> onFilesSelected_;
     OpenFilesDialog dialog_;
-    bool hovered_ = false;
     bool picking_ = false;
 };
 

@@ -24,21 +24,17 @@ double bySize(E size, double small, double medium, double large) {
     }
 }
 
-bool releasedInside(QWidget* w, QMouseEvent* e) {
-    return e->button() == Qt::LeftButton && w->rect().contains(e->position().toPoint());
-}
-
 }  // namespace
 
 // --- CheckboxWidget
 
-CheckboxWidget::CheckboxWidget(CheckboxProps props, QWidget* parent) : Themed<QWidget>(parent), background_(this) {
+CheckboxWidget::CheckboxWidget(CheckboxProps props, QWidget* parent) : PointerControl(parent), background_(this) {
     setProps(std::move(props));
 }
 
 void CheckboxWidget::setProps(CheckboxProps props) {
     props_ = std::move(props);
-    if (!isBoxEnabled()) hovered_ = false;
+    if (!isBoxEnabled()) clearHover();
     setFocusPolicy(props_.label && isBoxEnabled() ? Qt::StrongFocus : Qt::NoFocus);
     setCursor(props_.label && isBoxEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
     background_.setTarget(look().background);
@@ -120,23 +116,11 @@ void CheckboxWidget::paintEvent(QPaintEvent*) {
     }
 }
 
-void CheckboxWidget::enterEvent(QEnterEvent*) {
-    if (!isBoxEnabled()) return;
-    hovered_ = true;
-    update();
-}
-
-void CheckboxWidget::leaveEvent(QEvent*) {
-    hovered_ = false;
-    update();
-}
-
 void CheckboxWidget::toggle() {
     if (isBoxEnabled()) props_.onChanged(!props_.value);
 }
 
-void CheckboxWidget::mouseReleaseEvent(QMouseEvent* event) {
-    if (!releasedInside(this, event)) return;
+void CheckboxWidget::tapped(QMouseEvent* event) {
     if (props_.label || boxRect().adjusted(-2, -2, 2, 2).contains(event->position())) toggle();
 }
 
@@ -152,7 +136,7 @@ void CheckboxWidget::keyPressEvent(QKeyEvent* event) {
 // --- RadioButtonWidget
 
 RadioButtonWidget::RadioButtonWidget(RadioButtonProps props, QWidget* parent)
-    : Themed<QWidget>(parent), background_(this) {
+    : PointerControl(parent), background_(this) {
     setCursor(Qt::PointingHandCursor);
     setProps(std::move(props));
 }
@@ -214,26 +198,11 @@ void RadioButtonWidget::paintEvent(QPaintEvent*) {
     style.paint(painter, QRectF(x, 0, width() - x, height()), props_.label);
 }
 
-void RadioButtonWidget::enterEvent(QEnterEvent*) {
-    if (props_.isDisabled) return;
-    hovered_ = true;
-    update();
-}
-
-void RadioButtonWidget::leaveEvent(QEvent*) {
-    hovered_ = false;
-    update();
-}
-
-void RadioButtonWidget::mouseReleaseEvent(QMouseEvent* event) {
-    if (releasedInside(this, event) && props_.onChanged) props_.onChanged(!props_.isSelected);
-}
-
 // --- Segments
 
 SegmentButton::SegmentButton(SegmentLabel item, Place place, SegmentedSize size, std::function<void()> onTap,
                              QWidget* parent)
-    : Themed<QWidget>(parent), item_(std::move(item)), place_(place), size_(size), onTap_(std::move(onTap)) {
+    : PointerControl(parent), item_(std::move(item)), place_(place), size_(size), onTap_(std::move(onTap)) {
     setCursor(place_.disabled ? Qt::ForbiddenCursor : Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
@@ -314,20 +283,6 @@ void SegmentButton::paintEvent(QPaintEvent*) {
         x += icon + 4;
     }
     style.paint(painter, QRectF(x, 0, text.width() + 1, height()), item_.label);
-}
-
-void SegmentButton::enterEvent(QEnterEvent*) {
-    hovered_ = true;
-    update();
-}
-
-void SegmentButton::leaveEvent(QEvent*) {
-    hovered_ = false;
-    update();
-}
-
-void SegmentButton::mouseReleaseEvent(QMouseEvent* event) {
-    if (releasedInside(this, event) && !place_.disabled && onTap_) onTap_();
 }
 
 SegmentedControl::SegmentedControl(std::vector<SegmentLabel> segments, int selectedIndex,

@@ -7,6 +7,7 @@
 
 #include "presentation/theme/themed.h"
 #include "presentation/widgets/paint_helpers.h"
+#include "presentation/widgets/pointer_control.h"
 
 namespace tolvo {
 
@@ -34,22 +35,20 @@ struct CheckboxLook {
 
 // A check box; with a label the whole row is a focusable target. It never changes its own
 // value: it reports the negation through `onChanged` and the screen sets the new props.
-class CheckboxWidget : public Themed<QWidget> {
+class CheckboxWidget : public PointerControl {
 public:
     explicit CheckboxWidget(CheckboxProps props, QWidget* parent = nullptr);
     void setProps(CheckboxProps props);
     const CheckboxProps& props() const { return props_; }
 
     bool isBoxEnabled() const { return !props_.isDisabled && props_.onChanged; }
-    bool isHovered() const { return hovered_; }
     CheckboxLook look() const;
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void enterEvent(QEnterEvent*) override;
-    void leaveEvent(QEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
+    bool acceptsHover() const override { return isBoxEnabled(); }
+    void tapped(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent*) override;
 
 private:
@@ -57,7 +56,6 @@ private:
     QRectF boxRect() const;
 
     CheckboxProps props_;
-    bool hovered_ = false;
     ColorAnimator background_;
 };
 
@@ -69,11 +67,10 @@ struct RadioButtonProps {
     bool isDisabled = false;
 };
 
-class RadioButtonWidget : public Themed<QWidget> {
+class RadioButtonWidget : public PointerControl {
 public:
     explicit RadioButtonWidget(RadioButtonProps props, QWidget* parent = nullptr);
     void setProps(RadioButtonProps props);
-    bool isHovered() const { return hovered_; }
     QColor circleBackground() const;
     QColor borderColor() const;
     double borderWidth() const;
@@ -81,13 +78,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void enterEvent(QEnterEvent*) override;
-    void leaveEvent(QEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
+    bool acceptsHover() const override { return !props_.isDisabled; }
+    void tapped(QMouseEvent*) override {
+        if (props_.onChanged) props_.onChanged(!props_.isSelected);
+    }
 
 private:
     RadioButtonProps props_;
-    bool hovered_ = false;
     ColorAnimator background_;
 };
 
@@ -97,14 +94,13 @@ struct SegmentLabel {
 };
 
 // One segment of a segmented control.
-class SegmentButton : public Themed<QWidget> {
+class SegmentButton : public PointerControl {
 public:
     struct Place {
         bool selected = false, first = false, last = false, disabled = false;
     };
     SegmentButton(SegmentLabel item, Place place, SegmentedSize size, std::function<void()> onTap, QWidget* parent);
 
-    bool isHovered() const { return hovered_; }
     QColor background() const;
     QColor contentColor() const;
     QColor borderColor() const;
@@ -115,16 +111,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void enterEvent(QEnterEvent*) override;
-    void leaveEvent(QEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
+    void tapped(QMouseEvent*) override {
+        if (!place_.disabled && onTap_) onTap_();
+    }
 
 private:
     SegmentLabel item_;
     Place place_;
     SegmentedSize size_;
     std::function<void()> onTap_;
-    bool hovered_ = false;
 };
 
 // The row of segments over positions; `SegmentedWidget<T>` maps them to values.
