@@ -1,6 +1,8 @@
 #include "presentation/widgets/dialogs.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -62,43 +64,35 @@ int ModalDialogs::exec(QDialog& dialog) {
     return dialog.result();
 }
 
-// Dims the parent window while the dialog is open.
-class ContentDialog::Barrier : public QWidget {
-public:
-    Barrier(QWidget* window, QColor color) : QWidget(window), color_(color) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setGeometry(window->rect());
-        raise();
-        show();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), color_); }
-
-private:
-    QColor color_;
-};
-
 ContentDialog::ContentDialog(const QString& title, QWidget* parent) : Themed<QDialog>(parent) {
     setWindowTitle(title);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
     setModal(true);
-    setMaximumWidth(kMaxDialogWidth + 2 * kShadowMargin);
-    setMinimumWidth(kMinDialogWidth + 2 * kShadowMargin);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(kShadowMargin + 24, kShadowMargin + 24, kShadowMargin + 24, kShadowMargin + 24);
+    // The dialog covers its window (the barrier) and centres its panel in it.
+    auto* outer = new QGridLayout(this);
+    outer->setContentsMargins(kShadowMargin, kShadowMargin, kShadowMargin, kShadowMargin);
+    panel_ = new QWidget(this);
+    panel_->setMinimumWidth(kMinDialogWidth);
+    panel_->setMaximumWidth(kMaxDialogWidth);
+    outer->addWidget(panel_, 1, 1);
+    outer->setRowStretch(0, 1);
+    outer->setRowStretch(2, 1);
+    outer->setColumnStretch(0, 1);
+    outer->setColumnStretch(2, 1);
+    auto* column = new QVBoxLayout(panel_);
+    column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(12);
-    auto* titleLabel = new QLabel(title, this);
+    auto* titleLabel = new QLabel(title, panel_);
     titleLabel->setObjectName(QStringLiteral("dialogTitle"));
     titleLabel->setWordWrap(true);
     column->addWidget(titleLabel);
-    body_ = new QWidget(this);
+    body_ = new QWidget(panel_);
     auto* bodyLayout = new QVBoxLayout(body_);
     bodyLayout->setContentsMargins(0, 0, 0, 0);
     column->addWidget(body_);
     column->addSpacing(12);
-    actions_ = new QWidget(this);
+    actions_ = new QWidget(panel_);
     auto* row = new QHBoxLayout(actions_);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
@@ -136,7 +130,8 @@ void ContentDialog::onThemeChanged() {
 void ContentDialog::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const FluentTheme t = theme().isDark() ? theme().generateDarkTheme() : theme().generateLightTheme();
-    const QRectF panel = QRectF(rect()).adjusted(kShadowMargin, kShadowMargin, -kShadowMargin, -kShadowMargin);
+    if (coversWindow_) painter.fillRect(rect(), t.dialogBarrier);
+    const QRectF panel(panel_->geometry());
     paintBox(painter, panel, t.dialogCornerRadius, t.dialogFill, t.dialogBorder, t.dialogBorderWidth,
              BoxShadow{t.dialogShadowWide, {0, 8}, 16});
     paintBox(painter, panel, t.dialogCornerRadius, t.dialogFill, t.dialogBorder, t.dialogBorderWidth,
@@ -144,16 +139,19 @@ void ContentDialog::paintEvent(QPaintEvent*) {
 }
 
 void ContentDialog::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr; owner && !barrier_) {
-        const FluentTheme t = theme().isDark() ? theme().generateDarkTheme() : theme().generateLightTheme();
-        barrier_ = new Barrier(owner, t.dialogBarrier);
+    if (QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr) {
+        coversWindow_ = true;
+        setGeometry(owner->geometry());
     }
+    QDialog::showEvent(event);
 }
 
-void ContentDialog::hideEvent(QHideEvent* event) {
-    if (barrier_) barrier_->deleteLater();
-    QDialog::hideEvent(event);
+void ContentDialog::mousePressEvent(QMouseEvent* event) {
+    if (!panel_->geometry().contains(event->position().toPoint()) && barrierDismissible_) {
+        reject();
+        return;
+    }
+    QDialog::mousePressEvent(event);
 }
 
 // --- CommonActionDialog

@@ -26,8 +26,9 @@ public:
     static int exec(QDialog& dialog);
 };
 
-// The toolkit's content dialog in the kit's look: a title, content and a row of buttons,
-// at most 400 pixels wide, over a dimmed window.
+// The toolkit's content dialog in the kit's look: a title, content and a row of buttons in a
+// panel at most 400 pixels wide, centred over its dimmed window. A press on the dimmed part
+// closes it without an answer only when it is barrier-dismissible.
 class ContentDialog : public Themed<QDialog> {
 public:
     ContentDialog(const QString& title, QWidget* parent);
@@ -36,19 +37,20 @@ public:
     void closeWith(bool answer);
     std::optional<bool> answer() const { return answer_; }
     void setBarrierDismissible(bool dismissible) { barrierDismissible_ = dismissible; }
+    QWidget* panel() const { return panel_; }
     bool barrierDismissible() const { return barrierDismissible_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void showEvent(QShowEvent*) override;
-    void hideEvent(QHideEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
     void onThemeChanged() override;
 
 private:
-    class Barrier;
+    QWidget* panel_;
     QWidget* body_;
     QWidget* actions_;
-    QPointer<QWidget> barrier_;
+    bool coversWindow_ = false;
     std::optional<bool> answer_;
     bool barrierDismissible_ = false;
 };

@@ -105,6 +105,30 @@ TEST_F(DialogTest, ActionDialogRunsTheChosenActionAfterClosing) {
     EXPECT_EQ(log, (std::vector<std::string>{"positive", "negative"}));
 }
 
+TEST_F(DialogTest, APressOnTheDimmedWindowClosesOnlyDismissibleDialogs) {
+    int ran = 0;
+    ActionDialogArgs args{QStringLiteral("Sign out?"), QStringLiteral("Sure?"), QStringLiteral("Sign out")};
+    args.onPositivePressed = [&] { ++ran; };
+    args.onNegativePressed = [&] { ++ran; };
+    bool stillOpen = true;
+    auto pressOutside = [&](QDialog& d) {
+        auto& dialog = dynamic_cast<ContentDialog&>(d);
+        EXPECT_EQ(dialog.geometry(), host->geometry());
+        EXPECT_LE(dialog.panel()->width(), 400);
+        click(&dialog, QPoint(2, 2));
+        stillOpen = dialog.isVisible();
+    };
+    ModalDialogs::setDriver(pressOutside);
+    CommonActionDialog::show(host.get(), args);
+    EXPECT_FALSE(stillOpen);
+    EXPECT_EQ(ran, 0);
+    args.barrierDismissible = false;
+    CommonActionDialog::show(host.get(), args);
+    EXPECT_TRUE(stillOpen);
+    CommonDeletionDialog::show(host.get(), QStringLiteral("Delete?"), QStringLiteral("Gone."));
+    EXPECT_TRUE(stillOpen);
+}
+
 TEST_F(DialogTest, DeletionDialogAnswers) {
     answerWith(QStringLiteral("Delete"));
     EXPECT_EQ(CommonDeletionDialog::show(host.get(), QStringLiteral("Delete?"), QStringLiteral("Gone.")), true);
