@@ -74,7 +74,8 @@ TEST(GlyphTest, EveryGlyphOfTheKitIsBundledAndDrawnInItsColour) {
     for (char32_t code : {glyph::kAdd, glyph::kSun, glyph::kChevronDown, glyph::kMore, glyph::kCheckMark,
                           glyph::kDelete, glyph::kView, glyph::kWarning, glyph::kOpenFolder, glyph::kClose,
                           glyph::kCopy, glyph::kDash, glyph::kInfo, glyph::kErrorBadge, glyph::kCircleRing,
-                          glyph::kStatusError, glyph::kCompleted, glyph::kMoon, glyph::kHide}) {
+                          glyph::kStatusError, glyph::kCompleted, glyph::kMoon, glyph::kHide, glyph::kEdit,
+                          glyph::kSearch, glyph::kChevronRight, glyph::kGlobe, glyph::kPaste, glyph::kImport}) {
         EXPECT_TRUE(hasGlyph(code)) << std::hex << static_cast<unsigned>(code);
     }
     EXPECT_FALSE(hasGlyph(0x41));

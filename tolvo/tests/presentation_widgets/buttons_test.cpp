@@ -180,6 +180,8 @@ TEST_F(ButtonTest, SwitchingTheThemeRestylesOpenControls) {
     dark();
     QApplication::processEvents();
     EXPECT_GT(repaints, before);
+    EXPECT_EQ(button->captionColor(), argb(0xFFFFFFFF));
+    unhover(button);
     EXPECT_EQ(button->backgroundColor(), argb(0xFF2D2D2D));
 }
 
