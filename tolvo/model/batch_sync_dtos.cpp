@@ -1,5 +1,7 @@
 #include "model/batch_sync_dtos.h"
 
+#include <variant>
+
 namespace tolvo {
 namespace {
 
@@ -23,145 +25,187 @@ std::optional<std::vector<Json>> optionalList(const Json& object, std::string_vi
     return std::vector<Json>(value->begin(), value->end());
 }
 
-Json orNull(const auto& value) {
+// Marks the text fields read with the tolerant reader.
+template <typename Dto>
+struct Flexible {
+    std::optional<std::string> Dto::*member;
+};
+
+// One key of a wire record; the member's type says how it is read and written.
+template <typename Dto>
+struct WireField {
+    std::string_view key;
+    std::variant<std::int64_t Dto::*, std::optional<std::int64_t> Dto::*, std::string Dto::*,
+                 std::optional<std::string> Dto::*, Flexible<Dto>, bool Dto::*, std::optional<bool> Dto::*,
+                 double Dto::*, std::optional<std::vector<Json>> Dto::*>
+        member;
+};
+
+template <typename Dto>
+void readField(const Json& map, const WireField<Dto>& field, Dto& dto) {
+    using namespace json_read;
+    const std::string_view key = field.key;
+    std::visit(
+        [&](auto member) {
+            using Member = decltype(member);
+            if constexpr (std::is_same_v<Member, std::int64_t Dto::*>)
+                dto.*member = key == "id" ? requiredInteger(map, key) : integer(map, key, 0);
+            else if constexpr (std::is_same_v<Member, std::optional<std::int64_t> Dto::*>)
+                dto.*member = optionalInteger(map, key);
+            else if constexpr (std::is_same_v<Member, std::string Dto::*>)
+                dto.*member = text(map, key);
+            else if constexpr (std::is_same_v<Member, std::optional<std::string> Dto::*>)
+                dto.*member = optionalText(map, key);
+            else if constexpr (std::is_same_v<Member, Flexible<Dto>>)
+                dto.*(member.member) = flexibleText(map, key);
+            else if constexpr (std::is_same_v<Member, bool Dto::*>)
+                dto.*member = flag(map, key, false);
+            else if constexpr (std::is_same_v<Member, std::optional<bool> Dto::*>)
+                dto.*member = optionalFlag(map, key);
+            else if constexpr (std::is_same_v<Member, double Dto::*>)
+                dto.*member = real(map, key, 0);
+            else
+                dto.*member = optionalList(map, key);
+        },
+        field.member);
+}
+
+template <typename Value>
+Json toJsonValue(const Value& value) {
+    return Json(value);
+}
+
+template <typename Value>
+Json toJsonValue(const std::optional<Value>& value) {
     return value ? Json(*value) : Json(nullptr);
 }
 
-std::string withName(const char* record, std::int64_t id, const std::string& name) {
+template <typename Dto>
+Json writeFields(const Dto& dto, const std::vector<WireField<Dto>>& fields) {
+    Json map = Json::object();
+    for (const auto& field : fields) {
+        map[std::string(field.key)] = std::visit(
+            [&](auto member) {
+                if constexpr (std::is_same_v<decltype(member), Flexible<Dto>>)
+                    return toJsonValue(dto.*(member.member));
+                else
+                    return toJsonValue(dto.*member);
+            },
+            field.member);
+    }
+    return map;
+}
+
+template <typename Dto>
+Dto readFields(const Json& map, const std::vector<WireField<Dto>>& fields, std::string_view what) {
+    json_read::requireObject(map, what);
+    Dto dto;
+    for (const auto& field : fields) readField(map, field, dto);
+    return dto;
+}
+
+const std::vector<WireField<BatchCollectionDTO>>& collectionFields() {
+    using D = BatchCollectionDTO;
+    static const std::vector<WireField<D>> kFields{
+        {"id", &D::id},
+        {"name", &D::name},
+        {"auth_type", &D::authType},
+        {"auth_config", Flexible<D>{&D::authConfig}},
+        {"is_hidden", &D::isHidden},
+        {"sort_order", &D::sortOrder},
+        {"prescript", &D::prescript},
+        {"postscript", &D::postscript},
+        {"variables_data", Flexible<D>{&D::variablesData}},
+        {"updated_at", &D::updatedAt},
+        {"created_at", &D::createdAt},
+    };
+    return kFields;
+}
+
+const std::vector<WireField<BatchFolderDTO>>& folderFields() {
+    using D = BatchFolderDTO;
+    static const std::vector<WireField<D>> kFields{
+        {"id", &D::id},
+        {"name", &D::name},
+        {"parent_collection_id", &D::parentCollectionId},
+        {"parent_folder_id", &D::parentFolderId},
+        {"sort_order", &D::sortOrder},
+        {"auth_type", &D::authType},
+        {"auth_config", Flexible<D>{&D::authConfig}},
+        {"is_auth_overridden", &D::isAuthOverridden},
+        {"prescript", &D::prescript},
+        {"postscript", &D::postscript},
+        {"variables_data", Flexible<D>{&D::variablesData}},
+        {"updated_at", &D::updatedAt},
+        {"created_at", &D::createdAt},
+    };
+    return kFields;
+}
+
+const std::vector<WireField<BatchRequestDTO>>& requestFields() {
+    using D = BatchRequestDTO;
+    static const std::vector<WireField<D>> kFields{
+        {"id", &D::id},
+        {"name", &D::name},
+        {"url", &D::url},
+        {"method", &D::method},
+        {"parent_collection_id", &D::parentCollectionId},
+        {"parent_folder_id", &D::parentFolderId},
+        {"sort_order", &D::sortOrder},
+        {"request_type", &D::requestType},
+        {"parameters", &D::parameters},
+        {"headers", &D::headers},
+        {"body_type", &D::bodyType},
+        {"body_content_type", &D::bodyContentType},
+        {"body_data", &D::bodyData},
+        {"auth_type", &D::authType},
+        {"auth_config", Flexible<D>{&D::authConfig}},
+        {"is_auth_overridden", &D::isAuthOverridden},
+        {"prescript", &D::prescript},
+        {"postscript", &D::postscript},
+        {"skip_parent_scripts", &D::skipParentScripts},
+        {"variables_data", Flexible<D>{&D::variablesData}},
+        {"description", &D::description},
+        {"updated_at", &D::updatedAt},
+        {"created_at", &D::createdAt},
+    };
+    return kFields;
+}
+
+std::string describe(const char* record, std::int64_t id, const std::string& name) {
     return std::string(record) + "(id: " + std::to_string(id) + ", name: " + name;
 }
 
 }  // namespace
 
 BatchCollectionDTO BatchCollectionDTO::fromJson(const Json& map) {
-    using namespace json_read;
-    requireObject(map, "collection");
-    return {requiredInteger(map, "id"),          text(map, "name"),
-            optionalText(map, "auth_type"),      flexibleText(map, "auth_config"),
-            flag(map, "is_hidden", false),       real(map, "sort_order", 0),
-            optionalText(map, "prescript"),      optionalText(map, "postscript"),
-            flexibleText(map, "variables_data"), integer(map, "updated_at", 0),
-            integer(map, "created_at", 0)};
+    return readFields(map, collectionFields(), "collection");
 }
-
 Json BatchCollectionDTO::toJson() const {
-    Json map = Json::object();
-    map["id"] = id;
-    map["name"] = name;
-    map["auth_type"] = orNull(authType);
-    map["auth_config"] = orNull(authConfig);
-    map["is_hidden"] = isHidden;
-    map["sort_order"] = sortOrder;
-    map["prescript"] = orNull(prescript);
-    map["postscript"] = orNull(postscript);
-    map["variables_data"] = orNull(variablesData);
-    map["updated_at"] = updatedAt;
-    map["created_at"] = createdAt;
-    return map;
+    return writeFields(*this, collectionFields());
 }
-
 std::string BatchCollectionDTO::toString() const {
-    return withName("BatchCollectionDTO", id, name) + ", updatedAt: " + std::to_string(updatedAt) + ")";
+    return describe("BatchCollectionDTO", id, name) + ", updatedAt: " + std::to_string(updatedAt) + ")";
 }
 
 BatchFolderDTO BatchFolderDTO::fromJson(const Json& map) {
-    using namespace json_read;
-    requireObject(map, "folder");
-    return {requiredInteger(map, "id"),
-            text(map, "name"),
-            optionalInteger(map, "parent_collection_id"),
-            optionalInteger(map, "parent_folder_id"),
-            real(map, "sort_order", 0),
-            optionalText(map, "auth_type"),
-            flexibleText(map, "auth_config"),
-            optionalFlag(map, "is_auth_overridden"),
-            optionalText(map, "prescript"),
-            optionalText(map, "postscript"),
-            flexibleText(map, "variables_data"),
-            integer(map, "updated_at", 0),
-            integer(map, "created_at", 0)};
+    return readFields(map, folderFields(), "folder");
 }
-
 Json BatchFolderDTO::toJson() const {
-    Json map = Json::object();
-    map["id"] = id;
-    map["name"] = name;
-    map["parent_collection_id"] = orNull(parentCollectionId);
-    map["parent_folder_id"] = orNull(parentFolderId);
-    map["sort_order"] = sortOrder;
-    map["auth_type"] = orNull(authType);
-    map["auth_config"] = orNull(authConfig);
-    map["is_auth_overridden"] = orNull(isAuthOverridden);
-    map["prescript"] = orNull(prescript);
-    map["postscript"] = orNull(postscript);
-    map["variables_data"] = orNull(variablesData);
-    map["updated_at"] = updatedAt;
-    map["created_at"] = createdAt;
-    return map;
+    return writeFields(*this, folderFields());
 }
-
 std::string BatchFolderDTO::toString() const {
-    return withName("BatchFolderDTO", id, name) + ", updatedAt: " + std::to_string(updatedAt) + ")";
+    return describe("BatchFolderDTO", id, name) + ", updatedAt: " + std::to_string(updatedAt) + ")";
 }
 
 BatchRequestDTO BatchRequestDTO::fromJson(const Json& map) {
-    using namespace json_read;
-    requireObject(map, "request");
-    return {requiredInteger(map, "id"),
-            text(map, "name"),
-            optionalText(map, "url"),
-            optionalText(map, "method"),
-            optionalInteger(map, "parent_collection_id"),
-            optionalInteger(map, "parent_folder_id"),
-            real(map, "sort_order", 0),
-            optionalText(map, "request_type"),
-            optionalList(map, "parameters"),
-            optionalList(map, "headers"),
-            optionalText(map, "body_type"),
-            optionalText(map, "body_content_type"),
-            optionalText(map, "body_data"),
-            optionalText(map, "auth_type"),
-            flexibleText(map, "auth_config"),
-            optionalFlag(map, "is_auth_overridden"),
-            optionalText(map, "prescript"),
-            optionalText(map, "postscript"),
-            optionalFlag(map, "skip_parent_scripts"),
-            flexibleText(map, "variables_data"),
-            optionalText(map, "description"),
-            integer(map, "updated_at", 0),
-            integer(map, "created_at", 0)};
+    return readFields(map, requestFields(), "request");
 }
-
 Json BatchRequestDTO::toJson() const {
-    Json map = Json::object();
-    map["id"] = id;
-    map["name"] = name;
-    map["url"] = orNull(url);
-    map["method"] = orNull(method);
-    map["parent_collection_id"] = orNull(parentCollectionId);
-    map["parent_folder_id"] = orNull(parentFolderId);
-    map["sort_order"] = sortOrder;
-    map["request_type"] = orNull(requestType);
-    map["parameters"] = orNull(parameters);
-    map["headers"] = orNull(headers);
-    map["body_type"] = orNull(bodyType);
-    map["body_content_type"] = orNull(bodyContentType);
-    map["body_data"] = orNull(bodyData);
-    map["auth_type"] = orNull(authType);
-    map["auth_config"] = orNull(authConfig);
-    map["is_auth_overridden"] = orNull(isAuthOverridden);
-    map["prescript"] = orNull(prescript);
-    map["postscript"] = orNull(postscript);
-    map["skip_parent_scripts"] = orNull(skipParentScripts);
-    map["variables_data"] = orNull(variablesData);
-    map["description"] = orNull(description);
-    map["updated_at"] = updatedAt;
-    map["created_at"] = createdAt;
-    return map;
+    return writeFields(*this, requestFields());
 }
-
 std::string BatchRequestDTO::toString() const {
-    return withName("BatchRequestDTO", id, name) + ", method: " + method.value_or("null") +
+    return describe("BatchRequestDTO", id, name) + ", method: " + method.value_or("null") +
            ", updatedAt: " + std::to_string(updatedAt) + ")";
 }
 

@@ -13,6 +13,22 @@ bool isEmptyVariablesText(std::string_view text) {
     return text.empty() || text == "[]";
 }
 
+// Calls `visit` with each object element of a variables text; false when the
+// text, or a row, does not read.
+template <typename Visit>
+bool visitVariableRows(std::string_view text, Visit visit) {
+    if (isEmptyVariablesText(text)) return true;
+    try {
+        Json rows = json_read::parse(text);
+        if (!rows.is_array()) return false;
+        for (const Json& row : rows)
+            if (row.is_object()) visit(row);
+    } catch (const RecordReadError&) {
+        return false;
+    }
+    return true;
+}
+
 // The enabled flag of a variable row as the request's variable readers take it.
 bool variableRowEnabled(const Json& row) {
     if (const Json* isEnabled = json_read::present(row, "isEnabled")) return json_read::isTrueOrOne(*isEnabled);
@@ -104,39 +120,22 @@ RequestData RequestData::copyWith(RequestDataChanges changes) const {
 
 std::map<std::string, std::string> RequestData::parsedVariables() const {
     std::map<std::string, std::string> result;
-    if (isEmptyVariablesText(variablesData)) return result;
-    try {
-        Json rows = json_read::parse(variablesData);
-        if (!rows.is_array()) return {};
-        for (const Json& row : rows) {
-            if (!row.is_object()) continue;
-            std::string name = json_read::text(row, "key");
-            std::string value = json_read::hasKey(row, "value") && !row.at("value").is_null()
-                                    ? json_read::text(row, "value")
-                                    : json_read::text(row, "currentValue");
-            if (!name.empty() && variableRowEnabled(row)) result[name] = std::move(value);
-        }
-    } catch (const RecordReadError&) {
-        return {};
-    }
-    return result;
+    bool read = visitVariableRows(variablesData, [&](const Json& row) {
+        std::string name = json_read::text(row, "key");
+        std::string value =
+            json_read::present(row, "value") ? json_read::text(row, "value") : json_read::text(row, "currentValue");
+        if (!name.empty() && variableRowEnabled(row)) result[name] = std::move(value);
+    });
+    return read ? result : std::map<std::string, std::string>{};
 }
 
 std::set<std::string> RequestData::duplicateVariableKeys() const {
     std::set<std::string> seen, duplicates;
-    if (isEmptyVariablesText(variablesData)) return duplicates;
-    try {
-        Json rows = json_read::parse(variablesData);
-        if (!rows.is_array()) return {};
-        for (const Json& row : rows) {
-            if (!row.is_object()) continue;
-            std::string name = json_read::text(row, "key");
-            if (!name.empty() && !seen.insert(name).second) duplicates.insert(name);
-        }
-    } catch (const RecordReadError&) {
-        return {};
-    }
-    return duplicates;
+    bool read = visitVariableRows(variablesData, [&](const Json& row) {
+        std::string name = json_read::text(row, "key");
+        if (!name.empty() && !seen.insert(name).second) duplicates.insert(name);
+    });
+    return read ? duplicates : std::set<std::string>{};
 }
 
 std::set<std::string> RequestData::duplicateHeaderKeys() const {
