@@ -1,5 +1,6 @@
 #include "model/auth.h"
 
+#include "model/enum_names.h"
 #include "model/text_case.h"
 
 #include <variant>
@@ -8,10 +9,8 @@
 namespace tolvo {
 namespace {
 
-constexpr std::array<std::string_view, 12> kAuthTypeNames{
-    "none",   "basic",    "bearer", "apiKey", "jwt",  "oauth2",
-    "digest", "awsSigV4", "oauth1", "hawk",   "ntlm", "inheritFromParent",
-};
+constexpr auto kAuthTypeNames = enumNames<AuthType>("none", "basic", "bearer", "apiKey", "jwt", "oauth2", "digest",
+                                                    "awsSigV4", "oauth1", "hawk", "ntlm", "inheritFromParent");
 
 // One setting of a scheme: where it is written, its alternative key when read,
 // and whether a content comparison looks at it.
@@ -163,17 +162,15 @@ void readField(const Json& map, const AuthField& field, Auth& auth) {
 }  // namespace
 
 std::string_view authTypeName(AuthType type) {
-    return kAuthTypeNames[static_cast<std::size_t>(type)];
+    return kAuthTypeNames.name(type);
 }
 
 std::string authTypeText(AuthType type) {
-    return "AuthType." + std::string(authTypeName(type));
+    return kAuthTypeNames.qualified("AuthType", type);
 }
 
 std::optional<AuthType> authTypeFromText(std::string_view text) {
-    for (AuthType type : kAllAuthTypes)
-        if (authTypeText(type) == text) return type;
-    return std::nullopt;
+    return kAuthTypeNames.fromQualified("AuthType", text);
 }
 
 const JwtAlgorithmInfo& jwtAlgorithmInfo(JwtAlgorithm algorithm) {

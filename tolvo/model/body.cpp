@@ -1,28 +1,24 @@
 #include "model/body.h"
 
-#include <array>
+#include "model/enum_names.h"
 
 namespace tolvo {
 namespace {
 
-constexpr std::array<std::string_view, 6> kBodyTypeNames{"none", "formData", "urlEncoded", "raw", "binary", "graphql"};
+constexpr auto kBodyTypeNames = enumNames<BodyType>("none", "formData", "urlEncoded", "raw", "binary", "graphql");
 
 }  // namespace
 
 std::string_view bodyTypeName(BodyType type) {
-    return kBodyTypeNames[static_cast<std::size_t>(type)];
+    return kBodyTypeNames.name(type);
 }
 
 std::string bodyTypeText(BodyType type) {
-    return "BodyType." + std::string(bodyTypeName(type));
+    return kBodyTypeNames.qualified("BodyType", type);
 }
 
 std::optional<BodyType> bodyTypeFromText(std::string_view text) {
-    for (std::size_t i = 0; i < kBodyTypeNames.size(); ++i) {
-        auto type = static_cast<BodyType>(i);
-        if (bodyTypeText(type) == text) return type;
-    }
-    return std::nullopt;
+    return kBodyTypeNames.fromQualified("BodyType", text);
 }
 
 Json Body::toMap() const {

@@ -1,13 +1,10 @@
 #include "model/collection_item_model.h"
 
 #include <re2/re2.h>
+#include "model/text_case.h"
 
 namespace tolvo {
 namespace {
-
-bool isBlank(std::string_view text) {
-    return text.find_first_not_of(" \t\n\v\f\r") == std::string_view::npos;
-}
 
 std::optional<TimePoint> readCreatedAt(const Json& summary) {
     const Json* value = json_read::present(summary, "createdAt");

@@ -1,13 +1,10 @@
 #include "model/request_data.h"
 
 #include <algorithm>
+#include "model/text_case.h"
 
 namespace tolvo {
 namespace {
-
-bool isBlank(std::string_view text) {
-    return std::ranges::all_of(text, [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
-}
 
 bool isEmptyVariablesText(std::string_view text) {
     return text.empty() || text == "[]";

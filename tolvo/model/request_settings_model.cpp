@@ -1,33 +1,25 @@
 #include "model/request_settings_model.h"
 
-#include <array>
+#include "model/enum_names.h"
 
 namespace tolvo {
 namespace {
 
-constexpr std::array<std::string_view, 3> kInheritanceModes{"system", "collection", "override"};
-constexpr std::array<std::string_view, 4> kTlsVersions{"tls10", "tls11", "tls12", "tls13"};
-constexpr std::array<std::string_view, 4> kTlsLabels{"TLS 1.0", "TLS 1.1", "TLS 1.2", "TLS 1.3"};
-constexpr std::array<std::string_view, 4> kProxyTypes{"http", "https", "socks5", "system"};
-constexpr std::array<std::string_view, 3> kBackoffStrategies{"linear", "exponential", "fibonacci"};
-constexpr std::array<std::string_view, 3> kPriorities{"low", "normal", "high"};
-constexpr std::array<std::string_view, 3> kCachePolicies{"defaultPolicy", "noCache", "onlyCache"};
-
-template <typename E, std::size_t N>
-std::string_view nameIn(const std::array<std::string_view, N>& names, E value) {
-    return names[static_cast<std::size_t>(value)];
-}
+constexpr auto kInheritanceModes = enumNames<InheritanceMode>("system", "collection", "override");
+constexpr auto kTlsVersions = enumNames<TLSVersion>("tls10", "tls11", "tls12", "tls13");
+constexpr auto kTlsLabels = enumNames<TLSVersion>("TLS 1.0", "TLS 1.1", "TLS 1.2", "TLS 1.3");
+constexpr auto kProxyTypes = enumNames<ProxyType>("http", "https", "socks5", "system");
+constexpr auto kBackoffStrategies = enumNames<BackoffStrategy>("linear", "exponential", "fibonacci");
+constexpr auto kPriorities = enumNames<RequestPriority>("low", "normal", "high");
+constexpr auto kCachePolicies = enumNames<CachePolicy>("defaultPolicy", "noCache", "onlyCache");
 
 // The value whose name equals the stored text exactly; the fallback for any
 // other text, another case, or a value that is not a text.
 template <typename E, std::size_t N>
-E readEnum(const Json& map, std::string_view key, const std::array<std::string_view, N>& names, E fallback) {
+E readEnum(const Json& map, std::string_view key, const EnumNames<E, N>& names, E fallback) {
     const Json* value = json_read::present(map, key);
     if (!value || !value->is_string()) return fallback;
-    const auto& text = value->get_ref<const std::string&>();
-    for (std::size_t i = 0; i < N; ++i)
-        if (names[i] == text) return static_cast<E>(i);
-    return fallback;
+    return names.fromName(value->get_ref<const std::string&>()).value_or(fallback);
 }
 
 template <typename Section>
@@ -69,25 +61,25 @@ std::string nullableText(const std::optional<std::int64_t>& value) {
 }  // namespace
 
 std::string_view enumName(InheritanceMode value) {
-    return nameIn(kInheritanceModes, value);
+    return kInheritanceModes.name(value);
 }
 std::string_view enumName(TLSVersion value) {
-    return nameIn(kTlsVersions, value);
+    return kTlsVersions.name(value);
 }
 std::string_view enumName(ProxyType value) {
-    return nameIn(kProxyTypes, value);
+    return kProxyTypes.name(value);
 }
 std::string_view enumName(BackoffStrategy value) {
-    return nameIn(kBackoffStrategies, value);
+    return kBackoffStrategies.name(value);
 }
 std::string_view enumName(RequestPriority value) {
-    return nameIn(kPriorities, value);
+    return kPriorities.name(value);
 }
 std::string_view enumName(CachePolicy value) {
-    return nameIn(kCachePolicies, value);
+    return kCachePolicies.name(value);
 }
 std::string_view tlsVersionLabel(TLSVersion value) {
-    return nameIn(kTlsLabels, value);
+    return kTlsLabels.name(value);
 }
 
 bool SectionInheritanceModes::hasOverrides() const {

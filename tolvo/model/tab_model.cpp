@@ -1,23 +1,23 @@
 #include "model/tab_model.h"
 
-#include <array>
 #include <stdexcept>
 
+#include "model/enum_names.h"
 #include "model/text_case.h"
 
 namespace tolvo {
 namespace {
-constexpr std::array<std::string_view, 6> kTabTypeNames{"apiRequest", "orphanedRequest", "folder",
-                                                        "collection", "environment",     "historyItem"};
+constexpr auto kTabTypeNames =
+    enumNames<TabType>("apiRequest", "orphanedRequest", "folder", "collection", "environment", "historyItem");
 }
 
 std::string_view tabTypeName(TabType type) {
-    return kTabTypeNames[static_cast<std::size_t>(type)];
+    return kTabTypeNames.name(type);
 }
 
 TabType tabTypeFromString(std::string_view text) {
-    for (std::size_t i = 0; i < kTabTypeNames.size(); ++i)
-        if (equalsIgnoringAsciiCase(kTabTypeNames[i], text)) return static_cast<TabType>(i);
+    auto type = kTabTypeNames.find([text](std::string_view name) { return equalsIgnoringAsciiCase(name, text); });
+    if (type) return *type;
     throw std::invalid_argument("Invalid TabType: " + std::string(text));
 }
 

@@ -7,5 +7,7 @@ namespace tolvo {
 
 std::string toLowerAscii(std::string_view text);
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
+// Empty or only white space.
+bool isBlank(std::string_view text);
 
 }  // namespace tolvo
