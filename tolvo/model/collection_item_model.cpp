@@ -1,6 +1,7 @@
 #include "model/collection_item_model.h"
 
 #include <re2/re2.h>
+
 #include "model/text_case.h"
 
 namespace tolvo {

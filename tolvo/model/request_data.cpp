@@ -1,6 +1,7 @@
 #include "model/request_data.h"
 
 #include <algorithm>
+
 #include "model/text_case.h"
 
 namespace tolvo {
