@@ -1,31 +1,18 @@
 #include "utils/device_info_collector.h"
 
 #include <charconv>
-#include <mutex>
 #include <optional>
+
+#include "core/logging/app_logger.h"
 
 namespace tolvo {
 namespace {
 
 constexpr std::int64_t kWindows11FirstBuild = 22000;
 
-std::mutex& sinkMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-LogSink& sink() {
-    static LogSink value;
-    return value;
-}
-
-void warn(std::string_view function, std::string_view message, std::string_view error) {
-    LogSink copy;
-    {
-        std::lock_guard lock(sinkMutex());
-        copy = sink();
-    }
-    if (copy) copy(LogSeverity::warning, function, message, error);
+void warn(const std::string& function, const std::string& message, const std::string& error) {
+    static const AppLogger logger = AppLogger::shared().scoped("data", "Device");
+    logger.warning(message, {.function = function, .error = error});
 }
 
 // The number after "Build " in the platform's version text.
@@ -86,11 +73,6 @@ std::string DeviceInfoCollector::getDeviceName(const PlatformInfo& platform) {
         return "Desktop";
     }
     return device->computerName;
-}
-
-void DeviceInfoCollector::setLogSink(LogSink newSink) {
-    std::lock_guard lock(sinkMutex());
-    sink() = std::move(newSink);
 }
 
 }  // namespace tolvo

@@ -4,7 +4,6 @@
 
 #include "core/platform_info.h"
 #include "model/json_read.h"
-#include "utils/log_sink.h"
 
 namespace tolvo {
 
@@ -12,9 +11,6 @@ namespace tolvo {
 // to the backend. Every lookup has a fallback; the calls never fail.
 class DeviceInfoCollector {
 public:
-    static constexpr std::string_view kLogCategory = "data";
-    static constexpr std::string_view kLogComponent = "Device";
-
     // "deviceId", "deviceType", "os", "osVersion", "appVersion", "deviceName", in that order.
     static Json getDeviceInfo(const PlatformInfo& platform, const std::string& deviceId);
     // "10" below Windows build 22000, else "11"; "Unknown" when no build is known.
@@ -23,8 +19,6 @@ public:
     static std::string getAppVersion(const PlatformInfo& platform);
     // The computer name; "Desktop" when unknown.
     static std::string getDeviceName(const PlatformInfo& platform);
-
-    static void setLogSink(LogSink sink);
 };
 
 }  // namespace tolvo

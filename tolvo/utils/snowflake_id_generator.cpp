@@ -3,13 +3,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/logging/app_logger.h"
+
 namespace tolvo {
 namespace {
 
 struct Installed {
     std::mutex mutex;
     std::shared_ptr<SnowflakeIDGenerator> generator;
-    LogSink log;
 };
 
 Installed& installed() {
@@ -17,13 +18,9 @@ Installed& installed() {
     return state;
 }
 
-void log(LogSeverity severity, std::string_view function, const std::string& message) {
-    LogSink sink;
-    {
-        std::lock_guard lock(installed().mutex);
-        sink = installed().log;
-    }
-    if (sink) sink(severity, function, message, {});
+const AppLogger& logger() {
+    static const AppLogger scoped = AppLogger::shared().scoped("lifecycle", "App");
+    return scoped;
 }
 
 bool isValidNodeId(std::int64_t nodeId) {
@@ -79,11 +76,6 @@ void SnowflakeIDGenerator::install(std::shared_ptr<SnowflakeIDGenerator> generat
     installed().generator = std::move(generator);
 }
 
-void SnowflakeIDGenerator::setLogSink(LogSink sink) {
-    std::lock_guard lock(installed().mutex);
-    installed().log = std::move(sink);
-}
-
 void SnowflakeIDGenerator::initialize(UserNodeIdStore& accounts, std::int64_t nodeId) {
     if (!isValidNodeId(nodeId))
         throw std::invalid_argument("Node ID must be between 0 and " + std::to_string(kMaxNodeId) + " (got " +
@@ -94,37 +86,38 @@ void SnowflakeIDGenerator::initialize(UserNodeIdStore& accounts, std::int64_t no
     // generator in place and reaches the caller.
     install(std::make_shared<SnowflakeIDGenerator>(nodeId));
     accounts.setNodeId(user->id, nodeId);
-    log(LogSeverity::info, "initialize", "SnowflakeIDGenerator initialized with node ID: " + std::to_string(nodeId));
+    logger().info("SnowflakeIDGenerator initialized with node ID: " + std::to_string(nodeId),
+                  {.function = "initialize"});
 }
 
 bool SnowflakeIDGenerator::initializeFromAuthDB(UserNodeIdStore& accounts) {
-    constexpr std::string_view kFunction = "initializeFromAuthDB";
+    const std::string kFunction = "initializeFromAuthDB";
     std::optional<SignedInUser> user = accounts.currentUser();
     if (!user) {
-        log(LogSeverity::debug, kFunction, "No user logged in");
+        logger().debug("No user logged in", {.function = kFunction});
         return false;
     }
     if (!user->nodeId) {
-        log(LogSeverity::debug, kFunction, "No node ID found for current user");
+        logger().debug("No node ID found for current user", {.function = kFunction});
         return false;
     }
     std::int64_t nodeId = *user->nodeId;
     if (isValidNodeId(nodeId)) {
         install(std::make_shared<SnowflakeIDGenerator>(nodeId));
-        log(LogSeverity::info, kFunction,
-            "SnowflakeIDGenerator initialized from Auth DB with node ID: " + std::to_string(nodeId));
+        logger().info("SnowflakeIDGenerator initialized from Auth DB with node ID: " + std::to_string(nodeId),
+                      {.function = kFunction});
         return true;
     }
-    log(LogSeverity::warning, kFunction,
-        "Invalid node ID: " + std::to_string(nodeId) + " (must be 0-" + std::to_string(kMaxNodeId) + ")");
+    logger().warning("Invalid node ID: " + std::to_string(nodeId) + " (must be 0-" + std::to_string(kMaxNodeId) + ")",
+                     {.function = kFunction});
     accounts.setNodeId(user->id, std::nullopt);
     return false;
 }
 
 void SnowflakeIDGenerator::initializeOffline() {
     install(std::make_shared<SnowflakeIDGenerator>(0));
-    log(LogSeverity::info, "initializeOffline",
-        "SnowflakeIDGenerator initialized for offline/local mode with node ID: 0");
+    logger().info("SnowflakeIDGenerator initialized for offline/local mode with node ID: 0",
+                  {.function = "initializeOffline"});
 }
 
 }  // namespace tolvo

@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "core/clock.h"
-#include "utils/log_sink.h"
 
 namespace tolvo {
 
@@ -33,9 +32,6 @@ public:
     static constexpr std::int64_t kEpochMs = 1704067200000;
     static constexpr std::int64_t kMaxNodeId = 1023;
     static constexpr std::int64_t kMaxSequence = 4095;
-    // The scoped logger the generator's lines belong to.
-    static constexpr std::string_view kLogCategory = "lifecycle";
-    static constexpr std::string_view kLogComponent = "App";
 
     explicit SnowflakeIDGenerator(std::int64_t nodeId, const Clock& clock = Clock::system());
 
@@ -57,8 +53,6 @@ public:
     static bool initializeFromAuthDB(UserNodeIdStore& accounts);
     // Installs a generator with node id 0 (local mode).
     static void initializeOffline();
-
-    static void setLogSink(LogSink sink);
 
 private:
     std::int64_t currentMillis() const;

@@ -3,6 +3,8 @@
 #include "utils/device_id_service.h"
 #include "utils/device_info_collector.h"
 
+#include "tests/core/testing_log_sink.h"
+
 namespace tolvo {
 namespace {
 
@@ -32,11 +34,9 @@ TEST(DeviceIdServiceTest, CreatesStoresAndCachesTheId) {
     EXPECT_EQ(restarted.getDeviceId(), id);
 }
 
-TEST(DeviceInfoCollectorTest, DescribesTheDeviceWithFallbacks) {
-    std::vector<std::string> warnings;
-    DeviceInfoCollector::setLogSink([&](LogSeverity, std::string_view, std::string_view message, std::string_view) {
-        warnings.emplace_back(message);
-    });
+class DeviceInfoCollectorTest : public RecordingSinkTest {};
+
+TEST_F(DeviceInfoCollectorTest, DescribesTheDeviceWithFallbacks) {
     FixedPlatformInfo platform;
     DeviceInformation device;
     device.computerName = "WORKSTATION";
@@ -54,15 +54,18 @@ TEST(DeviceInfoCollectorTest, DescribesTheDeviceWithFallbacks) {
         platform.device->osVersion = c.version;
         EXPECT_EQ(DeviceInfoCollector::getOSVersion(platform), c.expected) << c.version;
     }
-    EXPECT_TRUE(warnings.size() == 1 && warnings[0] == "Failed to get OS version");
+    ASSERT_EQ(sink->calls.size(), 1u);
+    EXPECT_EQ(
+        sink->calls[0].describe(),
+        R"(data|Device|getOSVersion|warn|Failed to get OS version|{"error":"no Windows build number in \"6.1.0\""})");
 
     platform.device = std::unexpected(Error{"io", "no device information"});
     platform.package = std::unexpected(Error{"io", "no package"});
     EXPECT_EQ(DeviceInfoCollector::getDeviceInfo(platform, "dev-1").dump(),
               R"({"deviceId":"dev-1","deviceType":"desktop","os":"Windows","osVersion":"Unknown",)"
               R"("appVersion":"0.0.0","deviceName":"Desktop"})");
-    EXPECT_EQ(warnings.size(), 4u);
-    DeviceInfoCollector::setLogSink(nullptr);
+    EXPECT_EQ(sink->calls.size(), 4u);
+    EXPECT_EQ(sink->calls.back().message, "Failed to get device name");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "utils/snowflake_id_generator.h"
 
+#include "tests/core/testing_log_sink.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -128,22 +130,26 @@ public:
     }
 };
 
-class SnowflakeInitializationTest : public ::testing::Test {
+class SnowflakeInitializationTest : public RecordingSinkTest {
 protected:
     void SetUp() override {
+        RecordingSinkTest::SetUp();
         SnowflakeIDGenerator::install(nullptr);
-        SnowflakeIDGenerator::setLogSink(
-            [this](LogSeverity, std::string_view function, std::string_view message, std::string_view) {
-                lines.push_back(std::string(function) + ": " + std::string(message));
-            });
     }
     void TearDown() override {
-        SnowflakeIDGenerator::setLogSink(nullptr);
         SnowflakeIDGenerator::install(nullptr);
+        RecordingSinkTest::TearDown();
+    }
+    // category|component|function|level|message of every line logged.
+    std::vector<std::string> lines() const {
+        std::vector<std::string> result;
+        for (const auto& call : sink->calls)
+            result.push_back(call.category + "|" + call.component + "|" + call.function + "|" +
+                             std::string(logLevelName(call.level)) + "|" + call.message);
+        return result;
     }
 
     FakeAccounts accounts;
-    std::vector<std::string> lines;
 };
 
 TEST_F(SnowflakeInitializationTest, InstanceBeforeInitialization) {
@@ -162,7 +168,8 @@ TEST_F(SnowflakeInitializationTest, InitializeInstallsAndRecordsTheNodeId) {
     SnowflakeIDGenerator::initialize(accounts, 1023);
     EXPECT_EQ(SnowflakeIDGenerator::instance()->nodeId(), 1023);
     EXPECT_EQ(accounts.writes, (decltype(accounts.writes){{42, 1023}}));
-    EXPECT_EQ(lines, std::vector<std::string>{"initialize: SnowflakeIDGenerator initialized with node ID: 1023"});
+    EXPECT_EQ(lines(), std::vector<std::string>{
+                           "lifecycle|App|initialize|info|SnowflakeIDGenerator initialized with node ID: 1023"});
 
     for (std::int64_t bad : {-1, 1024}) {
         try {
@@ -199,20 +206,21 @@ TEST_F(SnowflakeInitializationTest, InitializeFromAuthDB) {
     EXPECT_FALSE(SnowflakeIDGenerator::initializeFromAuthDB(accounts));
     EXPECT_EQ(accounts.writes, (decltype(accounts.writes){{8, std::nullopt}}));
     EXPECT_EQ(SnowflakeIDGenerator::instance()->nodeId(), 12);
-    EXPECT_EQ(lines, (std::vector<std::string>{
-                         "initializeFromAuthDB: No user logged in",
-                         "initializeFromAuthDB: No node ID found for current user",
-                         "initializeFromAuthDB: SnowflakeIDGenerator initialized from Auth DB with node ID: 12",
-                         "initializeFromAuthDB: Invalid node ID: 1024 (must be 0-1023)",
-                     }));
+    EXPECT_EQ(lines(), (std::vector<std::string>{
+                           "lifecycle|App|initializeFromAuthDB|debug|No user logged in",
+                           "lifecycle|App|initializeFromAuthDB|debug|No node ID found for current user",
+                           "lifecycle|App|initializeFromAuthDB|info|SnowflakeIDGenerator initialized from Auth DB "
+                           "with node ID: 12",
+                           "lifecycle|App|initializeFromAuthDB|warn|Invalid node ID: 1024 (must be 0-1023)",
+                       }));
 }
 
 TEST_F(SnowflakeInitializationTest, OfflineUsesNodeZero) {
     SnowflakeIDGenerator::initializeOffline();
     EXPECT_EQ(split(SnowflakeIDGenerator::instance()->generate()).node, 0);
     EXPECT_TRUE(accounts.writes.empty());
-    EXPECT_EQ(lines, std::vector<std::string>{
-                         "initializeOffline: SnowflakeIDGenerator initialized for offline/local mode with node ID: 0"});
+    EXPECT_EQ(lines(), std::vector<std::string>{"lifecycle|App|initializeOffline|info|SnowflakeIDGenerator initialized "
+                                                "for offline/local mode with node ID: 0"});
 }
 
 }  // namespace
