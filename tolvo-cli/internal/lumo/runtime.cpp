@@ -1,0 +1,88 @@
+#include "internal/lumo/runtime.h"
+
+#include "internal/lumo/script_api.h"
+#include "internal/output/duration_text.h"
+
+namespace tolvo::cli::lumo {
+
+Runtime::Runtime(VariableMap variables, std::ostream* writer, RuntimeOptions options)
+    : options_(options),
+      timeoutText_("script execution timed out (exceeded " +
+                   durationText(std::chrono::duration_cast<std::chrono::nanoseconds>(options.timeLimit)) + ")"),
+      variables_(std::move(variables)),
+      console_(writer),
+      tests_(timeoutText_) {}
+
+std::expected<std::unique_ptr<Runtime>, std::string> InjectAll(std::unique_ptr<Runtime> rt) {
+    JsEngine& engine = rt->engine_;
+    rt->lumo_ = engine.newObject();
+    JSValueProtect(engine.context(), rt->lumo_);
+    engine.set(engine.global(), "lumo", rt->lumo_);
+    rt->variables_.Register(engine, rt->lumo_);
+    rt->console_.Register(engine);
+    if (auto failed = rt->tests_.Register(engine, rt->lumo_))
+        return std::unexpected("failed to inject lumo.expect: " + *failed);
+    RegisterCrypto(engine, rt->lumo_);
+    engine.set(rt->lumo_, "log", rt->console_.logFunction(engine, ""));
+    injectUtilities(engine, rt->lumo_);
+    injectBrowserGlobals(engine);
+    return rt;
+}
+
+std::expected<std::unique_ptr<Runtime>, std::string> NewRuntime(const VariableMap& variables, std::ostream* writer,
+                                                                RuntimeOptions options) {
+    return InjectAll(std::make_unique<Runtime>(variables, writer, options));
+}
+
+// The global "lumo" as scripts left it; the object made at start when a script
+// replaced it with something that is not an object.
+JSObjectRef Runtime::lumoObject() {
+    const JSValueRef current = engine_.get(engine_.global(), "lumo");
+    if (JSValueIsObject(engine_.context(), current)) return JSValueToObject(engine_.context(), current, nullptr);
+    return lumo_;
+}
+
+void Runtime::RegisterRequest(std::shared_ptr<RequestModifier> modifier, const std::string& url,
+                              const std::string& method, const std::string& body) {
+    lumo::RegisterRequest(engine_, lumoObject(), std::move(modifier), url, method, body);
+}
+
+std::optional<std::string> Runtime::runWithTimeout(std::string_view script) {
+    auto result = engine_.evaluate(script, options_.timeLimit, timeoutText_);
+    if (!result) return result.error();
+    return std::nullopt;
+}
+
+std::optional<std::string> Runtime::execute(std::string_view script, const char* prefix) {
+    const auto start = std::chrono::steady_clock::now();
+    auto failed = runWithTimeout(script);
+    if (failed) {
+        log_->Warn("Script error", {logger::Err(*failed)});
+        return std::string(prefix) + *failed;
+    }
+    log_->Debug("Script completed",
+                {logger::Duration("duration", std::chrono::steady_clock::now() - start),
+                 logger::Int("variablesModified", static_cast<std::int64_t>(GetModifiedVariables().size()))});
+    return std::nullopt;
+}
+
+std::optional<std::string> Runtime::ExecutePreScript(std::string_view script) {
+    if (script.empty()) return std::nullopt;
+    log_->Debug("Executing script", {logger::String("scriptType", "pre"),
+                                     logger::Int("scriptLength", static_cast<std::int64_t>(script.size()))});
+    return execute(script, "pre-script error: ");
+}
+
+std::optional<std::string> Runtime::ExecutePostScript(std::string_view script, const ResponseData& response) {
+    if (script.empty()) return std::nullopt;
+    log_->Debug("Executing script", {logger::String("scriptType", "post"),
+                                     logger::Int("scriptLength", static_cast<std::int64_t>(script.size()))});
+    RegisterResponse(engine_, lumoObject(), response);
+    auto failed = execute(script, "post-script error: ");
+    if (!failed)
+        for (const auto& t : tests_.GetResults())
+            log_->Debug("Test executed", {logger::String("testName", t.Name), logger::Bool("passed", t.Passed)});
+    return failed;
+}
+
+}  // namespace tolvo::cli::lumo

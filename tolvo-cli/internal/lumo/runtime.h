@@ -1,0 +1,74 @@
+#pragma once
+
+#include <chrono>
+#include <expected>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "internal/logger/logger.h"
+#include "internal/lumo/api_records.h"
+#include "internal/lumo/console_capture.h"
+#include "internal/lumo/js_engine.h"
+#include "internal/lumo/test_collector.h"
+#include "internal/lumo/variable_store.h"
+
+namespace tolvo::cli::lumo {
+
+class Runtime;
+// Installs the lumo API on a new runtime's engine.
+std::expected<std::unique_ptr<Runtime>, std::string> InjectAll(std::unique_ptr<Runtime> runtime);
+
+inline constexpr std::chrono::seconds kScriptTimeLimit{30};
+
+struct RuntimeOptions {
+    // How long one script text may run before it is interrupted.
+    std::chrono::duration<double> timeLimit = kScriptTimeLimit;
+};
+
+// One script sandbox: a fresh JavaScriptCore context with the lumo API.
+// Owned by one runner thread at a time.
+class Runtime {
+public:
+    Runtime(VariableMap variables, std::ostream* writer, RuntimeOptions options);
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    // The error text ("pre-script error: ..." / "post-script error: ...") on failure.
+    std::optional<std::string> ExecutePreScript(std::string_view script);
+    std::optional<std::string> ExecutePostScript(std::string_view script, const ResponseData& response);
+    void RegisterRequest(std::shared_ptr<RequestModifier> modifier, const std::string& url, const std::string& method,
+                         const std::string& body);
+
+    void ResetTests() { tests_.Reset(); }
+    VariableMap GetAllVariables() const { return variables_.GetAllVariables(); }
+    VariableMap GetModifiedVariables() const { return variables_.GetModifiedVariables(); }
+    std::vector<TestResult> GetTestResults() const { return tests_.GetResults(); }
+    const std::vector<std::string>& GetConsoleOutput() const { return console_.GetEntries(); }
+
+    // Evaluates one script text under the time limit.
+    std::optional<std::string> runWithTimeout(std::string_view script);
+
+private:
+    friend std::expected<std::unique_ptr<Runtime>, std::string> InjectAll(std::unique_ptr<Runtime> runtime);
+    std::optional<std::string> execute(std::string_view script, const char* errorPrefix);
+    JSObjectRef lumoObject();
+
+    RuntimeOptions options_;
+    std::string timeoutText_;
+    JsEngine engine_;
+    JSObjectRef lumo_ = nullptr;  // the object InjectAll made, kept alive
+    VariableStore variables_;
+    ConsoleCapture console_;
+    TestCollector tests_;
+    std::shared_ptr<logger::Logger> log_ = logger::Nop();
+};
+
+// A fresh runtime with its own copy of the variables; console lines are echoed
+// to `writer` when given.
+std::expected<std::unique_ptr<Runtime>, std::string> NewRuntime(const VariableMap& variables, std::ostream* writer,
+                                                                RuntimeOptions options = {});
+
+}  // namespace tolvo::cli::lumo

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "internal/lumo/api_records.h"
+#include "internal/lumo/console_capture.h"
+#include "internal/lumo/js_engine.h"
+
+// The smaller lumo objects: crypto, utilities, browser globals, and the
+// request and response objects a request's scripts see.
+namespace tolvo::cli::lumo {
+
+void RegisterCrypto(JsEngine& engine, JSObjectRef lumo);
+void injectUtilities(JsEngine& engine, JSObjectRef lumo);
+void injectBrowserGlobals(JsEngine& engine);
+
+// Installs lumo.request over `modifier`, starting from the given texts.
+void RegisterRequest(JsEngine& engine, JSObjectRef lumo, std::shared_ptr<RequestModifier> modifier,
+                     const std::string& url, const std::string& method, const std::string& body);
+void RegisterResponse(JsEngine& engine, JSObjectRef lumo, const ResponseData& response);
+
+// The current local time as RFC 3339 with whole seconds ("Z" in UTC).
+std::string localIsoDate();
+
+}  // namespace tolvo::cli::lumo

@@ -1,0 +1,133 @@
+#include "internal/lumo/test_collector.h"
+
+#include <chrono>
+
+namespace tolvo::cli::lumo {
+
+std::optional<std::string> TestCollector::Register(JsEngine& engine, JSObjectRef lumo) {
+    engine.set(lumo, "test", engine.newFunction([this, &engine](const JsEngine::Args& a, JSValueRef* exception) {
+        TestResult r;
+        r.Name = engine.toText(engine.arg(a, 0));
+        const JSValueRef fn = engine.arg(a, 1);
+        if (!engine.isFunction(fn)) {
+            r.Error = "second argument to lumo.test must be a function";
+            results_.push_back(std::move(r));
+            return engine.undefined();
+        }
+        const auto start = std::chrono::steady_clock::now();
+        const auto outcome = engine.callWithoutArguments(fn);
+        r.Duration = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        r.Passed = outcome.has_value();
+        if (!outcome) {
+            r.Error = engine.timedOut() ? timeoutText_ : engine.toText(outcome.error());
+            // The time limit ends the whole script, not only this test.
+            if (engine.timedOut()) *exception = outcome.error();
+        }
+        results_.push_back(std::move(r));
+        return engine.undefined();
+    }));
+    auto prelude = engine.evaluate(kExpectPrelude, std::chrono::seconds(30), timeoutText_);
+    if (!prelude) return prelude.error();
+    return std::nullopt;
+}
+
+const char* const kExpectPrelude = R"JS((function (lumo) {
+  function shown(x) {
+    if (x === undefined) return 'undefined';
+    if (x === null) return 'null';
+    if (typeof x === 'string') return "'" + x + "'";
+    if (typeof x === 'object') return JSON.stringify(x);
+    return String(x);
+  }
+  function deepEqual(a, b) {
+    if (a === b) return true;
+    if (a === null || a === undefined || b === null || b === undefined) return false;
+    if (typeof a !== typeof b) return false;
+    if (typeof a !== 'object') return a === b;
+    if (Array.isArray(a) !== Array.isArray(b)) return false;
+    var ka = Object.keys(a), kb = Object.keys(b);
+    if (ka.length !== kb.length) return false;
+    for (var i = 0; i < ka.length; i++) {
+      if (!deepEqual(a[ka[i]], b[ka[i]])) return false;
+    }
+    return true;
+  }
+  function Expectation(actual, negated) {
+    this.actual = actual;
+    this.negated = negated;
+  }
+  function check(self, pass, message) {
+    if (self.negated) pass = !pass;
+    if (!pass) throw new Error(message);
+    return true;
+  }
+  var P = Expectation.prototype;
+  Object.defineProperty(P, 'not', {
+    get: function () { return new Expectation(this.actual, !this.negated); }
+  });
+  P.toBe = function (expected) {
+    var m = 'Expected ' + shown(this.actual) + ' to ' + (this.negated ? 'not ' : '') + 'be ' + shown(expected);
+    return check(this, this.actual === expected, m);
+  };
+  P.toEqual = function (expected) {
+    var m = 'Expected ' + shown(this.actual) + ' to ' + (this.negated ? 'not ' : '') + 'equal ' + shown(expected);
+    return check(this, deepEqual(this.actual, expected), m);
+  };
+  P.toBeDefined = function () {
+    var m = 'Expected value to ' + (this.negated ? 'not ' : '') + 'be defined';
+    return check(this, this.actual !== undefined, m);
+  };
+  P.toBeUndefined = function () {
+    var m = 'Expected value to ' + (this.negated ? 'not ' : '') + 'be undefined';
+    return check(this, this.actual === undefined, m);
+  };
+  P.toBeNull = function () {
+    var m = 'Expected value to ' + (this.negated ? 'not ' : '') + 'be null';
+    return check(this, this.actual === null, m);
+  };
+  P.toBeNotNull = function () {
+    var m = 'Expected value to ' + (this.negated ? '' : 'not ') + 'be null';
+    return check(this, this.actual !== null, m);
+  };
+  P.toBeTruthy = function () {
+    var m = 'Expected ' + shown(this.actual) + ' to ' + (this.negated ? 'not ' : '') + 'be truthy';
+    return check(this, !!this.actual, m);
+  };
+  P.toBeFalsy = function () {
+    var m = 'Expected ' + shown(this.actual) + ' to ' + (this.negated ? 'not ' : '') + 'be falsy';
+    return check(this, !this.actual, m);
+  };
+  P.toContain = function (item) {
+    var m = 'Expected ' + shown(this.actual) + ' to ' + (this.negated ? 'not ' : '') + 'contain ' + shown(item);
+    var a = this.actual, pass = false;
+    if (typeof a === 'string') {
+      pass = a.indexOf(String(item)) !== -1;
+    } else if (Array.isArray(a)) {
+      for (var i = 0; i < a.length; i++) if (a[i] === item) { pass = true; break; }
+    }
+    return check(this, pass, m);
+  };
+  P.toHaveLength = function (n) {
+    var a = this.actual;
+    var length = (a && a.length !== undefined) ? a.length : -1;
+    var m = 'Expected length ' + n + ' but got ' + length;
+    return check(this, length === n, m);
+  };
+  P.toBeGreaterThan = function (n) {
+    var m = 'Expected ' + this.actual + ' to ' + (this.negated ? 'not ' : '') + 'be greater than ' + n;
+    return check(this, this.actual > n, m);
+  };
+  P.toBeLessThan = function (n) {
+    var m = 'Expected ' + this.actual + ' to ' + (this.negated ? 'not ' : '') + 'be less than ' + n;
+    return check(this, this.actual < n, m);
+  };
+  P.toMatch = function (pattern) {
+    var m = "Expected '" + this.actual + "' to " + (this.negated ? 'not ' : '') + "match '" + pattern + "'";
+    var re = pattern instanceof RegExp ? pattern : new RegExp(pattern);
+    return check(this, re.test(String(this.actual)), m);
+  };
+  lumo.expect = function (actual) { return new Expectation(actual, false); };
+})(lumo);
+)JS";
+
+}  // namespace tolvo::cli::lumo

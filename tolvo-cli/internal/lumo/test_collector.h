@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "internal/lumo/api_records.h"
+#include "internal/lumo/js_engine.h"
+
+namespace tolvo::cli::lumo {
+
+// lumo.test and lumo.expect, and the results the tests recorded.
+class TestCollector {
+public:
+    // `timeoutText` is the error a test gets when the time limit ends it.
+    explicit TestCollector(std::string timeoutText) : timeoutText_(std::move(timeoutText)) {}
+
+    // Installs lumo.test, then evaluates the prelude that defines lumo.expect.
+    // Returns the prelude's error text when it fails.
+    std::optional<std::string> Register(JsEngine& engine, JSObjectRef lumo);
+
+    std::vector<TestResult> GetResults() const { return results_; }
+    void Reset() { results_.clear(); }
+
+private:
+    std::string timeoutText_;
+    std::vector<TestResult> results_;
+};
+
+// The JavaScript text that defines lumo.expect.
+extern const char* const kExpectPrelude;
+
+}  // namespace tolvo::cli::lumo
