@@ -1,0 +1,197 @@
+#include <algorithm>
+#include <cctype>
+
+#include "internal/http/client.h"
+#include "internal/runner/runner.h"
+
+namespace tolvo::cli::runner {
+namespace {
+
+using logger::Duration;
+using logger::Int;
+using logger::String;
+using Clock = std::chrono::steady_clock;
+
+std::string lowered(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+}
+
+std::string joined(const std::vector<std::string>& items, const char* sep) {
+    std::string out;
+    for (const auto& i : items) out += (out.empty() ? "" : sep) + i;
+    return out;
+}
+
+// Runs one script level and records its failure; false when it failed.
+struct ScriptStep {
+    const char* failureType;
+    const char* successType;  // nullptr: log the test count instead
+};
+
+class ScriptChain {
+public:
+    ScriptChain(const PipelineEnv& env, std::vector<std::string>& errors) : env_(env), errors_(errors) {}
+
+    void pre(const std::string& script, ScriptStep step) {
+        if (failed_ || script.empty()) return;
+        const auto start = Clock::now();
+        record(env_.runtime->ExecutePreScript(script), step, start, false);
+    }
+
+    void post(const std::string& script, ScriptStep step, const lumo::ResponseData& response) {
+        if (failed_ || script.empty()) return;
+        const auto start = Clock::now();
+        record(env_.runtime->ExecutePostScript(script, response), step, start, true);
+    }
+
+private:
+    void record(const std::optional<std::string>& error, ScriptStep step, Clock::time_point start, bool post) {
+        if (error) {
+            failed_ = true;
+            errors_.push_back(*error);
+            env_.log->Warn("Script error", {String("scriptType", step.failureType), logger::Err(*error)});
+            return;
+        }
+        if (env_.parallel) return;
+        const char* message = post ? "Post-script executed" : "Pre-script executed";
+        if (step.successType)
+            env_.log->Debug(message, {Duration("duration", Clock::now() - start), String("scriptType", step.successType)});
+        else
+            env_.log->Debug(message, {Duration("duration", Clock::now() - start),
+                                      Int("testCount", static_cast<std::int64_t>(env_.runtime->GetTestResults().size()))});
+    }
+
+    const PipelineEnv& env_;
+    std::vector<std::string>& errors_;
+    bool failed_ = false;
+};
+
+void applyModifications(config::Request& request, const lumo::RequestModifier& mod) {
+    if (!mod.HasModifications()) return;
+    if (mod.URL) request.url = *mod.URL;
+    if (mod.Method) request.method = *mod.Method;
+    if (mod.Body) {
+        if (!request.body) request.body = config::RequestBody{"raw", "", ""};
+        request.body->content = *mod.Body;
+    }
+    for (const auto& [name, value] : mod.AddHeaders) request.headers.push_back({name, value, true});
+    if (!mod.RemoveHeaders.empty()) {
+        std::vector<std::string> removed;
+        for (const auto& n : mod.RemoveHeaders) removed.push_back(lowered(n));
+        std::erase_if(request.headers, [&](const config::Header& h) {
+            return std::find(removed.begin(), removed.end(), lowered(h.key)) != removed.end();
+        });
+    }
+    if (mod.Auth) {
+        config::AuthConfig auth;
+        auth.type = mod.Auth->Type;
+        auth.token = mod.Auth->Token;
+        auth.username = mod.Auth->Username;
+        auth.password = mod.Auth->Password;
+        request.auth = auth;
+    }
+}
+
+templating::Variables resolutionMap(const PipelineEnv& env) {
+    templating::Variables map = *env.runVariables;
+    if (env.runtime)
+        for (const auto& [k, v] : env.runtime->GetAllVariables()) map[k] = v;
+    return map;
+}
+
+void warnUnresolved(const config::Request& stored, const templating::Variables& map, logger::Logger& log) {
+    auto names = templating::FindUnresolved(stored.url, map);
+    if (stored.body) {
+        const auto inBody = templating::FindUnresolved(stored.body->content, map);
+        names.insert(names.end(), inBody.begin(), inBody.end());
+    }
+    if (!names.empty())
+        log.Warn("Unresolved variables", {String("variables", joined(names, ", ")), String("request", stored.name)});
+}
+
+lumo::ResponseData responseData(const http::Response& r) {
+    return {r.StatusCode, r.Headers, r.Body,
+            std::chrono::duration_cast<std::chrono::milliseconds>(r.ResponseTime).count(),
+            static_cast<std::int64_t>(r.Size)};
+}
+
+}  // namespace
+
+RequestResult executeRequest(int index, const config::Request& stored, const PipelineEnv& env) {
+    lumo::Runtime* rt = env.runtime;
+    logger::Logger& log = *env.log;
+    std::vector<std::string> scriptErrors;
+    ScriptChain preChain(env, scriptErrors);
+    ScriptChain postChain(env, scriptErrors);
+
+    if (rt) rt->ResetTests();
+    auto modifier = std::make_shared<lumo::RequestModifier>();
+    if (rt) rt->RegisterRequest(modifier, stored.url, stored.method, stored.body ? stored.body->content : "");
+
+    if (rt) {
+        if (!env.parallel && env.collectionScripts) preChain.pre(env.collectionScripts->prescript, {"collection-pre", "collection"});
+        if (!env.parallel && env.folderScripts) preChain.pre(env.folderScripts->prescript, {"folder-pre", "folder"});
+        preChain.pre(stored.prescript, {"request-pre", "request"});
+    }
+
+    const templating::Variables map = resolutionMap(env);
+    if (!env.parallel) log.Debug("Variables resolved", {Int("count", static_cast<std::int64_t>(map.size()))});
+    warnUnresolved(stored, map, log);
+
+    config::Request request = stored;
+    applyModifications(request, *modifier);
+    const std::string url = templating::EnsureProtocol(templating::Resolve(request.url, map));
+
+    http::ClientOptions options;
+    options.timeoutSeconds = request.timeout;
+    options.followRedirects = request.followRedirects;
+    options.jar = env.jar;
+    options.maxBodyBytes = env.settings ? env.settings->maxResponseBytes : http::kDefaultMaxBodyBytes;
+    options.log = std::shared_ptr<logger::Logger>(env.log, [](logger::Logger*) {});
+    const auto response = http::Client(options).Execute(map, request);
+    const std::string timestamp = utcTimestamp();
+
+    RequestResult result;
+    if (!response) {
+        log.Error("Request failed", {String("name", request.name), logger::Err(response.error())});
+        result = NewErrorResult(index, request.id, request.name, request.method, url, timestamp, response.error());
+    } else {
+        log.Info("Request completed", {String("name", request.name), Int("statusCode", response->StatusCode),
+                                       String("responseTime", logger::millisText(response->ResponseTime))});
+        if (rt) {
+            const auto data = responseData(*response);
+            postChain.post(stored.postscript, {"request-post", nullptr}, data);
+            if (!env.parallel && env.folderScripts) postChain.post(env.folderScripts->postscript, {"folder-post", "folder"}, data);
+            if (!env.parallel && env.collectionScripts)
+                postChain.post(env.collectionScripts->postscript, {"collection-post", "collection"}, data);
+        }
+        result.Index = index;
+        result.ID = request.id;
+        result.Name = request.name;
+        result.Method = request.method;
+        result.URL = url;
+        result.StatusCode = response->StatusCode;
+        result.ResponseTime = std::chrono::duration_cast<std::chrono::milliseconds>(response->ResponseTime).count();
+        result.ResponseSize = static_cast<long long>(response->Size);
+        result.BodyTruncated = response->Truncated;
+        result.Timestamp = timestamp;
+    }
+
+    if (rt) {
+        result.Tests = rt->GetTestResults();
+        const auto modified = rt->GetModifiedVariables();
+        if (!modified.empty()) {
+            result.Variables = std::map<std::string, std::string>(modified.begin(), modified.end());
+            if (!env.parallel) {
+                std::vector<std::string> keys;
+                for (const auto& [k, v] : modified) keys.push_back(k);
+                log.Debug("Variables modified", {String("keys", joined(keys, ","))});
+            }
+        }
+    }
+    if (!scriptErrors.empty()) result.ScriptError = joined(scriptErrors, "; ");
+    return result;
+}
+
+}  // namespace tolvo::cli::runner

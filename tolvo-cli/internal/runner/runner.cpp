@@ -1,0 +1,225 @@
+#include "internal/runner/runner.h"
+
+#include <ctime>
+#include <map>
+#include <thread>
+
+namespace tolvo::cli::runner {
+namespace {
+
+using logger::Int;
+using logger::String;
+
+std::map<std::string, const config::FolderScript*> folderIndex(const std::vector<config::FolderScript>& scripts) {
+    std::map<std::string, const config::FolderScript*> index;
+    for (const auto& f : scripts) index[f.folderId] = &f;  // a later entry with the same id wins
+    return index;
+}
+
+// A counting limit on requests in flight.
+class Gate {
+public:
+    explicit Gate(std::size_t capacity) : free_(capacity) {}
+    void acquire() {
+        std::unique_lock lock(mu_);
+        cv_.wait(lock, [this] { return free_ > 0; });
+        --free_;
+    }
+    void release() {
+        {
+            std::lock_guard lock(mu_);
+            ++free_;
+        }
+        cv_.notify_one();
+    }
+
+private:
+    std::mutex mu_;
+    std::condition_variable cv_;
+    std::size_t free_;
+};
+
+}  // namespace
+
+void RunContext::cancel() {
+    {
+        std::lock_guard lock(mu_);
+        cancelled_ = true;
+    }
+    cv_.notify_all();
+}
+
+bool RunContext::waitFor(std::chrono::nanoseconds delay) {
+    std::unique_lock lock(mu_);
+    return !cv_.wait_for(lock, delay, [this] { return cancelled_.load(); });
+}
+
+std::string utcTimestamp() {
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return buf;
+}
+
+RequestResult NewErrorResult(int index, std::string id, std::string name, std::string method, std::string url,
+                             std::string timestamp, std::string error) {
+    RequestResult r;
+    r.Index = index;
+    r.ID = std::move(id);
+    r.Name = std::move(name);
+    r.Method = std::move(method);
+    r.URL = std::move(url);
+    r.Timestamp = std::move(timestamp);
+    r.Error = std::move(error);
+    return r;
+}
+
+Summary BuildSummary(const std::vector<RequestResult>& results, std::chrono::nanoseconds duration) {
+    Summary s;
+    for (const auto& r : results) {
+        (IsSuccess(r) ? s.Success : s.Failure)++;
+        for (const auto& t : r.Tests) (t.Passed ? s.Tests.Passed : s.Tests.Failed)++;
+    }
+    s.Total = static_cast<int>(results.size());
+    s.Tests.Total = s.Tests.Passed + s.Tests.Failed;
+    s.Duration = std::chrono::duration<double>(duration).count();
+    s.Timestamp = utcTimestamp();
+    return s;
+}
+
+std::vector<RequestResult> RunSequential(RunContext& ctx, const std::vector<config::Request>& requests,
+                                         const templating::Variables& variables, std::chrono::nanoseconds delay,
+                                         const ResultCallback& callback, lumo::Runtime* runtime,
+                                         const std::optional<config::ScriptPair>& collectionScripts,
+                                         const std::vector<config::FolderScript>& folderScripts, bool bail,
+                                         logger::Logger& log, const RunSettings& settings) {
+    std::vector<RequestResult> results;
+    const auto folders = folderIndex(folderScripts);
+    http::CookieJar jar;
+    for (std::size_t j = 0; j < requests.size(); ++j) {
+        const auto completed = Int("completedRequests", static_cast<std::int64_t>(j));
+        if (ctx.cancelled()) {
+            log.Info("Run cancelled", {completed});
+            return results;
+        }
+        if (j > 0 && delay > std::chrono::nanoseconds::zero() && !ctx.waitFor(delay)) {
+            log.Info("Run cancelled during delay", {completed});
+            return results;
+        }
+        const auto& request = requests[j];
+        log.Debug("Executing request", {Int("index", static_cast<std::int64_t>(j)), String("name", request.name),
+                                        String("method", request.method)});
+        PipelineEnv env;
+        env.runVariables = &variables;
+        env.runtime = runtime;
+        env.collectionScripts = collectionScripts ? &*collectionScripts : nullptr;
+        if (!request.folderId.empty())
+            if (const auto it = folders.find(request.folderId); it != folders.end()) env.folderScripts = it->second;
+        env.jar = &jar;
+        env.log = &log;
+        env.settings = &settings;
+        RequestResult result = executeRequest(static_cast<int>(j), request, env);
+        if (callback) callback(result);
+        results.push_back(std::move(result));
+        if (bail && !IsSuccess(results.back())) return results;
+    }
+    return results;
+}
+
+std::vector<RequestResult> RunParallel(RunContext& ctx, const std::vector<config::Request>& requests,
+                                       const templating::Variables& variables, int parallelLimit,
+                                       const ResultCallback& callback, bool bail, logger::Logger& log,
+                                       const RunSettings& settings) {
+    std::vector<std::optional<RequestResult>> slots(requests.size());
+    bool stop = false;
+    std::mutex mu;
+    std::mutex callbackMu;
+    http::CookieJar jar;
+    Gate gate(parallelLimit > 0 ? static_cast<std::size_t>(parallelLimit) : std::max<std::size_t>(requests.size(), 1));
+    std::vector<std::thread> tasks;
+
+    const auto task = [&](std::size_t index) {
+        {
+            std::lock_guard lock(mu);
+            if (stop) {
+                gate.release();
+                return;
+            }
+        }
+        auto runtime = lumo::NewRuntime(lumo::VariableMap(variables.begin(), variables.end()), nullptr, settings.scripts);
+        PipelineEnv env;
+        env.runVariables = &variables;
+        env.runtime = runtime ? runtime->get() : nullptr;
+        env.parallel = true;
+        env.jar = &jar;
+        env.log = &log;
+        env.settings = &settings;
+        RequestResult result = executeRequest(static_cast<int>(index), requests[index], env);
+        {
+            std::lock_guard lock(mu);
+            slots[index] = result;
+            if (bail && !IsSuccess(result)) stop = true;
+        }
+        if (callback) {
+            std::lock_guard lock(callbackMu);
+            callback(result);
+        }
+        gate.release();
+    };
+
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        {
+            std::lock_guard lock(mu);
+            if (stop) break;
+        }
+        if (ctx.cancelled()) break;
+        gate.acquire();
+        tasks.emplace_back(task, i);
+    }
+    for (auto& t : tasks) t.join();
+
+    std::vector<RequestResult> results;
+    for (auto& s : slots)
+        if (s) results.push_back(std::move(*s));
+    return results;
+}
+
+RunOutcome Runner::Run(RunContext& ctx, const ResultCallback& callback) const {
+    const auto start = std::chrono::steady_clock::now();
+    const std::shared_ptr<logger::Logger> logHolder = Logger ? Logger : logger::Nop();
+    logger::Logger& out = *logHolder;
+
+    templating::Variables variables(Payload.variables.begin(), Payload.variables.end());
+    for (const auto& [k, v] : Payload.environmentVariables) variables[k] = v;
+
+    const bool parallel = Payload.mode == "parallel";
+    std::unique_ptr<lumo::Runtime> runtime;
+    if (!parallel) {
+        auto made = lumo::NewRuntime(lumo::VariableMap(variables.begin(), variables.end()), Stderr, Settings.scripts);
+        if (made) runtime = std::move(*made);
+    }
+    out.Info("Starting run", {String("mode", Payload.mode),
+                              Int("requestCount", static_cast<std::int64_t>(Payload.requests.size()))});
+
+    std::vector<RequestResult> results;
+    if (parallel) {
+        results = RunParallel(ctx, Payload.requests, variables, Payload.parallelLimit, callback, Bail, out, Settings);
+    } else {
+        const auto delay = std::chrono::nanoseconds(static_cast<long long>(Payload.delay * 1e9));
+        results = RunSequential(ctx, Payload.requests, variables, delay, callback, runtime.get(),
+                                Payload.collectionScripts, Payload.folderScripts, Bail, out, Settings);
+    }
+
+    const auto duration = std::chrono::steady_clock::now() - start;
+    RunOutcome outcome;
+    outcome.summary = BuildSummary(results, duration);
+    out.Info("Run completed", {Int("success", outcome.summary.Success), Int("failure", outcome.summary.Failure),
+                               Int("total", outcome.summary.Total), logger::Duration("duration", duration)});
+    outcome.exitCode = outcome.summary.Failure > 0 ? 1 : 0;
+    outcome.results = std::move(results);
+    return outcome;
+}
+
+}  // namespace tolvo::cli::runner

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "internal/config/run_payload.h"
+#include "internal/http/cookie_jar.h"
+#include "internal/http/transfer.h"
+#include "internal/logger/logger.h"
+#include "internal/lumo/runtime.h"
+#include "internal/runner/run_records.h"
+#include "internal/template/template.h"
+
+namespace tolvo::cli::runner {
+
+// Cancellation of a run; the command layer cancels it on SIGINT/SIGTERM.
+class RunContext {
+public:
+    virtual ~RunContext() = default;
+    void cancel();
+    bool cancelled() const { return cancelled_.load(); }
+    // Waits `delay` or until cancelled; false when cancelled.
+    virtual bool waitFor(std::chrono::nanoseconds delay);
+
+private:
+    std::atomic<bool> cancelled_{false};
+    std::mutex mu_;
+    std::condition_variable cv_;
+};
+
+using ResultCallback = std::function<void(const RequestResult&)>;
+
+struct RunOutcome {
+    std::vector<RequestResult> results;
+    Summary summary;
+    int exitCode = 0;
+};
+
+// Settings the payload does not carry.
+struct RunSettings {
+    std::size_t maxResponseBytes = http::kDefaultMaxBodyBytes;
+    lumo::RuntimeOptions scripts;
+};
+
+class Runner {
+public:
+    config::InputPayload Payload;
+    std::ostream* Stderr = nullptr;  // where a sequential run echoes script console lines
+    bool Bail = false;
+    std::shared_ptr<logger::Logger> Logger;
+    RunSettings Settings;
+
+    RunOutcome Run(RunContext& ctx, const ResultCallback& callback = {}) const;
+};
+
+// What one request's pipeline needs besides the request itself.
+struct PipelineEnv {
+    const templating::Variables* runVariables = nullptr;
+    lumo::Runtime* runtime = nullptr;  // nullptr: no scripts run
+    const config::ScriptPair* collectionScripts = nullptr;
+    const config::FolderScript* folderScripts = nullptr;
+    bool parallel = false;  // only the request's own scripts, fewer debug lines
+    http::CookieJar* jar = nullptr;
+    logger::Logger* log = nullptr;
+    const RunSettings* settings = nullptr;
+};
+
+RequestResult executeRequest(int index, const config::Request& request, const PipelineEnv& env);
+
+std::vector<RequestResult> RunSequential(RunContext& ctx, const std::vector<config::Request>& requests,
+                                         const templating::Variables& variables, std::chrono::nanoseconds delay,
+                                         const ResultCallback& callback, lumo::Runtime* runtime,
+                                         const std::optional<config::ScriptPair>& collectionScripts,
+                                         const std::vector<config::FolderScript>& folderScripts, bool bail,
+                                         logger::Logger& log, const RunSettings& settings = {});
+
+std::vector<RequestResult> RunParallel(RunContext& ctx, const std::vector<config::Request>& requests,
+                                       const templating::Variables& variables, int parallelLimit,
+                                       const ResultCallback& callback, bool bail, logger::Logger& log,
+                                       const RunSettings& settings = {});
+
+Summary BuildSummary(const std::vector<RequestResult>& results, std::chrono::nanoseconds duration);
+
+RequestResult NewErrorResult(int index, std::string id, std::string name, std::string method, std::string url,
+                             std::string timestamp, std::string error);
+
+// The current UTC time as RFC 3339 with whole seconds and "Z".
+std::string utcTimestamp();
+
+}  // namespace tolvo::cli::runner

@@ -1,0 +1,297 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <sstream>
+
+#include "internal/runner/runner.h"
+#include "testing/scenario_server.h"
+
+namespace {
+
+using namespace tolvo::cli;
+using runner::RequestResult;
+using runner::RunContext;
+using runner::Runner;
+using testing::HasSubstr;
+using testing::StartsWith;
+
+// Delays are recorded instead of waited; a wait can cancel the run.
+class FakeContext : public RunContext {
+public:
+    bool waitFor(std::chrono::nanoseconds delay) override {
+        waits.push_back(delay);
+        if (cancelOnWait && waits.size() == cancelOnWait) {
+            cancel();
+            return false;
+        }
+        return true;
+    }
+    std::vector<std::chrono::nanoseconds> waits;
+    std::size_t cancelOnWait = 0;
+};
+
+class RunnerTest : public testing::Test {
+protected:
+    void SetUp() override { server.start(); }
+
+    config::Request req(const std::string& path, const std::string& name = "") {
+        config::Request r;
+        r.id = "req_" + std::to_string(next++);
+        r.name = name.empty() ? path : name;
+        r.method = "GET";
+        r.url = server.baseUrl() + path;
+        r.timeout = 10;
+        r.followRedirects = true;
+        return r;
+    }
+
+    runner::RunOutcome run(config::InputPayload payload, bool bail = false, RunContext* ctx = nullptr) {
+        Runner r;
+        r.Payload = std::move(payload);
+        r.Bail = bail;
+        r.Stderr = &console;
+        logger::LoggerSettings s;
+        s.level = logger::kDebug;
+        s.writer = &logLines;
+        s.noColor = true;
+        r.Logger = logger::New(s);
+        RunContext plain;
+        callbacks.clear();
+        return r.Run(ctx ? *ctx : plain, [this](const RequestResult& res) { callbacks.push_back(res); });
+    }
+
+    int sent(const std::string& path) {
+        int n = 0;
+        for (const auto& r : server.requests()) n += r.path == path;
+        return n;
+    }
+
+    tolvo::testkit::ScenarioServer server;
+    std::ostringstream console;
+    std::ostringstream logLines;
+    std::vector<RequestResult> callbacks;
+    int next = 0;
+};
+
+config::InputPayload payloadOf(std::vector<config::Request> requests) {
+    config::InputPayload p;
+    p.requests = std::move(requests);
+    return p;
+}
+
+TEST_F(RunnerTest, AFailedConnectionIsAnErrorResult) {
+    auto r = req("/x", "down");
+    r.url = "http://127.0.0.1:1/x";
+    const auto out = run(payloadOf({r}));
+    ASSERT_EQ(out.results.size(), 1u);
+    const auto& res = out.results[0];
+    EXPECT_EQ(res.Type, "result");
+    EXPECT_EQ(res.StatusCode, std::nullopt);
+    EXPECT_THAT(res.Error.value_or(""), StartsWith("request failed: "));
+    EXPECT_EQ(res.ResponseTime, 0);
+    EXPECT_EQ(res.ResponseSize, 0);
+    EXPECT_TRUE(res.Tests.empty());
+    EXPECT_EQ(res.URL, "http://127.0.0.1:1/x");
+    EXPECT_TRUE(std::regex_match(res.Timestamp, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")));
+    EXPECT_EQ(out.summary.Success, 0);
+    EXPECT_EQ(out.summary.Failure, 1);
+    EXPECT_EQ(out.exitCode, 1);
+    EXPECT_THAT(logLines.str(), HasSubstr("Request failed | name=down error=request failed: "));
+}
+
+TEST_F(RunnerTest, SuccessIsByStatusOnlyAndTestsNeverChangeTheExitCode) {
+    for (int code : {200, 399, 302}) {
+        RequestResult r;
+        r.StatusCode = code;
+        EXPECT_TRUE(runner::IsSuccess(r)) << code;
+    }
+    for (int code : {199, 400, 500}) {
+        RequestResult r;
+        r.StatusCode = code;
+        EXPECT_FALSE(runner::IsSuccess(r)) << code;
+    }
+    EXPECT_FALSE(runner::IsSuccess(RequestResult{}));
+
+    auto failingTests = req("/status/200");
+    failingTests.postscript = "lumo.test('t', () => lumo.expect(lumo.response.status).toBe(201))";
+    auto out = run(payloadOf({failingTests}));
+    EXPECT_EQ(out.exitCode, 0);
+    EXPECT_EQ(out.summary.Tests, (runner::TestSummary{0, 1, 1}));
+
+    auto passingOn500 = req("/status/500");
+    passingOn500.postscript = "lumo.test('t', () => lumo.expect(lumo.response.status).toBe(500))";
+    auto notFollowed = req("/redirect/1");
+    notFollowed.followRedirects = false;
+    out = run(payloadOf({passingOn500, notFollowed}));
+    EXPECT_EQ(out.exitCode, 1);
+    EXPECT_EQ(out.summary.Success, 1);
+    EXPECT_EQ(out.summary.Failure, 1);
+    EXPECT_EQ(out.summary.Tests, (runner::TestSummary{1, 0, 1}));
+    EXPECT_EQ(out.results[1].StatusCode, 302);
+}
+
+TEST_F(RunnerTest, BailStopsAfterTheFirstFailure) {
+    const auto out = run(payloadOf({req("/a"), req("/status/404"), req("/c")}), true);
+    ASSERT_EQ(out.results.size(), 2u);
+    EXPECT_EQ(callbacks.size(), 2u);
+    EXPECT_EQ(out.summary.Total, 2);
+    EXPECT_EQ(sent("/c"), 0);
+}
+
+TEST_F(RunnerTest, DelaysComeBetweenRequestsAndCancellationEndsTheRun) {
+    auto payload = payloadOf({req("/a"), req("/b"), req("/c")});
+    payload.delay = 1.5;
+    FakeContext ctx;
+    auto out = run(payload, false, &ctx);
+    EXPECT_EQ(out.results.size(), 3u);
+    EXPECT_EQ(ctx.waits, (std::vector<std::chrono::nanoseconds>{std::chrono::milliseconds(1500), std::chrono::milliseconds(1500)}));
+
+    FakeContext cancelling;
+    cancelling.cancelOnWait = 2;
+    out = run(payload, false, &cancelling);
+    EXPECT_EQ(out.results.size(), 2u);
+    EXPECT_EQ(out.summary.Total, 2);
+    EXPECT_THAT(logLines.str(), HasSubstr("Run cancelled during delay | completedRequests=2"));
+
+    FakeContext before;
+    before.cancel();
+    out = run(payload, false, &before);
+    EXPECT_TRUE(out.results.empty());
+    EXPECT_EQ(out.exitCode, 0);
+    EXPECT_THAT(logLines.str(), HasSubstr("Run cancelled | completedRequests=0"));
+}
+
+TEST_F(RunnerTest, ScriptChainsStopAtTheirFirstFailure) {
+    struct Case {
+        const char* collectionPre;
+        const char* folderPre;
+        const char* requestPre;
+        const char* requestPost;
+        const char* folderPost;
+        const char* collectionPost;
+        std::vector<std::string> ran;
+        std::vector<std::string> errorStarts;
+    } cases[] = {
+        {"throw new Error('c')", "mark('fp')", "mark('rp')", "", "", "", {}, {"pre-script error: Error: c"}},
+        {"mark('cp')", "", "throw new Error('r')", "mark('post')", "", "", {"cp", "post"}, {"pre-script error: Error: r"}},
+        {"", "", "", "throw new Error('p')", "mark('fpost')", "mark('cpost')", {}, {"post-script error: Error: p"}},
+        {"", "", "", "mark('rpost')", "", "mark('cpost')", {"rpost", "cpost"}, {}},
+        {"", "", "throw 'one'", "throw 'two'", "", "", {}, {"pre-script error: one", "post-script error: two"}},
+    };
+    for (const auto& c : cases) {
+        auto r = req("/a");
+        r.folderId = "f1";
+        r.prescript = c.requestPre;
+        r.postscript = c.requestPost;
+        auto other = config::FolderScript{"f2", "other", "mark('wrong folder')", "mark('wrong folder')"};
+        auto payload = payloadOf({r});
+        payload.collectionScripts = config::ScriptPair{c.collectionPre, c.collectionPost};
+        payload.folderScripts = {other, config::FolderScript{"f1", "old", "mark('stale')", ""},
+                                 config::FolderScript{"f1", "folder", c.folderPre, c.folderPost}};
+        payload.collectionScripts->prescript =
+            std::string("var mark = n => lumo.variables.set('ran', (lumo.variables.get('ran') || '') + n + ';');") +
+            c.collectionPre;
+        const auto out = run(payload);
+        ASSERT_EQ(out.results.size(), 1u);
+        const auto& res = out.results[0];
+        EXPECT_EQ(res.StatusCode, 200);  // a failed script never keeps the request back
+        std::string want;
+        for (const auto& m : c.ran) want += m + ";";
+        const std::string ran = res.Variables ? res.Variables->count("ran") ? res.Variables->at("ran") : "" : "";
+        EXPECT_EQ(ran, want) << c.collectionPre << "|" << c.requestPre << "|" << c.requestPost;
+        if (c.errorStarts.empty()) {
+            EXPECT_FALSE(res.ScriptError.has_value());
+        } else {
+            std::string joined;
+            for (const auto& e : c.errorStarts) joined += (joined.empty() ? "" : "; ") + e;
+            EXPECT_EQ(res.ScriptError.value_or(""), joined);
+        }
+    }
+}
+
+TEST_F(RunnerTest, UrlsResolveFromScriptsThenTheRun) {
+    auto named = req("/x");
+    named.url = "{{host}}/users";
+    auto payload = payloadOf({named});
+    payload.variables = {{"host", "wrong"}};
+    payload.environmentVariables = {{"host", "localhost:" + std::to_string(server.port())}};
+    auto out = run(payload);
+    EXPECT_EQ(out.results[0].URL, "http://localhost:" + std::to_string(server.port()) + "/users");
+    EXPECT_EQ(out.results[0].StatusCode, 200);
+
+    payload.variables.clear();
+    payload.environmentVariables.clear();
+    out = run(payload);
+    EXPECT_EQ(out.results[0].URL, "{{host}}/users");
+    EXPECT_TRUE(out.results[0].Error.has_value());
+    EXPECT_THAT(logLines.str(), HasSubstr("Unresolved variables | variables=host request=/x"));
+}
+
+TEST_F(RunnerTest, ScriptChangesAreAppliedBeforeSending) {
+    auto r = req("/echo");
+    r.headers = {{"X-Drop", "1", true}, {"Accept", "text/plain", true}};
+    r.prescript =
+        "lumo.variables.set('path', 'echo'); lumo.request.url = lumo.request.url.replace('/echo', '/{{path}}');"
+        "lumo.request.method = 'post'; lumo.request.body = 'b={{path}}';"
+        "lumo.request.headers.add('X-Added', 'yes'); lumo.request.headers.add('x-drop', 'again');"
+        "lumo.request.headers.remove('X-DROP'); lumo.request.setAuth('bearer', 'tok');";
+    const auto out = run(payloadOf({r}));
+    ASSERT_EQ(out.results.size(), 1u);
+    EXPECT_EQ(out.results[0].Method, "post");
+    const auto seen = server.requests().back();
+    EXPECT_EQ(seen.method, "POST");
+    EXPECT_EQ(seen.body, "b=echo");
+    EXPECT_EQ(seen.header("X-Added"), "yes");
+    EXPECT_EQ(seen.header("X-Drop"), "");
+    EXPECT_EQ(seen.header("Authorization"), "Bearer tok");
+    EXPECT_EQ(seen.header("Accept"), "text/plain");
+}
+
+TEST_F(RunnerTest, VariablesAndCookiesCarryThroughASequentialRun) {
+    auto first = req("/cookie/set?sid=1");
+    first.postscript = "lumo.variables.set('token', 't-' + lumo.response.status); var shared = 41;";
+    auto second = req("/cookie/echo");
+    second.postscript = "lumo.test('sees cookie and global', () => { lumo.expect(lumo.response.body).toBe('sid=1');"
+                        " lumo.expect(shared + 1).toBe(42); })";
+    auto plain = req("/a");
+    auto out = run(payloadOf({first, second}));
+    ASSERT_EQ(out.results.size(), 2u);
+    EXPECT_EQ(out.results[1].Variables, (std::map<std::string, std::string>{{"token", "t-200"}}));
+    ASSERT_EQ(out.results[1].Tests.size(), 1u);
+    EXPECT_TRUE(out.results[1].Tests[0].Passed) << out.results[1].Tests[0].Error.value_or("");
+
+    out = run(payloadOf({plain}));
+    EXPECT_FALSE(out.results[0].Variables.has_value());
+    EXPECT_FALSE(out.results[0].ScriptError.has_value());
+    EXPECT_EQ(callbacks, out.results);
+}
+
+TEST_F(RunnerTest, AnEmptyRunReportsAnEmptySummary) {
+    const auto out = run(config::InputPayload{});
+    EXPECT_TRUE(out.results.empty());
+    EXPECT_EQ(out.summary.Total, 0);
+    EXPECT_EQ(out.exitCode, 0);
+    EXPECT_THAT(logLines.str(), HasSubstr("Starting run | mode=sequential requestCount=0"));
+    EXPECT_THAT(logLines.str(), HasSubstr("Run completed | success=0 failure=0 total=0 duration="));
+}
+
+TEST_F(RunnerTest, ACutBodyIsReported) {
+    Runner r;
+    r.Payload = payloadOf({req("/status/200")});
+    r.Settings.maxResponseBytes = 3;
+    RunContext ctx;
+    const auto out = r.Run(ctx);
+    EXPECT_TRUE(out.results[0].BodyTruncated);
+    EXPECT_EQ(out.results[0].ResponseSize, 3);
+}
+
+TEST_F(RunnerTest, ScriptConsoleGoesToTheRunnersStream) {
+    auto r = req("/a");
+    r.prescript = "console.log('hello from', lumo.request.method)";
+    run(payloadOf({r}));
+    EXPECT_EQ(console.str(), "hello from GET\n");
+}
+
+}  // namespace
