@@ -3,7 +3,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <regex>
 #include <sstream>
+#include <thread>
 
 #include "internal/runner/runner.h"
 #include "testing/scenario_server.h"
@@ -60,6 +62,13 @@ protected:
         RunContext plain;
         callbacks.clear();
         return r.Run(ctx ? *ctx : plain, [this](const RequestResult& res) { callbacks.push_back(res); });
+    }
+
+    // The server records a request just after answering it; wait for that.
+    tolvo::testkit::RecordedRequest lastRequest(std::size_t count) {
+        for (int i = 0; i < 2000 && server.requests().size() < count; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return server.requests().back();
     }
 
     int sent(const std::string& path) {
@@ -240,7 +249,7 @@ TEST_F(RunnerTest, ScriptChangesAreAppliedBeforeSending) {
     const auto out = run(payloadOf({r}));
     ASSERT_EQ(out.results.size(), 1u);
     EXPECT_EQ(out.results[0].Method, "post");
-    const auto seen = server.requests().back();
+    const auto seen = lastRequest(1);
     EXPECT_EQ(seen.method, "POST");
     EXPECT_EQ(seen.body, "b=echo");
     EXPECT_EQ(seen.header("X-Added"), "yes");
