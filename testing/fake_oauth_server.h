@@ -5,6 +5,7 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "testing/loopback_server.h"
 
@@ -23,11 +24,15 @@ public:
 
     void answer(int status, nlohmann::json body);
     int tokenRequests() const { return tokenRequests_.load(); }
+    // The form body and content type of the last token request, recorded before the answer goes out.
+    std::pair<std::string, std::string> lastForm() const;
 
 private:
-    std::mutex mu_;
+    mutable std::mutex mu_;
     int status_ = 200;
     nlohmann::json body_;
+    std::string lastBody_;
+    std::string lastContentType_;
     std::atomic<int> tokenRequests_{0};
 };
 

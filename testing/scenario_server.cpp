@@ -15,6 +15,7 @@ int numberAfter(const std::string& path, const std::string& prefix) {
 ScenarioServer::ScenarioServer() {
     auto& s = http();
     s.new_task_queue = [] { return new httplib::ThreadPool(32); };
+    s.set_tcp_nodelay(true);
     const auto status = [](const httplib::Request& req, httplib::Response& res) {
         const int code = numberAfter(req.path, "/status/");
         res.status = code;

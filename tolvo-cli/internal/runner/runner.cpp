@@ -16,29 +16,6 @@ std::map<std::string, const config::FolderScript*> folderIndex(const std::vector
     return index;
 }
 
-// A counting limit on requests in flight.
-class Gate {
-public:
-    explicit Gate(std::size_t capacity) : free_(capacity) {}
-    void acquire() {
-        std::unique_lock lock(mu_);
-        cv_.wait(lock, [this] { return free_ > 0; });
-        --free_;
-    }
-    void release() {
-        {
-            std::lock_guard lock(mu_);
-            ++free_;
-        }
-        cv_.notify_one();
-    }
-
-private:
-    std::mutex mu_;
-    std::condition_variable cv_;
-    std::size_t free_;
-};
-
 }  // namespace
 
 void RunContext::cancel() {
@@ -128,57 +105,54 @@ std::vector<RequestResult> RunSequential(RunContext& ctx, const std::vector<conf
     return results;
 }
 
+// Up to the limit of requests run at once, on that many worker threads that
+// take the requests in payload order. A worker checks the stop flag and the
+// cancellation before it starts its next request, so bail and cancellation
+// only stop new starts; requests in flight run to their end.
 std::vector<RequestResult> RunParallel(RunContext& ctx, const std::vector<config::Request>& requests,
                                        const templating::Variables& variables, int parallelLimit,
                                        const ResultCallback& callback, bool bail, logger::Logger& log,
                                        const RunSettings& settings) {
     std::vector<std::optional<RequestResult>> slots(requests.size());
+    std::size_t next = 0;
     bool stop = false;
-    std::mutex mu;
+    std::mutex mu;  // guards slots, next and stop
     std::mutex callbackMu;
     http::CookieJar jar;
-    Gate gate(parallelLimit > 0 ? static_cast<std::size_t>(parallelLimit) : std::max<std::size_t>(requests.size(), 1));
-    std::vector<std::thread> tasks;
+    const std::size_t capacity = parallelLimit > 0 ? static_cast<std::size_t>(parallelLimit) : requests.size();
 
-    const auto task = [&](std::size_t index) {
-        {
-            std::lock_guard lock(mu);
-            if (stop) {
-                gate.release();
-                return;
+    const auto worker = [&] {
+        while (true) {
+            std::size_t index = 0;
+            {
+                std::lock_guard lock(mu);
+                if (stop || ctx.cancelled() || next >= requests.size()) return;
+                index = next++;
+            }
+            auto runtime =
+                lumo::NewRuntime(lumo::VariableMap(variables.begin(), variables.end()), nullptr, settings.scripts);
+            PipelineEnv env;
+            env.runVariables = &variables;
+            env.runtime = runtime ? runtime->get() : nullptr;
+            env.parallel = true;
+            env.jar = &jar;
+            env.log = &log;
+            env.settings = &settings;
+            RequestResult result = executeRequest(static_cast<int>(index), requests[index], env);
+            {
+                std::lock_guard lock(mu);
+                slots[index] = result;
+                if (bail && !IsSuccess(result)) stop = true;
+            }
+            if (callback) {
+                std::lock_guard lock(callbackMu);
+                callback(result);
             }
         }
-        auto runtime = lumo::NewRuntime(lumo::VariableMap(variables.begin(), variables.end()), nullptr, settings.scripts);
-        PipelineEnv env;
-        env.runVariables = &variables;
-        env.runtime = runtime ? runtime->get() : nullptr;
-        env.parallel = true;
-        env.jar = &jar;
-        env.log = &log;
-        env.settings = &settings;
-        RequestResult result = executeRequest(static_cast<int>(index), requests[index], env);
-        {
-            std::lock_guard lock(mu);
-            slots[index] = result;
-            if (bail && !IsSuccess(result)) stop = true;
-        }
-        if (callback) {
-            std::lock_guard lock(callbackMu);
-            callback(result);
-        }
-        gate.release();
     };
-
-    for (std::size_t i = 0; i < requests.size(); ++i) {
-        {
-            std::lock_guard lock(mu);
-            if (stop) break;
-        }
-        if (ctx.cancelled()) break;
-        gate.acquire();
-        tasks.emplace_back(task, i);
-    }
-    for (auto& t : tasks) t.join();
+    std::vector<std::thread> workers;
+    for (std::size_t i = 0; i < std::min(capacity, requests.size()); ++i) workers.emplace_back(worker);
+    for (auto& t : workers) t.join();
 
     std::vector<RequestResult> results;
     for (auto& s : slots)

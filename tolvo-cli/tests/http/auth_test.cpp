@@ -177,9 +177,9 @@ TEST(ApplyAuth, OAuth2ClientCredentialsAreFetchedOnceAndCached) {
         EXPECT_EQ(r.headers.get("Authorization"), "Bearer tok-1");
     }
     EXPECT_EQ(server.tokenRequests(), 1);
-    const auto sent = server.requests().front();
-    EXPECT_EQ(sent.body, "client_id=client-1&client_secret=s3cret&grant_type=client_credentials&scope=read+write");
-    EXPECT_EQ(sent.header("Content-Type"), "application/x-www-form-urlencoded");
+    const auto [body, contentType] = server.lastForm();
+    EXPECT_EQ(body, "client_id=client-1&client_secret=s3cret&grant_type=client_credentials&scope=read+write");
+    EXPECT_EQ(contentType, "application/x-www-form-urlencoded");
 }
 
 TEST(ApplyAuth, OAuth2CachedTokenExpiresWhenItsAnswerSays) {

@@ -1,0 +1,142 @@
+#include <pugixml.hpp>
+
+#include <cstdio>
+#include <ostream>
+
+#include "internal/output/report_writers.h"
+#include "internal/output/utf8_text.h"
+
+namespace tolvo::cli {
+namespace {
+
+std::string seconds3(double seconds) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.3f", seconds);
+    return buf;
+}
+
+std::string className(const std::string& id) {
+    const auto slash = id.find('/');
+    if (id.empty() || slash == std::string::npos || slash == 0) return "root";
+    return id.substr(0, slash);
+}
+
+bool isXmlChar(char32_t c) {
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// Character data and attribute values escaped the way JUnit readers expect:
+// quotes, tabs and line breaks as numeric references.
+std::string escaped(std::string_view text) {
+    std::string out;
+    for (std::size_t at = 0; at < text.size();) {
+        const auto r = decodeUtf8(text, at);
+        const std::size_t width = r.width > 0 ? r.width : 1;
+        const char32_t c = r.valid ? r.rune : U'\uFFFD';
+        switch (c) {
+        case '"': out += "&#34;"; break;
+        case '\'': out += "&#39;"; break;
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '\t': out += "&#x9;"; break;
+        case '\n': out += "&#xA;"; break;
+        case '\r': out += "&#xD;"; break;
+        default:
+            if (!r.valid || !isXmlChar(c)) appendUtf8(out, U'\uFFFD');
+            else out.append(text.substr(at, width));
+        }
+        at += width;
+    }
+    return out;
+}
+
+struct SuiteCounts {
+    int tests = 0;
+    int failures = 0;
+    int errors = 0;
+};
+
+pugi::xml_node addCase(pugi::xml_node suite, const std::string& name, const std::string& cls, double seconds,
+                       SuiteCounts& counts) {
+    pugi::xml_node c = suite.append_child("testcase");
+    c.append_attribute("name") = name.c_str();
+    c.append_attribute("classname") = cls.c_str();
+    c.append_attribute("time") = seconds3(seconds).c_str();
+    ++counts.tests;
+    return c;
+}
+
+void addProblem(pugi::xml_node testcase, const char* element, const std::string& message, const char* type,
+                SuiteCounts& counts) {
+    pugi::xml_node p = testcase.append_child(element);
+    p.append_attribute("message") = message.c_str();
+    p.append_attribute("type") = type;
+    (std::string(element) == "error" ? counts.errors : counts.failures)++;
+}
+
+void addResult(pugi::xml_node suite, const runner::RequestResult& r, SuiteCounts& counts) {
+    const std::string cls = className(r.ID);
+    const double responseSeconds = static_cast<double>(r.ResponseTime) / 1000.0;
+    if (r.Error) {
+        addProblem(addCase(suite, r.Name, cls, responseSeconds, counts), "error", *r.Error, "NetworkError", counts);
+        return;
+    }
+    for (const auto& t : r.Tests) {
+        pugi::xml_node c = addCase(suite, r.Name + ": " + t.Name, cls, t.Duration, counts);
+        if (!t.Passed) addProblem(c, "failure", t.Error.value_or(t.Name), "AssertionError", counts);
+    }
+    const bool httpFailure = r.StatusCode && *r.StatusCode >= 400;
+    // A request with tests still gets a case for an HTTP failure, so that the
+    // report fails exactly when the run's exit code does.
+    if (!r.Tests.empty() && !httpFailure) return;
+    pugi::xml_node c = addCase(suite, r.Name, cls, responseSeconds, counts);
+    if (httpFailure) addProblem(c, "failure", "HTTP " + std::to_string(*r.StatusCode), "HTTPError", counts);
+}
+
+// Indented by two spaces per level; an element without children is written
+// as a start tag directly followed by its end tag.
+void writeElement(std::string& out, pugi::xml_node node, int depth) {
+    const std::string indent(static_cast<std::size_t>(depth) * 2, ' ');
+    out += indent + "<" + node.name();
+    for (pugi::xml_attribute a : node.attributes()) out += std::string(" ") + a.name() + "=\"" + escaped(a.value()) + "\"";
+    out += ">";
+    if (node.first_child()) {
+        for (pugi::xml_node child : node.children()) {
+            out += "\n";
+            writeElement(out, child, depth + 1);
+        }
+        out += "\n" + indent;
+    }
+    out += std::string("</") + node.name() + ">";
+}
+
+}  // namespace
+
+WriteError JUnitWriter::WriteResults(std::ostream& w, const std::vector<runner::RequestResult>& results,
+                                     const runner::Summary& summary) const {
+    pugi::xml_document doc;
+    pugi::xml_node suites = doc.append_child("testsuites");
+    pugi::xml_node suite = suites.append_child("testsuite");
+    suite.append_attribute("name") = "tolvo-cli";
+    SuiteCounts counts;
+    for (const auto& r : results) addResult(suite, r, counts);
+    // The counters stand before the cases' content but are known only after them.
+    suite.append_attribute("tests") = counts.tests;
+    suite.append_attribute("failures") = counts.failures;
+    suite.append_attribute("errors") = counts.errors;
+    suite.append_attribute("time") = seconds3(summary.Duration).c_str();
+
+    const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    w.write(declaration.data(), static_cast<std::streamsize>(declaration.size()));
+    if (!w) return std::string("write failed");
+    std::string body;
+    writeElement(body, suites, 0);
+    w.write(body.data(), static_cast<std::streamsize>(body.size()));
+    w.flush();
+    if (!w) return std::string("write failed");
+    return std::nullopt;
+}
+
+}  // namespace tolvo::cli
