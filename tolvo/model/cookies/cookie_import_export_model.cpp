@@ -1,14 +1,7 @@
 #include "model/cookies/cookie_import_export_model.h"
+#include "model/cookies/optional_json.h"
 
 namespace tolvo {
-namespace {
-
-template <typename T>
-nlohmann::ordered_json orNull(const std::optional<T>& v) {
-    return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(nullptr);
-}
-
-}  // namespace
 
 std::string toString(CookieImportFormat format) {
     switch (format) {

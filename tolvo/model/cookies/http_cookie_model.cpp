@@ -1,14 +1,7 @@
 #include "model/cookies/http_cookie_model.h"
+#include "model/cookies/optional_json.h"
 
 namespace tolvo {
-namespace {
-
-template <typename T>
-nlohmann::ordered_json orNull(const std::optional<T>& v) {
-    return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(nullptr);
-}
-
-}  // namespace
 
 bool HttpCookieModel::isExpiredAt(CookieTime now) const {
     if (sessionCookie || !expires) return false;

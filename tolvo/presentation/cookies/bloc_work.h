@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/event_loop.h"
+#include "repository/cookies/cookie_text.h"
 
 #include <QObject>
 
@@ -15,13 +16,7 @@ namespace tolvo {
 // The detail text of an error state: the exception's own text, or a general sentence for
 // anything that is no exception of ours.
 inline std::string errorDetail(std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "An unexpected error occurred. Please try again.";
-    }
+    return failureText(failure, "An unexpected error occurred. Please try again.");
 }
 
 // Runs `work` on a worker and hands its value (or failure) to `done` on the UI event loop,

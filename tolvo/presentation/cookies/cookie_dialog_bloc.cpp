@@ -61,9 +61,7 @@ void CookieDialogBloc::onImport(std::function<CookieImportResult()> run, std::st
                                     [this](std::optional<CookieImportResult> result, std::exception_ptr failure) {
                                         if (failure) return setState(CookieDialogError{"Import error", errorDetail(failure)});
                                         if (!result->errors.empty()) {
-                                            std::string details;
-                                            for (const auto& e : result->errors) details += (details.empty() ? "" : "\n") + e;
-                                            return setState(CookieDialogError{"Import failed", details});
+                                            return setState(CookieDialogError{"Import failed", joinTexts(result->errors, "\n")});
                                         }
                                         setState(CookieImportCompleted{std::move(*result)});
                                     });

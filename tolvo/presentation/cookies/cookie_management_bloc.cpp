@@ -8,15 +8,6 @@
 #include <algorithm>
 
 namespace tolvo {
-namespace {
-
-std::string joined(const std::vector<std::string>& parts) {
-    std::string out;
-    for (const auto& p : parts) out += (out.empty() ? "" : ", ") + p;
-    return out;
-}
-
-}  // namespace
 
 CookieManagementBloc::CookieManagementBloc(std::shared_ptr<ICookieRepository> repository,
                                            CookieValidationService validator, QObject* parent)
@@ -61,7 +52,7 @@ void CookieManagementBloc::onLoad(const LoadCookies& e) {
 bool CookieManagementBloc::rejectInvalid(const HttpCookieModel& cookie, const char* operation) {
     const auto result = validator_.validateCookie(cookie);
     if (result.isValid) return false;
-    setState(CookieManagementError{"Cookie validation failed: " + joined(result.errors), operation});
+    setState(CookieManagementError{"Cookie validation failed: " + joinTexts(result.errors, ", "), operation});
     return true;
 }
 

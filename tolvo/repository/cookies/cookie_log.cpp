@@ -1,5 +1,7 @@
 #include "repository/cookies/cookie_log.h"
 
+#include "core/logging/app_logger.h"
+
 #include <mutex>
 
 namespace tolvo::cookie_log {
@@ -15,14 +17,27 @@ std::function<void(const Line&)>& sinkSlot() {
     return sink;
 }
 
+void toFacade(const Line& line) {
+    static const AppLogger logger = AppLogger::shared().scoped("network", "Cookie");
+    std::optional<LogMetadata> metadata;
+    if (!line.metadata.empty()) metadata = line.metadata;
+    if (line.level == "debug") return logger.debug(line.message, {line.function, metadata});
+    if (line.level == "info") return logger.info(line.message, {line.function, metadata});
+    std::optional<LogError> error;
+    if (!line.error.empty()) error = LogError(line.error);
+    if (line.level == "warning") return logger.warning(line.message, {line.function, error, metadata});
+    logger.error(line.message, {line.function, error, metadata});
+}
+
 void write(Line line) {
+    toFacade(line);
     std::lock_guard lock(sinkMutex());
     if (sinkSlot()) sinkSlot()(line);
 }
 
 Line make(std::string level, std::string message, std::string_view function, std::string_view error = {}) {
     return Line{std::move(level), std::move(message), std::string(function), std::string(error),
-                nlohmann::json::object()};
+                nlohmann::ordered_json::object()};
 }
 
 }  // namespace
@@ -52,7 +67,8 @@ void validationError(std::string_view error) { write(make("warning", "Cookie val
 
 void enabledStatusChanged(std::int64_t cookieId, bool enabled) {
     auto l = make("info", "Cookie enabled status changed", "logEnabledStatusChanged");
-    l.metadata = {{"cookieId", cookieId}, {"enabled", enabled}};
+    l.metadata["cookieId"] = cookieId;
+    l.metadata["enabled"] = enabled;
     write(std::move(l));
 }
 
@@ -65,7 +81,8 @@ void fetch(std::optional<std::int64_t> workspaceId, std::optional<std::size_t> c
 
 void importCompleted(std::size_t count, std::string_view source) {
     auto l = make("info", "Cookie import completed", "logImportCompleted");
-    l.metadata = {{"count", count}, {"source", source}};
+    l.metadata["count"] = count;
+    l.metadata["source"] = source;
     write(std::move(l));
 }
 
@@ -101,7 +118,8 @@ void expiredRemoved(std::size_t count) {
 
 void blocEvent(std::string_view eventName, const nlohmann::json& metadata) {
     auto l = make("debug", "BLoC event", eventName);
-    if (metadata.is_object()) l.metadata = metadata;
+    if (metadata.is_object())
+        for (const auto& [k, v] : metadata.items()) l.metadata[k] = v;
     write(std::move(l));
 }
 

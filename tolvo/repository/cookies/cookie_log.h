@@ -16,10 +16,11 @@ struct Line {
     std::string message;
     std::string function;
     std::string error;
-    nlohmann::json metadata = nlohmann::json::object();
+    nlohmann::ordered_json metadata = nlohmann::ordered_json::object();
 };
 
-// Where the lines go; tests install a recorder. An empty sink drops them.
+// Every line goes to the logging facade (category "network", component "Cookie") and, when one
+// is installed, to this extra sink, which tests use to read the lines.
 void setSink(std::function<void(const Line&)> sink);
 
 void operationError(std::string_view error, std::string_view operation);

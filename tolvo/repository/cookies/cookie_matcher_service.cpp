@@ -4,7 +4,6 @@
 #include "repository/cookies/cookie_url.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace tolvo {
 namespace {
@@ -14,11 +13,6 @@ bool endsWith(const std::string& text, const std::string& tail) {
 }
 
 }  // namespace
-
-std::string asciiLower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 bool cookiePathMatches(std::string cookiePath, std::string requestPath) {
     if (cookiePath.empty()) cookiePath = "/";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/cookies/http_cookie_model.h"
+#include "repository/cookies/cookie_text.h"
 
 #include <string>
 #include <vector>
@@ -21,8 +22,6 @@ public:
     static bool sameSiteAllows(const std::optional<std::string>&) { return true; }
 };
 
-// Lower case ASCII.
-std::string asciiLower(std::string text);
 // RFC 6265 path-match, with an empty path on either side read as "/".
 bool cookiePathMatches(std::string cookiePath, std::string requestPath);
 

@@ -2,6 +2,7 @@
 
 #include "core/event_loop.h"
 #include "repository/cookies/cookie_log.h"
+#include "repository/cookies/cookie_text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,16 +12,6 @@ namespace {
 
 using std::chrono::duration_cast;
 using std::chrono::milliseconds;
-
-std::string failureText(std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
 
 long long msBetween(Clock::TimePoint from, Clock::TimePoint to) { return duration_cast<milliseconds>(to - from).count(); }
 
@@ -274,9 +265,7 @@ void CookieBackgroundService::runHealthCheck(std::function<void()> then) {
                 try {
                     const HealthReport report = buildHealthReport(probeFailure);
                     if (!report.isHealthy) {
-                        std::string joined;
-                        for (const auto& issue : report.issues) joined += (joined.empty() ? "" : ", ") + issue;
-                        appendEvent("Health check detected issues: " + joined);
+                        appendEvent("Health check detected issues: " + joinTexts(report.issues, ", "));
                     }
                 } catch (const std::exception& e) {
                     cookie_log::operationError(e.what(), "health_check");

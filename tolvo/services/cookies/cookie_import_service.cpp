@@ -13,12 +13,6 @@
 namespace tolvo {
 namespace {
 
-std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
-    std::string out;
-    for (const auto& p : parts) out += (out.empty() ? "" : separator) + p;
-    return out;
-}
-
 bool isUtf8(const std::string& bytes) {
     const QByteArray raw = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
     return QString::fromUtf8(raw).toUtf8() == raw;
@@ -91,7 +85,7 @@ CookieImportResult CookieImportService::importFromContent(const std::string& con
                                                      : format;
         const ParseResult parsed = CookieAdapterFactory::getAdapter(resolved).parse(content, ImportOptions{});
         if (!parsed.errors.empty() && parsed.cookies.empty())
-            return CookieImportResult::failure("Parse failed: " + joined(parsed.errors, ", "), toString(resolved));
+            return CookieImportResult::failure("Parse failed: " + joinTexts(parsed.errors, ", "), toString(resolved));
 
         CookieImportResult result;
         result.warnings = parsed.warnings;

@@ -2,38 +2,8 @@
 
 #include "repository/cookies/cookie_matcher_service.h"
 
-#include <charconv>
 
 namespace tolvo {
-
-std::string trimCopy(const std::string& text) {
-    const char* ws = " \t\n\r\f\v";
-    const auto first = text.find_first_not_of(ws);
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(ws);
-    return text.substr(first, last - first + 1);
-}
-
-std::vector<std::string> splitOn(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (true) {
-        const auto at = text.find(separator, start);
-        parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
-        if (at == std::string::npos) return parts;
-        start = at + 1;
-    }
-}
-
-std::optional<long long> parseWholeNumber(const std::string& text) {
-    if (text.empty()) return std::nullopt;
-    const char* begin = text.data();
-    if (*begin == '+') ++begin;
-    long long n = 0;
-    const auto [end, ec] = std::from_chars(begin, text.data() + text.size(), n);
-    if (ec != std::errc() || end != text.data() + text.size() || begin == text.data() + text.size()) return std::nullopt;
-    return n;
-}
 
 std::vector<HttpCookieModel> CookieParserService::parseCookieHeader(const std::string& header,
                                                                     const std::string& domain,

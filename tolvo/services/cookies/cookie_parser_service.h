@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/cookies/http_cookie_model.h"
+#include "repository/cookies/cookie_text.h"
 
 #include <cstdint>
 #include <optional>
@@ -18,11 +19,5 @@ public:
     // One pasted Set-Cookie line with its attributes; nullopt for unusable text.
     static std::optional<HttpCookieModel> parseRawCookie(const std::string& text, std::int64_t workspaceId);
 };
-
-// Trims ASCII white space at both ends.
-std::string trimCopy(const std::string& text);
-std::vector<std::string> splitOn(const std::string& text, char separator);
-// A whole number with an optional sign; nullopt for anything else.
-std::optional<long long> parseWholeNumber(const std::string& text);
 
 }  // namespace tolvo

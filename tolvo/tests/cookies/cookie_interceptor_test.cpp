@@ -2,6 +2,7 @@
 // on 127.0.0.2 and 127.0.0.3, which count as two hosts.
 #include "jar_fixture.h"
 #include "network/cookies/cookie_interceptor.h"
+#include "repository/cookies/cookie_log.h"
 #include "testing/cookie_servers.h"
 
 #include <gmock/gmock.h>
@@ -234,6 +235,8 @@ TEST(CookieInterceptorDowngrade, HttpsToHttpRedirectDropsCredentials) {
 TEST(CookieInterceptorParsing, SetCookieValues) {
     using I = CookieInterceptor;
     const std::string host = "shop.example.com";
+    std::vector<cookie_log::Line> lines;
+    cookie_log::setSink([&](const cookie_log::Line& l) { lines.push_back(l); });
     struct Case {
         const char* line;
         std::optional<std::string> domain;  // nullopt: refused
@@ -254,6 +257,11 @@ TEST(CookieInterceptorParsing, SetCookieValues) {
         EXPECT_EQ(parsed->domain, *c.domain) << c.line;
         EXPECT_EQ(parsed->path, c.path) << c.line;
     }
+    cookie_log::setSink({});
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].level, "warning");
+    EXPECT_EQ(lines[0].message, "Cookie parse error");
+    EXPECT_EQ(lines[0].metadata["detail"], "Invalid domain com for request to shop.example.com");
     EXPECT_EQ(I::defaultPath("/a"), "/");
     EXPECT_EQ(I::defaultPath(""), "/");
     // An address host accepts cookies for itself only.
