@@ -3,6 +3,7 @@
 #include "repository/cookies/cookie_log.h"
 #include "repository/cookies/cookie_matcher_service.h"
 #include "repository/cookies/cookie_url.h"
+#include "utils/snowflake_id_generator.h"
 
 #include <stdexcept>
 
@@ -35,6 +36,13 @@ T reading(const char* operation, F&& f, T fallback) {
 
 CookieRepository::CookieRepository(TableGetter table, IdGenerator ids, ChangeListener onChange)
     : table_(std::move(table)), ids_(std::move(ids)), onChange_(std::move(onChange)) {}
+
+CookieRepository::IdGenerator CookieRepository::snowflakeIds() {
+    return [] {
+        if (!SnowflakeIDGenerator::isInitialized()) throw std::runtime_error(idGeneratorMissingMessage);
+        return SnowflakeIDGenerator::instance()->generate();
+    };
+}
 
 void CookieRepository::publish(const HttpCookieModel& cookie, const char* action) const {
     if (onChange_) onChange_(CookieChange{cookie.domain, cookie.name, cookie.workspaceId, action});

@@ -29,6 +29,10 @@ public:
 
     CookieRepository(TableGetter table, IdGenerator ids, ChangeListener onChange = {});
 
+    // Ids from the process-wide SnowflakeIDGenerator, failing with its "not initialized" text
+    // while none is installed.
+    static IdGenerator snowflakeIds();
+
     std::int64_t saveCookie(const HttpCookieModel& cookie) override;
     std::int64_t insertCookie(const HttpCookieModel& cookie) override;
     int updateCookie(const HttpCookieModel& cookie) override;

@@ -1,6 +1,7 @@
 // Repository rules, over the in-memory table and over the cookies table of a real encrypted
 // workspace database.
 #include "jar_fixture.h"
+#include "utils/snowflake_id_generator.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -125,6 +126,17 @@ TEST(CookieRepository, FailuresAndMissingSetup) {
     } catch (const std::exception& e) {
         EXPECT_STREQ(e.what(), CookieRepository::idGeneratorMissingMessage);
     }
+}
+
+TEST(CookieRepository, IdsComeFromTheSnowflakeGenerator) {
+    auto table = std::make_shared<testkit::MemoryCookieTable>();
+    CookieRepository repo([table] { return table; }, CookieRepository::snowflakeIds());
+    if (!SnowflakeIDGenerator::isInitialized()) {
+        EXPECT_THROW(repo.insertCookie(cookie("a", "1", "example.com")), std::runtime_error);
+        SnowflakeIDGenerator::install(std::make_shared<SnowflakeIDGenerator>(7));
+    }
+    const auto id = repo.insertCookie(cookie("a", "1", "example.com"));
+    EXPECT_EQ((id >> 12) & SnowflakeIDGenerator::kMaxNodeId, SnowflakeIDGenerator::instance()->nodeId());
 }
 
 TEST_P(CookieRepositoryTest, AutoHeaderLineUsesCapturedCookiesOnly) {
