@@ -357,6 +357,15 @@ struct TableBase {
         return validateIntegrity(columnMap(r), isInserting);
     }
 
+    // A copy of `row` with the companion's present fields put in (a present null clears a field).
+    static Row copyWith(Row row, const Companion& changes) {
+        forEachColumn([&](const auto& c) {
+            const auto& field = changes.*c.companion;
+            if (field.present()) row.*c.row = field.value();
+        });
+        return row;
+    }
+
     static std::string toString(const Row& row) {
         std::string text = std::string(Derived::rowName) + "(";
         bool first = true;

@@ -72,6 +72,18 @@ TEST_F(DatabaseManagerTest, LogoutClearsAccountDataAndForgetsTheCurrentDatabase)
     EXPECT_EQ(created, 1);
 }
 
+TEST_F(DatabaseManagerTest, CurrentDatabaseFollowsTheContextThatWasOpened) {
+    testing::WorkspaceFixture f;
+    const auto personal = f.open(WorkspaceType::personal, "42");
+    const auto organization = f.open(WorkspaceType::organization, "7_user_42");
+    manager.setCurrentDb(personal);
+    EXPECT_EQ(manager.currentDb(), personal);
+    manager.setCurrentDb(organization);
+    EXPECT_EQ(manager.currentDb()->type(), WorkspaceType::organization);
+    manager.setCurrentDb(nullptr);
+    EXPECT_THROW(manager.currentDb(), StateError);
+}
+
 TEST_F(DatabaseManagerTest, FailedLogoutKeepsTheCurrentDatabase) {
     testing::WorkspaceFixture f;
     manager.setCurrentDb(f.open());

@@ -164,9 +164,11 @@ TEST(StoredValues, BooleansAreCheckedZeroOrOneAndReadAsNonZero) {
     EXPECT_THROW(db->database().execute("UPDATE tab_entry SET is_active = 2"), DatabaseError);
 
     // Whole-row replace writes NULLs; a companion update leaves absent columns alone.
-    auto row = stored;
-    row.responseFilePath = "/tmp/r.json";
-    row.isActive = true;
+    TabEntryCompanion reopened;
+    reopened.isActive = true;
+    reopened.responseFilePath = std::optional<std::string>("/tmp/r.json");
+    auto row = TabEntryTable::copyWith(stored, reopened);
+    EXPECT_EQ(TabEntryTable::copyWith(row, TabEntryCompanion{}), row);
     db->tabEntry().replace(row);
     EXPECT_EQ(db->tabEntry().select().at(0), row);
     row.responseFilePath.reset();
