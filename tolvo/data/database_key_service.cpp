@@ -182,6 +182,9 @@ bool DatabaseKeyService::isUnencryptedSqlite(const fs::path& file, DatabaseLog& 
 void DatabaseKeyService::migrateToEncryptedIfNeeded(const fs::path& file, std::string_view key, DatabaseLog& log,
                                                     const ConversionStepHook& hook) {
     if (!isHexKey(key)) throw std::invalid_argument("a database key is 64 hexadecimal digits");
+    // Two database objects on one file (the local database can be opened twice) convert it once.
+    static std::mutex conversions;
+    std::lock_guard lock(conversions);
     recoverInterruptedConversion(file, key, log);
     if (!fs::exists(file) || !isUnencryptedSqlite(file, log)) return;
 

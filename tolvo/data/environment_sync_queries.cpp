@@ -103,9 +103,7 @@ db::WatchSubscription WorkspaceDatabase::watchPendingEnvironmentVariableCount(
 
 void WorkspaceDatabase::markEnvironmentAsSynced(std::int64_t environmentId, const std::optional<std::string>& name) {
     db::EnvironmentsCompanion c;
-    c.syncStatus = std::string("synced");
-    c.pendingSyncOperation = std::string("none");
-    c.lastSyncedAt = std::optional<db::DateTime>(now());
+    markedSynced(c, now());
     if (!name) {
         environments().update(c, "id = ?", {environmentId});
         return;
@@ -121,9 +119,7 @@ void WorkspaceDatabase::markEnvironmentAsSynced(std::int64_t environmentId, cons
 
 void WorkspaceDatabase::markVariableAsSynced(std::int64_t variableId, const std::optional<std::string>& key) {
     db::EnvironmentVariablesCompanion c;
-    c.syncStatus = std::string("synced");
-    c.pendingSyncOperation = std::string("none");
-    c.lastSyncedAt = std::optional<db::DateTime>(now());
+    markedSynced(c, now());
     if (!key) {
         environmentVariables().update(c, "id = ?", {variableId});
         return;
@@ -148,9 +144,7 @@ void WorkspaceDatabase::replaceEnvironmentId(std::int64_t localId, std::int64_t 
         copy.version = old->version;
         copy.createdAt = old->createdAt;
         copy.updatedAt = old->updatedAt;
-        copy.syncStatus = std::string("synced");
-        copy.pendingSyncOperation = std::string("none");
-        copy.lastSyncedAt = std::optional<db::DateTime>(now());
+        markedSynced(copy, now());
         if (name) copy.lastSyncedSnapshot = std::optional<std::string>(environmentSnapshot(*name, old->description));
         environments().insert(copy);
         for (const char* sql : {"UPDATE environment_variables SET environment_id = ? WHERE environment_id = ?",
@@ -179,9 +173,7 @@ void WorkspaceDatabase::replaceVariableId(std::int64_t localId, std::int64_t ser
         copy.version = old->version;
         copy.createdAt = old->createdAt;
         copy.updatedAt = old->updatedAt;
-        copy.syncStatus = std::string("synced");
-        copy.pendingSyncOperation = std::string("none");
-        copy.lastSyncedAt = std::optional<db::DateTime>(now());
+        markedSynced(copy, now());
         if (key) copy.lastSyncedSnapshot = std::optional<std::string>(variableSnapshot(*key, *old));
         environmentVariables().insert(copy);
     });

@@ -104,9 +104,7 @@ void WorkspaceDatabase::markNodeAsSynced(std::int64_t nodeId, const std::optiona
         if (!node) return;
         db::NodesCompanion c;
         c.version = version;
-        c.syncStatus = std::string("synced");
-        c.pendingSyncOperation = std::string("none");
-        c.lastSyncedAt = std::optional<db::DateTime>(now());
+        markedSynced(c, now());
         c.lastSyncedSnapshot = std::optional<std::string>(buildNodeSyncSnapshot(*node, changeData, version));
         nodes().update(c, "id = ?", {nodeId});
     });

@@ -174,6 +174,16 @@ private:
     db::Database db_;
 };
 
+// Puts the three columns of a row confirmed by the server into a companion of any synced table:
+// "synced", no pending operation, last synced at `at`.
+template <class Companion>
+Companion& markedSynced(Companion& change, const db::DateTime& at) {
+    change.syncStatus = std::string("synced");
+    change.pendingSyncOperation = std::string("none");
+    change.lastSyncedAt = std::optional<db::DateTime>(at);
+    return change;
+}
+
 // The last-synced snapshot of a tree node (the base of later three-way merges): built from
 // the change data that was pushed, or from the row when there is none.
 std::string buildNodeSyncSnapshot(const db::Node& node, const std::optional<nlohmann::ordered_json>& changeData,
