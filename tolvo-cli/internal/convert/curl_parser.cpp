@@ -195,12 +195,6 @@ Result<ParsedCurl> parseTokens(const std::vector<std::string>& tokens) {
     return p;
 }
 
-void putText(Json& o, const char* key, const std::string& v) {
-    if (!v.empty()) o[key] = v;
-}
-void putFlag(Json& o, const char* key, bool v) {
-    if (v) o[key] = true;
-}
 
 }  // namespace
 

@@ -20,10 +20,6 @@ namespace {
 
 using nlohmann::json;
 
-void putIfNotEmpty(json& object, const char* key, const std::string& value) {
-    if (!value.empty()) object[key] = value;
-}
-
 json authConfigObject(const IntermediateAuth& auth) {
     json o = json::object();
     const auto& t = auth.Type;
@@ -35,43 +31,43 @@ json authConfigObject(const IntermediateAuth& auth) {
     } else if (t == "apikey" && auth.APIKey) {
         o["apiKeyName"] = auth.APIKey->Key;
         o["apiKeyValue"] = auth.APIKey->Value;
-        putIfNotEmpty(o, "apiKeyLocation", auth.APIKey->In);
+        putText(o, "apiKeyLocation", auth.APIKey->In);
     } else if (t == "jwt" && auth.JWT) {
         const auto& j = *auth.JWT;
-        putIfNotEmpty(o, "jwtConfigurationId", j.ConfigurationID);
-        putIfNotEmpty(o, "jwtPayload", j.Payload);
-        putIfNotEmpty(o, "jwtSecret", j.Secret);
-        putIfNotEmpty(o, "jwtAlgorithm", j.Algorithm);
-        putIfNotEmpty(o, "jwtHeaderName", j.HeaderName);
-        putIfNotEmpty(o, "jwtPrefix", j.Prefix);
+        putText(o, "jwtConfigurationId", j.ConfigurationID);
+        putText(o, "jwtPayload", j.Payload);
+        putText(o, "jwtSecret", j.Secret);
+        putText(o, "jwtAlgorithm", j.Algorithm);
+        putText(o, "jwtHeaderName", j.HeaderName);
+        putText(o, "jwtPrefix", j.Prefix);
         if (j.SecretIsBase64) o["jwtSecretIsBase64"] = true;
     } else if (t == "digest" && auth.Digest) {
         json d = {{"username", auth.Digest->Username}, {"password", auth.Digest->Password}};
-        putIfNotEmpty(d, "realm", auth.Digest->Realm);
-        putIfNotEmpty(d, "algorithm", auth.Digest->Algorithm);
+        putText(d, "realm", auth.Digest->Realm);
+        putText(d, "algorithm", auth.Digest->Algorithm);
         o["digest"] = d;
     } else if (t == "oauth1" && auth.OAuth1) {
         const auto& a = *auth.OAuth1;
         json d = {{"consumerKey", a.ConsumerKey}, {"consumerSecret", a.ConsumerSecret}, {"token", a.Token}, {"tokenSecret", a.TokenSecret}};
-        putIfNotEmpty(d, "signatureMethod", a.SignatureMethod);
-        putIfNotEmpty(d, "realm", a.Realm);
+        putText(d, "signatureMethod", a.SignatureMethod);
+        putText(d, "realm", a.Realm);
         o["oauth1"] = d;
     } else if (t == "oauth2" && auth.OAuth2) {
         const auto& a = *auth.OAuth2;
         json d = {{"grantType", a.GrantType}, {"authorizationURL", a.AuthURL}, {"tokenURL", a.TokenURL},
                   {"clientId", a.ClientID},   {"clientSecret", a.ClientSecret},  {"scope", a.Scope}};
-        putIfNotEmpty(d, "accessToken", a.AccessToken);
-        putIfNotEmpty(d, "refreshToken", a.RefreshToken);
-        putIfNotEmpty(d, "tokenPrefix", a.TokenPrefix);
-        putIfNotEmpty(d, "addTokenTo", a.AddTokenTo);
-        putIfNotEmpty(d, "redirectURI", a.RedirectURI);
-        putIfNotEmpty(d, "username", a.Username);
-        putIfNotEmpty(d, "password", a.Password);
+        putText(d, "accessToken", a.AccessToken);
+        putText(d, "refreshToken", a.RefreshToken);
+        putText(d, "tokenPrefix", a.TokenPrefix);
+        putText(d, "addTokenTo", a.AddTokenTo);
+        putText(d, "redirectURI", a.RedirectURI);
+        putText(d, "username", a.Username);
+        putText(d, "password", a.Password);
         o["oauth2"] = d;
     } else if (t == "awsSigV4" && auth.AWSSigV4) {
         const auto& a = *auth.AWSSigV4;
         json d = {{"accessKey", a.AccessKey}, {"secretKey", a.SecretKey}, {"region", a.Region}, {"service", a.Service}};
-        putIfNotEmpty(d, "sessionToken", a.SessionToken);
+        putText(d, "sessionToken", a.SessionToken);
         o["awsSigV4"] = d;
     } else if (t == "hawk" && auth.Hawk) {
         o["hawk"] = {{"hawkId", auth.Hawk->HawkID}, {"hawkKey", auth.Hawk->HawkKey}, {"algorithm", auth.Hawk->Algorithm}};

@@ -46,6 +46,16 @@ void requireList(const Json& value, std::string_view what);
 std::string requireText(const Json& value, std::string_view what);
 std::int64_t requireInt(const Json& value, std::string_view what);
 
+// Members written only when they carry something: a non-empty text, a true flag.
+template <typename J>
+void putText(J& object, const char* key, const std::string& value) {
+    if (!value.empty()) object[key] = value;
+}
+template <typename J>
+void putFlag(J& object, const char* key, bool value) {
+    if (value) object[key] = true;
+}
+
 // The value re-encoded as compact JSON by the output conventions.
 std::string compactJson(const Json& value);
 

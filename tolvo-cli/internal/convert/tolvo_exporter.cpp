@@ -16,12 +16,6 @@ std::string schemaUrl(const char* kind) {
     return "https://" + std::string(kSchemaHost) + "/" + kind + "/v1.0.0/" + kind + ".schema.json";
 }
 
-void putText(Json& o, const char* key, const std::string& v) {
-    if (!v.empty()) o[key] = v;
-}
-void putFlag(Json& o, const char* key, bool v) {
-    if (v) o[key] = true;
-}
 
 // The embedded JSON value of a text, or nothing when it is not valid JSON.
 std::optional<Json> embedded(const std::string& text) {

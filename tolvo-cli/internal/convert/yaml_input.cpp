@@ -1,5 +1,6 @@
 #include "internal/convert/yaml_input.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <regex>
@@ -10,7 +11,9 @@ namespace tolvo::cli::convert {
 
 namespace {
 
-constexpr std::size_t kMaxNodes = 2'000'000;
+// A real document needs at least a byte or two per node; far more nodes than
+// that can only come from aliases expanding into each other.
+constexpr std::size_t kDefaultMaxNodes = 1'000'000;
 
 std::string where(const YAML::Node& node) { return "line " + std::to_string(node.Mark().line + 1); }
 
@@ -81,9 +84,11 @@ bool isNullNode(const YAML::Node& node) {
 
 class Converter {
 public:
+    explicit Converter(std::size_t maxNodes) : maxNodes_(maxNodes) {}
+
     Json convert(const YAML::Node& node, int depth) {
         if (depth > kMaxNestingDepth) throw DecodeError("nesting exceeds the maximum depth of " + std::to_string(kMaxNestingDepth));
-        if (++nodes_ > kMaxNodes) throw DecodeError("document expands to more than " + std::to_string(kMaxNodes) + " nodes");
+        if (++nodes_ > maxNodes_) throw DecodeError("document expands to more than " + std::to_string(maxNodes_) + " nodes");
         switch (node.Type()) {
             case YAML::NodeType::Scalar: {
                 std::string text = toValidUtf8(node.Scalar());
@@ -108,6 +113,7 @@ public:
     }
 
 private:
+    std::size_t maxNodes_;
     std::size_t nodes_ = 0;
 };
 
@@ -122,9 +128,11 @@ YAML::Node loadYamlOrThrow(std::string_view text) {
     }
 }
 
-Json yamlToJson(const YAML::Node& node) { return Converter().convert(node, 0); }
+Json yamlToJson(const YAML::Node& node) { return Converter(kDefaultMaxNodes).convert(node, 0); }
 
-Json parseYamlOrThrow(std::string_view text) { return yamlToJson(loadYamlOrThrow(text)); }
+Json parseYamlOrThrow(std::string_view text) {
+    return Converter(100'000 + 2 * text.size()).convert(loadYamlOrThrow(text), 0);
+}
 
 YAML::Node yamlMember(const YAML::Node& map, const char* key) {
     if (!map.IsDefined() || map.IsNull()) return YAML::Node();

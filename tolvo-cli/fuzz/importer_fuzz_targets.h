@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tolvo::cli::fuzz {
+
+// One fuzz target per importer: reads the bytes with the importer and, when
+// that succeeds, writes the result as an entity stream and as an exchange
+// file. Bad input must end in an error value, never in a crash, an
+// exception or a hang.
+using FuzzTarget = int (*)(const std::uint8_t* data, std::size_t size);
+
+struct NamedTarget {
+    std::string name;  // the format name: postman, postman_env, openapi, insomnia, insomnia_v5, har, curl, tolvo, tolvo_env, detect, parse_curl
+    FuzzTarget run;
+};
+
+const std::vector<NamedTarget>& fuzzTargets();
+FuzzTarget fuzzTarget(const std::string& name);
+
+}  // namespace tolvo::cli::fuzz
