@@ -129,16 +129,21 @@ std::vector<RequestResult> RunParallel(RunContext& ctx, const std::vector<config
                 if (stop || ctx.cancelled() || next >= requests.size()) return;
                 index = next++;
             }
-            auto runtime =
-                lumo::NewRuntime(lumo::VariableMap(variables.begin(), variables.end()), nullptr, settings.scripts);
+            const config::Request& request = requests[index];
+            // A request without scripts would leave a fresh runtime untouched, so none is made.
+            std::unique_ptr<lumo::Runtime> runtime;
+            if (!request.prescript.empty() || !request.postscript.empty())
+                if (auto made = lumo::NewRuntime(lumo::VariableMap(variables.begin(), variables.end()), nullptr,
+                                                 settings.scripts))
+                    runtime = std::move(*made);
             PipelineEnv env;
             env.runVariables = &variables;
-            env.runtime = runtime ? runtime->get() : nullptr;
+            env.runtime = runtime.get();
             env.parallel = true;
             env.jar = &jar;
             env.log = &log;
             env.settings = &settings;
-            RequestResult result = executeRequest(static_cast<int>(index), requests[index], env);
+            RequestResult result = executeRequest(static_cast<int>(index), request, env);
             {
                 std::lock_guard lock(mu);
                 slots[index] = result;
