@@ -115,7 +115,9 @@ std::vector<HttpCookieModel> CookieInterceptor::findMatchingCookies(const std::s
         const auto parts = parseCookieUrl(url);
         if (!parts) throw std::invalid_argument("Cannot parse URL: " + url);
         const auto candidates = repository_->getCookiesForDomains(domainHierarchy(parts->host), workspaceId);
-        const std::string probe = (parts->https() ? "https://" : "http://") + parts->host + parts->path;
+        const bool ipv6 = parts->host.find(':') != std::string::npos;
+        const std::string authority = ipv6 ? "[" + parts->host + "]" : parts->host;
+        const std::string probe = (parts->https() ? "https://" : "http://") + authority + parts->path;
         auto matched = CookieMatcherService::getMatchingCookies(candidates, probe);
         const CookieTime now = cookieNow();
         std::erase_if(matched, [&](const HttpCookieModel& c) { return !passesOwnFilter(c, *parts, now); });

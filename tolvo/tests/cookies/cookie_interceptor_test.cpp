@@ -98,7 +98,7 @@ TEST_F(CookieInterceptorTest, FilterTable) {
     EXPECT_EQ(echo(client.send(request(a.url("/"))))["cookie"], expected);
 }
 
-TEST_F(CookieInterceptorTest, DottedStoredDomainMatchesSubdomainsOnly) {
+TEST_F(CookieInterceptorTest, StoredDomainsMatchSubdomainsAndAddressesExactly) {
     auto dotted = testkit::cookie("d", "1", ".example.com");
     dotted.id = 99;
     jar.table->insert(dotted);  // as updateCookie may leave it, with the dot
@@ -108,6 +108,13 @@ TEST_F(CookieInterceptorTest, DottedStoredDomainMatchesSubdomainsOnly) {
     HttpRequest other = request("http://badexample.com/");
     interceptor->onRequest(other);
     EXPECT_FALSE(other.headers.has("cookie"));
+
+    auto v6 = testkit::cookie("v6", "1", "::1");
+    v6.id = 100;
+    jar.table->insert(v6);
+    HttpRequest ipv6 = request("http://[::1]:8080/x");
+    interceptor->onRequest(ipv6);
+    EXPECT_EQ(ipv6.headers.get("cookie"), "v6=1");
 }
 
 TEST_F(CookieInterceptorTest, RedirectToAnotherHostCarriesTheNewHostsCookiesAndNoCredentials) {
