@@ -172,7 +172,6 @@ std::int64_t Database::insert(std::string sql, std::vector<SqlValue> params) {
 WatchSubscription Database::watch(std::string sql, std::vector<SqlValue> params, std::set<std::string> tables,
                                   std::function<void(const ResultSet&)> onResult) {
     auto state = std::make_shared<WatchSubscription::State>();
-    state->database = this;
     state->sql = std::move(sql);
     state->params = std::move(params);
     state->tables = std::move(tables);

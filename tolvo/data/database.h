@@ -41,7 +41,8 @@ private:
 // connection opens at the first statement (through the opener, which keys the file and
 // applies the schema); an opening that fails leaves every later statement failing with the
 // same error. Callers block until their statement has run; calls made from the worker itself
-// (inside a transaction body or a watch callback) run at once on the same connection.
+// (inside a transaction body or a watch callback) run at once on the same connection. The last
+// owner must not release a database from inside one of its own watch callbacks.
 class Database {
 public:
     using Opener = std::function<Connection()>;
@@ -106,14 +107,12 @@ private:
 };
 
 struct WatchSubscription::State {
-    Database* database = nullptr;
     std::string sql;
     std::vector<SqlValue> params;
     std::set<std::string> tables;
     std::function<void(const ResultSet&)> onResult;
     std::recursive_mutex running;  // held while the callback runs, so cancel waits for it
     bool active = true;
-    std::thread::id worker;
 };
 
 template <class F>

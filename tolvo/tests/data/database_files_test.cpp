@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 #include "data/workspace_files.h"
 #include "tests/data/workspace_fixture.h"
@@ -80,6 +83,23 @@ TEST(DatabaseFiles, FileIsEncryptedAndOpensOnlyWithItsKey) {
     EXPECT_THROW(wrongKey.getAllWorkspaces(), db::DatabaseError);
     // The failed opening sticks: later statements fail the same way without a new attempt.
     EXPECT_THROW(wrongKey.getWorkspace(1), db::DatabaseError);
+}
+
+TEST(DatabaseFiles, StatementsRacingToOpenOpenTheFileOnce) {
+    WorkspaceFixture f;
+    auto db = f.open();
+    std::vector<std::thread> callers;
+    std::atomic<int> answered{0};
+    for (int i = 0; i < 8; ++i) {
+        callers.emplace_back([&] {
+            db->getAllWorkspaces();
+            ++answered;
+        });
+    }
+    for (auto& t : callers) t.join();
+    EXPECT_EQ(answered.load(), 8);
+    const auto trace = f.takeTrace();
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), std::string("BEGIN IMMEDIATE")), 1);
 }
 
 TEST(DatabaseFiles, ClosedDatabaseRefusesStatements) {
