@@ -12,6 +12,10 @@ DateTime DateTime::now() {
     return DateTime{time_point_cast<microseconds>(system_clock::now()), false};
 }
 
+DateTime DateTime::fromTimePoint(system_clock::time_point time) {
+    return DateTime{time_point_cast<microseconds>(time), false};
+}
+
 DateTime DateTime::fromSeconds(std::int64_t seconds) {
     return DateTime{sys_time<microseconds>(duration_cast<microseconds>(std::chrono::seconds(seconds))), false};
 }

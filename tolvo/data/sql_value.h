@@ -24,6 +24,7 @@ struct DateTime {
     bool utc = false;
 
     static DateTime now();
+    static DateTime fromTimePoint(std::chrono::system_clock::time_point time);
     static DateTime fromSeconds(std::int64_t seconds);
     static DateTime fromMilliseconds(std::int64_t milliseconds, bool utc = false);
 

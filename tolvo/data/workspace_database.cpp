@@ -31,7 +31,7 @@ WorkspaceDatabase::WorkspaceDatabase(WorkspaceType type, std::string identifier,
     : type_(type),
       identifier_(identifierFor(type, identifier)),
       options_(std::move(options)),
-      clock_(options_.clock ? options_.clock : &db::DateTime::now),
+      clock_(options_.clock != nullptr ? options_.clock : &Clock::system()),
       db_([this] { return openConnection(); }) {}
 
 std::filesystem::path WorkspaceDatabase::getDatabaseFile(WorkspaceType type, std::string_view identifier,

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/clock.h"
 #include "data/bound_table.h"
 #include "data/database.h"
 #include "data/database_key_service.h"
@@ -41,7 +42,7 @@ struct WorkspaceDatabaseOptions {
     std::function<std::filesystem::path()> directory{};  // default: the application-support directory
     DatabaseKeyService* keys = nullptr;                // default: the shared key service
     DatabaseLog* log = nullptr;                         // default: the shared log
-    std::function<db::DateTime()> clock{};                // default: the system clock
+    const Clock* clock = nullptr;                         // default: the system clock
     std::function<void(std::string_view)> statementTrace{};  // sees every statement after the key statement
 };
 
@@ -162,7 +163,7 @@ public:
 
 private:
     db::Connection openConnection();
-    db::DateTime now() const { return clock_(); }
+    db::DateTime now() const { return db::DateTime::fromTimePoint(clock_->now()); }
     void upsertSyncStatus(const db::WorkspaceSyncStatusCompanion& companion);
     db::WatchSubscription watchCount(std::string sql, std::vector<db::SqlValue> params, std::set<std::string> tables,
                                      std::function<void(std::int64_t)> onCount);
@@ -170,7 +171,7 @@ private:
     WorkspaceType type_;
     std::string identifier_;
     Options options_;
-    std::function<db::DateTime()> clock_;
+    const Clock* clock_;
     db::Database db_;
 };
 

@@ -161,6 +161,32 @@ TEST_F(EnvironmentSyncTest, ActiveEnvironmentIsReplacedAsAWholeAndCanBeDeleted) 
     EXPECT_FALSE(db->getActiveEnvironmentId(1));
 }
 
+// A clock that stands still at one millisecond.
+class StillClock final : public Clock {
+public:
+    TimePoint now() const override { return TimePoint(std::chrono::milliseconds(1700000000123)); }
+};
+
+TEST(ActiveEnvironmentIds, AreTheCurrentMillisecondMovedPastTakenIds) {
+    WorkspaceFixture f;
+    StillClock clock;
+    auto options = f.options();
+    options.clock = &clock;
+    WorkspaceDatabase db(WorkspaceType::local, "local", options);
+    for (std::int64_t ws : {1, 2}) {
+        addWorkspace(db, ws);
+        auto e = EnvironmentsCompanion::insert("Env", ws);
+        e.id = ws * 10;
+        db.environments().insert(e);
+        db.setActiveEnvironment(ws, ws * 10);
+    }
+    const auto rows = db.workspaceActiveEnvironment().select({.orderBy = "id"});
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].id, 1700000000123);
+    EXPECT_EQ(rows[1].id, 1700000000124);
+    EXPECT_EQ(rows[0].updatedAt, at(1700000000));
+}
+
 TEST_F(EnvironmentSyncTest, EnvironmentReadsAndSyncFields) {
     environment(10, 1, "local", "none");
     EnvironmentsCompanion softDelete;
