@@ -28,6 +28,15 @@ Result<std::string> readAllBounded(std::istream& in) {
     return data;
 }
 
+std::optional<std::string> readStdinOrReport(CommandContext& ctx) {
+    auto data = readAllBounded(ctx.in);
+    if (!data) {
+        ctx.err << "Error reading stdin: " << data.error() << "\n";
+        return std::nullopt;
+    }
+    return std::move(*data);
+}
+
 Result<std::string> readFileLimited(const std::string& path, std::size_t limit) {
     std::ifstream file(path, std::ios::binary);
     if (!file) return fail("open " + path + ": " + std::strerror(errno));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <variant>
@@ -25,6 +26,10 @@ Result<std::string> readLimited(std::istream& in, std::size_t limit);
 Result<std::string> readAllBounded(std::istream& in);
 // Reads a whole file (refusing one larger than `limit`).
 Result<std::string> readFileLimited(const std::string& path, std::size_t limit);
+
+// All of standard input (at most kMaxInputBytes); on failure prints
+// "Error reading stdin: %s" and holds nothing.
+std::optional<std::string> readStdinOrReport(CommandContext& ctx);
 
 // The input of convert and analyze: the file named by the first argument,
 // or else standard input unless it is a terminal (then `usage` is printed).

@@ -8,11 +8,8 @@
 namespace tolvo::cli::convert {
 
 int runParseCurl(const std::vector<std::string>&, CommandContext& ctx) {
-    auto input = readAllBounded(ctx.in);
-    if (!input) {
-        ctx.err << "Error reading stdin: " << input.error() << "\n";
-        return 1;
-    }
+    const auto input = readStdinOrReport(ctx);
+    if (!input) return 1;
     const std::string text = trim(*input);
     if (text.empty()) {
         ctx.err << "Error: empty curl command\n";
@@ -45,11 +42,8 @@ int runExportCurl(const std::vector<std::string>& args, CommandContext& ctx) {
         ctx.err << "Error reading request file: reading request files is not supported by this build\n";
         return 2;
     }
-    auto input = readAllBounded(ctx.in);
-    if (!input) {
-        ctx.err << "Error reading stdin: " << input.error() << "\n";
-        return 1;
-    }
+    const auto input = readStdinOrReport(ctx);
+    if (!input) return 1;
     auto request = ParseCurlExportRequest(*input);
     if (!request) {
         ctx.err << "Error: " << request.error() << "\n";

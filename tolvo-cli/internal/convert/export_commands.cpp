@@ -60,11 +60,8 @@ Result<std::string> withEnvironments(const std::string& file, const std::vector<
 int runExportTolvo(const std::vector<std::string>& args, CommandContext& ctx) {
     FlagSet flags = exportFlags("export-tolvo");
     if (auto code = flags.parse(args, ctx.err)) return *code;
-    auto input = readAllBounded(ctx.in);
-    if (!input) {
-        ctx.err << "Error reading stdin: " << input.error() << "\n";
-        return 1;
-    }
+    const auto input = readStdinOrReport(ctx);
+    if (!input) return 1;
     auto payload = parseGitExportPayload(*input);
     if (!payload) {
         ctx.err << "Error parsing payload: " << payload.error() << "\n";
@@ -118,11 +115,8 @@ int runExportTolvo(const std::vector<std::string>& args, CommandContext& ctx) {
 int runExportTolvoEnv(const std::vector<std::string>& args, CommandContext& ctx) {
     FlagSet flags = exportFlags("export-tolvo-env");
     if (auto code = flags.parse(args, ctx.err)) return *code;
-    auto input = readAllBounded(ctx.in);
-    if (!input) {
-        ctx.err << "Error reading stdin: " << input.error() << "\n";
-        return 1;
-    }
+    const auto input = readStdinOrReport(ctx);
+    if (!input) return 1;
     IntermediateEnvironment env;
     try {
         const Json doc = parseJsonOrThrow(*input);
