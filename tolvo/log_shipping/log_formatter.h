@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/logging/log_sink.h"
+#include "core/logging/log_destination.h"
 
 namespace tolvo {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "core/logging/log_sink.h"
+#include "core/logging/log_destination.h"
 #include "core/platform_info.h"
 #include "log_shipping/text_map.h"
 

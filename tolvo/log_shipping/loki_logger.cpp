@@ -52,7 +52,7 @@ Result<void> LokiLogger::initialize(LokiConfig config, ShipperServices services)
         logger = std::make_shared<LokiLogger>(std::move(config), std::move(services));
         registry() = logger;
     }
-    setLogSink(logger);  // calls made while starting find it not ready and are dropped
+    setLogDestination(logger);  // calls made while starting find it not ready and are dropped
     return logger->start();
 }
 
@@ -131,7 +131,7 @@ void LokiLogger::resetForTesting() {
         if (old->batchManager_) old->batchManager_->dispose();
         if (old->client_) old->client_->dispose();
     }
-    setLogSink(nullptr);
+    setLogDestination(nullptr);
     LoggingContext::resetForTesting();
 }
 

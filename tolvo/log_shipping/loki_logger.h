@@ -9,7 +9,7 @@
 #include "core/clock.h"
 #include "core/error.h"
 #include "core/future.h"
-#include "core/logging/log_sink.h"
+#include "core/logging/log_destination.h"
 #include "core/platform_info.h"
 #include "core/preferences_store.h"
 #include "core/timer.h"
@@ -37,7 +37,7 @@ struct ShipperServices {
 // The log shipper's entry: filters by level, formats and labels each call,
 // and batches it towards the Loki endpoint; undelivered batches go to disk.
 // One per process; it is also the logging facade's sink.
-class LokiLogger : public LogSink, public std::enable_shared_from_this<LokiLogger> {
+class LokiLogger : public LogDestination, public std::enable_shared_from_this<LokiLogger> {
 public:
     // Builds and starts the process-wide logger. Errors leave it registered
     // but not initialised, so every log call is dropped.
@@ -55,7 +55,7 @@ public:
                           LogLevel level, const std::string& message,
                           const std::optional<LogMetadata>& additionalMetadata = std::nullopt);
 
-    // LogSink
+    // LogDestination
     bool isReady() const override { return initialized_; }
     void log(const std::string& category, const std::string& component, const std::string& function, LogLevel level,
              const std::string& message, std::optional<LogMetadata> metadata) override;

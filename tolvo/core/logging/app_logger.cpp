@@ -34,7 +34,7 @@ std::optional<LogMetadata> AppLogger::withError(const LogProblemArgs& args) {
 void AppLogger::send(LogLevel level, const std::string& message, const std::optional<std::string>& function,
                      std::optional<LogMetadata> metadata) const {
     try {
-        auto sink = currentLogSink();
+        auto sink = currentLogDestination();
         if (!sink || !sink->isReady()) return;
         sink->log(category_.value_or("general"), component_.value_or("App"), function.value_or("unknown"), level,
                   message, std::move(metadata));

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/error.h"
-#include "core/logging/log_sink.h"
+#include "core/logging/log_destination.h"
 
 namespace tolvo {
 

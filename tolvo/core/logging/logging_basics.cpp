@@ -3,7 +3,7 @@
 
 #include "core/logging/console_diagnostics.h"
 #include "core/logging/log_level.h"
-#include "core/logging/log_sink.h"
+#include "core/logging/log_destination.h"
 
 namespace tolvo {
 
@@ -26,12 +26,12 @@ std::optional<LogLevel> logLevelFromName(std::string_view name) {
 
 namespace {
 
-std::mutex& sinkMutex() {
+std::mutex& destinationMutex() {
     static std::mutex m;
     return m;
 }
-std::shared_ptr<LogSink>& sinkSlot() {
-    static std::shared_ptr<LogSink> sink;
+std::shared_ptr<LogDestination>& destinationSlot() {
+    static std::shared_ptr<LogDestination> sink;
     return sink;
 }
 
@@ -46,14 +46,14 @@ std::function<void(const std::string&)>& diagnosticHandler() {
 
 }  // namespace
 
-void setLogSink(std::shared_ptr<LogSink> sink) {
-    std::lock_guard lock(sinkMutex());
-    sinkSlot() = std::move(sink);
+void setLogDestination(std::shared_ptr<LogDestination> sink) {
+    std::lock_guard lock(destinationMutex());
+    destinationSlot() = std::move(sink);
 }
 
-std::shared_ptr<LogSink> currentLogSink() {
-    std::lock_guard lock(sinkMutex());
-    return sinkSlot();
+std::shared_ptr<LogDestination> currentLogDestination() {
+    std::lock_guard lock(destinationMutex());
+    return destinationSlot();
 }
 
 void consoleDiagnostic(const std::string& text) {

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "testing_log_sink.h"
+#include "testing_log_destination.h"
 
 namespace tolvo {
 namespace {
 
-TEST_F(RecordingSinkTest, DefaultsForMissingPartsAndScopedTextsPassedAsGiven) {
+TEST_F(RecordingDestinationTest, DefaultsForMissingPartsAndScopedTextsPassedAsGiven) {
     AppLogger::shared().warning("careful");
     AppLogger::shared().scoped("", "Tree").info("empty category", {.function = "load"});
     AppLogger::shared().scoped("data", "Organization").debug("d", {.function = "fetch", .metadata = LogMetadata::object()});
@@ -17,7 +17,7 @@ TEST_F(RecordingSinkTest, DefaultsForMissingPartsAndScopedTextsPassedAsGiven) {
     EXPECT_EQ(sink->calls[2].describe(), "data|Organization|fetch|debug|d|{}");
 }
 
-TEST_F(RecordingSinkTest, ErrorObjectGoesIntoTheMetadataUnderError) {
+TEST_F(RecordingDestinationTest, ErrorObjectGoesIntoTheMetadataUnderError) {
     struct Case {
         std::optional<LogMetadata> metadata;
         std::optional<LogError> error;
@@ -42,10 +42,10 @@ TEST_F(RecordingSinkTest, ErrorObjectGoesIntoTheMetadataUnderError) {
     }
 }
 
-TEST_F(RecordingSinkTest, CallsAreDroppedUntilTheSinkIsReady) {
+TEST_F(RecordingDestinationTest, CallsAreDroppedUntilTheSinkIsReady) {
     sink->ready = false;
     AppLogger::shared().error("lost");
-    setLogSink(nullptr);
+    setLogDestination(nullptr);
     AppLogger::shared().error("lost too");
     EXPECT_TRUE(sink->calls.empty());
 }

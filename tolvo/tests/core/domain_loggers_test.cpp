@@ -11,7 +11,7 @@
 #include "core/logging/request_logger.h"
 #include "core/logging/sync_logger.h"
 #include "core/logging/tab_logger.h"
-#include "testing_log_sink.h"
+#include "testing_log_destination.h"
 
 namespace tolvo {
 namespace {
@@ -23,7 +23,7 @@ struct Case {
     std::string expected;  // category|component|function|level|message|metadata
 };
 
-class DomainLoggersTest : public RecordingSinkTest {
+class DomainLoggersTest : public RecordingDestinationTest {
 protected:
     void check(const std::vector<Case>& cases) {
         for (const auto& c : cases) {

@@ -14,16 +14,16 @@ using LogMetadata = nlohmann::ordered_json;
 
 // Where the logging facade hands its calls: the log shipper in the
 // application, a recording sink in tests. `log` returns at once and never throws.
-class LogSink {
+class LogDestination {
 public:
-    virtual ~LogSink() = default;
+    virtual ~LogDestination() = default;
     virtual bool isReady() const = 0;
     virtual void log(const std::string& category, const std::string& component, const std::string& function,
                      LogLevel level, const std::string& message, std::optional<LogMetadata> metadata) = 0;
 };
 
 // The process-wide sink of the facade (none until the shipper is ready).
-void setLogSink(std::shared_ptr<LogSink> sink);
-std::shared_ptr<LogSink> currentLogSink();
+void setLogDestination(std::shared_ptr<LogDestination> sink);
+std::shared_ptr<LogDestination> currentLogDestination();
 
 }  // namespace tolvo

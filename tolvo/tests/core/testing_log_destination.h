@@ -5,12 +5,12 @@
 #include <memory>
 #include <vector>
 
-#include "core/logging/log_sink.h"
+#include "core/logging/log_destination.h"
 
 namespace tolvo {
 
 // A log sink that records every call, installed for the length of a test.
-struct RecordingLogSink : LogSink {
+struct RecordingLogDestination : LogDestination {
     struct Call {
         std::string category, component, function;
         LogLevel level;
@@ -34,11 +34,11 @@ struct RecordingLogSink : LogSink {
     }
 };
 
-class RecordingSinkTest : public ::testing::Test {
+class RecordingDestinationTest : public ::testing::Test {
 protected:
-    void SetUp() override { setLogSink(sink); }
-    void TearDown() override { setLogSink(nullptr); }
-    std::shared_ptr<RecordingLogSink> sink = std::make_shared<RecordingLogSink>();
+    void SetUp() override { setLogDestination(sink); }
+    void TearDown() override { setLogDestination(nullptr); }
+    std::shared_ptr<RecordingLogDestination> sink = std::make_shared<RecordingLogDestination>();
 };
 
 }  // namespace tolvo
