@@ -42,7 +42,8 @@ private:
 // A broadcast stream of events. `publish` may be called from any thread; each
 // event reaches the listeners subscribed at that moment, on the UI event loop,
 // after the publishing call has returned, in publish order. A listener
-// cancelled before delivery gets nothing more.
+// cancelled before delivery gets nothing more. A listener that throws does
+// not keep the event from the others.
 template <class T>
 class BroadcastChannel {
 public:
@@ -79,7 +80,12 @@ public:
         auto shared = std::make_shared<T>(std::move(event));
         postToEventLoop([targets = std::move(targets), shared] {
             for (const auto& l : targets) {
-                if (l->active.load()) l->callback(*shared);
+                if (!l->active.load()) continue;
+                try {
+                    l->callback(*shared);
+                } catch (...) {
+                    // A failing listener neither reaches the publisher nor stops the others.
+                }
             }
         });
     }
