@@ -217,4 +217,16 @@ void TabLogger::logCancelAllOperations() const {
     logger_.debug("Cancelled all pending operations", {.function = "logCancelAllOperations", .metadata = std::nullopt});
 }
 
+void TabLogger::logQueueOperationFailed(const std::string& description, const LogError& error) const {
+    LogMetadata m = LogMetadata::object();
+    m["description"] = description;
+    logger_.error("Failed operation", {.function = "logQueueOperationFailed", .error = error, .metadata = m});
+}
+
+void TabLogger::logFlushRemovalError(std::int64_t tabId, const LogError& error) const {
+    LogMetadata m = LogMetadata::object();
+    m["tab_id"] = tabId;
+    logger_.error("Failed to flush removal", {.function = "logFlushRemovalError", .error = error, .metadata = m});
+}
+
 }  // namespace tolvo

@@ -60,6 +60,9 @@ public:
     void logTransactionQueueCriticalError(const LogError& error) const;
     void logRefreshFromDbError(std::int64_t nodeId, const LogError& error) const;
     void logCancelAllOperations() const;
+    // The tab operation queue and the debounced tab manager
+    void logQueueOperationFailed(const std::string& description, const LogError& error) const;
+    void logFlushRemovalError(std::int64_t tabId, const LogError& error) const;
 
 private:
     AppLogger logger_;

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/clock.h"
+#include "core/error.h"
+#include "core/future.h"
+#include "core/timer.h"
+#include "model/collection_item_model.h"
+
+namespace tolvo {
+
+using CollectionTree = std::vector<CollectionItemModel>;
+
+// What the tree cache reads from; the collection repository implements it.
+class TreeSource {
+public:
+    virtual ~TreeSource() = default;
+    virtual Future<Result<CollectionTree>> fetchNodesHierarchyOriginal(std::int64_t workspaceId) = 0;
+    virtual Future<std::optional<std::string>> getBreadcrumbDirect(std::int64_t nodeId) = 0;
+    virtual Future<std::vector<std::int64_t>> getAncestorIdsDirect(std::int64_t nodeId) = 0;
+};
+
+// One snapshot of one workspace's tree with a node index and memoised
+// breadcrumbs and ancestor lists; valid for 1800 seconds after it was stored.
+class SmartTreeCache {
+public:
+    explicit SmartTreeCache(const Clock& clock) : clock_(clock) {}
+
+    void cacheTree(CollectionTree tree);
+    std::optional<CollectionTree> getCachedTree();
+    // "Collection / Folder / Request", root first; absent when expired or unknown.
+    std::optional<std::string> getBreadcrumb(std::int64_t nodeId);
+    // Nearest parent first; absent only when expired.
+    std::optional<std::vector<std::int64_t>> getAncestorIds(std::int64_t nodeId);
+    bool isValid() const;
+    void drop();
+
+private:
+    void index(const CollectionItemModel& item);
+
+    const Clock& clock_;
+    CollectionTree tree_;
+    std::optional<Clock::TimePoint> storedAt_;
+    std::map<std::int64_t, const CollectionItemModel*> nodes_;
+    std::map<std::int64_t, std::string> breadcrumbs_;
+    std::map<std::int64_t, std::vector<std::int64_t>> ancestors_;
+};
+
+// Serves the collection tree, breadcrumbs and ancestors from the snapshot,
+// shares concurrent loads, drops corrupted nodes and reloads in the
+// background 50 ms (warm-up) or 500 ms (refresh) after an invalidation.
+class TreeCacheManager {
+public:
+    TreeCacheManager(TreeSource& source, const Clock& clock = Clock::system(),
+                     TimerFactory& timers = TimerFactory::system());
+    ~TreeCacheManager();
+
+    Future<Result<CollectionTree>> getTreeStructure(std::int64_t workspaceId, bool forceRefresh = false);
+    Future<std::optional<std::string>> getBreadcrumb(std::int64_t nodeId, std::int64_t workspaceId);
+    Future<std::vector<std::int64_t>> getAncestorIds(std::int64_t nodeId, std::int64_t workspaceId);
+
+    void invalidateImmediately();
+    void invalidateCache(const std::string& reason);
+    Future<void> warmCache();
+    void startBackgroundOperations();
+    void stopBackgroundOperations();
+
+    std::optional<std::int64_t> currentWorkspaceId() const { return currentWorkspace_; }
+    SmartTreeCache& snapshot() { return cache_; }
+
+    // Items with the placeholder id -1 are dropped with their subtrees.
+    static CollectionTree filterCorruptedNodes(const CollectionTree& items);
+
+private:
+    void useWorkspace(std::int64_t workspaceId);
+    void scheduleWarmUp();
+    void scheduleRefresh();
+
+    TreeSource& source_;
+    SmartTreeCache cache_;
+    std::optional<std::int64_t> currentWorkspace_;
+    std::map<std::int64_t, Future<Result<CollectionTree>>> inFlight_;
+    std::unique_ptr<Timer> periodic_;
+    std::unique_ptr<Timer> warmUp_;
+    std::unique_ptr<Timer> refresh_;
+    bool warming_ = false;
+    bool stopped_ = false;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+}  // namespace tolvo
