@@ -29,10 +29,10 @@ public:
 private:
     template <class V>
     struct Cache {
-        std::map<std::string, V> entries;
-        std::map<std::string, Clock::TimePoint> storedAt;
-        std::map<std::string, nlohmann::ordered_json> metadata;
-        std::chrono::seconds lifetime;
+        std::map<std::string, V> entries{};
+        std::map<std::string, Clock::TimePoint> storedAt{};
+        std::map<std::string, nlohmann::ordered_json> metadata{};
+        std::chrono::seconds lifetime{};
         long long hits = 0;
         long long misses = 0;
     };
