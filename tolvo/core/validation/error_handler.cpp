@@ -1,5 +1,7 @@
 #include "core/validation/error_handler.h"
 
+#include "core/validation/auth_error_types.h"
+
 #include <QRegularExpression>
 #include <QString>
 
