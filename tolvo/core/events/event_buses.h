@@ -32,28 +32,27 @@ private:
     BroadcastChannel<CollectionEvent> channel_;
 };
 
-class EnvironmentEventBus {
+// A bus of one event type: `emitEvent` and `listen`, nothing else.
+template <class Event>
+class TypedEventBus {
 public:
-    static EnvironmentEventBus& instance();
-    void emitEvent(EnvironmentEvent event) { channel_.publish(std::move(event)); }
-    [[nodiscard]] Subscription listen(std::function<void(const EnvironmentEvent&)> listener) {
+    void emitEvent(Event event) { channel_.publish(std::move(event)); }
+    [[nodiscard]] Subscription listen(std::function<void(const Event&)> listener) {
         return channel_.subscribe(std::move(listener));
     }
 
 private:
-    BroadcastChannel<EnvironmentEvent> channel_;
+    BroadcastChannel<Event> channel_;
 };
 
-class HistoryEventBus {
+class EnvironmentEventBus : public TypedEventBus<EnvironmentEvent> {
+public:
+    static EnvironmentEventBus& instance();
+};
+
+class HistoryEventBus : public TypedEventBus<HistoryEvent> {
 public:
     static HistoryEventBus& instance();
-    void emitEvent(HistoryEvent event) { channel_.publish(std::move(event)); }
-    [[nodiscard]] Subscription listen(std::function<void(const HistoryEvent&)> listener) {
-        return channel_.subscribe(std::move(listener));
-    }
-
-private:
-    BroadcastChannel<HistoryEvent> channel_;
 };
 
 class EntityRefreshEventBus {

@@ -3,9 +3,10 @@
 #include <openssl/evp.h>
 #include <pugixml.hpp>
 
-#include <QByteArray>
 #include <memory>
 #include <sstream>
+
+#include "core/bytes.h"
 
 namespace tolvo {
 
@@ -25,11 +26,6 @@ std::vector<long long> versionParts(const std::string& v) {
     return parts;
 }
 
-std::optional<QByteArray> base64(const std::string& text) {
-    auto r = QByteArray::fromBase64Encoding(QByteArray::fromStdString(text), QByteArray::AbortOnBase64DecodingErrors);
-    if (r.decodingStatus != QByteArray::Base64DecodingStatus::Ok) return std::nullopt;
-    return r.decoded;
-}
 
 }  // namespace
 
@@ -77,17 +73,17 @@ std::optional<AppcastItem> Appcast::newestAbove(const std::vector<AppcastItem>& 
 }
 
 bool verifyEd25519(const std::string& base64PublicKey, const std::string& base64Signature, const std::string& message) {
-    auto key = base64(base64PublicKey);
-    auto signature = base64(base64Signature);
+    auto key = base64Decode(base64PublicKey);
+    auto signature = base64Decode(base64Signature);
     if (!key || !signature || key->size() != 32 || signature->size() != 64) return false;
     std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> pkey(
-        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(key->data()),
+        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key->data(),
                                     32),
         EVP_PKEY_free);
     if (!pkey) return false;
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1) return false;
-    return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature->data()), 64,
+    return EVP_DigestVerify(ctx.get(), signature->data(), 64,
                             reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1;
 }
 

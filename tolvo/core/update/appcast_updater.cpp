@@ -2,7 +2,7 @@
 
 #include <curl/curl.h>
 
-#include <QByteArray>
+#include "core/bytes.h"
 #include <fstream>
 
 #include "core/logging/console_diagnostics.h"
@@ -57,9 +57,8 @@ AppcastUpdater::Fetch AppcastUpdater::curlFetch() {
 }
 
 Result<void> AppcastUpdater::setEdDsaPublicKey(const std::string& base64Key) {
-    auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(base64Key),
-                                                  QByteArray::AbortOnBase64DecodingErrors);
-    if (decoded.decodingStatus != QByteArray::Base64DecodingStatus::Ok || decoded.decoded.size() != 32) {
+    auto decoded = base64Decode(base64Key);
+    if (!decoded || decoded->size() != 32) {
         return fail("update", "The feed key is not 32 bytes of Base64");
     }
     publicKey_ = base64Key;
