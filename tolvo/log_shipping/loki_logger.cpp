@@ -3,6 +3,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "core/event_loop.h"
 #include "core/logging/console_diagnostics.h"
 #include "core/settings_preferences_store.h"
 #include "log_shipping/device_identifier.h"
@@ -137,7 +138,15 @@ void LokiLogger::resetForTesting() {
 
 void LokiLogger::log(const std::string& category, const std::string& component, const std::string& function,
                      LogLevel level, const std::string& message, std::optional<LogMetadata> metadata) {
-    logEntry(category, component, function, level, message, metadata);
+    if (onEventLoopThread()) {
+        logEntry(category, component, function, level, message, metadata);
+        return;
+    }
+    // Workers (database, scripts) log too; their lines join the batch on the event loop, in call order.
+    auto self = shared_from_this();
+    postToEventLoop([self, category, component, function, level, message, metadata] {
+        self->logEntry(category, component, function, level, message, metadata);
+    });
 }
 
 LogEntry LokiLogger::buildEntry(const std::string& category, const std::string& component,

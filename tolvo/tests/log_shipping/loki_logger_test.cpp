@@ -1,5 +1,7 @@
 #include "log_shipping/loki_logger.h"
 
+#include <thread>
+
 #include "core/logging/app_logger.h"
 #include "core/preferences_store.h"
 #include "log_shipping/logging_context.h"
@@ -121,6 +123,20 @@ TEST_F(LokiLoggerTest, UndeliveredBatchesGoToDiskAndRejectedOnesAreDropped) {
     ASSERT_TRUE(waitForPushes(3));
     ASSERT_TRUE(runEventLoopUntil([&] { return queuedFiles() == 0; }, 10000));
     EXPECT_EQ(server.lines().back(), server.lines().front());
+}
+
+TEST_F(LokiLoggerTest, LinesFromWorkerThreadsAreShippedInCallOrder) {
+    start(config);
+    std::thread worker([] {
+        for (int i = 0; i < 3; ++i) AppLogger::shared().info("worker " + std::to_string(i), {.function = "run"});
+        AppLogger::shared().error("worker done", {.function = "run"});
+    });
+    worker.join();
+    ASSERT_TRUE(waitForPushes(1));
+    const auto lines = server.lines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_TRUE(lines[0].starts_with("[INFO] App:run worker 0"));
+    EXPECT_TRUE(lines[3].starts_with("[ERROR] App:run worker done"));
 }
 
 TEST_F(LokiLoggerTest, InitialiseOnceAndReconfigureOnlyOnNewCredentials) {
