@@ -87,6 +87,11 @@ std::optional<TimePoint> parseIsoDateTime(std::string_view text) {
         auto utc = sys_days(date) + timeOfDay - minutes(*offsetMinutes);
         return time_point_cast<system_clock::duration>(utc);
     }
+    return localTime(year, month, day, hour, minute, second) +
+           duration_cast<system_clock::duration>(microseconds(micros));
+}
+
+TimePoint localTime(int year, int month, int day, int hour, int minute, int second) {
     std::tm local{};
     local.tm_year = year - 1900;
     local.tm_mon = month - 1;
@@ -95,8 +100,7 @@ std::optional<TimePoint> parseIsoDateTime(std::string_view text) {
     local.tm_min = minute;
     local.tm_sec = second;
     local.tm_isdst = -1;
-    std::time_t seconds = std::mktime(&local);
-    return system_clock::from_time_t(seconds) + duration_cast<system_clock::duration>(microseconds(micros));
+    return std::chrono::system_clock::from_time_t(std::mktime(&local));
 }
 
 LocalDateTime toLocal(TimePoint time) {

@@ -14,6 +14,9 @@ using TimePoint = std::chrono::system_clock::time_point;
 // offset the text is local time. Absent when the text does not parse.
 std::optional<TimePoint> parseIsoDateTime(std::string_view text);
 
+// The point in time of a local wall-clock date and time.
+TimePoint localTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
+
 // Calendar fields of a point in local time.
 struct LocalDateTime {
     int year;

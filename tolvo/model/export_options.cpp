@@ -1,18 +1,12 @@
 #include "model/export_options.h"
 
-#include <cstdio>
+#include "model/number_text.h"
 
 namespace tolvo {
 namespace {
 
 std::string boolText(bool value) {
     return value ? "true" : "false";
-}
-
-std::string oneDecimal(double value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.1f", value);
-    return buffer;
 }
 
 }  // namespace
@@ -71,8 +65,8 @@ std::string ExportResult::summary() const {
 
 std::string ExportResult::formattedSize() const {
     if (sizeBytes < 1024) return std::to_string(sizeBytes) + " B";
-    if (sizeBytes < 1024 * 1024) return oneDecimal(static_cast<double>(sizeBytes) / 1024) + " KB";
-    return oneDecimal(static_cast<double>(sizeBytes) / (1024 * 1024)) + " MB";
+    if (sizeBytes < 1024 * 1024) return formatOneDecimal(static_cast<double>(sizeBytes) / 1024) + " KB";
+    return formatOneDecimal(static_cast<double>(sizeBytes) / (1024 * 1024)) + " MB";
 }
 
 std::string ExportResult::toString() const {

@@ -1,6 +1,7 @@
 #include "model/history_item_model.h"
 
-#include <cmath>
+#include "model/number_text.h"
+
 #include <cstdio>
 
 namespace tolvo {
@@ -9,16 +10,6 @@ namespace {
 std::string twoDigits(int value) {
     char buffer[8];
     std::snprintf(buffer, sizeof buffer, "%02d", value);
-    return buffer;
-}
-
-// One decimal, a value exactly halfway rounding up (1.25 gives 1.3), every
-// other value to the nearest one-decimal number.
-std::string oneDecimal(double value) {
-    char buffer[64];
-    bool exactTie = std::fmod(std::fabs(value * 4), 2.0) == 1.0;
-    if (exactTie) value = std::floor(value * 10 + 0.5) / 10;
-    std::snprintf(buffer, sizeof buffer, "%.1f", value);
     return buffer;
 }
 
@@ -61,7 +52,7 @@ ResponseDisplayTexts responseDisplayTexts(TimePoint timestamp, std::optional<std
         return texts;
     }
     texts.statusText = std::to_string(*statusCode) + " " + statusMessage.value_or("");
-    texts.sizeText = oneDecimal(sizeKb.value_or(0)) + " KB";
+    texts.sizeText = formatOneDecimal(sizeKb.value_or(0)) + " KB";
     texts.durationText = std::to_string(durationMs.value_or(0)) + "ms";
     return texts;
 }

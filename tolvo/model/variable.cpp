@@ -1,14 +1,9 @@
 #include "model/variable.h"
 
+#include "model/number_text.h"
 #include "model/uuid.h"
 
 namespace tolvo {
-
-std::string formatReal(double value) {
-    // Dart-like: integral values keep a ".0".
-    Json number = value;
-    return number.dump();
-}
 
 Variable Variable::empty(double order) {
     return Variable{.id = uuidV4(), .order = order};

@@ -35,7 +35,4 @@ struct Variable {
     static std::string listToText(const std::vector<Variable>& variables);
 };
 
-// Shortest text that reads back to the same double (real-number fields in log texts).
-std::string formatReal(double value);
-
 }  // namespace tolvo

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/logging/app_logger.h"
+#include "model/date_time.h"
 
 namespace tolvo {
 namespace {
@@ -35,8 +36,7 @@ SnowflakeIDGenerator::SnowflakeIDGenerator(std::int64_t nodeId, const Clock& clo
 }
 
 std::int64_t SnowflakeIDGenerator::currentMillis() const {
-    auto micros = std::chrono::duration_cast<std::chrono::microseconds>(clock_.now().time_since_epoch()).count();
-    return micros >= 0 ? micros / 1000 : -((-micros + 999) / 1000);
+    return toEpochMilliseconds(clock_.now());
 }
 
 std::int64_t SnowflakeIDGenerator::generate() {

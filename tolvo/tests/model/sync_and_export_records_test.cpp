@@ -89,8 +89,8 @@ TEST(ExportRecordsTest, ResultSizesAndSummary) {
         std::int64_t bytes;
         const char* text;
     };
-    const Case cases[] = {
-        {1023, "1023 B"}, {1024, "1.0 KB"}, {1048575, "1024.0 KB"}, {1048576, "1.0 MB"}, {1572864, "1.5 MB"}};
+    const Case cases[] = {{1023, "1023 B"},       {1024, "1.0 KB"},    {1280, "1.3 KB"},
+                          {1048575, "1024.0 KB"}, {1048576, "1.0 MB"}, {1572864, "1.5 MB"}};
     for (const Case& c : cases)
         EXPECT_EQ(ExportResult::makeSuccess("", "f", ExportFormat::tolvo, c.bytes, 0).formattedSize(), c.text);
     ExportResult one = ExportResult::makeSuccess("x", "a.tolvo", ExportFormat::tolvo, 10, 1);

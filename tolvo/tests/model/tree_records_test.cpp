@@ -130,14 +130,7 @@ using namespace std::chrono;
 
 // Local wall-clock time, as the history rows are read back.
 TimePoint local(int y, int mo, int d, int h, int mi) {
-    std::tm tm{};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = mo - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = h;
-    tm.tm_min = mi;
-    tm.tm_isdst = -1;
-    return system_clock::from_time_t(std::mktime(&tm));
+    return localTime(y, mo, d, h, mi);
 }
 
 TEST(HistoryItemModelTest, DisplayDate) {
