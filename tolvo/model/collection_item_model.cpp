@@ -10,7 +10,7 @@ namespace {
 std::optional<TimePoint> readCreatedAt(const Json& summary) {
     const Json* value = json_read::present(summary, "createdAt");
     if (!value || !value->is_string() || value->get_ref<const std::string&>().empty()) return std::nullopt;
-    return parseIsoDateTime(value->get_ref<const std::string&>());
+    return parseIsoTimestamp(value->get_ref<const std::string&>());
 }
 
 std::optional<Auth> readOwnAuth(const Json& summary) {

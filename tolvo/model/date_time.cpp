@@ -47,7 +47,7 @@ bool readFraction(Scanner& in, std::int64_t& micros) {
 
 }  // namespace
 
-std::optional<TimePoint> parseIsoDateTime(std::string_view text) {
+std::optional<TimePoint> parseIsoTimestamp(std::string_view text) {
     Scanner in(text);
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     std::int64_t micros = 0;

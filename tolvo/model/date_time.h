@@ -12,7 +12,7 @@ using TimePoint = std::chrono::system_clock::time_point;
 // An ISO-8601 date, or date and time ("T" or a space between them) with
 // optional fractional seconds and an optional "Z" or ±hh:mm offset. Without an
 // offset the text is local time. Absent when the text does not parse.
-std::optional<TimePoint> parseIsoDateTime(std::string_view text);
+std::optional<TimePoint> parseIsoTimestamp(std::string_view text);
 
 // The point in time of a local wall-clock date and time.
 TimePoint localTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);

@@ -22,7 +22,7 @@ TEST(DateTimeTest, ParsesIsoDatesAndTimes) {
         {"", std::nullopt},
     };
     for (const Case& c : cases) {
-        auto parsed = parseIsoDateTime(c.text);
+        auto parsed = parseIsoTimestamp(c.text);
         ASSERT_EQ(parsed.has_value(), c.utcMillis.has_value()) << c.text;
         if (parsed) {
             EXPECT_EQ(toEpochMilliseconds(*parsed), *c.utcMillis) << c.text;
@@ -31,8 +31,8 @@ TEST(DateTimeTest, ParsesIsoDatesAndTimes) {
 }
 
 TEST(DateTimeTest, TextsWithoutOffsetAreLocalTime) {
-    EXPECT_EQ(parseIsoDateTime("2025-03-05T10:04:05"), localTime(2025, 3, 5, 10, 4, 5));
-    EXPECT_EQ(parseIsoDateTime("2025-03-05"), localTime(2025, 3, 5));
+    EXPECT_EQ(parseIsoTimestamp("2025-03-05T10:04:05"), localTime(2025, 3, 5, 10, 4, 5));
+    EXPECT_EQ(parseIsoTimestamp("2025-03-05"), localTime(2025, 3, 5));
     LocalDateTime local = toLocal(localTime(2025, 3, 5, 10, 4));
     EXPECT_EQ(local.hour, 10);
     EXPECT_EQ(local.minute, 4);
