@@ -43,9 +43,13 @@ struct FakeMcpServer::Stream {
 
 FakeMcpServer::FakeMcpServer(std::filesystem::path appData) : appData_(std::move(appData)) {}
 
-FakeMcpServer::~FakeMcpServer() { stop(); }
+FakeMcpServer::~FakeMcpServer() {
+    stop();
+}
 
-std::filesystem::path FakeMcpServer::portFilePath() const { return appData_ / "Tolvo" / "mcp.port"; }
+std::filesystem::path FakeMcpServer::portFilePath() const {
+    return appData_ / "Tolvo" / "mcp.port";
+}
 
 int FakeMcpServer::port() const {
     std::lock_guard lock(mutex_);
@@ -218,8 +222,9 @@ void FakeMcpServer::record(const httplib::Request& req) {
 void FakeMcpServer::handle(const httplib::Request& req, httplib::Response& res) {
     record(req);
     if (req.has_header("Origin")) {
-        sendJson(res, 403, {{"error", "origin_not_allowed"},
-                            {"message", "This endpoint does not accept cross-origin requests."}});
+        sendJson(
+            res, 403,
+            {{"error", "origin_not_allowed"}, {"message", "This endpoint does not accept cross-origin requests."}});
         return;
     }
     if (req.path == "/health" && req.method == "GET") {
@@ -295,7 +300,8 @@ void FakeMcpServer::handlePost(const httplib::Request& req, httplib::Response& r
         return;
     }
     if (method == "resources/subscribe" && !session) {
-        sendJson(res, 200, rpcError(id, -32600, "resources/subscribe requires an initialized session. Call initialize first."));
+        sendJson(res, 200,
+                 rpcError(id, -32600, "resources/subscribe requires an initialized session. Call initialize first."));
         return;
     }
     sendJson(res, 200, answer(message, session, port));

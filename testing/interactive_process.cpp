@@ -89,7 +89,9 @@ void InteractiveProcess::writeLine(std::string_view line) {
     }
 }
 
-void InteractiveProcess::closeInput() { closeFd(in_); }
+void InteractiveProcess::closeInput() {
+    closeFd(in_);
+}
 
 void InteractiveProcess::closeOutput() {
     std::unique_lock lock(mutex_);
@@ -119,8 +121,10 @@ void InteractiveProcess::pump() {
             if (fds[i].fd < 0 || fds[i].revents == 0) continue;
             const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
             std::lock_guard lock(mutex_);
-            if (n > 0) (i == 0 ? out_buffer_ : err_buffer_).append(buffer, static_cast<size_t>(n));
-            else if (n == 0 || errno != EINTR) closeFd(i == 0 ? out_ : err_);
+            if (n > 0)
+                (i == 0 ? out_buffer_ : err_buffer_).append(buffer, static_cast<size_t>(n));
+            else if (n == 0 || errno != EINTR)
+                closeFd(i == 0 ? out_ : err_);
             changed_.notify_all();
         }
     }
@@ -142,9 +146,8 @@ std::optional<std::string> InteractiveProcess::readLine(std::chrono::millisecond
 
 bool InteractiveProcess::waitForError(std::string_view text, std::chrono::milliseconds wait, size_t from) {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, wait, [&] {
-        return err_buffer_.size() >= from && err_buffer_.find(text, from) != std::string::npos;
-    });
+    return changed_.wait_for(
+        lock, wait, [&] { return err_buffer_.size() >= from && err_buffer_.find(text, from) != std::string::npos; });
 }
 
 std::string InteractiveProcess::errorText() const {

@@ -23,14 +23,18 @@ bool isInitializeRequest(const json& request) {
 }
 
 // A notification carries no id; the client expects no answer to it, not even an error.
-bool isNotification(const json& request) { return !request.contains("id"); }
+bool isNotification(const json& request) {
+    return !request.contains("id");
+}
 
 }  // namespace
 
 Bridge::Bridge(HttpTransport& transport, ClientOutput& output, Clock& clock)
     : transport_(transport), output_(output), clock_(clock) {}
 
-std::expected<void, Error> Bridge::writeToClient(std::string_view message) { return output_.writeToClient(message); }
+std::expected<void, Error> Bridge::writeToClient(std::string_view message) {
+    return output_.writeToClient(message);
+}
 
 void Bridge::writeError(const json* request, int code, const std::string& text) {
     // Only a failed reply ends the loop; a failed error reply is let go.
@@ -147,7 +151,9 @@ std::expected<Reply, Error> Bridge::reconnectAndResend(std::string_view message,
         lastError = reply.error();
         if (lastError->mayHaveReachedServer) return std::unexpected(*lastError);
     }
-    const Error cause = lastError ? *lastError : lastOtherError ? *lastOtherError : Error{"no attempt reached the server"};
+    const Error cause = lastError        ? *lastError
+                        : lastOtherError ? *lastOtherError
+                                         : Error{"no attempt reached the server"};
     return std::unexpected(
         wrapError("failed to reconnect after " + std::to_string(kReconnectAttempts) + " seconds: ", cause));
 }

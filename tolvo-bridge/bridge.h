@@ -4,8 +4,8 @@
 
 #include <chrono>
 #include <expected>
-#include <string>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "clock.h"
@@ -37,7 +37,8 @@ public:
 private:
     std::expected<void, Error> handleMessage(const std::string& message);
     void writeError(const nlohmann::json* request, int code, const std::string& text);
-    std::expected<Reply, Error> reconnectAndResend(std::string_view message, bool isInitialize, std::optional<Error> lastError);
+    std::expected<Reply, Error> reconnectAndResend(std::string_view message, bool isInitialize,
+                                                   std::optional<Error> lastError);
     void reinitializeIfStreamRefused(bool isInitialize);
 
     HttpTransport& transport_;

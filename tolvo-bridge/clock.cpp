@@ -5,9 +5,13 @@
 
 namespace tolvo::bridge {
 
-Clock::TimePoint SystemClock::now() { return std::chrono::steady_clock::now(); }
+Clock::TimePoint SystemClock::now() {
+    return std::chrono::steady_clock::now();
+}
 
-void SystemClock::sleepFor(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }
+void SystemClock::sleepFor(std::chrono::milliseconds duration) {
+    std::this_thread::sleep_for(duration);
+}
 
 std::string formatSeconds(std::chrono::seconds duration) {
     const auto total = duration.count();

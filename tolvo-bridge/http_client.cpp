@@ -45,7 +45,8 @@ public:
         curl_easy_setopt(handle_, CURLOPT_HEADERDATA, this);
         curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, &Exchange::onBodyBytes);
         curl_easy_setopt(handle_, CURLOPT_WRITEDATA, this);
-        if (request.timeout.count() > 0) curl_easy_setopt(handle_, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
+        if (request.timeout.count() > 0)
+            curl_easy_setopt(handle_, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
     }
     ~Exchange() {
         curl_easy_cleanup(handle_);
@@ -188,8 +189,10 @@ StreamOutcome performStream(const HttpRequest& request, CancelScope& scope, cons
 
     outcome.headersReceived = exchange.headersReceived();
     outcome.stoppedByCaller = exchange.stoppedByCaller();
-    if (outcome.cancelled) outcome.error = Error{"context canceled", true};
-    else if (result != CURLE_OK) outcome.error = exchange.failure(result);
+    if (outcome.cancelled)
+        outcome.error = Error{"context canceled", true};
+    else if (result != CURLE_OK)
+        outcome.error = exchange.failure(result);
     return outcome;
 }
 

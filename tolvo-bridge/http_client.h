@@ -39,8 +39,8 @@ std::string loopbackUrl(std::string_view port, std::string_view path);
 std::expected<HttpResponse, Error> performRequest(const HttpRequest& request);
 
 struct StreamCallbacks {
-    std::function<void(long status)> onHeaders;     // once, when the response headers are in
-    std::function<bool(std::string_view)> onBody;   // each piece of the body; false stops reading
+    std::function<void(long status)> onHeaders;    // once, when the response headers are in
+    std::function<bool(std::string_view)> onBody;  // each piece of the body; false stops reading
 };
 
 struct StreamOutcome {

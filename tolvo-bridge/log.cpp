@@ -27,22 +27,32 @@ void emit(std::string_view prefix, std::string_view text) {
     line.reserve(prefix.size() + text.size() + 1);
     line.append(prefix).append(text).push_back('\n');
     std::lock_guard lock(sinkMutex);
-    if (customSink) customSink(line);
-    else writeToStandardError(line);
+    if (customSink)
+        customSink(line);
+    else
+        writeToStandardError(line);
 }
 
 }  // namespace
 
-void setVerbose(bool on) { verboseFlag = on; }
-bool verbose() { return verboseFlag; }
+void setVerbose(bool on) {
+    verboseFlag = on;
+}
+bool verbose() {
+    return verboseFlag;
+}
 
 void setSink(std::function<void(std::string_view line)> sink) {
     std::lock_guard lock(sinkMutex);
     customSink = std::move(sink);
 }
 
-void info(std::string_view text) { emit("[tolvo-bridge] ", text); }
-void error(std::string_view text) { emit("[tolvo-bridge] ERROR: ", text); }
+void info(std::string_view text) {
+    emit("[tolvo-bridge] ", text);
+}
+void error(std::string_view text) {
+    emit("[tolvo-bridge] ERROR: ", text);
+}
 void debug(std::string_view text) {
     if (verboseFlag) emit("[tolvo-bridge] DEBUG: ", text);
 }
@@ -53,6 +63,8 @@ std::string cut(std::string_view message) {
     return std::string(message.substr(0, kQuoteLimit)) + "...";
 }
 
-std::string shortId(std::string_view id) { return std::string(id.substr(0, 8)); }
+std::string shortId(std::string_view id) {
+    return std::string(id.substr(0, 8));
+}
 
 }  // namespace tolvo::bridge::log

@@ -47,7 +47,9 @@ std::expected<void, Error> probeHealth(const std::string& port) {
 
 }  // namespace
 
-std::filesystem::path portFilePath() { return roamingAppData() / "Tolvo" / "mcp.port"; }
+std::filesystem::path portFilePath() {
+    return roamingAppData() / "Tolvo" / "mcp.port";
+}
 
 bool isValidPort(std::string_view port) {
     if (port.empty() || port.size() > 5) return false;
@@ -66,7 +68,8 @@ std::expected<std::string, Error> readPortFile(const std::filesystem::path& path
     const std::string_view firstLine = trimmed.substr(0, trimmed.find('\n'));
     if (firstLine.empty()) return std::unexpected(Error{"port file is empty"});
     // Anything but a plain port number would let the file steer requests away from 127.0.0.1.
-    if (!isValidPort(firstLine)) return std::unexpected(Error{"port file holds no valid port: \"" + std::string(firstLine) + "\""});
+    if (!isValidPort(firstLine))
+        return std::unexpected(Error{"port file holds no valid port: \"" + std::string(firstLine) + "\""});
     return std::string(firstLine);
 }
 

@@ -50,7 +50,9 @@ std::optional<std::string_view> sseMessageData(std::string_view line) {
 
 SseForwarder::SseForwarder(HttpTransport& transport, ClientOutput& output) : transport_(transport), output_(output) {}
 
-SseForwarder::~SseForwarder() { join(); }
+SseForwarder::~SseForwarder() {
+    join();
+}
 
 void SseForwarder::start(CancelScope& run) {
     thread_ = std::thread([this, &run] { loop(run); });
@@ -101,8 +103,10 @@ void SseForwarder::forwardSSE(CancelScope& scope, const std::string& port, const
 
     const auto outcome = performStream(request, scope, callbacks);
     if (!outcome.headersReceived) {
-        if (outcome.cancelled || scope.cancelled()) log::debug("SSE cancelled (session changed)");
-        else if (outcome.error) log::debug("SSE connect failed: " + outcome.error->message);
+        if (outcome.cancelled || scope.cancelled())
+            log::debug("SSE cancelled (session changed)");
+        else if (outcome.error)
+            log::debug("SSE connect failed: " + outcome.error->message);
         return;
     }
     if (status != 200) {

@@ -86,7 +86,9 @@ std::expected<void, Error> FdWriter::write(std::string_view bytes) {
     return {};
 }
 
-void FdWriter::flush() { ::fsync(fd_); }
+void FdWriter::flush() {
+    ::fsync(fd_);
+}
 
 std::expected<void, Error> writeStdioMessage(ByteWriter& writer, std::string_view message) {
     std::string line;

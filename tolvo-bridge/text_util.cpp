@@ -9,8 +9,20 @@ namespace {
 
 bool isUnicodeSpace(char32_t c) {
     switch (c) {
-        case U'\t': case U'\n': case U'\v': case U'\f': case U'\r': case U' ':
-        case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+        case U'\t':
+        case U'\n':
+        case U'\v':
+        case U'\f':
+        case U'\r':
+        case U' ':
+        case 0x85:
+        case 0xA0:
+        case 0x1680:
+        case 0x2028:
+        case 0x2029:
+        case 0x202F:
+        case 0x205F:
+        case 0x3000:
             return true;
         default:
             return c >= 0x2000 && c <= 0x200A;
@@ -32,7 +44,9 @@ std::optional<char32_t> decodeOne(std::string_view seq) {
     return c;
 }
 
-size_t sequenceLength(uint8_t lead) { return lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1; }
+size_t sequenceLength(uint8_t lead) {
+    return lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+}
 
 bool startsWithSpace(std::string_view text, size_t& length) {
     length = std::min(sequenceLength(static_cast<uint8_t>(text[0])), text.size());

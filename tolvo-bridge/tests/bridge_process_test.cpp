@@ -17,7 +17,9 @@ using tolvo::testkit::InteractiveProcess;
 using tolvo::testkit::programPath;
 using tolvo::testkit::TempDir;
 
-json rpc(int id, const std::string& method) { return {{"jsonrpc", "2.0"}, {"id", id}, {"method", method}}; }
+json rpc(int id, const std::string& method) {
+    return {{"jsonrpc", "2.0"}, {"id", id}, {"method", method}};
+}
 
 json initializeRequest(int id, const std::string& clientName) {
     json m = rpc(id, "initialize");
@@ -124,7 +126,8 @@ TEST_F(BridgeProcessTest, AnswersUnreadableInputItselfAndTrimsMessages) {
     launch();
     bridge->writeLine("");
     bridge->writeLine("   ");
-    const json invalid = {{"jsonrpc", "2.0"}, {"id", 0}, {"error", {{"code", -32700}, {"message", "Invalid JSON in request"}}}};
+    const json invalid = {
+        {"jsonrpc", "2.0"}, {"id", 0}, {"error", {{"code", -32700}, {"message", "Invalid JSON in request"}}}};
     for (const char* line : {"not json", "[1,2]", "\"text\""}) {
         bridge->writeLine(line);
         EXPECT_EQ(next(), invalid) << line;
@@ -142,7 +145,8 @@ TEST_F(BridgeProcessTest, WaitsForAnAppThatStartsAfterIt) {
     ASSERT_TRUE(bridge->waitForError("[tolvo-bridge] Waiting for Tolvo server...\n"));
     server.start();
     EXPECT_EQ(next()["result"]["method"], "initialize");
-    EXPECT_TRUE(bridge->waitForError("[tolvo-bridge] Tolvo server found on port " + std::to_string(server.port()) + "\n"));
+    EXPECT_TRUE(
+        bridge->waitForError("[tolvo-bridge] Tolvo server found on port " + std::to_string(server.port()) + "\n"));
     expectCleanExit();
 }
 
@@ -155,11 +159,13 @@ TEST_F(BridgeProcessTest, ForwardsEventStreamMessagesLineByLine) {
     expectForwarded("notifications/tools/list_changed");
 
     // One event over two data lines arrives as two lines; comments, blank data and other fields are dropped.
-    server.sendRaw("event: message\r\ndata: {\"a\":1}\r\ndata: {\"b\":2}\r\n\r\n: heartbeat\n\ndata:\ndata: \nid: 4\n\n");
+    server.sendRaw(
+        "event: message\r\ndata: {\"a\":1}\r\ndata: {\"b\":2}\r\n\r\n: heartbeat\n\ndata:\ndata: \nid: 4\n\n");
     EXPECT_EQ(next(), json({{"a", 1}}));
     EXPECT_EQ(next(), json({{"b", 2}}));
     const auto stream = server.requests();
-    const auto get = std::find_if(stream.begin(), stream.end(), [](const auto& r) { return r.method == "GET" && r.path == "/mcp"; });
+    const auto get =
+        std::find_if(stream.begin(), stream.end(), [](const auto& r) { return r.method == "GET" && r.path == "/mcp"; });
     ASSERT_NE(get, stream.end());
     EXPECT_EQ(get->header("Accept"), "text/event-stream");
     expectCleanExit();  // also while the stream is open
@@ -192,10 +198,11 @@ TEST_F(BridgeProcessTest, FollowsTheAppToItsNewPortWithANewSession) {
     ASSERT_TRUE(bridge->waitForError("[tolvo-bridge] Reconnected successfully\n"));
     const auto log = bridge->errorText();
     std::size_t at = 0;
-    for (const std::string& line : {std::string("Connection lost, waiting for Tolvo to restart..."),
-                                   "Port changed: " + std::to_string(oldPort) + " \u2192 " + std::to_string(server.port()),
-                                   std::string("Re-initializing session..."), std::string("Session re-initialized successfully"),
-                                   std::string("Reconnected successfully")}) {
+    for (const std::string& line :
+         {std::string("Connection lost, waiting for Tolvo to restart..."),
+          "Port changed: " + std::to_string(oldPort) + " \u2192 " + std::to_string(server.port()),
+          std::string("Re-initializing session..."), std::string("Session re-initialized successfully"),
+          std::string("Reconnected successfully")}) {
         at = log.find("[tolvo-bridge] " + line + "\n", at);
         EXPECT_NE(at, std::string::npos) << line << "\n" << log;
     }
@@ -213,7 +220,8 @@ TEST_F(BridgeProcessTest, StartsANewSessionWhenTheAppNoLongerKnowsItsStream) {
     ASSERT_TRUE(server.waitForStreams(1));
     const auto before = bridge->errorText().size();
     server.forgetSessions();  // as after a restart on the same port
-    ASSERT_TRUE(bridge->waitForError("[tolvo-bridge] DEBUG: SSE returned 404\n", InteractiveProcess::kDefaultWait, before));
+    ASSERT_TRUE(
+        bridge->waitForError("[tolvo-bridge] DEBUG: SSE returned 404\n", InteractiveProcess::kDefaultWait, before));
 
     const json reply = call(rpc(3, "resources/subscribe"));
     ASSERT_EQ(server.sessionIds().size(), 2u);

@@ -1,8 +1,8 @@
 // The message loop and its recovery, in-process against the fake MCP server,
 // with a clock whose sleeps return at once.
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 
@@ -17,9 +17,9 @@ namespace tolvo::bridge {
 namespace {
 
 using nlohmann::json;
+using test::rpcText;
 using testkit::FakeMcpServer;
 using testkit::TempDir;
-using test::rpcText;
 
 class StringWriter : public ByteWriter {
 public:
@@ -65,18 +65,23 @@ protected:
 TEST_F(BridgeRecoveryTest, WithoutAnAppRequestsFailAfterThirtySecondsAndNotificationsStayUnanswered) {
     int input[2];
     ASSERT_EQ(::pipe(input), 0);
-    const std::string lines = R"({"jsonrpc":"2.0","method":"notifications/initialized"})" "\n" + rpcText(4, "tools/list") + "\n";
+    const std::string lines = R"({"jsonrpc":"2.0","method":"notifications/initialized"})"
+                              "\n" +
+                              rpcText(4, "tools/list") + "\n";
     ASSERT_EQ(::write(input[1], lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
     ::close(input[1]);
     StdinReader reader(input[0]);
 
     EXPECT_TRUE(bridge.run(reader));
     ::close(input[0]);
-    EXPECT_EQ(written.text,
-              R"({"error":{"code":-32603,"message":"Tolvo server unavailable: Tolvo app is not running: Tolvo server not available after 30s"},"id":4,"jsonrpc":"2.0"})"
-              "\n");
+    EXPECT_EQ(
+        written.text,
+        R"({"error":{"code":-32603,"message":"Tolvo server unavailable: Tolvo app is not running: Tolvo server not available after 30s"},"id":4,"jsonrpc":"2.0"})"
+        "\n");
     EXPECT_EQ(count("[tolvo-bridge] Waiting for Tolvo server...\n"), 2u);
-    EXPECT_EQ(count("[tolvo-bridge] ERROR: Failed to send: Tolvo app is not running: Tolvo server not available after 30s\n"), 2u);
+    EXPECT_EQ(
+        count("[tolvo-bridge] ERROR: Failed to send: Tolvo app is not running: Tolvo server not available after 30s\n"),
+        2u);
     EXPECT_EQ(clock.sleeps(), 60);
 }
 
@@ -86,12 +91,14 @@ TEST_F(BridgeRecoveryTest, GivesUpAfterSixtyAttemptsWithTheLastSendFailure) {
     server.stop();
     const auto reply = bridge.sendWithRetry(rpcText(2, "tools/list"));
     ASSERT_FALSE(reply);
-    EXPECT_TRUE(reply.error().message.starts_with("failed to reconnect after 60 seconds: Post \"http://127.0.0.1:" + port + "/mcp\": "))
+    EXPECT_TRUE(reply.error().message.starts_with(
+        "failed to reconnect after 60 seconds: Post \"http://127.0.0.1:" + port + "/mcp\": "))
         << reply.error().message;
     EXPECT_EQ(clock.sleeps(), 60);
     EXPECT_EQ(count("[tolvo-bridge] Connection lost, waiting for Tolvo to restart...\n"), 1u);
     for (int seconds = 10; seconds <= 60; seconds += 10) {
-        EXPECT_EQ(count("[tolvo-bridge] Still waiting for Tolvo... (" + std::to_string(seconds) + "s)\n"), 1u) << seconds;
+        EXPECT_EQ(count("[tolvo-bridge] Still waiting for Tolvo... (" + std::to_string(seconds) + "s)\n"), 1u)
+            << seconds;
     }
     EXPECT_EQ(count("Still waiting"), 6u);
 }
@@ -113,7 +120,8 @@ TEST_F(BridgeRecoveryTest, AnInitializeThatFailedIsSentAgainUnchangedWithoutRein
 
 TEST_F(BridgeRecoveryTest, ANotInitializedErrorStartsANewSessionExceptInAnswerToInitialize) {
     connect();
-    const std::string notInitialized = R"({"jsonrpc":"2.0","id":2,"error":{"code":-32600,"message":"Session not initialized"}})";
+    const std::string notInitialized =
+        R"({"jsonrpc":"2.0","id":2,"error":{"code":-32600,"message":"Session not initialized"}})";
     server.scriptReply("tools/list", 200, notInitialized);
     const auto reply = bridge.sendWithRetry(rpcText(2, "tools/list"));
     ASSERT_TRUE(reply && *reply);

@@ -12,7 +12,8 @@ TEST(ErrorResponseTest, CarriesTheRequestIdOrZeroWithMembersInOrder) {
     } cases[] = {
         {R"({"id":"abc","method":"x"})", R"({"error":{"code":-32603,"message":"m"},"id":"abc","jsonrpc":"2.0"})"},
         {R"({"id":42})", R"({"error":{"code":-32603,"message":"m"},"id":42,"jsonrpc":"2.0"})"},
-        {R"({"id":9007199254740993})", R"({"error":{"code":-32603,"message":"m"},"id":9007199254740993,"jsonrpc":"2.0"})"},
+        {R"({"id":9007199254740993})",
+         R"({"error":{"code":-32603,"message":"m"},"id":9007199254740993,"jsonrpc":"2.0"})"},
         {R"({"method":"notifications/x"})", R"({"error":{"code":-32603,"message":"m"},"id":0,"jsonrpc":"2.0"})"},
         {R"({"id":null})", R"({"error":{"code":-32603,"message":"m"},"id":0,"jsonrpc":"2.0"})"},
         {nullptr, R"({"error":{"code":-32603,"message":"m"},"id":0,"jsonrpc":"2.0"})"},
@@ -29,7 +30,9 @@ TEST(ErrorResponseTest, CarriesTheRequestIdOrZeroWithMembersInOrder) {
 
 TEST(ErrorResponseTest, EscapesMarkupCharactersAndKeepsOtherTextReadable) {
     EXPECT_EQ(makeErrorResponse(nullptr, kParseError, "<b> & \"q\" \u2192"),
-              R"({"error":{"code":-32700,"message":"\u003cb\u003e \u0026 \"q\" )" "\u2192" R"("},"id":0,"jsonrpc":"2.0"})");
+              R"({"error":{"code":-32700,"message":"\u003cb\u003e \u0026 \"q\" )"
+              "\u2192"
+              R"("},"id":0,"jsonrpc":"2.0"})");
 }
 
 }  // namespace

@@ -25,7 +25,8 @@ namespace {
 
 TEST(BridgeHelp, WinsOverEveryOtherArgumentBeforeIt) {
     const auto self = tolvo::testkit::programPath("tolvo-bridge").string();
-    for (const std::vector<std::string>& flags : {std::vector<std::string>{"-v", "-h"}, {"--bogus", "--verbose", "--help"}}) {
+    for (const std::vector<std::string>& flags :
+         {std::vector<std::string>{"-v", "-h"}, {"--bogus", "--verbose", "--help"}}) {
         std::vector<std::string> argv{self};
         argv.insert(argv.end(), flags.begin(), flags.end());
         const auto r = tolvo::testkit::runProcess(argv);

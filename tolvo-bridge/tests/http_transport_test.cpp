@@ -11,9 +11,9 @@ namespace tolvo::bridge {
 namespace {
 
 using nlohmann::json;
+using test::rpcText;
 using testkit::FakeMcpServer;
 using testkit::TempDir;
-using test::rpcText;
 
 class HttpTransportTest : public ::testing::Test {
 protected:
@@ -33,11 +33,8 @@ TEST_F(HttpTransportTest, OnlyAnEmpty202IsNoReply) {
         std::string body;
         Reply expected;
     } cases[] = {
-        {202, "", std::nullopt},
-        {202, R"({"queued":true})", R"({"queued":true})"},
-        {200, "", ""},
-        {204, "", ""},
-        {429, R"({"error":"x"})", R"({"error":"x"})"},
+        {202, "", std::nullopt}, {202, R"({"queued":true})", R"({"queued":true})"}, {200, "", ""},
+        {204, "", ""},           {429, R"({"error":"x"})", R"({"error":"x"})"},
     };
     for (const auto& c : cases) {
         server.scriptReply("x/probe", c.status, c.body);

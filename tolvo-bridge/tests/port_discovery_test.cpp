@@ -87,7 +87,8 @@ TEST_F(PortDiscoveryTest, ReportsAMissingFileAndAnUnhealthyOrSilentServer) {
     writePortFile(port + "\n1");
     auto silent = discoverPort();
     ASSERT_FALSE(silent);
-    EXPECT_TRUE(silent.error().message.starts_with("health check failed: Get \"http://127.0.0.1:" + port + "/health\": "))
+    EXPECT_TRUE(
+        silent.error().message.starts_with("health check failed: Get \"http://127.0.0.1:" + port + "/health\": "))
         << silent.error().message;
 }
 

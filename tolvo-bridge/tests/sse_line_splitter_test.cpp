@@ -45,9 +45,10 @@ TEST(SseLineSplitterTest, OnlyNonEmptyDataLinesCarryMessages) {
         const char* line;
         std::optional<std::string> data;
     } cases[] = {
-        {"data: {\"id\":1}", "{\"id\":1}"}, {"data:  x", " x"}, {"data: ", std::nullopt}, {"data:", std::nullopt},
-        {"data:{\"id\":1}", std::nullopt},  {": keepalive", std::nullopt},      {"event: message", std::nullopt},
-        {"", std::nullopt},
+        {"data: {\"id\":1}", "{\"id\":1}"}, {"data:  x", " x"},
+        {"data: ", std::nullopt},           {"data:", std::nullopt},
+        {"data:{\"id\":1}", std::nullopt},  {": keepalive", std::nullopt},
+        {"event: message", std::nullopt},   {"", std::nullopt},
     };
     for (const auto& c : cases) {
         const auto data = sseMessageData(c.line);
