@@ -11,14 +11,7 @@ using testing::addWorkspace;
 using testing::at;
 using testing::WorkspaceFixture;
 
-struct EnvironmentSyncTest : ::testing::Test {
-    WorkspaceFixture f;
-    std::shared_ptr<WorkspaceDatabase> db = f.open();
-
-    void SetUp() override {
-        addWorkspace(*db, 1);
-        addWorkspace(*db, 2);
-    }
+struct EnvironmentSyncTest : testing::TwoWorkspacesTest {
     void environment(std::int64_t id, std::int64_t workspace, const std::string& status, const std::string& op,
                      std::optional<std::string> description = std::nullopt) {
         auto e = EnvironmentsCompanion::insert("Env " + std::to_string(id), workspace);

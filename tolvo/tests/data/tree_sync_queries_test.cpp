@@ -14,14 +14,7 @@ using testing::at;
 using testing::nodeRow;
 using testing::WorkspaceFixture;
 
-struct TreeSyncTest : ::testing::Test {
-    WorkspaceFixture f;
-    std::shared_ptr<WorkspaceDatabase> db = f.open();
-
-    void SetUp() override {
-        addWorkspace(*db, 1);
-        addWorkspace(*db, 2);
-    }
+struct TreeSyncTest : testing::TwoWorkspacesTest {
     void pending(NodesCompanion n, std::int64_t updatedAt) {
         n.syncStatus = std::string("pending_push");
         n.pendingSyncOperation = std::string("update");

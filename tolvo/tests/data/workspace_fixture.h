@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <filesystem>
@@ -126,5 +127,16 @@ inline db::NodesCompanion nodeRow(std::int64_t id, std::int64_t workspaceId, con
     n.parentId = parent;
     return n;
 }
+
+// A test with a fresh local database holding workspaces 1 and 2.
+struct TwoWorkspacesTest : ::testing::Test {
+    WorkspaceFixture f;
+    std::shared_ptr<WorkspaceDatabase> db = f.open();
+
+    void SetUp() override {
+        addWorkspace(*db, 1);
+        addWorkspace(*db, 2);
+    }
+};
 
 }  // namespace tolvo::testing
