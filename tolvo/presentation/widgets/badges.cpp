@@ -220,7 +220,6 @@ QString authErrorTitle(AuthOperation operation) {
         case AuthOperation::emailVerification: return QStringLiteral("Verification failed");
         case AuthOperation::joinOrganization: return QStringLiteral("Join failed");
         case AuthOperation::tokenRefresh: return QStringLiteral("Session expired");
-        case AuthOperation::other: break;
     }
     return QStringLiteral("Error");
 }

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "presentation/theme/themed.h"
-#include "presentation/widgets/auth_operation.h"
+#include "core/validation/auth_error_types.h"
 
 namespace tolvo {
 

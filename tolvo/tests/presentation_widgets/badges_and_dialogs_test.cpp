@@ -40,7 +40,6 @@ TEST_F(BadgeTest, AuthErrorTitles) {
         {AuthOperation::forgotPassword, "Account not found"}, {AuthOperation::resetPassword, "Reset failed"},
         {AuthOperation::verifyCode, "Invalid code"},      {AuthOperation::emailVerification, "Verification failed"},
         {AuthOperation::joinOrganization, "Join failed"}, {AuthOperation::tokenRefresh, "Session expired"},
-        {AuthOperation::other, "Error"},
     };
     for (const auto& [operation, title] : cases) EXPECT_EQ(authErrorTitle(operation), QString::fromUtf8(title));
 }
