@@ -25,11 +25,19 @@ void FlagSet::boolean(const std::string& name, bool defaultValue, std::string he
     flags_[name] = Flag{true, v, v, std::move(help), false};
 }
 
+void FlagSet::repeated(const std::string& name, std::string help) {
+    Flag flag;
+    flag.help = std::move(help);
+    flag.isList = true;
+    flags_[name] = std::move(flag);
+}
+
 std::string FlagSet::flagList() const {
     std::string out = "Usage of " + command_ + ":\n";
     for (const auto& [name, flag] : flags_) {
         out += "  -" + name;
-        if (!flag.isSwitch) out += " string";
+        if (flag.isList) out += " value";
+        else if (!flag.isSwitch) out += " string";
         out += "\n    \t" + flag.help;
         if (flag.isSwitch ? flag.defaultValue == "true" : !flag.defaultValue.empty()) {
             out += " (default " + (flag.isSwitch ? flag.defaultValue : tolvo::cli::quoted(flag.defaultValue)) + ")";
@@ -63,6 +71,7 @@ std::optional<std::string> FlagSet::parseOne(const std::vector<std::string>& arg
         if (i + 1 >= args.size()) return "flag needs an argument: -" + name;
         flag.value = args[++i];
     }
+    if (flag.isList) flag.values.push_back(flag.value);
     flag.set = true;
     return std::nullopt;
 }

@@ -18,6 +18,8 @@ public:
 
     void text(const std::string& name, std::string defaultValue, std::string help);
     void boolean(const std::string& name, bool defaultValue, std::string help);
+    // A flag that may be given several times; its values are kept in order.
+    void repeated(const std::string& name, std::string help);
 
     // Nothing when the command goes on; otherwise the exit code: 0 after
     // "-h" or "-help" (flag list printed), 2 after a bad flag (message and
@@ -27,6 +29,7 @@ public:
     const std::string& value(const std::string& name) const { return flags_.at(name).value; }
     bool isOn(const std::string& name) const { return flags_.at(name).value == "true"; }
     bool wasSet(const std::string& name) const { return flags_.at(name).set; }
+    const std::vector<std::string>& values(const std::string& name) const { return flags_.at(name).values; }
     const std::vector<std::string>& arguments() const { return arguments_; }
     std::string flagList() const;
 
@@ -37,6 +40,8 @@ private:
         std::string defaultValue;
         std::string help;
         bool set = false;
+        bool isList = false;
+        std::vector<std::string> values;
     };
     std::optional<std::string> parseOne(const std::vector<std::string>& args, std::size_t& i);
 

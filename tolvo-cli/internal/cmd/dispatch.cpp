@@ -1,0 +1,46 @@
+#include "internal/cmd/dispatch.h"
+
+#include <string_view>
+
+#include "internal/cmd/usage.h"
+#include "internal/config/version.h"
+#include "internal/convert/commands.h"
+
+namespace tolvo::cli::cmd {
+
+namespace {
+
+using Handler = int (*)(const std::vector<std::string>&, convert::CommandContext&);
+
+struct CommandEntry {
+    std::string_view name;
+    Handler run;
+};
+
+constexpr CommandEntry kCommands[] = {
+    {"convert", convert::runConvert},
+    {"analyze", convert::runAnalyze},
+    {"parse-curl", convert::runParseCurl},
+    {"export-curl", convert::runExportCurl},
+    {"export-tolvo", convert::runExportTolvo},
+    {"export-tolvo-env", convert::runExportTolvoEnv},
+};
+
+bool isHelpWord(std::string_view a) { return a == "-h" || a == "help" || a == "--help"; }
+
+}  // namespace
+
+int dispatch(const std::vector<std::string>& args, convert::CommandContext& ctx, bool inputInteractive) {
+    if (!args.empty()) {
+        if (isHelpWord(args.front())) {
+            ctx.err << usageText(kVersion);
+            return 0;
+        }
+        for (const auto& entry : kCommands) {
+            if (args.front() == entry.name) return entry.run({args.begin() + 1, args.end()}, ctx);
+        }
+    }
+    return defaultRun(args, ctx, inputInteractive);
+}
+
+}  // namespace tolvo::cli::cmd

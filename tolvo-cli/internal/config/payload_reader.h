@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <istream>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "internal/config/run_payload.h"
+#include "internal/logger/logger.h"
+
+namespace tolvo::cli::config {
+
+// Standard input is read up to this many bytes; a longer payload fails as cut input.
+inline constexpr std::size_t kMaxPayloadBytes = 50u * 1024u * 1024u;
+
+// The run payload or the error text that explains why it cannot run.
+using PayloadResult = std::variant<InputPayload, std::string>;
+
+// Decodes one JSON document from `in` (what follows it is not read), checks
+// it, logs its warnings and fills its defaults.
+PayloadResult ParseStdinWithLogger(std::istream& in, logger::Logger& log, std::size_t limit = kMaxPayloadBytes);
+
+// The first rule the payload breaks, if any; an empty version becomes "1.0".
+std::optional<std::string> Validate(InputPayload& payload);
+// Texts about requests that will run but probably not as meant.
+std::vector<std::string> Warn(const InputPayload& payload);
+void ApplyDefaults(InputPayload& payload);
+
+}  // namespace tolvo::cli::config
