@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "testing/loopback_server.h"
+#include "testing/process.h"
+
+namespace {
+
+using tolvo::testkit::ProcessResult;
+using tolvo::testkit::programPath;
+
+ProcessResult cli(std::vector<std::string> args, const std::string& input = {}) {
+    args.insert(args.begin(), programPath("tolvo-cli").string());
+    tolvo::testkit::ProcessOptions options;
+    options.input = input;
+    return tolvo::testkit::runProcess(args, options);
+}
+
+std::vector<nlohmann::json> jsonLines(const std::string& out) {
+    std::vector<nlohmann::json> lines;
+    std::size_t start = 0;
+    while (start < out.size()) {
+        const auto end = out.find('\n', start);
+        lines.push_back(nlohmann::json::parse(out.substr(start, end - start)));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+// Answers /status/<code> with that status.
+class StatusServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server.http().Get(R"(/status/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+            res.status = std::stoi(req.matches[1]);
+            res.set_content("{}", "application/json");
+        });
+        server.start();
+    }
+
+    std::string payload(const std::vector<int>& statuses) const {
+        nlohmann::json requests = nlohmann::json::array();
+        for (int s : statuses) {
+            requests.push_back({{"name", "status " + std::to_string(s)},
+                                {"method", "GET"},
+                                {"url", server.baseUrl() + "/status/" + std::to_string(s)}});
+        }
+        return nlohmann::json{{"version", "1.0"}, {"requests", requests}}.dump();
+    }
+
+    tolvo::testkit::LoopbackServer server;
+};
+
+TEST(CliUsage, HelpWordsPrintTheUsageText) {
+    for (const char* word : {"-h", "help", "--help"}) {
+        const auto r = cli({word});
+        EXPECT_EQ(r.exitCode, 0) << word;
+        EXPECT_EQ(r.out, "") << word;
+        EXPECT_EQ(r.err.rfind("tolvo-cli 0.8.1 — Tolvo API client CLI\n\nUsage:\n  tolvo-cli <command> [flags] [args]\n", 0), 0u);
+        for (const char* line : {"\n    export-tolvo-env   Export environment to .tolvo_env.json format\n",
+                                 "\n    tolvo-cli <dir>    Run API tests from a directory (default command)\n",
+                                 "\nRun 'tolvo-cli <command> --help' for details on a specific command.\n\nExamples:\n",
+                                 "\n  # Run API tests\n  tolvo-cli --format terminal --bail ./tests\n\nGlobal Flags:\n",
+                                 "\n  --debug <level>     Log level: debug, info, warning, error (to stderr + Loki)\n"
+                                 "                      Also: console (stderr only), remote (alias for info)\n",
+                                 "\n  --help, -h          Show this help\n"}) {
+            EXPECT_NE(r.err.find(line), std::string::npos) << line;
+        }
+    }
+}
+
+TEST(CliUsage, NoArgumentsOnATerminalLikeInputPrintTheUsage) {
+    const auto r = tolvo::testkit::runProcess({"/bin/sh", "-c", "exec \"$0\" </dev/null", programPath("tolvo-cli").string()});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err.rfind("tolvo-cli 0.8.1 — Tolvo API client CLI\n", 0), 0u);
+}
+
+TEST(CliFlags, BadFlagsExitTwoAfterTheFlagList) {
+    for (const std::vector<std::string> args : {std::vector<std::string>{"--nope"}, {"--var", "novalue"}, {"--format"}}) {
+        const auto r = cli(args, "{}");
+        EXPECT_EQ(r.exitCode, 2) << args[0];
+        EXPECT_NE(r.err.find("Usage of tolvo-cli:\n"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("-var value\n"), std::string::npos);
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_NE(cli({"--var", "novalue"}).err.find("invalid --var format \"novalue\", expected key=value"), std::string::npos);
+}
+
+TEST(CliFlags, SingleDashHelpAmongFlagsListsTheFlags) {
+    const auto r = cli({"--bail", "-h"}, "{}");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err.rfind("Usage of tolvo-cli:\n", 0), 0u);
+    EXPECT_EQ(r.err.find("Global Flags:"), std::string::npos);
+}
+
+TEST(CliFlags, VersionFlagInEitherForm) {
+    for (const char* flag : {"-version", "--version=true"}) {
+        const auto r = cli({"--format=json", flag});
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out, "tolvo-cli 0.8.1\n");
+    }
+}
+
+TEST(CliDefaultRun, BadPayloadsExitTwoWithTheirError) {
+    const struct {
+        std::string input;
+        std::string error;
+    } cases[] = {
+        {"", "Error: failed to parse stdin JSON: "},
+        {R"({"requests":[]})", "Error: 'requests' array is required and must not be empty\n"},
+        {R"({"requests":[{"method":"FETCH","url":"http://x/"}]})", "Error: request[0]: invalid HTTP method 'FETCH'\n"},
+    };
+    for (const auto& c : cases) {
+        const auto r = cli({}, c.input);
+        EXPECT_EQ(r.exitCode, 2) << c.input;
+        EXPECT_EQ(r.err.rfind(c.error, 0), 0u) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST(CliDefaultRun, UnknownFirstArgumentIsADirectoryThatFailsToLoad) {
+    const auto r = cli({"no-such-dir"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err.rfind("Error: ", 0), 0u);
+}
+
+TEST_F(StatusServer, ExitCodeFollowsTheStatusesNotTheTests) {
+    const struct {
+        std::vector<int> statuses;
+        int exitCode;
+    } cases[] = {{{200, 302}, 0}, {{200, 404}, 1}, {{500}, 1}};
+    for (const auto& c : cases) {
+        const auto r = cli({"--format", "ndjson"}, payload(c.statuses));
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        const auto lines = jsonLines(r.out);
+        ASSERT_EQ(lines.size(), c.statuses.size() + 1);
+        EXPECT_EQ(lines.front()["statusCode"], c.statuses.front());
+        EXPECT_EQ(lines.back()["type"], "summary");
+        EXPECT_EQ(lines.back()["total"], static_cast<int>(c.statuses.size()));
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST_F(StatusServer, FormatsChooseWhatGoesWhere) {
+    const std::string input = payload({200});
+    const auto terminal = cli({}, input);
+    EXPECT_EQ(terminal.exitCode, 0);
+    EXPECT_EQ(terminal.out, "");
+    EXPECT_NE(terminal.err.find("status 200"), std::string::npos);
+
+    const auto other = cli({"-format=xml"}, input);
+    EXPECT_EQ(jsonLines(other.out).size(), 2u);
+    EXPECT_NE(other.err.find("status 200"), std::string::npos);
+
+    const auto junit = cli({"--format=junit"}, input);
+    EXPECT_EQ(junit.out.rfind("<?xml", 0), 0u) << junit.out;
+    EXPECT_NE(junit.err.find("status 200"), std::string::npos);
+
+    const auto json = cli({"--format", "json"}, input);
+    const auto doc = nlohmann::json::parse(json.out);
+    EXPECT_EQ(doc["summary"]["total"], 1);
+}
+
+TEST_F(StatusServer, BailStopsAfterTheFirstFailure) {
+    const std::string input = payload({404, 404});
+    EXPECT_EQ(jsonLines(cli({"--format=ndjson", "--bail"}, input).out).size(), 2u);
+    EXPECT_EQ(jsonLines(cli({"--format=ndjson", "--bail=false"}, input).out).size(), 3u);
+}
+
+TEST_F(StatusServer, EnvAndVarDoNotChangeAPipedPayload) {
+    const auto r = cli({"--format", "ndjson", "--env", "prod", "--var", "a=b=c", "--var", "a=d"}, payload({200}));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(server.requests().at(0).path, "/status/200");
+}
+
+}  // namespace

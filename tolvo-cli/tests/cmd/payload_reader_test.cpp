@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "internal/config/payload_reader.h"
+
+namespace {
+
+using namespace tolvo::cli;
+
+config::PayloadResult parse(const std::string& text, std::size_t limit = config::kMaxPayloadBytes) {
+    std::istringstream in(text);
+    return config::ParseStdinWithLogger(in, *logger::Nop(), limit);
+}
+
+std::string errorOf(const std::string& text) {
+    const auto r = parse(text);
+    const auto* e = std::get_if<std::string>(&r);
+    return e ? *e : "<no error>";
+}
+
+config::InputPayload payloadOf(const std::string& text) {
+    auto r = parse(text);
+    if (auto* e = std::get_if<std::string>(&r)) ADD_FAILURE() << *e;
+    return std::get_if<config::InputPayload>(&r) ? std::get<config::InputPayload>(r) : config::InputPayload{};
+}
+
+const std::string kGet = R"({"method":"GET","url":"http://x/"})";
+
+std::string withRequests(const std::string& requests, const std::string& extra = "") {
+    return "{" + extra + R"("requests":[)" + requests + "]}";
+}
+
+TEST(PayloadReader, ReportsTheFirstBrokenRule) {
+    const struct {
+        std::string input;
+        std::string error;
+    } cases[] = {
+        {"", "failed to parse stdin JSON: "},
+        {"{}", "'requests' array is required and must not be empty"},
+        {withRequests(""), "'requests' array is required and must not be empty"},
+        {withRequests(kGet, R"("version":"1.1",)"), "unsupported protocol version '1.1' (supported: 1.0)"},
+        {withRequests(kGet, R"("mode":"random",)"), "'mode' must be 'sequential' or 'parallel', got 'random'"},
+        {withRequests(kGet, R"("parallelLimit":-1,)"), "'parallelLimit' must be >= 0, got -1"},
+        {withRequests(kGet, R"("delay":-0.5,)"), "'delay' must be >= 0, got -0.500000"},
+        {withRequests(R"({"url":"http://x/"})"), "request[0]: 'method' is required"},
+        {withRequests(R"({"method":"FETCH","url":"http://x/"})"), "request[0]: invalid HTTP method 'FETCH'"},
+        {withRequests(kGet + R"(,{"method":"GET"})"), "request[1]: 'url' is required"},
+        {withRequests(R"({"method":"GET","url":"u","timeout":-1})"), "request[0]: 'timeout' must be >= 0, got -1.000000"},
+        {withRequests(R"({"method":"GET","url":"u","auth":{"type":"Bearer"}})"), "request[0]: invalid auth type 'Bearer'"},
+        {withRequests(R"({"method":"GET","url":"u","body":{"type":"xml"}})"), "request[0]: invalid body type 'xml'"},
+        {withRequests(R"({"method":"GET","url":"u","headers":[{"key":"a","enabled":true},{"key":"","enabled":true}]})"),
+         "request[0]: header[1] has empty key"},
+        {withRequests(R"({"method":"GET","url":"u","parameters":[{"key":"","enabled":true}]})"),
+         "request[0]: parameter[0] has empty key"},
+        {withRequests(R"({"id":"a","method":"GET","url":"u"},{"id":"a","method":"GET","url":"u"})"),
+         "request[1]: duplicate request ID 'a'"},
+        {withRequests(R"({"method":"GET","url":"u","timeout":"5"})"), "failed to parse stdin JSON: "},
+    };
+    for (const auto& c : cases) {
+        const std::string e = errorOf(c.input);
+        EXPECT_EQ(e.substr(0, c.error.size()), c.error) << c.input;
+    }
+}
+
+TEST(PayloadReader, AcceptsLooseButValidInput) {
+    const auto p = payloadOf(withRequests(
+        R"({"METHOD":"get","Url":"http://x/","headers":[{"key":"","enabled":false}],"auth":{"type":""}},)"
+        R"({"id":"req_1","method":"GET","url":"u","timeout":0.5},{"method":"GET","url":"u"})",
+        R"("parallelLimit":0,)") + " trailing text");
+    EXPECT_EQ(p.version, "1.0");
+    EXPECT_EQ(p.mode, "sequential");
+    EXPECT_EQ(p.parallelLimit, 5);
+    ASSERT_EQ(p.requests.size(), 3u);
+    EXPECT_EQ(p.requests[0].method, "get");
+    EXPECT_EQ(p.requests[0].id, "req_0");
+    EXPECT_EQ(p.requests[0].timeout, 30);
+    EXPECT_EQ(p.requests[1].id, "req_1");
+    EXPECT_EQ(p.requests[1].timeout, 0.5);
+    EXPECT_EQ(p.requests[2].id, "req_2");
+}
+
+TEST(PayloadReader, ReadsEveryPartOfThePayload) {
+    const auto p = payloadOf(R"({"version":"1.0","mode":"parallel","delay":0.25,"parallelLimit":1,
+        "variables":{"a":"1"},"environmentVariables":{"b":"2"},
+        "collectionScripts":{"prescript":"pre","postscript":"post"},
+        "folderScripts":[{"folderId":"f","name":"F","prescript":"p1","postscript":"p2"}],
+        "requests":[{"id":"r","name":"n","folderId":"f","method":"POST","url":"u",
+          "headers":[{"key":"h","value":"v","enabled":true}],"parameters":[{"key":"q","value":"w","enabled":true}],
+          "body":{"type":"raw","content":"c","contentType":"text/plain"},"auth":{"type":"bearer","token":"t"},
+          "prescript":"a","postscript":"b","timeout":3,"followRedirects":true}]})");
+    EXPECT_EQ(p.mode, "parallel");
+    EXPECT_EQ(p.delay, 0.25);
+    EXPECT_EQ(p.parallelLimit, 1);
+    EXPECT_EQ(p.variables.at("a"), "1");
+    EXPECT_EQ(p.environmentVariables.at("b"), "2");
+    ASSERT_TRUE(p.collectionScripts);
+    EXPECT_EQ(p.collectionScripts->postscript, "post");
+    ASSERT_EQ(p.folderScripts.size(), 1u);
+    EXPECT_EQ(p.folderScripts[0].postscript, "p2");
+    const auto& r = p.requests.at(0);
+    EXPECT_EQ(r.folderId, "f");
+    EXPECT_EQ(r.headers.at(0), (config::Header{"h", "v", true}));
+    EXPECT_EQ(r.parameters.at(0), (config::Parameter{"q", "w", true}));
+    EXPECT_EQ(r.body, (config::RequestBody{"raw", "c", "text/plain"}));
+    EXPECT_EQ(r.auth->token, "t");
+    EXPECT_EQ(r.postscript, "b");
+    EXPECT_EQ(r.timeout, 3);
+    EXPECT_TRUE(r.followRedirects);
+}
+
+TEST(PayloadReader, AnInputCutByTheLimitFailsAsUnexpectedEnd) {
+    const std::string doc = withRequests(kGet);
+    EXPECT_TRUE(std::holds_alternative<config::InputPayload>(parse(doc, doc.size())));
+    const auto cut = parse(doc, doc.size() - 1);
+    ASSERT_TRUE(std::holds_alternative<std::string>(cut));
+    EXPECT_NE(std::get<std::string>(cut).find("unexpected end of input"), std::string::npos);
+}
+
+TEST(PayloadReader, WarnsAboutRequestsThatRunOddly) {
+    config::InputPayload p;
+    p.requests = {config::Request{.method = "GET", .url = "u"},
+                  config::Request{.name = "b", .body = config::RequestBody{"none", "x", ""},
+                                  .auth = config::AuthConfig{.type = "bearer"}}};
+    const std::vector<std::string> want = {
+        "request[0]: 'name' is empty — results will be harder to read",
+        "request[1] 'b': bearer auth has empty token",
+        "request[1] 'b': body type is 'none' but content is not empty",
+    };
+    EXPECT_EQ(config::Warn(p), want);
+}
+
+}  // namespace
