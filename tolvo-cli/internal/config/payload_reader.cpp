@@ -120,29 +120,28 @@ T readKeyValue(const json& o) {
     return kv;
 }
 
+struct AuthKey {
+    const char* key;
+    std::string AuthConfig::*field;
+};
+
+constexpr AuthKey kAuthKeys[] = {
+    {"type", &AuthConfig::type},           {"token", &AuthConfig::token},
+    {"username", &AuthConfig::username},   {"password", &AuthConfig::password},
+    {"key", &AuthConfig::key},             {"value", &AuthConfig::value},
+    {"in", &AuthConfig::in},               {"secret", &AuthConfig::secret},
+    {"algorithm", &AuthConfig::algorithm}, {"payload", &AuthConfig::payload},
+    {"headers", &AuthConfig::headers},     {"clientId", &AuthConfig::clientId},
+    {"clientSecret", &AuthConfig::clientSecret}, {"tokenUrl", &AuthConfig::tokenUrl},
+    {"scope", &AuthConfig::scope},         {"grantType", &AuthConfig::grantType},
+    {"accessKey", &AuthConfig::accessKey}, {"secretKey", &AuthConfig::secretKey},
+    {"sessionToken", &AuthConfig::sessionToken}, {"region", &AuthConfig::region},
+    {"service", &AuthConfig::service},
+};
+
 AuthConfig readAuth(const json& o) {
     AuthConfig a;
-    readText(o, "type", a.type);
-    readText(o, "token", a.token);
-    readText(o, "username", a.username);
-    readText(o, "password", a.password);
-    readText(o, "key", a.key);
-    readText(o, "value", a.value);
-    readText(o, "in", a.in);
-    readText(o, "secret", a.secret);
-    readText(o, "algorithm", a.algorithm);
-    readText(o, "payload", a.payload);
-    readText(o, "headers", a.headers);
-    readText(o, "clientId", a.clientId);
-    readText(o, "clientSecret", a.clientSecret);
-    readText(o, "tokenUrl", a.tokenUrl);
-    readText(o, "scope", a.scope);
-    readText(o, "grantType", a.grantType);
-    readText(o, "accessKey", a.accessKey);
-    readText(o, "secretKey", a.secretKey);
-    readText(o, "sessionToken", a.sessionToken);
-    readText(o, "region", a.region);
-    readText(o, "service", a.service);
+    for (const auto& k : kAuthKeys) readText(o, k.key, a.*k.field);
     return a;
 }
 

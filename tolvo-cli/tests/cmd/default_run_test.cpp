@@ -6,30 +6,15 @@
 
 #include "testing/loopback_server.h"
 #include "testing/process.h"
+#include "tolvo-cli/tests/convert/cli_run.h"
 
 namespace {
 
-using tolvo::testkit::ProcessResult;
 using tolvo::testkit::programPath;
 
-ProcessResult cli(std::vector<std::string> args, const std::string& input = {}) {
-    args.insert(args.begin(), programPath("tolvo-cli").string());
-    tolvo::testkit::ProcessOptions options;
-    options.input = input;
-    return tolvo::testkit::runProcess(args, options);
-}
+using convert_tests::cli;
 
-std::vector<nlohmann::json> jsonLines(const std::string& out) {
-    std::vector<nlohmann::json> lines;
-    std::size_t start = 0;
-    while (start < out.size()) {
-        const auto end = out.find('\n', start);
-        lines.push_back(nlohmann::json::parse(out.substr(start, end - start)));
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return lines;
-}
+std::vector<nlohmann::json> jsonLines(const std::string& out) { return convert_tests::streamLines(out); }
 
 // Answers /status/<code> with that status.
 class StatusServer : public ::testing::Test {
