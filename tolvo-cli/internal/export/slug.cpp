@@ -1,0 +1,89 @@
+#include "internal/export/slug.h"
+
+#include <cstdint>
+
+#include "internal/output/utf8_text.h"
+
+namespace tolvo::cli::exporter {
+
+namespace {
+
+constexpr std::size_t kMaxSlugBytes = 50;
+
+// Lower-casing matters to the slug only where a non-ASCII letter lowers to an
+// ASCII one; every other non-ASCII character is dropped anyway.
+char slugChar(std::uint32_t cp) {
+    if (cp == 0x212A) return 'k';  // KELVIN SIGN
+    if (cp == 0x0130) return 'i';  // capital I with dot above lowers to i + combining dot
+    if (cp >= 'A' && cp <= 'Z') return static_cast<char>(cp - 'A' + 'a');
+    if ((cp >= 'a' && cp <= 'z') || (cp >= '0' && cp <= '9') || cp == '-') return static_cast<char>(cp);
+    if (cp == ' ') return '-';
+    return 0;
+}
+
+void trimHyphens(std::string& s) {
+    const auto first = s.find_first_not_of('-');
+    if (first == std::string::npos) {
+        s.clear();
+        return;
+    }
+    s = s.substr(first, s.find_last_not_of('-') - first + 1);
+}
+
+}  // namespace
+
+std::string GenerateSlug(std::string_view name) {
+    std::string slug;
+    for (std::size_t i = 0; i < name.size();) {
+        const Utf8Rune r = decodeUtf8(name, i);
+        i += r.width;
+        const char c = slugChar(r.rune);
+        if (c == 0) continue;
+        if (c == '-' && !slug.empty() && slug.back() == '-') continue;
+        slug.push_back(c);
+    }
+    trimHyphens(slug);
+    if (slug.size() > kMaxSlugBytes) {
+        const auto cut = slug.rfind('-', kMaxSlugBytes - 1);
+        slug.resize(cut != std::string::npos && cut > 0 ? cut : kMaxSlugBytes);
+        trimHyphens(slug);
+    }
+    return slug.empty() ? "untitled" : slug;
+}
+
+std::string GenerateFilename(std::string_view method, std::string_view name) {
+    return std::string(method) + "_" + GenerateSlug(name) + ".yaml";
+}
+
+std::string GenerateFilenameUnique(std::string_view method, std::string_view name, std::set<std::string>& taken) {
+    std::string candidate = GenerateFilename(method, name);
+    if (taken.insert(candidate).second) return candidate;
+    const std::string base = candidate.substr(0, candidate.size() - 5);
+    for (int n = 2;; ++n) {
+        candidate = base + "-" + std::to_string(n) + ".yaml";
+        if (taken.insert(candidate).second) return candidate;
+    }
+}
+
+std::string uniqueName(const std::string& base, std::set<std::string>& taken) {
+    if (taken.insert(base).second) return base;
+    for (int n = 2;; ++n) {
+        std::string candidate = base + "-" + std::to_string(n);
+        if (taken.insert(candidate).second) return candidate;
+    }
+}
+
+std::string sanitizeDirName(std::string_view name) {
+    std::string out;
+    for (const char c : name) {
+        if (c == ' ') {
+            out.push_back('-');
+        } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-') {
+            out.push_back(c);
+        }
+    }
+    trimHyphens(out);
+    return out.empty() ? "untitled" : out;
+}
+
+}  // namespace tolvo::cli::exporter

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <set>
+#include <string>
+#include <string_view>
+
+// Names of the files and directories written for collection items.
+namespace tolvo::cli::exporter {
+
+// Lower-case, hyphenated, ASCII-only and at most 50 bytes; never empty.
+std::string GenerateSlug(std::string_view name);
+// "<method>_<slug>.yaml", the method unchanged.
+std::string GenerateFilename(std::string_view method, std::string_view name);
+// GenerateFilename made unique against `taken` ("-2", "-3" before ".yaml");
+// the result is added to `taken`.
+std::string GenerateFilenameUnique(std::string_view method, std::string_view name, std::set<std::string>& taken);
+// A directory name that keeps the user's capitals; never empty, never "." or "..".
+std::string sanitizeDirName(std::string_view name);
+// `base`, or "<base>-2", "<base>-3"... whichever is not yet in `taken`; added to `taken`.
+std::string uniqueName(const std::string& base, std::set<std::string>& taken);
+
+}  // namespace tolvo::cli::exporter

@@ -1,0 +1,28 @@
+#include "internal/gitfs/body_json.h"
+
+#include "internal/convert/json_input.h"
+#include "internal/convert/text_util.h"
+#include "internal/convert/yaml_input.h"
+#include "internal/output/json_text.h"
+
+namespace tolvo::cli::gitfs {
+
+std::string buildRequestBodyContentJSON(const YAML::Node& mapping, const std::string& /*bodyType*/, const std::string& bodyContentType) {
+    if (!mapping.IsMap() || mapping.size() == 0) return {};
+    nlohmann::json body = {
+        {"rawText", ""},         {"rawJavaScript", ""},          {"rawJSON", ""},
+        {"rawHTML", ""},         {"rawXML", ""},                 {"formDataFields", nlohmann::json::array()},
+        {"urlEncodedFields", nlohmann::json::array()},           {"binaryFileName", ""},
+        {"binaryContentType", ""}, {"graphqlQuery", ""},         {"graphqlVariables", "{}"},
+        {"activeRawContentType", convert::toLower(bodyContentType)},
+    };
+    try {
+        const convert::Json overlay = convert::yamlToJson(mapping);
+        for (const auto& [key, value] : overlay.items()) body[key] = nlohmann::json::parse(value.dump());
+    } catch (const std::exception&) {
+        return {};
+    }
+    return jsonText(body);
+}
+
+}  // namespace tolvo::cli::gitfs
