@@ -7,6 +7,7 @@
 #include "internal/cmd/signal_cancel.h"
 #include "internal/cmd/usage.h"
 #include "internal/cmd/var_flags.h"
+#include "internal/config/directory_loader.h"
 #include "internal/config/payload_reader.h"
 #include "internal/config/version.h"
 #include "internal/convert/command_flags.h"
@@ -100,7 +101,7 @@ private:
 
 config::PayloadResult loadInput(const GlobalFlags& flags, convert::CommandContext& ctx, logger::Logger& log) {
     if (!flags.arguments.empty()) {
-        return "cannot load directory " + flags.arguments.front() + ": directory runs are not supported";
+        return config::LoadFromDirectoryWithLogger(flags.arguments.front(), flags.env, flags.vars.values(), log);
     }
     return config::ParseStdinWithLogger(ctx.in, log);
 }

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "internal/config/payload_reader.h"
+#include "internal/logger/logger.h"
+
+namespace tolvo::cli::config {
+
+using VarMap = std::map<std::string, std::string>;
+
+// The run payload of a collection directory: a directory holding
+// "collection.yaml" is read as a YAML collection, any other as the JSON
+// layout ("collection.json", folder sub-directories, request files and
+// "environments/*.env.json" templates). `envName` picks the environment,
+// `vars` are the --var overrides. The payload gets its defaults but is not
+// validated.
+PayloadResult LoadFromDirectoryWithLogger(const std::string& dir, const std::string& envName, const VarMap& vars,
+                                          logger::Logger& log);
+
+// True when an entry named "collection.yaml" exists in `dir`.
+bool isYAMLDirectory(const std::string& dir);
+
+PayloadResult loadFromYAMLDirectory(const std::string& dir, const std::string& envName, const VarMap& vars);
+
+}  // namespace tolvo::cli::config

@@ -1,0 +1,137 @@
+#include "internal/config/json_decode.h"
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+namespace tolvo::cli::config::jsondecode {
+
+using nlohmann::json;
+
+namespace {
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+// The member whose key equals `key` without regard to case; null counts as absent.
+}  // namespace
+
+const json* member(const json& obj, const char* key) {
+    const std::string want = lower(key);
+    for (auto it = obj.begin(); it != obj.end(); ++it) {
+        if (lower(it.key()) == want && !it.value().is_null()) return &it.value();
+    }
+    return nullptr;
+}
+
+static std::string typeName(const json& v) { return v.type_name(); }
+
+[[noreturn]] void wrongType(const char* key, const json& v, const char* want) {
+    throw DecodeError{std::string("cannot decode ") + typeName(v) + " into field \"" + key + "\" of type " + want};
+}
+
+void readText(const json& obj, const char* key, std::string& out) {
+    const json* v = member(obj, key);
+    if (!v) return;
+    if (!v->is_string()) wrongType(key, *v, "string");
+    out = v->get<std::string>();
+}
+
+void readNumber(const json& obj, const char* key, double& out) {
+    const json* v = member(obj, key);
+    if (!v) return;
+    if (!v->is_number()) wrongType(key, *v, "number");
+    out = v->get<double>();
+}
+
+void readInt(const json& obj, const char* key, int& out) {
+    const json* v = member(obj, key);
+    if (!v) return;
+    if (!v->is_number_integer()) wrongType(key, *v, "integer");
+    out = v->get<int>();
+}
+
+void readFlag(const json& obj, const char* key, bool& out) {
+    const json* v = member(obj, key);
+    if (!v) return;
+    if (!v->is_boolean()) wrongType(key, *v, "boolean");
+    out = v->get<bool>();
+}
+
+void readMap(const json& obj, const char* key, std::map<std::string, std::string>& out) {
+    const json* v = member(obj, key);
+    if (!v) return;
+    if (!v->is_object()) wrongType(key, *v, "object");
+    for (auto it = v->begin(); it != v->end(); ++it) {
+        if (!it.value().is_string()) wrongType(key, it.value(), "string");
+        out[it.key()] = it.value().get<std::string>();
+    }
+}
+
+const json& objectOf(const json& v, const char* key) {
+    if (!v.is_object()) wrongType(key, v, "object");
+    return v;
+}
+
+template <typename T>
+static T readKeyValue(const json& o) {
+    T kv;
+    readText(o, "key", kv.key);
+    readText(o, "value", kv.value);
+    readFlag(o, "enabled", kv.enabled);
+    return kv;
+}
+
+struct AuthKey {
+    const char* key;
+    std::string AuthConfig::*field;
+};
+
+constexpr AuthKey kAuthKeys[] = {
+    {"type", &AuthConfig::type},           {"token", &AuthConfig::token},
+    {"username", &AuthConfig::username},   {"password", &AuthConfig::password},
+    {"key", &AuthConfig::key},             {"value", &AuthConfig::value},
+    {"in", &AuthConfig::in},               {"secret", &AuthConfig::secret},
+    {"algorithm", &AuthConfig::algorithm}, {"payload", &AuthConfig::payload},
+    {"headers", &AuthConfig::headers},     {"clientId", &AuthConfig::clientId},
+    {"clientSecret", &AuthConfig::clientSecret}, {"tokenUrl", &AuthConfig::tokenUrl},
+    {"scope", &AuthConfig::scope},         {"grantType", &AuthConfig::grantType},
+    {"accessKey", &AuthConfig::accessKey}, {"secretKey", &AuthConfig::secretKey},
+    {"sessionToken", &AuthConfig::sessionToken}, {"region", &AuthConfig::region},
+    {"service", &AuthConfig::service},
+};
+
+AuthConfig readAuth(const json& o) {
+    AuthConfig a;
+    for (const auto& k : kAuthKeys) readText(o, k.key, a.*k.field);
+    return a;
+}
+
+Request readRequest(const json& o) {
+    Request r;
+    readText(o, "id", r.id);
+    readText(o, "name", r.name);
+    readText(o, "folderId", r.folderId);
+    readText(o, "method", r.method);
+    readText(o, "url", r.url);
+    readList(o, "headers", r.headers, readKeyValue<Header>);
+    readList(o, "parameters", r.parameters, readKeyValue<Parameter>);
+    if (const json* b = member(o, "body")) {
+        RequestBody body;
+        readText(objectOf(*b, "body"), "type", body.type);
+        readText(*b, "content", body.content);
+        readText(*b, "contentType", body.contentType);
+        r.body = body;
+    }
+    if (const json* a = member(o, "auth")) r.auth = readAuth(objectOf(*a, "auth"));
+    readText(o, "prescript", r.prescript);
+    readText(o, "postscript", r.postscript);
+    readNumber(o, "timeout", r.timeout);
+    readFlag(o, "followRedirects", r.followRedirects);
+    return r;
+}
+
+
+}  // namespace tolvo::cli::config::jsondecode

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "internal/config/run_payload.h"
+
+namespace tolvo::cli::config::jsondecode {
+
+// Decoding of the run records from JSON: object keys match the field keys
+// without regard to letter case, unknown keys are ignored, null counts as
+// absent and a value of the wrong JSON type throws DecodeError.
+struct DecodeError {
+    std::string text;
+};
+
+const nlohmann::json* member(const nlohmann::json& obj, const char* key);
+const nlohmann::json& objectOf(const nlohmann::json& v, const char* key);
+
+void readText(const nlohmann::json& obj, const char* key, std::string& out);
+void readNumber(const nlohmann::json& obj, const char* key, double& out);
+void readInt(const nlohmann::json& obj, const char* key, int& out);
+void readFlag(const nlohmann::json& obj, const char* key, bool& out);
+void readMap(const nlohmann::json& obj, const char* key, std::map<std::string, std::string>& out);
+
+[[noreturn]] void wrongType(const char* key, const nlohmann::json& v, const char* want);
+
+// Each element of the list under `key`, an object, decoded by `read`.
+template <typename T, typename Read>
+void readList(const nlohmann::json& obj, const char* key, std::vector<T>& out, Read read) {
+    const nlohmann::json* v = member(obj, key);
+    if (!v) return;
+    if (!v->is_array()) wrongType(key, *v, "array");
+    for (const auto& item : *v) out.push_back(read(objectOf(item, key)));
+}
+
+AuthConfig readAuth(const nlohmann::json& obj);
+Request readRequest(const nlohmann::json& obj);
+
+}  // namespace tolvo::cli::config::jsondecode

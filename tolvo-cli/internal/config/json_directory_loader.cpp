@@ -1,0 +1,280 @@
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <vector>
+
+#include "internal/config/directory_files.h"
+#include "internal/config/directory_loader.h"
+#include "internal/config/json_decode.h"
+
+namespace tolvo::cli::config {
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using namespace jsondecode;
+
+struct CollectionFile {
+    std::string version;
+    std::string prescript;
+    std::string postscript;
+    std::optional<AuthConfig> auth;
+    std::map<std::string, std::string> variables;
+};
+
+struct FolderFile {
+    std::string name;
+    std::string prescript;
+    std::string postscript;
+    std::optional<AuthConfig> auth;
+};
+
+struct RequestEntry {
+    std::string baseName;  // file name without ".json"
+    Request request;
+    int order = 0;
+};
+
+struct FolderEntry {
+    std::string dirName;
+    FolderFile folder;
+    std::vector<RequestEntry> requests;
+};
+
+struct Walked {
+    std::vector<FolderEntry> folders;
+    std::vector<RequestEntry> requests;
+};
+
+template <typename T>
+using Loaded = std::variant<T, std::string>;
+
+std::string lowered(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+// The JSON object of a text; `invalid` prefixes a decoding failure.
+Loaded<json> decodeJson(const std::string& text, const std::string& invalid) {
+    try {
+        json doc = json::parse(text);
+        objectOf(doc, "file");
+        return doc;
+    } catch (const json::exception& e) {
+        return invalid + e.what();
+    } catch (const DecodeError& e) {
+        return invalid + e.text;
+    }
+}
+
+// The JSON object of a file: a reading error as it is, a decoding one after `invalid`.
+Loaded<json> readJsonFile(const fs::path& path, const std::string& invalid) {
+    auto text = readFileText(path);
+    if (auto* e = std::get_if<1>(&text)) return e->text;
+    return decodeJson(std::get<0>(text), invalid);
+}
+
+std::optional<AuthConfig> authOf(const json& doc) {
+    const json* a = member(doc, "auth");
+    if (!a) return std::nullopt;
+    return readAuth(objectOf(*a, "auth"));
+}
+
+Loaded<CollectionFile> readCollectionFile(const fs::path& path) {
+    auto decoded = readJsonFile(path, "invalid JSON in collection.json: ");
+    if (auto* e = std::get_if<std::string>(&decoded)) return "failed to read collection.json: " + *e;
+    const json& o = std::get<json>(decoded);
+    CollectionFile c;
+    try {
+        readText(o, "version", c.version);
+        readText(o, "prescript", c.prescript);
+        readText(o, "postscript", c.postscript);
+        c.auth = authOf(o);
+        readMap(o, "variables", c.variables);
+    } catch (const DecodeError& e) {
+        return "failed to read collection.json: invalid JSON in collection.json: " + e.text;
+    }
+    return c;
+}
+
+bool isRequestFile(const std::string& name) {
+    if (!name.ends_with(".json")) return false;
+    const std::string low = lowered(name);
+    return low != "folder.json" && low != "collection.json" && low != "template.env.json" && !low.ends_with(".env.json");
+}
+
+Loaded<RequestEntry> readRequestFile(const fs::path& path) {
+    auto decoded = readJsonFile(path, "invalid JSON: ");
+    if (auto* e = std::get_if<std::string>(&decoded)) return *e;
+    RequestEntry entry;
+    const std::string file = path.filename().string();
+    entry.baseName = file.substr(0, file.size() - 5);
+    try {
+        entry.request = readRequest(std::get<json>(decoded));
+        readInt(std::get<json>(decoded), "order", entry.order);
+    } catch (const DecodeError& e) {
+        return "invalid JSON: " + e.text;
+    }
+    return entry;
+}
+
+// Adds the request files of `dir` and of its sub-directories to `out`.
+std::optional<std::string> readFolderRequests(const fs::path& dir, const std::string& label,
+                                              std::vector<RequestEntry>& out) {
+    auto listed = sortedEntries(dir);
+    if (auto* e = std::get_if<std::string>(&listed)) return *e;
+    for (const auto& entry : std::get<0>(listed)) {
+        if (entry.isDirectory) {
+            if (auto e = readFolderRequests(dir / entry.name, label + "/" + entry.name, out)) return e;
+        } else if (isRequestFile(entry.name)) {
+            auto r = readRequestFile(dir / entry.name);
+            if (auto* e = std::get_if<std::string>(&r)) return "error reading " + label + "/" + entry.name + ": " + *e;
+            out.push_back(std::move(std::get<RequestEntry>(r)));
+        }
+    }
+    return std::nullopt;
+}
+
+Loaded<FolderEntry> readFolder(const fs::path& dir, const std::string& label) {
+    FolderEntry f;
+    f.dirName = dir.filename().string();
+    f.folder.name = f.dirName;
+    if (auto text = readFileText(dir / "folder.json"); text.index() == 0) {
+        auto decoded = decodeJson(std::get<0>(text), "invalid JSON in " + label + "/folder.json: ");
+        if (auto* e = std::get_if<std::string>(&decoded)) return *e;
+        const json& o = std::get<json>(decoded);
+        try {
+            f.folder.name.clear();
+            readText(o, "name", f.folder.name);
+            readText(o, "prescript", f.folder.prescript);
+            readText(o, "postscript", f.folder.postscript);
+            f.folder.auth = authOf(o);
+        } catch (const DecodeError& e) {
+            return "invalid JSON in " + label + "/folder.json: " + e.text;
+        }
+    }
+    if (auto e = readFolderRequests(dir, label, f.requests)) return *e;
+    return f;
+}
+
+Loaded<Walked> walkDirectory(const fs::path& dir) {
+    auto listed = sortedEntries(dir);
+    if (auto* e = std::get_if<std::string>(&listed)) return *e;
+    Walked w;
+    for (const auto& entry : std::get<0>(listed)) {
+        if (entry.isDirectory) {
+            if (entry.name == "environments") continue;
+            auto f = readFolder(dir / entry.name, entry.name);
+            if (auto* e = std::get_if<std::string>(&f)) return "error reading folder " + entry.name + ": " + *e;
+            w.folders.push_back(std::move(std::get<FolderEntry>(f)));
+        } else if (isRequestFile(entry.name)) {
+            auto r = readRequestFile(dir / entry.name);
+            if (auto* e = std::get_if<std::string>(&r)) return "error reading " + entry.name + ": " + *e;
+            w.requests.push_back(std::move(std::get<RequestEntry>(r)));
+        }
+    }
+    return w;
+}
+
+// Defaults of the environment template: "<name>.env.json" when it exists,
+// else "template.env.json"; problems contribute nothing.
+std::map<std::string, std::string> readTemplateVars(const fs::path& dir, const std::string& envName) {
+    const fs::path envDir = dir / "environments";
+    fs::path file = envDir / "template.env.json";
+    std::error_code ec;
+    if (!envName.empty() && fs::exists(envDir / (envName + ".env.json"), ec)) file = envDir / (envName + ".env.json");
+    std::map<std::string, std::string> out;
+    auto decoded = readJsonFile(file, "");
+    if (!std::holds_alternative<json>(decoded)) return out;
+    const json* vars = member(std::get<json>(decoded), "variables");
+    if (!vars || !vars->is_array()) return out;
+    for (const auto& v : *vars) {
+        if (!v.is_object()) continue;
+        const json* key = member(v, "key");
+        const json* def = member(v, "default");
+        if (key && key->is_string() && def && def->is_string() && !def->get<std::string>().empty()) {
+            out[key->get<std::string>()] = def->get<std::string>();
+        }
+    }
+    return out;
+}
+
+Request buildRequest(const std::string& folderId, const std::optional<AuthConfig>& collectionAuth,
+                     const std::optional<AuthConfig>& folderAuth, RequestEntry entry) {
+    Request r = std::move(entry.request);
+    r.id = folderId + "/" + entry.baseName;
+    if (r.name.empty()) r.name = entry.baseName;
+    r.folderId = folderId;
+    if (r.timeout == 0) r.timeout = 30;
+    if (r.auth && r.auth->type == "inherit") {
+        if (folderAuth && !folderAuth->type.empty() && folderAuth->type != "inherit") r.auth = folderAuth;
+        else r.auth = collectionAuth;
+    }
+    return r;
+}
+
+void sortByOrder(std::vector<RequestEntry>& requests) {
+    std::stable_sort(requests.begin(), requests.end(),
+                     [](const RequestEntry& a, const RequestEntry& b) { return a.order < b.order; });
+}
+
+PayloadResult loadFromJSONDirectory(const fs::path& dir, const std::string& envName, const VarMap& vars,
+                                    logger::Logger& log) {
+    auto collection = readCollectionFile(dir / "collection.json");
+    if (auto* e = std::get_if<std::string>(&collection)) return *e;
+    CollectionFile& c = std::get<CollectionFile>(collection);
+    const auto templateVars = readTemplateVars(dir, envName);
+    auto walked = walkDirectory(dir);
+    if (auto* e = std::get_if<std::string>(&walked)) return "failed to walk directory: " + *e;
+    Walked& w = std::get<Walked>(walked);
+    log.Debug("Directory scanned", {logger::Int("folderCount", static_cast<std::int64_t>(w.folders.size())),
+                                    logger::Int("requestCount", static_cast<std::int64_t>(w.requests.size()))});
+
+    InputPayload p;
+    p.version = c.version.empty() ? "1.0" : c.version;
+    p.mode = "sequential";
+    p.parallelLimit = 0;
+    p.variables = c.variables;
+    for (const auto& [k, v] : templateVars) p.variables[k] = v;
+    for (const auto& [k, v] : prefixedEnvironmentVariables(true)) p.variables[k] = v;
+    for (const auto& [k, v] : vars) p.variables[k] = v;
+    for (const auto& [k, v] : p.variables) log.Debug("Variable resolved from env", {logger::String("key", k)});
+    if (!c.prescript.empty() || !c.postscript.empty()) p.collectionScripts = ScriptPair{c.prescript, c.postscript};
+
+    std::sort(w.folders.begin(), w.folders.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.dirName < b.dirName; });
+    for (auto& f : w.folders) {
+        if (!f.folder.prescript.empty() || !f.folder.postscript.empty()) {
+            p.folderScripts.push_back({f.dirName, f.folder.name, f.folder.prescript, f.folder.postscript});
+        }
+        sortByOrder(f.requests);
+        for (auto& r : f.requests) p.requests.push_back(buildRequest(f.dirName, c.auth, f.folder.auth, std::move(r)));
+    }
+    sortByOrder(w.requests);
+    for (auto& r : w.requests) p.requests.push_back(buildRequest("", c.auth, std::nullopt, std::move(r)));
+    ApplyDefaults(p);
+    return p;
+}
+
+}  // namespace
+
+bool isYAMLDirectory(const std::string& dir) {
+    std::error_code ec;
+    return fs::symlink_status(fs::path(dir) / "collection.yaml", ec).type() != fs::file_type::not_found && !ec;
+}
+
+PayloadResult LoadFromDirectoryWithLogger(const std::string& dir, const std::string& envName, const VarMap& vars,
+                                          logger::Logger& log) {
+    log.Debug("Loading collection", {logger::String("dirPath", dir)});
+    if (isYAMLDirectory(dir)) {
+        log.Debug("Detected YAML format");
+        return loadFromYAMLDirectory(dir, envName, vars);
+    }
+    log.Debug("Detected JSON format");
+    return loadFromJSONDirectory(dir, envName, vars, log);
+}
+
+}  // namespace tolvo::cli::config

@@ -1,0 +1,459 @@
+#include <yaml-cpp/yaml.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <optional>
+#include <vector>
+
+#include "internal/config/directory_files.h"
+#include "internal/config/directory_loader.h"
+#include "internal/config/stored_auth.h"
+#include "internal/config/stored_body.h"
+
+namespace tolvo::cli::config {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+template <typename T>
+using Loaded = std::variant<T, std::string>;
+
+// A value of the wrong type in a YAML file.
+struct YamlDecodeError {
+    std::string text;
+};
+
+// The node under the first of `keys` present in the mapping. The directory
+// writer of the desktop application spells some keys differently
+// ("prescript", "authConfigData", "isAuthOverridden"); both are read.
+YAML::Node field(const YAML::Node& map, std::initializer_list<const char*> keys) {
+    for (const char* key : keys) {
+        if (YAML::Node n = map[key]; n.IsDefined() && !n.IsNull()) return n;
+    }
+    return YAML::Node(YAML::NodeType::Undefined);
+}
+
+[[noreturn]] void wrongType(const YAML::Node& n, const char* key, const char* want) {
+    throw YamlDecodeError{"line " + std::to_string(n.Mark().line + 1) + ": cannot unmarshal into field " + key +
+                          " of type " + want};
+}
+
+std::string text(const YAML::Node& map, std::initializer_list<const char*> keys) {
+    const YAML::Node n = field(map, keys);
+    if (!n.IsDefined()) return {};
+    if (!n.IsScalar()) wrongType(n, *keys.begin(), "string");
+    return n.Scalar();
+}
+
+template <typename T>
+T number(const YAML::Node& map, const char* key, const char* want) {
+    const YAML::Node n = field(map, {key});
+    if (!n.IsDefined()) return T{};
+    T value{};
+    if (!n.IsScalar() || !YAML::convert<T>::decode(n, value)) wrongType(n, key, want);
+    return value;
+}
+
+bool flag(const YAML::Node& map, std::initializer_list<const char*> keys) {
+    const YAML::Node n = field(map, keys);
+    if (!n.IsDefined()) return false;
+    bool value = false;
+    if (!n.IsScalar() || !YAML::convert<bool>::decode(n, value)) wrongType(n, *keys.begin(), "bool");
+    return value;
+}
+
+void appendJson(std::string& out, const YAML::Node& n) {
+    if (n.IsMap()) {
+        out += '{';
+        bool first = true;
+        for (const auto& kv : n) {
+            if (!first) out += ',';
+            first = false;
+            appendJson(out, kv.first);
+            out += ':';
+            appendJson(out, kv.second);
+        }
+        out += '}';
+    } else if (n.IsSequence()) {
+        out += '[';
+        for (std::size_t i = 0; i < n.size(); ++i) {
+            if (i) out += ',';
+            appendJson(out, n[i]);
+        }
+        out += ']';
+    } else if (n.IsScalar()) {
+        const std::string& s = n.Scalar();
+        double d = 0;
+        if (n.Tag() == "?" && (s == "true" || s == "false")) out += s;
+        else if (n.Tag() == "?" && YAML::convert<double>::decode(n, d) && !s.empty() && s != ".nan") out += s;
+        else {
+            out += '"';
+            for (char c : s) {
+                if (c == '"' || c == '\\') out += '\\', out += c;
+                else if (c == '\n') out += "\\n";
+                else if (c == '\r') out += "\\r";
+                else if (c == '\t') out += "\\t";
+                else if (static_cast<unsigned char>(c) < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                    out += buf;
+                } else out += c;
+            }
+            out += '"';
+        }
+    } else {
+        out += "null";
+    }
+}
+
+// The JSON text of a YAML node (the body document of the directory writer).
+std::string jsonText(const YAML::Node& n) {
+    std::string out;
+    appendJson(out, n);
+    return out;
+}
+
+struct YamlAuth {
+    std::string type;
+    std::string config;
+};
+
+YamlAuth authOf(const YAML::Node& map) {
+    return {text(map, {"authType"}), text(map, {"authConfig", "authConfigData"})};
+}
+
+// The auth to run with; none for an empty type, "none" or "inherit".
+std::optional<AuthConfig> parseYAMLAuth(const YamlAuth& a) {
+    const std::string type = runAuthType(a.type);
+    if (type.empty() || type == "none" || type == "inherit") return std::nullopt;
+    return authFromSettings(type, a.config);
+}
+
+template <typename T>
+std::vector<T> keyValues(const YAML::Node& map, const char* key) {
+    std::vector<T> out;
+    const YAML::Node list = field(map, {key});
+    if (!list.IsDefined()) return out;
+    if (!list.IsSequence()) wrongType(list, key, "list");
+    for (const auto& item : list) {
+        if (!item.IsMap()) wrongType(item, key, "mapping");
+        out.push_back({text(item, {"key"}), text(item, {"value"}), flag(item, {"enabled", "isEnabled"})});
+    }
+    return out;
+}
+
+struct YamlCollection {
+    YamlAuth auth;
+    std::string preScript;
+    std::string postScript;
+};
+
+struct YamlFolder {
+    std::int64_t id = 0;
+    std::string name;
+    double sortOrder = 0;
+    YamlAuth auth;
+    std::string preScript;
+    std::string postScript;
+};
+
+struct YamlRequest {
+    std::string id;
+    std::string name;
+    std::string method;
+    std::string url;
+    double sortOrder = 0;
+    std::optional<RequestBody> body;
+    YamlAuth auth;
+    bool authOverridden = false;
+    std::string preScript;
+    std::string postScript;
+    std::vector<Header> headers;
+    std::vector<Parameter> parameters;
+};
+
+struct YamlFolderEntry {
+    std::string dirName;
+    YamlFolder folder;
+    std::vector<YamlRequest> requests;
+};
+
+struct YamlWalk {
+    std::vector<YamlFolderEntry> folders;
+    std::vector<YamlRequest> requests;
+};
+
+// The document of a YAML file, or "<invalid><decoder's text>".
+Loaded<YAML::Node> readYamlFile(const fs::path& path, const std::string& invalid) {
+    auto content = readFileText(path);
+    if (auto* e = std::get_if<1>(&content)) return e->text;
+    try {
+        YAML::Node doc = YAML::Load(std::get<0>(content));
+        if (!doc.IsMap() && doc.IsDefined() && !doc.IsNull()) return invalid + "document is not a mapping";
+        return doc.IsMap() ? doc : YAML::Node(YAML::NodeType::Map);
+    } catch (const YAML::Exception& e) {
+        return invalid + e.what();
+    }
+}
+
+Loaded<YamlCollection> readYAMLCollection(const fs::path& path) {
+    auto doc = readYamlFile(path, "invalid YAML in collection.yaml: ");
+    if (auto* e = std::get_if<std::string>(&doc)) return "failed to read collection.yaml: " + *e;
+    const YAML::Node& d = std::get<YAML::Node>(doc);
+    try {
+        number<std::int64_t>(d, "id", "int64");
+        return YamlCollection{authOf(d), text(d, {"preScript", "prescript"}), text(d, {"postScript", "postscript"})};
+    } catch (const YamlDecodeError& e) {
+        return "failed to read collection.yaml: invalid YAML in collection.yaml: " + e.text;
+    }
+}
+
+std::string derivedName(std::string file) {
+    for (const char* ext : {".yaml", ".yml"}) {
+        if (file.ends_with(ext)) file.resize(file.size() - std::string_view(ext).size());
+    }
+    if (const auto us = file.find('_'); us != std::string::npos && us > 0) file = file.substr(us + 1);
+    std::replace(file.begin(), file.end(), '-', ' ');
+    return file;
+}
+
+std::optional<RequestBody> bodyOf(const YAML::Node& d) {
+    const std::string type = text(d, {"bodyType"});
+    const std::string contentType = text(d, {"bodyContentType"});
+    if (const YAML::Node body = field(d, {"body"}); body.IsDefined()) {
+        if (!body.IsScalar()) wrongType(body, "body", "string");
+        std::string content = body.Scalar();
+        const auto first = content.find_first_not_of(" \t\r\n");
+        const auto last = content.find_last_not_of(" \t\r\n");
+        content = first == std::string::npos ? "" : content.substr(first, last - first + 1);
+        if (type.empty() || type == "none" || content.empty()) return std::nullopt;
+        return RequestBody{type, content, contentType};
+    }
+    const YAML::Node data = field(d, {"bodyData"});
+    if (!data.IsDefined()) return std::nullopt;
+    const std::string stored = data.IsScalar() ? data.Scalar() : jsonText(data);
+    if (stored.empty()) return std::nullopt;
+    return convertStoredBody(type, contentType, stored);
+}
+
+Loaded<YamlRequest> readYAMLRequest(const fs::path& path) {
+    auto doc = readYamlFile(path, "invalid YAML: ");
+    if (auto* e = std::get_if<std::string>(&doc)) return *e;
+    const YAML::Node& d = std::get<YAML::Node>(doc);
+    try {
+        YamlRequest r;
+        if (const YAML::Node id = field(d, {"id"}); id.IsDefined()) {
+            if (!id.IsScalar()) wrongType(id, "id", "scalar");
+            r.id = id.Scalar();
+        }
+        r.name = text(d, {"name"});
+        if (r.name.empty()) r.name = derivedName(path.filename().string());
+        r.method = text(d, {"method"});
+        r.url = text(d, {"url"});
+        r.sortOrder = number<double>(d, "sortOrder", "float64");
+        r.body = bodyOf(d);
+        r.auth = authOf(d);
+        r.authOverridden = flag(d, {"authOverridden", "isAuthOverridden"});
+        r.preScript = text(d, {"preScript", "prescript"});
+        r.postScript = text(d, {"postScript", "postscript"});
+        r.headers = keyValues<Header>(d, "headers");
+        r.parameters = keyValues<Parameter>(d, "parameters");
+        return r;
+    } catch (const YamlDecodeError& e) {
+        return "invalid YAML: " + e.text;
+    }
+}
+
+bool isYAMLRequestFile(const std::string& name) {
+    if (!name.ends_with(".yaml") && !name.ends_with(".yml")) return false;
+    std::string low = name;
+    std::transform(low.begin(), low.end(), low.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    // Runner presets sit beside the requests in the directory the desktop
+    // application exports; they are not requests.
+    if (low.ends_with(".runner.yaml")) return false;
+    return low != "folder.yaml" && low != "folder.yml" && low != "collection.yaml" && low != "collection.yml";
+}
+
+std::optional<std::string> readFolderRequests(const fs::path& dir, const std::string& label,
+                                              std::vector<YamlRequest>& out) {
+    auto listed = sortedEntries(dir);
+    if (auto* e = std::get_if<std::string>(&listed)) return *e;
+    for (const auto& entry : std::get<0>(listed)) {
+        if (entry.isDirectory) {
+            if (auto e = readFolderRequests(dir / entry.name, label + "/" + entry.name, out)) return e;
+        } else if (isYAMLRequestFile(entry.name)) {
+            auto r = readYAMLRequest(dir / entry.name);
+            if (auto* e = std::get_if<std::string>(&r)) return "error reading " + label + "/" + entry.name + ": " + *e;
+            out.push_back(std::move(std::get<YamlRequest>(r)));
+        }
+    }
+    return std::nullopt;
+}
+
+Loaded<YamlFolderEntry> readYAMLFolder(const fs::path& dir, const std::string& label) {
+    YamlFolderEntry f;
+    f.dirName = dir.filename().string();
+    f.folder.name = label;
+    if (auto content = readFileText(dir / "folder.yaml"); content.index() == 0) {
+        const std::string invalid = "invalid YAML in " + label + "/folder.yaml: ";
+        try {
+            YAML::Node d = YAML::Load(std::get<0>(content));
+            if (!d.IsMap()) d = YAML::Node(YAML::NodeType::Map);
+            f.folder.id = number<std::int64_t>(d, "id", "int64");
+            f.folder.name = text(d, {"name"});
+            f.folder.sortOrder = number<double>(d, "sortOrder", "float64");
+            f.folder.auth = authOf(d);
+            f.folder.preScript = text(d, {"preScript", "prescript"});
+            f.folder.postScript = text(d, {"postScript", "postscript"});
+        } catch (const YAML::Exception& e) {
+            return invalid + e.what();
+        } catch (const YamlDecodeError& e) {
+            return invalid + e.text;
+        }
+    }
+    if (auto e = readFolderRequests(dir, label, f.requests)) return *e;
+    return f;
+}
+
+Loaded<YamlWalk> walkYAMLDirectory(const fs::path& dir) {
+    auto listed = sortedEntries(dir);
+    if (auto* e = std::get_if<std::string>(&listed)) return *e;
+    YamlWalk w;
+    for (const auto& entry : std::get<0>(listed)) {
+        if (entry.isDirectory) {
+            if (entry.name == "environments" || entry.name == ".git") continue;
+            auto f = readYAMLFolder(dir / entry.name, entry.name);
+            if (auto* e = std::get_if<std::string>(&f)) return "error reading folder " + entry.name + ": " + *e;
+            w.folders.push_back(std::move(std::get<YamlFolderEntry>(f)));
+        } else if (isYAMLRequestFile(entry.name)) {
+            auto r = readYAMLRequest(dir / entry.name);
+            if (auto* e = std::get_if<std::string>(&r)) return "error reading " + entry.name + ": " + *e;
+            w.requests.push_back(std::move(std::get<YamlRequest>(r)));
+        }
+    }
+    return w;
+}
+
+// Enabled, non-secret, non-empty values of "environments/<name>.yaml".
+VarMap readYAMLEnvironmentVars(const fs::path& dir, const std::string& envName) {
+    VarMap out;
+    if (envName.empty()) return out;
+    auto doc = readYamlFile(dir / "environments" / (envName + ".yaml"), "");
+    if (!std::holds_alternative<YAML::Node>(doc)) return out;
+    try {
+        const YAML::Node vars = std::get<YAML::Node>(doc)["variables"];
+        if (!vars.IsSequence()) return out;
+        VarMap found;
+        for (const auto& v : vars) {
+            if (!v.IsMap()) return out;
+            const std::string value = text(v, {"value"});
+            if (flag(v, {"enabled"}) && text(v, {"type"}) != "secret" && !value.empty()) found[text(v, {"key"})] = value;
+        }
+        return found;
+    } catch (const YamlDecodeError&) {
+        return out;
+    }
+}
+
+std::string trimmed(const std::string& s) {
+    const auto first = s.find_first_not_of(" \t\r\n\f\v");
+    if (first == std::string::npos) return {};
+    return s.substr(first, s.find_last_not_of(" \t\r\n\f\v") - first + 1);
+}
+
+VarMap readDotEnvFile(const fs::path& path) {
+    VarMap out;
+    auto content = readFileText(path);
+    if (content.index() != 0) return out;
+    const std::string& all = std::get<0>(content);
+    std::size_t start = 0;
+    while (start <= all.size()) {
+        auto end = all.find('\n', start);
+        if (end == std::string::npos) end = all.size();
+        const std::string line = trimmed(all.substr(start, end - start));
+        start = end + 1;
+        const auto eq = line.find('=');
+        if (line.empty() || line[0] == '#' || eq == std::string::npos) continue;
+        std::string value = trimmed(line.substr(eq + 1));
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+            value = value.substr(1, value.size() - 2);
+        }
+        out[trimmed(line.substr(0, eq))] = value;
+    }
+    return out;
+}
+
+Request buildYAMLRequest(const std::string& folderId, const std::optional<AuthConfig>& collectionAuth,
+                         const std::optional<AuthConfig>& folderAuth, YamlRequest y) {
+    Request r;
+    r.id = (y.id.empty() || y.id == "0") ? folderId + "/" + y.name : y.id;
+    r.name = y.name;
+    r.folderId = folderId;
+    r.method = y.method;
+    r.url = y.url;
+    r.headers = std::move(y.headers);
+    r.parameters = std::move(y.parameters);
+    r.body = std::move(y.body);
+    r.auth = parseYAMLAuth(y.auth);
+    if (!r.auth && !y.authOverridden) r.auth = folderAuth ? folderAuth : collectionAuth;
+    r.prescript = y.preScript;
+    r.postscript = y.postScript;
+    r.timeout = 30;
+    r.followRedirects = true;
+    return r;
+}
+
+template <typename T>
+void sortBySortOrder(std::vector<T>& items, double T::*order) {
+    std::stable_sort(items.begin(), items.end(), [order](const T& a, const T& b) { return a.*order < b.*order; });
+}
+
+void sortFolders(std::vector<YamlFolderEntry>& folders) {
+    std::stable_sort(folders.begin(), folders.end(), [](const YamlFolderEntry& a, const YamlFolderEntry& b) {
+        return a.folder.sortOrder < b.folder.sortOrder;
+    });
+}
+
+}  // namespace
+
+PayloadResult loadFromYAMLDirectory(const std::string& dirText, const std::string& envName, const VarMap& vars) {
+    const fs::path dir(dirText);
+    auto collection = readYAMLCollection(dir / "collection.yaml");
+    if (auto* e = std::get_if<std::string>(&collection)) return *e;
+    const YamlCollection& c = std::get<YamlCollection>(collection);
+    const VarMap envVars = readYAMLEnvironmentVars(dir, envName);
+    auto walked = walkYAMLDirectory(dir);
+    if (auto* e = std::get_if<std::string>(&walked)) return "failed to walk directory: " + *e;
+    YamlWalk& w = std::get<YamlWalk>(walked);
+
+    InputPayload p;
+    p.mode = "sequential";
+    p.parallelLimit = 0;
+    p.variables = envVars;
+    for (const auto& [k, v] : readDotEnvFile(dir / ".env")) p.variables[k] = v;
+    for (const auto& [k, v] : prefixedEnvironmentVariables(false)) p.variables[k] = v;
+    for (const auto& [k, v] : vars) p.variables[k] = v;
+    if (!c.preScript.empty() || !c.postScript.empty()) p.collectionScripts = ScriptPair{c.preScript, c.postScript};
+    const auto collectionAuth = parseYAMLAuth(c.auth);
+
+    sortFolders(w.folders);
+    for (auto& f : w.folders) {
+        const std::string id = f.folder.id == 0 ? f.dirName : std::to_string(f.folder.id);
+        if (!f.folder.preScript.empty() || !f.folder.postScript.empty()) {
+            p.folderScripts.push_back({id, f.folder.name, f.folder.preScript, f.folder.postScript});
+        }
+        const auto folderAuth = parseYAMLAuth(f.folder.auth);
+        sortBySortOrder(f.requests, &YamlRequest::sortOrder);
+        for (auto& r : f.requests) p.requests.push_back(buildYAMLRequest(id, collectionAuth, folderAuth, std::move(r)));
+    }
+    sortBySortOrder(w.requests, &YamlRequest::sortOrder);
+    for (auto& r : w.requests) p.requests.push_back(buildYAMLRequest("", collectionAuth, std::nullopt, std::move(r)));
+    ApplyDefaults(p);
+    return p;
+}
+
+}  // namespace tolvo::cli::config

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "testing/loopback_server.h"
+#include "testing/process.h"
+#include "testing/temp_dir.h"
+#include "tolvo-cli/tests/convert/cli_run.h"
+
+namespace {
+
+using tolvo::testkit::TempDir;
+
+tolvo::testkit::ProcessResult runIn(std::vector<std::string> args,
+                                    std::map<std::string, std::optional<std::string>> env = {}) {
+    args.insert(args.begin(), tolvo::testkit::programPath("tolvo-cli").string());
+    tolvo::testkit::ProcessOptions options;
+    options.env = std::move(env);
+    return tolvo::testkit::runProcess(args, options);
+}
+
+std::vector<std::string> field(const std::string& out, const char* key) {
+    std::vector<std::string> values;
+    for (const auto& line : convert_tests::streamLines(out)) {
+        if (line["type"] == "result") values.push_back(line[key].get<std::string>());
+    }
+    return values;
+}
+
+class DirectoryRun : public ::testing::Test {
+protected:
+    void SetUp() override { server.start(); }
+    std::string url(const std::string& path) const { return server.baseUrl() + path; }
+
+    tolvo::testkit::EchoServer server;
+    TempDir dir;
+};
+
+TEST_F(DirectoryRun, JsonLayoutOrdersFoldersAndRequestsAndResolvesAuthAndVariables) {
+    dir.write("collection.json", R"({"name":"c","auth":{"type":"bearer","token":"{{tok}}"},
+                                     "variables":{"tok":"from-collection","api_key":"c"}})");
+    dir.write("environments/template.env.json", R"({"variables":[{"key":"tok","default":"from-template"}]})");
+    dir.write("2-orders/list.json", R"({"method":"GET","url":")" + url("/orders?k={{api_key}}") + R"(","order":1})");
+    dir.write("10-users/folder.json", R"({"name":"Users","auth":{"type":"none"}})");
+    dir.write("10-users/b.json", R"({"name":"B","method":"GET","url":")" + url("/b") + R"(","order":1,"auth":{"type":"inherit"}})");
+    dir.write("10-users/a.json", R"({"method":"GET","url":")" + url("/a") + R"(","order":2})");
+    dir.write("10-users/admin/login.json", R"({"method":"POST","url":")" + url("/login") + R"(","order":3})");
+    dir.write("root.json", R"({"method":"GET","url":")" + url("/root") + R"(","auth":{"type":"inherit"}})");
+    dir.write("staging.env.json", "{}");
+    dir.write("data.JSON", "{}");
+
+    const auto r = runIn({"--format", "ndjson", "--var", "api_key=override", "--env", "staging", dir.path().string()},
+                         {{"TOLVO_VAR_API_KEY", "from-env"}});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(field(r.out, "id"), (std::vector<std::string>{"10-users/b", "10-users/a", "10-users/login", "2-orders/list", "/root"}));
+    EXPECT_EQ(field(r.out, "name"), (std::vector<std::string>{"B", "a", "login", "list", "root"}));
+    const auto seen = server.requests();
+    ASSERT_EQ(seen.size(), 5u);
+    EXPECT_EQ(seen[0].header("Authorization"), "") << "inherit takes the folder's none";
+    EXPECT_EQ(seen[3].query, "k=override");
+    EXPECT_EQ(seen[4].header("Authorization"), "Bearer from-template");
+}
+
+TEST_F(DirectoryRun, JsonLayoutFailuresExitTwo) {
+    const struct {
+        std::vector<std::pair<std::string, std::string>> files;
+        std::string error;
+    } cases[] = {
+        {{}, "Error: failed to read collection.json: open "},
+        {{{"collection.json", "{"}}, "Error: failed to read collection.json: invalid JSON in collection.json: "},
+        {{{"collection.json", "{}"}, {"users/folder.json", "[1"}},
+         "Error: failed to walk directory: error reading folder users: invalid JSON in users/folder.json: "},
+        {{{"collection.json", "{}"}, {"users/deep/x.json", R"({"method":1})"}},
+         "Error: failed to walk directory: error reading folder users: error reading users/deep/x.json: invalid JSON: "},
+    };
+    for (const auto& c : cases) {
+        TempDir d;
+        for (const auto& [path, text] : c.files) d.write(path, text);
+        const auto r = runIn({d.path().string()});
+        EXPECT_EQ(r.exitCode, 2) << c.error;
+        EXPECT_EQ(r.err.rfind(c.error, 0), 0u) << r.err;
+    }
+    EXPECT_NE(runIn({dir.path().string()}).err.find("No such file or directory"), std::string::npos);
+}
+
+// A collection as the desktop application's git export writes it: quoted ids,
+// the long key names, a body document and a runner preset beside the requests.
+TEST_F(DirectoryRun, YamlDirectoryWrittenByTheExportRuns) {
+    dir.write("collection.yaml", "# Tolvo Collection\nid: \"100\"\nversion: 1\nname: Shop\nauthType: basic\n"
+                                 "authConfigData: '{\"basicUsername\":\"ann\",\"basicPassword\":\"pw\"}'\n");
+    dir.write("users/folder.yaml", "id: \"42\"\nversion: 1\nname: Users\nsortOrder: 2\nauthType: bearer\n"
+                                   "authConfigData: '{\"bearerToken\":\"{{token}}\"}'\n");
+    dir.write("users/POST_create-user.yaml",
+              "id: \"7\"\nversion: 1\nname: Create\nmethod: POST\nurl: " + url("/users") +
+                  "\nsortOrder: 1\nbodyType: raw\nbodyContentType: json\nbodyData:\n    rawJSON: '{\"n\":\"{{name}}\"}'\n"
+                  "authType: inherit\nisAuthOverridden: false\nheaders:\n    - id: \"h\"\n      key: X-Env\n      value: '{{region}}'\n      isEnabled: true\n");
+    dir.write("users/GET_list-users.yaml", "version: 1\nmethod: GET\nurl: " + url("/users") + "\nsortOrder: 0\n");
+    dir.write("orders/GET_all.yaml", "id: \"9\"\nversion: 1\nname: Orders\nmethod: GET\nurl: " + url("/orders") +
+                                         "\nauthType: none\nisAuthOverridden: true\n");
+    dir.write("runners/smoke.runner.yaml", "# Tolvo Runner Preset\nid: \"5\"\nversion: 1\nname: smoke\n");
+    dir.write("environments/Staging.yaml",
+              "variables:\n    - key: region\n      value: eu\n      type: default\n      enabled: true\n"
+              "    - key: token\n      type: secret\n      enabled: true\n");
+    dir.write(".env", "# secrets\ntoken = \"s3cret\"\nexport X=1\nname='Bo'\n");
+
+    const auto r = runIn({"--format", "ndjson", "--env", "Staging", dir.path().string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(field(r.out, "id"), (std::vector<std::string>{"9", "42/list users", "7"}));
+    const auto seen = server.requests();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].header("Authorization"), "");
+    EXPECT_EQ(seen[1].header("Authorization"), "Bearer s3cret");
+    EXPECT_EQ(seen[2].body, R"({"n":"Bo"})");
+    EXPECT_EQ(seen[2].header("Content-Type"), "application/json");
+    EXPECT_EQ(seen[2].header("X-Env"), "eu");
+}
+
+TEST_F(DirectoryRun, YamlDirectoryFallsBackToTheCollectionAuthAndNamesFromFiles) {
+    dir.write("collection.yaml", "id: 1\nauthType: apiKey\nauthConfigData: '{\"apiKeyName\":\"X-Key\",\"apiKeyValue\":\"k\"}'\n");
+    dir.write("misc/GET__notes.yaml", "method: GET\nurl: " + url("/n") + "\n");
+    dir.write("_notes.yaml", "method: GET\nurl: " + url("/m") + "\nauthConfig: '{\"key\":1}'\nauthType: bearer\n");
+    const auto r = runIn({"--format", "ndjson", dir.path().string()}, {{"TOLVO_VAR_apiKey", "x"}});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(field(r.out, "id"), (std::vector<std::string>{"misc/_notes", "/_notes"}));
+    const auto seen = server.requests();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].header("X-Key"), "k");
+    EXPECT_EQ(seen[1].header("X-Key"), "");
+}
+
+TEST_F(DirectoryRun, YamlDirectoryFailuresExitTwo) {
+    const struct {
+        std::vector<std::pair<std::string, std::string>> files;
+        std::string error;
+    } cases[] = {
+        {{{"collection.yaml", "id: [1"}}, "Error: failed to read collection.yaml: invalid YAML in collection.yaml: "},
+        {{{"collection.yaml", "id: abc"}}, "Error: failed to read collection.yaml: invalid YAML in collection.yaml: "},
+        {{{"collection.yaml", ""}, {"f/folder.yaml", "sortOrder: [x]"}},
+         "Error: failed to walk directory: error reading folder f: invalid YAML in f/folder.yaml: "},
+        {{{"collection.yaml", ""}, {"GET_x.yaml", "headers: 3"}}, "Error: failed to walk directory: error reading GET_x.yaml: invalid YAML: "},
+    };
+    for (const auto& c : cases) {
+        TempDir d;
+        for (const auto& [path, text] : c.files) d.write(path, text);
+        d.write("collection.json", "{}");
+        const auto r = runIn({d.path().string()});
+        EXPECT_EQ(r.exitCode, 2) << c.error;
+        EXPECT_EQ(r.err.rfind(c.error, 0), 0u) << r.err;
+    }
+}
+
+}  // namespace
