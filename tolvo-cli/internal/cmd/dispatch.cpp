@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "internal/cmd/commands.h"
 #include "internal/cmd/usage.h"
 #include "internal/config/version.h"
 #include "internal/convert/commands.h"
@@ -18,6 +19,7 @@ struct CommandEntry {
 };
 
 constexpr CommandEntry kCommands[] = {
+    {"validate", runValidate},
     {"convert", convert::runConvert},
     {"analyze", convert::runAnalyze},
     {"parse-curl", convert::runParseCurl},

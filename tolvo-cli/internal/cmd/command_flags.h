@@ -1,0 +1,24 @@
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "internal/convert/command_flags.h"
+
+namespace tolvo::cli::cmd {
+
+// How a command's flag parsing ended when it did not go on.
+struct FlagStop {
+    bool help = false;    // "-h" or "-help"
+    std::string message;  // the parser's message (empty for help)
+};
+
+// Parses the flags without printing; nothing when the command goes on.
+std::optional<FlagStop> parseQuietly(convert::FlagSet& flags, const std::vector<std::string>& args);
+
+// "Usage: ...\n\nFlags:\n" and the flag list: the usage text of a command.
+std::string commandUsage(const std::string& usageLine, const convert::FlagSet& flags);
+
+}  // namespace tolvo::cli::cmd

@@ -1,0 +1,345 @@
+#include "internal/validate/validator.h"
+
+#include <yaml-cpp/yaml.h>
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <system_error>
+#include <vector>
+
+#include "internal/output/quote_text.h"
+
+namespace tolvo::cli::validate {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct FieldNode {
+    int keyLine = 1;
+    int valueLine = 1;
+    YAML::Node valueNode;
+};
+
+using FieldMap = std::map<std::string, FieldNode>;
+
+// The allowed values, in ascending byte order. Besides the canonical names,
+// the names the desktop application's directory writer produces are accepted,
+// so that an exported directory validates clean.
+const std::vector<std::string>& methods() {
+    static const std::vector<std::string> s{"DELETE", "GET", "HEAD", "OPTIONS", "PATCH", "POST", "PUT"};
+    return s;
+}
+const std::vector<std::string>& bodyTypes() {
+    static const std::vector<std::string> s{"binary", "file",       "form_data", "formdata", "graphql", "none",
+                                            "raw",    "text",       "urlencoded", "x_www_form_urlencoded"};
+    return s;
+}
+const std::vector<std::string>& authTypes() {
+    static const std::vector<std::string> s{"apiKey", "apikey", "aws",   "awsSigV4", "basic",  "bearer", "digest",
+                                            "hawk",   "inherit", "jwt",  "none",     "ntlm",   "oauth1", "oauth2"};
+    return s;
+}
+
+std::string entityTypeFromHeader(const std::string& text) {
+    static const std::pair<const char*, const char*> kHeaders[] = {
+        {"# Tolvo Collection", "collection"},   {"# Tolvo Folder", "folder"},
+        {"# Tolvo Request", "request"},         {"# Tolvo Environment", "environment"},
+        {"# Tolvo Runner Preset", "runner_preset"},
+    };
+    std::size_t start = 0;
+    for (int piece = 0; piece < 5 && start <= text.size(); ++piece) {
+        std::size_t end = piece == 4 ? std::string::npos : text.find('\n', start);
+        std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const auto first = line.find_first_not_of(" \t\r\n\f\v");
+        line = first == std::string::npos ? "" : line.substr(first, line.find_last_not_of(" \t\r\n\f\v") - first + 1);
+        for (const auto& [header, type] : kHeaders) {
+            if (line == header) return type;
+        }
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return {};
+}
+
+std::string entityTypeFromPath(const fs::path& path) {
+    const std::string base = path.filename().string();
+    if (base == "collection.yaml") return "collection";
+    if (base == "folder.yaml") return "folder";
+    if (base.ends_with(".runner.yaml")) return "runner_preset";
+    if (path.parent_path().filename() == "environments") return "environment";
+    return "request";
+}
+
+std::string entityTypeOf(const std::string& text, const fs::path& path) {
+    std::string t = entityTypeFromHeader(text);
+    return t.empty() ? entityTypeFromPath(path) : t;
+}
+
+FieldMap parseTopLevelFields(const std::string& text) {
+    FieldMap fields;
+    const YAML::Node doc = YAML::Load(text);
+    if (!doc.IsMap()) return fields;
+    for (const auto& kv : doc) {
+        if (!kv.first.IsScalar()) continue;
+        fields[kv.first.Scalar()] = {kv.first.Mark().line + 1, kv.second.Mark().line + 1, kv.second};
+    }
+    return fields;
+}
+
+std::string scalarText(const YAML::Node& n) { return n.IsDefined() && n.IsScalar() ? n.Scalar() : std::string(); }
+
+ValidationError finding(int line, std::string code, std::string message, std::string field = {},
+                        std::string value = {}, std::vector<std::string> suggestions = {}) {
+    ValidationError e;
+    e.Line = std::max(line, 1);
+    e.Code = std::move(code);
+    e.Message = std::move(message);
+    e.Field = std::move(field);
+    e.Value = std::move(value);
+    e.Suggestions = std::move(suggestions);
+    return e;
+}
+
+bool isInt64(std::string_view text) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty()) return false;
+    long long v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+void validateID(const std::string& path, const FieldMap& fields, Collector& c) {
+    const auto it = fields.find("id");
+    if (it == fields.end()) {
+        c.AddError(path, finding(1, "MISSING_REQUIRED_FIELD", "required field 'id' is missing", "id"));
+        return;
+    }
+    const std::string v = scalarText(it->second.valueNode);
+    if (!isInt64(v)) {
+        c.AddError(path, finding(it->second.valueLine, "INVALID_ID_FORMAT",
+                                 "field 'id' must be parseable as int64, got " + tolvo::cli::quoted(v), "id", v));
+    }
+}
+
+void validateVersion(const std::string& path, const FieldMap& fields, Collector& c) {
+    const auto it = fields.find("version");
+    if (it == fields.end()) {
+        c.AddError(path, finding(1, "MISSING_REQUIRED_FIELD", "required field 'version' is missing", "version"));
+        return;
+    }
+    const std::string v = scalarText(it->second.valueNode);
+    if (v != "1") {
+        c.AddError(path, finding(it->second.valueLine, "INVALID_VERSION", "field 'version' must be 1, got " + tolvo::cli::quoted(v),
+                                 "version", v, {"1"}));
+    }
+}
+
+void validateEnum(const std::string& path, const FieldMap& fields, const std::string& name,
+                  const std::vector<std::string>& allowed, Collector& c) {
+    const auto it = fields.find(name);
+    if (it == fields.end()) return;
+    const std::string v = scalarText(it->second.valueNode);
+    if (std::find(allowed.begin(), allowed.end(), v) != allowed.end()) return;
+    c.AddError(path, finding(it->second.valueLine, "INVALID_ENUM_VALUE",
+                             "field " + tolvo::cli::quoted(name) + " has invalid value " + tolvo::cli::quoted(v), name, v, allowed));
+}
+
+void validateRequestFields(const std::string& path, const FieldMap& fields, Collector& c) {
+    validateEnum(path, fields, "method", methods(), c);
+    validateEnum(path, fields, "bodyType", bodyTypes(), c);
+    validateEnum(path, fields, "authType", authTypes(), c);
+}
+
+void validateEnvironmentFields(const std::string& path, const std::string& text, Collector& c) {
+    YAML::Node doc;
+    try {
+        doc = YAML::Load(text);
+    } catch (const YAML::Exception&) {
+        return;
+    }
+    const YAML::Node vars = doc.IsMap() ? doc["variables"] : YAML::Node();
+    if (!vars.IsDefined() || vars.IsNull()) return;
+    if (!vars.IsSequence()) return;
+    struct Var {
+        std::string key, value, type;
+    };
+    std::vector<Var> decoded;
+    std::map<std::string, int> keyLines;
+    for (const auto& v : vars) {
+        if (!v.IsMap()) return;
+        Var var;
+        for (const auto& kv : v) {
+            const std::string k = scalarText(kv.first);
+            if ((k == "key" || k == "value" || k == "type") && !kv.second.IsScalar() && !kv.second.IsNull()) return;
+            if (k == "key") {
+                var.key = scalarText(kv.second);
+                if (!var.key.empty()) keyLines[var.key] = kv.second.Mark().line + 1;
+            } else if (k == "value") {
+                var.value = scalarText(kv.second);
+            } else if (k == "type") {
+                var.type = scalarText(kv.second);
+            }
+        }
+        decoded.push_back(std::move(var));
+    }
+    for (const auto& v : decoded) {
+        if (v.type != "secret" || v.value.empty()) continue;
+        const auto line = keyLines.find(v.key);
+        c.AddWarning(path, finding(line == keyLines.end() ? 1 : line->second, "SECRET_IN_YAML",
+                                   "secret variable " + tolvo::cli::quoted(v.key) +
+                                       " has a non-empty value stored in YAML; use a .env file instead",
+                                   "variables." + v.key + ".value"));
+    }
+}
+
+std::optional<std::string> readText(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    std::error_code ec;
+    if (!in || fs::is_directory(path, ec)) return "reading file " + path + ": " + (in ? "is a directory" : std::strerror(errno));
+    std::ostringstream s;
+    s << in.rdbuf();
+    out = s.str();
+    return std::nullopt;
+}
+
+int lineOf(const std::string& text, std::size_t pos) {
+    return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(pos), '\n'));
+}
+
+struct FileRefs {
+    std::string id, collectionID, folderID, entityType;
+};
+
+std::optional<FileRefs> extractRefs(const fs::path& path) {
+    std::string text;
+    if (readText(path.string(), text)) return std::nullopt;
+    FileRefs refs;
+    refs.entityType = entityTypeOf(text, path);
+    try {
+        const YAML::Node doc = YAML::Load(text);
+        if (doc.IsMap()) {
+            refs.id = scalarText(doc["id"]);
+            refs.collectionID = scalarText(doc["collectionId"]);
+            refs.folderID = scalarText(doc["folderId"]);
+        }
+    } catch (const YAML::Exception&) {
+    }
+    return refs;
+}
+
+void checkDuplicateIds(const std::vector<std::pair<std::string, FileRefs>>& refs, Collector& c) {
+    std::map<std::string, std::vector<std::string>> byId;
+    for (const auto& [path, r] : refs) {
+        if (!r.id.empty()) byId[r.id].push_back(path);
+    }
+    for (const auto& [id, paths] : byId) {
+        if (paths.size() < 2) continue;
+        for (const auto& p : paths) {
+            std::string others;
+            for (const auto& o : paths) {
+                if (o == p) continue;
+                if (!others.empty()) others += ", ";
+                others += o;
+            }
+            c.AddError(p, finding(1, "DUPLICATE_ID", "duplicate id " + tolvo::cli::quoted(id) + " also found in: " + others, "id", id));
+        }
+    }
+}
+
+void checkReferences(const std::vector<std::pair<std::string, FileRefs>>& refs, Collector& c) {
+    std::set<std::string> known;
+    for (const auto& [path, r] : refs) {
+        if (!r.id.empty()) known.insert(r.id);
+    }
+    for (const auto& [path, r] : refs) {
+        if (r.entityType != "request") continue;
+        if (!r.collectionID.empty() && !known.contains(r.collectionID)) {
+            c.AddWarning(path, finding(1, "BROKEN_REFERENCE",
+                                       "collectionId " + tolvo::cli::quoted(r.collectionID) +
+                                           " does not match any known entity id in the workspace",
+                                       "collectionId", r.collectionID));
+        }
+        if (!r.folderID.empty() && !known.contains(r.folderID)) {
+            c.AddWarning(path, finding(1, "BROKEN_REFERENCE",
+                                       "folderId " + tolvo::cli::quoted(r.folderID) + " does not match any known entity id in the workspace",
+                                       "folderId", r.folderID));
+        }
+        if (r.collectionID.empty() && r.folderID.empty()) {
+            c.AddWarning(path, finding(1, "MISSING_PARENT", "request has neither collectionId nor folderId"));
+        }
+    }
+}
+
+std::optional<std::string> collectYamlFiles(const fs::path& dir, std::vector<fs::path>& out) {
+    std::error_code ec;
+    std::vector<fs::directory_entry> entries;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(*it);
+    if (ec) return ec.message();
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return a.path().filename().string() < b.path().filename().string(); });
+    for (const auto& e : entries) {
+        const std::string name = e.path().filename().string();
+        std::error_code typeEc;
+        if (e.is_directory(typeEc)) {
+            if (name.starts_with(".")) continue;
+            if (auto err = collectYamlFiles(e.path(), out)) return err;
+        } else if (name.ends_with(".yaml")) {
+            out.push_back(e.path());
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> ValidateFile(const std::string& path, Collector& c) {
+    std::string text;
+    if (auto e = readText(path, text)) return e;
+    for (const char* marker : {"<<<<<<<", "=======", ">>>>>>>"}) {
+        if (const auto pos = text.find(marker); pos != std::string::npos) {
+            c.AddError(path, finding(lineOf(text, pos), "CONFLICT_MARKER", "file contains git conflict markers", {}, marker));
+            c.SetEntityType(path, "unknown");
+            return std::nullopt;
+        }
+    }
+    const std::string type = entityTypeOf(text, path);
+    c.SetEntityType(path, type);
+    FieldMap fields;
+    try {
+        fields = parseTopLevelFields(text);
+    } catch (const YAML::Exception& e) {
+        c.AddError(path, finding(1, "INVALID_FIELD_TYPE", std::string("YAML parse error: ") + e.what()));
+        return std::nullopt;
+    }
+    validateID(path, fields, c);
+    validateVersion(path, fields, c);
+    if (type == "request") validateRequestFields(path, fields, c);
+    if (type == "environment") validateEnvironmentFields(path, text, c);
+    return std::nullopt;
+}
+
+std::optional<std::string> ValidateDirectory(const std::string& dirText, Collector& c) {
+    const fs::path dir(dirText);
+    std::vector<fs::path> files;
+    if (auto e = collectYamlFiles(dir, files)) return "walking directory " + dirText + ": " + *e;
+    std::vector<std::pair<std::string, FileRefs>> refs;
+    for (const auto& file : files) {
+        if (auto e = ValidateFile(file.string(), c)) return e;
+        std::error_code ec;
+        fs::path rel = fs::relative(file, dir, ec);
+        const std::string relText = ec || rel.empty() ? file.string() : rel.string();
+        c.Rename(file.string(), relText);
+        if (auto r = extractRefs(file)) refs.emplace_back(relText, *r);
+    }
+    checkDuplicateIds(refs, c);
+    checkReferences(refs, c);
+    return std::nullopt;
+}
+
+}  // namespace tolvo::cli::validate
