@@ -92,17 +92,33 @@ struct HttpRequest {
 
 struct HttpResponse {
     int statusCode = 0;
+    std::string statusMessage;  // the reason phrase of the status line
     HttpHeaders headers;
     std::string body;
     HttpRequest request;  // the request that got this response
 };
 
 struct HttpError {
-    enum class Kind { transport, badResponse, cancelled, other };
+    // transport and other are the coarse kinds; a transport that can tell more
+    // uses the finer ones (connectionError and unknown mean the same two).
+    enum class Kind {
+        transport,
+        badResponse,
+        cancelled,
+        other,
+        connectionTimeout,
+        sendTimeout,
+        receiveTimeout,
+        badCertificate,
+        connectionError,
+        unknown,
+    };
     Kind kind = Kind::other;
     std::string message;
     HttpRequest request;
     std::optional<HttpResponse> response;
+    // The text of the lower-level failure (TLS library, socket), when there was one.
+    std::string underlying{};
 };
 
 using HttpResult = std::expected<HttpResponse, HttpError>;

@@ -1,0 +1,435 @@
+#include "network/curl_transport.h"
+
+#include <curl/curl.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <array>
+#include <charconv>
+#include <chrono>
+#include <mutex>
+
+#include "network/trusted_roots.h"
+
+namespace tolvo {
+namespace {
+
+thread_local HttpTransferScope* currentScope = nullptr;
+
+using SteadyClock = std::chrono::steady_clock;
+
+void initCurlOnce() {
+    static const bool done = [] {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        return true;
+    }();
+    (void)done;
+}
+
+std::string shortestReal(double value) {
+    std::array<char, 64> buffer{};
+    auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    std::string text(buffer.data(), end);
+    if (text.find_first_of(".en") == std::string::npos) text += ".0";
+    return text;
+}
+
+// Why a callback stopped the transfer.
+enum class AbortReason { none, cancelled, sendTimeout, receiveTimeout, tooLarge };
+
+struct Exchange {
+    const TransferOptions* options = nullptr;
+    std::int64_t limitBytes = 0;
+    HttpResponse response;
+    std::int64_t bodyBytes = 0;
+    AbortReason abort = AbortReason::none;
+    std::int64_t abortSize = 0;
+    SteadyClock::time_point started = SteadyClock::now();
+    std::optional<SteadyClock::time_point> sendStarted;
+    std::optional<SteadyClock::time_point> lastActivity;  // set once the request is out
+    curl_off_t lastDownloaded = 0;
+    CURL* easy = nullptr;
+};
+
+std::string trimmed(std::string text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return {};
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+bool overLimit(const Exchange& ex, std::int64_t bytes) { return ex.limitBytes > 0 && bytes > ex.limitBytes; }
+
+size_t onHeader(char* data, size_t size, size_t count, void* user) {
+    auto& ex = *static_cast<Exchange*>(user);
+    const size_t total = size * count;
+    std::string line(data, total);
+    if (ex.lastActivity) ex.lastActivity = SteadyClock::now();
+    if (line.rfind("HTTP/", 0) == 0) {
+        // A new response starts (after an interim 1xx answer): only the last one counts.
+        ex.response.headers = HttpHeaders{};
+        const auto firstSpace = line.find(' ');
+        const auto secondSpace = firstSpace == std::string::npos ? std::string::npos : line.find(' ', firstSpace + 1);
+        ex.response.statusMessage = secondSpace == std::string::npos ? "" : trimmed(line.substr(secondSpace + 1));
+        return total;
+    }
+    const auto colon = line.find(':');
+    if (colon == std::string::npos) return total;
+    std::string name = trimmed(line.substr(0, colon));
+    std::string value = trimmed(line.substr(colon + 1));
+    if (headerNameEquals(name, "content-length")) {
+        std::int64_t length = 0;
+        const auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), length);
+        if (ec == std::errc() && overLimit(ex, length)) {
+            ex.abort = AbortReason::tooLarge;
+            ex.abortSize = length;
+            return 0;
+        }
+    }
+    ex.response.headers.add(std::move(name), std::move(value));
+    return total;
+}
+
+size_t onBody(char* data, size_t size, size_t count, void* user) {
+    auto& ex = *static_cast<Exchange*>(user);
+    const size_t total = size * count;
+    ex.bodyBytes += static_cast<std::int64_t>(total);
+    if (overLimit(ex, ex.bodyBytes)) {
+        ex.abort = AbortReason::tooLarge;
+        ex.abortSize = ex.bodyBytes;
+        return 0;
+    }
+    ex.response.body.append(data, total);
+    return total;
+}
+
+bool exceeded(SteadyClock::time_point since, std::chrono::milliseconds limit, SteadyClock::time_point now) {
+    return limit.count() > 0 && now - since > limit;
+}
+
+int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t uploadTotal, curl_off_t uploaded) {
+    auto& ex = *static_cast<Exchange*>(user);
+    const auto now = SteadyClock::now();
+    if (ex.options->cancel && ex.options->cancel->isCancelled()) {
+        ex.abort = AbortReason::cancelled;
+        return 1;
+    }
+    curl_off_t pretransfer = 0;
+    curl_easy_getinfo(ex.easy, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
+    if (pretransfer <= 0) return 0;  // still connecting: the connect time-out applies
+    if (!ex.sendStarted) ex.sendStarted = now;
+    const bool sent = uploadTotal <= 0 || uploaded >= uploadTotal;
+    if (!sent) {
+        if (exceeded(*ex.sendStarted, ex.options->sendTimeout, now)) {
+            ex.abort = AbortReason::sendTimeout;
+            return 1;
+        }
+        return 0;
+    }
+    if (!ex.lastActivity || downloaded != ex.lastDownloaded) {
+        ex.lastActivity = now;
+        ex.lastDownloaded = downloaded;
+        return 0;
+    }
+    if (exceeded(*ex.lastActivity, ex.options->receiveTimeout, now)) {
+        ex.abort = AbortReason::receiveTimeout;
+        return 1;
+    }
+    return 0;
+}
+
+X509* bundledRoot() {
+    static X509* root = [] {
+        BIO* bio = BIO_new_mem_buf(bundledRootCertificatePem(), -1);
+        X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
+        BIO_free(bio);
+        return cert;
+    }();
+    return root;
+}
+
+CURLcode addBundledRoot(CURL*, void* sslContext, void*) {
+    if (X509* root = bundledRoot()) X509_STORE_add_cert(SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext)), root);
+    return CURLE_OK;
+}
+
+std::string proxyUrl(const ProxyRoute& proxy) {
+    const char* scheme = proxy.type == ProxyType::https ? "https://" : proxy.type == ProxyType::socks5 ? "socks5h://" : "http://";
+    return scheme + proxy.host + ":" + std::to_string(proxy.port);
+}
+
+std::string lowerCopy(std::string text) {
+    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string hostOf(const std::string& url) {
+    CURLU* u = curl_url();
+    std::string host;
+    if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+        char* part = nullptr;
+        if (curl_url_get(u, CURLUPART_HOST, &part, 0) == CURLUE_OK) host = part;
+        curl_free(part);
+    }
+    curl_url_cleanup(u);
+    if (host.size() > 2 && host.front() == '[') host = host.substr(1, host.size() - 2);
+    return lowerCopy(host);
+}
+
+bool endsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace
+
+bool proxyBypassed(const std::string& url, const std::vector<std::string>& bypassList) {
+    if (bypassList.empty()) return false;
+    const std::string host = hostOf(url);
+    for (const auto& raw : bypassList) {
+        const std::string entry = lowerCopy(trimmed(raw));
+        if (entry.empty()) continue;
+        if (host == entry) return true;
+        const std::string domain = entry.rfind("*.", 0) == 0 ? entry.substr(2) : entry;
+        if (host == domain || endsWith(host, "." + domain)) return true;
+    }
+    return false;
+}
+
+std::string responseTooLargeMessage(double sizeMb, std::int64_t limitMb) {
+    return "Response size (" + shortestReal(sizeMb) + " MB) exceeds maximum allowed size (" + std::to_string(limitMb) +
+           " MB)";
+}
+
+bool hasLineBreakOrNul(const std::string& text) { return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos; }
+
+struct CurlTransport::SharedPool {
+    CURLSH* share = nullptr;
+    std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
+
+    SharedPool() {
+        share = curl_share_init();
+        curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &SharedPool::lock);
+        curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &SharedPool::unlock);
+        curl_share_setopt(share, CURLSHOPT_USERDATA, this);
+        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    }
+    ~SharedPool() { curl_share_cleanup(share); }
+
+    static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+        static_cast<SharedPool*>(user)->locks[data].lock();
+    }
+    static void unlock(CURL*, curl_lock_data data, void* user) { static_cast<SharedPool*>(user)->locks[data].unlock(); }
+};
+
+HttpTransferScope::HttpTransferScope(TransferOptions options) : options_(std::move(options)), previous_(currentScope) {
+    currentScope = this;
+}
+
+HttpTransferScope::~HttpTransferScope() {
+    currentScope = previous_;
+    if (handle_) curl_easy_cleanup(static_cast<CURL*>(handle_));
+}
+
+HttpTransferScope* HttpTransferScope::current() { return currentScope; }
+
+void* HttpTransferScope::handle() {
+    if (!handle_) {
+        initCurlOnce();
+        handle_ = curl_easy_init();
+    }
+    return handle_;
+}
+
+CurlTransport::CurlTransport() {
+    initCurlOnce();
+    pool_ = std::make_unique<SharedPool>();
+}
+
+CurlTransport::~CurlTransport() = default;
+
+namespace {
+
+// Only transfers with nothing of their own on the connection share it with others: an unchecked
+// certificate, a client certificate, proxy credentials or a connection-bound login stay private.
+bool mayShareConnections(const TransferOptions& o) {
+    return o.verifyPeer && !o.clientCertificate && !o.proxy && !o.http11Only && o.keepAlive;
+}
+
+HttpError transferError(HttpError::Kind kind, std::string message, std::string underlying, const HttpRequest& request) {
+    HttpError e{kind, std::move(message), request, std::nullopt};
+    e.underlying = std::move(underlying);
+    return e;
+}
+
+struct HeaderList {
+    curl_slist* list = nullptr;
+    ~HeaderList() { curl_slist_free_all(list); }
+    void add(const std::string& line) { list = curl_slist_append(list, line.c_str()); }
+};
+
+void applyClientCertificate(CURL* easy, const TransferOptions& o) {
+    const auto& cert = *o.clientCertificate;
+    std::string format = cert.format;
+    for (auto& c : format) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string type = format == "PFX" ? "P12" : format;
+    curl_easy_setopt(easy, CURLOPT_SSLCERT, cert.certificatePath.c_str());
+    curl_easy_setopt(easy, CURLOPT_SSLCERTTYPE, type.c_str());
+    if (!cert.passphrase.empty() && type != "DER") curl_easy_setopt(easy, CURLOPT_KEYPASSWD, cert.passphrase.c_str());
+    if (type == "PEM" && !cert.keyPath.empty()) curl_easy_setopt(easy, CURLOPT_SSLKEY, cert.keyPath.c_str());
+    if (o.minimumTls) {
+        const long version = *o.minimumTls == TLSVersion::tls13 ? CURL_SSLVERSION_TLSv1_3 : CURL_SSLVERSION_TLSv1_2;
+        curl_easy_setopt(easy, CURLOPT_SSLVERSION, version);
+    }
+}
+
+void applyProxy(CURL* easy, const TransferOptions& o, const std::string& url) {
+    if (!o.proxy || o.proxy->type == ProxyType::system || proxyBypassed(url, o.proxy->bypassList)) {
+        curl_easy_setopt(easy, CURLOPT_PROXY, "");  // never the environment's proxy
+        return;
+    }
+    const std::string address = proxyUrl(*o.proxy);
+    curl_easy_setopt(easy, CURLOPT_PROXY, address.c_str());
+    curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    if (o.proxy->authenticate) {
+        curl_easy_setopt(easy, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
+        curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, o.proxy->username.c_str());
+        curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, o.proxy->password.c_str());
+    }
+}
+
+bool isTlsFailure(CURLcode code) {
+    return code == CURLE_SSL_CONNECT_ERROR || code == CURLE_SSL_CERTPROBLEM || code == CURLE_SSL_CIPHER ||
+           code == CURLE_SSL_ENGINE_NOTFOUND || code == CURLE_SSL_ENGINE_SETFAILED || code == CURLE_SSL_SHUTDOWN_FAILED ||
+           code == CURLE_SSL_CRL_BADFILE || code == CURLE_SSL_ISSUER_ERROR || code == CURLE_SSL_CLIENTCERT;
+}
+
+HttpError classify(CURLcode code, const Exchange& ex, const char* detail, const HttpRequest& request) {
+    std::string text = *detail ? std::string(detail) : std::string(curl_easy_strerror(code));
+    switch (ex.abort) {
+    case AbortReason::cancelled:
+        return transferError(HttpError::Kind::cancelled, "The request was cancelled", "", request);
+    case AbortReason::sendTimeout:
+        return transferError(HttpError::Kind::sendTimeout, "Sending the request timed out", "", request);
+    case AbortReason::receiveTimeout:
+        return transferError(HttpError::Kind::receiveTimeout, "Receiving the response timed out", "", request);
+    case AbortReason::tooLarge:
+        return transferError(HttpError::Kind::unknown,
+                             responseTooLargeMessage(static_cast<double>(ex.abortSize) / 1048576.0,
+                                                     ex.options->maxResponseSizeMB),
+                             "", request);
+    case AbortReason::none:
+        break;
+    }
+    if (code == CURLE_OPERATION_TIMEDOUT)
+        return transferError(HttpError::Kind::connectionTimeout, "Connecting timed out", text, request);
+    if (code == CURLE_PEER_FAILED_VERIFICATION)
+        return transferError(HttpError::Kind::badCertificate, "The server's certificate was refused", text, request);
+    if (isTlsFailure(code)) return transferError(HttpError::Kind::unknown, "TLS handshake failed", text, request);
+    if (code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY ||
+        code == CURLE_SEND_ERROR || code == CURLE_RECV_ERROR || code == CURLE_GOT_NOTHING ||
+        code == CURLE_PARTIAL_FILE)
+        return transferError(HttpError::Kind::connectionError, "Connection failed", text, request);
+    return transferError(HttpError::Kind::unknown, text, "", request);
+}
+
+std::optional<HttpError> checkRequestText(const HttpRequest& request) {
+    auto bad = [&](const std::string& what) {
+        return transferError(HttpError::Kind::unknown, what + " contains a line break or NUL character", "", request);
+    };
+    if (hasLineBreakOrNul(request.method) || request.method.find(' ') != std::string::npos) return bad("The method");
+    if (hasLineBreakOrNul(request.url)) return bad("The URL");
+    for (const auto& [name, value] : request.headers.entries()) {
+        if (hasLineBreakOrNul(name) || name.find(':') != std::string::npos) return bad("Header name \"" + name + "\"");
+        if (hasLineBreakOrNul(value)) return bad("The value of header \"" + name + "\"");
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+HttpResult CurlTransport::perform(const HttpRequest& request) {
+    if (auto bad = checkRequestText(request)) return std::unexpected(std::move(*bad));
+    std::optional<HttpTransferScope> ownScope;
+    HttpTransferScope* scope = HttpTransferScope::current();
+    if (!scope) scope = &ownScope.emplace(TransferOptions{});
+    const TransferOptions& o = scope->options();
+    if (o.cancel && o.cancel->isCancelled())
+        return std::unexpected(transferError(HttpError::Kind::cancelled, "The request was cancelled", "", request));
+
+    CURL* easy = static_cast<CURL*>(scope->handle());
+    curl_easy_reset(easy);
+    Exchange ex;
+    ex.options = &o;
+    ex.easy = easy;
+    ex.limitBytes = o.maxResponseSizeMB > 0 ? o.maxResponseSizeMB * 1048576 : 0;
+    std::array<char, CURL_ERROR_SIZE> errorText{};
+
+    curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText.data());
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    if (mayShareConnections(o)) curl_easy_setopt(easy, CURLOPT_SHARE, pool_->share);
+    if (o.http11Only) curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    if (!o.keepAlive) {
+        curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, 5000L);
+    } else if (o.connectTimeout.count() > 0) {
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(o.connectTimeout.count()));
+    }
+    if (o.compression) curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+
+    if (!o.verifyPeer) {
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
+    } else if (!o.clientCertificate) {
+        curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &addBundledRoot);
+    }
+    if (o.clientCertificate) applyClientCertificate(easy, o);
+    applyProxy(easy, o, request.url);
+
+    if (request.followRedirects) {
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(request.maxRedirects));
+    }
+
+    std::string method = request.method;
+    for (auto& c : method) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (method == "HEAD") {
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    } else if (request.body) {
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body->data());
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+    } else if (method != "GET") {
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+    }
+
+    HeaderList headers;
+    for (const auto& [name, value] : request.headers.entries())
+        headers.add(value.empty() ? name + ";" : name + ": " + value);
+    // libcurl's own defaults are not part of what the user sends.
+    for (const char* name : {"Accept", "Expect", "Content-Type"})
+        if (!request.headers.has(name)) headers.add(std::string(name) + ":");
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.list);
+
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &onHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &ex);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &onBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &ex);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &onProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &ex);
+
+    const CURLcode code = curl_easy_perform(easy);
+    if (code != CURLE_OK) return std::unexpected(classify(code, ex, errorText.data(), request));
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    ex.response.statusCode = static_cast<int>(status);
+    ex.response.request = request;
+    return std::move(ex.response);
+}
+
+}  // namespace tolvo

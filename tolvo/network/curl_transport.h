@@ -1,0 +1,58 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "network/http_chain.h"
+#include "network/transfer_options.h"
+
+namespace tolvo {
+
+class CurlTransport;
+
+// One execution's transfer: its options and the one libcurl handle that every
+// exchange of the execution (redirect hops, retries, handshake legs) reuses.
+// While a scope lives, sends made on the same thread go through it; scopes nest.
+class HttpTransferScope {
+public:
+    explicit HttpTransferScope(TransferOptions options);
+    ~HttpTransferScope();
+    HttpTransferScope(const HttpTransferScope&) = delete;
+    HttpTransferScope& operator=(const HttpTransferScope&) = delete;
+
+    static HttpTransferScope* current();
+
+    const TransferOptions& options() const { return options_; }
+    TransferOptions& options() { return options_; }
+    void* handle();  // the CURL easy handle, made on first use
+
+private:
+    TransferOptions options_;
+    void* handle_ = nullptr;
+    HttpTransferScope* previous_ = nullptr;
+};
+
+// Sends one exchange with libcurl. It never follows redirects on its own
+// unless the request asks for it (clients without the cookie interceptor), and
+// keeps a connection pool that only transfers with the plain defaults share.
+class CurlTransport : public HttpTransport {
+public:
+    CurlTransport();
+    ~CurlTransport() override;
+
+    HttpResult perform(const HttpRequest& request) override;
+
+    struct SharedPool;
+
+private:
+    std::unique_ptr<SharedPool> pool_;
+};
+
+// True when the host of `url` is covered by an entry of the bypass list ("*.example.com", "example.com").
+bool proxyBypassed(const std::string& url, const std::vector<std::string>& bypassList);
+// The response size limit's message.
+std::string responseTooLargeMessage(double sizeMb, std::int64_t limitMb);
+// A header name or value that would let text escape into another header line or the request line.
+bool hasLineBreakOrNul(const std::string& text);
+
+}  // namespace tolvo

@@ -1,0 +1,375 @@
+#include "network/dio_request_data_source.h"
+
+#include <chrono>
+
+#include "core/logging/request_logger.h"
+#include "network/cookies/cookie_interceptor.h"
+#include "network/curl_transport.h"
+#include "network/oauth2_token_refresher.h"
+#include "network/request_authentication.h"
+#include "network/request_building.h"
+
+namespace tolvo {
+namespace {
+
+using Stopwatch = std::chrono::steady_clock;
+
+std::int64_t elapsedMs(Stopwatch::time_point since) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Stopwatch::now() - since).count();
+}
+
+std::string lower(std::string text) {
+    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string upper(std::string text) {
+    for (auto& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string kindName(HttpError::Kind kind) {
+    switch (kind) {
+    case HttpError::Kind::transport:
+    case HttpError::Kind::connectionError: return "connectionError";
+    case HttpError::Kind::badResponse: return "badResponse";
+    case HttpError::Kind::cancelled: return "cancel";
+    case HttpError::Kind::connectionTimeout: return "connectionTimeout";
+    case HttpError::Kind::sendTimeout: return "sendTimeout";
+    case HttpError::Kind::receiveTimeout: return "receiveTimeout";
+    case HttpError::Kind::badCertificate: return "badCertificate";
+    case HttpError::Kind::other:
+    case HttpError::Kind::unknown: return "unknown";
+    }
+    return "unknown";
+}
+
+std::optional<std::string> manualContentType(const std::vector<Header>& headers) {
+    for (const auto& h : headers)
+        if (lower(h.key) == "content-type" && h.active && !h.isAuto && !h.value.empty()) return h.value;
+    return std::nullopt;
+}
+
+std::string requestUriOf(const ParsedUrl& url) {
+    std::string path = url.path.empty() ? "/" : url.path;
+    return url.rawQuery.empty() ? path : path + "?" + url.rawQuery;
+}
+
+std::optional<std::string> badHeaderText(const HttpHeaders& headers) {
+    for (const auto& [name, value] : headers.entries()) {
+        if (name.empty() || hasLineBreakOrNul(name) || name.find(':') != std::string::npos)
+            return "Header name \"" + name + "\" is not allowed: it is empty or contains a colon, line break or NUL";
+        if (hasLineBreakOrNul(value)) return "The value of header \"" + name + "\" contains a line break or NUL";
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+DioRequestDataSource::DioRequestDataSource(Collaborators c)
+    : client_(std::move(c.client)),
+      cookieInterceptor_(std::move(c.cookieInterceptor)),
+      environments_(std::move(c.environments)),
+      tokenRefresher_(std::move(c.tokenRefresher)) {
+    if (!client_) client_ = createRequestClient();
+    const auto& list = client_->interceptors();
+    if (cookieInterceptor_) {
+        if (std::find(list.begin(), list.end(), cookieInterceptor_) == list.end()) client_->addInterceptor(cookieInterceptor_);
+        cookieInterceptor_->setClient(client_.get());
+    }
+    const bool hasRetry = std::any_of(list.begin(), list.end(), [](const auto& i) {
+        return dynamic_cast<RetryInterceptor*>(i.get()) != nullptr;
+    });
+    if (!hasRetry) client_->addInterceptor(std::make_shared<RetryInterceptor>(client_.get(), std::move(c.retrySleeper)));
+}
+
+std::shared_ptr<HttpClient> DioRequestDataSource::createRequestClient() {
+    return std::make_shared<HttpClient>(std::make_shared<CurlTransport>());
+}
+
+Future<Result<ResponseWithMetrics>> DioRequestDataSource::execute(RequestData request, CancelTokenPtr cancel,
+                                                                  ExtraVariables extraVariables,
+                                                                  std::optional<RequestSettingsModel> settings,
+                                                                  ExecuteContext context) {
+    return runInBackground([this, request = std::move(request), cancel = std::move(cancel),
+                            extra = std::move(extraVariables), settings = std::move(settings), context] {
+        return executeBlocking(request, cancel, extra, settings, context);
+    });
+}
+
+EnvironmentVariableResolver DioRequestDataSource::loadEnvResolver(std::optional<std::int64_t> id) const {
+    if (!id || *id == -1 || !environments_) return {};
+    try {
+        auto variables = environments_->getVariablesForEnvironment(*id);
+        if (!variables) {
+            RequestLogger::shared().logNetworkError("Error loading environment variables", LogError(variables.error()));
+            return {};
+        }
+        std::erase_if(*variables, [](const EnvironmentValue& v) { return !v.visible; });
+        return EnvironmentVariableResolver(std::move(*variables));
+    } catch (const std::exception& e) {
+        RequestLogger::shared().logNetworkError("Error loading environment variables", LogError(e));
+        return {};
+    }
+}
+
+RequestData DioRequestDataSource::resolveEnvironmentVariables(const RequestData& request,
+                                                              const EnvironmentVariableResolver& resolver,
+                                                              const ExtraVariables& extra) {
+    if (!resolver.hasVariables() && extra.empty()) return request;
+    try {
+        auto r = [&](const std::string& text) { return resolveSendText(text, resolver, extra); };
+        RequestData out;
+        out.method = request.method;
+        out.url = r(request.url);
+        for (const auto& p : request.params) {
+            Param row;
+            row.key = r(p.key);
+            row.value = r(p.value);
+            row.active = p.active;
+            row.order = p.order;
+            out.params.push_back(std::move(row));
+        }
+        for (const auto& h : request.headers) {
+            Header row;
+            row.key = r(h.key);
+            row.value = r(h.value);
+            row.active = h.active;
+            row.isAuto = h.isAuto;
+            row.autoType = h.autoType;
+            row.order = h.order;
+            out.headers.push_back(std::move(row));
+        }
+        Auth a = request.auth;
+        for (std::string* field :
+             {&a.username, &a.password, &a.token, &a.apiKey, &a.apiValue, &a.jwtSecret, &a.jwtPayload, &a.jwtHeaderName,
+              &a.jwtPrefix, &a.oauth2ClientId, &a.oauth2ClientSecret, &a.oauth2AuthorizationURL, &a.oauth2TokenURL,
+              &a.oauth2RedirectURI, &a.oauth2Scope, &a.oauth2Username, &a.oauth2Password, &a.oauth2AccessToken,
+              &a.digestUsername, &a.digestPassword, &a.digestRealm, &a.awsSigV4AccessKey, &a.awsSigV4SecretKey,
+              &a.awsSigV4Region, &a.awsSigV4Service, &a.awsSigV4SessionToken, &a.oauth1ConsumerKey,
+              &a.oauth1ConsumerSecret, &a.oauth1Token, &a.oauth1TokenSecret, &a.oauth1Realm, &a.hawkId, &a.hawkKey,
+              &a.hawkExt, &a.ntlmUsername, &a.ntlmPassword, &a.ntlmDomain})
+            *field = r(*field);
+        a.hawkApp.clear();
+        a.hawkDlg.clear();
+        out.auth = std::move(a);
+        Body b;
+        b.type = request.body.type;
+        b.rawMode = request.body.rawMode;
+        b.binaryFilePath = request.body.binaryFilePath;
+        b.rawContent = r(request.body.rawContent);
+        b.graphqlQuery = r(request.body.graphqlQuery);
+        b.graphqlVariables = r(request.body.graphqlVariables);
+        for (const auto& f : request.body.formData) {
+            BodyFormData row;
+            row.key = r(f.key);
+            row.type = f.type;
+            row.value = f.type == "File" ? f.value : r(f.value);
+            row.active = f.active;
+            b.formData.push_back(std::move(row));
+        }
+        for (const auto& u : request.body.urlEncoded) {
+            URLEncoded row;
+            row.key = r(u.key);
+            row.value = r(u.value);
+            row.active = u.active;
+            b.urlEncoded.push_back(std::move(row));
+        }
+        out.body = std::move(b);
+        return out;
+    } catch (const std::exception& e) {
+        RequestLogger::shared().logNetworkError("Error resolving environment variables", LogError(e));
+        return request;
+    }
+}
+
+HeaderConfiguration DioRequestDataSource::resolveSettingsHeaders(const HeaderConfiguration& section,
+                                                                 const EnvironmentVariableResolver& resolver,
+                                                                 const ExtraVariables& extra) {
+    if (section.customHeaders.empty() || (!resolver.hasVariables() && extra.empty())) return section;
+    HeaderConfiguration out = section;
+    for (auto& h : out.customHeaders) {
+        h.key = resolveSendText(h.key, resolver, extra);
+        h.value = resolveSendText(h.value, resolver, extra);
+    }
+    return out;
+}
+
+Result<ResponseWithMetrics> DioRequestDataSource::executeBlocking(const RequestData& request,
+                                                                  const CancelTokenPtr& cancel,
+                                                                  const ExtraVariables& extraVariables,
+                                                                  const std::optional<RequestSettingsModel>& settings,
+                                                                  const ExecuteContext& context) {
+    const EnvironmentVariableResolver resolver = loadEnvResolver(context.activeEnvironmentId);
+    RequestData resolved = resolveEnvironmentVariables(request, resolver, extraVariables);
+    if (tokenRefresher_) resolved = tokenRefresher_->refreshIfNeeded(resolved);
+    return send(resolved, cancel, extraVariables, resolver, settings, context);
+}
+
+Result<ResponseWithMetrics> DioRequestDataSource::send(const RequestData& resolved, const CancelTokenPtr& cancel,
+                                                       const ExtraVariables& extra,
+                                                       const EnvironmentVariableResolver& resolver,
+                                                       const std::optional<RequestSettingsModel>& settings,
+                                                       const ExecuteContext& context) {
+    TransferOptions options = settings ? configurator_.transferOptions(*settings) : TransferOptions{};
+    options.cancel = cancel;
+    const Auth& auth = resolved.auth;
+    options.http11Only = auth.type == AuthType::ntlm;
+
+    HeaderMap headers;
+    for (const auto& h : resolved.headers)
+        if (h.active && !h.key.empty() && !h.value.empty()) headers.set(h.key, h.value);
+    if (settings)
+        headers = DioSettingsConfigurator::applyCustomHeaders(
+            headers, resolveSettingsHeaders(settings->headerConfiguration, resolver, extra));
+    const std::vector<std::string> credentialHeaders = request_auth::applyHeaders(auth, headers);
+    const bool handshake = request_auth::needsHandshake(auth);
+
+    auto parsed = parseRequestUrl(cleanUrlText(resolved.url));
+    if (!parsed) return std::unexpected(parsed.error());
+    QueryPairs query = parsed->query;
+    for (const auto& p : resolved.params)
+        if (p.active && !p.key.empty() && !p.value.empty()) setQueryValue(query, p.key, p.value);
+    request_auth::applyQuery(auth, query);
+    const bool queryChanged = query != parsed->query;
+    auto url = queryChanged ? withQuery(*parsed, query) : Result<ParsedUrl>(*parsed);
+    if (!url) return std::unexpected(url.error());
+
+    auto body = buildBody(resolved.body, manualContentType(resolved.headers));
+    if (!body) return std::unexpected(body.error());
+    const std::string method = upper(resolved.method.empty() ? "GET" : resolved.method);
+    auto signature = request_auth::signatureHeaders(auth, method, url->url, headers, body->signedBytes);
+    if (!signature) return std::unexpected(signature.error());
+    for (const auto& [name, value] : signature->entries()) headers.set(name, value);
+
+    HttpRequest http;
+    http.method = method;
+    http.url = url->url;
+    http.body = body->data;
+    if (settings) {
+        http.followRedirects = settings->httpConfiguration.followRedirects;
+        http.maxRedirects = static_cast<int>(settings->httpConfiguration.maxRedirects);
+        http.headers = configurator_.baseHeaders(*settings);
+    }
+    for (const auto& [name, value] : headers.entries()) http.headers.set(name, value);
+    if (body->contentType) http.headers.set("Content-Type", *body->contentType);
+    if (context.workspaceId) http.extra[CookieInterceptor::workspaceIdKey] = *context.workspaceId;
+    if (handshake) http.validateStatus = [](std::optional<int>) { return true; };
+    http.credentialHeaders = credentialHeaders;
+
+    const auto started = Stopwatch::now();
+    if (const auto bad = badHeaderText(http.headers))
+        return createErrorResponse(elapsedMs(started), "Invalid request: " + *bad, 400, "Bad Request");
+    try {
+        HttpTransferScope scope(std::move(options));
+        HttpResult outcome = client_->send(http);
+        if (outcome && handshake && outcome->statusCode == 401)
+            outcome = request_auth::answerChallenge(*client_, auth, outcome->request, std::move(*outcome),
+                                                    requestUriOf(*url));
+        if (!outcome) return errorRecordFor(outcome.error(), elapsedMs(started));
+        ResponseWithMetrics result;
+        result.durationMs = elapsedMs(started);
+        result.statusCode = outcome->statusCode == 0 ? 200 : outcome->statusCode;
+        result.statusMessage = statusTextForResult(result.statusCode);
+        result.sizeKb = static_cast<double>(calculateResponseSize(*outcome)) / 1024.0;
+        result.response = std::move(*outcome);
+        return result;
+    } catch (const std::invalid_argument& e) {
+        return createErrorResponse(elapsedMs(started), std::string("Invalid request: ") + e.what(), 400, "Bad Request");
+    } catch (const std::exception& e) {
+        return createErrorResponse(elapsedMs(started), std::string("An unexpected error occurred: ") + e.what(), 500,
+                                   "Internal Error");
+    }
+}
+
+ResponseWithMetrics DioRequestDataSource::createErrorResponse(std::int64_t durationMs, const std::string& message,
+                                                              int statusCode, const std::string& title,
+                                                              std::optional<HttpResponse> response) {
+    ResponseWithMetrics r;
+    r.errorRecord = true;
+    if (response) {
+        r.response = std::move(*response);
+    } else {
+        r.response.statusCode = statusCode;
+        r.response.statusMessage = title;
+        r.response.body = Json{{"error", message}, {"success", false}}.dump();
+        r.bodyIsJson = true;
+    }
+    r.durationMs = durationMs;
+    r.sizeKb = static_cast<double>(message.size()) / 1024.0;
+    r.statusCode = statusCode;
+    r.statusMessage = title;
+    return r;
+}
+
+ResponseWithMetrics DioRequestDataSource::errorRecordFor(const HttpError& error, std::int64_t durationMs) {
+    using K = HttpError::Kind;
+    std::string detail = kindName(error.kind);
+    if (!error.underlying.empty()) detail += " - underlying: " + error.underlying;
+    RequestLogger::shared().logNetworkError(detail, LogError(error.message));
+    const auto& kept = error.response;
+    switch (error.kind) {
+    case K::connectionTimeout:
+        return createErrorResponse(durationMs, "Connection timeout. Please check your internet connection and try again.",
+                                   408, "Request Timeout", kept);
+    case K::sendTimeout:
+        return createErrorResponse(durationMs, "Request send timeout. The request took too long to send.", 408,
+                                   "Send Timeout", kept);
+    case K::receiveTimeout:
+        return createErrorResponse(durationMs, "Response receive timeout. The server took too long to respond.", 408,
+                                   "Receive Timeout", kept);
+    case K::badCertificate:
+        return createErrorResponse(
+            durationMs,
+            "SSL certificate verification failed. The server's certificate is invalid, expired, or untrusted. Disable "
+            "SSL verification in Request Settings to bypass (not recommended).",
+            495, "SSL Certificate Error", kept);
+    case K::badResponse: {
+        const int status = kept ? kept->statusCode : 500;
+        const std::string text = knownStatusText(status);
+        return createErrorResponse(durationMs,
+                                   "Server responded with error: " + (error.message.empty() ? "Unknown error" : error.message),
+                                   status, text.empty() ? "Server Error" : text, kept);
+    }
+    case K::cancelled:
+        return createErrorResponse(durationMs, "Request was cancelled.", 0, "Cancelled", kept);
+    case K::transport:
+    case K::connectionError:
+        return createErrorResponse(durationMs, "Connection error. Please check your internet connection.", 0,
+                                   "Connection Error", kept);
+    case K::other:
+    case K::unknown:
+        break;
+    }
+    const std::string probe = !error.underlying.empty() ? error.underlying : error.message;
+    if (isSslRelatedError(probe))
+        return createErrorResponse(durationMs,
+                                   "SSL/TLS handshake failed. " + describeSslError(error.underlying) +
+                                       " Disable SSL verification in Request Settings to bypass (not recommended).",
+                                   495, "SSL/TLS Error", kept);
+    const std::string why = !error.message.empty() ? error.message : !error.underlying.empty() ? error.underlying : "Unknown error";
+    return createErrorResponse(durationMs, "An unexpected error occurred: " + why, 500, "Unknown Error", kept);
+}
+
+bool DioRequestDataSource::isSslRelatedError(const std::string& text) {
+    const std::string t = lower(text);
+    for (const char* word : {"handshake", "certificate", "ssl", "tls", "x509", "pkix"})
+        if (t.find(word) != std::string::npos) return true;
+    return false;
+}
+
+std::string DioRequestDataSource::describeSslError(const std::string& text) {
+    const std::string t = lower(text);
+    auto has = [&](const char* w) { return t.find(w) != std::string::npos; };
+    if (has("expired") || has("0x800b0101")) return "The server's certificate has expired.";
+    if (has("hostname") || has("0x800b010f")) return "The certificate hostname does not match.";
+    if (has("self") || has("0x800b0109") || has("unknown ca")) return "The certificate is self-signed or from an unknown CA.";
+    if (has("revoked") || has("0x800b010c")) return "The certificate has been revoked.";
+    return "";
+}
+
+std::int64_t DioRequestDataSource::calculateResponseSize(const HttpResponse& response) {
+    return static_cast<std::int64_t>(response.body.size());
+}
+
+}  // namespace tolvo

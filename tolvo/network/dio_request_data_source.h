@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/error.h"
+#include "core/future.h"
+#include "model/request_data.h"
+#include "model/request_settings_model.h"
+#include "network/cancel_token.h"
+#include "network/dio_settings_configurator.h"
+#include "network/environment_variable_resolver.h"
+#include "network/http_chain.h"
+#include "network/response_with_metrics.h"
+#include "network/retry_interceptor.h"
+
+namespace tolvo {
+
+class CookieInterceptor;
+class OAuth2TokenRefresher;
+
+// Who is sending: the workspace whose cookie jar applies and the active environment.
+struct ExecuteContext {
+    std::optional<std::int64_t> workspaceId;
+    std::optional<std::int64_t> activeEnvironmentId;  // absent or -1: no environment
+};
+
+// Sends one stored request and measures it. Failures of the exchange come back as error
+// records (ResponseWithMetrics with a status code and title); only failures before anything
+// is sent (a URL that does not parse, a bad url-encoded body, a missing file, a signer that
+// fails) come back as an Error.
+class DioRequestDataSource {
+public:
+    struct Collaborators {
+        std::shared_ptr<HttpClient> client;                     // the shared request client
+        std::shared_ptr<CookieInterceptor> cookieInterceptor;   // may be null: no cookie jar
+        std::shared_ptr<EnvironmentVariableSource> environments;  // may be null: no environments
+        std::shared_ptr<OAuth2TokenRefresher> tokenRefresher;   // may be null: tokens are sent as stored
+        RetryInterceptor::Sleeper retrySleeper{};               // waits between retries
+    };
+
+    explicit DioRequestDataSource(Collaborators collaborators);
+
+    // The request client for user requests: libcurl underneath, no interceptors yet.
+    static std::shared_ptr<HttpClient> createRequestClient();
+
+    // Runs on the thread pool; the future resolves with the outcome.
+    Future<Result<ResponseWithMetrics>> execute(RequestData request, CancelTokenPtr cancel, ExtraVariables extraVariables,
+                                                std::optional<RequestSettingsModel> settings, ExecuteContext context = {});
+    // The same, on the calling thread (never the UI thread).
+    Result<ResponseWithMetrics> executeBlocking(const RequestData& request, const CancelTokenPtr& cancel,
+                                                const ExtraVariables& extraVariables,
+                                                const std::optional<RequestSettingsModel>& settings,
+                                                const ExecuteContext& context = {});
+
+    EnvironmentVariableResolver loadEnvResolver(std::optional<std::int64_t> activeEnvironmentId) const;
+    static RequestData resolveEnvironmentVariables(const RequestData& request, const EnvironmentVariableResolver& resolver,
+                                                   const ExtraVariables& extra);
+    static HeaderConfiguration resolveSettingsHeaders(const HeaderConfiguration& section,
+                                                      const EnvironmentVariableResolver& resolver,
+                                                      const ExtraVariables& extra);
+
+    static ResponseWithMetrics createErrorResponse(std::int64_t durationMs, const std::string& message, int statusCode,
+                                                   const std::string& title,
+                                                   std::optional<HttpResponse> response = std::nullopt);
+    // The error record for a failure the client reported.
+    static ResponseWithMetrics errorRecordFor(const HttpError& error, std::int64_t durationMs);
+    static std::string describeSslError(const std::string& text);
+    static bool isSslRelatedError(const std::string& text);
+    static std::int64_t calculateResponseSize(const HttpResponse& response);
+
+    HttpClient& client() const { return *client_; }
+
+private:
+    Result<ResponseWithMetrics> send(const RequestData& resolved, const CancelTokenPtr& cancel,
+                                     const ExtraVariables& extra, const EnvironmentVariableResolver& resolver,
+                                     const std::optional<RequestSettingsModel>& settings, const ExecuteContext& context);
+
+    std::shared_ptr<HttpClient> client_;
+    std::shared_ptr<CookieInterceptor> cookieInterceptor_;
+    std::shared_ptr<EnvironmentVariableSource> environments_;
+    std::shared_ptr<OAuth2TokenRefresher> tokenRefresher_;
+    DioSettingsConfigurator configurator_;
+};
+
+}  // namespace tolvo

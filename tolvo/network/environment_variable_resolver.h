@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/error.h"
+
+namespace tolvo {
+
+// One variable of an environment as sending reads it.
+struct EnvironmentValue {
+    std::string variableKey;
+    std::string initialValue;
+    std::string currentValue;
+    bool visible = true;
+};
+
+// Where the variables of the active environment come from (the environment repository).
+class EnvironmentVariableSource {
+public:
+    virtual ~EnvironmentVariableSource() = default;
+    // Ordered by order index.
+    virtual Result<std::vector<EnvironmentValue>> getVariablesForEnvironment(std::int64_t environmentId) = 0;
+};
+
+using ExtraVariables = std::map<std::string, std::string>;
+
+// Replaces "{{name}}" references with the values of an environment's visible variables.
+class EnvironmentVariableResolver {
+public:
+    EnvironmentVariableResolver() = default;
+    explicit EnvironmentVariableResolver(std::vector<EnvironmentValue> variables);
+
+    bool hasVariables() const { return !variables_.empty(); }
+    // Every reference is replaced; one that names no variable becomes the empty text.
+    std::string resolve(const std::string& text) const;
+    const EnvironmentValue* findVariable(const std::string& name) const;
+    static std::string resolveVariableValue(const EnvironmentValue& variable);
+
+private:
+    std::vector<EnvironmentValue> variables_;
+};
+
+// The two-step replacement used for everything that is sent: the caller's extra variables
+// first (references whose name starts with "$" are left for the script engine), then the
+// environment.
+std::string resolveSendText(const std::string& text, const EnvironmentVariableResolver& resolver,
+                            const ExtraVariables& extra);
+
+}  // namespace tolvo

@@ -1,0 +1,254 @@
+#include "network/request_building.h"
+
+#include <curl/curl.h>
+#include <openssl/rand.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+namespace tolvo {
+namespace {
+
+struct UrlHandle {
+    CURLU* u = curl_url();
+    ~UrlHandle() { curl_url_cleanup(u); }
+    std::string get(CURLUPart part, unsigned flags = 0) const {
+        char* text = nullptr;
+        std::string out;
+        if (curl_url_get(u, part, &text, flags) == CURLUE_OK && text) out = text;
+        curl_free(text);
+        return out;
+    }
+};
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string percentDecode(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '+') {
+            out += ' ';
+        } else if (text[i] == '%' && i + 2 < text.size() + 0 && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
+            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+QueryPairs decodeQuery(const std::string& raw) {
+    QueryPairs out;
+    std::size_t start = 0;
+    while (start <= raw.size() && !raw.empty()) {
+        auto end = raw.find('&', start);
+        if (end == std::string::npos) end = raw.size();
+        const std::string piece = raw.substr(start, end - start);
+        if (!piece.empty()) {
+            const auto eq = piece.find('=');
+            setQueryValue(out, percentDecode(piece.substr(0, eq)),
+                          eq == std::string::npos ? std::string() : percentDecode(piece.substr(eq + 1)));
+        }
+        start = end + 1;
+    }
+    return out;
+}
+
+Result<std::string> readWholeFile(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return fail("file_not_found", "File not found: " + path);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return fail("file_not_found", "Cannot open file: " + path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string boundary() {
+    unsigned char bytes[5];
+    RAND_bytes(bytes, sizeof bytes);
+    std::string digits;
+    for (unsigned char b : bytes) digits += std::to_string(b % 100 / 10) + std::to_string(b % 10);
+    return "--dio-boundary-" + digits;
+}
+
+std::string quotedFormName(const std::string& name) {
+    std::string out;
+    for (char c : name) {
+        if (c == '"') out += "%22";
+        else if (c == '\r') out += "%0D";
+        else if (c == '\n') out += "%0A";
+        else out += c;
+    }
+    return out;
+}
+
+Result<BuiltBody> multipart(const std::vector<BodyFormData>& rows) {
+    const std::string mark = boundary();
+    std::string data;
+    for (const auto& row : rows) {
+        if (!row.active || row.key.empty() || row.value.empty()) continue;
+        data += "--" + mark + "\r\n";
+        if (row.type == "File") {
+            auto content = readWholeFile(row.value);
+            if (!content) return std::unexpected(content.error());
+            const auto slash = row.value.rfind('/');
+            const std::string fileName = slash == std::string::npos ? row.value : row.value.substr(slash + 1);
+            data += "content-disposition: form-data; name=\"" + quotedFormName(row.key) + "\"; filename=\"" +
+                    quotedFormName(fileName) + "\"\r\ncontent-type: application/octet-stream\r\n\r\n" + *content + "\r\n";
+        } else {
+            data += "content-disposition: form-data; name=\"" + quotedFormName(row.key) + "\"\r\n\r\n" + row.value + "\r\n";
+        }
+    }
+    data += "--" + mark + "--\r\n";
+    return BuiltBody{std::move(data), "multipart/form-data; boundary=" + mark, std::nullopt};
+}
+
+std::string graphqlBody(const Body& body) {
+    nlohmann::ordered_json object{{"query", body.graphqlQuery}};
+    const std::string& variables = body.graphqlVariables;
+    if (!variables.empty() && variables != "{}") {
+        const auto parsed = nlohmann::ordered_json::parse(variables, nullptr, false);
+        if (!parsed.is_discarded() && parsed.is_object()) object["variables"] = parsed;
+    }
+    return object.dump();
+}
+
+}  // namespace
+
+void setQueryValue(QueryPairs& query, const std::string& name, std::string value) {
+    for (auto& [k, v] : query)
+        if (k == name) {
+            v = std::move(value);
+            return;
+        }
+    query.emplace_back(name, std::move(value));
+}
+
+std::string cleanUrlText(const std::string& url) {
+    static const std::vector<std::string> invisible{"\xC2\xA0", "\xE2\x80\x8B", "\xE2\x80\x8C", "\xE2\x80\x8D",
+                                                    "\xEF\xBB\xBF"};
+    std::string out;
+    for (std::size_t i = 0; i < url.size();) {
+        const unsigned char c = static_cast<unsigned char>(url[i]);
+        if (c == ' ' || (c >= '\t' && c <= '\r')) {
+            ++i;
+            continue;
+        }
+        bool skipped = false;
+        for (const auto& seq : invisible)
+            if (url.compare(i, seq.size(), seq) == 0) {
+                i += seq.size();
+                skipped = true;
+                break;
+            }
+        if (!skipped) out += url[i++];
+    }
+    return out;
+}
+
+Result<ParsedUrl> parseRequestUrl(const std::string& url) {
+    UrlHandle h;
+    if (curl_url_set(h.u, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME | CURLU_ALLOW_SPACE) != CURLUE_OK)
+        return fail("invalid_url", "Invalid URL: " + url);
+    ParsedUrl p;
+    p.url = url;
+    p.path = h.get(CURLUPART_PATH);
+    p.rawQuery = h.get(CURLUPART_QUERY);
+    p.query = decodeQuery(p.rawQuery);
+    return p;
+}
+
+Result<ParsedUrl> withQuery(const ParsedUrl& url, const QueryPairs& query) {
+    if (query.empty() && url.rawQuery.empty()) return url;
+    UrlHandle h;
+    if (curl_url_set(h.u, CURLUPART_URL, url.url.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+        return fail("invalid_url", "Invalid URL: " + url.url);
+    std::string raw;
+    for (const auto& [k, v] : query) raw += (raw.empty() ? "" : "&") + percentEncode(k, false) + "=" + percentEncode(v, false);
+    curl_url_set(h.u, CURLUPART_QUERY, raw.empty() ? nullptr : raw.c_str(), 0);
+    ParsedUrl out = url;
+    out.url = h.get(CURLUPART_URL);
+    out.rawQuery = raw;
+    out.query = query;
+    return out;
+}
+
+std::string percentEncode(const std::string& text, bool spaceAsPlus) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else if (c == ' ' && spaceAsPlus) {
+            out += '+';
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string formEncode(const QueryPairs& rows) {
+    std::string out;
+    for (const auto& [k, v] : rows) out += (out.empty() ? "" : "&") + percentEncode(k, true) + "=" + percentEncode(v, true);
+    return out;
+}
+
+bool validateUrlEncodedData(const std::vector<URLEncoded>& rows) {
+    for (const auto& row : rows)
+        if (row.active && row.key.empty() && !row.value.empty()) return false;
+    return true;
+}
+
+std::string rawContentType(const std::string& rawMode) {
+    std::string mode = rawMode;
+    for (auto& c : mode) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (mode == "json") return "application/json";
+    if (mode == "xml") return "application/xml";
+    if (mode == "html") return "text/html";
+    if (mode == "javascript") return "application/javascript";
+    return "text/plain";
+}
+
+Result<BuiltBody> buildBody(const Body& body, const std::optional<std::string>& manual) {
+    switch (body.type) {
+    case BodyType::none:
+        return BuiltBody{};
+    case BodyType::formData:
+        return multipart(body.formData);
+    case BodyType::urlEncoded: {
+        if (!validateUrlEncodedData(body.urlEncoded))
+            return fail("invalid_argument", "Invalid URL encoded data: keys cannot be empty when values are provided");
+        QueryPairs rows;
+        for (const auto& row : body.urlEncoded)
+            if (row.active && !row.key.empty() && !row.value.empty()) setQueryValue(rows, row.key, row.value);
+        std::string data = formEncode(rows);
+        return BuiltBody{data, manual.value_or("application/x-www-form-urlencoded"), data};
+    }
+    case BodyType::raw:
+        return BuiltBody{body.rawContent, manual.value_or(rawContentType(body.rawMode)), body.rawContent};
+    case BodyType::binary: {
+        auto bytes = readWholeFile(body.binaryFilePath);
+        if (!bytes) return std::unexpected(bytes.error());
+        return BuiltBody{std::move(*bytes), manual.value_or("application/octet-stream"), std::nullopt};
+    }
+    case BodyType::graphql: {
+        std::string data = graphqlBody(body);
+        return BuiltBody{data, manual.value_or("application/json"), data};
+    }
+    }
+    return BuiltBody{};
+}
+
+}  // namespace tolvo

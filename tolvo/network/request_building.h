@@ -1,0 +1,50 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/error.h"
+#include "model/body.h"
+#include "model/request_rows.h"
+
+namespace tolvo {
+
+// An ordered query: names to values, a name set again replaces its value in place.
+using QueryPairs = std::vector<std::pair<std::string, std::string>>;
+void setQueryValue(QueryPairs& query, const std::string& name, std::string value);
+
+// The URL as typed, with every white space character and the invisible characters
+// U+00A0, U+200B, U+200C, U+200D and U+FEFF removed.
+std::string cleanUrlText(const std::string& url);
+
+struct ParsedUrl {
+    std::string url;  // the normalised full text
+    QueryPairs query; // decoded, one value per name
+    std::string path;
+    std::string rawQuery;
+};
+Result<ParsedUrl> parseRequestUrl(const std::string& url);
+// `url` with its query replaced by the encoded pairs (the URL is left as it was when `query` is empty
+// and it had none).
+Result<ParsedUrl> withQuery(const ParsedUrl& url, const QueryPairs& query);
+
+std::string percentEncode(const std::string& text, bool spaceAsPlus);
+// "key=value&..." with both parts encoded as form components, in row order.
+std::string formEncode(const QueryPairs& rows);
+
+bool validateUrlEncodedData(const std::vector<URLEncoded>& rows);
+std::string rawContentType(const std::string& rawMode);
+
+// What goes on the wire for a body, and the bytes a request signer sees.
+struct BuiltBody {
+    std::optional<std::string> data;
+    std::optional<std::string> contentType;  // set when the body kind decides it
+    std::optional<std::string> signedBytes;  // text bodies and form encoding only
+};
+// `manualContentType` is the request's own Content-Type header, if any. Fails with code
+// "invalid_argument" for a bad url-encoded body and "file_not_found" for a missing file.
+Result<BuiltBody> buildBody(const Body& body, const std::optional<std::string>& manualContentType);
+
+}  // namespace tolvo

@@ -1,0 +1,73 @@
+#include "network/response_with_metrics.h"
+
+namespace tolvo {
+
+std::string knownStatusText(int status) {
+    switch (status) {
+    case 200: return "OK";
+    case 201: return "Created";
+    case 202: return "Accepted";
+    case 204: return "No Content";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 409: return "Conflict";
+    case 415: return "Unsupported Media Type";
+    case 429: return "Too Many Requests";
+    case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    default: return "";
+    }
+}
+
+std::string statusTextForResult(int status) {
+    std::string text = knownStatusText(status);
+    return text.empty() ? "Success" : text;
+}
+
+Json ResponseWithMetrics::toMap() const {
+    Json headers = Json::object();
+    for (const auto& [name, value] : response.headers.entries()) {
+        if (!headers.contains(name)) headers[name] = Json::array();
+        headers[name].push_back(value);
+    }
+    Json data = response.body;
+    if (bodyIsJson) {
+        data = Json::parse(response.body, nullptr, false);
+        if (data.is_discarded()) data = response.body;
+    }
+    return Json{{"durationMs", durationMs}, {"sizeKb", sizeKb},     {"statusCode", statusCode},
+                {"statusMessage", statusMessage}, {"headers", headers}, {"data", data}};
+}
+
+std::string ResponseWithMetrics::toJson() const { return toMap().dump(); }
+
+ResponseWithMetrics ResponseWithMetrics::fromMap(const Json& map) {
+    auto required = [&](const char* key) -> const Json& {
+        if (!map.is_object() || !map.contains(key)) throw RecordReadError(std::string("missing key ") + key);
+        return map.at(key);
+    };
+    ResponseWithMetrics r;
+    r.statusCode = required("statusCode").get<int>();
+    r.statusMessage = required("statusMessage").get<std::string>();
+    r.durationMs = required("durationMs").get<std::int64_t>();
+    r.sizeKb = required("sizeKb").get<double>();
+    r.response.statusCode = r.statusCode;
+    r.response.statusMessage = r.statusMessage;
+    if (map.contains("path") && map.at("path").is_string()) r.response.request.url = map.at("path").get<std::string>();
+    if (map.contains("headers") && map.at("headers").is_object())
+        for (const auto& [name, values] : map.at("headers").items())
+            for (const auto& v : values) r.response.headers.add(name, v.is_string() ? v.get<std::string>() : v.dump());
+    if (map.contains("body")) {
+        const Json& body = map.at("body");
+        r.bodyIsJson = !body.is_string();
+        r.response.body = body.is_string() ? body.get<std::string>() : body.dump();
+    }
+    return r;
+}
+
+}  // namespace tolvo

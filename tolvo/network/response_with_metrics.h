@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "model/json_read.h"
+#include "network/http_chain.h"
+
+namespace tolvo {
+
+// The outcome of one execution: the final response (or the made-up one of an error record)
+// with its timing, size and status.
+struct ResponseWithMetrics {
+    HttpResponse response;
+    // The body is a JSON value rather than text (the made-up body of an error record, or a
+    // stored response read back); `toMap` then gives it as that value.
+    bool bodyIsJson = false;
+    std::int64_t durationMs = 0;
+    double sizeKb = 0;
+    int statusCode = 0;
+    std::string statusMessage;
+
+    bool errorRecord = false;  // made by a failure, not by a server's answer
+
+    // Keys "durationMs", "sizeKb", "statusCode", "statusMessage", "headers" (name to list of values), "data".
+    Json toMap() const;
+    std::string toJson() const;
+    // The stored response form (keys "path", "headers", "body", "statusCode", "statusMessage",
+    // "durationMs", "sizeKb"); fails with RecordReadError when a required key is missing.
+    static ResponseWithMetrics fromMap(const Json& map);
+};
+
+// The text of a status code for the result record: the known reason phrases, else "Success".
+std::string statusTextForResult(int status);
+// The known reason phrases only; empty for any other code.
+std::string knownStatusText(int status);
+
+}  // namespace tolvo
