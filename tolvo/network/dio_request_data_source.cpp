@@ -264,7 +264,7 @@ Result<ResponseWithMetrics> DioRequestDataSource::send(const RequestData& resolv
         HttpTransferScope scope(std::move(options));
         HttpResult outcome = client_->send(http);
         if (outcome && handshake && outcome->statusCode == 401)
-            outcome = request_auth::answerChallenge(*client_, auth, outcome->request, std::move(*outcome),
+            outcome = request_auth::answerChallenge(*client_, auth, http, std::move(*outcome),
                                                     requestUriOf(*url));
         if (!outcome) return errorRecordFor(outcome.error(), elapsedMs(started));
         ResponseWithMetrics result;

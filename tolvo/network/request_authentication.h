@@ -25,9 +25,10 @@ void applyQuery(const Auth& auth, QueryPairs& query);
 // The headers of the signing schemes (AWS Signature V4, OAuth 1, Hawk); empty for others.
 Result<HeaderMap> signatureHeaders(const Auth& auth, const std::string& method, const std::string& url,
                                    const HeaderMap& headers, const std::optional<std::string>& bodyBytes);
-// After the first answer: the Digest retry and the NTLM handshake, sent through `client`.
-// Returns the first response unchanged when no handshake applies.
-HttpResult answerChallenge(HttpClient& client, const Auth& auth, const HttpRequest& sent, HttpResponse first,
+// After the first answer: the Digest retry and the NTLM handshake, sent through `client` as copies
+// of `original` (the request as built, before interceptors). Returns the first response unchanged
+// when no handshake applies.
+HttpResult answerChallenge(HttpClient& client, const Auth& auth, const HttpRequest& original, HttpResponse first,
                            const std::string& requestUri);
 
 }  // namespace request_auth

@@ -1,0 +1,96 @@
+#include "core/auth/signing_input.h"
+
+#include <chrono>
+
+namespace tolvo {
+namespace {
+
+std::string lower(std::string t) {
+    for (auto& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return t;
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string decodeComponent(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '+') out += ' ';
+        else if (text[i] == '%' && i + 2 < text.size() + 0 && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
+            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+            i += 2;
+        } else out += text[i];
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<SigningUrl> parseSigningUrl(const std::string& url) {
+    // scheme://[userinfo@]host[:port][path][?query][#fragment]
+    const auto schemeEnd = url.find("://");
+    if (schemeEnd == std::string::npos || schemeEnd == 0) return std::nullopt;
+    SigningUrl u;
+    u.scheme = lower(url.substr(0, schemeEnd));
+    std::string rest = url.substr(schemeEnd + 3);
+    if (const auto hash = rest.find('#'); hash != std::string::npos) rest.erase(hash);
+    const auto authorityEnd = rest.find_first_of("/?");
+    std::string authority = rest.substr(0, authorityEnd);
+    std::string tail = authorityEnd == std::string::npos ? "" : rest.substr(authorityEnd);
+    if (const auto at = authority.rfind('@'); at != std::string::npos) authority.erase(0, at + 1);
+    std::string portText;
+    if (!authority.empty() && authority.front() == '[') {
+        const auto close = authority.find(']');
+        if (close == std::string::npos) return std::nullopt;
+        u.host = authority.substr(1, close - 1);
+        if (close + 1 < authority.size() && authority[close + 1] == ':') portText = authority.substr(close + 2);
+    } else if (const auto colon = authority.rfind(':'); colon != std::string::npos) {
+        u.host = authority.substr(0, colon);
+        portText = authority.substr(colon + 1);
+    } else {
+        u.host = authority;
+    }
+    u.host = lower(u.host);
+    if (u.host.empty()) return std::nullopt;
+    if (!portText.empty()) {
+        for (char c : portText)
+            if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
+        u.port = std::stoi(portText);
+        u.explicitPort = true;
+    } else {
+        u.port = u.scheme == "https" ? 443 : u.scheme == "http" ? 80 : 0;
+    }
+    const auto q = tail.find('?');
+    u.path = tail.substr(0, q);
+    u.query = q == std::string::npos ? "" : tail.substr(q + 1);
+    return u;
+}
+
+std::vector<std::pair<std::string, std::string>> decodeQueryPairs(const std::string& raw) {
+    std::vector<std::pair<std::string, std::string>> out;
+    std::size_t start = 0;
+    while (!raw.empty() && start <= raw.size()) {
+        auto end = raw.find('&', start);
+        if (end == std::string::npos) end = raw.size();
+        const std::string piece = raw.substr(start, end - start);
+        if (!piece.empty()) {
+            const auto eq = piece.find('=');
+            out.emplace_back(decodeComponent(piece.substr(0, eq)),
+                             eq == std::string::npos ? "" : decodeComponent(piece.substr(eq + 1)));
+        }
+        start = end + 1;
+    }
+    return out;
+}
+
+std::int64_t signingSeconds(const SigningMoment& moment) {
+    if (moment.epochSeconds) return *moment.epochSeconds;
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace tolvo
