@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "data/database_manager.h"
+
 namespace tolvo {
 
 namespace {
@@ -28,8 +30,11 @@ WorkspaceDatabaseGetter defaultWorkspaceDatabaseGetter() {
             std::lock_guard lock(defaultMutex());
             current = defaultGetter();
         }
-        if (!current) throw StateError(kNoWorkspaceLoadedMessage);
-        return current();
+        if (current) return current();
+        // The workspace context manager mirrors the database it holds open into the manager.
+        auto database = DatabaseManager::instance().currentDbOrNull();
+        if (!database) throw StateError(kNoWorkspaceLoadedMessage);
+        return database;
     };
 }
 

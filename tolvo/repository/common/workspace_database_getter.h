@@ -15,8 +15,9 @@ inline constexpr const char* kNoWorkspaceLoadedMessage =
 // returns null) when no workspace is open.
 using WorkspaceDatabaseGetter = std::function<std::shared_ptr<WorkspaceDatabase>()>;
 
-// The getter repositories use when they are built without one. The workspace context manager
-// installs its own at start-up; until then every call fails with the no-workspace state error.
+// The getter repositories use when they are built without one: an installed getter, else the
+// current database of DatabaseManager, into which the workspace context manager mirrors the
+// database it holds open. With neither, calls fail with the no-workspace state error.
 void setDefaultWorkspaceDatabaseGetter(WorkspaceDatabaseGetter getter);
 WorkspaceDatabaseGetter defaultWorkspaceDatabaseGetter();
 

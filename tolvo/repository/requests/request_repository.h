@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/responses/response_file_manager.h"
+#include "data/database.h"
+#include "model/request_data.h"
+#include "repository/collections/collection_repository.h"
+#include "repository/common/workspace_database_getter.h"
+#include "repository/history/response_history_repository.h"
+#include "repository/settings/request_settings_repository.h"
+
+namespace tolvo {
+
+// What a recorded response is saved with.
+struct RecordedResponse {
+    std::int64_t workspaceId = 0;
+    std::optional<std::int64_t> nodeId;  // none for a request not stored in the tree
+    std::optional<std::int64_t> environmentId;
+    RequestData request;
+    std::string requestName;
+    StoredResponse response;
+    std::optional<std::string> breadcrumbPath;
+    ResponseExtras extras;
+};
+
+struct RequestRepositoryOptions {
+    std::shared_ptr<RequestSettingsRepository> settings{};  // default: one of its own
+    ResponseFileManager* files = nullptr;                    // default: the application's
+    CollectionRepositoryOptions collections{};
+    const Clock* clock = nullptr;
+};
+
+// The saved request of a request node: reading and writing its request JSON with the sync
+// decision against the last synchronised snapshot, watching it, and recording responses as a
+// response file plus a history row. Operations block until their statements ran (call them
+// from a worker).
+class RequestRepository {
+public:
+    using Options = RequestRepositoryOptions;
+
+    explicit RequestRepository(WorkspaceDatabaseGetter database = {}, Options options = {});
+
+    // The node's request; a missing node or an empty text gives the default request.
+    RequestData getPersisted(std::int64_t nodeId);
+    RequestData getHistoryRequestData(std::int64_t historyId);
+    // Writes the request into the node (one transaction), decides its sync state and sets the
+    // method of its tabs. A missing node is left alone.
+    void persistToNode(std::int64_t nodeId, const RequestData& request);
+    // Calls `onRequest` (on the database worker) with the node's request now and whenever its
+    // request text changes; rows that disappear are skipped. Cancel by dropping the subscription.
+    [[nodiscard]] db::WatchSubscription watchPersistedRequest(std::int64_t nodeId,
+                                                              std::function<void(const RequestData&)> onRequest,
+                                                              std::function<void(const std::exception&)> onError = {});
+    // Writes the response file, and for a stored request its history row, the path on its tabs
+    // and on the node. Returns the file's path.
+    std::filesystem::path saveRequestResponse(const RecordedResponse& recorded);
+    void updateResponseFilePath(std::int64_t nodeId, const std::string& path);
+    void updateNodeResponseFilePath(std::int64_t nodeId, const std::optional<std::string>& path);
+    std::optional<std::string> getLastResponseFilePath(std::int64_t nodeId);
+    bool isNodeIdExists(std::int64_t nodeId);
+
+    // The settings a send of this request uses (request, its collection, the system).
+    RequestSettingsModel effectiveSettingsFor(std::optional<std::int64_t> nodeId, std::int64_t workspaceId,
+                                              std::optional<std::int64_t> ephemeralSourceId = {});
+
+    ResponseHistoryRepository& history() { return history_; }
+    CollectionRepository& collections() { return collections_; }
+    RequestSettingsRepository& settings() { return *settings_; }
+
+private:
+    db::DateTime now() const;
+
+    WorkspaceDatabaseAccess database_;
+    std::shared_ptr<RequestSettingsRepository> settings_;
+    const Clock* clock_;
+    ResponseHistoryRepository history_;
+    CollectionRepository collections_;
+};
+
+}  // namespace tolvo

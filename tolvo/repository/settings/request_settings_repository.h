@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "core/clock.h"
+#include "model/request_settings_model.h"
+#include "repository/common/workspace_database_getter.h"
+#include "repository/tabs/tab_entry_repository.h"
+
+namespace tolvo {
+
+// Which settings to resolve: every part optional.
+struct EffectiveSettingsQuery {
+    std::optional<std::int64_t> collectionId{};
+    std::optional<std::int64_t> requestId{};
+    std::optional<std::int64_t> workspaceId{};
+    std::optional<std::int64_t> ephemeralSourceId{};
+};
+
+// Request settings at four levels (system, collection, request, and per tab in `tab_entry`) and
+// the merge that applies to one request. Resolutions are cached until the next save; the cache
+// is keyed by the workspace as well, and forgotten whenever the current database changes, so a
+// context switch never applies another workspace's settings. Operations block until their
+// statements ran (call them from a worker). Reads never fail; writes log and fail.
+class RequestSettingsRepository {
+public:
+    explicit RequestSettingsRepository(WorkspaceDatabaseGetter database = {},
+                                       std::shared_ptr<TabEntryRepository> tabs = nullptr, const Clock* clock = nullptr);
+
+    RequestSettingsModel getEffectiveSettings(const EffectiveSettingsQuery& query);
+    RequestSettingsModel getSystemSettings();
+    RequestSettingsModel getGlobalSettings() { return getSystemSettings(); }
+    void saveGlobalSettings(const RequestSettingsModel& settings);
+
+    std::optional<RequestSettingsModel> getCollectionSettings(std::int64_t collectionId);
+    std::optional<RequestSettingsModel> getCollectionSettingsForEditing(std::int64_t collectionId);
+    std::optional<RequestSettingsModel> getRequestSettings(std::int64_t requestId);
+    std::optional<RequestSettingsModel> getRequestSettingsForEditing(std::int64_t requestId);
+    void saveCollectionSettings(std::int64_t collectionId, const RequestSettingsModel& settings);
+    void saveRequestSettings(std::int64_t requestId, const RequestSettingsModel& settings);
+    void resetRequestToInherited(std::int64_t requestId, std::optional<std::int64_t> collectionId = {});
+    void resetCollectionToSystem(std::int64_t collectionId);
+    void deleteCollectionSettings(std::int64_t collectionId);
+
+    RequestSettingsModel getEphemeralSettings(std::int64_t sourceId, std::int64_t workspaceId);
+    void saveEphemeralSettings(std::int64_t sourceId, std::int64_t workspaceId, const RequestSettingsModel& settings);
+    // Never fails: problems are logged.
+    void migrateEphemeralSettings(std::optional<std::int64_t> collectionId, std::int64_t newRequestId,
+                                  std::int64_t sourceId, std::int64_t workspaceId);
+
+    // The collection at the top of a node's branch: at most 20 rows read, stopping on a cycle.
+    std::optional<std::int64_t> findCollectionIdForNode(std::int64_t nodeId);
+
+    static constexpr int kMaxCollectionWalk = 20;
+
+private:
+    std::optional<RequestSettingsModel> readOne(const std::string& where, std::vector<db::SqlValue> params);
+    std::optional<RequestSettingsModel> ephemeralOrNull(std::int64_t sourceId, std::int64_t workspaceId);
+    void saveSystemSettings(const RequestSettingsModel& settings);
+    void insertRow(WorkspaceDatabase& db, std::optional<std::int64_t> requestId, std::optional<std::int64_t> collectionId,
+                   const RequestSettingsModel& settings);
+    RequestSettingsModel resolve(const EffectiveSettingsQuery& query, std::optional<std::int64_t> collectionId);
+    // The cached record for the key, after forgetting a cache of another database.
+    std::optional<RequestSettingsModel> cached(const std::shared_ptr<WorkspaceDatabase>& db, const std::string& key);
+    void store(const std::shared_ptr<WorkspaceDatabase>& db, const std::string& key, const RequestSettingsModel& settings);
+    void invalidateCache();
+
+    WorkspaceDatabaseAccess database_;
+    std::shared_ptr<TabEntryRepository> tabs_;
+    const Clock* clock_;
+    std::mutex cacheMutex_;
+    std::map<std::string, RequestSettingsModel> cache_;
+    std::weak_ptr<WorkspaceDatabase> cacheDatabase_;  // the database the cached records came from
+};
+
+}  // namespace tolvo

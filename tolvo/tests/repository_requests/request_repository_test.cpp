@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include "core/fake_clock.h"
+#include "repository/requests/request_repository.h"
+#include "repository/requests/request_snapshot_comparison.h"
+#include "tests/data/workspace_fixture.h"
+#include "utils/snowflake_id_generator.h"
+
+namespace tolvo::testing {
+namespace {
+
+struct RequestRepositoryTest : TwoWorkspacesTest {
+    testkit::TempDir responses;
+    FakeClock clock;
+    ResponseFileManager files{responses.path(), nullptr, clock};
+    std::unique_ptr<RequestRepository> repo;
+
+    void SetUp() override {
+        TwoWorkspacesTest::SetUp();
+        SnowflakeIDGenerator::initializeOffline();
+        repo = std::make_unique<RequestRepository>(
+            fixedWorkspaceDatabase(db),
+            RequestRepositoryOptions{.files = &files, .collections = {.clock = &clock, .timers = &clock}, .clock = &clock});
+        db->nodes().insert(nodeRow(1, 1, "collection"));
+        auto request = nodeRow(2, 1, "request", 1);
+        request.requestJson = std::optional<std::string>(synced().toJson());
+        db->nodes().insert(request);
+    }
+
+    static RequestData synced() {
+        RequestData r{.url = "https://api.test/users", .method = "GET"};
+        r.headers = {Header{.id = "h1", .key = "Accept", .value = "json"}, Header{.id = "h2", .key = "X-Id", .value = "1"}};
+        return r;
+    }
+
+    void markSynced(std::int64_t id, const RequestData& asSynced) {
+        nlohmann::ordered_json snapshot = {{"request_json", asSynced.toJson()}};
+        db->database().execute(
+            "UPDATE nodes SET sync_status = 'synced', pending_sync_operation = 'none', last_synced_snapshot = ? WHERE id = ?",
+            {snapshot.dump(), id});
+    }
+
+    std::pair<std::string, std::string> syncState(std::int64_t id) {
+        const auto n = *db->getNodeIncludingDeleted(id);
+        return {n.syncStatus, n.pendingSyncOperation};
+    }
+};
+
+using State = std::pair<std::string, std::string>;
+
+TEST_F(RequestRepositoryTest, EditsThatLeaveTheSyncedRequestAsItWasStaySynced) {
+    markSynced(2, synced());
+    RequestData sameButIds = synced();
+    sameButIds.headers[0].id = "other-id";
+    repo->persistToNode(2, sameButIds);
+    EXPECT_EQ(syncState(2), State("synced", "none"));
+
+    RequestData reordered = synced();
+    std::swap(reordered.headers[0], reordered.headers[1]);
+    repo->persistToNode(2, reordered);
+    EXPECT_EQ(syncState(2), State("pending_push", "update"));
+
+    repo->persistToNode(2, synced());  // the edit undone
+    EXPECT_EQ(syncState(2), State("synced", "none"));
+    EXPECT_EQ(repo->getPersisted(2), synced());
+}
+
+TEST_F(RequestRepositoryTest, OrphansStayLocalAndMissingNodesAreLeftAlone) {
+    auto orphan = nodeRow(3, 1, "request");
+    orphan.syncStatus = std::string("synced");
+    db->nodes().insert(orphan);
+    repo->persistToNode(3, synced());
+    EXPECT_EQ(syncState(3), State("local", "none"));
+    EXPECT_NO_THROW(repo->persistToNode(99, synced()));
+    EXPECT_EQ(repo->getPersisted(99), RequestData::fromJson("{}"));
+    EXPECT_FALSE(repo->isNodeIdExists(99));
+}
+
+TEST(RequestSnapshotComparison, NormalisesWhatMakesNoDifference) {
+    const auto snapshot = [](const std::string& requestJson) {
+        return nlohmann::ordered_json({{"request_json", requestJson}}).dump();
+    };
+    struct Case {
+        const char* now;
+        const char* before;
+        bool equal;
+    };
+    const Case cases[] = {
+        {R"({"headers":[{"key":"a","active":1,"order":2}]})", R"({"headers":[{"key":"a","active":true,"order":2.0}]})", true},
+        {R"({"headers":[{"key":"a"}]})", R"({"headers":[{"key":"a","order":0}]})", false},
+        {R"({"auth":{"type":"x","token":""}})", R"({"auth":{"type":"x"}})", true},
+        {R"({"variablesData":"[{\"key\":\"k\",\"value\":\"1\"}]"})", R"({"variablesData":[{"key":"k","value":"2"}]})", true},
+        {R"({"url":"1"})", R"({"url":1})", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RequestSnapshotComparison::matchesSnapshot(c.now, snapshot(c.before)), c.equal) << c.now;
+    EXPECT_FALSE(RequestSnapshotComparison::matchesSnapshot("{}", "not json"));
+}
+
+TEST_F(RequestRepositoryTest, RecordedResponsesReachHistoryTabsAndTheNode) {
+    db::TabEntryCompanion tab;
+    tab.id = std::int64_t{40};
+    tab.workspaceId = std::int64_t{1};
+    tab.tabName = std::string("t");
+    tab.tabType = std::string("apiRequest");
+    tab.tabOrder = std::int64_t{1};
+    tab.sourceId = std::int64_t{2};
+    tab.breadcrumbText = std::string("");
+    db->tabEntry().insert(tab);
+
+    const RecordedResponse recorded{.workspaceId = 1, .nodeId = 2, .request = synced(), .requestName = "Users",
+                                    .response = StoredResponse{.statusCode = 201, .statusMessage = "Created"}};
+    const auto path = repo->saveRequestResponse(recorded);
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(repo->getLastResponseFilePath(2), path.string());
+    EXPECT_EQ(db->tabEntry().selectFirst()->responseFilePath, path.string());
+    const auto row = repo->history().getLatestResponseByNodeId(2);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->statusCode, 201);
+    EXPECT_EQ(repo->getHistoryRequestData(row->id), synced());
+
+    RecordedResponse unsaved = recorded;
+    unsaved.nodeId.reset();
+    repo->saveRequestResponse(unsaved);
+    EXPECT_EQ(repo->history().getAllResponses(1).size(), 1u);
+}
+
+TEST_F(RequestRepositoryTest, WatchSendsEachNewRequestTextOnce) {
+    std::vector<std::string> urls;
+    auto watch = repo->watchPersistedRequest(2, [&](const RequestData& r) { urls.push_back(r.url); });
+    db->database().execute("UPDATE nodes SET name = 'renamed' WHERE id = 2");
+    RequestData changed = synced();
+    changed.url = "https://api.test/other";
+    repo->persistToNode(2, changed);
+    db->nodes().remove("id = 2");
+    EXPECT_EQ(urls, (std::vector<std::string>{"https://api.test/users", "https://api.test/other"}));
+}
+
+}  // namespace
+}  // namespace tolvo::testing
