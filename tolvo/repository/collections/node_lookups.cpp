@@ -6,6 +6,7 @@
 #include "repository/collections/collection_cache_source.h"
 #include "repository/collections/collection_repository.h"
 #include "repository/collections/collection_tree_builder.h"
+#include "repository/common/node_walks.h"
 #include "repository/common/sql_row.h"
 
 namespace tolvo {
@@ -150,16 +151,7 @@ std::vector<db::Node> CollectionRepository::getSharedWithAICollections(std::int6
 }
 
 std::optional<std::int64_t> CollectionRepository::findRootCollectionId(std::int64_t nodeId) {
-    auto db = database();
-    std::optional<std::int64_t> current = nodeId;
-    std::unordered_set<std::int64_t> seen;
-    for (int step = 0; step < kMaxRootCollectionWalk && current && seen.insert(*current).second; ++step) {
-        const auto node = db->getNodeIncludingDeleted(*current);
-        if (!node) return std::nullopt;
-        if (node->type == "collection") return node->id;
-        current = node->parentId;
-    }
-    return std::nullopt;
+    return findCollectionAbove(*database(), nodeId, kMaxRootCollectionWalk);
 }
 
 std::optional<std::string> CollectionRepository::getBreadcrumbDirect(std::int64_t nodeId) {

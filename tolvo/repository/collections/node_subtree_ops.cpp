@@ -3,6 +3,7 @@
 #include "core/event_loop.h"
 #include "core/logging/collection_logger.h"
 #include "repository/collections/collection_repository.h"
+#include "model/uuid.h"
 #include "repository/common/entity_ids.h"
 #include "repository/common/sql_row.h"
 #include "utils/fractional_index.h"

@@ -4,6 +4,7 @@
 #include "core/logging/collection_logger.h"
 #include "repository/collections/collection_repository.h"
 #include "repository/collections/pending_push.h"
+#include "model/uuid.h"
 #include "repository/common/entity_ids.h"
 #include "repository/common/sql_row.h"
 #include "utils/fractional_index.h"

@@ -1,9 +1,8 @@
 #include "repository/settings/request_settings_repository.h"
 
-#include <unordered_set>
-
 #include "core/logging/app_logger.h"
 #include "repository/common/entity_ids.h"
+#include "repository/common/node_walks.h"
 #include "repository/settings/request_settings_merge.h"
 
 namespace tolvo {
@@ -111,16 +110,7 @@ RequestSettingsModel RequestSettingsRepository::resolve(const EffectiveSettingsQ
 
 std::optional<std::int64_t> RequestSettingsRepository::findCollectionIdForNode(std::int64_t nodeId) {
     try {
-        auto db = database_();
-        std::optional<std::int64_t> current = nodeId;
-        std::unordered_set<std::int64_t> seen;
-        for (int read = 0; read < kMaxCollectionWalk && current && seen.insert(*current).second; ++read) {
-            const auto node = db->getNodeIncludingDeleted(*current);
-            if (!node) return std::nullopt;
-            if (node->type == "collection") return node->id;
-            current = node->parentId;
-        }
-        return std::nullopt;
+        return findCollectionAbove(*database_(), nodeId, kMaxCollectionWalk);
     } catch (const std::exception& e) {
         warn("_findCollectionIdForNode", "Error finding collection for node " + std::to_string(nodeId), e);
         return std::nullopt;
@@ -283,23 +273,27 @@ void RequestSettingsRepository::deleteCollectionSettings(std::int64_t collection
 
 // ---- per-tab level ----
 
-RequestSettingsModel RequestSettingsRepository::getEphemeralSettings(std::int64_t sourceId, std::int64_t workspaceId) {
+std::optional<RequestSettingsModel> RequestSettingsRepository::readTabSettings(std::int64_t sourceId,
+                                                                               std::int64_t workspaceId,
+                                                                               const char* function, const char* warning) {
     try {
         if (auto text = tabs_->getTabSettingsData(sourceId, workspaceId)) return RequestSettingsModel::fromJson(*text);
     } catch (const std::exception& e) {
-        warn("getEphemeralSettings", "Error reading ephemeral settings", e);
+        warn(function, warning, e);
     }
+    return std::nullopt;
+}
+
+RequestSettingsModel RequestSettingsRepository::getEphemeralSettings(std::int64_t sourceId, std::int64_t workspaceId) {
+    if (auto settings = readTabSettings(sourceId, workspaceId, "getEphemeralSettings", "Error reading ephemeral settings"))
+        return *settings;
     return getSystemSettings();
 }
 
 std::optional<RequestSettingsModel> RequestSettingsRepository::ephemeralOrNull(std::int64_t sourceId,
                                                                                std::int64_t workspaceId) {
-    try {
-        if (auto text = tabs_->getTabSettingsData(sourceId, workspaceId)) return RequestSettingsModel::fromJson(*text);
-    } catch (const std::exception& e) {
-        warn("_getEphemeralSettingsOrNull", "Error reading ephemeral settings (fallback)", e);
-    }
-    return std::nullopt;
+    return readTabSettings(sourceId, workspaceId, "_getEphemeralSettingsOrNull",
+                           "Error reading ephemeral settings (fallback)");
 }
 
 void RequestSettingsRepository::saveEphemeralSettings(std::int64_t sourceId, std::int64_t workspaceId,

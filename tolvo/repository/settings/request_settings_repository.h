@@ -61,6 +61,9 @@ public:
 private:
     std::optional<RequestSettingsModel> readOne(const std::string& where, std::vector<db::SqlValue> params);
     std::optional<RequestSettingsModel> ephemeralOrNull(std::int64_t sourceId, std::int64_t workspaceId);
+    // The tab's settings parsed; none when absent, and after a failure, logged as `warning`.
+    std::optional<RequestSettingsModel> readTabSettings(std::int64_t sourceId, std::int64_t workspaceId,
+                                                        const char* function, const char* warning);
     void saveSystemSettings(const RequestSettingsModel& settings);
     void insertRow(WorkspaceDatabase& db, std::optional<std::int64_t> requestId, std::optional<std::int64_t> collectionId,
                    const RequestSettingsModel& settings);

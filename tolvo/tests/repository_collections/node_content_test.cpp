@@ -1,4 +1,5 @@
 #include "collection_test_support.h"
+#include "tests/repository_support/tab_rows.h"
 #include "repository/collections/node_content_rules.h"
 
 namespace tolvo::testing {
@@ -87,15 +88,7 @@ TEST_F(NodeContentTest, ScriptsAuthAndNamesAreMarkedAndCommitted) {
 }
 
 TEST_F(NodeContentTest, RenameRewritesTabsEvenWhenTheNameIsUnchanged) {
-    db::TabEntryCompanion tab;
-    tab.id = std::int64_t{500};
-    tab.workspaceId = std::int64_t{1};
-    tab.tabName = std::string("old tab");
-    tab.tabType = std::string("collection");
-    tab.tabOrder = std::int64_t{1};
-    tab.sourceId = std::int64_t{1};
-    tab.breadcrumbText = std::string("API");
-    db->tabEntry().insert(tab);
+    insertTab(*db, 500, 1, 1, "old tab", "collection");
 
     EXPECT_EQ(repo->renameNodeName(1, "API"), 0);
     EXPECT_EQ(db->tabEntry().selectFirst()->tabName, "API");

@@ -4,6 +4,7 @@
 #include "repository/requests/request_repository.h"
 #include "repository/requests/request_snapshot_comparison.h"
 #include "tests/data/workspace_fixture.h"
+#include "tests/repository_support/tab_rows.h"
 #include "utils/snowflake_id_generator.h"
 
 namespace tolvo::testing {
@@ -98,15 +99,7 @@ TEST(RequestSnapshotComparison, NormalisesWhatMakesNoDifference) {
 }
 
 TEST_F(RequestRepositoryTest, RecordedResponsesReachHistoryTabsAndTheNode) {
-    db::TabEntryCompanion tab;
-    tab.id = std::int64_t{40};
-    tab.workspaceId = std::int64_t{1};
-    tab.tabName = std::string("t");
-    tab.tabType = std::string("apiRequest");
-    tab.tabOrder = std::int64_t{1};
-    tab.sourceId = std::int64_t{2};
-    tab.breadcrumbText = std::string("");
-    db->tabEntry().insert(tab);
+    insertTab(*db, 40, 1, 2);
 
     const RecordedResponse recorded{.workspaceId = 1, .nodeId = 2, .request = synced(), .requestName = "Users",
                                     .response = StoredResponse{.statusCode = 201, .statusMessage = "Created"}};

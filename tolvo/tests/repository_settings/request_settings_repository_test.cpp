@@ -2,6 +2,7 @@
 
 #include "repository/settings/request_settings_repository.h"
 #include "tests/data/workspace_fixture.h"
+#include "tests/repository_support/tab_rows.h"
 #include "utils/snowflake_id_generator.h"
 
 namespace tolvo::testing {
@@ -71,15 +72,7 @@ TEST_F(SettingsTest, ALegacyOverrideAppliesAllOfItsSections) {
 }
 
 TEST_F(SettingsTest, TabSettingsStandInForAMissingRequestRow) {
-    db::TabEntryCompanion tab;
-    tab.id = std::int64_t{50};
-    tab.workspaceId = std::int64_t{1};
-    tab.tabName = std::string("t");
-    tab.tabType = std::string("apiRequest");
-    tab.tabOrder = std::int64_t{1};
-    tab.sourceId = std::int64_t{2};
-    tab.breadcrumbText = std::string("");
-    db->tabEntry().insert(tab);
+    insertTab(*db, 50, 1, 2);
     repo->saveEphemeralSettings(2, 1, withTimeout(7, InheritanceMode::override));
     EXPECT_EQ(timeoutFor(2), 7);
 
