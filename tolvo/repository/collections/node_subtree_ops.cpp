@@ -29,8 +29,8 @@ std::vector<double> siblingPositions(WorkspaceDatabase& db, const db::Node& sour
 
 struct CopyPlan {
     std::int64_t workspaceId = 0;
-    db::DateTime now;
-    std::vector<db::NodesCompanion> rows;
+    db::DateTime now{};
+    std::vector<db::NodesCompanion> rows{};
 };
 
 void collectCopies(const CollectionItemModel& item, std::optional<std::int64_t> parentId, const std::string& name,

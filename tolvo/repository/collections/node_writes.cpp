@@ -15,12 +15,12 @@ namespace {
 
 struct NewNode {
     std::int64_t id = 0;
-    std::optional<std::int64_t> parentId;
-    std::string type;
-    std::string name;
+    std::optional<std::int64_t> parentId{};
+    std::string type{};
+    std::string name{};
     std::int64_t workspaceId = 0;
-    std::optional<std::string> requestJson;
-    std::optional<std::string> authData;
+    std::optional<std::string> requestJson{};
+    std::optional<std::string> authData{};
     double sortOrder = 0;
     std::string syncStatus = "pending_push";
     std::string pendingOperation = "create";

@@ -41,10 +41,10 @@ struct HistoryGroupModel {
 struct HistoryEntryInput {
     std::int64_t collectionNodeId = 0;
     std::int64_t workspaceId = 0;
-    RequestData request;
-    std::string requestName;
-    std::optional<std::string> breadcrumbPath;
-    std::optional<std::int64_t> environmentId;  // negative counts as none
+    RequestData request{};
+    std::string requestName{};
+    std::optional<std::string> breadcrumbPath{};
+    std::optional<std::int64_t> environmentId{};  // negative counts as none
 };
 
 // The response history of the workspaces: one `response_history` row per recorded response of a

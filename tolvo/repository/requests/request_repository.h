@@ -20,13 +20,13 @@ namespace tolvo {
 // What a recorded response is saved with.
 struct RecordedResponse {
     std::int64_t workspaceId = 0;
-    std::optional<std::int64_t> nodeId;  // none for a request not stored in the tree
-    std::optional<std::int64_t> environmentId;
-    RequestData request;
-    std::string requestName;
-    StoredResponse response;
-    std::optional<std::string> breadcrumbPath;
-    ResponseExtras extras;
+    std::optional<std::int64_t> nodeId{};  // none for a request not stored in the tree
+    std::optional<std::int64_t> environmentId{};
+    RequestData request{};
+    std::string requestName{};
+    StoredResponse response{};
+    std::optional<std::string> breadcrumbPath{};
+    ResponseExtras extras{};
 };
 
 struct RequestRepositoryOptions {

@@ -20,8 +20,6 @@ void warn(const char* function, const std::string& message, const std::exception
 
 std::string idText(std::optional<std::int64_t> id) { return id ? std::to_string(*id) : "null"; }
 
-db::SqlValue nullable(std::optional<std::int64_t> id) { return id ? db::SqlValue(*id) : db::SqlValue(nullptr); }
-
 InheritanceMode storedMode(const RequestSettingsModel& settings) {
     return settings.sectionModes.hasOverrides() ? InheritanceMode::override : InheritanceMode::system;
 }

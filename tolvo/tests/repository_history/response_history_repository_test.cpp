@@ -24,14 +24,21 @@ struct HistoryTest : TwoWorkspacesTest {
         db->nodes().insert(nodeRow(7, 1, "request", std::nullopt));
     }
 
+    static StoredResponse response(int status, std::string body) {
+        StoredResponse r;
+        r.statusCode = status;
+        r.statusMessage = "OK";
+        r.body = std::move(body);
+        return r;
+    }
+
     std::filesystem::path record(const std::string& name, const std::string& method = "GET",
                                  const std::string& url = "https://api.test/x", std::int64_t workspace = 1) {
         clock.setNow(clock.now() + std::chrono::seconds(1));
         HistoryEntryInput entry{.collectionNodeId = 7, .workspaceId = workspace,
                                 .request = RequestData{.url = url, .method = method}, .requestName = name,
                                 .environmentId = -1};
-        return repo.saveResponseWithHistory(entry, StoredResponse{.statusCode = 200, .statusMessage = "OK",
-                                                                  .body = std::string("{}")});
+        return repo.saveResponseWithHistory(entry, response(200, std::string("{}")));
     }
 
     std::vector<std::string> names(const std::vector<HistoryItemModel>& items) {
@@ -58,7 +65,7 @@ TEST_F(HistoryTest, AResponseOverTheSizeLimitKeepsItsRowWithMetadataOnly) {
     HistoryEntryInput entry{.collectionNodeId = 7, .workspaceId = 1, .request = RequestData{.method = "GET"},
                             .requestName = "big"};
     const auto path = repo.saveResponseWithHistory(
-        entry, StoredResponse{.statusCode = 200, .body = std::string(ResponseFileManager::kMaxFileSize + 10, 'x')});
+        entry, response(200, std::string(ResponseFileManager::kMaxFileSize + 10, 'x')));
     EXPECT_LT(std::filesystem::file_size(path), 1000u);
     EXPECT_EQ(repo.getLatestResponseByNodeId(7)->responseFilePath, path.string());
 }

@@ -101,8 +101,9 @@ TEST(RequestSnapshotComparison, NormalisesWhatMakesNoDifference) {
 TEST_F(RequestRepositoryTest, RecordedResponsesReachHistoryTabsAndTheNode) {
     insertTab(*db, 40, 1, 2);
 
-    const RecordedResponse recorded{.workspaceId = 1, .nodeId = 2, .request = synced(), .requestName = "Users",
-                                    .response = StoredResponse{.statusCode = 201, .statusMessage = "Created"}};
+    RecordedResponse recorded{.workspaceId = 1, .nodeId = 2, .request = synced(), .requestName = "Users"};
+    recorded.response.statusCode = 201;
+    recorded.response.statusMessage = "Created";
     const auto path = repo->saveRequestResponse(recorded);
     EXPECT_TRUE(std::filesystem::exists(path));
     EXPECT_EQ(repo->getLastResponseFilePath(2), path.string());
