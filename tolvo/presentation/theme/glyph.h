@@ -22,10 +22,13 @@ inline constexpr char32_t kChevronRight = 0xE76C;
 inline constexpr char32_t kGlobe = 0xE774;
 inline constexpr char32_t kPaste = 0xE77F;
 inline constexpr char32_t kDelete = 0xE74D;
+inline constexpr char32_t kSave = 0xE74E;
 inline constexpr char32_t kView = 0xE7B3;
+inline constexpr char32_t kCalendar = 0xE787;
 inline constexpr char32_t kWarning = 0xE7BA;
 inline constexpr char32_t kOpenFolder = 0xE838;
 inline constexpr char32_t kClose = 0xE8BB;
+inline constexpr char32_t kClear = 0xE894;
 inline constexpr char32_t kImport = 0xE8B5;
 inline constexpr char32_t kCopy = 0xE8C8;
 inline constexpr char32_t kDash = 0xE921;
@@ -36,6 +39,7 @@ inline constexpr char32_t kStatusError = 0xEB90;
 inline constexpr char32_t kCompleted = 0xEC61;
 inline constexpr char32_t kMoon = 0xEC8A;
 inline constexpr char32_t kHide = 0xED1A;
+inline constexpr char32_t kExport = 0xEDE1;
 }  // namespace glyph
 
 bool hasGlyph(char32_t codePoint);

@@ -111,6 +111,29 @@ void ContentDialog::addAction(QWidget* button) {
     actions_->layout()->addWidget(button);
 }
 
+void ContentDialog::setPanelSize(const QSize& size) {
+    panelSize_ = size;
+    panel_->setMaximumSize(size);
+    fitPanel();
+}
+
+void ContentDialog::fitPanel() {
+    if (!panelSize_) return;
+    QSize size = *panelSize_;
+    if (coversWindow_) size = size.boundedTo(this->size() - QSize(2 * kShadowMargin, 2 * kShadowMargin));
+    panel_->setFixedSize(size);
+}
+
+void ContentDialog::useOwnTitleBar() {
+    if (auto* title = findChild<QLabel*>(QStringLiteral("dialogTitle"))) title->hide();
+    auto* column = static_cast<QVBoxLayout*>(panel_->layout());
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    for (int i = 0; i < column->count(); ++i)
+        if (QSpacerItem* spacer = column->itemAt(i)->spacerItem()) spacer->changeSize(0, 0);
+    actions_->hide();
+}
+
 void ContentDialog::closeWith(bool answer) {
     answer_ = answer;
     done(answer ? QDialog::Accepted : QDialog::Rejected);
@@ -143,6 +166,7 @@ void ContentDialog::showEvent(QShowEvent* event) {
         coversWindow_ = true;
         setGeometry(owner->geometry());
     }
+    fitPanel();
     QDialog::showEvent(event);
 }
 

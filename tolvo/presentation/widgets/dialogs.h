@@ -39,6 +39,10 @@ public:
     void setBarrierDismissible(bool dismissible) { barrierDismissible_ = dismissible; }
     QWidget* panel() const { return panel_; }
     bool barrierDismissible() const { return barrierDismissible_; }
+    // Larger dialogs: the panel takes `size`, less where the window is smaller.
+    void setPanelSize(const QSize& size);
+    // For dialogs that draw their own title bar and action row: no title line, no padding.
+    void useOwnTitleBar();
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -47,10 +51,13 @@ protected:
     void onThemeChanged() override;
 
 private:
+    void fitPanel();
+
     QWidget* panel_;
     QWidget* body_;
     QWidget* actions_;
     bool coversWindow_ = false;
+    std::optional<QSize> panelSize_;
     std::optional<bool> answer_;
     bool barrierDismissible_ = false;
 };

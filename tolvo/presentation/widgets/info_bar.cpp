@@ -43,9 +43,36 @@ InfoBar::InfoBar(QString title, InfoBarSeverity severity, std::optional<QString>
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
+void InfoBar::setOnClose(std::function<void()> onClose, char32_t glyph) {
+    if (!close_) {
+        close_ = new GlyphButton(glyph, 12, 6, this);
+        connect(close_, &QAbstractButton::clicked, this, [this] {
+            if (onClose_) onClose_();
+        });
+    }
+    close_->setGlyph(glyph);
+    onClose_ = std::move(onClose);
+    onThemeChanged();
+    close_->show();
+    updateGeometry();
+}
+
+double InfoBar::closeWidth() const { return close_ ? close_->sizeHint().width() + 8 : 0; }
+
 QSize InfoBar::sizeHint() const {
     const QSizeF text = AppTextStyles::fluentBodyStrong(theme()).measure(joined(title_, content_));
-    return QSize(qCeil(text.width()) + 16 + 16 + 12 + 16, std::max(qCeil(text.height()), 16) + 24);
+    return QSize(qCeil(text.width() + closeWidth()) + 16 + 16 + 12 + 16, std::max(qCeil(text.height()), 16) + 24);
+}
+
+void InfoBar::resizeEvent(QResizeEvent*) {
+    if (!close_) return;
+    const QSize size = close_->sizeHint();
+    close_->setGeometry(width() - 10 - size.width(), (height() - size.height()) / 2, size.width(), size.height());
+}
+
+void InfoBar::onThemeChanged() {
+    if (close_) close_->setColor(AppTextStyles::fluentBody(theme()).color);
+    Themed<QWidget>::onThemeChanged();
 }
 
 void InfoBar::paintEvent(QPaintEvent*) {
@@ -55,13 +82,14 @@ void InfoBar::paintEvent(QPaintEvent*) {
     paintGlyph(painter, QRectF(16, height() / 2.0 - 8, 16, 16), severityGlyph(severity_), colors.icon);
     const TextStyle strong = AppTextStyles::fluentBodyStrong(theme());
     const double x = 16 + 16 + 12;
+    const double right = 16 + closeWidth();
     if (!content_) {
-        strong.paint(painter, QRectF(x, 0, width() - x - 16, height()), title_);
+        strong.paint(painter, QRectF(x, 0, width() - x - right, height()), title_);
         return;
     }
     const double titleWidth = strong.measure(title_).width();
     strong.paint(painter, QRectF(x, 0, titleWidth + 1, height()), title_);
-    AppTextStyles::fluentBody(theme()).paint(painter, QRectF(x + titleWidth + 8, 0, width() - x - titleWidth - 24, height()),
+    AppTextStyles::fluentBody(theme()).paint(painter, QRectF(x + titleWidth + 8, 0, width() - x - titleWidth - 8 - right, height()),
                                              *content_);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include "presentation/theme/themed.h"
@@ -14,22 +15,33 @@ struct InfoBarColors {
 };
 InfoBarColors infoBarColors(InfoBarSeverity severity, bool isDark, const QColor& accent);
 
-// The toolkit's information bar: a severity icon, a bold title and optional content.
+// The toolkit's information bar: a severity icon, a bold title, optional content and an
+// optional close button at the right end.
 class InfoBar : public Themed<QWidget> {
 public:
     InfoBar(QString title, InfoBarSeverity severity, std::optional<QString> content = std::nullopt,
             QWidget* parent = nullptr);
     QString title() const { return title_; }
+    std::optional<QString> content() const { return content_; }
     InfoBarSeverity severity() const { return severity_; }
+    // Shows a close button drawing `glyph` that calls `onClose`.
+    void setOnClose(std::function<void()> onClose, char32_t glyph);
+    GlyphButton* closeButton() const { return close_; }
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void onThemeChanged() override;
 
 private:
+    double closeWidth() const;
+
     QString title_;
     InfoBarSeverity severity_;
     std::optional<QString> content_;
+    GlyphButton* close_ = nullptr;
+    std::function<void()> onClose_;
 };
 
 }  // namespace tolvo
