@@ -31,8 +31,10 @@ private:
 
 std::vector<InfoBar*> barsOf(QWidget* window) {
     std::vector<InfoBar*> out;
-    for (auto* bar : window->findChildren<InfoBar*>(Qt::FindDirectChildrenOnly))
-        if (bar->property(kNoticeProperty).toBool() && bar->isVisible()) out.push_back(bar);
+    for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        auto* bar = dynamic_cast<InfoBar*>(child);
+        if (bar && bar->property(kNoticeProperty).toBool() && bar->isVisible()) out.push_back(bar);
+    }
     return out;
 }
 
