@@ -4,7 +4,7 @@ BENCH_DIR ?= build-bench
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test bench gallery clean
 
 all: build
 
@@ -29,6 +29,11 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+# Every kit control and the cookie dialogs, light and dark, as PNG files under $(BUILD_DIR)/gallery.
+gallery: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target tolvo_gallery
+	QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/bin/tolvo_gallery $(BUILD_DIR)/gallery
 
 bench: deps
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLVO_BUILD_TESTS=OFF -DTOLVO_BUILD_BENCH=ON $(CMAKE_FLAGS)

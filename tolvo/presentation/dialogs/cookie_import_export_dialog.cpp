@@ -108,6 +108,7 @@ CookieImportExportDialog::CookieImportExportDialog(std::int64_t workspaceId, con
     layout->addWidget(pages_);
     layout->addStretch(1);
     scroll->setWidget(area);
+    area->setAutoFillBackground(false);
     setContent(scroll);
 
     addAction(makeButton(QStringLiteral("Cancel"), ButtonVariant::secondary, ButtonSize::medium,

@@ -234,7 +234,6 @@ void SimpleCookieManagerDialog::setSearchByDomain(bool byDomain) {
 void SimpleCookieManagerDialog::rebuildList() {
     const int scroll = list_->verticalScrollBar()->value();
     auto* body = new QWidget;
-    body->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
@@ -251,6 +250,7 @@ void SimpleCookieManagerDialog::rebuildList() {
         column->addStretch(1);
     }
     list_->setWidget(body);  // deletes the previous list
+    body->setAutoFillBackground(false);
     listBody_ = body;
     list_->verticalScrollBar()->setValue(scroll);
 }

@@ -4,7 +4,9 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <QtMath>
 
+#include "presentation/dialogs/detail_text.h"
 #include "presentation/dialogs/dialog_parts.h"
 #include "presentation/dialogs/tinted_box.h"
 #include "presentation/theme/app_text_styles.h"
@@ -44,11 +46,6 @@ QWidget* tintedText(const QString& caption, const TextStyle& style, double radiu
     layout->addWidget(styledLabel(caption, style, box));
     box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return box;
-}
-
-QString detailBoxStyle(bool dark) {
-    return QStringLiteral("QLabel { background: %1; border: 1px solid %2; border-radius: 4px; padding: 6px 8px; }")
-        .arg(pick(dark, 0xFF2B2B2B, 0xFFF9F9F9).name(), pick(dark, 0xFF3A3A3A, 0xFFE5E5E5).name());
 }
 
 }  // namespace
@@ -195,26 +192,30 @@ QWidget* CookieRow::buildDetails(const CookieManagerView& view, const CookieRowA
         }
         head->addStretch(1);
         layout->addLayout(head);
-        auto* value = styledLabel(long_ && !expanded ? CookieManagerView::truncateValue(full, kCollapseLimit) : full,
-                                  AppTextStyles::fluentBody(theme()), part, true);
+        auto* value = new DetailText(long_ && !expanded ? CookieManagerView::truncateValue(full, kCollapseLimit) : full,
+                                     AppTextStyles::fluentBody(theme()), dark, part);
         value->setObjectName(QStringLiteral("detail:") + label);
-        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        value->setStyleSheet(detailBoxStyle(dark));
         layout->addWidget(value);
         column->addWidget(part);
     };
 
     section(QStringLiteral("Value"), text(cookie_.value), false);
 
+    // The label column is 60 wide, or as wide as the widest label in this font.
+    const TextStyle labelStyle = AppTextStyles::fluentBody(theme()).withWeight(600);
+    int labelWidth = 60;
+    for (const char* label : {"Domain:", "Path:", "SameSite:", "Source:", "Type:", "Expires:"})
+        labelWidth = std::max(labelWidth, qCeil(labelStyle.measure(QString::fromUtf8(label)).width()) + 4);
     const auto labelRows = [&](std::vector<std::pair<QString, QString>> rows) {
         auto* col = new QVBoxLayout;
         col->setSpacing(4);
         for (const auto& [label, value] : rows) {
             auto* line = new QHBoxLayout;
-            auto* l = styledLabel(label + QStringLiteral(":"), AppTextStyles::fluentBody(theme()).withWeight(600), box);
-            l->setFixedWidth(60);
+            auto* l = styledLabel(label + QStringLiteral(":"), labelStyle, box);
+            l->setFixedWidth(labelWidth);
             line->addWidget(l);
             auto* v = styledLabel(value, AppTextStyles::fluentBody(theme()), box);
+            v->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             v->setObjectName(QStringLiteral("attribute:") + label);
             line->addWidget(v, 1);
             col->addLayout(line);

@@ -1,6 +1,7 @@
 #include "presentation/dialogs/cookie_manager_dialog.h"
 
 #include <QLabel>
+#include <QTextEdit>
 
 #include "cookie_dialog_fixture.h"
 #include "presentation/dialogs/cookie_edit_dialog.h"
@@ -106,11 +107,11 @@ TEST_F(CookieManagerDialogTest, GroupsSearchesAndOpensDetails) {
     EXPECT_EQ(details->findChild<QLabel*>(QStringLiteral("attribute:Type"))->text(), QStringLiteral("Persistent"));
     EXPECT_EQ(details->findChild<QLabel*>(QStringLiteral("attribute:SameSite"))->text(), QStringLiteral("None"));
     const QString raw = QString::fromStdString(CookieManagerView::buildRawCookieString(row("api.example.com", "long")->cookie()));
-    EXPECT_EQ(details->findChild<QLabel*>(QStringLiteral("detail:Raw Cookie String"))->text(),
+    EXPECT_EQ(details->findChild<QTextEdit*>(QStringLiteral("detail:Raw Cookie String"))->toPlainText(),
               CookieManagerView::truncateValue(raw, 100));
     click(details->findChild<QWidget*>(QStringLiteral("toggle:Raw Cookie String")));
     settle();
-    EXPECT_EQ(row("api.example.com", "long")->details()->findChild<QLabel*>(QStringLiteral("detail:Raw Cookie String"))->text(),
+    EXPECT_EQ(row("api.example.com", "long")->details()->findChild<QTextEdit*>(QStringLiteral("detail:Raw Cookie String"))->toPlainText(),
               raw);
 }
 

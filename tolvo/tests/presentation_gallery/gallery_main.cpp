@@ -1,0 +1,71 @@
+// Renders every sheet of the gallery in the light and the dark theme to
+// <output>/<light|dark>/<name>.png.
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPixmap>
+#include <cstdio>
+
+#include "core/preferences_store.h"
+#include "core/theme/platform_brightness.h"
+#include "core/theme/theme_persistence.h"
+#include "gallery.h"
+#include "presentation/theme/enhanced_theme_manager.h"
+#include "presentation/theme/fluent_theme.h"
+#include "presentation/theme/themed.h"
+
+namespace tolvo::gallery {
+
+void pump(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+}  // namespace tolvo::gallery
+
+// The offscreen platform warns on every shown window that it cannot pass size hints on.
+void quietOffscreenNotes(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.contains(QStringLiteral("propagateSizeHints"))) return;
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
+int main(int argc, char** argv) {
+    qInstallMessageHandler(quietOffscreenNotes);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QString output = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("gallery");
+    using namespace tolvo;
+    InMemoryPreferencesStore prefs;
+    ThemePersistence::initialize(&prefs);
+    setPlatformBrightnessReader([] { return PlatformBrightness::light; });
+    EnhancedThemeManager& manager = EnhancedThemeManager::instance();
+    manager.initialize();
+    followThemeInApplication(manager);
+
+    std::vector<gallery::Sheet> sheets = gallery::controlSheets();
+    for (auto& sheet : gallery::cookieSheets()) sheets.push_back(std::move(sheet));
+    int written = 0;
+    for (const auto& [mode, folder] : {std::pair{AppThemeMode::light, "light"}, std::pair{AppThemeMode::dark, "dark"}}) {
+        manager.setThemeMode(mode);
+        const QString dir = output + QLatin1Char('/') + QString::fromUtf8(folder);
+        QDir().mkpath(dir);
+        for (const auto& sheet : sheets) {
+            QWidget* grab = nullptr;
+            QWidget* window = sheet.build(grab);
+            window->show();
+            gallery::pump(150);
+            QWidget* target = grab ? grab : window;
+            const QString file = dir + QLatin1Char('/') + sheet.name + QStringLiteral(".png");
+            if (!target->grab().save(file)) {
+                std::fprintf(stderr, "gallery: could not write %s\n", qPrintable(file));
+                return 1;
+            }
+            ++written;
+            delete window;
+            gallery::pump(20);
+        }
+    }
+    std::printf("gallery: %d pictures in %s\n", written, qPrintable(QDir(output).absolutePath()));
+    return 0;
+}
