@@ -83,9 +83,7 @@ CookieEditDialog::CookieEditDialog(CookieEditProps props, const Clock& clock, QW
 
 QWidget* CookieEditDialog::buildForm() {
     auto* form = new QWidget;
-    auto* column = new QVBoxLayout(form);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = columnOf(form, 0);
     const auto onEdit = [this](const QString&) { validate(); };
 
     name_ = field(QStringLiteral("Cookie name"), 1, onEdit);
@@ -131,9 +129,7 @@ QWidget* CookieEditDialog::buildForm() {
 
 QWidget* CookieEditDialog::labelled(const QString& label, QWidget* field, QWidget* parent) {
     auto* box = new QWidget(parent);
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
+    auto* column = columnOf(box, 4);
     column->addWidget(styledLabel(label, AppTextStyles::fluentBody(theme()), box));
     field->setParent(box);
     column->addWidget(field);
@@ -142,9 +138,7 @@ QWidget* CookieEditDialog::labelled(const QString& label, QWidget* field, QWidge
 
 QWidget* CookieEditDialog::expiryRow(QWidget* parent) {
     auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
+    auto* layout = rowOf(row, 4);
     expires_ = field(QString(), 1, {}, /*readOnly=*/true);
     expires_->setParent(row);
     expires_->setGraphicsEffect(new QGraphicsOpacityEffect(expires_));
@@ -169,9 +163,7 @@ CheckboxWidget* CookieEditDialog::flagBox(const QString& label, bool* flag, QWid
 
 QWidget* CookieEditDialog::checkBoxRow(QWidget* parent) {
     auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(16);
+    auto* layout = rowOf(row, 16);
     secureBox_ = flagBox(QStringLiteral("Secure"), &secure_, row);
     httpOnlyBox_ = flagBox(QStringLiteral("HttpOnly"), &httpOnly_, row);
     CheckboxProps session;

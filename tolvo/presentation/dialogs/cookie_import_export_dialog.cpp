@@ -70,13 +70,6 @@ int countOf(const QuickStats& stats, int index) {
     return counts[index];
 }
 
-QVBoxLayout* column(QWidget* owner, int spacing = 0) {
-    auto* layout = new QVBoxLayout(owner);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
 }  // namespace
 
 CookieImportExportDialog::CookieImportExportDialog(std::int64_t workspaceId, const CookieDialogServices& services,
@@ -133,7 +126,7 @@ void CookieImportExportDialog::show(QWidget* context, std::int64_t workspaceId, 
 QWidget* CookieImportExportDialog::buildImportTab(QWidget* parent) {
     const bool dark = isDarkTheme();
     auto* page = new QWidget(parent);
-    auto* col = column(page);
+    auto* col = columnOf(page, 0);
     col->addWidget(styledLabel(QStringLiteral("Format"), AppTextStyles::fluentCaption(theme()), page));
     col->addSpacing(4);
     QStringList captions;
@@ -184,13 +177,13 @@ QWidget* CookieImportExportDialog::buildImportTab(QWidget* parent) {
 
 QWidget* CookieImportExportDialog::buildExportTab(QWidget* parent) {
     auto* page = new QWidget(parent);
-    auto* col = column(page);
+    auto* col = columnOf(page, 0);
     auto* strip = new StatsStrip(page);
     auto* row = new QHBoxLayout(strip);
     row->setContentsMargins(8, 8, 8, 8);
     for (int i = 0; i < 4; ++i) {
         auto* item = new QWidget(strip);
-        auto* itemColumn = column(item, 2);
+        auto* itemColumn = columnOf(item, 2);
         auto* count = styledLabel(QStringLiteral("0"), AppTextStyles::fluentTitle(theme()).withWeight(600), item);
         count->setAlignment(Qt::AlignCenter);
         counts_.push_back(count);

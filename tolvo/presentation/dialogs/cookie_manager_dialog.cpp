@@ -65,9 +65,7 @@ SimpleCookieManagerDialog::SimpleCookieManagerDialog(std::int64_t workspaceId, C
     useOwnTitleBar();
     setPanelSize(QSize(1000, 600));
     auto* frame = new QWidget(this);
-    auto* column = new QVBoxLayout(frame);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = columnOf(frame, 0);
     column->addWidget(new DialogTitleBar(QStringLiteral("Cookies"), [this] { closeWith(false); }, nullptr, frame));
     column->addWidget(buildBody(), 1);
     setContent(frame);
@@ -92,9 +90,7 @@ QWidget* SimpleCookieManagerDialog::buildBody() {
     loading_ = new ProgressRing(32, body);
     column->addWidget(loading_, 1, Qt::AlignCenter);
     content_ = new QWidget(body);
-    auto* inner = new QVBoxLayout(content_);
-    inner->setContentsMargins(0, 0, 0, 0);
-    inner->setSpacing(16);
+    auto* inner = columnOf(content_, 16);
     inner->addWidget(buildSearchBar(content_));
     list_ = new QScrollArea(content_);
     list_->setWidgetResizable(true);
@@ -111,9 +107,7 @@ QWidget* SimpleCookieManagerDialog::buildBody() {
 QWidget* SimpleCookieManagerDialog::buildSearchBar(QWidget* parent) {
     auto* bar = new QWidget(parent);
     bar->setFixedHeight(32);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    auto* row = rowOf(bar, 8);
     ChoiceStripLook look;
     look.height = 32;
     look.border = std::pair<quint32, quint32>{0xFF505050, 0xFFE1DFDD};
@@ -143,9 +137,7 @@ QWidget* SimpleCookieManagerDialog::buildSearchBar(QWidget* parent) {
 
 QWidget* SimpleCookieManagerDialog::buildActionRow(QWidget* parent) {
     auto* bar = new QWidget(parent);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    auto* row = rowOf(bar, 8);
     clearAll_ = makeButton(QStringLiteral("Clear All"), ButtonVariant::danger, ButtonSize::small, {}, glyph::kDelete, bar);
     importExport_ = makeButton(QStringLiteral("Import/Export"), ButtonVariant::secondary, ButtonSize::small,
                                [this] { openImportExport(); }, glyph::kImport, bar);
@@ -233,10 +225,8 @@ void SimpleCookieManagerDialog::setSearchByDomain(bool byDomain) {
 
 void SimpleCookieManagerDialog::rebuildList() {
     const int scroll = list_->verticalScrollBar()->value();
-    auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    auto* body = new QWidget(list_);  // inside the dialog from the start, so rows find its theme
+    auto* column = columnOf(body, 8);
     empty_ = nullptr;
     if (view_.visibleGroups().empty()) {
         empty_ = buildEmptyView(body);
@@ -292,6 +282,11 @@ std::vector<CookieDomainSection*> SimpleCookieManagerDialog::sections() const {
     for (QWidget* child : listBody_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (auto* section = dynamic_cast<CookieDomainSection*>(child)) out.push_back(section);
     return out;
+}
+
+void SimpleCookieManagerDialog::onThemeChanged() {
+    ContentDialog::onThemeChanged();
+    if (list_) rebuildList();  // the rows take their colours when they are built
 }
 
 bool SimpleCookieManagerDialog::isLoadingShown() const { return !loading_->isHidden(); }

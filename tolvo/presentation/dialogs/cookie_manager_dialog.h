@@ -47,6 +47,9 @@ public:
     void clearAll();
     void openImportExport();
 
+protected:
+    void onThemeChanged() override;
+
 private:
     QWidget* buildBody();
     QWidget* buildSearchBar(QWidget* parent);

@@ -173,9 +173,7 @@ QWidget* CookieRow::buildDetails(const CookieManagerView& view, const CookieRowA
 
     const auto section = [&](const QString& label, const QString& full, bool collapsible) {
         auto* part = new QWidget(box);
-        auto* layout = new QVBoxLayout(part);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(4);
+        auto* layout = columnOf(part, 4);
         auto* head = new QHBoxLayout;
         head->addWidget(styledLabel(label, AppTextStyles::fluentBody(theme()).withWeight(600), part));
         const bool long_ = collapsible && full.size() > kCollapseLimit;
@@ -183,8 +181,7 @@ QWidget* CookieRow::buildDetails(const CookieManagerView& view, const CookieRowA
         if (long_) {
             auto* toggle = new TapArea([t = actions.toggleSection, label] { t(label); }, part);
             toggle->setObjectName(QStringLiteral("toggle:") + label);
-            auto* l = new QHBoxLayout(toggle);
-            l->setContentsMargins(0, 0, 0, 0);
+            auto* l = rowOf(toggle);
             l->addWidget(styledLabel(expanded ? QStringLiteral("Show less") : QStringLiteral("Show more"),
                                      AppTextStyles::fluentCaption(theme(), theme().accentColor().normal), toggle));
             head->addSpacing(8);

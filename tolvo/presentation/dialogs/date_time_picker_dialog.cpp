@@ -27,9 +27,7 @@ DateTimePickerDialog::DateTimePickerDialog(const QDateTime& initial, const Clock
     setBarrierDismissible(false);
     const TextStyle caption = AppTextStyles::fluentCaption(theme());
     auto* content = new QWidget(this);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = columnOf(content, 0);
     column->addWidget(styledLabel(QStringLiteral("Date"), caption, content));
     date_ = new QDateEdit(initial.date(), content);
     date_->setCalendarPopup(true);

@@ -28,4 +28,18 @@ void restyleLabel(QLabel* label, const TextStyle& style) {
     label->setPalette(p);
 }
 
+QVBoxLayout* columnOf(QWidget* owner, int spacing) {
+    auto* layout = new QVBoxLayout(owner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (spacing >= 0) layout->setSpacing(spacing);
+    return layout;
+}
+
+QHBoxLayout* rowOf(QWidget* owner, int spacing) {
+    auto* layout = new QHBoxLayout(owner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (spacing >= 0) layout->setSpacing(spacing);
+    return layout;
+}
+
 }  // namespace tolvo

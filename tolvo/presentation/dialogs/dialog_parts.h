@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QBoxLayout>
 #include <QLabel>
 #include <QString>
 #include <functional>
@@ -16,5 +17,8 @@ ButtonWidget* makeButton(const QString& text, ButtonVariant variant, ButtonSize 
 // A label in a kit text style; wrapping labels grow downwards.
 QLabel* styledLabel(const QString& text, const TextStyle& style, QWidget* parent = nullptr, bool wrap = false);
 void restyleLabel(QLabel* label, const TextStyle& style);
+// A column or row layout on `owner` without margins; a negative spacing keeps the style's.
+QVBoxLayout* columnOf(QWidget* owner, int spacing = -1);
+QHBoxLayout* rowOf(QWidget* owner, int spacing = -1);
 
 }  // namespace tolvo

@@ -13,9 +13,7 @@ PasteRawCookieDialog::PasteRawCookieDialog(std::int64_t workspaceId, QWidget* pa
     setBarrierDismissible(false);
     panel()->setMaximumSize(400, 500);
     auto* content = new QWidget(this);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    auto* column = columnOf(content, 8);
     column->addWidget(styledLabel(QStringLiteral("Paste your raw cookie string here (Set-Cookie header format):"),
                                   AppTextStyles::fluentBody(theme()), content, true));
     TextFieldProps props;

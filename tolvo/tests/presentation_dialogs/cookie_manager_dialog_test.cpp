@@ -122,6 +122,9 @@ TEST_F(CookieManagerDialogTest, RowActionsChangeTheStoredJar) {
     openDomain("example.com");
     EXPECT_EQ(row("example.com", "off")->badges(),
               (std::vector<CookieBadge>{{QStringLiteral("Disabled"), argb(0xFFD13438)}}));
+    dark();  // open rows restyle
+    EXPECT_EQ(row("example.com", "off")->badges(),
+              (std::vector<CookieBadge>{{QStringLiteral("Disabled"), argb(0xFFFF6B6B)}}));
     row("example.com", "off")->enabledBox()->props().onChanged(true);
     act();
     ASSERT_TRUE(wait([this] { return repository->fetchCookies(1).size() == 2 && repository->fetchCookies(1)[0].enabled &&
