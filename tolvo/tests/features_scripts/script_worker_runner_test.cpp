@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+
+#include "features/scripts/domain/services/script_engine/script_worker_runner.h"
+#include "model/json_read.h"
+
+namespace tolvo {
+namespace {
+
+ScriptWorkerResult run(const std::string& script, std::int64_t timeoutMs = 5000,
+                       const std::string& prelude = "var __state = { consoleOutput: [] };") {
+    return runScriptInWorker(ScriptWorkerRequest{script, prelude, "{}", timeoutMs});
+}
+
+int threadsNamed(const std::string& name) {
+    int n = 0;
+    DIR* dir = opendir("/proc/self/task");
+    while (dirent* e = readdir(dir)) {
+        if (e->d_name[0] == '.') continue;
+        std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
+        std::string line;
+        std::getline(comm, line);
+        n += line == name ? 1 : 0;
+    }
+    closedir(dir);
+    return n;
+}
+
+TEST(ScriptWorkerRunner, ReturnsTheStateAsJson) {
+    const auto r = run("__state.x = 1 + 1;");
+    ASSERT_TRUE(r.stateJson);
+    EXPECT_EQ(Json::parse(*r.stateJson)["x"], 2);
+    EXPECT_FALSE(r.isScriptError);
+    EXPECT_FALSE(r.timedOut);
+}
+
+TEST(ScriptWorkerRunner, AThrowingScriptKeepsTheStateItWrote) {
+    const auto r = run("__state.consoleOutput.push('one'); throw new Error('boom');");
+    EXPECT_TRUE(r.isScriptError);
+    EXPECT_EQ(r.errorMessage, "Error: boom");
+    ASSERT_TRUE(r.stateJson);
+    EXPECT_EQ(Json::parse(*r.stateJson)["consoleOutput"][0], "one");
+}
+
+TEST(ScriptWorkerRunner, APreludeThatThrowsIsReported) {
+    const auto r = run("1", 5000, "throw new Error('bad prelude')");
+    EXPECT_TRUE(r.isScriptError);
+    EXPECT_EQ(r.errorMessage, "Failed to initialize Lumo API: Error: bad prelude");
+    EXPECT_FALSE(r.stateJson);
+}
+
+TEST(ScriptWorkerRunner, AStateThatCannotBeJsonIsReported) {
+    const auto r = run("__state.big = 10n;");
+    EXPECT_TRUE(r.isScriptError);
+    EXPECT_EQ(r.errorMessage, "Failed to extract script state");
+}
+
+// The engine's own helper threads take the name of the first worker that starts them; a
+// worker that is gone leaves the count as it was before the run.
+class EndlessScripts : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(EndlessScripts, TimeOutAndTheirWorkerIsGone) {
+    ASSERT_TRUE(run("__state.before = true;").stateJson);
+    const int before = threadsNamed("script-executor");
+    const auto r = run(GetParam(), 300);
+    EXPECT_TRUE(r.timedOut);
+    EXPECT_FALSE(r.stateJson);
+    EXPECT_EQ(threadsNamed("script-executor"), before);
+    EXPECT_TRUE(run("__state.after = true;").stateJson);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EndlessScripts,
+                         ::testing::Values("while (true) {}", "(async () => { await null; while (true) {} })();"));
+
+TEST(ScriptWorkerRunner, PendingPromiseJobsRunBeforeTheStateIsRead) {
+    const auto r = run(
+        "(async () => { await null; const o = { a: 1, ...{ b: 2 } }; __state.v = o?.b + Number(2n ** 3n); })();");
+    ASSERT_TRUE(r.stateJson);
+    EXPECT_EQ(Json::parse(*r.stateJson)["v"], 10);
+}
+
+TEST(ScriptWorkerRunner, TheSandboxHasNoNetworkOrTimers) {
+    const auto r = run(
+        "__state.kinds = [typeof fetch, typeof XMLHttpRequest, typeof WebSocket, typeof Worker, typeof SharedWorker,"
+        " typeof importScripts, typeof setTimeout, typeof require];");
+    ASSERT_TRUE(r.stateJson);
+    for (const auto& kind : Json::parse(*r.stateJson)["kinds"]) EXPECT_EQ(kind, "undefined");
+    EXPECT_TRUE(run("fetch('http://example.test')").isScriptError);
+}
+
+struct BridgeCase {
+    std::string call;
+    std::string expected;
+};
+
+class HostBridges : public ::testing::TestWithParam<BridgeCase> {};
+
+TEST_P(HostBridges, AnswerThroughSendMessage) {
+    const auto r = run("__state.out = " + GetParam().call + ";");
+    ASSERT_TRUE(r.stateJson) << r.errorMessage.value_or("");
+    EXPECT_EQ(Json::parse(*r.stateJson)["out"], GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HostBridges,
+    ::testing::Values(BridgeCase{"__crypto_md5('')", "d41d8cd98f00b204e9800998ecf8427e"},
+                      BridgeCase{"__crypto_sha1('hello')", "aaf4c61ddcc5e8a2dabede0f3b482cd9aea9434d"},
+                      BridgeCase{"__crypto_sha256('hello')",
+                                 "2cf24dba5fb0a30e26e83b2ac5b9e29e1b161e5c1fa7425e73043362938b9824"},
+                      BridgeCase{"__crypto_hmacSha256('only one')", ""},
+                      BridgeCase{"__crypto_hmacSha256('message', 'key')",
+                                 "6e9ef29b75fffc5b7abae527d58fdadb2fe42e7219011976917343065f58ed4a"},
+                      BridgeCase{"__crypto_base64Encode('h\u00e9llo')", "aMOpbGxv"},
+                      BridgeCase{"__crypto_base64Decode('aMOpbGxv')", "h\u00e9llo"},
+                      BridgeCase{"__crypto_base64Decode('not base64!')", ""},
+                      BridgeCase{"__crypto_md5()", "d41d8cd98f00b204e9800998ecf8427e"},
+                      BridgeCase{"String(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/"
+                                 ".test(__util_uuid()))",
+                                 "true"}));
+
+}  // namespace
+}  // namespace tolvo
