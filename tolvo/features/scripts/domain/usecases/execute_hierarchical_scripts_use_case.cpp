@@ -1,0 +1,50 @@
+#include "features/scripts/domain/usecases/execute_hierarchical_scripts_use_case.h"
+
+namespace tolvo {
+
+void HierarchicalScriptParamsBuilder::add(ScriptSource source, std::int64_t id, const std::string& postScript,
+                                          const std::string& preScript) {
+    if (!isBlankScript(preScript)) pre_.push_back({source, id, preScript});
+    if (!isBlankScript(postScript)) post_.push_back({source, id, postScript});
+}
+
+void HierarchicalScriptParamsBuilder::addCollectionScript(std::int64_t id, const std::string& post,
+                                                          const std::string& pre) {
+    add(ScriptSource::collection, id, post, pre);
+}
+void HierarchicalScriptParamsBuilder::addFolderScript(std::int64_t id, const std::string& post,
+                                                      const std::string& pre) {
+    add(ScriptSource::folder, id, post, pre);
+}
+void HierarchicalScriptParamsBuilder::addRequestScript(std::int64_t id, const std::string& post,
+                                                       const std::string& pre) {
+    add(ScriptSource::request, id, post, pre);
+}
+
+CombinedPreScriptResult ExecuteHierarchicalScriptsUseCase::executePreScripts(
+    const HierarchicalScriptParams& params) const {
+    std::vector<PreScriptResultWithSource> outcomes;
+    OrderedTextMap running = params.context.variables;
+    for (const auto& s : params.scripts) {
+        if (isBlankScript(s.script)) continue;
+        auto result = engine_->executePreScript(s.script, params.context.withVariables(running), params.timeout);
+        running.merge(result.modifiedVariables);
+        outcomes.push_back({s.source, s.nodeId, std::move(result)});
+    }
+    return CombinedPreScriptResult::combine(outcomes);
+}
+
+CombinedPostScriptResult ExecuteHierarchicalScriptsUseCase::executePostScripts(
+    const HierarchicalScriptParams& params) const {
+    std::vector<PostScriptResultWithSource> outcomes;
+    OrderedTextMap running = params.context.variables;
+    for (const auto& s : params.postScriptOrder()) {
+        if (isBlankScript(s.script)) continue;
+        auto result = engine_->executePostScript(s.script, params.context.withVariables(running), params.timeout);
+        running.merge(result.modifiedVariables);
+        outcomes.push_back({s.source, s.nodeId, std::move(result)});
+    }
+    return CombinedPostScriptResult::combine(outcomes);
+}
+
+}  // namespace tolvo
