@@ -194,8 +194,7 @@ Auth RequestDataFromScript::buildAuthFromModifiedAuth(const ModifiedAuth& modifi
 RequestData RequestDataFromScript::applyScriptModifications(const RequestData& request,
                                                             const std::optional<ModifiedAuth>& auth,
                                                             const std::optional<ModifiedBody>& body,
-                                                            const std::optional<RequestForScript>& carrier,
-                                                            bool bodyChanged) {
+                                                            const std::optional<RequestForScript>& carrier) {
     if (!carrier && !auth) return request;
     RequestData out = request;
     if (carrier) {
@@ -203,7 +202,7 @@ RequestData RequestDataFromScript::applyScriptModifications(const RequestData& r
         out.method = carrier->method;
         upsertRows(out.headers, carrier->headers, true);
         upsertRows(out.params, carrier->queryParams, false);
-        if (carrier->body && bodyChanged) out.body = applyBodyModification(body, request.body, *carrier->body);
+        if (carrier->body) out.body = applyBodyModification(body, request.body, *carrier->body);
     }
     if (auth && auth->authType) out.auth = buildAuthFromModifiedAuth(*auth);
     return out;

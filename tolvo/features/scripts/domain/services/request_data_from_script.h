@@ -12,11 +12,10 @@ namespace tolvo {
 // Writes what scripts changed back into the application's request record.
 struct RequestDataFromScript {
     // Headers and parameters are added or updated, never removed; the body is rebuilt from the
-    // script's text only when `bodyChanged` (a body the script did not touch stays as it was).
+    // carrier's text when it has one (a body the scripts did not touch has none).
     static RequestData applyScriptModifications(const RequestData& request, const std::optional<ModifiedAuth>& auth,
                                                 const std::optional<ModifiedBody>& body,
-                                                const std::optional<RequestForScript>& carrier,
-                                                bool bodyChanged = true);
+                                                const std::optional<RequestForScript>& carrier);
 
     static Body applyBodyModification(const std::optional<ModifiedBody>& config, const Body& current,
                                       const std::string& text);

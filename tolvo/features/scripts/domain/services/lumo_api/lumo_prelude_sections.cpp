@@ -205,8 +205,12 @@ lumo.crypto = {
 const std::string_view kPreRequest = R"JS(
 (function () {
   var r = __ctx.request;
-  function mark() {
-    __state.modifiedRequest = { url: r.url, method: r.method, headers: r.headers, body: r.body, queryParams: r.queryParams };
+  // Only the parts a script changed are recorded, so that a later script of the hierarchy
+  // does not undo an earlier one with the values it was shown, and an untouched body is
+  // never rebuilt from its text form.
+  function mark(part) {
+    var m = __state.modifiedRequest || (__state.modifiedRequest = {});
+    m[part] = r[part];
   }
   function findHeader(name) {
     var lower = String(name).toLowerCase();
@@ -214,8 +218,8 @@ const std::string_view kPreRequest = R"JS(
     for (var i = 0; i < keys.length; i++) if (keys[i].toLowerCase() === lower) return keys[i];
     return null;
   }
-  function setHeader(name, value) { r.headers[name] = String(value); mark(); }
-  function setParam(name, value) { r.queryParams[name] = String(value); mark(); }
+  function setHeader(name, value) { r.headers[name] = String(value); mark('headers'); }
+  function setParam(name, value) { r.queryParams[name] = String(value); mark('queryParams'); }
   function chooseBody(kind, contentType) { __state.modifiedBodyConfig = { bodyType: kind, contentType: contentType }; }
   function setAuth(kind, data) { __state.modifiedAuth = { authType: kind, authData: data }; }
   function optional(v) { return v === undefined || v === null ? '' : String(v); }
@@ -232,11 +236,11 @@ const std::string_view kPreRequest = R"JS(
   function currentAuth() { return __state.modifiedAuth; }
   var req = {
     get url() { return r.url; },
-    set url(v) { r.url = String(v); mark(); },
+    set url(v) { r.url = String(v); mark('url'); },
     get method() { return r.method; },
-    set method(v) { r.method = String(v).toUpperCase(); mark(); },
+    set method(v) { r.method = String(v).toUpperCase(); mark('method'); },
     get body() { return r.body; },
-    set body(v) { r.body = String(v); mark(); },
+    set body(v) { r.body = String(v); mark('body'); },
     get headers() { return Object.assign({}, r.headers); },
     get queryParams() { return Object.assign({}, r.queryParams); },
     updateUrl: function (v) { req.url = v; },
@@ -244,14 +248,14 @@ const std::string_view kPreRequest = R"JS(
     updateBody: function (v) { req.body = v; },
     getHeader: function (name) { var k = findHeader(name); return k === null ? null : r.headers[k]; },
     setHeader: function (name, value) { setHeader(name, value); },
-    removeHeader: function (name) { var k = findHeader(name); if (k !== null) { delete r.headers[k]; mark(); } },
+    removeHeader: function (name) { var k = findHeader(name); if (k !== null) { delete r.headers[k]; mark('headers'); } },
     getHeaders: function () { return Object.assign({}, r.headers); },
     getParam: function (name) {
       var v = r.queryParams[name];
       return __own(r.queryParams, name) && v !== '' && v !== null && v !== undefined ? v : null;
     },
     setParam: function (name, value) { setParam(name, value); },
-    removeParam: function (name) { delete r.queryParams[name]; mark(); },
+    removeParam: function (name) { delete r.queryParams[name]; mark('queryParams'); },
     getParams: function () { return Object.assign({}, r.queryParams); },
     setJsonBody: function (data) {
       var text;
@@ -260,7 +264,7 @@ const std::string_view kPreRequest = R"JS(
       r.body = text;
       setHeader('Content-Type', 'application/json');
       chooseBody('raw', 'json');
-      mark();
+      mark('body');
       return true;
     },
     setFormBody: function (fields) {
@@ -269,7 +273,7 @@ const std::string_view kPreRequest = R"JS(
         return { key: k, value: String(fields[k]), enabled: true };
       }));
       chooseBody('formData', '');
-      mark();
+      mark('body');
     },
     setUrlEncodedBody: function (fields) {
       if (fields === null || typeof fields !== 'object') return;
@@ -278,13 +282,13 @@ const std::string_view kPreRequest = R"JS(
       }).join('&');
       setHeader('Content-Type', 'application/x-www-form-urlencoded');
       chooseBody('urlEncoded', '');
-      mark();
+      mark('body');
     },
     setRawBody: function (content, contentType) {
       r.body = String(content);
       chooseBody('raw', normaliseContentType(contentType));
       if (contentType) setHeader('Content-Type', contentType);
-      mark();
+      mark('body');
     },
     setGraphQLBody: function (query, variables, operationName) {
       var o = { query: String(query) };
@@ -293,9 +297,9 @@ const std::string_view kPreRequest = R"JS(
       r.body = JSON.stringify(o, null, 2);
       setHeader('Content-Type', 'application/json');
       chooseBody('graphql', 'json');
-      mark();
+      mark('body');
     },
-    clearBody: function () { r.body = ''; chooseBody('none', ''); mark(); },
+    clearBody: function () { r.body = ''; chooseBody('none', ''); mark('body'); },
     getBodyType: function () {
       var c = __state.modifiedBodyConfig;
       if (c && c.bodyType !== null && c.bodyType !== undefined) return c.bodyType;
