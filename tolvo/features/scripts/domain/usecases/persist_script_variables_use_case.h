@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/logging/app_logger.h"
+#include "data/workspace_database.h"
+#include "features/scripts/data/models/script_results.h"
+
+namespace tolvo {
+
+struct PersistScriptVariablesParams {
+    PersistedVariables scopedVariables;
+    std::shared_ptr<WorkspaceDatabase> database;
+    std::int64_t workspaceId = 0;
+};
+
+// Writes the variables that scripts asked to keep: node scopes into the node's variable list,
+// the environment scope into existing variables of the active environment. Only value columns
+// and the update time change; never the version or the sync state.
+class PersistScriptVariablesUseCase {
+public:
+    // True when every scope was written without failure.
+    bool call(const PersistScriptVariablesParams& params) const;
+
+private:
+    void persistNodeVariables(WorkspaceDatabase& db, std::int64_t nodeId, const OrderedTextMap& vars) const;
+    void persistEnvironmentVariables(WorkspaceDatabase& db, std::int64_t workspaceId, const OrderedTextMap& vars) const;
+    AppLogger log_ = AppLogger().scoped("execution", "Scripts");
+};
+
+}  // namespace tolvo
