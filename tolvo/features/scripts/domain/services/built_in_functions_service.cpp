@@ -22,20 +22,14 @@ const RE2& functionPattern() {
     return re;
 }
 
-std::string trim(std::string_view s) {
-    const auto first = s.find_first_not_of(" \t\n\v\f\r");
-    if (first == std::string_view::npos) return "";
-    const auto last = s.find_last_not_of(" \t\n\v\f\r");
-    return std::string(s.substr(first, last - first + 1));
-}
 
 std::vector<std::string> parseArguments(const std::string& text, const OrderedTextMap& variables) {
     std::vector<std::string> out;
-    if (trim(text).empty()) return out;
+    if (trimWhitespace(text).empty()) return out;
     std::size_t start = 0;
     while (true) {
         const auto comma = text.find(',', start);
-        std::string piece = trim(std::string_view(text).substr(start, comma == std::string::npos ? std::string::npos
+        std::string piece = trimWhitespace(std::string_view(text).substr(start, comma == std::string::npos ? std::string::npos
                                                                                                    : comma - start));
         if (piece.size() >= 2 && piece.front() == '"' && piece.back() == '"') {
             piece = piece.substr(1, piece.size() - 2);

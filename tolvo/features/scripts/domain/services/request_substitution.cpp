@@ -2,6 +2,8 @@
 
 #include <re2/re2.h>
 
+#include "features/scripts/domain/services/utf8_text.h"
+
 namespace tolvo {
 namespace {
 
@@ -10,12 +12,6 @@ const RE2& referencePattern() {
     return re;
 }
 
-std::string trimmed(std::string_view s) {
-    const auto first = s.find_first_not_of(" \t\n\v\f\r");
-    if (first == std::string_view::npos) return "";
-    const auto last = s.find_last_not_of(" \t\n\v\f\r");
-    return std::string(s.substr(first, last - first + 1));
-}
 
 std::string replaceReferences(const std::string& text, const OrderedTextMap& variables) {
     std::string out;
@@ -24,7 +20,7 @@ std::string replaceReferences(const std::string& text, const OrderedTextMap& var
     while (at < text.size() && referencePattern().Match(text, at, text.size(), RE2::UNANCHORED, groups, 2)) {
         const auto begin = static_cast<std::size_t>(groups[0].data() - text.data());
         out.append(text, at, begin - at);
-        out += variables.get(trimmed(std::string_view(groups[1].data(), groups[1].size()))).value_or("");
+        out += variables.get(trimWhitespace(std::string_view(groups[1].data(), groups[1].size()))).value_or("");
         at = begin + groups[0].size();
     }
     out.append(text, at, std::string::npos);

@@ -27,4 +27,11 @@ bool isValidUtf8(std::string_view s) {
     return true;
 }
 
+std::string trimWhitespace(std::string_view s) {
+    const auto first = s.find_first_not_of(" \t\n\v\f\r");
+    if (first == std::string_view::npos) return "";
+    const auto last = s.find_last_not_of(" \t\n\v\f\r");
+    return std::string(s.substr(first, last - first + 1));
+}
+
 }  // namespace tolvo
