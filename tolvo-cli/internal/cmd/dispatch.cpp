@@ -6,6 +6,7 @@
 #include "internal/cmd/usage.h"
 #include "internal/config/version.h"
 #include "internal/convert/commands.h"
+#include "internal/gitfs/commands.h"
 
 namespace tolvo::cli::cmd {
 
@@ -26,6 +27,10 @@ constexpr CommandEntry kCommands[] = {
     {"export-curl", convert::runExportCurl},
     {"export-tolvo", convert::runExportTolvo},
     {"export-tolvo-env", convert::runExportTolvoEnv},
+    {"git-export", gitfs::runGitExport},
+    {"git-import", gitfs::runGitImport},
+    {"git-diff", gitfs::runGitDiff},
+    {"git-status", gitfs::runGitStatus},
 };
 
 bool isHelpWord(std::string_view a) { return a == "-h" || a == "help" || a == "--help"; }

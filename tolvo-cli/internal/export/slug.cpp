@@ -52,7 +52,12 @@ std::string GenerateSlug(std::string_view name) {
 }
 
 std::string GenerateFilename(std::string_view method, std::string_view name) {
-    return std::string(method) + "_" + GenerateSlug(name) + ".yaml";
+    // The method comes from outside: only characters that cannot form a path stay in the file name.
+    std::string safeMethod;
+    for (const char c : method) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-') safeMethod += c;
+    }
+    return safeMethod + "_" + GenerateSlug(name) + ".yaml";
 }
 
 std::string GenerateFilenameUnique(std::string_view method, std::string_view name, std::set<std::string>& taken) {

@@ -58,7 +58,7 @@ convert::Result<void> atomicWriteFile(const std::string& path, std::string_view 
 convert::Result<void> makeDirs(const std::string& path) {
     std::error_code ec;
     std::filesystem::create_directories(path, ec);
-    if (ec) return fail(path + ": " + ec.message());
+    if (ec) return fail(ec.message());
     return {};
 }
 

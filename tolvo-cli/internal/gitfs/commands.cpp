@@ -1,0 +1,115 @@
+#include "internal/gitfs/commands.h"
+
+#include "internal/convert/command_flags.h"
+#include "internal/convert/imported_entity.h"
+#include "internal/gitfs/git_diff.h"
+#include "internal/gitfs/git_export.h"
+#include "internal/gitfs/git_import.h"
+#include "internal/gitfs/git_status.h"
+#include "internal/output/json_text.h"
+
+namespace tolvo::cli::gitfs {
+
+namespace {
+
+constexpr const char* kPrevHashesHelp = "Path to previous hash map JSON (optional)";
+
+std::optional<HashMapData> previousHashes(const convert::FlagSet& flags) {
+    const std::string& path = flags.value("prev-hashes");
+    if (path.empty()) return std::nullopt;
+    return ReadHashMap(path);
+}
+
+bool printDocument(convert::CommandContext& ctx, const nlohmann::ordered_json& doc) {
+    ctx.out << jsonDocument(doc);
+    ctx.out.flush();
+    return static_cast<bool>(ctx.out);
+}
+
+// The directory argument, or nothing after printing the usage error.
+const std::string* directoryArgument(const convert::FlagSet& flags, convert::CommandContext& ctx) {
+    if (flags.arguments().empty() || flags.arguments().front().empty()) {
+        ctx.err << "Error: directory path required\n";
+        return nullptr;
+    }
+    return &flags.arguments().front();
+}
+
+}  // namespace
+
+int runGitExport(const std::vector<std::string>& args, convert::CommandContext& ctx) {
+    convert::FlagSet flags("git-export");
+    flags.text("output", "", "Output directory (required)");
+    flags.boolean("force", false, "Overwrite existing YAML content");
+    flags.text("prev-hashes", "", kPrevHashesHelp);
+    if (auto code = flags.parse(args, ctx.err)) return *code;
+    if (flags.value("output").empty()) {
+        ctx.err << "Error: --output flag is required\n";
+        return 2;
+    }
+    const auto previous = previousHashes(flags);
+    auto result = RunGitExportIncremental(ctx.in, flags.value("output"), flags.isOn("force"), previous);
+    if (!result) {
+        ctx.err << "Error: " << result.error() << "\n";
+        return 1;
+    }
+    if (!printDocument(ctx, gitExportResultJson(*result))) {
+        ctx.err << "Error writing result: write error\n";
+        return 1;
+    }
+    return 0;
+}
+
+int runGitImport(const std::vector<std::string>& args, convert::CommandContext& ctx) {
+    convert::FlagSet flags("git-import");
+    flags.text("env", "", "Environment name for .env loading");
+    flags.text("prev-hashes", "", kPrevHashesHelp);
+    if (auto code = flags.parse(args, ctx.err)) return *code;
+    const std::string* dir = directoryArgument(flags, ctx);
+    if (!dir) return 2;
+    const auto previous = previousHashes(flags);
+    const EmitFunction emit = [&ctx](const convert::ImportedEntity& entity) {
+        std::string line;
+        if (auto error = convert::entityLine(entity, line)) {
+            ctx.err << "Error writing entity: " << *error << "\n";
+            return;
+        }
+        ctx.out << line;
+        ctx.out.flush();
+    };
+    if (auto r = RunGitImportIncremental(*dir, flags.value("env"), previous, emit); !r) {
+        ctx.err << "Error: " << r.error() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+int runGitDiff(const std::vector<std::string>& args, convert::CommandContext& ctx) {
+    convert::FlagSet flags("git-diff");
+    if (auto code = flags.parse(args, ctx.err)) return *code;
+    const std::string* dir = directoryArgument(flags, ctx);
+    if (!dir) return 2;
+    auto result = RunGitDiff(ctx.in, *dir);
+    if (!result) {
+        ctx.err << "Error: " << result.error() << "\n";
+        return 1;
+    }
+    printDocument(ctx, gitDiffResultJson(*result));
+    return 0;
+}
+
+int runGitStatus(const std::vector<std::string>& args, convert::CommandContext& ctx) {
+    convert::FlagSet flags("git-status");
+    if (auto code = flags.parse(args, ctx.err)) return *code;
+    const std::string* dir = directoryArgument(flags, ctx);
+    if (!dir) return 2;
+    auto result = RunGitStatus(*dir);
+    if (!result) {
+        ctx.err << "Error: " << result.error() << "\n";
+        return 1;
+    }
+    printDocument(ctx, gitStatusResultJson(*result));
+    return 0;
+}
+
+}  // namespace tolvo::cli::gitfs

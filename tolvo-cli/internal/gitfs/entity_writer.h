@@ -1,0 +1,33 @@
+#pragma once
+
+#include <set>
+#include <string>
+
+#include "internal/gitfs/entity_reader.h"
+
+// Turning entity records into the bytes of their git sync YAML files. Nothing
+// here touches the disk except WriteRunnerPreset.
+namespace tolvo::cli::gitfs {
+
+struct MarshaledFile {
+    std::string bytes;
+    std::string path;  // relative to the directory the caller gave
+};
+
+MarshaledFile MarshalCollection(const std::string& baseDir, const CollectionExport& collection);
+// Into parentDir/dirName/folder.yaml; an empty dirName takes the slug of the folder's name.
+MarshaledFile MarshalFolder(const std::string& parentDir, const FolderExport& folder, const std::string& dirName = {});
+// The request's file name is made unique against `taken` and added to it.
+MarshaledFile MarshalRequest(const std::string& dir, std::set<std::string>& taken, const RequestExport& request);
+// "environments/<fileBase>.yaml"; an empty fileBase takes the slug of the name.
+MarshaledFile MarshalEnvironment(const EnvironmentExport& environment, const std::string& fileBase = {});
+// "<baseDir>/runners/<fileBase>.runner.yaml"; an empty fileBase takes the slug of the name.
+MarshaledFile MarshalRunnerPreset(const std::string& baseDir, const RunnerPresetExport& preset, const std::string& fileBase = {});
+
+// Writes one runner preset file directly into `dir` (created with parents).
+convert::Result<void> WriteRunnerPreset(const std::string& dir, const RunnerPresetExport& preset);
+
+// Path parts joined by "/", empty parts left out.
+std::string joinPath(const std::string& a, const std::string& b);
+
+}  // namespace tolvo::cli::gitfs

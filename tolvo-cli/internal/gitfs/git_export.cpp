@@ -1,0 +1,354 @@
+#include "internal/gitfs/git_export.h"
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "internal/convert/command_io.h"
+#include "internal/convert/export_payload.h"
+#include "internal/convert/json_input.h"
+#include "internal/export/slug.h"
+#include "internal/gitfs/entity_writer.h"
+#include "internal/gitfs/export_cleanup.h"
+#include "internal/gitfs/file_io.h"
+#include "internal/gitfs/plain_log.h"
+#include "internal/gitfs/secrets_files.h"
+#include "internal/output/duration_text.h"
+#include "internal/output/quote_text.h"
+
+namespace tolvo::cli::gitfs {
+
+namespace fs = std::filesystem;
+using convert::fail;
+
+namespace {
+
+constexpr std::size_t kMaxPayload = 52'428'800;
+
+const std::set<std::string> kCredentialKeys = {"token",     "bearerToken", "password",     "secret",     "clientSecret",
+                                               "apiKey",    "value",       "accessKey",    "secretKey",  "sessionToken",
+                                               "privateKey", "hawkKey",    "passphrase",   "refreshToken"};
+
+std::string trimmedText(const std::string& s) {
+    const auto first = s.find_first_not_of(" \t\r\n\v\f");
+    if (first == std::string::npos) return {};
+    return s.substr(first, s.find_last_not_of(" \t\r\n\v\f") - first + 1);
+}
+
+ExportWarning structureWarning(const char* message, const std::string& name, const char* type) {
+    return {message, "warning", "structure", name, type};
+}
+
+// One export: the state of the steps between reading the payload and the result.
+class GitExport {
+public:
+    GitExport(std::string outputDir, const std::optional<HashMapData>& previous)
+        : out_(std::move(outputDir)), previous_(previous ? &*previous : nullptr), session_(out_, previous_) {}
+
+    convert::Result<GitExportResult> run(const convert::GitExportPayload& payload) {
+        const auto started = std::chrono::steady_clock::now();
+        if (auto recovered = session_.begin()) warnings_.push_back(*recovered);
+        startLine(payload);
+        if (auto r = exportCollections(payload.Collections); !r) return std::unexpected(r.error());
+        if (auto r = exportFolders(payload.Folders); !r) return std::unexpected(r.error());
+        if (auto r = exportRequests(payload.Requests); !r) return std::unexpected(r.error());
+        if (auto r = exportEnvironments(payload.Environments); !r) return std::unexpected(r.error());
+        if (auto r = exportPresets(payload.RunnerPresets); !r) return std::unexpected(r.error());
+        if (auto r = writeSupportFiles(); !r) return std::unexpected(r.error());
+        session_.finish();
+        plainLog("[INFO] Export completed successfully: collections=" + std::to_string(payload.Collections.size()) +
+                 ", folders=" + std::to_string(ids_.folders.size()) + ", requests=" + std::to_string(ids_.requests.size()) +
+                 ", environments=" + std::to_string(payload.Environments.size()));
+        if (previous_) {
+            std::set<std::string> keep(collectionDirs_.begin(), collectionDirs_.end());
+            keep.insert({"environments", "runners"});
+            session_.removeStale(keep, warnings_);
+        }
+        const auto elapsed = std::chrono::steady_clock::now() - started;
+        plainLog("[INFO] Export finished in " + durationText(roundDuration(elapsed, std::chrono::milliseconds(1))) +
+                 ": skipped=" + std::to_string(session_.skipped()) + ", deleted=" + std::to_string(session_.deleted()));
+        return result(payload);
+    }
+
+private:
+    void startLine(const convert::GitExportPayload& p) {
+        const std::string counts = "collections=" + std::to_string(p.Collections.size()) + ", folders=" + std::to_string(p.Folders.size()) +
+                                   ", requests=" + std::to_string(p.Requests.size()) +
+                                   ", environments=" + std::to_string(p.Environments.size());
+        if (previous_) {
+            plainLog("[INFO] Starting incremental export (prevHashes: " + std::to_string(previous_->Files.size()) + " files): " + counts);
+        } else {
+            plainLog("[INFO] Starting full export (no prevHashes): " + counts);
+        }
+    }
+
+    convert::Result<void> writeEntity(const MarshaledFile& file, std::int64_t id, const char* type, const char* what,
+                                      const std::string& name) {
+        if (auto r = session_.writeEntityFile(file.bytes, file.path); !r) return fail(std::string("write ") + what + " " + cli::quoted(name) + ": " + r.error());
+        session_.record(file.path, EntityIdRef{id, type});
+        return {};
+    }
+
+    convert::Result<void> makeEntityDir(const std::string& relDir) {
+        const std::string path = joinPath(out_, relDir);
+        if (auto r = makeDirs(path); !r) return fail("mkdir " + path + ": " + r.error());
+        return {};
+    }
+
+    void authWarning(const char* type, const std::string& name, const std::string& authType, const std::string& config) {
+        if (auto w = checkAuthWarning(type, name, authType, config)) {
+            plainLog(std::string("[DEBUG] Auth warning for ") + type + " " + cli::quoted(name));
+            warnings_.push_back(*w);
+        }
+    }
+
+    convert::Result<void> exportCollections(const std::vector<convert::CollectionExport>& collections) {
+        // Top-level names the layout itself uses stay free for it.
+        std::set<std::string> taken = {"environments", "runners"};
+        std::size_t position = 0;
+        for (const auto& c : collections) {
+            const std::string dir = exporter::uniqueName(exporter::GenerateSlug(c.Name), taken);
+            if (auto r = writeEntity(MarshalCollection(dir, c), c.ID, "collection", "collection", c.Name); !r) return r;
+            if (auto r = makeEntityDir(dir); !r) return r;
+            collectionDir_[c.ID] = dir;
+            collectionDirs_.push_back(dir);
+            ids_.collections.push_back(c.ID);
+            plainLog("[DEBUG] Processed collection " + std::to_string(++position) + "/" + std::to_string(collections.size()) + ": " +
+                     cli::quoted(c.Name) + " -> " + joinPath(out_, dir));
+            authWarning("collection", c.Name, c.AuthType, c.AuthConfigData);
+        }
+        return {};
+    }
+
+    std::optional<std::string> folderParentDir(const convert::FolderExport& f) const {
+        if (f.ParentFolderId) {
+            const auto it = folderDir_.find(*f.ParentFolderId);
+            return it == folderDir_.end() ? std::nullopt : std::optional(it->second);
+        }
+        const auto it = collectionDir_.find(f.ParentCollectionId);
+        return it == collectionDir_.end() ? std::nullopt : std::optional(it->second);
+    }
+
+    convert::Result<void> exportFolders(const std::vector<convert::FolderExport>& folders) {
+        std::vector<const convert::FolderExport*> pending;
+        for (const auto& f : folders) pending.push_back(&f);
+        for (std::size_t pass = 0; pass <= folders.size() && !pending.empty(); ++pass) {
+            std::vector<const convert::FolderExport*> next;
+            for (const auto* f : pending) {
+                const auto parent = folderParentDir(*f);
+                if (!parent) {
+                    next.push_back(f);
+                    continue;
+                }
+                auto& taken = takenDirs(*parent);
+                const std::string name = exporter::uniqueName(exporter::GenerateSlug(f->Name), taken);
+                if (auto r = writeEntity(MarshalFolder(*parent, *f, name), f->ID, "folder", "folder", f->Name); !r) return r;
+                const std::string dir = joinPath(*parent, name);
+                if (auto r = makeEntityDir(dir); !r) return r;
+                folderDir_[f->ID] = dir;
+                ids_.folders.push_back(f->ID);
+                authWarning("folder", f->Name, f->AuthType, f->AuthConfigData);
+            }
+            if (next.size() == pending.size()) break;  // no pass can place more
+            pending = std::move(next);
+        }
+        plainLog("[DEBUG] Processed " + std::to_string(ids_.folders.size()) + " folders, " + std::to_string(pending.size()) + " unresolved");
+        for (const auto* f : pending) {
+            warnings_.push_back(structureWarning("was skipped — its parent collection or folder could not be found.", f->Name, "folder"));
+        }
+        return {};
+    }
+
+    std::set<std::string>& takenDirs(const std::string& parent) {
+        auto [it, inserted] = folderNames_.try_emplace(parent);
+        // A folder directory named like the environments directory would be read back as environments.
+        if (inserted) it->second.insert("environments");
+        return it->second;
+    }
+
+    convert::Result<void> exportRequests(const std::vector<convert::RequestExport>& requests) {
+        for (const auto& r : requests) {
+            std::optional<std::string> dir;
+            if (r.FolderId && folderDir_.contains(*r.FolderId)) dir = folderDir_[*r.FolderId];
+            else if (r.CollectionId && collectionDir_.contains(*r.CollectionId)) dir = collectionDir_[*r.CollectionId];
+            if (!dir) {
+                warnings_.push_back(structureWarning("was skipped — its parent folder or collection could not be found.", r.Name, "request"));
+                continue;
+            }
+            if (auto w = writeEntity(MarshalRequest(*dir, requestNames_[*dir], r), r.ID, "request", "request", r.Name); !w) return w;
+            ids_.requests.push_back(r.ID);
+            authWarning("request", r.Name, r.AuthType, r.AuthConfigData);
+        }
+        plainLog("[DEBUG] Processed " + std::to_string(ids_.requests.size()) + " requests");
+        return {};
+    }
+
+    convert::Result<void> exportEnvironments(const std::vector<convert::EnvironmentExport>& environments) {
+        std::set<std::string> taken;
+        std::vector<EnvironmentSecret> secrets;
+        for (const auto& e : environments) {
+            const std::string base = exporter::uniqueName(exporter::GenerateSlug(e.Name), taken);
+            if (auto r = writeEntity(MarshalEnvironment(e, base), e.ID, "environment", "environment", e.Name); !r) return r;
+            ids_.environments.push_back(e.ID);
+            for (const auto& v : e.Variables) {
+                if (v.Type == "secret") secrets.push_back({base, v.Key, v.Value});
+            }
+        }
+        secrets_ = secretsFileEntries(secrets);
+        plainLog("[DEBUG] Collected " + std::to_string(secrets_.size()) + " secret keys for .env");
+        return {};
+    }
+
+    convert::Result<void> exportPresets(const std::vector<convert::RunnerPresetExport>& presets) {
+        std::map<std::string, std::set<std::string>> taken;
+        for (const auto& p : presets) {
+            std::optional<std::string> dir;
+            if (p.FolderId) {
+                if (folderDir_.contains(*p.FolderId)) dir = folderDir_[*p.FolderId];
+            } else if (p.CollectionId && collectionDir_.contains(*p.CollectionId)) {
+                dir = collectionDir_[*p.CollectionId];
+            }
+            if (!dir) {
+                warnings_.push_back(structureWarning("was skipped — its parent collection or folder could not be found.", p.Name, "runner_preset"));
+                continue;
+            }
+            const std::string base = exporter::uniqueName(exporter::GenerateSlug(p.Name), taken[*dir]);
+            if (auto r = writeEntity(MarshalRunnerPreset(*dir, p, base), p.ID, "runner_preset", "runner preset", p.Name); !r) return r;
+            ids_.runnerPresets.push_back(p.ID);
+        }
+        plainLog("[DEBUG] Processed " + std::to_string(ids_.runnerPresets.size()) + " runner presets");
+        return {};
+    }
+
+    convert::Result<void> writeSupportFiles() {
+        if (auto r = WriteGitignore(out_); !r) return fail("write .gitignore: " + r.error());
+        if (auto r = WriteDocsDirectory(out_); !r) plainLog("[WARN] Failed to write .tolvo docs: " + r.error());
+        if (secrets_.empty()) return {};
+        std::vector<std::string> keys;
+        for (const auto& [key, value] : secrets_) keys.push_back(key);
+        session_.noteWrite(".env.sample");
+        if (auto r = WriteEnvSample(out_, keys); !r) return fail("write .env.sample: " + r.error());
+        session_.noteWrite(".env");
+        if (auto r = WriteEnvFile(out_, secrets_); !r) return fail("write .env: " + r.error());
+        return {};
+    }
+
+    GitExportResult result(const convert::GitExportPayload& p) {
+        GitExportResult r;
+        r.outputDir = out_;
+        r.collectionsExported = static_cast<std::int64_t>(p.Collections.size());
+        r.foldersExported = static_cast<std::int64_t>(ids_.folders.size());
+        r.requestsExported = static_cast<std::int64_t>(ids_.requests.size());
+        r.environmentsExported = static_cast<std::int64_t>(p.Environments.size());
+        r.runnerPresetsExported = static_cast<std::int64_t>(ids_.runnerPresets.size());
+        r.filesSkipped = session_.skipped();
+        r.filesDeleted = session_.deleted();
+        r.warnings = std::move(warnings_);
+        r.hashMap = session_.takeHashMap();
+        r.exportedIds = std::move(ids_);
+        return r;
+    }
+
+    std::string out_;
+    const HashMapData* previous_;
+    ExportSession session_;
+    std::vector<ExportWarning> warnings_;
+    ExportedIds ids_;
+    std::map<std::int64_t, std::string> collectionDir_, folderDir_;
+    std::vector<std::string> collectionDirs_;
+    std::map<std::string, std::set<std::string>> folderNames_, requestNames_;
+    SecretsMap secrets_;
+};
+
+nlohmann::ordered_json idsJson(const std::vector<std::int64_t>& ids) {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const auto id : ids) list.push_back(id);
+    return list;
+}
+
+}  // namespace
+
+std::optional<ExportWarning> checkAuthWarning(const std::string& entityType, const std::string& entityName, const std::string& authType,
+                                              const std::string& authConfig) {
+    if (authConfig.empty() || authType.empty() || authType == "none" || authType == "inherit") return std::nullopt;
+    const auto parsed = convert::parseJson(authConfig);
+    if (!parsed || !parsed->is_object()) return std::nullopt;
+    for (const auto& [key, value] : parsed->items()) {
+        if (!kCredentialKeys.contains(key) || !value.is_string() || value.get<std::string>().empty()) continue;
+        const std::string text = trimmedText(value.get<std::string>());
+        if (text.starts_with("{{") && text.ends_with("}}")) continue;
+        return ExportWarning{"has auth type " + cli::quoted(authType) + " with plaintext credentials. Use {{variables}} instead of hardcoded secrets.",
+                             "suggestion", "security", entityName, entityType};
+    }
+    return std::nullopt;
+}
+
+bool hasYAMLContent(const std::string& dir) {
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) return false;
+    for (fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::error_code typeError;
+        if (!it->is_directory(typeError) && (name.ends_with(".yaml") || name.ends_with(".yml"))) return true;
+    }
+    return false;
+}
+
+convert::Result<GitExportResult> RunGitExportIncremental(std::istream& input, const std::string& outputDir, bool force,
+                                                         const std::optional<HashMapData>& previous) {
+    auto bytes = convert::readLimited(input, kMaxPayload + 1);
+    if (!bytes) return fail("read stdin: " + bytes.error());
+    if (bytes->size() > kMaxPayload) return fail("payload exceeds maximum size of " + std::to_string(kMaxPayload) + " bytes");
+    auto payload = convert::parseGitExportPayload(*bytes);
+    if (!payload) return fail("parse payload: " + payload.error());
+    if (payload->Version != "1.0") return fail("unsupported payload version " + cli::quoted(payload->Version) + " (expected \"1.0\")");
+    if (payload->Collections.empty() && payload->Environments.empty() && payload->RunnerPresets.empty() && !previous) {
+        GitExportResult nothing;
+        nothing.outputDir = outputDir;
+        return nothing;
+    }
+    if (!force && hasYAMLContent(outputDir)) {
+        return fail("output directory " + cli::quoted(outputDir) + " already contains YAML files (use --force to overwrite)");
+    }
+    if (auto r = makeDirs(outputDir); !r) return fail("create output directory: " + r.error());
+    return GitExport(outputDir, previous).run(*payload);
+}
+
+nlohmann::ordered_json gitExportResultJson(const GitExportResult& r) {
+    nlohmann::ordered_json out;
+    out["type"] = "git-export";
+    out["outputDir"] = r.outputDir;
+    out["collectionsExported"] = r.collectionsExported;
+    out["foldersExported"] = r.foldersExported;
+    out["requestsExported"] = r.requestsExported;
+    out["environmentsExported"] = r.environmentsExported;
+    out["runnerPresetsExported"] = r.runnerPresetsExported;
+    out["filesSkipped"] = r.filesSkipped;
+    out["filesDeleted"] = r.filesDeleted;
+    if (!r.warnings.empty()) {
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        for (const auto& w : r.warnings) {
+            nlohmann::ordered_json item;
+            item["message"] = w.message;
+            item["severity"] = w.severity;
+            convert::putText(item, "category", w.category);
+            convert::putText(item, "entityName", w.entityName);
+            convert::putText(item, "entityType", w.entityType);
+            list.push_back(std::move(item));
+        }
+        out["warnings"] = std::move(list);
+    }
+    if (r.hashMap) {
+        out["hashMap"] = hashMapJson(*r.hashMap);
+        out["exportedIds"] = {{"collections", idsJson(r.exportedIds.collections)},
+                              {"folders", idsJson(r.exportedIds.folders)},
+                              {"requests", idsJson(r.exportedIds.requests)},
+                              {"environments", idsJson(r.exportedIds.environments)},
+                              {"runnerPresets", idsJson(r.exportedIds.runnerPresets)}};
+    }
+    return out;
+}
+
+}  // namespace tolvo::cli::gitfs

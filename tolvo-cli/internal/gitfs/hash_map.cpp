@@ -1,0 +1,114 @@
+#include "internal/gitfs/hash_map.h"
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+
+#include "internal/convert/json_input.h"
+#include "internal/gitfs/file_io.h"
+
+namespace tolvo::cli::gitfs {
+
+namespace {
+
+using DigestContext = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
+
+std::string hashText(const unsigned char* digest, unsigned int size) {
+    static const char* hex = "0123456789abcdef";
+    std::string out = "sha256:";
+    for (unsigned int i = 0; i < size; ++i) {
+        out += hex[digest[i] >> 4];
+        out += hex[digest[i] & 0xF];
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string ComputeContentHash(std::string_view bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr);
+    return hashText(digest, size);
+}
+
+convert::Result<std::string> ComputeFileHash(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return convert::fail("open " + path + ": " + systemError(errno));
+    DigestContext ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr);
+    unsigned char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int error = errno;
+            ::close(fd);
+            return convert::fail("read " + path + ": " + systemError(error));
+        }
+        if (n == 0) break;
+        EVP_DigestUpdate(ctx.get(), buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EVP_DigestFinal_ex(ctx.get(), digest, &size);
+    const std::string hash = hashText(digest, size);
+    std::fprintf(stderr, "[DEBUG] ComputeFileHash: %s -> %s...\n", path.c_str(), hash.substr(0, 19).c_str());
+    return hash;
+}
+
+HashMapData ReadHashMap(const std::string& path) {
+    HashMapData empty;
+    if (::access(path.c_str(), F_OK) != 0 && errno == ENOENT) return empty;
+    auto bytes = readWholeFile(path);
+    if (!bytes) {
+        std::fprintf(stderr, "Warning: failed to read hash map %s: %s\n", path.c_str(), bytes.error().c_str());
+        return empty;
+    }
+    HashMapData map;
+    try {
+        const convert::Json doc = convert::parseJsonOrThrow(*bytes);
+        convert::requireObject(doc, "hash map");
+        map.Version = convert::intOf(doc, "version");
+        if (const auto* files = convert::objectOf(doc, "files")) {
+            for (const auto& [key, value] : files->items()) map.Files[key] = value.is_null() ? "" : convert::requireText(value, "hash");
+        }
+        if (const auto* ids = convert::objectOf(doc, "entityIds")) {
+            for (const auto& [key, value] : ids->items()) {
+                if (value.is_null()) continue;
+                convert::requireObject(value, "entity id");
+                map.EntityIds[key] = EntityIdRef{convert::intOf(value, "id"), convert::textOf(value, "type")};
+            }
+        }
+    } catch (const std::exception&) {
+        return empty;
+    }
+    std::fprintf(stderr, "[DEBUG] Read hash map: %zu files from %s\n", map.Files.size(), path.c_str());
+    return map;
+}
+
+nlohmann::ordered_json hashMapJson(const HashMapData& map) {
+    nlohmann::ordered_json out;
+    out["version"] = map.Version;
+    out["files"] = nlohmann::ordered_json::object();
+    for (const auto& [path, hash] : map.Files) out["files"][path] = hash;
+    if (!map.EntityIds.empty()) {
+        nlohmann::ordered_json ids = nlohmann::ordered_json::object();
+        for (const auto& [path, ref] : map.EntityIds) ids[path] = {{"id", ref.ID}, {"type", ref.Type}};
+        out["entityIds"] = std::move(ids);
+    }
+    return out;
+}
+
+std::string userFriendlyParseError(const std::string& error, const std::string& path) {
+    const std::string prefix = path + ": ";
+    if (error.size() >= prefix.size() && error.starts_with(prefix)) return error.substr(prefix.size());
+    return error;
+}
+
+}  // namespace tolvo::cli::gitfs

@@ -1,0 +1,125 @@
+#include "internal/gitfs/secrets_files.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <set>
+
+#include "internal/gitfs/file_io.h"
+#include "internal/gitfs/workspace_docs.h"
+
+namespace tolvo::cli::gitfs {
+
+namespace {
+
+constexpr std::size_t kMaxEnvLine = 65535;
+
+std::string envLine(const std::string& key, const std::string& value) {
+    if (value.find_first_of("\n\r\"") == std::string::npos) return key + "=" + value + "\n";
+    std::string escaped;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (c == '\\') escaped += "\\\\";
+        else if (c == '"') escaped += "\\\"";
+        else if (c == '\r' && i + 1 < value.size() && value[i + 1] == '\n') escaped += "\\n", ++i;
+        else if (c == '\n' || c == '\r') escaped += "\\n";
+        else escaped += c;
+    }
+    return key + "=\"" + escaped + "\"\n";
+}
+
+std::string unquoteEnvValue(const std::string& value) {
+    if (value.size() < 2 || value.front() != '"' || value.back() != '"') return value;
+    std::string out;
+    const std::string inner = value.substr(1, value.size() - 2);
+    for (std::size_t i = 0; i < inner.size(); ++i) {
+        if (inner[i] == '\\' && i + 1 < inner.size()) {
+            const char next = inner[i + 1];
+            if (next == 'n') { out += '\n'; ++i; continue; }
+            if (next == '"') { out += '"'; ++i; continue; }
+            if (next == '\\') { out += '\\'; ++i; continue; }
+        }
+        out += inner[i];
+    }
+    return out;
+}
+
+std::string trimmed(const std::string& s) {
+    const auto first = s.find_first_not_of(" \t\r\n\v\f");
+    if (first == std::string::npos) return {};
+    return s.substr(first, s.find_last_not_of(" \t\r\n\v\f") - first + 1);
+}
+
+}  // namespace
+
+convert::Result<void> WriteGitignore(const std::string& dir) { return atomicWriteFile(dir + "/.gitignore", ".env\n*.tmp\n.DS_Store\n", 0644); }
+
+convert::Result<void> WriteDocsDirectory(const std::string& dir) {
+    const std::string docs = dir + "/.tolvo";
+    if (auto made = makeDirs(docs); !made) return convert::fail("mkdir .tolvo: " + made.error());
+    if (auto r = atomicWriteFile(docs + "/SCHEMA.md", kSchemaDocument, 0644); !r) return convert::fail("write SCHEMA.md: " + r.error());
+    if (auto r = atomicWriteFile(docs + "/RULES.md", kRulesDocument, 0644); !r) return convert::fail("write RULES.md: " + r.error());
+    return {};
+}
+
+convert::Result<void> WriteEnvSample(const std::string& dir, std::vector<std::string> keys) {
+    std::sort(keys.begin(), keys.end());
+    std::string text = "# Tolvo Environment Secrets\n# Copy this file to .env and fill in the values\n";
+    for (const auto& key : keys) text += key + "=\n";
+    return atomicWriteFile(dir + "/.env.sample", text, 0644);
+}
+
+convert::Result<void> WriteEnvFile(const std::string& dir, const SecretsMap& secrets) {
+    std::string text;
+    for (const auto& [key, value] : secrets) text += envLine(key, value);
+    const std::string path = dir + "/.env";
+    if (auto r = atomicWriteFile(path, text, 0600); !r) return r;
+    // The file may have existed with wider rights; secrets stay owner-only.
+    ::chmod(path.c_str(), 0600);
+    return {};
+}
+
+convert::Result<SecretsMap> ReadEnvFile(const std::string& dir) {
+    const std::string path = dir + "/.env";
+    if (::access(path.c_str(), F_OK) != 0 && errno == ENOENT) return SecretsMap{};
+    auto bytes = readWholeFile(path);
+    if (!bytes) return convert::fail(bytes.error());
+    SecretsMap out;
+    std::size_t start = 0;
+    const std::string& text = *bytes;
+    while (start < text.size()) {
+        auto end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() > kMaxEnvLine) return convert::fail("read " + path + ": token too long");
+        line = trimmed(line);
+        if (line.empty() || line.front() == '#') continue;
+        const auto eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        out[line.substr(0, eq)] = unquoteEnvValue(line.substr(eq + 1));
+    }
+    return out;
+}
+
+SecretsMap secretsFileEntries(const std::vector<EnvironmentSecret>& secrets) {
+    std::map<std::string, std::set<std::string>> valuesByKey;
+    for (const auto& s : secrets) valuesByKey[s.key].insert(s.value);
+    SecretsMap out;
+    for (const auto& s : secrets) {
+        if (valuesByKey[s.key].size() == 1) out[s.key] = s.value;
+        else out[s.fileBase + ":" + s.key] = s.value;
+    }
+    return out;
+}
+
+const std::string* secretFor(const SecretsMap& file, const std::string& fileBase, const std::string& key) {
+    if (const auto it = file.find(fileBase + ":" + key); it != file.end()) return &it->second;
+    if (const auto it = file.find(key); it != file.end()) return &it->second;
+    return nullptr;
+}
+
+}  // namespace tolvo::cli::gitfs
