@@ -1,0 +1,206 @@
+// The git directory commands, run through the built tolvo-cli.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "testing/temp_dir.h"
+#include "tolvo-cli/tests/convert/cli_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using convert_tests::cli;
+using convert_tests::streamLines;
+using nlohmann::json;
+using tolvo::testkit::readFile;
+using tolvo::testkit::TempDir;
+
+json workspace() { return json::parse(readFile(convert_tests::fixture("workspace.json"))); }
+
+json exportTo(const fs::path& out, const json& payload, std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {"git-export", "--output", out.string(), "--force"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const auto run = cli(args, payload.dump());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    return run.exitCode == 0 ? json::parse(run.out) : json();
+}
+
+std::vector<std::string> filesBelow(const fs::path& root) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        if (e.is_regular_file()) out.push_back(fs::relative(e.path(), root).string());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(GitCommands, ExportThenImportGivesBackTheSameEntities) {
+    TempDir dir;
+    const json payload = workspace();
+    const json result = exportTo(dir.path(), payload);
+    EXPECT_EQ(result["requestsExported"], payload["requests"].size());
+    EXPECT_EQ(result["runnerPresetsExported"], 2);
+    EXPECT_FALSE(result.contains("warnings")) << result["warnings"].dump();
+
+    const auto run = cli({"git-import", dir.path().string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::map<std::string, std::map<std::int64_t, json>> imported;
+    for (const auto& line : streamLines(run.out)) {
+        EXPECT_NE(line["type"], "error") << line.dump();
+        EXPECT_NE(line["type"], "warning") << line.dump();
+        if (line.contains("data")) imported[line["type"]][line["id"]] = line["data"];
+    }
+    const std::pair<const char*, const char*> kinds[] = {
+        {"collections", "collection"}, {"folders", "folder"}, {"requests", "request"},
+        {"environments", "environment"}, {"runnerPresets", "runner_preset"}};
+    for (const auto& [list, type] : kinds) {
+        ASSERT_EQ(imported[type].size(), payload[list].size()) << type;
+        for (const auto& entity : payload[list]) EXPECT_EQ(imported[type][entity["id"]], entity) << type << " " << entity["name"];
+    }
+}
+
+TEST(GitCommands, FilesOnDiskFollowTheLayout) {
+    TempDir dir;
+    exportTo(dir.path(), workspace());
+    const std::string request = readFile(dir.file("orders-api/users/GET_list-users.yaml"));
+    EXPECT_TRUE(request.starts_with("# yaml-language-server: $schema=https://tolvo.dev/schema/v1/request.schema.json\n# Tolvo Request\n\n"
+                                    "id: \"3016223108072734820\"\nversion: 1\nname: List users\n"))
+        << request;
+    EXPECT_NE(request.find("description: \"yes\"\n"), std::string::npos);
+    EXPECT_NE(request.find("headers:\n    - id: \"h1\"\n      key: Accept\n"), std::string::npos) << request;
+    EXPECT_TRUE(fs::exists(dir.file("orders-api/users/GET_list-users-2.yaml")));
+    EXPECT_TRUE(fs::exists(dir.file("orders-api/users/admin/runners/admin-run.runner.yaml")));
+    EXPECT_EQ(readFile(dir.file(".gitignore")), ".env\n*.tmp\n.DS_Store\n");
+    struct stat st{};
+    ASSERT_EQ(::stat(dir.file(".env").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600);
+    // The two environments' API_KEY secrets stay apart; the shared one is written once.
+    EXPECT_EQ(readFile(dir.file(".env")), "SHARED=same # value\ndev:API_KEY=dev-key\nprod:API_KEY=\"prod \\\"key\\\"\\nline2\"\n");
+    EXPECT_EQ(readFile(dir.file(".env.sample")),
+              "# Tolvo Environment Secrets\n# Copy this file to .env and fill in the values\nSHARED=\ndev:API_KEY=\nprod:API_KEY=\n");
+    EXPECT_EQ(readFile(dir.file("environments/dev.yaml")).find("dev-key"), std::string::npos);
+}
+
+TEST(GitCommands, IncrementalExportSkipsUnchangedAndRemovesOnlyItsOwnFiles) {
+    TempDir dir;
+    json payload = workspace();
+    const json first = exportTo(dir.path(), payload);
+    const auto hashes = dir.write("hashes.json", first["hashMap"].dump());
+    dir.write("my-notes/todo.txt", "mine");
+    dir.write("legacy/README.txt", "mine too");
+    dir.write("unrelated/config.yaml", "x: 1\n");
+
+    payload["requests"][1]["name"] = "All users";
+    payload["collections"].erase(1);  // Legacy
+    payload["requests"].erase(payload["requests"].size() - 1);
+    const json second = exportTo(dir.path(), payload, {"--prev-hashes", hashes.string()});
+    EXPECT_EQ(second["filesDeleted"], 3);  // the renamed request, Legacy's collection and request files
+    EXPECT_EQ(second["filesSkipped"], first["hashMap"]["files"].size() - 3);
+    EXPECT_FALSE(fs::exists(dir.file("orders-api/users/GET_list-users-2.yaml")));
+    EXPECT_TRUE(fs::exists(dir.file("orders-api/users/GET_all-users.yaml")));
+    EXPECT_FALSE(fs::exists(dir.file("legacy/collection.yaml")));
+    EXPECT_EQ(readFile(dir.file("legacy/README.txt")), "mine too");
+    EXPECT_EQ(readFile(dir.file("my-notes/todo.txt")), "mine");
+    EXPECT_TRUE(fs::exists(dir.file("unrelated/config.yaml")));
+
+    // A hand edit of a file the workspace no longer has is kept, with a warning.
+    const auto hashes2 = dir.write("hashes2.json", second["hashMap"].dump());
+    std::ofstream(dir.file("orders-api/users/GET_all-users.yaml"), std::ios::app) << "# edited\n";
+    payload["requests"][1]["name"] = "Everyone";
+    const json third = exportTo(dir.path(), payload, {"--prev-hashes", hashes2.string()});
+    EXPECT_TRUE(fs::exists(dir.file("orders-api/users/GET_all-users.yaml")));
+    ASSERT_TRUE(third.contains("warnings"));
+    EXPECT_EQ(third["warnings"][0]["category"], "filesystem");
+    EXPECT_TRUE(third["hashMap"]["files"].contains("orders-api/users/GET_all-users.yaml"));
+}
+
+TEST(GitCommands, RecoveryRemovesOnlyWhatTheInterruptedExportListed) {
+    TempDir dir;
+    dir.write(".tolvo-export-in-progress", "2026-01-01T00:00:00Z\nold/GET_gone.yaml\n../outside.yaml\n.github/workflows/ci.yml\n");
+    dir.write("old/GET_gone.yaml", "id: 1\n");
+    dir.write(".github/workflows/ci.yml", "on: push\n");
+    dir.write("keep/mine.yaml", "a: b\n");
+    const json result = exportTo(dir.path(), workspace());
+    ASSERT_TRUE(result.contains("warnings"));
+    EXPECT_EQ(result["warnings"][0]["category"], "recovery");
+    EXPECT_FALSE(fs::exists(dir.file("old/GET_gone.yaml")));
+    EXPECT_TRUE(fs::exists(dir.file(".github/workflows/ci.yml")));
+    EXPECT_TRUE(fs::exists(dir.file("keep/mine.yaml")));
+    EXPECT_FALSE(fs::exists(dir.file(".tolvo-export-in-progress")));
+}
+
+TEST(GitCommands, ExportRefusals) {
+    TempDir dir;
+    dir.write(".hidden/x.yaml", "a: 1\n");
+    const std::string payload = workspace().dump();
+    auto run = cli({"git-export", "--output", dir.path().string()}, payload);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "Error: output directory \"" + dir.path().string() + "\" already contains YAML files (use --force to overwrite)\n");
+    run = cli({"git-export"}, payload);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, "Error: --output flag is required\n");
+    run = cli({"git-export", "--output", dir.file("o").string()}, R"({"version":"1.0.0"})");
+    EXPECT_EQ(run.err, "Error: unsupported payload version \"1.0.0\" (expected \"1.0\")\n");
+    run = cli({"git-export", "--output", dir.path().string()}, R"({"version":"1.0","collections":[]})");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(json::parse(run.out), json::parse(R"({"type":"git-export","outputDir":")" + dir.path().string() +
+                                                R"(","collectionsExported":0,"foldersExported":0,"requestsExported":0,)"
+                                                R"("environmentsExported":0,"runnerPresetsExported":0,"filesSkipped":0,"filesDeleted":0})"));
+    run = cli({"git-import"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, "Error: directory path required\n");
+    run = cli({"git-import", dir.file("missing").string()});
+    EXPECT_EQ(run.exitCode, 1);
+}
+
+TEST(GitCommands, ImportWithPreviousHashesReportsOnlyChanges) {
+    TempDir dir;
+    exportTo(dir.path(), workspace());
+    auto run = cli({"git-import", "--env", "prod", dir.path().string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    auto lines = streamLines(run.out);
+    const json hashMap = lines[lines.size() - 2]["hashMapData"];
+    for (const auto& line : lines) {
+        if (line["type"] == "environment" && line["name"] == "dev") EXPECT_EQ(line["data"]["variables"][0]["value"], "");
+        if (line["type"] == "environment" && line["name"] == "prod") EXPECT_EQ(line["data"]["variables"][0]["value"], "prod \"key\"\nline2");
+    }
+    const auto hashes = dir.write("../prev.json", hashMap.dump());
+    fs::remove(dir.file("orders-api/DELETE_no-auth.yaml"));
+    dir.write("orders-api/GET_broken.yaml", "id: 77\nversion: 1\nmethod: [\n");
+    run = cli({"git-import", "--prev-hashes", hashes.string(), dir.path().string()});
+    lines = streamLines(run.out);
+    ASSERT_EQ(lines.size(), 4u) << run.out;
+    EXPECT_EQ(lines[0]["type"], "error");
+    EXPECT_EQ(lines[0]["filePath"], "orders-api/GET_broken.yaml");
+    EXPECT_EQ(lines[1], json::parse(R"({"type":"deleted","id":3016223108072734831,"entityType":"request","filePath":"orders-api/DELETE_no-auth.yaml"})"));
+    EXPECT_EQ(lines[2]["type"], "hash_map");
+    EXPECT_EQ(lines[3], json::parse(R"({"type":"summary","errorCount":1})"));
+}
+
+TEST(GitCommands, DiffNamesWhatChanged) {
+    TempDir dir;
+    json payload = workspace();
+    exportTo(dir.path(), payload);
+    payload["requests"][0]["name"] = "Renamed";
+    std::swap(payload["requests"][0]["headers"][0], payload["requests"][0]["headers"][1]);
+    payload["requests"][1]["folderId"] = nullptr;  // a move is no change
+    payload["requests"].erase(2);
+    payload["requests"].push_back({{"id", 5}, {"name", "New"}});
+    const auto run = cli({"git-diff", dir.path().string()}, payload.dump());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const json diff = json::parse(run.out);
+    EXPECT_EQ(diff["dbOnly"], json::parse(R"([{"entityType":"request","id":5,"name":"New"}])"));
+    ASSERT_EQ(diff["fileOnly"].size(), 1u);
+    EXPECT_EQ(diff["fileOnly"][0]["filePath"], "orders-api/users/admin/POST_create-xml.yaml");
+    std::vector<std::string> modified;
+    for (const auto& m : diff["modified"]) modified.push_back(m["entityType"].get<std::string>() + ":" + m["changedFields"].dump());
+    // Environments differ by their secret values, which live in .env.
+    EXPECT_EQ(modified, (std::vector<std::string>{"request:[\"name\"]", "environment:[\"variables\"]", "environment:[\"variables\"]"}));
+    EXPECT_EQ(diff["summary"]["unchangedCount"], diff["unchanged"]);
+}
+
+}  // namespace
