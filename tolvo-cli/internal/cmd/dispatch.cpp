@@ -31,6 +31,7 @@ constexpr CommandEntry kCommands[] = {
     {"git-import", gitfs::runGitImport},
     {"git-diff", gitfs::runGitDiff},
     {"git-status", gitfs::runGitStatus},
+    {"export", gitfs::runExport},
 };
 
 bool isHelpWord(std::string_view a) { return a == "-h" || a == "help" || a == "--help"; }

@@ -170,6 +170,24 @@ void ApplyDefaults(InputPayload& p) {
     }
 }
 
+std::variant<nlohmann::json, std::string> DecodeOneDocument(std::istream& in, std::size_t limit) {
+    try {
+        return decodeOne(in, limit);
+    } catch (const json::exception& e) {
+        return std::string(e.what());
+    }
+}
+
+std::variant<InputPayload, std::string> ReadPayloadDocument(const nlohmann::json& doc) {
+    try {
+        return readPayload(doc);
+    } catch (const json::exception& e) {
+        return std::string(e.what());
+    } catch (const DecodeError& e) {
+        return e.text;
+    }
+}
+
 PayloadResult ParseStdinWithLogger(std::istream& in, logger::Logger& log, std::size_t limit) {
     log.Debug("Parsing stdin");
     InputPayload payload;

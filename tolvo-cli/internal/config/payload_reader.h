@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <istream>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <variant>
@@ -27,5 +28,12 @@ std::optional<std::string> Validate(InputPayload& payload);
 // Texts about requests that will run but probably not as meant.
 std::vector<std::string> Warn(const InputPayload& payload);
 void ApplyDefaults(InputPayload& payload);
+
+// One JSON document from `in` (at most `limit` bytes, nothing past it read),
+// or the decoder's message.
+std::variant<nlohmann::json, std::string> DecodeOneDocument(std::istream& in, std::size_t limit);
+// The run payload's keys read from a decoded document (key case ignored),
+// without checks or defaults, or the text of the first field of a wrong kind.
+std::variant<InputPayload, std::string> ReadPayloadDocument(const nlohmann::json& doc);
 
 }  // namespace tolvo::cli::config

@@ -12,6 +12,7 @@
 #include "internal/config/directory_loader.h"
 #include "internal/config/stored_auth.h"
 #include "internal/config/stored_body.h"
+#include "internal/export/suite_layout.h"
 
 namespace tolvo::cli::config {
 
@@ -325,7 +326,8 @@ Loaded<YamlWalk> walkYAMLDirectory(const fs::path& dir) {
     YamlWalk w;
     for (const auto& entry : std::get<0>(listed)) {
         if (entry.isDirectory) {
-            if (entry.name == "environments" || entry.name == ".git") continue;
+            // environments/, the runners/ of an exported suite and dot-folders hold no requests.
+            if (exporter::isSuiteSupportDirectory(entry.name)) continue;
             auto f = readYAMLFolder(dir / entry.name, entry.name);
             if (auto* e = std::get_if<std::string>(&f)) return "error reading folder " + entry.name + ": " + *e;
             w.folders.push_back(std::move(std::get<YamlFolderEntry>(f)));

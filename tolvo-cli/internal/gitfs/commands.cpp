@@ -2,11 +2,16 @@
 
 #include "internal/convert/command_flags.h"
 #include "internal/convert/imported_entity.h"
+#include "internal/export/suite_export.h"
+#include "internal/gitfs/entity_writer.h"
 #include "internal/gitfs/git_diff.h"
 #include "internal/gitfs/git_export.h"
 #include "internal/gitfs/git_import.h"
 #include "internal/gitfs/git_status.h"
 #include "internal/output/json_text.h"
+#include "internal/output/quote_text.h"
+
+#include <sys/stat.h>
 
 namespace tolvo::cli::gitfs {
 
@@ -109,6 +114,44 @@ int runGitStatus(const std::vector<std::string>& args, convert::CommandContext& 
         return 1;
     }
     printDocument(ctx, gitStatusResultJson(*result));
+    return 0;
+}
+
+int runExport(const std::vector<std::string>& args, convert::CommandContext& ctx) {
+    convert::FlagSet flags("export");
+    flags.text("output", "", "Output directory (required)");
+    flags.boolean("force", false, "Overwrite existing output directory");
+    if (auto code = flags.parse(args, ctx.err)) return *code;
+    const std::string& output = flags.value("output");
+    if (output.empty()) {
+        ctx.err << "Error: --output flag is required\n";
+        return 2;
+    }
+    struct stat st{};
+    if (!flags.isOn("force") && ::lstat(output.c_str(), &st) == 0) {
+        ctx.err << "Error: output directory " << cli::quoted(output) << " already exists (use --force to overwrite)\n";
+        return 2;
+    }
+    auto payload = exporter::ParseExportPayload(ctx.in);
+    if (!payload) {
+        ctx.err << "Error: " << payload.error() << "\n";
+        return 2;
+    }
+    auto result = exporter::Export(output, *payload);
+    if (!result) {
+        ctx.err << "Error: " << result.error() << "\n";
+        return 1;
+    }
+    if (payload->runnerPreset) {
+        if (auto r = WriteRunnerPreset(joinPath(output, "runners"), *payload->runnerPreset); !r) {
+            ctx.err << "Error writing runner preset: " << r.error() << "\n";
+            return 1;
+        }
+    }
+    if (!printDocument(ctx, exporter::exportResultJson(*result))) {
+        ctx.err << "Error writing result: write error\n";
+        return 1;
+    }
     return 0;
 }
 

@@ -13,5 +13,6 @@ int runGitExport(const std::vector<std::string>& args, convert::CommandContext& 
 int runGitImport(const std::vector<std::string>& args, convert::CommandContext& ctx);
 int runGitDiff(const std::vector<std::string>& args, convert::CommandContext& ctx);
 int runGitStatus(const std::vector<std::string>& args, convert::CommandContext& ctx);
+int runExport(const std::vector<std::string>& args, convert::CommandContext& ctx);
 
 }  // namespace tolvo::cli::gitfs

@@ -19,17 +19,6 @@ using convert::fail;
 
 namespace {
 
-std::vector<std::string> splitPath(const std::string& relPath) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    for (;;) {
-        const auto slash = relPath.find('/', start);
-        parts.push_back(relPath.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
-        if (slash == std::string::npos) return parts;
-        start = slash + 1;
-    }
-}
-
 bool endsWith(const std::string& s, std::string_view suffix) { return s.size() >= suffix.size() && s.ends_with(suffix); }
 
 bool hasYamlExtension(const std::string& name) {
@@ -135,7 +124,7 @@ private:
 }  // namespace
 
 std::string classifyEntityPath(const std::string& relPath) {
-    const auto parts = splitPath(relPath);
+    const auto parts = convert::split(relPath, "/");
     const std::string& name = parts.back();
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
         if (parts[i] == "environments") return "environment";

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "internal/convert/text_util.h"
 #include "internal/gitfs/file_io.h"
 #include "internal/gitfs/git_export.h"
 #include "internal/gitfs/plain_log.h"
@@ -18,17 +19,6 @@ namespace tolvo::cli::gitfs {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string_view> parts(std::string_view rel) {
-    std::vector<std::string_view> out;
-    std::size_t start = 0;
-    for (;;) {
-        const auto slash = rel.find('/', start);
-        out.push_back(rel.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
-        if (slash == std::string_view::npos) return out;
-        start = slash + 1;
-    }
-}
 
 bool exists(const std::string& path) {
     struct stat st{};
@@ -71,14 +61,14 @@ bool pruneEmptyTree(const fs::path& dir) {
 
 bool isExportOwnedPath(std::string_view rel) {
     if (rel.empty() || rel.front() == '/') return false;
-    for (const auto part : parts(rel)) {
+    for (const auto part : convert::split(rel, "/")) {
         if (part.empty() || part.front() == '.') return false;
     }
     return true;
 }
 
 bool isTopLevelCloudRunner(std::string_view rel) {
-    const auto p = parts(rel);
+    const auto p = convert::split(rel, "/");
     return p.size() == 2 && p[0] == "runners" && (rel.ends_with(".runner.yaml") || rel.ends_with(".runner.yml"));
 }
 
@@ -168,7 +158,7 @@ void ExportSession::removeStale(const std::set<std::string>& keep, std::vector<E
             plainLog("[WARN] Ignored " + rel + " of the previous hash map — not a path inside the export");
             continue;
         }
-        const auto p = parts(rel);
+        const auto p = convert::split(rel, "/");
         if (p.size() > 1) ownTopDirs.insert(std::string(p[0]));
         if (map_.Files.contains(rel)) continue;
         if (isTopLevelCloudRunner(rel)) {

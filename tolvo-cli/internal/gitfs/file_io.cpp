@@ -15,10 +15,9 @@ using convert::fail;
 
 std::string systemError(int error) { return std::strerror(error); }
 
-convert::Result<std::string> readWholeFile(const std::string& path) {
+convert::Result<void> readFileChunks(const std::string& path, const std::function<void(std::string_view)>& sink) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return fail("open " + path + ": " + systemError(errno));
-    std::string data;
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -29,9 +28,15 @@ convert::Result<std::string> readWholeFile(const std::string& path) {
             return fail("read " + path + ": " + systemError(error));
         }
         if (n == 0) break;
-        data.append(buffer, static_cast<std::size_t>(n));
+        sink(std::string_view(buffer, static_cast<std::size_t>(n)));
     }
     ::close(fd);
+    return {};
+}
+
+convert::Result<std::string> readWholeFile(const std::string& path) {
+    std::string data;
+    if (auto r = readFileChunks(path, [&](std::string_view piece) { data.append(piece); }); !r) return std::unexpected(r.error());
     return data;
 }
 

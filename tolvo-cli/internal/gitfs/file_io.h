@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 
 #include "internal/convert/parse_result.h"
@@ -10,6 +12,8 @@ namespace tolvo::cli::gitfs {
 
 // The file's bytes, or the operating system's text of why it failed.
 convert::Result<std::string> readWholeFile(const std::string& path);
+// Hands the file's bytes to `sink` piece by piece, through a fixed buffer.
+convert::Result<void> readFileChunks(const std::string& path, const std::function<void(std::string_view)>& sink);
 
 // Writes `path` + ".tmp" (created with `mode`, or truncated) and renames it
 // onto `path`. A ".tmp" file left by a failed write is not removed.

@@ -13,20 +13,16 @@
 #include "internal/output/duration_text.h"
 #include "internal/output/quote_text.h"
 
+#include "internal/convert/text_util.h"
+
 namespace tolvo::cli::gitfs {
 
 namespace {
 
 constexpr std::size_t kMaxPayload = 52'428'800;
 
-std::string trim(const std::string& s) {
-    const auto first = s.find_first_not_of(" \t\r\n\v\f");
-    if (first == std::string::npos) return {};
-    return s.substr(first, s.find_last_not_of(" \t\r\n\v\f") - first + 1);
-}
-
 std::string normText(const std::string& s) {
-    std::string t = trim(s), out;
+    std::string t = convert::trim(s), out;
     for (std::size_t i = 0; i < t.size(); ++i) {
         if (t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n') continue;
         out += t[i];
@@ -64,7 +60,7 @@ bool envVarsEqual(const std::vector<EnvVarExport>& a, const std::vector<EnvVarEx
 // Field comparisons that name what differs, in the kind's order.
 class Changes {
 public:
-    Changes& text(const char* field, const std::string& a, const std::string& b) { return add(field, trim(a) != trim(b)); }
+    Changes& text(const char* field, const std::string& a, const std::string& b) { return add(field, convert::trim(a) != convert::trim(b)); }
     Changes& script(const char* field, const std::string& a, const std::string& b) { return add(field, normText(a) != normText(b)); }
     Changes& truth(const char* field, bool a, bool b) { return add(field, a != b); }
     Changes& number(const char* field, double a, double b) { return add(field, std::isnan(a) || std::isnan(b) || a != b); }

@@ -18,6 +18,8 @@
 #include "internal/output/duration_text.h"
 #include "internal/output/quote_text.h"
 
+#include "internal/convert/text_util.h"
+
 namespace tolvo::cli::gitfs {
 
 namespace fs = std::filesystem;
@@ -30,12 +32,6 @@ constexpr std::size_t kMaxPayload = 52'428'800;
 const std::set<std::string> kCredentialKeys = {"token",     "bearerToken", "password",     "secret",     "clientSecret",
                                                "apiKey",    "value",       "accessKey",    "secretKey",  "sessionToken",
                                                "privateKey", "hawkKey",    "passphrase",   "refreshToken"};
-
-std::string trimmedText(const std::string& s) {
-    const auto first = s.find_first_not_of(" \t\r\n\v\f");
-    if (first == std::string::npos) return {};
-    return s.substr(first, s.find_last_not_of(" \t\r\n\v\f") - first + 1);
-}
 
 ExportWarning structureWarning(const char* message, const std::string& name, const char* type) {
     return {message, "warning", "structure", name, type};
@@ -277,7 +273,7 @@ std::optional<ExportWarning> checkAuthWarning(const std::string& entityType, con
     if (!parsed || !parsed->is_object()) return std::nullopt;
     for (const auto& [key, value] : parsed->items()) {
         if (!kCredentialKeys.contains(key) || !value.is_string() || value.get<std::string>().empty()) continue;
-        const std::string text = trimmedText(value.get<std::string>());
+        const std::string text = convert::trim(value.get<std::string>());
         if (text.starts_with("{{") && text.ends_with("}}")) continue;
         return ExportWarning{"has auth type " + cli::quoted(authType) + " with plaintext credentials. Use {{variables}} instead of hardcoded secrets.",
                              "suggestion", "security", entityName, entityType};

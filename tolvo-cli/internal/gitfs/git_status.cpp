@@ -6,17 +6,13 @@
 #include "internal/gitfs/git_process.h"
 #include "internal/gitfs/plain_log.h"
 
+#include "internal/convert/text_util.h"
+
 namespace tolvo::cli::gitfs {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string trim(const std::string& s) {
-    const auto first = s.find_first_not_of(" \t\r\n\v\f");
-    if (first == std::string::npos) return {};
-    return s.substr(first, s.find_last_not_of(" \t\r\n\v\f") - first + 1);
-}
 
 std::vector<std::string> fields(const std::string& line) {
     std::istringstream in(line);
@@ -56,7 +52,7 @@ public:
         if (!r) {
             std::string list;
             for (const auto& a : args) list += (list.empty() ? "" : " ") + a;
-            const std::string err = trim(output.err);
+            const std::string err = convert::trim(output.err);
             plainLog("[INFO] git command error (args=[" + list + "]): " + r.error() + (err.empty() ? "" : " | stderr: " + err));
             return std::unexpected(r.error());
         }
@@ -75,7 +71,7 @@ nlohmann::ordered_json listJson(const std::vector<std::string>& list) { return l
 void parsePorcelainStatus(const std::string& output, GitStatusResult& r) {
     std::istringstream in(output);
     for (std::string raw; std::getline(in, raw);) {
-        const std::string line = trim(raw);
+        const std::string line = convert::trim(raw);
         if (line.empty()) continue;
         if (line.starts_with("# branch.head ")) {
             r.branch = line.substr(14);
@@ -112,7 +108,7 @@ convert::Result<GitStatusResult> RunGitStatus(const std::string& dir, std::chron
     plainLog("[INFO] Git available: true");
     GitRunner runner(*git, dir, Clock::now() + deadline);
     auto inside = runner.run({"rev-parse", "--is-inside-work-tree"});
-    if (!inside || trim(*inside) != "true") {
+    if (!inside || convert::trim(*inside) != "true") {
         plainLog("[INFO] Directory is not a git repository: " + dir);
         return r;
     }
@@ -129,7 +125,7 @@ convert::Result<GitStatusResult> RunGitStatus(const std::string& dir, std::chron
              ", modified=" + std::to_string(r.modified.size()) + ", staged=" + std::to_string(r.staged.size()) +
              ", untracked=" + std::to_string(r.untracked.size()) + ", deleted=" + std::to_string(r.deleted.size()));
     if (auto log = runner.run({"log", "-1", "--format=%H%n%s%n%aI"})) {
-        const std::string text = trim(*log);
+        const std::string text = convert::trim(*log);
         const auto first = text.find('\n');
         const auto second = first == std::string::npos ? std::string::npos : text.find('\n', first + 1);
         if (second != std::string::npos) {

@@ -37,23 +37,10 @@ std::string ComputeContentHash(std::string_view bytes) {
 }
 
 convert::Result<std::string> ComputeFileHash(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return convert::fail("open " + path + ": " + systemError(errno));
     DigestContext ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr);
-    unsigned char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int error = errno;
-            ::close(fd);
-            return convert::fail("read " + path + ": " + systemError(error));
-        }
-        if (n == 0) break;
-        EVP_DigestUpdate(ctx.get(), buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
+    auto read = readFileChunks(path, [&](std::string_view piece) { EVP_DigestUpdate(ctx.get(), piece.data(), piece.size()); });
+    if (!read) return std::unexpected(read.error());
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
     EVP_DigestFinal_ex(ctx.get(), digest, &size);

@@ -10,6 +10,8 @@
 #include "internal/gitfs/file_io.h"
 #include "internal/gitfs/workspace_docs.h"
 
+#include "internal/convert/text_util.h"
+
 namespace tolvo::cli::gitfs {
 
 namespace {
@@ -44,12 +46,6 @@ std::string unquoteEnvValue(const std::string& value) {
         out += inner[i];
     }
     return out;
-}
-
-std::string trimmed(const std::string& s) {
-    const auto first = s.find_first_not_of(" \t\r\n\v\f");
-    if (first == std::string::npos) return {};
-    return s.substr(first, s.find_last_not_of(" \t\r\n\v\f") - first + 1);
 }
 
 }  // namespace
@@ -96,7 +92,7 @@ convert::Result<SecretsMap> ReadEnvFile(const std::string& dir) {
         start = end + 1;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.size() > kMaxEnvLine) return convert::fail("read " + path + ": token too long");
-        line = trimmed(line);
+        line = convert::trim(line);
         if (line.empty() || line.front() == '#') continue;
         const auto eq = line.find('=');
         if (eq == std::string::npos) continue;

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "internal/config/run_payload.h"
+#include "internal/convert/export_payload.h"
+#include "internal/convert/parse_result.h"
+
+// What the desktop application sends to export a runner preset as a
+// runnable test-suite directory.
+namespace tolvo::cli::exporter {
+
+struct PresetMetadata {
+    std::string name, executionMode;
+    double delayBetweenRequests = 0;
+    std::int64_t parallelLimit = 0;
+};
+
+struct ExportPayload {
+    config::InputPayload run;  // requests, scripts and run settings
+    PresetMetadata preset;
+    std::string collectionName;
+    std::int64_t collectionId = 0;  // 0: none
+    std::map<std::string, std::string> folderNames;  // folder id -> display name
+    std::optional<convert::RunnerPresetExport> runnerPreset;
+};
+
+// Reads one JSON document (at most 50 MiB) and applies the request defaults.
+convert::Result<ExportPayload> ParseExportPayload(std::istream& in);
+
+}  // namespace tolvo::cli::exporter
