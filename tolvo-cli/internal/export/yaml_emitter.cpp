@@ -1,7 +1,6 @@
 #include "internal/export/yaml_emitter.h"
 
 #include <algorithm>
-#include <regex>
 #include <set>
 
 #include "internal/output/number_text.h"
@@ -191,11 +190,15 @@ void appendList(std::string& out, const YamlNode& list, int col) {
 }  // namespace
 
 bool readsAsOtherType(const std::string& text) {
-    if (text.empty() || kOtherTypeWords.contains(text)) return true;
+    if (text.empty() || kOtherTypeWords.contains(text) || text == "." || text == "-" || text == "+") return true;
     // Numbers in every notation a YAML reader may accept (decimal, 0x, 0o,
-    // 0b, underscores, exponents, sexagesimal) and dates and times.
-    static const std::regex numberLike(R"([-+]?(\.[0-9]|[0-9])[0-9a-fA-FxXoObB_.:+\-eETtZz ]*)");
-    return std::regex_match(text, numberLike) || text == "." || text == "-" || text == "+";
+    // 0b, underscores, exponents, sexagesimal) and dates and times: a digit
+    // (after an optional sign or dot) and then only characters of those forms.
+    std::size_t i = text[0] == '-' || text[0] == '+' ? 1 : 0;
+    if (i < text.size() && text[i] == '.') ++i;
+    if (i >= text.size() || text[i] < '0' || text[i] > '9') return false;
+    static const std::string numberChars = "0123456789abcdefABCDEFxXoObB_.:+-tTzZ ";
+    return text.find_first_not_of(numberChars, i) == std::string::npos;
 }
 
 std::string yamlScalarText(const std::string& text) {

@@ -79,15 +79,30 @@ HashMapData ReadHashMap(const std::string& path) {
     return map;
 }
 
+namespace {
+
+// An object from members already in byte order, appended without the
+// ordered map's search for an existing key (which makes big maps quadratic).
+template <typename Map, typename Value>
+nlohmann::ordered_json sortedObject(const Map& members, Value value) {
+    nlohmann::ordered_json object = nlohmann::ordered_json::object();
+    auto& entries = static_cast<std::vector<std::pair<const std::string, nlohmann::ordered_json>>&>(
+        object.get_ref<nlohmann::ordered_json::object_t&>());
+    entries.reserve(members.size());
+    for (const auto& [key, member] : members) entries.emplace_back(key, value(member));
+    return object;
+}
+
+}  // namespace
+
 nlohmann::ordered_json hashMapJson(const HashMapData& map) {
     nlohmann::ordered_json out;
     out["version"] = map.Version;
-    out["files"] = nlohmann::ordered_json::object();
-    for (const auto& [path, hash] : map.Files) out["files"][path] = hash;
+    out["files"] = sortedObject(map.Files, [](const std::string& hash) { return nlohmann::ordered_json(hash); });
     if (!map.EntityIds.empty()) {
-        nlohmann::ordered_json ids = nlohmann::ordered_json::object();
-        for (const auto& [path, ref] : map.EntityIds) ids[path] = {{"id", ref.ID}, {"type", ref.Type}};
-        out["entityIds"] = std::move(ids);
+        out["entityIds"] = sortedObject(map.EntityIds, [](const EntityIdRef& ref) {
+            return nlohmann::ordered_json{{"id", ref.ID}, {"type", ref.Type}};
+        });
     }
     return out;
 }
