@@ -85,6 +85,28 @@ TEST(GitCommands, FilesOnDiskFollowTheLayout) {
     EXPECT_EQ(readFile(dir.file("environments/dev.yaml")).find("dev-key"), std::string::npos);
 }
 
+TEST(GitCommands, NamesThatCollideGetNumberedFiles) {
+    TempDir dir;
+    json payload = workspace();
+    payload["environments"].push_back({{"id", 1}, {"name", "Dev"}, {"variables", json::array()}});
+    json preset = payload["runnerPresets"][0];
+    preset["id"] = 2;
+    payload["runnerPresets"].push_back(preset);
+    payload["collections"].push_back({{"id", 3}, {"name", "Environments"}});
+    payload["folders"].push_back({{"id", 4}, {"name", "environments"}, {"parentCollectionId", 3}});
+    const json result = exportTo(dir.path(), payload);
+    EXPECT_TRUE(fs::exists(dir.file("environments/dev-2.yaml")));
+    EXPECT_TRUE(fs::exists(dir.file("orders-api/runners/smoke-2.runner.yaml")));
+    EXPECT_TRUE(fs::exists(dir.file("environments-2/environments-2/folder.yaml")));
+    const auto run = cli({"git-import", dir.path().string()});
+    std::map<std::string, int> kinds;
+    for (const auto& line : streamLines(run.out)) kinds[line["type"]]++;
+    EXPECT_EQ(kinds["environment"], 3);
+    EXPECT_EQ(kinds["runner_preset"], 3);
+    EXPECT_EQ(kinds["folder"], 3);
+    EXPECT_EQ(kinds["error"], 0);
+}
+
 TEST(GitCommands, IncrementalExportSkipsUnchangedAndRemovesOnlyItsOwnFiles) {
     TempDir dir;
     json payload = workspace();
