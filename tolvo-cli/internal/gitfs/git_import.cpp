@@ -185,29 +185,9 @@ private:
         progress("[DEBUG] Parsed " + f.Type + ": path=" + f.RelPath + " name=" + cli::quoted(entity->name) +
                  (f.Type == "request" ? " warnings=" + std::to_string(entity->readWarnings.size()) : ""));
         for (const auto& message : entity->readWarnings) {
-            ImportedEntity w;
-            w.Type = "warning";
-            w.EntityType = "request";
-            w.EntityName = entity->name;
-            w.FilePath = f.RelPath;
-            w.Message = message;
-            w.Severity = "suggestion";
-            w.Category = "auto_fix";
-            emit_(w);
-            ++counts_.warnings;
+            emitWarning({f.RelPath, "request", entity->name, message, "suggestion", "auto_fix"});
         }
-        for (const auto& check : entity->checks) {
-            ImportedEntity w;
-            w.Type = "warning";
-            w.EntityType = check.EntityType;
-            w.EntityName = check.EntityName;
-            w.FilePath = check.FilePath;
-            w.Message = check.Message;
-            w.Severity = check.Severity;
-            w.Category = check.Category;
-            emit_(w);
-            ++counts_.warnings;
-        }
+        for (const auto& check : entity->checks) emitWarning(check);
         ImportedEntity line;
         line.Type = f.Type;
         line.ID = entity->id;
@@ -218,6 +198,19 @@ private:
         emit_(line);
         hashes_.EntityIds[f.RelPath] = EntityIdRef{entity->id, f.Type};
         counts_.countKind(f.Type);
+    }
+
+    void emitWarning(const ImportWarning& warning) {
+        ImportedEntity w;
+        w.Type = "warning";
+        w.EntityType = warning.EntityType;
+        w.EntityName = warning.EntityName;
+        w.FilePath = warning.FilePath;
+        w.Message = warning.Message;
+        w.Severity = warning.Severity;
+        w.Category = warning.Category;
+        emit_(w);
+        ++counts_.warnings;
     }
 
     void emitDiagnostics(const std::vector<ImportedEntity>& diagnostics) {

@@ -203,6 +203,19 @@ TEST(GitCommands, ImportWithPreviousHashesReportsOnlyChanges) {
     EXPECT_EQ(lines[3], json::parse(R"({"type":"summary","errorCount":1})"));
 }
 
+TEST(GitCommands, ImportReportsRepairsAndChecksBeforeTheEntity) {
+    TempDir dir;
+    dir.write("api/GET_x.yaml", "id: \"5\"\nversion: 1\nname: X\nmethod: \"\"\nurl: \"\"\ncollectionId: \"1\"\n");
+    const auto run = cli({"git-import", dir.path().string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto lines = streamLines(run.out);
+    ASSERT_EQ(lines.size(), 5u) << run.out;
+    EXPECT_EQ(lines[0], json::parse(R"({"type":"warning","entityType":"request","filePath":"api/GET_x.yaml","message":"Request \"X\" has no HTTP method — defaulting to GET.","severity":"suggestion","category":"auto_fix","entityName":"X"})"));
+    EXPECT_EQ(lines[1]["message"], "has no URL.");
+    EXPECT_EQ(lines[2]["type"], "request");
+    EXPECT_EQ(lines[4], json::parse(R"({"type":"summary","requests":1,"warningCount":2})"));
+}
+
 TEST(GitCommands, DiffNamesWhatChanged) {
     TempDir dir;
     json payload = workspace();
