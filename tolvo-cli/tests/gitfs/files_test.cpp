@@ -6,6 +6,7 @@
 #include "internal/export/yaml_emitter.h"
 #include "internal/gitfs/entity_reader.h"
 #include "internal/gitfs/entity_writer.h"
+#include "internal/gitfs/git_export.h"
 #include "internal/gitfs/hash_map.h"
 #include "internal/gitfs/secrets_files.h"
 #include "testing/temp_dir.h"
@@ -95,6 +96,31 @@ TEST(EntityWriter, TextsSurviveTheRoundTrip) {
     // A method from outside never turns the file name into a path.
     std::set<std::string> other;
     EXPECT_EQ(MarshalRequest("d", other, RequestExport{.Name = "x", .Method = "../../GET"}).path, "d/GET_x.yaml");
+}
+
+}  // namespace
+}  // namespace tolvo::cli::gitfs
+
+namespace tolvo::cli::gitfs {
+namespace {
+
+TEST(AuthWarning, PlaintextCredentialsOnlyAtTheTopLevel) {
+    const std::pair<std::pair<const char*, const char*>, bool> cases[] = {
+        {{"bearer", R"({"bearerToken":"{{token}}"})"}, false},
+        {{"bearer", R"({"bearerToken":"  {{token}} "})"}, false},
+        {{"bearer", R"({"bearerToken":"abc"})"}, true},
+        {{"basic", R"({"password":""})"}, false},
+        {{"basic", R"({"password":"   "})"}, true},
+        {{"oauth2", R"({"oauth2":{"clientSecret":"plain"}})"}, false},
+        {{"inherit", R"({"token":"plain"})"}, false},
+        {{"none", R"({"token":"plain"})"}, false},
+        {{"bearer", "not json"}, false},
+    };
+    for (const auto& [input, warns] : cases) {
+        const auto w = checkAuthWarning("request", "R", input.first, input.second);
+        EXPECT_EQ(w.has_value(), warns) << input.first << " " << input.second;
+        if (w) EXPECT_EQ(w->message, std::string("has auth type \"") + input.first + "\" with plaintext credentials. Use {{variables}} instead of hardcoded secrets.");
+    }
 }
 
 }  // namespace
