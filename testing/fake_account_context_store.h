@@ -37,6 +37,10 @@ public:
         check();
         row.reset();
     }
+    void clearActiveWorkspaceId() override {
+        check();
+        if (row) row->activeWorkspaceId.reset();
+    }
 
     void signIn(std::int64_t id, std::string email = "dev@example.com", std::string name = "Dev") {
         user = AccountUserRecord{id, std::move(email), std::move(name)};

@@ -41,6 +41,8 @@ public:
                                      std::int64_t userId, std::optional<std::int64_t> orgId) = 0;
     // Deletes every active-context row.
     virtual void clearActiveContext() = 0;
+    // Sets the active workspace of row 1 to none, leaving its other columns as they are.
+    virtual void clearActiveWorkspaceId() = 0;
 };
 
 using AccountContextStoreFactory = std::function<std::shared_ptr<AccountContextStore>()>;
