@@ -11,8 +11,8 @@
 #include "core/broadcast_channel.h"
 #include "core/clock.h"
 #include "core/logging/app_logger.h"
-#include "presentation/workspace/account_workspace.h"
 #include "presentation/workspace/workspace_sync_starter.h"
+#include "services/context/account_workspace.h"
 #include "services/context/workspace_context_manager.h"
 
 namespace tolvo {

@@ -255,23 +255,30 @@ void WorkspaceContextManager::emitSwitchError() {
 
 // ---- switches ----
 
-Future<Result<void>> WorkspaceContextManager::switchToPersonalContext(const std::string& userId) {
-    log_.info("Switching to personal context", {.function = "switchToPersonalContext"});
+// The eight phases of a switch: pauses where no work happens, the old database closed, the
+// active-context row written, the target database loaded.
+std::vector<WorkspaceContextManager::Step> WorkspaceContextManager::switchSteps(std::function<void()> recordContext,
+                                                                                std::function<void()> loadTarget) {
     using P = ContextSwitchingPhase;
-    std::vector<Step> steps{
+    return {
         {P::preparing, nullptr, true},
         {P::savingCurrentState, nullptr, true},
         {P::clearingOldData, [this] { closeCurrentDatabase(); }, false},
-        {P::switchingDatabase,
-         [this, userId] {
-             accounts().updateActiveContext(std::nullopt, kPersonal, requireDecimal(userId, "user id"), std::nullopt);
-         },
-         false},
-        {P::loadingConfiguration, [this, userId] { loadPersonalWorkspace(userId); }, false},
+        {P::switchingDatabase, std::move(recordContext), false},
+        {P::loadingConfiguration, std::move(loadTarget), false},
         {P::loadingCollections, nullptr, true},
         {P::loadingEnvironments, nullptr, true},
         {P::finalizing, nullptr, true},
     };
+}
+
+Future<Result<void>> WorkspaceContextManager::switchToPersonalContext(const std::string& userId) {
+    log_.info("Switching to personal context", {.function = "switchToPersonalContext"});
+    auto steps = switchSteps(
+        [this, userId] {
+            accounts().updateActiveContext(std::nullopt, kPersonal, requireDecimal(userId, "user id"), std::nullopt);
+        },
+        [this, userId] { loadPersonalWorkspace(userId); });
     return runSwitch(std::move(steps), "Successfully switched to personal context",
                      "Error switching to personal context");
 }
@@ -279,19 +286,9 @@ Future<Result<void>> WorkspaceContextManager::switchToPersonalContext(const std:
 Future<Result<void>> WorkspaceContextManager::switchToOrganizationContext(std::int64_t orgId, std::int64_t userId) {
     log_.info("Switching to organization context",
               {.function = "switchToOrganizationContext", .metadata = orgMetadata(std::to_string(orgId))});
-    using P = ContextSwitchingPhase;
-    std::vector<Step> steps{
-        {P::preparing, nullptr, true},
-        {P::savingCurrentState, nullptr, true},
-        {P::clearingOldData, [this] { closeCurrentDatabase(); }, false},
-        {P::switchingDatabase,
-         [this, orgId, userId] { accounts().updateActiveContext(std::nullopt, kOrganization, userId, orgId); }, false},
-        {P::loadingConfiguration,
-         [this, orgId, userId] { loadOrganizationWorkspace(std::to_string(orgId), std::to_string(userId)); }, false},
-        {P::loadingCollections, nullptr, true},
-        {P::loadingEnvironments, nullptr, true},
-        {P::finalizing, nullptr, true},
-    };
+    auto steps = switchSteps(
+        [this, orgId, userId] { accounts().updateActiveContext(std::nullopt, kOrganization, userId, orgId); },
+        [this, orgId, userId] { loadOrganizationWorkspace(std::to_string(orgId), std::to_string(userId)); });
     return runSwitch(std::move(steps), "Successfully switched to organization context",
                      "Error switching to organization context");
 }

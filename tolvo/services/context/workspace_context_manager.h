@@ -104,6 +104,7 @@ private:
     void setCurrent(std::shared_ptr<WorkspaceDatabase> database, std::optional<std::string> contextType);
     void closeCurrentDatabase();
     void emitProgress(ContextSwitchingPhase phase);
+    std::vector<Step> switchSteps(std::function<void()> recordContext, std::function<void()> loadTarget);
     Future<Result<void>> runSwitch(std::vector<Step> steps, std::string successText, std::string errorText);
     void pause(std::function<void()> then);
 

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/logging/app_logger.h"
+#include "repository/environments/sync_marks.h"
 #include "services/local_mode/hidden_collections.h"
 #include "utils/snowflake_id_generator.h"
 
@@ -16,17 +17,6 @@ const AppLogger& log() {
 }
 
 constexpr const char* kLive = "deleted_at IS NULL";
-
-// The marks of a copied row that the next push sends as a creation.
-template <class Companion>
-void markForPush(Companion& row) {
-    row.version = 1;
-    row.syncStatus = std::string("pending_push");
-    row.pendingSyncOperation = std::string("create");
-    row.lastSyncedAt = std::optional<db::DateTime>();
-    row.deletedAt = std::optional<db::DateTime>();
-    if constexpr (requires { row.lastSyncedSnapshot; }) row.lastSyncedSnapshot = std::optional<std::string>();
-}
 
 // The one live hidden collection of that name, or none; more than one is an error.
 std::optional<db::Node> hiddenCollection(WorkspaceDatabase& database, const char* name,
@@ -134,7 +124,7 @@ struct ImportRun {
         row.postscript = n.postscript;
         row.variablesData = n.variablesData;
         row.lastResponseFilePath = std::optional<std::string>();
-        markForPush(row);
+        markedAsNewForPush(row);
         target.nodes().insert(row);
     }
 
@@ -188,7 +178,7 @@ struct ImportRun {
             row.description = e.description;
             row.createdAt = e.createdAt;
             row.updatedAt = e.updatedAt;
-            markForPush(row);
+            markedAsNewForPush(row);
             target.environments().insert(row);
         }
         result.environmentCount = static_cast<std::int64_t>(rows.size());
@@ -208,7 +198,7 @@ struct ImportRun {
             row.visible = v.visible;
             row.createdAt = v.createdAt;
             row.updatedAt = v.updatedAt;
-            markForPush(row);
+            markedAsNewForPush(row);
             target.environmentVariables().insert(row);
         }
         result.variableCount = static_cast<std::int64_t>(rows.size());
@@ -261,7 +251,7 @@ struct ImportRun {
             row.sizeKb = h.sizeKb;
             row.timestamp = h.timestamp;
             row.committedSnapshot = std::optional<std::string>();
-            markForPush(row);
+            markedAsNewForPush(row);
             target.responseHistory().insert(row);
         }
         result.historyCount = static_cast<std::int64_t>(rows.size());
@@ -279,7 +269,7 @@ struct ImportRun {
             row.settingsJson = s.settingsJson;
             row.createdAt = s.createdAt;
             row.updatedAt = s.updatedAt;
-            markForPush(row);
+            markedAsNewForPush(row);
             target.requestSettings().insert(row);
         }
         log().debug("Imported " + std::to_string(rows.size()) + " request settings", {.function = "importAll"});

@@ -32,8 +32,8 @@ struct CurrentWorkspaceBlocTest : ::testing::Test, testing::ContextFixture {
     void SetUp() override {
         accounts->signIn(7);
         db = manager.getCurrentWorkspaceDb();
-        bloc = std::make_unique<CurrentWorkspaceBloc>(
-            CurrentWorkspaceBloc::Dependencies{.accounts = accounts, .manager = &manager, .sync = sync, .clock = &clock});
+        bloc = std::make_unique<CurrentWorkspaceBloc>(CurrentWorkspaceBloc::Dependencies{
+            .accounts = accounts, .manager = &manager, .sync = sync, .clock = &clock});
         QObject::connect(bloc.get(), &CurrentWorkspaceBloc::stateChanged,
                          [this](const CurrentWorkspaceState& s) { published.push_back(s); });
         ownListening = bloc->switchProgressStream().subscribe([this](const auto& s) { own.push_back(s); });
@@ -87,8 +87,8 @@ TEST_F(CurrentWorkspaceBlocTest, AFirstSelectionWaitsForTheFirstSyncEvenWhenItFa
     send(SelectWorkspace{5});
     EXPECT_TRUE(std::holds_alternative<CurrentWorkspaceLoading>(bloc->state()));
     EXPECT_EQ(sync->registered, (std::vector<std::int64_t>{5}));
-    EXPECT_EQ(phases(own), (std::vector<P>{P::preparing, P::loadingConfiguration, P::savingCurrentState,
-                                           P::loadingCollections}));
+    EXPECT_EQ(phases(own),
+              (std::vector<P>{P::preparing, P::loadingConfiguration, P::savingCurrentState, P::loadingCollections}));
 
     sync->pending.front().resolve(Result<InitialSyncOutcome>(InitialSyncOutcome{false, "offline"}));
     drainEvents();

@@ -1,4 +1,4 @@
-#include "presentation/workspace/account_workspace.h"
+#include "services/context/account_workspace.h"
 
 #include <QDateTime>
 
