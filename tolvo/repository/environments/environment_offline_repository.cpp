@@ -3,6 +3,7 @@
 #include "core/events/event_buses.h"
 #include "core/logging/environment_logger.h"
 #include "data/database_error.h"
+#include "repository/common/entity_ids.h"
 #include "repository/environments/sync_marks.h"
 
 namespace tolvo {
@@ -30,13 +31,12 @@ Companion softDeleted(const db::DateTime& at) {
 
 }  // namespace
 
-EnvironmentOfflineRepository::EnvironmentOfflineRepository(environment_store::DatabaseGetter database,
-                                                           const Clock& clock)
+EnvironmentOfflineRepository::EnvironmentOfflineRepository(WorkspaceDatabaseGetter database, const Clock& clock)
     : database_(std::move(database)), clock_(clock) {}
 
 db::Environment EnvironmentOfflineRepository::createEnvironmentOffline(const std::string& name,
                                                                        std::int64_t workspaceId) {
-    const auto id = environment_store::newId();
+    const auto id = newEntityId();
     log().logOfflineOperation("create", "environment", id, name);
     auto database = db();
     auto row = db::EnvironmentsCompanion::insert(name, workspaceId);
@@ -89,7 +89,7 @@ db::EnvironmentVariable EnvironmentOfflineRepository::createVariableOffline(std:
         EnvironmentEventBus::instance().emitEvent(DeleteEnvironment{environmentId});
         throw StateError(kMissingEnvironmentMessage);
     }
-    const auto id = environment_store::newId();
+    const auto id = newEntityId();
     log().logOfflineOperation("create", "variable", id, variable.variableKey);
     auto row = db::EnvironmentVariablesCompanion::insert(environmentId, variable.orderIndex.value_or(0));
     row.id = id;

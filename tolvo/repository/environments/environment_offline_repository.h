@@ -6,7 +6,7 @@
 
 #include "core/clock.h"
 #include "data/workspace_database.h"
-#include "repository/environments/environment_store_access.h"
+#include "repository/common/workspace_database_getter.h"
 
 namespace tolvo {
 
@@ -19,8 +19,7 @@ public:
     static constexpr const char* kMissingEnvironmentMessage =
         "This environment no longer exists. The tab has been closed — please pick another environment.";
 
-    explicit EnvironmentOfflineRepository(environment_store::DatabaseGetter database,
-                                          const Clock& clock = Clock::system());
+    explicit EnvironmentOfflineRepository(WorkspaceDatabaseGetter database = {}, const Clock& clock = Clock::system());
 
     db::Environment createEnvironmentOffline(const std::string& name, std::int64_t workspaceId);
     void updateEnvironmentOffline(std::int64_t environmentId, const std::string& name);
@@ -49,11 +48,11 @@ public:
     void deleteVariableOffline(std::int64_t variableId);
 
 private:
-    std::shared_ptr<WorkspaceDatabase> db() const { return environment_store::open(database_); }
+    std::shared_ptr<WorkspaceDatabase> db() const { return database_(); }
     db::DateTime now() const { return db::DateTime::fromTimePoint(clock_.now()); }
     void markEnvironmentModified(WorkspaceDatabase& database, std::int64_t environmentId);
 
-    environment_store::DatabaseGetter database_;
+    WorkspaceDatabaseAccess database_;
     const Clock& clock_;
 };
 

@@ -2,6 +2,8 @@
 
 #include "core/logging/environment_logger.h"
 #include "core/validation/staleness_config.h"
+#include "repository/common/entity_ids.h"
+#include "repository/common/like_pattern.h"
 
 namespace tolvo {
 
@@ -28,7 +30,7 @@ std::string searchKey(std::int64_t workspaceId, const std::string& query) {
 
 }  // namespace
 
-EnvironmentRepository::EnvironmentRepository(environment_store::DatabaseGetter database, Options options)
+EnvironmentRepository::EnvironmentRepository(WorkspaceDatabaseGetter database, Options options)
     : database_(std::move(database)),
       syncMetadata_(std::move(options.syncMetadata)),
       variableCache_(options.variableCache != nullptr ? *options.variableCache : VariableCache::instance()),
@@ -78,7 +80,7 @@ std::vector<EnvironmentModel> EnvironmentRepository::searchEnvironments(std::int
     }
     const auto rows =
         db()->environments().select({.where = std::string(kLiveEnvironments) + " AND name LIKE ? ESCAPE '\\'",
-                                     .params = {workspaceId, environment_store::containsPattern(query)},
+                                     .params = {workspaceId, likeContainsPattern(query)},
                                      .orderBy = "id"});
     auto models = toModels(rows, getSelectedEnv(workspaceId));
     std::lock_guard lock(listMutex_);
@@ -107,7 +109,7 @@ CachedEnvironmentList EnvironmentRepository::getEnvironmentsOfflineFirst(std::in
 }
 
 std::int64_t EnvironmentRepository::insertEnvironment(const std::string& name, std::int64_t workspaceId) {
-    const auto id = environment_store::newId();
+    const auto id = newEntityId();
     auto row = db::EnvironmentsCompanion::insert(name, workspaceId);
     row.id = id;
     row.description = std::optional<std::string>();
@@ -162,7 +164,7 @@ std::optional<std::int64_t> EnvironmentRepository::getActiveEnvironmentId(std::i
 std::int64_t EnvironmentRepository::addNewSelectedEnvironment(std::int64_t workspaceId, std::int64_t environmentId) {
     auto database = db();
     database->selectedEnvironment().remove("workspace_id = ?", {workspaceId});
-    const auto id = environment_store::newId();
+    const auto id = newEntityId();
     db::SelectedEnvironmentCompanion row;
     row.id = id;
     row.workspaceId = workspaceId;
@@ -201,7 +203,7 @@ db::WatchSubscription EnvironmentRepository::watchVariablesForEnvironment(std::i
 
 std::int64_t EnvironmentRepository::insertEnvironmentVariable(db::EnvironmentVariablesCompanion row) {
     const auto environmentId = row.environmentId.value();
-    const auto id = environment_store::newId();
+    const auto id = newEntityId();
     auto database = db();
     const auto last = database->environmentVariables().selectFirst(
         {.where = "environment_id = ?", .params = {environmentId}, .orderBy = "order_index DESC", .limit = 1});

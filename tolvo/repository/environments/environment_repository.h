@@ -11,8 +11,8 @@
 #include "core/clock.h"
 #include "core/timer.h"
 #include "data/workspace_database.h"
+#include "repository/common/workspace_database_getter.h"
 #include "repository/environments/environment_models.h"
-#include "repository/environments/environment_store_access.h"
 
 namespace tolvo {
 
@@ -36,7 +36,7 @@ public:
 
     using Options = EnvironmentRepositoryOptions;
 
-    explicit EnvironmentRepository(environment_store::DatabaseGetter database, Options options = {});
+    explicit EnvironmentRepository(WorkspaceDatabaseGetter database = {}, Options options = {});
 
     std::vector<EnvironmentModel> fetchEnvironments(std::int64_t workspaceId);
     std::optional<std::int64_t> getSelectedEnv(std::int64_t workspaceId);
@@ -72,13 +72,13 @@ public:
     static EnvironmentVariableModel toModel(const db::EnvironmentVariable& row);
 
 private:
-    std::shared_ptr<WorkspaceDatabase> db() const { return environment_store::open(database_); }
+    std::shared_ptr<WorkspaceDatabase> db() const { return database_(); }
     db::DateTime now() const { return db::DateTime::fromTimePoint(clock_.now()); }
     std::vector<EnvironmentModel> toModels(const std::vector<db::Environment>& rows,
                                            std::optional<std::int64_t> selected) const;
     void dropVariables(std::int64_t environmentId);
 
-    environment_store::DatabaseGetter database_;
+    WorkspaceDatabaseAccess database_;
     std::shared_ptr<SyncMetadataSource> syncMetadata_;
     VariableCache& variableCache_;
     const Clock& clock_;
