@@ -1,10 +1,8 @@
-#include <memory>
-#include <mutex>
 #include <ostream>
 #include <variant>
 
 #include "internal/cmd/dispatch.h"
-#include "internal/cmd/signal_cancel.h"
+#include "internal/cmd/run_report.h"
 #include "internal/cmd/usage.h"
 #include "internal/cmd/var_flags.h"
 #include "internal/config/directory_loader.h"
@@ -13,8 +11,6 @@
 #include "internal/convert/command_flags.h"
 #include "internal/logger/logger.h"
 #include "internal/output/quote_text.h"
-#include "internal/output/report_writers.h"
-#include "internal/runner/runner.h"
 
 namespace tolvo::cli::cmd {
 
@@ -62,66 +58,11 @@ std::variant<GlobalFlags, int> parseGlobalFlags(const std::vector<std::string>& 
     return g;
 }
 
-// Writes each finished request and the end of the run in the chosen format.
-class RunReport {
-public:
-    RunReport(std::string format, convert::CommandContext& ctx)
-        : format_(std::move(format)), ctx_(ctx), terminal_(ctx.err), ndjson_(ctx.out) {}
-
-    void result(const runner::RequestResult& r) {
-        std::lock_guard lock(mu_);
-        if (writesNdjson()) ndjson_.Write(r), ctx_.out.flush();
-        if (format_ != "ndjson") terminal_.WriteResult(r);
-    }
-
-    void end(const runner::RunOutcome& outcome) {
-        if (writesNdjson()) ndjson_.Write(outcome.summary), ctx_.out.flush();
-        if (format_ != "ndjson") terminal_.WriteSummary(outcome.summary);
-        if (format_ == "json") {
-            if (auto e = JSONWriter{}.WriteResults(ctx_.out, outcome.results, outcome.summary)) {
-                ctx_.err << "Error writing JSON: " << *e << "\n";
-            }
-        } else if (format_ == "junit") {
-            if (auto e = JUnitWriter{}.WriteResults(ctx_.out, outcome.results, outcome.summary)) {
-                ctx_.err << "Error writing JUnit XML: " << *e << "\n";
-            }
-        }
-        ctx_.out.flush();
-    }
-
-private:
-    bool writesNdjson() const { return format_ != "terminal" && format_ != "json" && format_ != "junit"; }
-
-    std::string format_;
-    convert::CommandContext& ctx_;
-    TerminalWriter terminal_;
-    NDJSONWriter ndjson_;
-    std::mutex mu_;
-};
-
 config::PayloadResult loadInput(const GlobalFlags& flags, convert::CommandContext& ctx, logger::Logger& log) {
     if (!flags.arguments.empty()) {
         return config::LoadFromDirectoryWithLogger(flags.arguments.front(), flags.env, flags.vars.values(), log);
     }
     return config::ParseStdinWithLogger(ctx.in, log);
-}
-
-int runPayload(config::InputPayload payload, const GlobalFlags& flags, convert::CommandContext& ctx,
-               const std::shared_ptr<logger::Logger>& log) {
-    runner::Runner r;
-    r.Payload = std::move(payload);
-    r.Stderr = &ctx.err;
-    r.Bail = flags.bail;
-    r.Logger = log;
-    RunReport report(flags.format, ctx);
-    runner::RunContext runContext;
-    runner::RunOutcome outcome;
-    {
-        SignalCancel cancelOnSignal(runContext);
-        outcome = r.Run(runContext, [&](const runner::RequestResult& result) { report.result(result); });
-    }
-    report.end(outcome);
-    return outcome.exitCode;
 }
 
 }  // namespace
@@ -138,17 +79,14 @@ int defaultRun(const std::vector<std::string>& args, convert::CommandContext& ct
         ctx.err << usageText(kVersion);
         return 0;
     }
-    const auto log = logger::setupLogger(flags.debug, kVersion, ctx.err);
-    struct CloseLog {
-        logger::Logger& log;
-        ~CloseLog() { log.Close(); }
-    } closeLog{*log};
-    auto input = loadInput(flags, ctx, *log);
+    CommandLogger log(flags.debug, ctx.err);
+    auto input = loadInput(flags, ctx, *log.get());
     if (const auto* error = std::get_if<std::string>(&input)) {
         ctx.err << "Error: " << *error << "\n";
         return 2;
     }
-    return runPayload(std::move(std::get<config::InputPayload>(input)), flags, ctx, log);
+    return runAndReport(std::move(std::get<config::InputPayload>(input)), flags.format, flags.bail, ctx, log.get(),
+                        DocumentProgress::TerminalBlocks);
 }
 
 }  // namespace tolvo::cli::cmd

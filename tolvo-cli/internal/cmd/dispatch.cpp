@@ -20,11 +20,14 @@ struct CommandEntry {
 };
 
 constexpr CommandEntry kCommands[] = {
+    {"run", runPresetCommand},
+    {"inspect", runInspectCommand},
     {"validate", runValidate},
+    {"init-ci", runInitCICommand},
     {"convert", convert::runConvert},
     {"analyze", convert::runAnalyze},
     {"parse-curl", convert::runParseCurl},
-    {"export-curl", convert::runExportCurl},
+    {"export-curl", runExportCurlCommand},
     {"export-tolvo", convert::runExportTolvo},
     {"export-tolvo-env", convert::runExportTolvoEnv},
     {"git-export", gitfs::runGitExport},

@@ -18,7 +18,8 @@ void printValidationTerminal(std::ostream& out, const validate::ValidateOutput& 
         for (const auto& w : f.Warnings) out << "  ⚠ [" << w.Code << "] line " << w.Line << ": " << w.Message << "\n";
     }
     const auto& s = o.Summary;
-    out << "\n" << s.TotalFiles << " files checked: " << s.ValidFiles << " valid, " << s.ErrorFiles << " with errors ("
+    out << "\n"
+        << s.TotalFiles << " files checked: " << s.ValidFiles << " valid, " << s.ErrorFiles << " with errors ("
         << s.TotalErrors << " errors, " << s.TotalWarnings << " warnings)\n";
 }
 
@@ -35,7 +36,8 @@ int runValidate(const std::vector<std::string>& args, convert::CommandContext& c
     }
     const std::string path = flags.arguments().empty() ? "" : flags.arguments().front();
     if (path.empty()) {
-        ctx.err << "Error: path argument required\nUsage: tolvo-cli validate <file|directory> [--format json|terminal]\n";
+        ctx.err
+            << "Error: path argument required\nUsage: tolvo-cli validate <file|directory> [--format json|terminal]\n";
         return 2;
     }
     std::error_code ec;
@@ -56,8 +58,10 @@ int runValidate(const std::vector<std::string>& args, convert::CommandContext& c
         return 2;
     }
     const auto output = collector.Output();
-    if (flags.value("format") == "json") ctx.out << jsonDocument(validate::toJson(output));
-    else printValidationTerminal(ctx.out, output);
+    if (flags.value("format") == "json")
+        ctx.out << jsonDocument(validate::toJson(output));
+    else
+        printValidationTerminal(ctx.out, output);
     return collector.HasErrors() ? 1 : 0;
 }
 

@@ -26,7 +26,9 @@ const json* member(const json& obj, const char* key) {
     return nullptr;
 }
 
-static std::string typeName(const json& v) { return v.type_name(); }
+static std::string typeName(const json& v) {
+    return v.type_name();
+}
 
 [[noreturn]] void wrongType(const char* key, const json& v, const char* want) {
     throw DecodeError{std::string("cannot decode ") + typeName(v) + " into field \"" + key + "\" of type " + want};
@@ -90,16 +92,26 @@ struct AuthKey {
 };
 
 constexpr AuthKey kAuthKeys[] = {
-    {"type", &AuthConfig::type},           {"token", &AuthConfig::token},
-    {"username", &AuthConfig::username},   {"password", &AuthConfig::password},
-    {"key", &AuthConfig::key},             {"value", &AuthConfig::value},
-    {"in", &AuthConfig::in},               {"secret", &AuthConfig::secret},
-    {"algorithm", &AuthConfig::algorithm}, {"payload", &AuthConfig::payload},
-    {"headers", &AuthConfig::headers},     {"clientId", &AuthConfig::clientId},
-    {"clientSecret", &AuthConfig::clientSecret}, {"tokenUrl", &AuthConfig::tokenUrl},
-    {"scope", &AuthConfig::scope},         {"grantType", &AuthConfig::grantType},
-    {"accessKey", &AuthConfig::accessKey}, {"secretKey", &AuthConfig::secretKey},
-    {"sessionToken", &AuthConfig::sessionToken}, {"region", &AuthConfig::region},
+    {"type", &AuthConfig::type},
+    {"token", &AuthConfig::token},
+    {"username", &AuthConfig::username},
+    {"password", &AuthConfig::password},
+    {"key", &AuthConfig::key},
+    {"value", &AuthConfig::value},
+    {"in", &AuthConfig::in},
+    {"secret", &AuthConfig::secret},
+    {"algorithm", &AuthConfig::algorithm},
+    {"payload", &AuthConfig::payload},
+    {"headers", &AuthConfig::headers},
+    {"clientId", &AuthConfig::clientId},
+    {"clientSecret", &AuthConfig::clientSecret},
+    {"tokenUrl", &AuthConfig::tokenUrl},
+    {"scope", &AuthConfig::scope},
+    {"grantType", &AuthConfig::grantType},
+    {"accessKey", &AuthConfig::accessKey},
+    {"secretKey", &AuthConfig::secretKey},
+    {"sessionToken", &AuthConfig::sessionToken},
+    {"region", &AuthConfig::region},
     {"service", &AuthConfig::service},
 };
 
@@ -132,6 +144,5 @@ Request readRequest(const json& o) {
     readFlag(o, "followRedirects", r.followRedirects);
     return r;
 }
-
 
 }  // namespace tolvo::cli::config::jsondecode

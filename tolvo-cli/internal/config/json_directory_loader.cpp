@@ -103,7 +103,8 @@ Loaded<CollectionFile> readCollectionFile(const fs::path& path) {
 bool isRequestFile(const std::string& name) {
     if (!name.ends_with(".json")) return false;
     const std::string low = lowered(name);
-    return low != "folder.json" && low != "collection.json" && low != "template.env.json" && !low.ends_with(".env.json");
+    return low != "folder.json" && low != "collection.json" && low != "template.env.json" &&
+           !low.ends_with(".env.json");
 }
 
 Loaded<RequestEntry> readRequestFile(const fs::path& path) {
@@ -210,8 +211,10 @@ Request buildRequest(const std::string& folderId, const std::optional<AuthConfig
     r.folderId = folderId;
     if (r.timeout == 0) r.timeout = 30;
     if (r.auth && r.auth->type == "inherit") {
-        if (folderAuth && !folderAuth->type.empty() && folderAuth->type != "inherit") r.auth = folderAuth;
-        else r.auth = collectionAuth;
+        if (folderAuth && !folderAuth->type.empty() && folderAuth->type != "inherit")
+            r.auth = folderAuth;
+        else
+            r.auth = collectionAuth;
     }
     return r;
 }

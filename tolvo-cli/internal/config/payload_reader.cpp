@@ -89,11 +89,13 @@ const std::set<std::string>& httpMethods() {
     return s;
 }
 const std::set<std::string>& authTypes() {
-    static const std::set<std::string> s{"none", "bearer", "basic", "apikey", "jwt", "oauth2", "digest", "aws_v4", "inherit", ""};
+    static const std::set<std::string> s{"none",   "bearer", "basic",  "apikey",  "jwt",
+                                         "oauth2", "digest", "aws_v4", "inherit", ""};
     return s;
 }
 const std::set<std::string>& bodyTypes() {
-    static const std::set<std::string> s{"none", "json", "raw", "form", "multipart", "formdata", "graphql", "binary", ""};
+    static const std::set<std::string> s{"none",     "json",    "raw",    "form", "multipart",
+                                         "formdata", "graphql", "binary", ""};
     return s;
 }
 
@@ -105,7 +107,8 @@ std::string upper(std::string s) {
 template <typename T>
 std::optional<std::string> emptyEnabledKey(const std::string& label, const std::vector<T>& items, const char* what) {
     for (std::size_t j = 0; j < items.size(); ++j) {
-        if (items[j].enabled && items[j].key.empty()) return label + ": " + what + "[" + std::to_string(j) + "] has empty key";
+        if (items[j].enabled && items[j].key.empty())
+            return label + ": " + what + "[" + std::to_string(j) + "] has empty key";
     }
     return std::nullopt;
 }
@@ -150,7 +153,8 @@ std::vector<std::string> Warn(const InputPayload& p) {
         if (r.name.empty()) out.push_back(at + ": 'name' is empty — results will be harder to read");
         if (r.auth) {
             if (r.auth->type == "bearer" && r.auth->token.empty()) out.push_back(named + "bearer auth has empty token");
-            if (r.auth->type == "basic" && r.auth->username.empty()) out.push_back(named + "basic auth has empty username");
+            if (r.auth->type == "basic" && r.auth->username.empty())
+                out.push_back(named + "basic auth has empty username");
             if (r.auth->type == "jwt" && r.auth->secret.empty()) out.push_back(named + "JWT auth has empty secret");
         }
         if (r.body && r.body->type == "none" && !r.body->content.empty()) {

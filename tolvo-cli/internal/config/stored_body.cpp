@@ -77,14 +77,21 @@ std::optional<RequestBody> convertStoredBody(const std::string& bodyType, const 
     RequestBody body{bodyType, bodyData, contentType};
     const json doc = json::parse(bodyData, nullptr, false);
     if (doc.is_object()) {
-        if (auto content = contentOfDocument(doc, body.type)) body.content = *content;
-        else if (bodyType == "form_data") body.content = formDataContent(doc).value_or(bodyData);
-        else if (bodyType == "x_www_form_urlencoded") body.content = urlEncodedContent(doc).value_or(bodyData);
+        if (auto content = contentOfDocument(doc, body.type))
+            body.content = *content;
+        else if (bodyType == "form_data")
+            body.content = formDataContent(doc).value_or(bodyData);
+        else if (bodyType == "x_www_form_urlencoded")
+            body.content = urlEncodedContent(doc).value_or(bodyData);
     }
-    if (body.type == "form_data") body.type = "formdata";
-    else if (body.type == "x_www_form_urlencoded" || body.type == "urlencoded") body.type = "form";
-    else if (body.type == "text") body.type = "raw";
-    else if (body.type == "file") body.type = "binary";
+    if (body.type == "form_data")
+        body.type = "formdata";
+    else if (body.type == "x_www_form_urlencoded" || body.type == "urlencoded")
+        body.type = "form";
+    else if (body.type == "text")
+        body.type = "raw";
+    else if (body.type == "file")
+        body.type = "binary";
     if (body.type == "raw") body.contentType = mediaType(body.contentType);
     return body;
 }

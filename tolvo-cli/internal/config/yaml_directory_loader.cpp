@@ -89,20 +89,27 @@ void appendJson(std::string& out, const YAML::Node& n) {
     } else if (n.IsScalar()) {
         const std::string& s = n.Scalar();
         double d = 0;
-        if (n.Tag() == "?" && (s == "true" || s == "false")) out += s;
-        else if (n.Tag() == "?" && YAML::convert<double>::decode(n, d) && !s.empty() && s != ".nan") out += s;
+        if (n.Tag() == "?" && (s == "true" || s == "false"))
+            out += s;
+        else if (n.Tag() == "?" && YAML::convert<double>::decode(n, d) && !s.empty() && s != ".nan")
+            out += s;
         else {
             out += '"';
             for (char c : s) {
-                if (c == '"' || c == '\\') out += '\\', out += c;
-                else if (c == '\n') out += "\\n";
-                else if (c == '\r') out += "\\r";
-                else if (c == '\t') out += "\\t";
+                if (c == '"' || c == '\\')
+                    out += '\\', out += c;
+                else if (c == '\n')
+                    out += "\\n";
+                else if (c == '\r')
+                    out += "\\r";
+                else if (c == '\t')
+                    out += "\\t";
                 else if (static_cast<unsigned char>(c) < 0x20) {
                     char buf[8];
                     std::snprintf(buf, sizeof buf, "\\u%04x", c);
                     out += buf;
-                } else out += c;
+                } else
+                    out += c;
             }
             out += '"';
         }
@@ -272,7 +279,8 @@ Loaded<YamlRequest> readYAMLRequest(const fs::path& path) {
 bool isYAMLRequestFile(const std::string& name) {
     if (!name.ends_with(".yaml") && !name.ends_with(".yml")) return false;
     std::string low = name;
-    std::transform(low.begin(), low.end(), low.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(low.begin(), low.end(), low.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     // Runner presets sit beside the requests in the directory the desktop
     // application exports; they are not requests.
     if (low.ends_with(".runner.yaml")) return false;
@@ -353,7 +361,8 @@ VarMap readYAMLEnvironmentVars(const fs::path& dir, const std::string& envName) 
         for (const auto& v : vars) {
             if (!v.IsMap()) return out;
             const std::string value = text(v, {"value"});
-            if (flag(v, {"enabled"}) && text(v, {"type"}) != "secret" && !value.empty()) found[text(v, {"key"})] = value;
+            if (flag(v, {"enabled"}) && text(v, {"type"}) != "secret" && !value.empty())
+                found[text(v, {"key"})] = value;
         }
         return found;
     } catch (const YamlDecodeError&) {

@@ -4,7 +4,9 @@
 
 namespace tolvo::cli::validate {
 
-Collector NewCollector() { return Collector{}; }
+Collector NewCollector() {
+    return Collector{};
+}
 
 FileResult& Collector::getOrCreate(const std::string& path) {
     auto [it, isNew] = results_.try_emplace(path);
@@ -25,7 +27,9 @@ void Collector::AddWarning(const std::string& path, ValidationError e) {
     getOrCreate(path).Warnings.push_back(std::move(e));
 }
 
-void Collector::SetEntityType(const std::string& path, const std::string& type) { getOrCreate(path).EntityType = type; }
+void Collector::SetEntityType(const std::string& path, const std::string& type) {
+    getOrCreate(path).EntityType = type;
+}
 
 void Collector::Rename(const std::string& from, const std::string& to) {
     const auto it = results_.find(from);
@@ -52,15 +56,19 @@ Summary Collector::Summary() const {
     struct Summary s;
     for (const auto& [path, r] : results_) {
         ++s.TotalFiles;
-        if (r.Errors.empty()) ++s.ValidFiles;
-        else ++s.ErrorFiles;
+        if (r.Errors.empty())
+            ++s.ValidFiles;
+        else
+            ++s.ErrorFiles;
         s.TotalErrors += static_cast<int>(r.Errors.size());
         s.TotalWarnings += static_cast<int>(r.Warnings.size());
     }
     return s;
 }
 
-ValidateOutput Collector::Output() const { return {Results(), Summary()}; }
+ValidateOutput Collector::Output() const {
+    return {Results(), Summary()};
+}
 
 bool Collector::HasErrors() const {
     return std::any_of(results_.begin(), results_.end(), [](const auto& kv) { return !kv.second.Errors.empty(); });
@@ -69,8 +77,8 @@ bool Collector::HasErrors() const {
 namespace {
 
 nlohmann::ordered_json findingJson(const ValidationError& e) {
-    nlohmann::ordered_json j{{"line", e.Line}, {"column", e.Column}, {"severity", e.Severity}, {"code", e.Code},
-                             {"message", e.Message}};
+    nlohmann::ordered_json j{
+        {"line", e.Line}, {"column", e.Column}, {"severity", e.Severity}, {"code", e.Code}, {"message", e.Message}};
     if (!e.Field.empty()) j["field"] = e.Field;
     if (!e.Value.empty()) j["value"] = e.Value;
     if (!e.Suggestions.empty()) j["suggestions"] = e.Suggestions;
@@ -88,14 +96,19 @@ nlohmann::ordered_json findingsJson(const std::vector<ValidationError>& list) {
 nlohmann::ordered_json toJson(const ValidateOutput& output) {
     auto files = nlohmann::ordered_json::array();
     for (const auto& f : output.Files) {
-        files.push_back({{"path", f.Path}, {"entity_type", f.EntityType}, {"errors", findingsJson(f.Errors)},
+        files.push_back({{"path", f.Path},
+                         {"entity_type", f.EntityType},
+                         {"errors", findingsJson(f.Errors)},
                          {"warnings", findingsJson(f.Warnings)}});
     }
     const auto& s = output.Summary;
     return {{"files", files},
             {"summary",
-             {{"total_files", s.TotalFiles}, {"valid_files", s.ValidFiles}, {"error_files", s.ErrorFiles},
-              {"total_errors", s.TotalErrors}, {"total_warnings", s.TotalWarnings}}}};
+             {{"total_files", s.TotalFiles},
+              {"valid_files", s.ValidFiles},
+              {"error_files", s.ErrorFiles},
+              {"total_errors", s.TotalErrors},
+              {"total_warnings", s.TotalWarnings}}}};
 }
 
 }  // namespace tolvo::cli::validate

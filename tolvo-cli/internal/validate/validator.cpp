@@ -36,20 +36,22 @@ const std::vector<std::string>& methods() {
     return s;
 }
 const std::vector<std::string>& bodyTypes() {
-    static const std::vector<std::string> s{"binary", "file",       "form_data", "formdata", "graphql", "none",
-                                            "raw",    "text",       "urlencoded", "x_www_form_urlencoded"};
+    static const std::vector<std::string> s{"binary", "file", "form_data", "formdata",   "graphql",
+                                            "none",   "raw",  "text",      "urlencoded", "x_www_form_urlencoded"};
     return s;
 }
 const std::vector<std::string>& authTypes() {
-    static const std::vector<std::string> s{"apiKey", "apikey", "aws",   "awsSigV4", "basic",  "bearer", "digest",
-                                            "hawk",   "inherit", "jwt",  "none",     "ntlm",   "oauth1", "oauth2"};
+    static const std::vector<std::string> s{"apiKey", "apikey",  "aws", "awsSigV4", "basic", "bearer", "digest",
+                                            "hawk",   "inherit", "jwt", "none",     "ntlm",  "oauth1", "oauth2"};
     return s;
 }
 
 std::string entityTypeFromHeader(const std::string& text) {
     static const std::pair<const char*, const char*> kHeaders[] = {
-        {"# Tolvo Collection", "collection"},   {"# Tolvo Folder", "folder"},
-        {"# Tolvo Request", "request"},         {"# Tolvo Environment", "environment"},
+        {"# Tolvo Collection", "collection"},
+        {"# Tolvo Folder", "folder"},
+        {"# Tolvo Request", "request"},
+        {"# Tolvo Environment", "environment"},
         {"# Tolvo Runner Preset", "runner_preset"},
     };
     std::size_t start = 0;
@@ -92,10 +94,12 @@ FieldMap parseTopLevelFields(const std::string& text) {
     return fields;
 }
 
-std::string scalarText(const YAML::Node& n) { return n.IsDefined() && n.IsScalar() ? n.Scalar() : std::string(); }
+std::string scalarText(const YAML::Node& n) {
+    return n.IsDefined() && n.IsScalar() ? n.Scalar() : std::string();
+}
 
-ValidationError finding(int line, std::string code, std::string message, std::string field = {},
-                        std::string value = {}, std::vector<std::string> suggestions = {}) {
+ValidationError finding(int line, std::string code, std::string message, std::string field = {}, std::string value = {},
+                        std::vector<std::string> suggestions = {}) {
     ValidationError e;
     e.Line = std::max(line, 1);
     e.Code = std::move(code);
@@ -135,8 +139,8 @@ void validateVersion(const std::string& path, const FieldMap& fields, Collector&
     }
     const std::string v = scalarText(it->second.valueNode);
     if (v != "1") {
-        c.AddError(path, finding(it->second.valueLine, "INVALID_VERSION", "field 'version' must be 1, got " + tolvo::cli::quoted(v),
-                                 "version", v, {"1"}));
+        c.AddError(path, finding(it->second.valueLine, "INVALID_VERSION",
+                                 "field 'version' must be 1, got " + tolvo::cli::quoted(v), "version", v, {"1"}));
     }
 }
 
@@ -147,7 +151,8 @@ void validateEnum(const std::string& path, const FieldMap& fields, const std::st
     const std::string v = scalarText(it->second.valueNode);
     if (std::find(allowed.begin(), allowed.end(), v) != allowed.end()) return;
     c.AddError(path, finding(it->second.valueLine, "INVALID_ENUM_VALUE",
-                             "field " + tolvo::cli::quoted(name) + " has invalid value " + tolvo::cli::quoted(v), name, v, allowed));
+                             "field " + tolvo::cli::quoted(name) + " has invalid value " + tolvo::cli::quoted(v), name,
+                             v, allowed));
 }
 
 void validateRequestFields(const std::string& path, const FieldMap& fields, Collector& c) {
@@ -201,7 +206,8 @@ void validateEnvironmentFields(const std::string& path, const std::string& text,
 std::optional<std::string> readText(const std::string& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);
     std::error_code ec;
-    if (!in || fs::is_directory(path, ec)) return "reading file " + path + ": " + (in ? "is a directory" : std::strerror(errno));
+    if (!in || fs::is_directory(path, ec))
+        return "reading file " + path + ": " + (in ? "is a directory" : std::strerror(errno));
     std::ostringstream s;
     s << in.rdbuf();
     out = s.str();
@@ -247,7 +253,8 @@ void checkDuplicateIds(const std::vector<std::pair<std::string, FileRefs>>& refs
                 if (!others.empty()) others += ", ";
                 others += o;
             }
-            c.AddError(p, finding(1, "DUPLICATE_ID", "duplicate id " + tolvo::cli::quoted(id) + " also found in: " + others, "id", id));
+            c.AddError(p, finding(1, "DUPLICATE_ID",
+                                  "duplicate id " + tolvo::cli::quoted(id) + " also found in: " + others, "id", id));
         }
     }
 }
@@ -267,7 +274,8 @@ void checkReferences(const std::vector<std::pair<std::string, FileRefs>>& refs, 
         }
         if (!r.folderID.empty() && !known.contains(r.folderID)) {
             c.AddWarning(path, finding(1, "BROKEN_REFERENCE",
-                                       "folderId " + tolvo::cli::quoted(r.folderID) + " does not match any known entity id in the workspace",
+                                       "folderId " + tolvo::cli::quoted(r.folderID) +
+                                           " does not match any known entity id in the workspace",
                                        "folderId", r.folderID));
         }
         if (r.collectionID.empty() && r.folderID.empty()) {
@@ -303,7 +311,8 @@ std::optional<std::string> ValidateFile(const std::string& path, Collector& c) {
     if (auto e = readText(path, text)) return e;
     for (const char* marker : {"<<<<<<<", "=======", ">>>>>>>"}) {
         if (const auto pos = text.find(marker); pos != std::string::npos) {
-            c.AddError(path, finding(lineOf(text, pos), "CONFLICT_MARKER", "file contains git conflict markers", {}, marker));
+            c.AddError(path,
+                       finding(lineOf(text, pos), "CONFLICT_MARKER", "file contains git conflict markers", {}, marker));
             c.SetEntityType(path, "unknown");
             return std::nullopt;
         }

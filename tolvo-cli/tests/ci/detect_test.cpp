@@ -14,16 +14,16 @@ struct Case {
 };
 
 void set(const char* name, const char* value) {
-    if (value) ::setenv(name, value, 1);
-    else ::unsetenv(name);
+    if (value)
+        ::setenv(name, value, 1);
+    else
+        ::unsetenv(name);
 }
 
 TEST(CiDetect, OnlyTheExactTextTrueCounts) {
     const Case cases[] = {
-        {nullptr, nullptr, nullptr, false, false, false},
-        {"true", nullptr, nullptr, true, false, false},
-        {"1", "true", nullptr, true, true, false},
-        {"TRUE", "True", "true", true, false, true},
+        {nullptr, nullptr, nullptr, false, false, false}, {"true", nullptr, nullptr, true, false, false},
+        {"1", "true", nullptr, true, true, false},        {"TRUE", "True", "true", true, false, true},
         {"false", "yes", "1", false, false, false},
     };
     for (const auto& c : cases) {

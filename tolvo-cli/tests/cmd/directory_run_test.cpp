@@ -44,7 +44,8 @@ TEST_F(DirectoryRun, JsonLayoutOrdersFoldersAndRequestsAndResolvesAuthAndVariabl
     dir.write("environments/template.env.json", R"({"variables":[{"key":"tok","default":"from-template"}]})");
     dir.write("2-orders/list.json", R"({"method":"GET","url":")" + url("/orders?k={{api_key}}") + R"(","order":1})");
     dir.write("10-users/folder.json", R"({"name":"Users","auth":{"type":"none"}})");
-    dir.write("10-users/b.json", R"({"name":"B","method":"GET","url":")" + url("/b") + R"(","order":1,"auth":{"type":"inherit"}})");
+    dir.write("10-users/b.json",
+              R"({"name":"B","method":"GET","url":")" + url("/b") + R"(","order":1,"auth":{"type":"inherit"}})");
     dir.write("10-users/a.json", R"({"method":"GET","url":")" + url("/a") + R"(","order":2})");
     dir.write("10-users/admin/login.json", R"({"method":"POST","url":")" + url("/login") + R"(","order":3})");
     dir.write("root.json", R"({"method":"GET","url":")" + url("/root") + R"(","auth":{"type":"inherit"}})");
@@ -54,7 +55,8 @@ TEST_F(DirectoryRun, JsonLayoutOrdersFoldersAndRequestsAndResolvesAuthAndVariabl
     const auto r = runIn({"--format", "ndjson", "--var", "api_key=override", "--env", "staging", dir.path().string()},
                          {{"TOLVO_VAR_API_KEY", "from-env"}});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(field(r.out, "id"), (std::vector<std::string>{"10-users/b", "10-users/a", "10-users/login", "2-orders/list", "/root"}));
+    EXPECT_EQ(field(r.out, "id"),
+              (std::vector<std::string>{"10-users/b", "10-users/a", "10-users/login", "2-orders/list", "/root"}));
     EXPECT_EQ(field(r.out, "name"), (std::vector<std::string>{"B", "a", "login", "list", "root"}));
     const auto seen = server.requests();
     ASSERT_EQ(seen.size(), 5u);
@@ -73,7 +75,8 @@ TEST_F(DirectoryRun, JsonLayoutFailuresExitTwo) {
         {{{"collection.json", "{}"}, {"users/folder.json", "[1"}},
          "Error: failed to walk directory: error reading folder users: invalid JSON in users/folder.json: "},
         {{{"collection.json", "{}"}, {"users/deep/x.json", R"({"method":1})"}},
-         "Error: failed to walk directory: error reading folder users: error reading users/deep/x.json: invalid JSON: "},
+         "Error: failed to walk directory: error reading folder users: error reading users/deep/x.json: invalid "
+         "JSON: "},
     };
     for (const auto& c : cases) {
         TempDir d;
@@ -88,14 +91,18 @@ TEST_F(DirectoryRun, JsonLayoutFailuresExitTwo) {
 // A collection as the desktop application's git export writes it: quoted ids,
 // the long key names, a body document and a runner preset beside the requests.
 TEST_F(DirectoryRun, YamlDirectoryWrittenByTheExportRuns) {
-    dir.write("collection.yaml", "# Tolvo Collection\nid: \"100\"\nversion: 1\nname: Shop\nauthType: basic\n"
-                                 "authConfigData: '{\"basicUsername\":\"ann\",\"basicPassword\":\"pw\"}'\n");
-    dir.write("users/folder.yaml", "id: \"42\"\nversion: 1\nname: Users\nsortOrder: 2\nauthType: bearer\n"
-                                   "authConfigData: '{\"bearerToken\":\"{{token}}\"}'\n");
-    dir.write("users/POST_create-user.yaml",
-              "id: \"7\"\nversion: 1\nname: Create\nmethod: POST\nurl: " + url("/users") +
-                  "\nsortOrder: 1\nbodyType: raw\nbodyContentType: json\nbodyData:\n    rawJSON: '{\"n\":\"{{name}}\"}'\n"
-                  "authType: inherit\nisAuthOverridden: false\nheaders:\n    - id: \"h\"\n      key: X-Env\n      value: '{{region}}'\n      isEnabled: true\n");
+    dir.write("collection.yaml",
+              "# Tolvo Collection\nid: \"100\"\nversion: 1\nname: Shop\nauthType: basic\n"
+              "authConfigData: '{\"basicUsername\":\"ann\",\"basicPassword\":\"pw\"}'\n");
+    dir.write("users/folder.yaml",
+              "id: \"42\"\nversion: 1\nname: Users\nsortOrder: 2\nauthType: bearer\n"
+              "authConfigData: '{\"bearerToken\":\"{{token}}\"}'\n");
+    dir.write(
+        "users/POST_create-user.yaml",
+        "id: \"7\"\nversion: 1\nname: Create\nmethod: POST\nurl: " + url("/users") +
+            "\nsortOrder: 1\nbodyType: raw\nbodyContentType: json\nbodyData:\n    rawJSON: '{\"n\":\"{{name}}\"}'\n"
+            "authType: inherit\nisAuthOverridden: false\nheaders:\n    - id: \"h\"\n      key: X-Env\n      value: "
+            "'{{region}}'\n      isEnabled: true\n");
     dir.write("users/GET_list-users.yaml", "version: 1\nmethod: GET\nurl: " + url("/users") + "\nsortOrder: 0\n");
     dir.write("orders/GET_all.yaml", "id: \"9\"\nversion: 1\nname: Orders\nmethod: GET\nurl: " + url("/orders") +
                                          "\nauthType: none\nisAuthOverridden: true\n");
@@ -118,7 +125,8 @@ TEST_F(DirectoryRun, YamlDirectoryWrittenByTheExportRuns) {
 }
 
 TEST_F(DirectoryRun, YamlDirectoryFallsBackToTheCollectionAuthAndNamesFromFiles) {
-    dir.write("collection.yaml", "id: 1\nauthType: apiKey\nauthConfigData: '{\"apiKeyName\":\"X-Key\",\"apiKeyValue\":\"k\"}'\n");
+    dir.write("collection.yaml",
+              "id: 1\nauthType: apiKey\nauthConfigData: '{\"apiKeyName\":\"X-Key\",\"apiKeyValue\":\"k\"}'\n");
     dir.write("misc/GET__notes.yaml", "method: GET\nurl: " + url("/n") + "\n");
     dir.write("_notes.yaml", "method: GET\nurl: " + url("/m") + "\nauthConfig: '{\"key\":1}'\nauthType: bearer\n");
     const auto r = runIn({"--format", "ndjson", dir.path().string()}, {{"TOLVO_VAR_apiKey", "x"}});
@@ -139,7 +147,8 @@ TEST_F(DirectoryRun, YamlDirectoryFailuresExitTwo) {
         {{{"collection.yaml", "id: abc"}}, "Error: failed to read collection.yaml: invalid YAML in collection.yaml: "},
         {{{"collection.yaml", ""}, {"f/folder.yaml", "sortOrder: [x]"}},
          "Error: failed to walk directory: error reading folder f: invalid YAML in f/folder.yaml: "},
-        {{{"collection.yaml", ""}, {"GET_x.yaml", "headers: 3"}}, "Error: failed to walk directory: error reading GET_x.yaml: invalid YAML: "},
+        {{{"collection.yaml", ""}, {"GET_x.yaml", "headers: 3"}},
+         "Error: failed to walk directory: error reading GET_x.yaml: invalid YAML: "},
     };
     for (const auto& c : cases) {
         TempDir d;

@@ -21,24 +21,29 @@ tolvo::testkit::ProcessResult cli(std::vector<std::string> args, std::optional<s
 TEST(ValidateCommand, TerminalListingAndExitCodes) {
     TempDir dir;
     dir.write("GET_ok.yaml", "id: \"1\"\nversion: 1\ncollectionId: \"1\"\n");
-    dir.write("environments/dev.yaml", "id: \"2\"\nversion: 1\nvariables:\n  - key: k\n    value: v\n    type: secret\n");
+    dir.write("environments/dev.yaml",
+              "id: \"2\"\nversion: 1\nvariables:\n  - key: k\n    value: v\n    type: secret\n");
     auto r = cli({"validate", "."}, dir.path());
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "\nenvironments/dev.yaml (environment):\n"
-                     "  ⚠ [SECRET_IN_YAML] line 4: secret variable \"k\" has a non-empty value stored in YAML; use a .env file instead\n"
-                     "\n2 files checked: 2 valid, 0 with errors (0 errors, 1 warnings)\n");
+    EXPECT_EQ(r.out,
+              "\nenvironments/dev.yaml (environment):\n"
+              "  ⚠ [SECRET_IN_YAML] line 4: secret variable \"k\" has a non-empty value stored in YAML; use a .env "
+              "file instead\n"
+              "\n2 files checked: 2 valid, 0 with errors (0 errors, 1 warnings)\n");
     dir.write("GET_bad.yaml", "<<<<<<<\n");
     r = cli({"validate", dir.path().string(), "--format", "json"});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.out.find("\n3 files checked: 2 valid, 1 with errors (1 errors, 2 warnings)\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n3 files checked: 2 valid, 1 with errors (1 errors, 2 warnings)\n"), std::string::npos)
+        << r.out;
 }
 
 TEST(ValidateCommand, JsonDocument) {
     TempDir dir;
     auto r = cli({"validate", "--format=json", dir.path().string()});
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out, "{\n  \"files\": [],\n  \"summary\": {\n    \"total_files\": 0,\n    \"valid_files\": 0,\n"
-                     "    \"error_files\": 0,\n    \"total_errors\": 0,\n    \"total_warnings\": 0\n  }\n}\n");
+    EXPECT_EQ(r.out,
+              "{\n  \"files\": [],\n  \"summary\": {\n    \"total_files\": 0,\n    \"valid_files\": 0,\n"
+              "    \"error_files\": 0,\n    \"total_errors\": 0,\n    \"total_warnings\": 0\n  }\n}\n");
     const auto file = dir.write("GET_c.yaml", "x: 1\n<<<<<<< ours\n");
     r = cli({"validate", "-format", "json", file.string()});
     EXPECT_EQ(r.exitCode, 1);
@@ -55,7 +60,8 @@ TEST(ValidateCommand, UsageErrorsExitTwo) {
         std::vector<std::string> args;
         std::string err;
     } cases[] = {
-        {{"validate"}, "Error: path argument required\nUsage: tolvo-cli validate <file|directory> [--format json|terminal]\n"},
+        {{"validate"},
+         "Error: path argument required\nUsage: tolvo-cli validate <file|directory> [--format json|terminal]\n"},
         {{"validate", "/no/such/path"}, "Error: cannot access '/no/such/path': No such file or directory\n"},
     };
     for (const auto& c : cases) {

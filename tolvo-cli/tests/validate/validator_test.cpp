@@ -31,7 +31,8 @@ TEST(ValidateFile, FindingsPerFile) {
         {"GET_a.yaml", "", "request", "MISSING_REQUIRED_FIELD@1 MISSING_REQUIRED_FIELD@1 "},
         {"GET_a.yaml", "version: 1\nid: abc\n", "request", "INVALID_ID_FORMAT@2 "},
         {"collection.yaml", "id: '298356360100184083'\nversion: 2\n", "collection", "INVALID_VERSION@2 "},
-        {"GET_a.yaml", "id: 1\nversion: 1\nmethod: get\nbodyType: json\n", "request", "INVALID_ENUM_VALUE@3 INVALID_ENUM_VALUE@4 "},
+        {"GET_a.yaml", "id: 1\nversion: 1\nmethod: get\nbodyType: json\n", "request",
+         "INVALID_ENUM_VALUE@3 INVALID_ENUM_VALUE@4 "},
         {"GET_a.yaml", "id: [1\n", "request", "INVALID_FIELD_TYPE@1 "},
         {"environments/x.yaml", "# Tolvo Folder\nid: 1\nversion: 1\n", "folder", ""},
         {"environments/dev.yaml",
@@ -59,7 +60,8 @@ TEST(ValidateFile, FindingsCarryFieldValueAndSuggestions) {
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_EQ(errors[0].Message, "field 'id' must be parseable as int64, got \"abc\"");
     EXPECT_EQ(errors[1].Message, "field \"method\" has invalid value \"get\"");
-    EXPECT_EQ(errors[1].Suggestions, (std::vector<std::string>{"DELETE", "GET", "HEAD", "OPTIONS", "PATCH", "POST", "PUT"}));
+    EXPECT_EQ(errors[1].Suggestions,
+              (std::vector<std::string>{"DELETE", "GET", "HEAD", "OPTIONS", "PATCH", "POST", "PUT"}));
     EXPECT_EQ(ValidateFile(dir.file("none.yaml").string(), collector).value_or("").rfind("reading file ", 0), 0u);
 }
 
@@ -70,16 +72,17 @@ TEST(ValidateDirectory, CrossFileRules) {
     dir.write("c/GET_ok.yaml", "id: \"3\"\nversion: 1\ncollectionId: \"2\"\n");
     dir.write("c/GET_broken.yaml", "id: \"4\"\nversion: 1\ncollectionId: \"8\"\nfolderId: \"9\"\n");
     dir.write("c/GET_bad.yaml", "id: [\n");
-    for (const char* p : {"c/f/GET_d1.yaml", "c/f/GET_d2.yaml", "c/f/GET_d3.yaml"}) dir.write(p, "id: \"7\"\nversion: 1\nfolderId: \"1\"\n");
+    for (const char* p : {"c/f/GET_d1.yaml", "c/f/GET_d2.yaml", "c/f/GET_d3.yaml"})
+        dir.write(p, "id: \"7\"\nversion: 1\nfolderId: \"1\"\n");
     dir.write(".git/GET_x.yaml", "broken: [");
     dir.write("c/notes.yml", "broken: [");
     Collector collector;
     ASSERT_EQ(ValidateDirectory(dir.path().string(), collector), std::nullopt);
     std::vector<std::string> paths;
     for (const auto& r : collector.Results()) paths.push_back(r.Path);
-    EXPECT_EQ(paths, (std::vector<std::string>{"c/GET_bad.yaml", "c/GET_broken.yaml", "c/GET_ok.yaml", "c/collection.yaml",
-                                               "c/f/GET_d1.yaml", "c/f/GET_d2.yaml", "c/f/GET_d3.yaml",
-                                               "environments/dev.yaml"}));
+    EXPECT_EQ(paths, (std::vector<std::string>{"c/GET_bad.yaml", "c/GET_broken.yaml", "c/GET_ok.yaml",
+                                               "c/collection.yaml", "c/f/GET_d1.yaml", "c/f/GET_d2.yaml",
+                                               "c/f/GET_d3.yaml", "environments/dev.yaml"}));
     EXPECT_EQ(codes(*collector.find("c/GET_bad.yaml")), "INVALID_FIELD_TYPE@1 w:MISSING_PARENT@1 ");
     EXPECT_EQ(codes(*collector.find("c/GET_broken.yaml")), "w:BROKEN_REFERENCE@1 w:BROKEN_REFERENCE@1 ");
     EXPECT_EQ(collector.find("c/GET_broken.yaml")->Warnings[0].Field, "collectionId");

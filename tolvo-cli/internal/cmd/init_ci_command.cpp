@@ -1,0 +1,77 @@
+#include <filesystem>
+#include <system_error>
+
+#include "internal/cmd/command_flags.h"
+#include "internal/cmd/commands.h"
+#include "internal/config/version.h"
+#include "internal/initci/init_ci.h"
+
+namespace tolvo::cli::cmd {
+
+namespace {
+
+// The nearest directory at or above the working directory holding ".git".
+std::variant<std::string, std::string> findRepoRoot() {
+    std::error_code ec;
+    std::filesystem::path dir = std::filesystem::current_path(ec);
+    if (ec) return std::variant<std::string, std::string>(std::in_place_index<1>, ec.message());
+    while (true) {
+        std::error_code probe;
+        if (std::filesystem::symlink_status(dir / ".git", probe).type() != std::filesystem::file_type::not_found) {
+            return std::variant<std::string, std::string>(std::in_place_index<0>, dir.string());
+        }
+        if (dir == dir.parent_path()) break;
+        dir = dir.parent_path();
+    }
+    return std::variant<std::string, std::string>(std::in_place_index<1>, "not inside a git repository");
+}
+
+}  // namespace
+
+std::string extractMajorMinor(const std::string& version) {
+    const auto first = version.find('.');
+    if (first == std::string::npos) return "0.8";
+    const auto second = version.find('.', first + 1);
+    return version.substr(0, second);
+}
+
+int runInitCICommand(const std::vector<std::string>& args, convert::CommandContext& ctx) {
+    convert::FlagSet flags("init-ci");
+    flags.text("provider", "", "CI provider: github or gitlab (auto-detected if omitted)");
+    flags.text("dir", "", "Path to git sync directory (auto-detected if omitted)");
+    flags.text("preset", "", "Path to runner preset YAML (auto-detected if omitted)");
+    flags.text("env", "", "Environment name (auto-detected if omitted)");
+    flags.boolean("force", false, "Overwrite existing workflow file");
+    const std::string usage = commandUsage(
+        "Usage: tolvo-cli init-ci [--provider github|gitlab] [--preset <path>] [--dir <path>] [--env <name>] [--force]",
+        flags);
+    if (auto stop = parseQuietly(flags, args)) {
+        if (stop->help) {
+            ctx.err << usage;
+            return 0;
+        }
+        ctx.err << stop->message << "\n" << usage << "Error: " << stop->message << "\n";
+        return 2;
+    }
+    auto root = findRepoRoot();
+    if (root.index() == 1) {
+        ctx.err << "✗ Could not find git repository root: " << std::get<1>(root) << "\n";
+        return 2;
+    }
+    const initci::Options options{flags.value("provider"), flags.value("dir"),
+                                  flags.value("preset"),   flags.value("env"),
+                                  flags.isOn("force"),     extractMajorMinor(std::string(kVersion))};
+    auto result = initci::Run(std::get<0>(root), options, ctx.err);
+    if (auto* failure = std::get_if<initci::Failure>(&result)) {
+        if (failure->error) {
+            ctx.err << "✗ " << failure->error->text() << "\n";
+            if (!failure->error->hint.empty()) ctx.err << "  Hint: " << failure->error->hint << "\n";
+        } else {
+            ctx.err << "✗ " << failure->text << "\n";
+        }
+        return 2;
+    }
+    return 0;
+}
+
+}  // namespace tolvo::cli::cmd

@@ -1,0 +1,150 @@
+#include "internal/cmd/command_flags.h"
+#include "internal/cmd/commands.h"
+#include "internal/cmd/run_report.h"
+#include "internal/cmd/var_flags.h"
+#include "internal/config/payload_reader.h"
+#include "internal/config/stored_body.h"
+#include "internal/gitfs/entity_reader.h"
+#include "internal/output/quote_text.h"
+#include "internal/preset/payload_builder.h"
+#include "internal/preset/validation.h"
+
+namespace tolvo::cli::cmd {
+
+namespace {
+
+constexpr const char* kRunUsage =
+    "Usage: tolvo-cli run --preset <file> --dir <dir> [flags]\n"
+    "       tolvo-cli run --file <request.yaml> [--env <env.yaml>] [flags]";
+
+convert::FlagSet runFlagSet() {
+    convert::FlagSet flags("run");
+    flags.text("preset", "", "Path to runner preset YAML file");
+    flags.text("dir", "", "Path to git sync directory (required with --preset)");
+    flags.text("file", "", "Path to a single request YAML file to execute");
+    flags.text("env", "", "Environment name (with --preset/--dir) or path to environment YAML file (with --file)");
+    flags.text("format", "terminal", "Output format: terminal, ndjson, junit, json");
+    flags.boolean("bail", false, "Stop on first test failure");
+    flags.text("debug", "", "Log level: debug, info, warning, error (stderr + Loki)");
+    flags.repeated("var", "Variable override in key=value format (repeatable)");
+    return flags;
+}
+
+struct RunFlags {
+    std::string preset, dir, file, env, format, debug;
+    bool bail = false;
+    VarFlags vars;
+};
+
+template <typename T>
+std::vector<T> pairs(const std::vector<convert::HeaderExport>& list) {
+    std::vector<T> out;
+    for (const auto& h : list) out.push_back({h.Key, h.Value, h.IsEnabled});
+    return out;
+}
+
+config::InputPayload singleRequestPayload(const convert::RequestExport& r) {
+    config::Request q;
+    q.id = std::to_string(r.ID);
+    q.name = r.Name;
+    q.method = r.Method;
+    q.url = r.URL;
+    q.headers = pairs<config::Header>(r.Headers);
+    q.parameters = pairs<config::Parameter>(r.Parameters);
+    q.body = config::convertStoredBody(r.BodyType, r.BodyContentType, r.BodyData);
+    q.prescript = r.Prescript;
+    q.postscript = r.Postscript;
+    q.timeout = 30;
+    q.followRedirects = true;
+    config::InputPayload p;
+    p.version = "1.0";
+    p.mode = "sequential";
+    p.parallelLimit = 0;
+    p.requests.push_back(std::move(q));
+    return p;
+}
+
+}  // namespace
+
+int runSingleFileCommand(const std::string& file, const std::string& envFile, const std::string& format, bool bail,
+                         const std::string& debug, const std::map<std::string, std::string>& vars,
+                         convert::CommandContext& ctx) {
+    auto read = gitfs::ReadRequest(file);
+    if (!read) {
+        ctx.err << "Error reading request file: " << read.error() << "\n";
+        return 2;
+    }
+    for (const auto& w : read->warnings) ctx.err << "⚠ " << w << "\n";
+    config::InputPayload payload = singleRequestPayload(read->request);
+    if (!envFile.empty()) {
+        auto env = gitfs::ReadEnvironment(envFile);
+        if (!env) {
+            ctx.err << "Error reading environment file: " << env.error() << "\n";
+            return 2;
+        }
+        for (const auto& v : env->Variables) {
+            if (!v.Enabled) continue;
+            payload.variables[v.Key] = v.Value;
+            payload.environmentVariables[v.Key] = v.Value;
+        }
+    }
+    for (const auto& [k, v] : vars) payload.variables[k] = v;
+    if (auto problem = config::Validate(payload)) {
+        ctx.err << "✗ " << *problem << "\n";
+        return 2;
+    }
+    config::ApplyDefaults(payload);
+    CommandLogger log(debug, ctx.err);
+    return runAndReport(std::move(payload), format, bail, ctx, log.get(), DocumentProgress::TerminalBlocks);
+}
+
+int runPresetCommand(const std::vector<std::string>& args, convert::CommandContext& ctx) {
+    convert::FlagSet flags = runFlagSet();
+    const std::string usage = commandUsage(kRunUsage, flags);
+    if (auto stop = parseQuietly(flags, args)) {
+        if (stop->help) {
+            ctx.err << usage;
+            return 0;
+        }
+        ctx.err << stop->message << "\n" << usage << "Error: " << stop->message << "\n";
+        return 2;
+    }
+    RunFlags f{flags.value("preset"), flags.value("dir"),   flags.value("file"), flags.value("env"),
+               flags.value("format"), flags.value("debug"), flags.isOn("bail"),  {}};
+    for (const auto& v : flags.values("var")) {
+        if (auto problem = f.vars.Set(v)) {
+            const std::string message = "invalid value " + tolvo::cli::quoted(v) + " for flag -var: " + *problem;
+            ctx.err << message << "\n" << usage << "Error: " << message << "\n";
+            return 2;
+        }
+    }
+    if (!f.file.empty() && !f.preset.empty()) {
+        ctx.err << "Error: use --file or --preset, not both\n" << usage;
+        return 2;
+    }
+    if (!f.file.empty()) return runSingleFileCommand(f.file, f.env, f.format, f.bail, f.debug, f.vars.values(), ctx);
+    if (f.preset.empty()) {
+        ctx.err << "Error: either --preset or --file flag is required\n" << usage;
+        return 2;
+    }
+    if (f.dir.empty()) {
+        ctx.err << "Error: --dir flag is required when using --preset\n" << usage;
+        return 2;
+    }
+    auto built = preset::BuildPayloadFromPreset(f.preset, f.dir, f.env, f.vars.values(), ctx.err);
+    if (auto* failure = std::get_if<preset::BuildFailure>(&built)) {
+        ctx.err << "✗ " << failure->shown() << "\n";
+        return 2;
+    }
+    config::InputPayload payload = std::move(std::get<config::InputPayload>(built));
+    const preset::Findings findings = preset::ValidatePayloadPhase2(payload);
+    for (const auto& w : findings.warnings) ctx.err << "⚠ " << w.text() << "\n";
+    if (!findings.errors.empty()) {
+        for (const auto& e : findings.errors) ctx.err << "✗ " << e.text() << "\n";
+        return 2;
+    }
+    CommandLogger log(f.debug, ctx.err);
+    return runAndReport(std::move(payload), f.format, f.bail, ctx, log.get(), DocumentProgress::ProgressLines);
+}
+
+}  // namespace tolvo::cli::cmd

@@ -1,0 +1,231 @@
+#include "internal/inspect/inspect.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "internal/output/json_text.h"
+#include "internal/preset/references.h"
+#include "internal/preset/validation.h"
+
+namespace tolvo::cli::inspect {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+const convert::CollectionExport* collectionOf(const convert::RunnerPresetExport& p,
+                                              const preset::ScannedDirectory& dir) {
+    return preset::presetCollection(p, dir);
+}
+
+std::string padded(const std::string& text, std::size_t width) {
+    return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+}
+
+std::string upper(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return s;
+}
+
+template <typename T, typename F>
+ordered_json listOrNull(const std::vector<T>& items, F toJson) {
+    if (items.empty()) return nullptr;
+    ordered_json out = ordered_json::array();
+    for (const auto& i : items) out.push_back(toJson(i));
+    return out;
+}
+
+ordered_json resultJson(const InspectResult& r) {
+    ordered_json preset{{"name", r.preset.name},
+                        {"file", r.preset.file},
+                        {"requestCount", r.preset.requestCount},
+                        {"executionMode", r.preset.executionMode},
+                        {"delay", r.preset.delay}};
+    if (r.preset.parallelLimit != 0) preset["parallelLimit"] = r.preset.parallelLimit;
+    ordered_json j{{"preset", preset}};
+    if (r.environment) {
+        j["environment"] = {{"name", r.environment->name},
+                            {"file", r.environment->file},
+                            {"variableCount", r.environment->variableCount}};
+    }
+    j["variables"] = listOrNull(r.variables, [](const VariableInfo& v) {
+        return ordered_json{{"key", v.key}, {"source", v.source}, {"type", v.type}, {"resolved", v.resolved}};
+    });
+    j["ciSecrets"] = listOrNull(r.ciSecrets, [](const std::string& s) { return ordered_json(s); });
+    if (r.auth) {
+        j["auth"] = {
+            {"type", r.auth->type},
+            {"inherited", r.auth->inherited},
+            {"dependencies", listOrNull(r.auth->dependencies, [](const std::string& s) { return ordered_json(s); })}};
+    }
+    j["scripts"] = {{"preRequest", r.scripts.preRequest}, {"postRequest", r.scripts.postRequest}};
+    j["warnings"] = listOrNull(r.warnings, [](const WarningInfo& w) {
+        return ordered_json{{"code", w.code}, {"message", w.message}};
+    });
+    j["requests"] = listOrNull(r.requests, [](const RequestInfo& q) {
+        return ordered_json{{"id", q.id}, {"name", q.name}, {"method", q.method}, {"url", q.url}};
+    });
+    return j;
+}
+
+std::string statusOf(const VariableInfo& v) {
+    if (!v.resolved) return "✗ unresolved";
+    if (v.type == "secret") return "✗ needs CI secret";
+    if (v.source == "cli-override") return "✓ resolved (via --var)";
+    return "✓ resolved";
+}
+
+std::string boxLine(const char* label, const std::string& value) {
+    return std::string("│  ") + label + padded(value, 40) + "│\n";
+}
+
+}  // namespace
+
+void extractVars(const std::string& text, std::set<std::string>& into) {
+    for (auto& name : preset::variableReferences(text)) into.insert(std::move(name));
+}
+
+std::variant<InspectResult, CLIError> Run(const convert::RunnerPresetExport& p, const preset::ScannedDirectory& dir,
+                                          const std::string& envName, const std::string& presetPath,
+                                          const std::map<std::string, std::string>& vars) {
+    InspectResult r;
+    r.preset = {p.Name, presetPath, 0, p.ExecutionMode, p.DelayBetweenRequests, p.ParallelLimit};
+    const convert::CollectionExport* collection = collectionOf(p, dir);
+    if (!collection) return CLIError::make("TOLVO-E004", "No collections found in directory");
+
+    std::vector<const convert::RequestExport*> found;
+    std::set<std::int64_t> seen;
+    for (const auto id : p.SelectedRequestIds) {
+        const auto it = dir.Requests.find(id);
+        if (it == dir.Requests.end() || !seen.insert(id).second) continue;
+        found.push_back(&it->second);
+        r.requests.push_back({std::to_string(id), it->second.Name, it->second.Method, it->second.URL});
+    }
+    r.preset.requestCount = static_cast<int>(found.size());
+
+    std::map<std::string, std::string> envTypes;
+    std::vector<std::string> envOrder;
+    if (!envName.empty()) {
+        if (const auto it = dir.Environments.find(preset::lowerCase(envName)); it != dir.Environments.end()) {
+            for (const auto& v : it->second.Variables) {
+                if (!v.Enabled) continue;
+                if (!envTypes.contains(v.Key)) envOrder.push_back(v.Key);
+                envTypes[v.Key] = v.Type;
+            }
+            r.environment =
+                EnvironmentInfo{it->second.Name, "./environments/" + preset::lowerCase(it->second.Name) + ".yaml",
+                                static_cast<int>(envTypes.size())};
+        }
+    }
+    std::set<std::string> collectionVars;
+    for (const auto& v : collection->Variables) collectionVars.insert(v.Key);
+
+    std::set<std::string> referenced;
+    for (const auto* q : found) {
+        extractVars(q->URL, referenced);
+        for (const auto& h : q->Headers) extractVars(h.Value, referenced);
+        for (const auto& h : q->Parameters) extractVars(h.Value, referenced);
+        extractVars(q->BodyData, referenced);
+    }
+    extractVars(collection->AuthConfigData, referenced);
+
+    std::map<std::string, VariableInfo> classified;
+    for (const auto& name : referenced) {
+        if (vars.contains(name))
+            classified[name] = {name, "cli-override", "default", true};
+        else if (envTypes.contains(name))
+            classified[name] = {name, "environment", envTypes[name], true};
+        else if (collectionVars.contains(name))
+            classified[name] = {name, "collection", "default", true};
+        else
+            classified[name] = {name, "unresolved", "unknown", false};
+    }
+    for (const auto& name : collectionVars)
+        classified.try_emplace(name, VariableInfo{name, "collection", "default", true});
+    for (const auto& name : envOrder)
+        classified.try_emplace(name, VariableInfo{name, "environment", envTypes[name], true});
+    for (const auto& [name, v] : classified) {
+        r.variables.push_back(v);
+        if (v.type == "secret" || !v.resolved) r.ciSecrets.push_back(name);
+    }
+
+    if (!collection->AuthType.empty() && collection->AuthType != "none") {
+        std::set<std::string> deps;
+        extractVars(collection->AuthConfigData, deps);
+        r.auth = AuthInfo{collection->AuthType, false, {deps.begin(), deps.end()}};
+    }
+    for (const auto* q : found) {
+        r.scripts.preRequest += q->Prescript.empty() ? 0 : 1;
+        r.scripts.postRequest += q->Postscript.empty() ? 0 : 1;
+    }
+    r.scripts.preRequest += collection->Prescript.empty() ? 0 : 1;
+    r.scripts.postRequest += collection->Postscript.empty() ? 0 : 1;
+    for (const auto& w : preset::ValidateStructureAndAuth(p, dir, envName).warnings)
+        r.warnings.push_back({w.code, w.message});
+    return r;
+}
+
+void FormatTerminal(std::ostream& out, const InspectResult& r) {
+    const std::size_t rule = r.preset.name.size() < 43 ? 43 - r.preset.name.size() : 1;
+    std::string top = "╭─ Preset: " + r.preset.name + " ";
+    for (std::size_t i = 0; i < rule; ++i) top += "─";
+    out << top << "╮\n";
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "%d (%s, %.1fs delay)", r.preset.requestCount, r.preset.executionMode.c_str(),
+                  r.preset.delay);
+    out << boxLine("Requests:    ", buf);
+    if (r.environment) {
+        out << boxLine("Environment: ",
+                       r.environment->name + " (" + std::to_string(r.environment->variableCount) + " variables)");
+    }
+    if (r.auth) out << boxLine("Auth:        ", r.auth->type + " token");
+    out << boxLine("Scripts:     ", std::to_string(r.scripts.preRequest) + " pre-request, " +
+                                        std::to_string(r.scripts.postRequest) + " post-request");
+    std::string bottom = "╰";
+    for (int i = 0; i < 55; ++i) bottom += "─";
+    out << bottom << "╯\n\n";
+    if (!r.variables.empty()) {
+        out << "Variables:\n"
+            << "  " << padded("KEY", 20) << " " << padded("SOURCE", 15) << " " << padded("TYPE", 10) << " STATUS\n";
+        for (const auto& v : r.variables) {
+            out << "  " << padded(v.key, 20) << " " << padded(v.source, 15) << " " << padded(v.type, 10) << " "
+                << statusOf(v) << "\n";
+        }
+        out << "\n";
+    }
+    if (r.auth && !r.auth->dependencies.empty()) {
+        out << "Auth Dependencies:\n";
+        for (const auto& d : r.auth->dependencies) {
+            std::string type = "default";
+            for (const auto& v : r.variables) {
+                if (v.key == d) type = v.type;
+            }
+            out << "  " << r.auth->type << " → {{" << d << "}} (" << type << ")\n";
+        }
+        out << "\n";
+    }
+    if (!r.warnings.empty()) {
+        out << "Warnings:\n";
+        for (const auto& w : r.warnings) out << "  " << w.code << "  " << w.message << "\n";
+        out << "\n";
+    }
+    if (!r.ciSecrets.empty()) {
+        out << "CI Secrets Required:\n";
+        for (const auto& s : r.ciSecrets) out << "  " << s << "\n";
+        out << "\n  ℹ Add these as secrets in your CI provider, then pass via --var:\n    ";
+        for (std::size_t i = 0; i < r.ciSecrets.size(); ++i) {
+            out << (i ? " " : "") << "--var " << r.ciSecrets[i] << "=$" << upper(r.ciSecrets[i]);
+        }
+        out << "\n";
+    }
+}
+
+std::optional<std::string> FormatJSON(std::ostream& out, const InspectResult& r) {
+    out << jsonDocument(resultJson(r));
+    out.flush();
+    if (!out) return std::string("write error");
+    return std::nullopt;
+}
+
+}  // namespace tolvo::cli::inspect

@@ -1,0 +1,58 @@
+#include "internal/preset/auth_chain.h"
+
+#include <set>
+
+#include "internal/config/stored_auth.h"
+
+namespace tolvo::cli::preset {
+
+namespace {
+
+// The first folder up the chain that defines an auth; cycles and missing
+// folders end the walk.
+const convert::FolderExport* walkFolderAuth(std::optional<std::int64_t> folderId, const ScannedDirectory& dir) {
+    std::set<std::int64_t> seen;
+    while (folderId) {
+        if (!seen.insert(*folderId).second) return nullptr;
+        const auto it = dir.Folders.find(*folderId);
+        if (it == dir.Folders.end()) return nullptr;
+        if (definesAuth(it->second.AuthType)) return &it->second;
+        folderId = it->second.ParentFolderId;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool definesAuth(const std::string& storedType) {
+    const std::string t = config::runAuthType(storedType);
+    return !t.empty() && t != "none" && t != "inherit";
+}
+
+config::AuthConfig parseAuthConfig(const std::string& storedType, const std::string& data) {
+    return config::authFromSettings(config::runAuthType(storedType), data);
+}
+
+std::optional<config::AuthConfig> resolveAuth(const convert::RequestExport& request, const ScannedDirectory& dir,
+                                              const convert::CollectionExport* collection) {
+    const std::string own = config::runAuthType(request.AuthType);
+    if (own == "none") return std::nullopt;
+    if (!own.empty() && own != "inherit") return parseAuthConfig(request.AuthType, request.AuthConfigData);
+    if (request.FolderId) {
+        if (const auto* folder = walkFolderAuth(request.FolderId, dir)) {
+            return parseAuthConfig(folder->AuthType, folder->AuthConfigData);
+        }
+    }
+    if (collection && definesAuth(collection->AuthType)) {
+        return parseAuthConfig(collection->AuthType, collection->AuthConfigData);
+    }
+    return std::nullopt;
+}
+
+bool hasAuthInChain(const convert::RequestExport& request, const ScannedDirectory& dir,
+                    const convert::CollectionExport* collection) {
+    if (request.FolderId && walkFolderAuth(request.FolderId, dir)) return true;
+    return collection && definesAuth(collection->AuthType);
+}
+
+}  // namespace tolvo::cli::preset

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "internal/config/run_payload.h"
+#include "internal/preset/scan.h"
+
+namespace tolvo::cli::preset {
+
+// A stored auth type that gives credentials of its own (not empty, "none"
+// or "inherit", in any of the spellings the directory writer uses).
+bool definesAuth(const std::string& storedType);
+
+// The run auth of a stored type and its settings text.
+config::AuthConfig parseAuthConfig(const std::string& storedType, const std::string& data);
+
+// The auth a request runs with: its own, or inherited through its folders
+// (a folder's "none" passes the question to its parent) up to the collection.
+std::optional<config::AuthConfig> resolveAuth(const convert::RequestExport& request, const ScannedDirectory& dir,
+                                              const convert::CollectionExport* collection);
+
+// True when inheritance from the request's folder reaches an auth.
+bool hasAuthInChain(const convert::RequestExport& request, const ScannedDirectory& dir,
+                    const convert::CollectionExport* collection);
+
+}  // namespace tolvo::cli::preset

@@ -1,0 +1,166 @@
+#include "internal/preset/payload_builder.h"
+
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+#include "internal/config/payload_reader.h"
+#include "internal/config/stored_body.h"
+#include "internal/gitfs/entity_reader.h"
+#include "internal/output/quote_text.h"
+#include "internal/preset/auth_chain.h"
+#include "internal/preset/scan.h"
+#include "internal/preset/validation.h"
+
+namespace tolvo::cli::preset {
+
+namespace {
+
+namespace fs = std::filesystem;
+using convert::RequestExport;
+
+BuildFailure failure(const char* code, std::string message) {
+    return {CLIError::make(code, std::move(message)), {}};
+}
+
+bool pathExists(const std::string& path) {
+    std::error_code ec;
+    return fs::symlink_status(path, ec).type() != fs::file_type::not_found;
+}
+
+// The requests in `order` first (each once, only those given), then the rest as given.
+std::vector<const RequestExport*> reorderRequests(const std::vector<const RequestExport*>& requests,
+                                                  const std::vector<std::int64_t>& order) {
+    std::map<std::int64_t, const RequestExport*> byId;
+    for (const auto* r : requests) byId.emplace(r->ID, r);
+    std::vector<const RequestExport*> out;
+    std::set<std::int64_t> taken;
+    for (const auto id : order) {
+        const auto it = byId.find(id);
+        if (it != byId.end() && taken.insert(id).second) out.push_back(it->second);
+    }
+    for (const auto* r : requests) {
+        if (taken.insert(r->ID).second) out.push_back(r);
+    }
+    return out;
+}
+
+template <typename T>
+std::vector<T> pairs(const std::vector<convert::HeaderExport>& list) {
+    std::vector<T> out;
+    for (const auto& h : list) out.push_back({h.Key, h.Value, h.IsEnabled});
+    return out;
+}
+
+config::Request convertRequest(const RequestExport& r, const ScannedDirectory& dir,
+                               const convert::CollectionExport* collection) {
+    config::Request out;
+    out.id = std::to_string(r.ID);
+    out.name = r.Name;
+    out.method = r.Method;
+    out.url = r.URL;
+    out.prescript = r.Prescript;
+    out.postscript = r.Postscript;
+    out.folderId = r.FolderId ? std::to_string(*r.FolderId) : "";
+    out.headers = pairs<config::Header>(r.Headers);
+    out.parameters = pairs<config::Parameter>(r.Parameters);
+    out.body = config::convertStoredBody(r.BodyType, r.BodyContentType, r.BodyData);
+    out.auth = resolveAuth(r, dir, collection);
+    out.timeout = 30;
+    out.followRedirects = true;
+    return out;
+}
+
+void warn(std::ostream& err, const std::string& text) {
+    err << "  ⚠ " << text << "\n";
+}
+
+}  // namespace
+
+std::variant<config::InputPayload, BuildFailure> BuildPayloadFromPreset(
+    const std::string& presetPath, const std::string& dir, const std::string& envName,
+    const std::map<std::string, std::string>& overrides, std::ostream& err) {
+    if (!pathExists(presetPath)) return failure("TOLVO-E001", "Preset file not found: " + presetPath);
+    if (!pathExists(dir)) return failure("TOLVO-E003", "Directory not found: " + dir);
+    auto preset = gitfs::ReadRunnerPreset(presetPath);
+    if (!preset) return failure("TOLVO-E002", "Invalid preset YAML: " + preset.error());
+    auto scanned = ScanDirectory(dir);
+    if (!scanned) return failure("TOLVO-E003", "Error scanning directory: " + scanned.error());
+    const ScannedDirectory& index = *scanned;
+    for (const auto& w : index.Warnings) warn(err, w);
+    if (index.Collections.empty()) return failure("TOLVO-E004", "No collections found in directory");
+
+    const Findings structure = ValidateStructureAndAuth(*preset, index, envName);
+    for (const auto& w : structure.warnings) warn(err, w.text());
+    if (!structure.errors.empty()) return BuildFailure{structure.errors.front(), {}};
+
+    const convert::CollectionExport* collection = presetCollection(*preset, index);
+    if (!collection) {
+        return failure("TOLVO-E004",
+                       "Collection ID " + std::to_string(preset->CollectionId.value_or(0)) + " not found in directory");
+    }
+
+    const auto& selected = preset->SelectedRequestIds;
+    std::size_t found = 0;
+    for (const auto id : selected) found += index.Requests.contains(id) ? 1 : 0;
+    std::vector<const RequestExport*> runList;
+    std::vector<std::string> missing;
+    std::set<std::int64_t> seen;
+    for (const auto id : selected) {
+        if (!seen.insert(id).second) continue;
+        if (const auto it = index.Requests.find(id); it != index.Requests.end())
+            runList.push_back(&it->second);
+        else {
+            missing.push_back(CLIError::make("TOLVO-W002", "Missing request: preset references ID \"" +
+                                                               std::to_string(id) + "\" — skipping (" +
+                                                               std::to_string(found) + " of " +
+                                                               std::to_string(selected.size()) + " will run)")
+                                  .text());
+        }
+    }
+    if (runList.empty()) {
+        return failure("TOLVO-E005", "No matching requests: none of the preset's request IDs exist in directory");
+    }
+    runList = reorderRequests(runList, preset->RequestOrder.empty() ? selected : preset->RequestOrder);
+
+    config::InputPayload p;
+    p.version = "1.0";
+    p.mode = preset->ExecutionMode;
+    p.delay = preset->DelayBetweenRequests;
+    p.parallelLimit = static_cast<int>(preset->ParallelLimit);
+    for (const auto* r : runList) p.requests.push_back(convertRequest(*r, index, collection));
+
+    if (!envName.empty()) {
+        const auto it = index.Environments.find(lowerCase(envName));
+        if (it == index.Environments.end()) {
+            return failure("TOLVO-E006", "Environment not found: " + tolvo::cli::quoted(envName) +
+                                             " — available: " + environmentNames(index));
+        }
+        for (const auto& v : it->second.Variables) {
+            if (v.Enabled) p.environmentVariables[v.Key] = v.Value;
+        }
+    }
+    for (const auto& v : collection->Variables) p.variables[v.Key] = v.Value;
+    for (const auto& [k, v] : p.environmentVariables) p.variables[k] = v;
+    for (const auto& [k, v] : overrides) {
+        p.variables[k] = v;
+        if (p.environmentVariables.contains(k)) p.environmentVariables[k] = v;
+    }
+    if (!collection->Prescript.empty() || !collection->Postscript.empty()) {
+        p.collectionScripts = config::ScriptPair{collection->Prescript, collection->Postscript};
+    }
+    std::set<std::int64_t> folderIds;
+    for (const auto* r : runList) {
+        if (!r->FolderId || !folderIds.insert(*r->FolderId).second) continue;
+        const auto it = index.Folders.find(*r->FolderId);
+        if (it == index.Folders.end() || (it->second.Prescript.empty() && it->second.Postscript.empty())) continue;
+        p.folderScripts.push_back(
+            {std::to_string(it->first), it->second.Name, it->second.Prescript, it->second.Postscript});
+    }
+    for (const auto& m : missing) warn(err, m);
+    if (auto problem = config::Validate(p)) return BuildFailure{std::nullopt, *problem};
+    config::ApplyDefaults(p);
+    return p;
+}
+
+}  // namespace tolvo::cli::preset

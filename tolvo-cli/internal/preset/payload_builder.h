@@ -1,0 +1,31 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <variant>
+
+#include "internal/config/cli_error.h"
+#include "internal/config/run_payload.h"
+#include "internal/convert/parse_result.h"
+
+namespace tolvo::cli::preset {
+
+// Why a payload could not be built: a structured error, or the payload
+// check's text.
+struct BuildFailure {
+    std::optional<CLIError> error;
+    std::string text;
+    std::string shown() const { return error ? error->text() : text; }
+};
+
+// The run payload of a runner preset of the YAML directory `dir`: the
+// selected requests in the preset's order with inherited auth, the
+// collection's, environment's and override variables, and the scripts.
+// Warnings go to `err` as "  ⚠ " lines while the payload is built.
+std::variant<config::InputPayload, BuildFailure> BuildPayloadFromPreset(
+    const std::string& presetPath, const std::string& dir, const std::string& envName,
+    const std::map<std::string, std::string>& overrides, std::ostream& err);
+
+}  // namespace tolvo::cli::preset

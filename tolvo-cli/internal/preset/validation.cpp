@@ -1,0 +1,166 @@
+#include "internal/preset/validation.h"
+
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "internal/config/stored_auth.h"
+#include "internal/output/quote_text.h"
+#include "internal/preset/auth_chain.h"
+#include "internal/preset/references.h"
+
+namespace tolvo::cli::preset {
+
+namespace {
+
+using nlohmann::json;
+
+std::string requestLabel(const convert::RequestExport& r) {
+    return "Request " + std::to_string(r.ID) + " (" + r.Name + ")";
+}
+
+bool isValidJSON(const std::string& text) {
+    return !json::parse(text, nullptr, false).is_discarded();
+}
+
+// A required field of the request's own auth settings that holds no text.
+void validateAuthFields(const std::string& storedType, const std::string& data, const std::string& label,
+                        Findings& out) {
+    if (!json::parse(data, nullptr, false).is_object()) return;
+    const std::string type = config::runAuthType(storedType);
+    const config::AuthConfig auth = config::authFromSettings(type, data);
+    if (type == "basic" && auth.username.empty())
+        out.add(CLIError::make("TOLVO-W004", label + " has basic auth but username is empty"));
+    if (type == "bearer" && auth.token.empty())
+        out.add(CLIError::make("TOLVO-W003", label + " has bearer auth but token is empty"));
+    if (type == "apikey" && auth.key.empty())
+        out.add(CLIError::make("TOLVO-W005", label + " has apikey auth but key is empty"));
+    if (type == "jwt" && auth.secret.empty())
+        out.add(CLIError::make("TOLVO-W006", label + " has JWT auth but secret is empty"));
+}
+
+void checkRequest(const convert::RequestExport& r, const ScannedDirectory& dir,
+                  const convert::CollectionExport* collection, Findings& out) {
+    const std::string label = requestLabel(r);
+    if (r.FolderId && !dir.Folders.contains(*r.FolderId)) {
+        out.add(CLIError::make("TOLVO-E012", label + " references missing folder ID " + std::to_string(*r.FolderId)));
+    }
+    const std::string type = config::runAuthType(r.AuthType);
+    if (type == "inherit" && r.IsAuthOverridden && !hasAuthInChain(r, dir, collection)) {
+        out.add(CLIError::make("TOLVO-E013", label + " inherits auth but chain resolves to nothing (all ancestors have "
+                                                     "authType=none or inherit)"));
+    }
+    if (!r.AuthConfigData.empty() && !type.empty() && type != "inherit" && type != "none") {
+        if (!isValidJSON(r.AuthConfigData))
+            out.add(CLIError::make("TOLVO-E014", label + " has invalid authConfigData JSON"));
+        else
+            validateAuthFields(r.AuthType, r.AuthConfigData, label, out);
+    }
+}
+
+void checkScript(const ScriptChecker& checker, const std::string& script, const std::string& label, bool pre,
+                 Findings& out) {
+    if (!checker || script.empty()) return;
+    if (auto error = checker(script)) {
+        out.add(CLIError::make(pre ? "TOLVO-E015" : "TOLVO-E016",
+                               "Syntax error in " + label + " " + (pre ? "prescript" : "postscript") + ": " + *error));
+    }
+}
+
+void scanVariables(const std::string& text, const std::string& place, const config::InputPayload& p, Findings& out) {
+    for (const auto& name : variableReferences(text)) {
+        if (!p.variables.contains(name))
+            out.add(CLIError::make("TOLVO-W001", "Unresolved variable {{" + name + "}} in " + place));
+    }
+}
+
+}  // namespace
+
+const convert::CollectionExport* presetCollection(const convert::RunnerPresetExport& preset,
+                                                  const ScannedDirectory& dir) {
+    if (preset.CollectionId) {
+        const auto it = dir.Collections.find(*preset.CollectionId);
+        return it == dir.Collections.end() ? nullptr : &it->second;
+    }
+    return dir.Collections.empty() ? nullptr : &dir.Collections.begin()->second;
+}
+
+std::string environmentNames(const ScannedDirectory& dir) {
+    std::string out;
+    for (const auto& [name, env] : dir.Environments) out += (out.empty() ? "" : ", ") + name;
+    return out;
+}
+
+Findings ValidateStructureAndAuth(const convert::RunnerPresetExport& preset, const ScannedDirectory& dir,
+                                  const std::string& envName) {
+    Findings out;
+    if (preset.CollectionId && !dir.Collections.contains(*preset.CollectionId)) {
+        out.add(CLIError::make("TOLVO-E004",
+                               "Collection ID " + std::to_string(*preset.CollectionId) + " not found in directory"));
+        return out;
+    }
+    const convert::CollectionExport* collection = presetCollection(preset, dir);
+    if (!envName.empty() && !dir.Environments.contains(lowerCase(envName))) {
+        out.add(CLIError::make("TOLVO-E006", "Environment not found: " + tolvo::cli::quoted(envName) +
+                                                 " — available: " + environmentNames(dir)));
+    }
+    bool anyFound = false;
+    for (const auto id : preset.SelectedRequestIds) {
+        if (dir.Requests.contains(id))
+            anyFound = true;
+        else
+            out.add(CLIError::make("TOLVO-W002",
+                                   "Missing request: preset references ID \"" + std::to_string(id) + "\" — skipping"));
+    }
+    if (!preset.SelectedRequestIds.empty() && !anyFound) {
+        out.add(
+            CLIError::make("TOLVO-E005", "No matching requests: none of the preset's request IDs exist in directory"));
+    }
+    std::set<std::int64_t> folderIds;
+    for (const auto id : preset.SelectedRequestIds) {
+        const auto it = dir.Requests.find(id);
+        if (it == dir.Requests.end()) continue;
+        checkRequest(it->second, dir, collection, out);
+        if (it->second.FolderId) folderIds.insert(*it->second.FolderId);
+    }
+    for (const auto fid : folderIds) {
+        const auto it = dir.Folders.find(fid);
+        if (it == dir.Folders.end() || !it->second.ParentFolderId) continue;
+        const std::int64_t parent = *it->second.ParentFolderId;
+        if (!dir.Folders.contains(parent)) {
+            out.add(CLIError::make("TOLVO-E012", "Folder " + std::to_string(fid) + " (" + it->second.Name +
+                                                     ") references missing parent folder ID " +
+                                                     std::to_string(parent)));
+        }
+    }
+    return out;
+}
+
+Findings ValidatePayloadPhase2(const config::InputPayload& p, const ScriptChecker& checker) {
+    Findings out;
+    if (p.collectionScripts) {
+        checkScript(checker, p.collectionScripts->prescript, "collection", true, out);
+        checkScript(checker, p.collectionScripts->postscript, "collection", false, out);
+    }
+    for (const auto& f : p.folderScripts) {
+        const std::string label = "folder " + f.folderId + " (" + f.name + ")";
+        checkScript(checker, f.prescript, label, true, out);
+        checkScript(checker, f.postscript, label, false, out);
+    }
+    for (std::size_t i = 0; i < p.requests.size(); ++i) {
+        const config::Request& r = p.requests[i];
+        const std::string label = "request " + std::to_string(i) + " (" + r.name + ")";
+        scanVariables(r.url, label + " URL", p, out);
+        for (const auto& h : r.headers) {
+            if (h.enabled) scanVariables(h.value, label + " header " + tolvo::cli::quoted(h.key), p, out);
+        }
+        for (const auto& q : r.parameters) {
+            if (q.enabled) scanVariables(q.value, label + " param " + tolvo::cli::quoted(q.key), p, out);
+        }
+        if (r.body) scanVariables(r.body->content, label + " body", p, out);
+        checkScript(checker, r.prescript, label, true, out);
+        checkScript(checker, r.postscript, label, false, out);
+    }
+    return out;
+}
+
+}  // namespace tolvo::cli::preset

@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testing/loopback_server.h"
+#include "testing/process.h"
+#include "testing/temp_dir.h"
+#include "tolvo-cli/tests/convert/cli_run.h"
+#include "tolvo-cli/tests/preset/sync_fixture.h"
+
+namespace {
+
+using convert_tests::cli;
+using tolvo::testkit::TempDir;
+
+class PresetRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server.start();
+        preset_tests::writeSyncDirectory(root, server.baseUrl());
+        preset = (root.path() / "tolvo/shop/runners/smoke.runner.yaml").string();
+        dir = (root.path() / "tolvo").string();
+    }
+
+    tolvo::testkit::EchoServer server;
+    TempDir root;
+    std::string preset, dir;
+};
+
+TEST_F(PresetRun, RunsThePresetWithInheritedAuthAndJUnitReport) {
+    const auto r =
+        cli({"run", "--preset", preset, "--dir", dir, "--env", "staging", "--var", "token=abc", "--format", "junit"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("<?xml", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("</testsuites>"), std::string::npos);
+    EXPECT_NE(r.err.find("[tolvo]   [1/3] GET    Health"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("[tolvo] Summary: 3 passed, 0 failed"), std::string::npos);
+    const auto seen = server.requests();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].path, "/health");
+    EXPECT_EQ(seen[1].header("Authorization"), "Bearer abc");
+    EXPECT_EQ(seen[1].header("X-Region"), "eu");
+    EXPECT_EQ(seen[2].body, R"({"name":"ann"})");
+}
+
+TEST_F(PresetRun, WarningsAndFailuresOfThePreset) {
+    root.write("tolvo/shop/runners/p.runner.yaml",
+               "id: \"9\"\nversion: 1\nname: p\nselectedRequestIds: [\"100\", \"999\"]\n");
+    auto r = cli({"run", "--preset", (root.path() / "tolvo/shop/runners/p.runner.yaml").string(), "--dir", dir,
+                  "--format", "ndjson"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(
+        r.err.find("  ⚠ TOLVO-W002: Missing request: preset references ID \"999\" — skipping (1 of 2 will run)\n"),
+        std::string::npos)
+        << r.err;
+    EXPECT_NE(
+        r.err.find("⚠ TOLVO-W001: Unresolved variable {{region}} in request 0 (List users) header \"X-Region\"\n"),
+        std::string::npos)
+        << r.err;
+    EXPECT_EQ(convert_tests::streamLines(r.out).size(), 2u);
+
+    r = cli({"run", "--preset", preset, "--dir", dir, "--env", "qa"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, "✗ TOLVO-E006: Environment not found: \"qa\" — available: production, staging\n");
+}
+
+TEST(RunCommand, FlagProblemsExitTwoWithTheUsage) {
+    const struct {
+        std::vector<std::string> args;
+        std::string first;
+    } cases[] = {
+        {{"run"},
+         "Error: either --preset or --file flag is required\nUsage: tolvo-cli run --preset <file> --dir <dir> "
+         "[flags]\n"},
+        {{"run", "--preset", "p", "--file", "f", "--dir", "d"}, "Error: use --file or --preset, not both\n"},
+        {{"run", "--preset", "p"}, "Error: --dir flag is required when using --preset\n"},
+        {{"run", "--var", "novalue"},
+         "invalid value \"novalue\" for flag -var: invalid --var format \"novalue\", expected key=value\n"},
+        {{"run", "--nope"}, "flag provided but not defined: -nope\nUsage: tolvo-cli run"},
+    };
+    for (const auto& c : cases) {
+        const auto r = cli(c.args);
+        EXPECT_EQ(r.exitCode, 2) << c.first;
+        EXPECT_EQ(r.err.rfind(c.first, 0), 0u) << r.err;
+        EXPECT_NE(r.err.find("\n\nFlags:\n"), std::string::npos);
+        EXPECT_EQ(r.out, "");
+    }
+    const auto help = cli({"run", "-h"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.err.find("       tolvo-cli run --file <request.yaml> [--env <env.yaml>] [flags]\n\nFlags:\n"),
+              std::string::npos);
+}
+
+TEST_F(PresetRun, SingleFileRunsWithoutAuthAndWithTheEnvironmentFile) {
+    const std::string file = (root.path() / "tolvo/shop/api/users/GET_list-users.yaml").string();
+    root.write(
+        "env.yaml",
+        "id: \"3\"\nversion: 1\nname: e\nvariables:\n    - key: base\n      value: " + server.baseUrl() +
+            "\n      type: secret\n      enabled: true\n    - key: region\n      value: us\n      enabled: true\n");
+    auto r = cli({"run", "--file", file, "--dir", "ignored", "--env", (root.path() / "env.yaml").string(), "--var",
+                  "region=ap", "--format", "ndjson"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].header("Authorization"), "");
+    EXPECT_EQ(server.requests()[0].header("X-Region"), "us") << "the environment wins over --var";
+
+    root.write("GET_nomethod.yaml", "id: \"4\"\nversion: 1\nname: nm\nurl: " + server.baseUrl() + "/x\n");
+    r = cli({"run", "--file", (root.path() / "GET_nomethod.yaml").string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err.rfind("⚠ Request \"nm\" has no HTTP method — defaulting to GET.\n", 0), 0u) << r.err;
+
+    root.write("GET_nourl.yaml", "id: \"5\"\nversion: 1\nname: nu\nmethod: GET\n");
+    r = cli({"run", "--file", (root.path() / "GET_nourl.yaml").string()});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, "✗ request[0]: 'url' is required\n");
+    r = cli({"run", "--file", file, "--env", "staging"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err.rfind("Error reading environment file: read staging: ", 0), 0u) << r.err;
+    r = cli({"run", "--file", (root.path() / "none.yaml").string()});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err.rfind("Error reading request file: read ", 0), 0u) << r.err;
+}
+
+TEST_F(PresetRun, InspectExitsOneWhileSecretsAreNeeded) {
+    auto r = cli({"inspect", "--preset", preset, "--dir", dir, "--env", "Staging"});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.out.find("CI Secrets Required:\n  token\n"), std::string::npos) << r.out;
+    root.write("tolvo/environments/staging.yaml", "id: \"7\"\nversion: 1\nname: Staging\nvariables: []\n");
+    r = cli({"inspect", "--preset", preset, "--dir", dir, "--format", "json", "--var", "region=eu"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(nlohmann::json::parse(r.out)["preset"]["name"], "smoke");
+
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } failures[] = {
+        {{"inspect", "--preset", preset},
+         "Error: both --preset and --dir flags are required\nUsage: tolvo-cli inspect"},
+        {{"inspect", "--preset", dir + "/none.runner.yaml", "--dir", dir}, "✗ TOLVO-E002: Invalid preset YAML: read "},
+        {{"inspect", "--preset", preset, "--dir", dir + "/nowhere"}, "✗ TOLVO-E003: Error scanning directory: "},
+    };
+    for (const auto& c : failures) {
+        r = cli(c.args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ExportCurlFile, ReadsTheRequestFileAndResolvesFromTheEnvironment) {
+    TempDir root;
+    preset_tests::writeSyncDirectory(root, "https://api.test");
+    root.write("env.yaml",
+               "id: \"3\"\nversion: 1\nname: e\nvariables:\n    - key: base\n      value: https://env.test\n"
+               "      enabled: true\n    - key: region\n      value: us\n      enabled: false\n");
+    const auto r = cli({"export-curl", "--file", (root.path() / "tolvo/shop/api/users/GET_list-users.yaml").string(),
+                        "--env", (root.path() / "env.yaml").string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string curl = nlohmann::json::parse(r.out)["curl"];
+    EXPECT_NE(curl.find("https://env.test/users"), std::string::npos) << curl;
+    EXPECT_NE(curl.find("{{region}}"), std::string::npos) << curl;
+    const auto missing = cli({"export-curl", "--file", (root.path() / "none.yaml").string()});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_EQ(missing.err.rfind("Error reading request file: read ", 0), 0u);
+}
+
+}  // namespace

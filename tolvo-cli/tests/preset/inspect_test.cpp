@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+#include "internal/gitfs/entity_reader.h"
+#include "internal/inspect/inspect.h"
+#include "internal/preset/scan.h"
+#include "testing/temp_dir.h"
+#include "tolvo-cli/tests/preset/sync_fixture.h"
+
+namespace {
+
+using namespace tolvo::cli;
+using tolvo::testkit::TempDir;
+
+// The fixture with the health check's URL on an undefined {{host}}.
+void writeWithHost(const TempDir& root) {
+    preset_tests::writeSyncDirectory(root, "http://h");
+    root.write("tolvo/shop/GET_health.yaml",
+               "id: \"102\"\nversion: 1\nname: Health\nmethod: GET\n"
+               "url: '{{host}}/health'\ncollectionId: \"1\"\n");
+}
+
+struct Inspected {
+    inspect::InspectResult result;
+    std::string terminal;
+    nlohmann::json json;
+};
+
+Inspected inspectSmoke(const TempDir& root, const std::string& env, std::map<std::string, std::string> vars = {},
+                       const char* preset = "tolvo/shop/runners/smoke.runner.yaml") {
+    auto p = gitfs::ReadRunnerPreset((root.path() / preset).string());
+    auto dir = preset::ScanDirectory((root.path() / "tolvo").string());
+    EXPECT_TRUE(p && dir);
+    auto r = inspect::Run(*p, *dir, env, "./smoke.runner.yaml", vars);
+    Inspected out{std::get<inspect::InspectResult>(r), {}, {}};
+    std::ostringstream t, j;
+    inspect::FormatTerminal(t, out.result);
+    inspect::FormatJSON(j, out.result);
+    out.terminal = t.str();
+    out.json = nlohmann::json::parse(j.str());
+    return out;
+}
+
+TEST(Inspect, ReportsVariablesSourcesAndSecrets) {
+    TempDir root;
+    writeWithHost(root);
+    const auto i = inspectSmoke(root, "Staging");
+    EXPECT_EQ(i.result.ciSecrets, (std::vector<std::string>{"host", "token"}));
+    EXPECT_EQ(i.terminal.substr(0, i.terminal.find('\n')), "╭─ Preset: smoke ──────────────────────────────────────╮");
+    for (const char* line : {"│  Requests:    3 (sequential, 0.0s delay)              │\n",
+                             "│  Environment: Staging (2 variables)                   │\n",
+                             "│  Scripts:     0 pre-request, 0 post-request           │\n",
+                             "  KEY                  SOURCE          TYPE       STATUS\n",
+                             "  base                 collection      default    ✓ resolved\n",
+                             "  host                 unresolved      unknown    ✗ unresolved\n",
+                             "  token                environment     secret     ✗ needs CI secret\n",
+                             "CI Secrets Required:\n  host\n  token\n\n"
+                             "  ℹ Add these as secrets in your CI provider, then pass via --var:\n"
+                             "    --var host=$HOST --var token=$TOKEN\n"}) {
+        EXPECT_NE(i.terminal.find(line), std::string::npos) << line << i.terminal;
+    }
+    EXPECT_EQ(i.terminal.find("Auth:"), std::string::npos);
+    EXPECT_EQ(i.json["environment"]["file"], "./environments/staging.yaml");
+    EXPECT_EQ(i.json["preset"].contains("parallelLimit"), false);
+    EXPECT_EQ(i.json["warnings"], nullptr);
+    EXPECT_EQ(i.json["requests"].size(), 3u);
+}
+
+TEST(Inspect, OverridesResolveAndEmptyListsAreNull) {
+    TempDir root;
+    writeWithHost(root);
+    const auto i = inspectSmoke(root, "nope", {{"host", "h"}, {"region", "r"}});
+    EXPECT_TRUE(i.result.ciSecrets.empty());
+    EXPECT_FALSE(i.result.environment);
+    EXPECT_NE(i.terminal.find("  host                 cli-override    default    ✓ resolved (via --var)\n"),
+              std::string::npos);
+    EXPECT_EQ(i.json["ciSecrets"], nullptr);
+    root.write("tolvo/shop/collection.yaml",
+               "id: \"1\"\nversion: 1\nname: Shop\nauthType: bearer\n"
+               "authConfigData: '{\"bearerToken\":\"{{apiKey}}\"}'\n");
+    root.write("tolvo/shop/runners/p.runner.yaml", std::string("id: \"9\"\nversion: 1\nname: ") + std::string(43, 'n') +
+                                                       "\nparallelLimit: 2\nselectedRequestIds: [\"102\", \"999\"]\n");
+    const auto j = inspectSmoke(root, "", {}, "tolvo/shop/runners/p.runner.yaml");
+    EXPECT_EQ(j.terminal.substr(0, j.terminal.find('\n')), "╭─ Preset: " + std::string(43, 'n') + " ─╮");
+    EXPECT_NE(j.terminal.find("Auth Dependencies:\n  bearer → {{apiKey}} (unknown)\n"), std::string::npos)
+        << j.terminal;
+    EXPECT_NE(j.terminal.find("Warnings:\n  TOLVO-W002  Missing request: preset references ID \"999\" — skipping\n"),
+              std::string::npos);
+    EXPECT_EQ(j.json["auth"]["dependencies"], nlohmann::json::array({"apiKey"}));
+    EXPECT_EQ(j.json["preset"]["parallelLimit"], 2);
+}
+
+}  // namespace

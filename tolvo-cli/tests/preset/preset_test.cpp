@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "internal/preset/payload_builder.h"
+#include "internal/preset/scan.h"
+#include "internal/preset/validation.h"
+#include "testing/temp_dir.h"
+#include "tolvo-cli/tests/preset/sync_fixture.h"
+
+namespace {
+
+using namespace tolvo::cli;
+using tolvo::testkit::TempDir;
+
+struct Built {
+    std::optional<config::InputPayload> payload;
+    std::string failure;
+    std::string err;
+};
+
+Built build(const TempDir& root, const std::string& preset, const std::string& env = "",
+            std::map<std::string, std::string> vars = {}) {
+    std::ostringstream err;
+    auto r = preset::BuildPayloadFromPreset((root.path() / preset).string(), (root.path() / "tolvo").string(), env,
+                                            vars, err);
+    Built b;
+    b.err = err.str();
+    if (auto* p = std::get_if<config::InputPayload>(&r))
+        b.payload = *p;
+    else
+        b.failure = std::get<preset::BuildFailure>(r).shown();
+    return b;
+}
+
+std::vector<std::string> ids(const config::InputPayload& p) {
+    std::vector<std::string> out;
+    for (const auto& r : p.requests) out.push_back(r.id);
+    return out;
+}
+
+constexpr const char* kSmoke = "tolvo/shop/runners/smoke.runner.yaml";
+
+void writePreset(const TempDir& root, const std::string& selected, const std::string& order,
+                 const std::string& extra = "") {
+    root.write("tolvo/shop/runners/p.runner.yaml",
+               "id: \"501\"\nversion: 1\nname: p\ncollectionId: \"1\"\nselectedRequestIds: " + selected +
+                   "\nrequestOrder: " + order + "\n" + extra);
+}
+
+TEST(PresetPayload, SmokePresetOfAnExportedDirectory) {
+    TempDir root;
+    preset_tests::writeSyncDirectory(root, "http://h");
+    const auto b = build(root, kSmoke, "STAGING", {{"token", "t0k"}, {"extra", "x"}});
+    ASSERT_TRUE(b.payload) << b.failure;
+    const auto& p = *b.payload;
+    EXPECT_EQ(ids(p), (std::vector<std::string>{"102", "100", "101"}));
+    EXPECT_EQ(p.variables, (std::map<std::string, std::string>{
+                               {"base", "http://h"}, {"region", "eu"}, {"token", "t0k"}, {"extra", "x"}}));
+    EXPECT_EQ(p.environmentVariables, (std::map<std::string, std::string>{{"region", "eu"}, {"token", "t0k"}}));
+    EXPECT_FALSE(p.requests[0].auth);
+    ASSERT_TRUE(p.requests[1].auth) << "a folder's none passes the question to its parent";
+    EXPECT_EQ(p.requests[1].auth->type, "bearer");
+    EXPECT_EQ(p.requests[1].auth->token, "{{token}}");
+    EXPECT_EQ(p.requests[1].folderId, "10");
+    ASSERT_TRUE(p.requests[2].body);
+    EXPECT_EQ(p.requests[2].body->content, R"({"name":"ann"})");
+    EXPECT_EQ(p.requests[2].body->contentType, "application/json");
+    ASSERT_EQ(p.folderScripts.size(), 1u);
+    EXPECT_EQ(p.folderScripts[0].folderId, "10");
+    EXPECT_EQ(p.mode, "sequential");
+    EXPECT_EQ(p.parallelLimit, 5);
+    EXPECT_EQ(p.requests[0].timeout, 30);
+    EXPECT_EQ(b.err, "");
+}
+
+TEST(PresetPayload, OrderSelectionAndMissingRequests) {
+    TempDir root;
+    preset_tests::writeSyncDirectory(root, "http://h");
+    const struct {
+        std::string selected, order;
+        std::vector<std::string> ids;
+        std::string failure;
+    } cases[] = {
+        {"[\"102\", \"100\", \"101\"]", "[\"101\", \"102\", \"101\", \"999\"]", {"101", "102", "100"}, ""},
+        {"[\"101\", \"100\"]", "[]", {"101", "100"}, ""},
+        {"[\"998\", \"999\"]",
+         "[]",
+         {},
+         "TOLVO-E005: No matching requests: none of the preset's request IDs exist in directory"},
+        {"[]", "[]", {}, "TOLVO-E005: No matching requests: none of the preset's request IDs exist in directory"},
+    };
+    for (const auto& c : cases) {
+        writePreset(root, c.selected, c.order);
+        const auto b = build(root, "tolvo/shop/runners/p.runner.yaml");
+        EXPECT_EQ(b.failure, c.failure) << c.selected;
+        if (b.payload) {
+            EXPECT_EQ(ids(*b.payload), c.ids);
+        }
+    }
+    writePreset(root, "[\"100\", \"999\", \"102\"]", "[]");
+    const auto b = build(root, "tolvo/shop/runners/p.runner.yaml");
+    ASSERT_TRUE(b.payload) << b.failure;
+    EXPECT_EQ(b.err,
+              "  ⚠ TOLVO-W002: Missing request: preset references ID \"999\" — skipping\n"
+              "  ⚠ TOLVO-W002: Missing request: preset references ID \"999\" — skipping (2 of 3 will run)\n");
+}
+
+TEST(PresetPayload, FailuresAreStructuredErrors) {
+    TempDir root;
+    preset_tests::writeSyncDirectory(root, "http://h");
+    root.write("tolvo/shop/runners/other.runner.yaml",
+               "id: \"502\"\nversion: 1\ncollectionId: \"77\"\nselectedRequestIds: [\"100\"]\n");
+    root.write("tolvo/shop/runners/bad.runner.yaml", "name: x\n");
+    EXPECT_EQ(build(root, "tolvo/none.runner.yaml").failure.rfind("TOLVO-E001: Preset file not found: ", 0), 0u);
+    EXPECT_EQ(build(root, "tolvo/shop/runners/bad.runner.yaml").failure.rfind("TOLVO-E002: Invalid preset YAML: ", 0),
+              0u);
+    EXPECT_EQ(build(root, "tolvo/shop/runners/other.runner.yaml").failure,
+              "TOLVO-E004: Collection ID 77 not found in directory");
+    EXPECT_EQ(build(root, kSmoke, "qa").failure,
+              "TOLVO-E006: Environment not found: \"qa\" — available: production, staging");
+    std::ostringstream err;
+    auto r = preset::BuildPayloadFromPreset((root.path() / kSmoke).string(), (root.path() / "missing").string(), "", {},
+                                            err);
+    EXPECT_EQ(std::get<preset::BuildFailure>(r).shown().rfind("TOLVO-E003: Directory not found: ", 0), 0u);
+}
+
+TEST(PresetPayload, BodiesOfTheStoredForms) {
+    TempDir root;
+    preset_tests::writeSyncDirectory(root, "http://h");
+    root.write("tolvo/shop/GET_gql.yaml",
+               "id: \"103\"\nversion: 1\nname: g\nmethod: POST\nurl: u\ncollectionId: \"1\"\n"
+               "bodyType: graphql\nbodyContentType: json\nbodyData:\n    graphqlQuery: '{ me }'\n"
+               "    graphqlVariables: '{}'\n");
+    root.write("tolvo/shop/GET_form.yaml",
+               "id: \"104\"\nversion: 1\nname: f\nmethod: POST\nurl: u\ncollectionId: \"1\"\n"
+               "bodyType: x_www_form_urlencoded\nbodyData: 'a=1&b=2'\n");
+    root.write("tolvo/shop/GET_text.yaml",
+               "id: \"105\"\nversion: 1\nname: t\nmethod: POST\nurl: u\ncollectionId: \"1\"\n"
+               "bodyType: raw\nbodyContentType: text\nbodyData:\n    rawText: hi\n");
+    writePreset(root, "[\"103\", \"104\", \"105\"]", "[]");
+    const auto b = build(root, "tolvo/shop/runners/p.runner.yaml");
+    ASSERT_TRUE(b.payload) << b.failure;
+    const auto& q = b.payload->requests;
+    EXPECT_EQ(q[0].body->type, "graphql");
+    EXPECT_EQ(q[0].body->content, R"({"query":"{ me }","variables":"{}"})");
+    EXPECT_EQ(q[1].body->type, "form");
+    EXPECT_EQ(q[1].body->content, "a=1&b=2");
+    EXPECT_EQ(q[2].body->content, "hi");
+    EXPECT_EQ(q[2].body->contentType, "text/plain");
+}
+
+TEST(PresetValidation, StructureFindings) {
+    TempDir root;
+    preset_tests::writeSyncDirectory(root, "http://h");
+    root.write("tolvo/shop/GET_a.yaml",
+               "id: \"110\"\nversion: 1\nname: A\nmethod: GET\nurl: u\nfolderId: \"55\"\n"
+               "authType: bearer\nauthConfigData: '{\"bearerToken\": 5}'\n");
+    root.write("tolvo/shop/GET_b.yaml",
+               "id: \"111\"\nversion: 1\nname: B\nmethod: GET\nurl: u\ncollectionId: \"1\"\n"
+               "authType: inherit\nisAuthOverridden: true\n");
+    root.write("tolvo/shop/GET_c.yaml",
+               "id: \"112\"\nversion: 1\nname: C\nmethod: GET\nurl: u\ncollectionId: \"1\"\n"
+               "authType: basic\nauthConfigData: 'nope'\n");
+    root.write("tolvo/shop/GET_d.yaml",
+               "id: \"113\"\nversion: 1\nname: D\nmethod: GET\nurl: u\ncollectionId: \"1\"\n"
+               "authType: digest\nauthConfigData: '{}'\n");
+    auto scanned = preset::ScanDirectory((root.path() / "tolvo").string());
+    ASSERT_TRUE(scanned);
+    convert::RunnerPresetExport p;
+    p.CollectionId = 1;
+    p.SelectedRequestIds = {110, 111, 112, 113, 900};
+    const auto f = preset::ValidateStructureAndAuth(p, *scanned, "");
+    std::vector<std::string> errors, warnings;
+    for (const auto& e : f.errors) errors.push_back(e.text());
+    for (const auto& w : f.warnings) warnings.push_back(w.text());
+    EXPECT_EQ(errors, (std::vector<std::string>{"TOLVO-E012: Request 110 (A) references missing folder ID 55",
+                                                "TOLVO-E013: Request 111 (B) inherits auth but chain resolves to "
+                                                "nothing (all ancestors have authType=none or inherit)",
+                                                "TOLVO-E014: Request 112 (C) has invalid authConfigData JSON"}));
+    EXPECT_EQ(warnings,
+              (std::vector<std::string>{"TOLVO-W002: Missing request: preset references ID \"900\" — skipping",
+                                        "TOLVO-W003: Request 110 (A) has bearer auth but token is empty"}));
+    p.CollectionId = 2;
+    EXPECT_EQ(preset::ValidateStructureAndAuth(p, *scanned, "nope").errors.size(), 1u);
+}
+
+TEST(PresetValidation, UnresolvedVariablesAndScripts) {
+    config::InputPayload p;
+    p.variables = {{"base", "x"}};
+    config::Request r;
+    r.name = "n";
+    r.url = "{{base}}/{{ id }}/{{id}}";
+    r.headers = {{"A", "{{tok}}", false}, {"B", "{{hdr}}", true}};
+    r.prescript = "bad(";
+    p.requests = {r};
+    p.collectionScripts = config::ScriptPair{"ok", ""};
+    const auto f = preset::ValidatePayloadPhase2(p, [](const std::string& s) -> std::optional<std::string> {
+        return s == "bad(" ? std::optional<std::string>("unexpected end") : std::nullopt;
+    });
+    std::vector<std::string> warnings;
+    for (const auto& w : f.warnings) warnings.push_back(w.text());
+    EXPECT_EQ(warnings,
+              (std::vector<std::string>{"TOLVO-W001: Unresolved variable {{id}} in request 0 (n) URL",
+                                        "TOLVO-W001: Unresolved variable {{id}} in request 0 (n) URL",
+                                        "TOLVO-W001: Unresolved variable {{hdr}} in request 0 (n) header \"B\""}));
+    ASSERT_EQ(f.errors.size(), 1u);
+    EXPECT_EQ(f.errors[0].text(), "TOLVO-E015: Syntax error in request 0 (n) prescript: unexpected end");
+    EXPECT_TRUE(preset::ValidatePayloadPhase2(p).errors.empty());
+}
+
+}  // namespace
