@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include "internal/output/quote_text.h"
+
 namespace tolvo::cli::cmd {
 
 std::optional<FlagStop> parseQuietly(convert::FlagSet& flags, const std::vector<std::string>& args) {
@@ -17,6 +19,25 @@ std::string commandUsage(const std::string& usageLine, const convert::FlagSet& f
     std::string list = flags.flagList();
     list.erase(0, list.find('\n') + 1);  // the list's own "Usage of ..." heading
     return usageLine + "\n\nFlags:\n" + list;
+}
+
+std::optional<int> parseCommandFlags(convert::FlagSet& flags, const std::vector<std::string>& args,
+                                     const std::string& usage, std::ostream& err, VarFlags* vars) {
+    auto fail = [&](const std::string& message) {
+        err << message << "\n" << usage << "Error: " << message << "\n";
+        return 2;
+    };
+    if (auto stop = parseQuietly(flags, args)) {
+        if (!stop->help) return fail(stop->message);
+        err << usage;
+        return 0;
+    }
+    if (!vars) return std::nullopt;
+    for (const auto& v : flags.values("var")) {
+        if (auto problem = vars->Set(v))
+            return fail("invalid value " + tolvo::cli::quoted(v) + " for flag -var: " + *problem);
+    }
+    return std::nullopt;
 }
 
 }  // namespace tolvo::cli::cmd

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "internal/cmd/var_flags.h"
 #include "internal/convert/command_flags.h"
 
 namespace tolvo::cli::cmd {
@@ -20,5 +21,12 @@ std::optional<FlagStop> parseQuietly(convert::FlagSet& flags, const std::vector<
 
 // "Usage: ...\n\nFlags:\n" and the flag list: the usage text of a command.
 std::string commandUsage(const std::string& usageLine, const convert::FlagSet& flags);
+
+// Parses a command's flags: "-h"/"-help" print `usage` (exit 0); a bad flag
+// or a --var without "=" prints the message, `usage` and "Error: <message>"
+// (exit 2). With `vars`, the values of the "var" flag are collected there.
+// Nothing when the command goes on.
+std::optional<int> parseCommandFlags(convert::FlagSet& flags, const std::vector<std::string>& args,
+                                     const std::string& usage, std::ostream& err, VarFlags* vars = nullptr);
 
 }  // namespace tolvo::cli::cmd

@@ -45,14 +45,7 @@ int runInitCICommand(const std::vector<std::string>& args, convert::CommandConte
     const std::string usage = commandUsage(
         "Usage: tolvo-cli init-ci [--provider github|gitlab] [--preset <path>] [--dir <path>] [--env <name>] [--force]",
         flags);
-    if (auto stop = parseQuietly(flags, args)) {
-        if (stop->help) {
-            ctx.err << usage;
-            return 0;
-        }
-        ctx.err << stop->message << "\n" << usage << "Error: " << stop->message << "\n";
-        return 2;
-    }
+    if (auto code = parseCommandFlags(flags, args, usage, ctx.err)) return *code;
     auto root = findRepoRoot();
     if (root.index() == 1) {
         ctx.err << "✗ Could not find git repository root: " << std::get<1>(root) << "\n";

@@ -3,7 +3,6 @@
 #include "internal/cmd/var_flags.h"
 #include "internal/gitfs/entity_reader.h"
 #include "internal/inspect/inspect.h"
-#include "internal/output/quote_text.h"
 #include "internal/preset/scan.h"
 
 namespace tolvo::cli::cmd {
@@ -17,22 +16,8 @@ int runInspectCommand(const std::vector<std::string>& args, convert::CommandCont
     flags.repeated("var", "Variable override in key=value format (repeatable)");
     const std::string usage = commandUsage(
         "Usage: tolvo-cli inspect --preset <file> --dir <dir> [--env <name>] [--format terminal|json]", flags);
-    if (auto stop = parseQuietly(flags, args)) {
-        if (stop->help) {
-            ctx.err << usage;
-            return 0;
-        }
-        ctx.err << stop->message << "\n" << usage << "Error: " << stop->message << "\n";
-        return 2;
-    }
     VarFlags vars;
-    for (const auto& v : flags.values("var")) {
-        if (auto problem = vars.Set(v)) {
-            const std::string message = "invalid value " + tolvo::cli::quoted(v) + " for flag -var: " + *problem;
-            ctx.err << message << "\n" << usage << "Error: " << message << "\n";
-            return 2;
-        }
-    }
+    if (auto code = parseCommandFlags(flags, args, usage, ctx.err, &vars)) return *code;
     const std::string presetPath = flags.value("preset");
     const std::string dir = flags.value("dir");
     if (presetPath.empty() || dir.empty()) {

@@ -3,9 +3,7 @@
 #include "internal/cmd/run_report.h"
 #include "internal/cmd/var_flags.h"
 #include "internal/config/payload_reader.h"
-#include "internal/config/stored_body.h"
 #include "internal/gitfs/entity_reader.h"
-#include "internal/output/quote_text.h"
 #include "internal/preset/payload_builder.h"
 #include "internal/preset/validation.h"
 
@@ -36,31 +34,13 @@ struct RunFlags {
     VarFlags vars;
 };
 
-template <typename T>
-std::vector<T> pairs(const std::vector<convert::HeaderExport>& list) {
-    std::vector<T> out;
-    for (const auto& h : list) out.push_back({h.Key, h.Value, h.IsEnabled});
-    return out;
-}
-
 config::InputPayload singleRequestPayload(const convert::RequestExport& r) {
-    config::Request q;
-    q.id = std::to_string(r.ID);
-    q.name = r.Name;
-    q.method = r.Method;
-    q.url = r.URL;
-    q.headers = pairs<config::Header>(r.Headers);
-    q.parameters = pairs<config::Parameter>(r.Parameters);
-    q.body = config::convertStoredBody(r.BodyType, r.BodyContentType, r.BodyData);
-    q.prescript = r.Prescript;
-    q.postscript = r.Postscript;
-    q.timeout = 30;
-    q.followRedirects = true;
     config::InputPayload p;
     p.version = "1.0";
     p.mode = "sequential";
     p.parallelLimit = 0;
-    p.requests.push_back(std::move(q));
+    p.requests.push_back(preset::convertStoredRequest(r));
+    p.requests.back().folderId.clear();  // run without its collection
     return p;
 }
 
@@ -101,23 +81,15 @@ int runSingleFileCommand(const std::string& file, const std::string& envFile, co
 int runPresetCommand(const std::vector<std::string>& args, convert::CommandContext& ctx) {
     convert::FlagSet flags = runFlagSet();
     const std::string usage = commandUsage(kRunUsage, flags);
-    if (auto stop = parseQuietly(flags, args)) {
-        if (stop->help) {
-            ctx.err << usage;
-            return 0;
-        }
-        ctx.err << stop->message << "\n" << usage << "Error: " << stop->message << "\n";
-        return 2;
-    }
-    RunFlags f{flags.value("preset"), flags.value("dir"),   flags.value("file"), flags.value("env"),
-               flags.value("format"), flags.value("debug"), flags.isOn("bail"),  {}};
-    for (const auto& v : flags.values("var")) {
-        if (auto problem = f.vars.Set(v)) {
-            const std::string message = "invalid value " + tolvo::cli::quoted(v) + " for flag -var: " + *problem;
-            ctx.err << message << "\n" << usage << "Error: " << message << "\n";
-            return 2;
-        }
-    }
+    RunFlags f;
+    if (auto code = parseCommandFlags(flags, args, usage, ctx.err, &f.vars)) return *code;
+    f.preset = flags.value("preset");
+    f.dir = flags.value("dir");
+    f.file = flags.value("file");
+    f.env = flags.value("env");
+    f.format = flags.value("format");
+    f.debug = flags.value("debug");
+    f.bail = flags.isOn("bail");
     if (!f.file.empty() && !f.preset.empty()) {
         ctx.err << "Error: use --file or --preset, not both\n" << usage;
         return 2;

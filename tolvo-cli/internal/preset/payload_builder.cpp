@@ -54,6 +54,18 @@ std::vector<T> pairs(const std::vector<convert::HeaderExport>& list) {
 
 config::Request convertRequest(const RequestExport& r, const ScannedDirectory& dir,
                                const convert::CollectionExport* collection) {
+    config::Request out = convertStoredRequest(r);
+    out.auth = resolveAuth(r, dir, collection);
+    return out;
+}
+
+void warn(std::ostream& err, const std::string& text) {
+    err << "  ⚠ " << text << "\n";
+}
+
+}  // namespace
+
+config::Request convertStoredRequest(const RequestExport& r) {
     config::Request out;
     out.id = std::to_string(r.ID);
     out.name = r.Name;
@@ -65,17 +77,10 @@ config::Request convertRequest(const RequestExport& r, const ScannedDirectory& d
     out.headers = pairs<config::Header>(r.Headers);
     out.parameters = pairs<config::Parameter>(r.Parameters);
     out.body = config::convertStoredBody(r.BodyType, r.BodyContentType, r.BodyData);
-    out.auth = resolveAuth(r, dir, collection);
     out.timeout = 30;
     out.followRedirects = true;
     return out;
 }
-
-void warn(std::ostream& err, const std::string& text) {
-    err << "  ⚠ " << text << "\n";
-}
-
-}  // namespace
 
 std::variant<config::InputPayload, BuildFailure> BuildPayloadFromPreset(
     const std::string& presetPath, const std::string& dir, const std::string& envName,

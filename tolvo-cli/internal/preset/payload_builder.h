@@ -8,6 +8,7 @@
 
 #include "internal/config/cli_error.h"
 #include "internal/config/run_payload.h"
+#include "internal/convert/export_payload.h"
 #include "internal/convert/parse_result.h"
 
 namespace tolvo::cli::preset {
@@ -19,6 +20,11 @@ struct BuildFailure {
     std::string text;
     std::string shown() const { return error ? error->text() : text; }
 };
+
+// A stored request as a run request without auth: id, name, method, URL,
+// headers and parameters (disabled ones kept, marked), body, scripts, 30 s
+// time-out, redirects followed.
+config::Request convertStoredRequest(const convert::RequestExport& request);
 
 // The run payload of a runner preset of the YAML directory `dir`: the
 // selected requests in the preset's order with inherited auth, the
