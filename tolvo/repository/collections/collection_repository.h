@@ -84,6 +84,10 @@ public:
     // Through the tree cache when a workspace is named (UI event loop), else direct.
     Future<std::optional<std::string>> getBreadcrumb(std::int64_t nodeId, std::optional<std::int64_t> workspaceId = {});
     Future<std::vector<std::int64_t>> getAncestorIds(std::int64_t nodeId, std::optional<std::int64_t> workspaceId);
+    // The auth a request of this node sends: its own, unless it inherits; then the auth of the
+    // nearest folder or collection above whose auth neither inherits nor is none, else a none
+    // auth. Any failure gives a none auth.
+    Auth resolveInheritedAuth(const Auth& own, std::int64_t nodeId);
 
     // ---- creating, ordering, moving ----
     std::int64_t createOrphanedRequest(std::int64_t workspaceId, const std::optional<std::string>& requestJson);

@@ -202,6 +202,23 @@ std::vector<std::int64_t> CollectionRepository::getAncestorIdsDirect(std::int64_
     return ids;
 }
 
+Auth CollectionRepository::resolveInheritedAuth(const Auth& own, std::int64_t nodeId) {
+    if (own.type != AuthType::inheritFromParent) return own;
+    try {
+        auto db = database();
+        for (const auto ancestorId : getAncestorIdsDirect(nodeId)) {
+            const auto ancestor = db->getNodeIncludingDeleted(ancestorId);
+            if (!ancestor || (ancestor->type != "folder" && ancestor->type != "collection")) continue;
+            const auto auth = readContainerAuth(ancestor->authData, std::nullopt);
+            if (auth && auth->type != AuthType::inheritFromParent && auth->type != AuthType::none) return *auth;
+        }
+    } catch (const std::exception& e) {
+        AppLogger::shared().scoped("data", "Collection").warning("Inherited auth could not be resolved",
+                                                                 {.error = LogError(e)});
+    }
+    return Auth{};
+}
+
 Future<std::optional<std::string>> CollectionRepository::getBreadcrumb(std::int64_t nodeId,
                                                                        std::optional<std::int64_t> workspaceId) {
     auto direct = [source = cacheSource_.get(), nodeId] { return source->getBreadcrumbDirect(nodeId); };

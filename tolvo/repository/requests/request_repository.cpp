@@ -35,6 +35,7 @@ std::string upperAscii(std::string text) {
 
 RequestRepository::RequestRepository(WorkspaceDatabaseGetter database, Options options)
     : database_(std::move(database)),
+      dataSource_(std::move(options.dataSource)),
       settings_(options.settings ? options.settings : std::make_shared<RequestSettingsRepository>(database_.getter())),
       clock_(options.clock ? options.clock : &Clock::system()),
       history_(database_.getter(), options.files, clock_),
@@ -123,6 +124,35 @@ std::optional<std::string> RequestRepository::getLastResponseFilePath(std::int64
 
 bool RequestRepository::isNodeIdExists(std::int64_t nodeId) {
     return database_()->nodes().count({.where = "id = ?", .params = {nodeId}}) > 0;
+}
+
+Result<ResponseWithMetrics> RequestRepository::execute(const RequestExecution& execution) {
+    if (!dataSource_) return fail("no_data_source", "No HTTP data source is configured for sending requests.");
+    RequestData request = execution.request;
+    if (execution.nodeId) request.auth = collections_.resolveInheritedAuth(request.auth, *execution.nodeId);
+    const auto settings = effectiveSettingsFor(execution.nodeId, execution.workspaceId, execution.ephemeralSourceId);
+    ExecuteContext context{.workspaceId = execution.workspaceId, .activeEnvironmentId = std::nullopt};
+    if (execution.activeEnvironmentId != -1) context.activeEnvironmentId = execution.activeEnvironmentId;
+    return dataSource_->executeBlocking(request, execution.cancel, execution.extraVariables, settings, context);
+}
+
+StoredResponse RequestRepository::storedResponseOf(const ResponseWithMetrics& response) {
+    StoredResponse stored;
+    stored.statusCode = response.statusCode;
+    stored.statusMessage = response.statusMessage;
+    for (const auto& [name, value] : response.response.headers.entries()) stored.headers[name].push_back(value);
+    stored.durationMs = response.durationMs;
+    stored.sizeKb = response.sizeKb;
+    if (response.bodyIsJson) {
+        try {
+            stored.body = nlohmann::ordered_json::parse(response.response.body);
+        } catch (const nlohmann::json::parse_error&) {
+            stored.body = response.response.body;
+        }
+    } else if (!response.response.body.empty()) {
+        stored.body = response.response.body;
+    }
+    return stored;
 }
 
 RequestSettingsModel RequestRepository::effectiveSettingsFor(std::optional<std::int64_t> nodeId, std::int64_t workspaceId,

@@ -10,6 +10,7 @@
 #include "core/responses/response_file_manager.h"
 #include "data/database.h"
 #include "model/request_data.h"
+#include "network/dio_request_data_source.h"
 #include "repository/collections/collection_repository.h"
 #include "repository/common/workspace_database_getter.h"
 #include "repository/history/response_history_repository.h"
@@ -29,7 +30,19 @@ struct RecordedResponse {
     ResponseExtras extras{};
 };
 
+// One send of a request without scripts.
+struct RequestExecution {
+    RequestData request{};
+    CancelTokenPtr cancel{};
+    std::int64_t activeEnvironmentId = -1;  // -1: none
+    std::int64_t workspaceId = 0;
+    std::optional<std::int64_t> nodeId{};  // a stored request: its auth may be inherited
+    std::optional<std::int64_t> ephemeralSourceId{};
+    ExtraVariables extraVariables{};
+};
+
 struct RequestRepositoryOptions {
+    std::shared_ptr<DioRequestDataSource> dataSource{};  // needed by `execute` only
     std::shared_ptr<RequestSettingsRepository> settings{};  // default: one of its own
     ResponseFileManager* files = nullptr;                    // default: the application's
     CollectionRepositoryOptions collections{};
@@ -65,6 +78,12 @@ public:
     std::optional<std::string> getLastResponseFilePath(std::int64_t nodeId);
     bool isNodeIdExists(std::int64_t nodeId);
 
+    // Sends with the inherited auth of a stored request and the effective settings; transport
+    // failures come back as error records inside the result. Blocks (call it from a worker).
+    Result<ResponseWithMetrics> execute(const RequestExecution& execution);
+    // The stored form of a received response (what response files and history keep).
+    static StoredResponse storedResponseOf(const ResponseWithMetrics& response);
+
     // The settings a send of this request uses (request, its collection, the system).
     RequestSettingsModel effectiveSettingsFor(std::optional<std::int64_t> nodeId, std::int64_t workspaceId,
                                               std::optional<std::int64_t> ephemeralSourceId = {});
@@ -77,6 +96,7 @@ private:
     db::DateTime now() const;
 
     WorkspaceDatabaseAccess database_;
+    std::shared_ptr<DioRequestDataSource> dataSource_;
     std::shared_ptr<RequestSettingsRepository> settings_;
     const Clock* clock_;
     ResponseHistoryRepository history_;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/fake_clock.h"
+#include "testing/loopback_server.h"
 #include "repository/requests/request_repository.h"
 #include "repository/requests/request_snapshot_comparison.h"
 #include "tests/data/workspace_fixture.h"
@@ -128,6 +129,58 @@ TEST_F(RequestRepositoryTest, WatchSendsEachNewRequestTextOnce) {
     repo->persistToNode(2, changed);
     db->nodes().remove("id = 2");
     EXPECT_EQ(urls, (std::vector<std::string>{"https://api.test/users", "https://api.test/other"}));
+}
+
+}  // namespace
+}  // namespace tolvo::testing
+
+namespace tolvo::testing {
+namespace {
+
+struct RequestExecuteTest : RequestRepositoryTest {
+    testkit::EchoServer server;
+
+    void SetUp() override {
+        RequestRepositoryTest::SetUp();
+        server.start();
+        DioRequestDataSource::Collaborators collaborators;
+        collaborators.client = DioRequestDataSource::createRequestClient();
+        auto source = std::make_shared<DioRequestDataSource>(std::move(collaborators));
+        repo = std::make_unique<RequestRepository>(
+            fixedWorkspaceDatabase(db),
+            RequestRepositoryOptions{.dataSource = source, .files = &files,
+                                     .collections = {.clock = &clock, .timers = &clock}, .clock = &clock});
+        // A folder with Basic auth between the collection and a request that inherits it.
+        auto folder = nodeRow(3, 1, "folder", 1);
+        folder.authData = std::optional<std::string>(R"({"type":"AuthType.basic","username":"ann","password":"pw"})");
+        db->nodes().insert(folder);
+        db->nodes().insert(nodeRow(4, 1, "request", 3));
+    }
+
+    RequestExecution send(std::optional<std::int64_t> nodeId) {
+        RequestExecution e{.request = RequestData{.url = server.baseUrl() + "/echo", .method = "GET"}, .workspaceId = 1,
+                           .nodeId = nodeId};
+        e.request.auth.type = AuthType::inheritFromParent;
+        return e;
+    }
+};
+
+TEST_F(RequestExecuteTest, AStoredRequestSendsTheAuthItInheritsAndIsRecorded) {
+    const auto result = repo->execute(send(4));
+    ASSERT_TRUE(result.has_value()) << result.error().message;
+    EXPECT_EQ(result->statusCode, 200);
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].header("Authorization"), "Basic YW5uOnB3");
+
+    RecordedResponse recorded{.workspaceId = 1, .nodeId = 4, .request = send(4).request, .requestName = "Echo"};
+    recorded.response = RequestRepository::storedResponseOf(*result);
+    repo->saveRequestResponse(recorded);
+    EXPECT_EQ(repo->history().getLatestResponseByNodeId(4)->statusCode, 200);
+}
+
+TEST_F(RequestExecuteTest, WithoutANodeAnInheritingAuthIsSentUnresolved) {
+    ASSERT_TRUE(repo->execute(send(std::nullopt)).has_value());
+    EXPECT_EQ(server.requests()[0].header("Authorization"), "");
 }
 
 }  // namespace
