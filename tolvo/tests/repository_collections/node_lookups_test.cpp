@@ -113,3 +113,30 @@ TEST_F(NodeLookupsTest, CachedBreadcrumbAndAncestorsMatchTheDatabase) {
 
 }  // namespace
 }  // namespace tolvo::testing
+
+namespace tolvo::testing {
+namespace {
+
+TEST_F(NodeLookupsTest, InheritedAuthComesFromTheNearestContainerThatSetsOne) {
+    const auto withAuth = [](const char* json) {
+        return [json](db::NodesCompanion& c) { c.authData = std::optional<std::string>(json); };
+    };
+    add(1, "collection", {}, withAuth(R"({"type":"AuthType.bearer","token":"t"})"));
+    add(2, "folder", 1, withAuth(R"({"type":"AuthType.none"})"));
+    add(3, "folder", 2, withAuth(R"({"type":"AuthType.inheritFromParent"})"));
+    add(4, "request", 3);
+    add(5, "collection", {});
+    add(6, "request", 5);
+    Auth inherit;
+    inherit.type = AuthType::inheritFromParent;
+    const auto resolved = repo->resolveInheritedAuth(inherit, 4);
+    EXPECT_EQ(resolved.type, AuthType::bearer);
+    EXPECT_EQ(resolved.token, "t");
+    EXPECT_EQ(repo->resolveInheritedAuth(inherit, 6).type, AuthType::none);
+    Auth own;
+    own.type = AuthType::basic;
+    EXPECT_EQ(repo->resolveInheritedAuth(own, 4).type, AuthType::basic);
+}
+
+}  // namespace
+}  // namespace tolvo::testing
