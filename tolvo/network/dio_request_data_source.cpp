@@ -28,22 +28,6 @@ std::string upper(std::string text) {
     return text;
 }
 
-std::string kindName(HttpError::Kind kind) {
-    switch (kind) {
-    case HttpError::Kind::transport:
-    case HttpError::Kind::connectionError: return "connectionError";
-    case HttpError::Kind::badResponse: return "badResponse";
-    case HttpError::Kind::cancelled: return "cancel";
-    case HttpError::Kind::connectionTimeout: return "connectionTimeout";
-    case HttpError::Kind::sendTimeout: return "sendTimeout";
-    case HttpError::Kind::receiveTimeout: return "receiveTimeout";
-    case HttpError::Kind::badCertificate: return "badCertificate";
-    case HttpError::Kind::other:
-    case HttpError::Kind::unknown: return "unknown";
-    }
-    return "unknown";
-}
-
 std::optional<std::string> manualContentType(const std::vector<Header>& headers) {
     for (const auto& h : headers)
         if (lower(h.key) == "content-type" && h.active && !h.isAuto && !h.value.empty()) return h.value;
@@ -304,7 +288,7 @@ ResponseWithMetrics DioRequestDataSource::createErrorResponse(std::int64_t durat
 
 ResponseWithMetrics DioRequestDataSource::errorRecordFor(const HttpError& error, std::int64_t durationMs) {
     using K = HttpError::Kind;
-    std::string detail = kindName(error.kind);
+    std::string detail = httpErrorKindName(error.kind);
     if (!error.underlying.empty()) detail += " - underlying: " + error.underlying;
     RequestLogger::shared().logNetworkError(detail, LogError(error.message));
     const auto& kept = error.response;

@@ -23,8 +23,8 @@ class OAuth2TokenRefresher;
 
 // Who is sending: the workspace whose cookie jar applies and the active environment.
 struct ExecuteContext {
-    std::optional<std::int64_t> workspaceId;
-    std::optional<std::int64_t> activeEnvironmentId;  // absent or -1: no environment
+    std::optional<std::int64_t> workspaceId{};
+    std::optional<std::int64_t> activeEnvironmentId{};  // absent or -1: no environment
 };
 
 // Sends one stored request and measures it. Failures of the exchange come back as error
@@ -34,10 +34,10 @@ struct ExecuteContext {
 class DioRequestDataSource {
 public:
     struct Collaborators {
-        std::shared_ptr<HttpClient> client;                     // the shared request client
-        std::shared_ptr<CookieInterceptor> cookieInterceptor;   // may be null: no cookie jar
-        std::shared_ptr<EnvironmentVariableSource> environments;  // may be null: no environments
-        std::shared_ptr<OAuth2TokenRefresher> tokenRefresher;   // may be null: tokens are sent as stored
+        std::shared_ptr<HttpClient> client{};                     // the shared request client
+        std::shared_ptr<CookieInterceptor> cookieInterceptor{};   // may be null: no cookie jar
+        std::shared_ptr<EnvironmentVariableSource> environments{};  // may be null: no environments
+        std::shared_ptr<OAuth2TokenRefresher> tokenRefresher{};   // may be null: tokens are sent as stored
         RetryInterceptor::Sleeper retrySleeper{};               // waits between retries
     };
 

@@ -182,6 +182,14 @@ Result<ParsedUrl> withQuery(const ParsedUrl& url, const QueryPairs& query) {
     return out;
 }
 
+std::optional<std::string> withPort(const std::string& url, int port) {
+    UrlHandle h;
+    if (curl_url_set(h.u, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) return std::nullopt;
+    const std::string text = std::to_string(port);
+    if (curl_url_set(h.u, CURLUPART_PORT, text.c_str(), 0) != CURLUE_OK) return std::nullopt;
+    return h.get(CURLUPART_URL);
+}
+
 std::string percentEncode(const std::string& text, bool spaceAsPlus) {
     static const char* hex = "0123456789ABCDEF";
     std::string out;

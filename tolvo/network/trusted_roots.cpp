@@ -1,5 +1,10 @@
 #include "network/trusted_roots.h"
 
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
+#include <stdexcept>
+
 namespace tolvo {
 
 // ISRG Root X1, trusted by every client besides the platform's roots. It is
@@ -37,6 +42,15 @@ mRGunUHBcnWEvgJBQl9nJEiU0Zsnvgc/ubhPgXRR4Xq37Z0j4r7g1SgEEzwxA57d
 emyPxgcYxn/eR44/KJ4EBs+lVDR3veyJm+kXQ99b21/+jh5Xos1AnX5iItreGCc=
 -----END CERTIFICATE-----
 )PEM";
+}
+
+TrustedCertsHttpOverrides TrustedCertsHttpOverrides::create() {
+    BIO* bio = BIO_new_mem_buf(bundledRootCertificatePem(), -1);
+    X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
+    BIO_free(bio);
+    if (!cert) throw std::runtime_error("The bundled root certificate cannot be read");
+    X509_free(cert);
+    return {};
 }
 
 }  // namespace tolvo

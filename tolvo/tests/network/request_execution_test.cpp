@@ -132,7 +132,9 @@ TEST_F(RequestExecution, BodiesAndTheirContentTypes) {
         r.body = c.body;
         const auto body = echoed(fx.send(r));
         EXPECT_EQ(body["headers"]["Content-Type"].get<std::string>().rfind(c.contentType, 0), 0u) << c.contentType;
-        if (!c.sent.empty()) EXPECT_EQ(body["body"], c.sent);
+        if (!c.sent.empty()) {
+            EXPECT_EQ(body["body"], c.sent);
+        }
     }
     auto r = getRequest(url("/echo"));
     r.method = "POST";
