@@ -1,5 +1,6 @@
 // Throughput of sending through the request data source against a loopback server: 5,000
-// sequential requests through `executeBlocking`, next to a bare libcurl loop over the same URLs.
+// sequential requests through `executeBlocking`, next to a bare libcurl loop over the same URLs
+// (both ask for compressed answers, as the default settings do).
 // The goal is to stay within 1.5 times the bare loop's time.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -53,6 +54,7 @@ void BM_BareCurlLoop(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         CURL* h = curl_easy_init();
         curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, discard);
+        curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");  // the same wire work as execute's default settings
         for (int i = 0; i < kRequests; ++i) {
             curl_easy_setopt(h, CURLOPT_URL, server().url(i).c_str());
             curl_easy_perform(h);

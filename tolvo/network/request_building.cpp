@@ -1,5 +1,7 @@
 #include "network/request_building.h"
 
+#include "core/auth/url_encoding.h"
+
 #include <curl/curl.h>
 #include <openssl/rand.h>
 
@@ -25,42 +27,9 @@ struct UrlHandle {
     }
 };
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string percentDecode(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '+') {
-            out += ' ';
-        } else if (text[i] == '%' && i + 2 < text.size() + 0 && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 QueryPairs decodeQuery(const std::string& raw) {
     QueryPairs out;
-    std::size_t start = 0;
-    while (start <= raw.size() && !raw.empty()) {
-        auto end = raw.find('&', start);
-        if (end == std::string::npos) end = raw.size();
-        const std::string piece = raw.substr(start, end - start);
-        if (!piece.empty()) {
-            const auto eq = piece.find('=');
-            setQueryValue(out, percentDecode(piece.substr(0, eq)),
-                          eq == std::string::npos ? std::string() : percentDecode(piece.substr(eq + 1)));
-        }
-        start = end + 1;
-    }
+    for (auto& [name, value] : decodeQueryPairs(raw)) setQueryValue(out, name, std::move(value));
     return out;
 }
 
@@ -191,20 +160,7 @@ std::optional<std::string> withPort(const std::string& url, int port) {
 }
 
 std::string percentEncode(const std::string& text, bool spaceAsPlus) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else if (c == ' ' && spaceAsPlus) {
-            out += '+';
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
+    return percentEncodeUnreserved(text, false, spaceAsPlus);
 }
 
 std::string formEncode(const QueryPairs& rows) {

@@ -62,18 +62,7 @@ std::string hostHeader(const SigningUrl& url) {
 }  // namespace
 
 std::string AWSSignatureService::awsUriEncode(const std::string& text, bool encodeSlash) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || (c == '/' && !encodeSlash)) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
+    return percentEncodeUnreserved(text, !encodeSlash);
 }
 
 SignedHeaders AWSSignatureService::signRequest(const std::string& accessKey, const std::string& secretKey,

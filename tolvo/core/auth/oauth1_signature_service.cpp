@@ -25,19 +25,7 @@ bool isFormBody(const SigningRequest& request) {
 
 }  // namespace
 
-std::string OAuth1SignatureService::percentEncode(const std::string& text) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') out += static_cast<char>(c);
-        else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
+std::string OAuth1SignatureService::percentEncode(const std::string& text) { return percentEncodeUnreserved(text); }
 
 std::string OAuth1SignatureService::normalizedParameters(
     const std::vector<std::pair<std::string, std::string>>& parameters) {

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/auth/url_encoding.h"
+
 namespace tolvo {
 
 // What a request signer sees of a prepared request.
@@ -34,7 +36,6 @@ struct SigningUrl {
     std::string query;   // raw, without "?"
 };
 std::optional<SigningUrl> parseSigningUrl(const std::string& url);
-std::vector<std::pair<std::string, std::string>> decodeQueryPairs(const std::string& raw);
 std::int64_t signingSeconds(const SigningMoment& moment);
 
 }  // namespace tolvo
