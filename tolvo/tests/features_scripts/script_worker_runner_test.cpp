@@ -65,7 +65,8 @@ TEST(ScriptWorkerRunner, AStateThatCannotBeJsonIsReported) {
 class EndlessScripts : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(EndlessScripts, TimeOutAndTheirWorkerIsGone) {
-    ASSERT_TRUE(run("__state.before = true;").stateJson);
+    // A first endless run starts whatever helper threads the engine keeps for such runs.
+    ASSERT_TRUE(run(GetParam(), 100).timedOut);
     const int before = threadsNamed("script-executor");
     const auto r = run(GetParam(), 300);
     EXPECT_TRUE(r.timedOut);

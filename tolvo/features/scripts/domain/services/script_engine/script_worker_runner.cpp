@@ -19,7 +19,7 @@ using Clock = std::chrono::steady_clock;
 
 // A worker whose engine does not give the thread back this long after the limit (an endless
 // chain of promise jobs between which the engine never checks the limit) is left behind.
-constexpr auto kStopGrace = std::chrono::milliseconds(500);
+constexpr auto kStopGrace = std::chrono::milliseconds(2000);
 
 constexpr const char* kSandbox =
     "var XMLHttpRequest = undefined; var fetch = undefined; var WebSocket = undefined;"
