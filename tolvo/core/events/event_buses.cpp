@@ -19,7 +19,8 @@ struct Describe {
     }
     std::string operator()(const NodeDeleted& e) const { return "NodeDeleted(nodeId: " + std::to_string(e.nodeId) + ")"; }
     std::string operator()(const NodesDeleted& e) const {
-        return "NodesDeleted(nodeIds: " + listText(e.nodeIds) + ", source: " + e.source.value_or("null") + ")";
+        return "NodesDeleted(count: " + std::to_string(e.nodeIds.size()) + ", ids: " + listText(e.nodeIds) +
+               ", source: " + e.source.value_or("null") + ")";
     }
     std::string operator()(const NodeSyncDataUpdated& e) const {
         return "NodeSyncDataUpdated(nodeId: " + std::to_string(e.nodeId) + ", nodeType: " + e.nodeType +
