@@ -1,0 +1,348 @@
+#include "services/sync/sync_body_helpers.h"
+
+#include <algorithm>
+#include <cctype>
+#include <random>
+#include <sstream>
+
+#include <openssl/rand.h>
+#include <pugixml.hpp>
+#include <re2/re2.h>
+
+namespace tolvo {
+
+namespace {
+
+using ojson = nlohmann::ordered_json;
+
+constexpr std::size_t kPrettyPrintLimit = 10240;
+
+// Length in UTF-16 code units, as the limit counts it.
+std::size_t utf16Length(const std::string& s) {
+    std::size_t n = 0;
+    for (unsigned char c : s) {
+        if ((c & 0xC0) != 0x80) n += (c >= 0xF0) ? 2 : 1;
+    }
+    return n;
+}
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+}
+
+std::string trim(const std::string& s) {
+    auto begin = s.find_first_not_of(" \t\r\n\f\v");
+    if (begin == std::string::npos) return {};
+    auto end = s.find_last_not_of(" \t\r\n\f\v");
+    return s.substr(begin, end - begin + 1);
+}
+
+std::string localKind(const nlohmann::json& body) {
+    std::string type = "BodyType.none";
+    if (auto it = body.find("type"); it != body.end() && it->is_string()) type = it->get<std::string>();
+    static const std::string prefix = "BodyType.";
+    if (auto at = type.find(prefix); at != std::string::npos) type.erase(at, prefix.size());
+    return lower(type);
+}
+
+std::string textOr(const nlohmann::json& map, const char* key, const std::string& fallback) {
+    auto it = map.find(key);
+    if (it == map.end() || it->is_null()) return fallback;
+    return it->get<std::string>();
+}
+
+std::string rawModeOf(const nlohmann::json& body) { return lower(textOr(body, "rawMode", "JSON")); }
+
+const RE2& uuidPattern() {
+    static const RE2 pattern("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$");
+    return pattern;
+}
+
+std::string upper(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::toupper(c); });
+    return s;
+}
+
+std::string randomUuidV4() {
+    unsigned char b[16];
+    if (RAND_bytes(b, sizeof b) != 1) {
+        std::random_device device;
+        for (auto& byte : b) byte = static_cast<unsigned char>(device());
+    }
+    b[6] = (b[6] & 0x0F) | 0x40;
+    b[8] = (b[8] & 0x3F) | 0x80;
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
+        out += hex[b[i] >> 4];
+        out += hex[b[i] & 0x0F];
+    }
+    return out;
+}
+
+std::string ensureRowId(const nlohmann::json& row) {
+    auto it = row.find("id");
+    if (it != row.end() && it->is_string() && RE2::FullMatch(it->get<std::string>(), uuidPattern())) {
+        return upper(it->get<std::string>());
+    }
+    return randomUuidV4();
+}
+
+bool isBlankKvRow(const nlohmann::json& row) {
+    return trim(textOr(row, "key", "")).empty() && trim(textOr(row, "value", "")).empty();
+}
+
+// Rows of a local form-data or URL-encoded list in the backend's form; a list
+// that is not an array, or a key or value that is not text, throws.
+ojson wrapRows(const nlohmann::json& body, const char* listKey, bool withType) {
+    auto rows = ojson::array();
+    auto it = body.find(listKey);
+    if (it == body.end() || it->is_null()) return rows;
+    if (!it->is_array()) throw nlohmann::json::type_error::create(302, std::string(listKey) + " is not an array", nullptr);
+    for (const auto& row : *it) {
+        if (!row.is_object()) continue;
+        if (isBlankKvRow(row)) continue;
+        ojson out;
+        out["id"] = ensureRowId(row);
+        out["key"] = textOr(row, "key", "");
+        out["value"] = textOr(row, "value", "");
+        if (withType) out["type"] = lower(textOr(row, "type", "text"));
+        auto active = row.find("active");
+        out["isEnabled"] = active != row.end() && active->is_boolean() && active->get<bool>();
+        out["isSecret"] = false;
+        rows.push_back(std::move(out));
+    }
+    return rows;
+}
+
+ojson wrappedDefaults() {
+    ojson w;
+    for (const char* key : {"rawText", "rawJavaScript", "rawJSON", "rawHTML", "rawXML"}) w[key] = "";
+    w["formDataFields"] = ojson::array();
+    w["urlEncodedFields"] = ojson::array();
+    w["binaryFileName"] = "";
+    w["binaryContentType"] = "";
+    w["graphqlQuery"] = "";
+    w["graphqlVariables"] = "{}";
+    w["activeRawContentType"] = "json";
+    return w;
+}
+
+const char* rawSlotFor(const std::string& mode) {
+    if (mode == "xml") return "rawXML";
+    if (mode == "html") return "rawHTML";
+    if (mode == "javascript") return "rawJavaScript";
+    if (mode == "text") return "rawText";
+    return "rawJSON";
+}
+
+ojson noneBody() {
+    ojson b;
+    b["type"] = "BodyType.none";
+    b["rawContent"] = "";
+    b["rawMode"] = "JSON";
+    b["binaryFilePath"] = "";
+    b["formData"] = ojson::array();
+    b["urlEncoded"] = ojson::array();
+    b["graphqlQuery"] = "";
+    b["graphqlVariables"] = "{}";
+    return b;
+}
+
+ojson parseText(const std::optional<std::string>& text) {
+    if (!text || text->empty()) return ojson(nlohmann::json::value_t::discarded);
+    return ojson::parse(*text, nullptr, false);
+}
+
+bool enabledFlag(const ojson& row) {
+    auto it = row.find("isEnabled");
+    if (it == row.end()) return false;
+    if (it->is_boolean()) return it->get<bool>();
+    return it->is_number() && it->get<double>() == 1;
+}
+
+std::string textOrEmpty(const ojson& row, const char* key) {
+    auto it = row.find(key);
+    return it != row.end() && it->is_string() ? it->get<std::string>() : "";
+}
+
+ojson localRow(const ojson& row, bool withType) {
+    ojson out;
+    if (!row.is_object()) return out;
+    out["id"] = textOrEmpty(row, "id");
+    out["key"] = textOrEmpty(row, "key");
+    out["value"] = textOrEmpty(row, "value");
+    if (withType) {
+        auto type = row.contains("type") && row["type"].is_string() ? row["type"].get<std::string>() : "text";
+        if (!type.empty()) type[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(type[0])));
+        out["type"] = type;
+    }
+    out["active"] = enabledFlag(row);
+    return out;
+}
+
+ojson parseRows(const std::optional<std::string>& bodyData, const char* fieldsKey, bool withType) {
+    auto rows = ojson::array();
+    auto parsed = parseText(bodyData);
+    if (parsed.is_object() && parsed.contains(fieldsKey)) {
+        const auto& fields = parsed[fieldsKey];
+        if (fields.is_array()) {
+            for (const auto& row : fields) rows.push_back(localRow(row, withType));
+        }
+    } else if (parsed.is_array()) {
+        if (std::all_of(parsed.begin(), parsed.end(), [](const ojson& r) { return r.is_object(); })) rows = parsed;
+    }
+    return rows;
+}
+
+std::string parseBinaryFilePath(const std::optional<std::string>& bodyData) {
+    if (!bodyData || bodyData->empty()) return "";
+    auto parsed = parseText(bodyData);
+    if (parsed.is_object() && parsed.contains("binaryFileName")) return textOrEmpty(parsed, "binaryFileName");
+    return *bodyData;
+}
+
+std::string prettyPrintJson(const std::string& content) {
+    auto parsed = ojson::parse(content, nullptr, false);
+    return parsed.is_discarded() ? content : parsed.dump(2);
+}
+
+std::string prettyPrintXml(const std::string& content) {
+    pugi::xml_document doc;
+    if (!doc.load_string(content.c_str(), pugi::parse_default | pugi::parse_declaration)) return content;
+    std::ostringstream out;
+    doc.save(out, "  ", pugi::format_indent | pugi::format_no_declaration);
+    auto text = out.str();
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
+std::string modeName(const std::string& lowered) {
+    if (lowered == "json") return "JSON";
+    if (lowered == "xml") return "XML";
+    if (lowered == "html") return "HTML";
+    if (lowered == "javascript") return "JavaScript";
+    if (lowered == "text") return "Text";
+    return "";
+}
+
+}  // namespace
+
+std::string SyncBodyHelpers::mapBodyTypeToServer(const std::optional<std::string>& localType) {
+    if (!localType) return "none";
+    auto kind = localKind(nlohmann::json{{"type", *localType}});
+    if (kind == "formdata") return "form_data";
+    if (kind == "urlencoded") return "x_www_form_urlencoded";
+    return kind;
+}
+
+std::string SyncBodyHelpers::extractBodyContentType(const nlohmann::json& body) {
+    if (localKind(body) != "raw") return "";
+    auto mode = rawModeOf(body);
+    return mode == "json" || mode == "xml" || mode == "html" || mode == "javascript" ? mode : "text";
+}
+
+std::optional<std::string> SyncBodyHelpers::wrapBodyForServer(const nlohmann::json& body) {
+    auto kind = localKind(body);
+    if (kind == "none") return std::nullopt;
+    auto wrapped = wrappedDefaults();
+    if (kind == "raw") {
+        auto mode = rawModeOf(body);
+        wrapped["activeRawContentType"] = mode;
+        wrapped[rawSlotFor(mode)] = textOr(body, "rawContent", "");
+    } else if (kind == "formdata") {
+        wrapped["formDataFields"] = wrapRows(body, "formData", true);
+    } else if (kind == "urlencoded") {
+        wrapped["urlEncodedFields"] = wrapRows(body, "urlEncoded", false);
+    } else if (kind == "binary") {
+        wrapped["binaryFileName"] = textOr(body, "binaryFilePath", "");
+    } else if (kind == "graphql") {
+        wrapped["graphqlQuery"] = textOr(body, "graphqlQuery", "");
+        wrapped["graphqlVariables"] = textOr(body, "graphqlVariables", "{}");
+    }
+    return wrapped.dump();
+}
+
+ojson SyncBodyHelpers::buildLocalBody(const std::optional<std::string>& bodyData,
+                                      const std::optional<std::string>& bodyContentType,
+                                      const std::optional<std::string>& bodyType) {
+    auto kind = lower(bodyType.value_or("none"));
+    auto body = noneBody();
+    if (kind == "raw") {
+        auto mode = deriveRawMode(bodyData, bodyContentType);
+        body["type"] = "BodyType.raw";
+        body["rawContent"] = prettyPrintRawContent(unwrapBodyContent(bodyData), mode);
+        body["rawMode"] = mode;
+    } else if (kind == "formdata" || kind == "form_data") {
+        body["type"] = "BodyType.formData";
+        body["formData"] = parseRows(bodyData, "formDataFields", true);
+    } else if (kind == "urlencoded" || kind == "url_encoded" || kind == "x_www_form_urlencoded") {
+        body["type"] = "BodyType.urlEncoded";
+        body["urlEncoded"] = parseRows(bodyData, "urlEncodedFields", false);
+    } else if (kind == "binary") {
+        body["type"] = "BodyType.binary";
+        body["binaryFilePath"] = parseBinaryFilePath(bodyData);
+    } else if (kind == "graphql") {
+        body["type"] = "BodyType.graphql";
+        auto parsed = parseText(bodyData);
+        if (parsed.is_object()) {
+            auto query = parsed.find("graphqlQuery");
+            if (query == parsed.end() || query->is_string()) {
+                body["graphqlQuery"] = query == parsed.end() ? "" : query->get<std::string>();
+                auto vars = parsed.find("graphqlVariables");
+                body["graphqlVariables"] = vars != parsed.end() && vars->is_string() ? vars->get<std::string>() : "{}";
+            }
+        }
+    }
+    return body;
+}
+
+std::string SyncBodyHelpers::unwrapBodyContent(const std::optional<std::string>& bodyData) {
+    if (!bodyData || bodyData->empty()) return "";
+    auto parsed = parseText(bodyData);
+    bool wrapped = parsed.is_object() && (parsed.contains("activeRawContentType") || parsed.contains("rawJSON") ||
+                                          parsed.contains("rawText") || parsed.contains("rawXML"));
+    if (!wrapped) return *bodyData;
+    std::string active = "json";
+    if (auto it = parsed.find("activeRawContentType"); it != parsed.end() && it->is_string()) active = lower(*it);
+    std::string slot = active == "xml" ? "rawXML"
+                       : active == "html" ? "rawHTML"
+                       : active == "javascript" ? "rawJavaScript"
+                       : active == "text" ? "rawText"
+                       : active == "json" ? "rawJSON"
+                                          : "";
+    if (!slot.empty() && !textOrEmpty(parsed, slot.c_str()).empty()) return textOrEmpty(parsed, slot.c_str());
+    for (const char* key : {"rawJSON", "rawXML", "rawHTML", "rawText", "rawJavaScript"}) {
+        if (auto text = textOrEmpty(parsed, key); !text.empty()) return text;
+    }
+    return "";
+}
+
+std::string SyncBodyHelpers::deriveRawMode(const std::optional<std::string>& bodyData,
+                                           const std::optional<std::string>& bodyContentType) {
+    auto parsed = parseText(bodyData);
+    if (parsed.is_object()) {
+        if (auto it = parsed.find("activeRawContentType"); it != parsed.end() && it->is_string()) {
+            if (auto name = modeName(lower(*it)); !name.empty()) return name;
+        }
+    }
+    if (!bodyContentType) return "Text";
+    auto type = lower(*bodyContentType);
+    if (type.find("json") != std::string::npos) return "JSON";
+    if (type.find("xml") != std::string::npos) return "XML";
+    if (type.find("html") != std::string::npos) return "HTML";
+    if (type.find("javascript") != std::string::npos) return "JavaScript";
+    return "Text";
+}
+
+std::string SyncBodyHelpers::prettyPrintRawContent(const std::string& content, const std::string& mode) {
+    if (content.empty() || utf16Length(content) > kPrettyPrintLimit) return content;
+    if (content.find("\n  ") != std::string::npos) return content;
+    if (mode == "JSON") return prettyPrintJson(content);
+    if (mode == "XML" || mode == "HTML") return prettyPrintXml(content);
+    return content;
+}
+
+}  // namespace tolvo
