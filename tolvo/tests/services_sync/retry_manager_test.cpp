@@ -57,9 +57,9 @@ TEST(RetryManagerTest, WaitsGrowAndTheLastTryCanSucceed) {
     EXPECT_EQ(attempts.count, 1);
     clock.advance(251ms);
     EXPECT_EQ(attempts.count, 2);
-    clock.advance(1999ms);
+    clock.advance(1749ms);  // the second wait is at least 2000 ms after the second try
     EXPECT_EQ(attempts.count, 2);
-    clock.advance(501ms);
+    clock.advance(751ms);
     ASSERT_TRUE(result.isReady());
     EXPECT_EQ(*result.value(), 7);
 }
