@@ -1,0 +1,157 @@
+#include "core/encryption/e2e_request_transformer.h"
+
+#include <array>
+
+#include "core/encryption/encryption_errors.h"
+#include "core/logging/encryption_logger.h"
+
+namespace tolvo {
+
+namespace {
+
+using ojson = nlohmann::ordered_json;
+
+constexpr std::array<const char*, 8> kTextFields = {"body_content", "body_data",        "bodyContent", "bodyData",
+                                                   "auth_config",  "auth_config_data", "authConfig",  "authConfigData"};
+constexpr std::array<const char*, 10> kListFields = {"headers",         "headers_data", "query_params", "queryParams",
+                                                    "parameters",      "parameters_data", "variables", "variables_data",
+                                                    "variablesData",   "cookies"};
+
+bool isNonEmptyText(const ojson& v) { return v.is_string() && !v.get_ref<const std::string&>().empty(); }
+
+bool listHasValues(const ojson& items) {
+    if (!items.is_array()) return false;
+    for (const auto& item : items) {
+        if (item.is_object() && item.contains("value") && isNonEmptyText(item["value"])) return true;
+    }
+    return false;
+}
+
+ojson listOf(const ojson& field) {
+    if (field.is_array()) return field;
+    if (isNonEmptyText(field)) return ojson::parse(field.get<std::string>(), nullptr, false);
+    return nullptr;
+}
+
+bool entityHasSecrets(const ojson& data) {
+    for (const char* key : kTextFields) {
+        if (data.contains(key) && isNonEmptyText(data[key])) return true;
+    }
+    for (const char* key : kListFields) {
+        if (data.contains(key) && listHasValues(listOf(data[key]))) return true;
+    }
+    return false;
+}
+
+bool isVariableEntity(const std::string& type) {
+    return type == "variable" || type == "environment_variable" || type == "environmentVariable";
+}
+
+std::string entityTypeOf(const ojson& change) {
+    for (const char* key : {"entity_type", "entityType"}) {
+        if (auto it = change.find(key); it != change.end() && it->is_string()) return it->get<std::string>();
+    }
+    return "";
+}
+
+}  // namespace
+
+E2EFieldCryptoImpl& E2EFieldCryptoImpl::shared() {
+    static E2EFieldCryptoImpl crypto;
+    return crypto;
+}
+
+Result<std::string> E2EFieldCryptoImpl::encrypt(const std::string& value, std::int64_t workspaceId) {
+    if (value.empty() || value.starts_with("ENC:")) return value;
+    try {
+        return manager_.encrypt(value, workspaceId);
+    } catch (const KeyNotAvailableException& e) {
+        return fail("key_not_available", e.what());
+    } catch (const EncryptionException& e) {
+        return fail("encryption", e.what());
+    }
+}
+
+E2ERequestTransformer::E2ERequestTransformer(E2EFieldCrypto& crypto, std::function<bool(std::int64_t)> encryptionRequired)
+    : crypto_(crypto), encryptionRequired_(std::move(encryptionRequired)) {}
+
+EncryptedBatch E2ERequestTransformer::encryptBatchPush(const std::vector<ojson>& changes, std::int64_t workspaceId) {
+    EncryptedBatch batch;
+    for (const auto& change : changes) {
+        if (!change.is_object() || !change.contains("data") || !change["data"].is_object()) {
+            batch.changes.push_back(change);
+            continue;
+        }
+        ojson copy = change;  // deep: list items of the caller's data stay plain
+        auto& data = copy["data"];
+        auto done = isVariableEntity(entityTypeOf(change)) ? encryptVariableEntity(data, workspaceId)
+                                                           : encryptEntity(data, workspaceId);
+        if (done) {
+            batch.changes.push_back(std::move(copy));
+        } else {
+            EncryptionLogger::shared().logOperationError("encrypt_batch_push", LogError(done.error()));
+            batch.rejected.push_back({change, done.error()});
+        }
+    }
+    return batch;
+}
+
+Result<bool> E2ERequestTransformer::mayLeaveUnencrypted(std::int64_t workspaceId, bool hasSecrets) const {
+    if (crypto_.hasKey(workspaceId)) return false;
+    if (hasSecrets && encryptionRequired_(workspaceId)) {
+        return fail("key_not_available", "Encryption key not available for workspace " + std::to_string(workspaceId));
+    }
+    return true;
+}
+
+Result<void> E2ERequestTransformer::encryptEntity(ojson& data, std::int64_t workspaceId) {
+    auto skip = mayLeaveUnencrypted(workspaceId, entityHasSecrets(data));
+    if (!skip) return std::unexpected(skip.error());
+    if (*skip) return {};
+    for (const char* key : kTextFields) {
+        if (auto it = data.find(key); it != data.end() && isNonEmptyText(*it)) {
+            if (auto done = encryptText(*it, workspaceId); !done) return done;
+        }
+    }
+    for (const char* key : kListFields) {
+        auto it = data.find(key);
+        if (it == data.end()) continue;
+        if (it->is_array()) {
+            if (auto done = encryptArrayValues(*it, workspaceId); !done) return done;
+        } else if (isNonEmptyText(*it)) {
+            auto decoded = ojson::parse(it->get<std::string>(), nullptr, false);
+            if (!decoded.is_array()) continue;
+            if (auto done = encryptArrayValues(decoded, workspaceId); !done) return done;
+            *it = decoded.dump();
+        }
+    }
+    return {};
+}
+
+Result<void> E2ERequestTransformer::encryptVariableEntity(ojson& data, std::int64_t workspaceId) {
+    auto value = data.find("value");
+    bool hasSecret = value != data.end() && isNonEmptyText(*value);
+    auto skip = mayLeaveUnencrypted(workspaceId, hasSecret);
+    if (!skip) return std::unexpected(skip.error());
+    if (*skip || !hasSecret) return {};
+    return encryptText(*value, workspaceId);
+}
+
+Result<void> E2ERequestTransformer::encryptArrayValues(ojson& items, std::int64_t workspaceId) {
+    for (auto& item : items) {
+        if (!item.is_object()) continue;
+        if (auto it = item.find("value"); it != item.end() && isNonEmptyText(*it)) {
+            if (auto done = encryptText(*it, workspaceId); !done) return done;
+        }
+    }
+    return {};
+}
+
+Result<void> E2ERequestTransformer::encryptText(ojson& field, std::int64_t workspaceId) {
+    auto sealed = crypto_.encrypt(field.get<std::string>(), workspaceId);
+    if (!sealed) return std::unexpected(sealed.error());
+    field = *sealed;
+    return {};
+}
+
+}  // namespace tolvo
