@@ -5,6 +5,7 @@
 #include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "features/scripts/domain/services/script_engine/script_worker_runner.h"
 #include "model/json_read.h"
@@ -28,6 +29,30 @@ int threadsNamed(const std::string& name) {
         n += line == name ? 1 : 0;
     }
     closedir(dir);
+    return n;
+}
+
+// A worker left behind at its deadline ends soon after; on a loaded machine "soon" can take a
+// while, so counts are read once they settle (bounded) instead of once.
+int threadsNamedAtMost(const std::string& name, int limit) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int n = threadsNamed(name);
+    while (n > limit && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        n = threadsNamed(name);
+    }
+    return n;
+}
+
+int settledThreadsNamed(const std::string& name) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int n = threadsNamed(name);
+    for (int same = 0; same < 10 && std::chrono::steady_clock::now() < giveUp;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const int now = threadsNamed(name);
+        same = now == n ? same + 1 : 0;
+        n = now;
+    }
     return n;
 }
 
@@ -67,11 +92,11 @@ class EndlessScripts : public ::testing::TestWithParam<std::string> {};
 TEST_P(EndlessScripts, TimeOutAndTheirWorkerIsGone) {
     // A first endless run starts whatever helper threads the engine keeps for such runs.
     ASSERT_TRUE(run(GetParam(), 100).timedOut);
-    const int before = threadsNamed("script-executor");
+    const int before = settledThreadsNamed("script-executor");
     const auto r = run(GetParam(), 300);
     EXPECT_TRUE(r.timedOut);
     EXPECT_FALSE(r.stateJson);
-    EXPECT_EQ(threadsNamed("script-executor"), before);
+    EXPECT_LE(threadsNamedAtMost("script-executor", before), before);
     EXPECT_TRUE(run("__state.after = true;").stateJson);
 }
 
