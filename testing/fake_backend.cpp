@@ -1,0 +1,232 @@
+#include "testing/fake_backend.h"
+
+#include <thread>
+
+namespace tolvo::testkit {
+
+nlohmann::json FakeUser::toJson() const {
+    return {{"id", id},
+            {"email", email},
+            {"full_name", fullName},
+            {"email_verified", emailVerified},
+            {"is_active", isActive},
+            {"created_at", createdAt},
+            {"updated_at", createdAt}};
+}
+
+FakeBackend::FakeBackend() {
+    const auto handler = [this](const httplib::Request& req, httplib::Response& res) { dispatch(req, res); };
+    auto& s = http();
+    s.Get(".*", handler);
+    s.Post(".*", handler);
+    s.Put(".*", handler);
+    s.Patch(".*", handler);
+    s.Delete(".*", handler);
+    s.Options(".*", handler);
+    s.new_task_queue = [] { return new httplib::ThreadPool(16); };
+    installAccountRoutes();
+    installHostedSignInRoutes();
+    start();
+}
+
+FakeBackend::~FakeBackend() { stop(); }
+
+std::vector<RecordedRequest> FakeBackend::received() const {
+    std::lock_guard lock(mutex_);
+    return received_;
+}
+
+void FakeBackend::clearReceived() {
+    std::lock_guard lock(mutex_);
+    received_.clear();
+}
+
+void FakeBackend::route(const std::string& method, const std::string& pathPattern, Handler handler, bool needsAuth) {
+    std::lock_guard lock(mutex_);
+    routes_.push_back(Route{method, std::regex(pathPattern), std::move(handler), needsAuth});
+}
+
+void FakeBackend::respondWith(const std::string& method, const std::string& pathPattern, int status,
+                              nlohmann::json body, int times) {
+    std::lock_guard lock(mutex_);
+    scripted_.push_back(Scripted{method, std::regex(pathPattern), status, std::move(body), times});
+}
+
+void FakeBackend::stallNext(const std::string& method, const std::string& pathPattern,
+                            std::chrono::milliseconds delay) {
+    std::lock_guard lock(mutex_);
+    Scripted s{method, std::regex(pathPattern), 0, nullptr, 1};
+    s.delay = delay;
+    s.onlyDelay = true;
+    scripted_.push_back(std::move(s));
+}
+
+void FakeBackend::sendJson(httplib::Response& res, int status, const nlohmann::json& body) {
+    res.status = status;
+    res.set_content(body.dump(), "application/json");
+}
+
+void FakeBackend::sendError(httplib::Response& res, int status, const std::string& error, const std::string& code) {
+    nlohmann::json body{{"success", false}, {"error", error}};
+    if (!code.empty()) body["code"] = code;
+    sendJson(res, status, body);
+}
+
+bool FakeBackend::answerScripted(const httplib::Request& req, httplib::Response& res) {
+    const auto takeFirst = [&](bool stall) -> std::optional<Scripted> {
+        std::lock_guard lock(mutex_);
+        for (auto it = scripted_.begin(); it != scripted_.end(); ++it) {
+            if (it->onlyDelay != stall || it->method != req.method || !std::regex_match(req.path, it->pattern))
+                continue;
+            Scripted hit = *it;
+            if (--it->remaining <= 0) scripted_.erase(it);
+            return hit;
+        }
+        return std::nullopt;
+    };
+    if (const auto stall = takeFirst(true)) std::this_thread::sleep_for(stall->delay);
+    const auto hit = takeFirst(false);
+    if (!hit) return false;
+    if (hit->body.is_string())
+        res.set_content(hit->body.get<std::string>(), "text/plain");
+    else if (!hit->body.is_null())
+        res.set_content(hit->body.dump(), "application/json");
+    res.status = hit->status;
+    return true;
+}
+
+void FakeBackend::dispatch(const httplib::Request& req, httplib::Response& res) {
+    {
+        RecordedRequest r;
+        r.method = req.method;
+        r.path = req.path;
+        const auto q = req.target.find('?');
+        if (q != std::string::npos) r.query = req.target.substr(q + 1);
+        r.headers = req.headers;
+        r.body = req.body;
+        r.remoteAddr = req.remote_addr;
+        std::lock_guard lock(mutex_);
+        received_.push_back(std::move(r));
+    }
+    if (answerScripted(req, res)) return;
+    std::vector<Route> routes;
+    {
+        std::lock_guard lock(mutex_);
+        routes = routes_;
+    }
+    for (auto it = routes.rbegin(); it != routes.rend(); ++it) {
+        std::smatch match;
+        const std::string& path = req.path;
+        if (it->method != req.method || !std::regex_match(path, match, it->pattern)) continue;
+        auto body = nlohmann::json::parse(req.body, nullptr, false);
+        Call call{req, res, match, std::nullopt, body.is_discarded() ? nlohmann::json() : body};
+        if (it->needsAuth) {
+            call.userId = userOfBearer(req);
+            if (!call.userId) {
+                sendError(res, 401, "Invalid or expired token", "UNAUTHORIZED");
+                return;
+            }
+        }
+        it->handler(*this, call);
+        return;
+    }
+    sendError(res, 404, "Not found");
+}
+
+FakeUser FakeBackend::addUser(const std::string& email, const std::string& password, const std::string& fullName,
+                              bool emailVerified) {
+    std::lock_guard lock(mutex_);
+    FakeUser u;
+    u.id = nextUserId_++;
+    u.email = email;
+    u.password = password;
+    u.fullName = fullName;
+    u.emailVerified = emailVerified;
+    users_[email] = u;
+    return u;
+}
+
+std::optional<FakeUser> FakeBackend::user(const std::string& email) const {
+    std::lock_guard lock(mutex_);
+    const auto it = users_.find(email);
+    if (it == users_.end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<FakeUser> FakeBackend::userById(std::int64_t id) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& [email, u] : users_)
+        if (u.id == id) return u;
+    return std::nullopt;
+}
+
+FakeTokens FakeBackend::issueTokens(std::int64_t userId) {
+    std::lock_guard lock(mutex_);
+    const auto n = std::to_string(nextTokenNumber_++);
+    FakeTokens t{"access-" + n + "-" + std::to_string(userId), "refresh-" + n + "-" + std::to_string(userId), userId};
+    accessTokens_[t.accessToken] = userId;
+    refreshTokens_[t.refreshToken] = userId;
+    return t;
+}
+
+void FakeBackend::expireAccessTokens() {
+    std::lock_guard lock(mutex_);
+    accessTokens_.clear();
+}
+
+void FakeBackend::revokeRefreshTokens() {
+    std::lock_guard lock(mutex_);
+    refreshTokens_.clear();
+}
+
+int FakeBackend::refreshCount() const {
+    std::lock_guard lock(mutex_);
+    return refreshCount_;
+}
+
+std::optional<std::int64_t> FakeBackend::userOfBearer(const httplib::Request& request) const {
+    const auto header = request.get_header_value("Authorization");
+    if (!header.starts_with("Bearer ")) return std::nullopt;
+    std::lock_guard lock(mutex_);
+    const auto it = accessTokens_.find(header.substr(7));
+    if (it == accessTokens_.end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<std::string> FakeBackend::lastMagicCode(const std::string& email) const {
+    std::lock_guard lock(mutex_);
+    const auto it = magicCodes_.find(email);
+    if (it == magicCodes_.end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<std::string> FakeBackend::lastVerificationCode(const std::string& pendingAuthToken) const {
+    std::lock_guard lock(mutex_);
+    const auto it = verificationCodes_.find(pendingAuthToken);
+    if (it == verificationCodes_.end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<std::string> FakeBackend::lastPendingAuthToken() const {
+    std::lock_guard lock(mutex_);
+    if (lastPendingAuthToken_.empty()) return std::nullopt;
+    return lastPendingAuthToken_;
+}
+
+std::vector<RecordedRequest> FakeBackend::requestsTo(const std::string& method, const std::string& path) const {
+    std::vector<RecordedRequest> out;
+    for (auto& r : received())
+        if (r.method == method && r.path == path) out.push_back(std::move(r));
+    return out;
+}
+
+nlohmann::json FakeBackend::sessionData(std::int64_t userId) {
+    const auto u = userById(userId);
+    const auto tokens = issueTokens(userId);
+    return {{"user", u ? u->toJson() : nlohmann::json()},
+            {"access_token", tokens.accessToken},
+            {"refresh_token", tokens.refreshToken},
+            {"expires_in", 3600}};
+}
+
+}  // namespace tolvo::testkit

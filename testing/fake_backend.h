@@ -1,0 +1,140 @@
+#pragma once
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "testing/loopback_server.h"
+
+namespace tolvo::testkit {
+
+// One account the fake backend knows.
+struct FakeUser {
+    std::int64_t id = 0;
+    std::string email;
+    std::string password;
+    std::string fullName;
+    bool emailVerified = true;
+    bool isActive = true;
+    std::string createdAt = "2026-01-01T00:00:00Z";
+
+    nlohmann::json toJson() const;
+};
+
+struct FakeTokens {
+    std::string accessToken;
+    std::string refreshToken;
+    std::int64_t userId = 0;
+};
+
+// A stand-in for the product's backend and its hosted sign-in service on
+// loopback. Every request is recorded (see LoopbackServer::requests()).
+//
+// Routing: each request goes to the first match of
+//   1. a scripted answer (`respondWith`), used up after its count;
+//   2. the route table, newest route first (`route`);
+//   3. 404 {"success": false, "error": "Not found"}.
+// Routes marked `needsAuth` answer 401 {"success":false,"code":"UNAUTHORIZED",...}
+// unless the request carries "Authorization: Bearer <a live access token>".
+// Routes may be added at any time, also while the server runs; a file of
+// routes of its own (organizations, sync) adds them with one call.
+class FakeBackend : public LoopbackServer {
+public:
+    struct Call {
+        const httplib::Request& request;
+        httplib::Response& response;
+        std::smatch match;                 // groups of the path pattern
+        std::optional<std::int64_t> userId;  // the caller, for routes that need auth
+        nlohmann::json body;               // the JSON body, null when none or not JSON
+    };
+    using Handler = std::function<void(FakeBackend&, Call&)>;
+
+    // Starts serving at once, with the account routes installed.
+    FakeBackend();
+    ~FakeBackend();
+
+    void route(const std::string& method, const std::string& pathPattern, Handler handler, bool needsAuth = false);
+    // The next `times` requests matching method and pattern get this answer.
+    void respondWith(const std::string& method, const std::string& pathPattern, int status, nlohmann::json body,
+                     int times = 1);
+    // The next matching request waits this long before its answer (time-outs).
+    void stallNext(const std::string& method, const std::string& pathPattern, std::chrono::milliseconds delay);
+
+    // Accounts and tokens.
+    FakeUser addUser(const std::string& email, const std::string& password, const std::string& fullName,
+                     bool emailVerified = true);
+    std::optional<FakeUser> user(const std::string& email) const;
+    FakeTokens issueTokens(std::int64_t userId);
+    void expireAccessTokens();   // every access token issued so far now gets 401
+    void revokeRefreshTokens();  // every refresh token issued so far is refused
+    std::optional<std::int64_t> userOfBearer(const httplib::Request& request) const;
+    int refreshCount() const;
+
+    // Magic-link and verification codes the fake "mails".
+    std::optional<std::string> lastMagicCode(const std::string& email) const;
+    std::optional<std::string> lastVerificationCode(const std::string& pendingAuthToken) const;
+    std::optional<std::string> lastPendingAuthToken() const;
+
+    // Requests as they arrived, recorded before they are answered (so a
+    // client that has its answer always finds its request here).
+    std::vector<RecordedRequest> received() const;
+    std::vector<RecordedRequest> requestsTo(const std::string& method, const std::string& path) const;
+    void clearReceived();
+
+    static void sendJson(httplib::Response& res, int status, const nlohmann::json& body);
+    static void sendError(httplib::Response& res, int status, const std::string& error,
+                          const std::string& code = {});
+    static nlohmann::json envelope(nlohmann::json data) { return {{"success", true}, {"data", std::move(data)}}; }
+
+    // The sign-in answer data for a user: user, tokens and expiry.
+    nlohmann::json sessionData(std::int64_t userId);
+
+private:
+    struct Route {
+        std::string method;
+        std::regex pattern;
+        Handler handler;
+        bool needsAuth = false;
+    };
+    struct Scripted {
+        std::string method;
+        std::regex pattern;
+        int status = 200;
+        nlohmann::json body;
+        int remaining = 1;
+        std::chrono::milliseconds delay{0};
+        bool onlyDelay = false;
+    };
+
+    void dispatch(const httplib::Request& req, httplib::Response& res);
+    bool answerScripted(const httplib::Request& req, httplib::Response& res);
+    void installAccountRoutes();
+    void installHostedSignInRoutes();
+    std::optional<FakeUser> userById(std::int64_t id) const;
+
+    mutable std::mutex mutex_;
+    std::vector<Route> routes_;
+    std::vector<Scripted> scripted_;
+    std::int64_t nextUserId_ = 1001;
+    std::int64_t nextTokenNumber_ = 1;
+    std::map<std::string, FakeUser> users_;  // by e-mail
+    std::map<std::string, std::int64_t> accessTokens_;
+    std::map<std::string, std::int64_t> refreshTokens_;
+    std::map<std::string, std::string> magicCodes_;         // e-mail -> code
+    std::map<std::string, std::string> verificationCodes_;  // pending auth token -> code
+    std::map<std::string, std::string> pendingSignUps_;     // pending auth token -> e-mail
+    std::string lastPendingAuthToken_;
+    int refreshCount_ = 0;
+    std::vector<RecordedRequest> received_;
+};
+
+}  // namespace tolvo::testkit

@@ -1,0 +1,71 @@
+#include "network/backend/network_checker.h"
+
+#include <QNetworkInterface>
+
+#include "network/backend/backend_config.h"
+#include "network/backend/curl_backend_transport.h"
+
+namespace tolvo {
+
+namespace {
+
+ConnectivityKind kindOf(const QNetworkInterface& i) {
+    switch (i.type()) {
+        case QNetworkInterface::Wifi: return ConnectivityKind::wifi;
+        case QNetworkInterface::Ethernet: return ConnectivityKind::ethernet;
+        case QNetworkInterface::Virtual: return ConnectivityKind::vpn;
+        default: return ConnectivityKind::other;
+    }
+}
+
+}  // namespace
+
+Result<std::vector<ConnectivityKind>> InterfaceConnectivitySource::currentKinds() {
+    std::vector<ConnectivityKind> kinds;
+    for (const auto& i : QNetworkInterface::allInterfaces()) {
+        const auto flags = i.flags();
+        if (flags.testFlag(QNetworkInterface::IsLoopBack)) continue;
+        if (!flags.testFlag(QNetworkInterface::IsUp) || !flags.testFlag(QNetworkInterface::IsRunning)) continue;
+        kinds.push_back(kindOf(i));
+    }
+    if (kinds.empty()) kinds.push_back(ConnectivityKind::none);
+    return kinds;
+}
+
+NetworkChecker::NetworkChecker(std::shared_ptr<ConnectivitySource> source,
+                               std::function<std::optional<std::string>()> baseUrl,
+                               std::shared_ptr<BackendTransport> transport, std::chrono::milliseconds limit)
+    : source_(std::move(source)),
+      baseUrl_(std::move(baseUrl)),
+      transport_(transport ? std::move(transport) : std::make_shared<CurlBackendTransport>()),
+      limit_(limit) {}
+
+NetworkChecker& NetworkChecker::shared() {
+    static NetworkChecker checker(std::make_shared<InterfaceConnectivitySource>(), &Config::baseUrlIfSet);
+    return checker;
+}
+
+Future<bool> NetworkChecker::hasConnection() {
+    return runInBackground([this] { return hasConnectionNow(); });
+}
+
+bool NetworkChecker::hasConnectionNow() {
+    try {
+        const auto kinds = source_->currentKinds();
+        if (!kinds || kinds->empty()) return false;
+        if (kinds->size() == 1 && kinds->front() == ConnectivityKind::none) return false;
+        const auto base = baseUrl_();
+        if (!base || base->empty()) return false;
+        BackendRequest head;
+        head.method = "HEAD";
+        head.path = *base;
+        head.baseUrl = *base;
+        head.timeouts = {limit_, limit_, limit_};
+        const auto answer = transport_->perform(head);
+        return answer && answer->statusCode > 0;
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace tolvo
