@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace tolvo {
+
+// The redirect of a browser sign-in as the app reads it.
+struct OAuthCallbackResult {
+    std::optional<std::string> code, state, error, errorDescription;
+    bool isCancelled() const { return error == "access_denied" || error == "user_cancelled"; }
+    bool isError() const { return error.has_value() && !isCancelled(); }
+};
+
+// Opens addresses in the system's browser, outside the app.
+class UrlOpener {
+public:
+    virtual ~UrlOpener() = default;
+    virtual bool canOpen(const QUrl& url) = 0;
+    virtual bool open(const QUrl& url) = 0;
+};
+
+class DesktopUrlOpener : public UrlOpener {
+public:
+    bool canOpen(const QUrl& url) override;
+    bool open(const QUrl& url) override;
+};
+
+// Makes the state value of a browser sign-in and opens the browser.
+class OAuthSessionManager {
+public:
+    explicit OAuthSessionManager(UrlOpener& opener) : opener_(opener) {}
+
+    // 32 random bytes, base64url without padding (43 characters).
+    static std::string generateState();
+    // Nothing when the browser has opened; otherwise the failure.
+    std::optional<OAuthCallbackResult> startOAuthFlow(const std::string& authorizationUrl, const std::string& provider);
+    void cancelFlow();
+
+private:
+    UrlOpener& opener_;
+};
+
+}  // namespace tolvo

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+
+namespace tolvo {
+
+// The backend id of the signed-in user, or nothing; readers that need a number take 0.
+class UserSessionManager {
+public:
+    static UserSessionManager& instance();
+
+    std::optional<std::int64_t> currentUserId() const;
+    void setCurrentUserId(std::optional<std::int64_t> id);
+    void clear() { setCurrentUserId(std::nullopt); }
+
+private:
+    mutable std::mutex mutex_;
+    std::optional<std::int64_t> currentUserId_;
+};
+
+}  // namespace tolvo
