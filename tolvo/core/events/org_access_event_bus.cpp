@@ -1,21 +1,10 @@
 #include "core/events/org_access_event_bus.h"
 
-#include <algorithm>
-#include <cctype>
+#include "model/text_case.h"
 
 namespace tolvo {
 
 namespace {
-
-std::string lowered(std::string s) {
-    std::ranges::transform(s, s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
-std::string uppered(std::string s) {
-    std::ranges::transform(s, s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return s;
-}
 
 bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
@@ -37,11 +26,11 @@ OrgAccessRevokedEvent::OrgAccessRevokedEvent(std::int64_t orgId, OrgAccessRevoke
     : orgId(orgId), orgName(std::move(orgName)), reason(reason), createdAt(clock.now()) {}
 
 OrgAccessRevokedReason OrgAccessRevokedEvent::parseReason(const std::string& code, const std::string& message) {
-    const auto c = uppered(code);
-    const auto m = lowered(message);
-    if (c == "MEMBER_DISABLED") return OrgAccessRevokedReason::disabled;
-    if (c == "MEMBER_REMOVED" || c == "NOT_A_MEMBER") return OrgAccessRevokedReason::removed;
-    if (c == "ORG_DELETED" || c == "ORGANIZATION_DELETED") return OrgAccessRevokedReason::deleted;
+    const auto is = [&](const char* known) { return equalsIgnoringAsciiCase(code, known); };
+    const auto m = toLowerAscii(message);
+    if (is("MEMBER_DISABLED")) return OrgAccessRevokedReason::disabled;
+    if (is("MEMBER_REMOVED") || is("NOT_A_MEMBER")) return OrgAccessRevokedReason::removed;
+    if (is("ORG_DELETED") || is("ORGANIZATION_DELETED")) return OrgAccessRevokedReason::deleted;
     if (contains(m, "disabled") || contains(m, "suspended")) return OrgAccessRevokedReason::disabled;
     if (contains(m, "removed") || contains(m, "not a member")) return OrgAccessRevokedReason::removed;
     if (contains(m, "deleted")) return OrgAccessRevokedReason::deleted;

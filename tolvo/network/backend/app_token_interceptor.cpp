@@ -5,16 +5,13 @@
 #include <cctype>
 #include <thread>
 
+#include "model/text_case.h"
+
 namespace tolvo {
 
 namespace {
 
 constexpr int kMaxAttempts = 3;
-
-std::string lowered(std::string s) {
-    std::ranges::transform(s, s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
 
 bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
@@ -100,7 +97,7 @@ std::optional<AppTokenInterceptor::Unauthorized> AppTokenInterceptor::unauthoriz
     if (response.textMember("code").value_or("") != "UNAUTHORIZED") return std::nullopt;
     Unauthorized u;
     u.errorText = response.textMember("error").value_or("");
-    u.reason = checkForImmediateLogoutFromApiError(lowered(u.errorText));
+    u.reason = checkForImmediateLogoutFromApiError(toLowerAscii(u.errorText));
     return u;
 }
 
@@ -247,7 +244,7 @@ BackendResult AppTokenInterceptor::performTokenRefresh(BackendRequest request) {
         const std::string failure = outcome.error();
         logger_.warning("Refresh attempt " + std::to_string(number) + "/3 failed",
                         {.function = "_performTokenRefresh", .error = LogError(failure)});
-        if (const auto reason = checkForImmediateLogout(lowered(failure))) {
+        if (const auto reason = checkForImmediateLogout(toLowerAscii(failure))) {
             logger_.error("Session definitely invalid: " + sessionExpirationReasonName(*reason) +
                               ". Forcing immediate logout.",
                           {.function = "_performTokenRefresh"});

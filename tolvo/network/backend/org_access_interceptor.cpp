@@ -2,24 +2,14 @@
 
 #include <QUrl>
 
-#include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <regex>
+
+#include "model/text_case.h"
 
 namespace tolvo {
 
 namespace {
-
-std::string lowered(std::string s) {
-    std::ranges::transform(s, s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
-std::string uppered(std::string s) {
-    std::ranges::transform(s, s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return s;
-}
 
 bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
@@ -91,7 +81,7 @@ void OrgAccessInterceptor::handleAccountSuspended(const ParsedError& parsed) {
 }
 
 bool OrgAccessInterceptor::isWorkspaceScopedRequest(const BackendRequest& request) {
-    const auto path = lowered(pathOfRequest(request));
+    const auto path = toLowerAscii(pathOfRequest(request));
     if (contains(path, "/sync/") || contains(path, "/collections/hierarchy") ||
         contains(path, "/environment/workspaces/") || contains(path, "/encryption-status"))
         return true;
@@ -101,9 +91,9 @@ bool OrgAccessInterceptor::isWorkspaceScopedRequest(const BackendRequest& reques
 }
 
 bool OrgAccessInterceptor::isMemberAccessError(const std::string& code, const std::string& message) {
-    const auto c = uppered(code);
-    if (c == "MEMBER_DISABLED" || c == "MEMBER_REMOVED" || c == "NOT_A_MEMBER" || c == "ACCESS_DENIED") return true;
-    const auto m = lowered(message);
+    for (const char* known : {"MEMBER_DISABLED", "MEMBER_REMOVED", "NOT_A_MEMBER", "ACCESS_DENIED"})
+        if (equalsIgnoringAsciiCase(code, known)) return true;
+    const auto m = toLowerAscii(message);
     if (contains(m, "workspace") || contains(m, "do not have permission")) return false;
     for (const char* phrase : {"disabled", "suspended", "removed from", "not a member", "access has been revoked",
                                "access to this organization"})

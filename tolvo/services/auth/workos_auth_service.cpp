@@ -1,33 +1,12 @@
 #include "services/auth/workos_auth_service.h"
 
 #include "core/logging/auth_logger.h"
+#include "services/auth/transport_error_mapping.h"
 
 namespace tolvo {
 
 BackendException WorkOSAuthService::handleDioError(const BackendError& error, const std::string& fallback) {
-    AuthLogger::shared().logApiError(backendErrorKindName(error.kind), error.message);
-    if (error.isTimeout()) return NetworkException("Connection timed out. Please check your internet and try again.");
-    if (error.kind == BackendErrorKind::connectionError) {
-        AuthLogger::shared().logApiError("connectionError", std::nullopt,
-                                         error.cause.empty() ? std::string("Unknown connection error") : error.cause);
-        return NetworkException("Unable to connect. Please check your internet connection.");
-    }
-    if (!error.response) return NetworkException("Unable to connect. Please check your internet connection.");
-    const auto message = error.response->textMember("error").value_or(fallback);
-    switch (error.response->statusCode) {
-        case 400:
-        case 422: return ValidationException(message);
-        case 401:
-        case 404:
-        case 409: return AuthException(message);
-        case 403: return AuthException("Access denied. Please sign in again.");
-        case 429: return NetworkException("Too many attempts. Please wait and try again.");
-        case 500:
-        case 502:
-        case 503:
-        case 504: return ServerException("Server error. Please try again in a moment.");
-        default: return ServerException(message);
-    }
+    return mapTransportError(error, fallback, {false, "Too many attempts. Please wait and try again.", "Server error. Please try again in a moment."});
 }
 
 template <class Data>
@@ -51,43 +30,43 @@ const std::string kBase = "/api/v0/auth/workos";
 }
 
 BackendOutcome<WorkOSAuthResponse> WorkOSAuthService::signIn(const WorkOSSignInRequest& r) {
-    return run<WorkOSAuthData>({"signIn", "POST", kBase + "/email/login", r.toJson(), {}, 200, false,
+    return run<WorkOSAuthData>({"signIn", "POST", kBase + "/email/login", r.toJson(), {}, 200,
                                 "Sign in failed", "Unable to sign in. Please try again."});
 }
 
 BackendOutcome<WorkOSSignUpResponse> WorkOSAuthService::signUp(const WorkOSSignUpRequest& r) {
-    return run<WorkOSSignUpData>({"signUp", "POST", kBase + "/email/register", r.toJson(), {}, 201, true,
+    return run<WorkOSSignUpData>({"signUp", "POST", kBase + "/email/register", r.toJson(), {}, 201,
                                   "Registration failed", "Unable to create account. Please try again."});
 }
 
 BackendOutcome<WorkOSAuthResponse> WorkOSAuthService::verifyEmail(const WorkOSVerifyEmailRequest& r) {
-    return run<WorkOSAuthData>({"verifyEmail", "POST", kBase + "/email/verify", r.toJson(), {}, 200, false,
+    return run<WorkOSAuthData>({"verifyEmail", "POST", kBase + "/email/verify", r.toJson(), {}, 200,
                                 "Email verification failed", "Unable to verify email. Please try again."});
 }
 
 BackendOutcome<WorkOSMessageResponse> WorkOSAuthService::resendVerificationEmail(const ResendVerificationRequest& r) {
     return run<MessageData>({"resendVerificationEmail", "POST", kBase + "/email/resend-verification", r.toJson(), {},
-                             200, false, "Failed to resend verification email",
+                             200, "Failed to resend verification email",
                              "Unable to resend verification. Please try again."});
 }
 
 BackendOutcome<ForgotPasswordResponse> WorkOSAuthService::forgotPassword(const WorkOSForgotPasswordRequest& r) {
-    return run<ForgotPasswordData>({"forgotPassword", "POST", kBase + "/password/forgot", r.toJson(), {}, 200, false,
+    return run<ForgotPasswordData>({"forgotPassword", "POST", kBase + "/password/forgot", r.toJson(), {}, 200,
                                     "Failed to send password reset", "Unable to reset password. Please try again."});
 }
 
 BackendOutcome<WorkOSMessageResponse> WorkOSAuthService::resetPassword(const WorkOSResetPasswordRequest& r) {
-    return run<MessageData>({"resetPassword", "POST", kBase + "/password/reset", r.toJson(), {}, 200, true,
+    return run<MessageData>({"resetPassword", "POST", kBase + "/password/reset", r.toJson(), {}, 200,
                              "Failed to reset password", "Unable to reset password. Please try again."});
 }
 
 BackendOutcome<MagicLinkSentResponse> WorkOSAuthService::sendMagicLink(const SendMagicLinkRequest& r) {
-    return run<MagicLinkSentData>({"sendMagicLink", "POST", kBase + "/magic-link/send", r.toJson(), {}, 200, false,
+    return run<MagicLinkSentData>({"sendMagicLink", "POST", kBase + "/magic-link/send", r.toJson(), {}, 200,
                                    "Failed to send magic link", "Unable to send sign in link. Please try again."});
 }
 
 BackendOutcome<WorkOSAuthResponse> WorkOSAuthService::verifyMagicLink(const MagicLinkVerifyRequest& r) {
-    return run<WorkOSAuthData>({"verifyMagicLink", "POST", kBase + "/magic-link/verify", r.toJson(), {}, 200, false,
+    return run<WorkOSAuthData>({"verifyMagicLink", "POST", kBase + "/magic-link/verify", r.toJson(), {}, 200,
                                 "Failed to verify magic link", "Unable to verify code. Please try again."});
 }
 
@@ -98,7 +77,6 @@ BackendOutcome<OAuthUrlResponse> WorkOSAuthService::getOAuthUrl(const GetOAuthUr
                               std::nullopt,
                               {{"provider", r.provider}, {"redirect_uri", kRedirectUri}, {"state", r.state}},
                               200,
-                              false,
                               "Failed to get OAuth URL",
                               "Unable to start OAuth. Please try again."});
 }

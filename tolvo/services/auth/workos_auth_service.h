@@ -37,7 +37,6 @@ private:
         std::optional<nlohmann::json> body;
         QueryParameters query;
         int expectedStatus = 200;
-        bool passValidation = false;
         std::string transportText;
         std::string otherText;
     };
