@@ -1,0 +1,48 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/bytes.h"
+#include "core/credential_store.h"
+#include "core/future.h"
+#include "core/logging/encryption_logger.h"
+#include "core/timer.h"
+
+namespace tolvo {
+
+// The installation's random client secret. Only its SHA-256 digest leaves the
+// machine ("X-Client-Secret-Hash"); the backend wraps workspace keys for it.
+class ClientSecretService {
+public:
+    static constexpr const char* storageKey = "app.lumo_api.workspace_client_secret";
+
+    explicit ClientSecretService(CredentialStore& store, TimerFactory& timers = TimerFactory::system(),
+                                 EncryptionLogger logger = EncryptionLogger());
+    static ClientSecretService& instance();
+
+    // 64 lowercase hex digits of SHA-256 over the 32 secret bytes; never fails
+    // on account of the credential store.
+    Future<std::string> getSecretHash();
+    Future<Bytes> getOrCreateSecret();
+    Future<void> clearSecret();
+
+private:
+    Future<Bytes> readOrCreate();
+    Future<Bytes> generateAndStoreSecret();
+    Future<Bytes> regenerateSecret();
+    Bytes inMemorySecret();
+    Future<void> pause();
+
+    CredentialStore& store_;
+    TimerFactory& timers_;
+    EncryptionLogger logger_;
+    std::optional<Bytes> inMemory_;
+    std::optional<std::string> cachedHash_;
+    std::optional<Future<Bytes>> pendingSecret_;  // one secret for overlapping first calls
+    std::vector<std::unique_ptr<Timer>> pauses_;
+};
+
+}  // namespace tolvo
