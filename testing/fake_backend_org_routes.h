@@ -1,0 +1,80 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "testing/fake_backend.h"
+
+namespace tolvo::testkit {
+
+// The organization, member and workspace endpoints of the fake backend, over
+// an in-memory store. Made on a running FakeBackend; lives no longer than it.
+class FakeOrganizations {
+public:
+    explicit FakeOrganizations(FakeBackend& backend);
+
+    std::int64_t addOrganization(const std::string& name, std::int64_t ownerId);
+    // Roles: "owner", "admin", "member".
+    void addMember(std::int64_t orgId, std::int64_t userId, const std::string& role, const std::string& name,
+                   const std::string& email);
+    // orgId none: a personal workspace of `userId`. Role of `userId` is "owner".
+    std::int64_t addWorkspace(const std::string& name, std::optional<std::int64_t> orgId, std::int64_t userId,
+                              const std::string& workspaceType = "non-shared");
+    // Wrapped key data handed out in list answers ("workspace_keys") and in the
+    // create answer ("workspace_data").
+    void setWorkspaceKey(std::int64_t workspaceId, const std::string& data);
+
+    std::optional<nlohmann::json> organization(std::int64_t orgId) const;
+    bool hasWorkspace(std::int64_t workspaceId) const;
+
+private:
+    struct Member {
+        std::int64_t userId = 0;
+        std::string role, name, email;
+        bool disabled = false;
+        std::optional<std::string> disabledAt;
+        std::optional<std::int64_t> disabledBy;
+    };
+    struct Org {
+        std::int64_t id = 0;
+        std::string name;
+        std::optional<std::string> domain;
+        std::int64_t ownerId = 0;
+        std::vector<Member> members;
+    };
+    struct Space {
+        std::int64_t id = 0;
+        std::string name;
+        std::optional<std::string> description, themeColor;
+        std::optional<std::int64_t> orgId;
+        std::int64_t userId = 0;
+        std::string workspaceType;
+        std::string conflictMode = "automatic_lww";
+    };
+
+    void installOrganizationRoutes(FakeBackend& backend);
+    void installMemberRoutes(FakeBackend& backend);
+    void installWorkspaceRoutes(FakeBackend& backend);
+
+    nlohmann::json orgJson(const Org& org, const std::string& myRole) const;
+    nlohmann::json workspaceJson(const Space& space, const std::string& myRole) const;
+    nlohmann::json workspaceList(std::int64_t userId, std::optional<std::int64_t> orgId) const;
+    Org* findOrg(std::int64_t id);
+    Member* findMember(Org& org, std::int64_t userId);
+    // The caller's role in the organization, answering 404/403 itself when none.
+    std::optional<std::string> roleOrAnswer(FakeBackend::Call& call, std::int64_t orgId);
+
+    mutable std::mutex mutex_;
+    std::int64_t nextId_ = 5001;
+    std::map<std::int64_t, Org> orgs_;
+    std::map<std::int64_t, Space> spaces_;
+    std::map<std::int64_t, std::string> keys_;
+};
+
+}  // namespace tolvo::testkit

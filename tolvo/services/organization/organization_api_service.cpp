@@ -1,0 +1,97 @@
+#include "services/organization/organization_api_service.h"
+
+#include "network/backend/app_api_endpoints.h"
+#include "services/backend_calls/backend_call.h"
+
+namespace tolvo {
+
+namespace {
+
+BackendCallSpec orgCall(std::string fallback, int status = 200, bool checkSuccess = true) {
+    return {status, checkSuccess, std::move(fallback), /*notFoundAsServer=*/true};
+}
+
+template <class Record>
+Future<BackendOutcome<Record>> readAs(Future<BackendResult> sent, BackendCallSpec spec) {
+    return runBackendCall<Record>(std::move(sent), std::move(spec),
+                                  [](const api::Json& body) { return Record::fromJson(body); });
+}
+
+Future<BackendOutcome<bool>> expectStatus(Future<BackendResult> sent, BackendCallSpec spec) {
+    return runBackendCall<bool>(std::move(sent), std::move(spec), [](const api::Json&) { return true; });
+}
+
+nlohmann::json wire(const api::Json& body) { return nlohmann::json::parse(body.dump()); }
+
+}  // namespace
+
+Future<BackendOutcome<ListOrganizationsResponse>> OrganizationApiService::listOrganizations(const std::string& token) {
+    return readAs<ListOrganizationsResponse>(client_->get(AppApiEndpoints::organizations, bearerOptions(token)),
+                                             orgCall("Failed to list organizations"));
+}
+
+Future<BackendOutcome<GetOrganizationResponse>> OrganizationApiService::getOrganization(const std::string& token,
+                                                                                        std::int64_t orgId) {
+    return readAs<GetOrganizationResponse>(
+        client_->get(AppApiEndpoints::getOrganization(orgId), bearerOptions(token)),
+        orgCall("Failed to get organization details"));
+}
+
+Future<BackendOutcome<CreateOrganizationResponse>> OrganizationApiService::createOrganization(
+    const std::string& token, const CreateOrganizationRequest& request) {
+    return readAs<CreateOrganizationResponse>(
+        client_->post(AppApiEndpoints::organizations, wire(request.toJson()), bearerOptions(token)),
+        orgCall("Failed to create organization", 201));
+}
+
+Future<BackendOutcome<UpdateOrganizationResponse>> OrganizationApiService::updateOrganization(
+    const std::string& token, std::int64_t orgId, const UpdateOrganizationRequest& request) {
+    return readAs<UpdateOrganizationResponse>(
+        client_->put(AppApiEndpoints::getOrganization(orgId), wire(request.toJson()), bearerOptions(token)),
+        orgCall("Failed to update organization"));
+}
+
+Future<BackendOutcome<bool>> OrganizationApiService::deleteOrganization(const std::string& token, std::int64_t orgId,
+                                                                        const std::string& confirmName) {
+    return expectStatus(client_->post(AppApiEndpoints::deleteOrganization(orgId),
+                                      nlohmann::json{{"confirm_name", confirmName}}, bearerOptions(token)),
+                        orgCall("Failed to delete organization", 200, false));
+}
+
+Future<BackendOutcome<GetMembersResponse>> OrganizationApiService::getMembers(const std::string& token,
+                                                                              std::int64_t orgId) {
+    return readAs<GetMembersResponse>(
+        client_->get(AppApiEndpoints::organizationMembers(orgId), bearerOptions(token)),
+        orgCall("Failed to get members"));
+}
+
+Future<BackendOutcome<DisableEnableMemberResponse>> OrganizationApiService::enableMember(const std::string& token,
+                                                                                         std::int64_t orgId,
+                                                                                         std::int64_t userId) {
+    return readAs<DisableEnableMemberResponse>(
+        client_->post(AppApiEndpoints::enableMember(orgId, userId), std::nullopt, bearerOptions(token)),
+        orgCall("Failed to enable member"));
+}
+
+Future<BackendOutcome<DisableEnableMemberResponse>> OrganizationApiService::disableMember(const std::string& token,
+                                                                                          std::int64_t orgId,
+                                                                                          std::int64_t userId) {
+    return readAs<DisableEnableMemberResponse>(
+        client_->post(AppApiEndpoints::disableMember(orgId, userId), std::nullopt, bearerOptions(token)),
+        orgCall("Failed to disable member"));
+}
+
+Future<BackendOutcome<bool>> OrganizationApiService::removeMember(const std::string& token, std::int64_t orgId,
+                                                                  std::int64_t userId) {
+    return expectStatus(client_->delete_(AppApiEndpoints::removeMember(orgId, userId), bearerOptions(token)),
+                        orgCall("Failed to remove member", 204, false));
+}
+
+Future<BackendOutcome<UpdateMemberRoleResponse>> OrganizationApiService::updateMemberRole(
+    const std::string& token, std::int64_t orgId, std::int64_t userId, const UpdateMemberRoleRequest& request) {
+    return readAs<UpdateMemberRoleResponse>(
+        client_->put(AppApiEndpoints::updateMemberRole(orgId, userId), wire(request.toJson()), bearerOptions(token)),
+        orgCall("Failed to update member role"));
+}
+
+}  // namespace tolvo

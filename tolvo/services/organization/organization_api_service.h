@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/future.h"
+#include "model/organization/organization.h"
+#include "network/backend/app_dio_client.h"
+#include "network/backend/backend_exceptions.h"
+
+namespace tolvo {
+
+// The backend's organization and member endpoints. Each call sends one request
+// with the caller's access token and gives the typed answer or one of the five
+// backend errors; nothing is cached here.
+class OrganizationApiService {
+public:
+    explicit OrganizationApiService(std::shared_ptr<AppDioClient> client) : client_(std::move(client)) {}
+
+    Future<BackendOutcome<ListOrganizationsResponse>> listOrganizations(const std::string& token);
+    Future<BackendOutcome<GetOrganizationResponse>> getOrganization(const std::string& token, std::int64_t orgId);
+    Future<BackendOutcome<CreateOrganizationResponse>> createOrganization(const std::string& token,
+                                                                          const CreateOrganizationRequest& request);
+    Future<BackendOutcome<UpdateOrganizationResponse>> updateOrganization(const std::string& token, std::int64_t orgId,
+                                                                          const UpdateOrganizationRequest& request);
+    Future<BackendOutcome<bool>> deleteOrganization(const std::string& token, std::int64_t orgId,
+                                                    const std::string& confirmName);
+
+    Future<BackendOutcome<GetMembersResponse>> getMembers(const std::string& token, std::int64_t orgId);
+    Future<BackendOutcome<DisableEnableMemberResponse>> enableMember(const std::string& token, std::int64_t orgId,
+                                                                     std::int64_t userId);
+    Future<BackendOutcome<DisableEnableMemberResponse>> disableMember(const std::string& token, std::int64_t orgId,
+                                                                      std::int64_t userId);
+    Future<BackendOutcome<bool>> removeMember(const std::string& token, std::int64_t orgId, std::int64_t userId);
+    Future<BackendOutcome<UpdateMemberRoleResponse>> updateMemberRole(const std::string& token, std::int64_t orgId,
+                                                                      std::int64_t userId,
+                                                                      const UpdateMemberRoleRequest& request);
+
+    AppDioClient& client() { return *client_; }
+
+private:
+    std::shared_ptr<AppDioClient> client_;
+};
+
+}  // namespace tolvo
