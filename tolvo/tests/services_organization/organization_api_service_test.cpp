@@ -138,7 +138,8 @@ TEST(OrganizationRecords, ReadDefaultsAndTruncateNumbers) {
     EXPECT_FALSE(o.isAdmin());
     EXPECT_EQ(o.role(), MemberRole::member);
     std::vector<std::string> keys;
-    for (const auto& [k, v] : o.toJson().items()) keys.push_back(k);
+    const auto written = o.toJson();
+    for (const auto& [k, v] : written.items()) keys.push_back(k);
     EXPECT_EQ(keys, (std::vector<std::string>{"id", "name", "domain", "type", "owner_id", "my_role", "member_count",
                                               "workspace_count", "is_active", "is_disabled", "settings", "created_at",
                                               "updated_at"}));
