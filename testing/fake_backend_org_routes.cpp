@@ -27,6 +27,21 @@ FakeOrganizations::FakeOrganizations(FakeBackend& backend) {
     installOrganizationRoutes(backend);
     installMemberRoutes(backend);
     installWorkspaceRoutes(backend);
+    installNotificationRoutes(backend);
+}
+
+std::int64_t FakeOrganizations::addNotification(std::int64_t userId, nlohmann::json notification) {
+    std::lock_guard lock(mutex_);
+    if (!notification.contains("id")) notification["id"] = nextId_++;
+    notifications_.emplace_back(userId, notification);
+    return notification["id"].get<std::int64_t>();
+}
+
+bool FakeOrganizations::notificationRead(std::int64_t id) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& [user, n] : notifications_)
+        if (n["id"] == id) return n.value("read", false);
+    return false;
 }
 
 std::int64_t FakeOrganizations::addOrganization(const std::string& name, std::int64_t ownerId) {
@@ -326,6 +341,54 @@ void FakeOrganizations::installWorkspaceRoutes(FakeBackend& backend) {
         json body{{"success", true}, {"data", {{"collections", json::array()}}}};
         if (auto k = keys_.find(id); k != keys_.end()) body["workspace_data"] = k->second;
         FakeBackend::sendJson(c.response, 200, body);
+    }, true);
+}
+
+void FakeOrganizations::installNotificationRoutes(FakeBackend& backend) {
+    backend.route("GET", "/api/v0/notifications", [this](FakeBackend&, FakeBackend::Call& c) {
+        std::lock_guard lock(mutex_);
+        std::size_t limit = 20, offset = 0;
+        try {
+            if (c.request.has_param("limit")) limit = std::stoul(c.request.get_param_value("limit"));
+            if (c.request.has_param("offset")) offset = std::stoul(c.request.get_param_value("offset"));
+        } catch (const std::exception&) {
+            return FakeBackend::sendError(c.response, 400, "Invalid paging");
+        }
+        json mine = json::array();
+        int unread = 0;
+        for (const auto& [user, n] : notifications_)
+            if (user == *c.userId) {
+                mine.push_back(n);
+                unread += n.value("read", false) ? 0 : 1;
+            }
+        json page = json::array();
+        for (std::size_t i = offset; i < mine.size() && page.size() < limit; ++i) page.push_back(mine[i]);
+        FakeBackend::sendJson(c.response, 200,
+                              FakeBackend::envelope({{"notifications", page}, {"total", mine.size()},
+                                                     {"unread_count", unread}, {"limit", limit}, {"offset", offset},
+                                                     {"has_more", offset + page.size() < mine.size()}}));
+    }, true);
+    backend.route("GET", "/api/v0/notifications/unread-count", [this](FakeBackend&, FakeBackend::Call& c) {
+        std::lock_guard lock(mutex_);
+        int unread = 0;
+        for (const auto& [user, n] : notifications_) unread += (user == *c.userId && !n.value("read", false)) ? 1 : 0;
+        FakeBackend::sendJson(c.response, 200, FakeBackend::envelope({{"count", unread}}));
+    }, true);
+    backend.route("POST", "/api/v0/notifications/([0-9]+)/read", [this](FakeBackend&, FakeBackend::Call& c) {
+        std::lock_guard lock(mutex_);
+        for (auto& [user, n] : notifications_)
+            if (user == *c.userId && n["id"] == groupId(c, 1)) {
+                n["read"] = true;
+                n["read_at"] = kStamp;
+                return FakeBackend::sendJson(c.response, 200, {{"success", true}});
+            }
+        FakeBackend::sendError(c.response, 404, "Notification not found");
+    }, true);
+    backend.route("PUT", "/api/v0/notifications/read-all", [this](FakeBackend&, FakeBackend::Call& c) {
+        std::lock_guard lock(mutex_);
+        for (auto& [user, n] : notifications_)
+            if (user == *c.userId) n["read"] = true;
+        FakeBackend::sendJson(c.response, 200, {{"success", true}});
     }, true);
 }
 

@@ -30,6 +30,10 @@ public:
     // create answer ("workspace_data").
     void setWorkspaceKey(std::int64_t workspaceId, const std::string& data);
 
+    // A notification of `userId`; "id" is given when missing. Returns its id.
+    std::int64_t addNotification(std::int64_t userId, nlohmann::json notification);
+    bool notificationRead(std::int64_t id) const;
+
     std::optional<nlohmann::json> organization(std::int64_t orgId) const;
     bool hasWorkspace(std::int64_t workspaceId) const;
 
@@ -61,6 +65,7 @@ private:
     void installOrganizationRoutes(FakeBackend& backend);
     void installMemberRoutes(FakeBackend& backend);
     void installWorkspaceRoutes(FakeBackend& backend);
+    void installNotificationRoutes(FakeBackend& backend);
 
     nlohmann::json orgJson(const Org& org, const std::string& myRole) const;
     nlohmann::json workspaceJson(const Space& space, const std::string& myRole) const;
@@ -75,6 +80,7 @@ private:
     std::map<std::int64_t, Org> orgs_;
     std::map<std::int64_t, Space> spaces_;
     std::map<std::int64_t, std::string> keys_;
+    std::vector<std::pair<std::int64_t, nlohmann::json>> notifications_;  // user id, notification
 };
 
 }  // namespace tolvo::testkit

@@ -21,6 +21,14 @@ Future<BackendOutcome<bool>> expectStatus(Future<BackendResult> sent, BackendCal
     return runBackendCall<bool>(std::move(sent), std::move(spec), [](const api::Json&) { return true; });
 }
 
+// Records read from the body's "data" object.
+template <class Record>
+Future<BackendOutcome<Record>> readDataAs(Future<BackendResult> sent, BackendCallSpec spec) {
+    return runBackendCall<Record>(std::move(sent), std::move(spec), [](const api::Json& body) {
+        return Record::fromJson(api::requiredObjectMember(body, "data"));
+    });
+}
+
 nlohmann::json wire(const api::Json& body) { return nlohmann::json::parse(body.dump()); }
 
 }  // namespace
@@ -92,6 +100,32 @@ Future<BackendOutcome<UpdateMemberRoleResponse>> OrganizationApiService::updateM
     return readAs<UpdateMemberRoleResponse>(
         client_->put(AppApiEndpoints::updateMemberRole(orgId, userId), wire(request.toJson()), bearerOptions(token)),
         orgCall("Failed to update member role"));
+}
+
+Future<BackendOutcome<GetNotificationsResponse>> OrganizationApiService::getNotifications(const std::string& token,
+                                                                                         std::int64_t offset) {
+    return readDataAs<GetNotificationsResponse>(
+        client_->get(AppApiEndpoints::notifications, bearerOptions(token),
+                     {{"limit", "20"}, {"offset", std::to_string(offset)}}),
+        orgCall("Failed to get notifications"));
+}
+
+Future<BackendOutcome<UnreadCountResponse>> OrganizationApiService::getUnreadCount(const std::string& token) {
+    return readDataAs<UnreadCountResponse>(
+        client_->get(AppApiEndpoints::notificationsUnreadCount, bearerOptions(token)),
+        orgCall("Failed to get unread count"));
+}
+
+Future<BackendOutcome<bool>> OrganizationApiService::markNotificationAsRead(const std::string& token,
+                                                                            std::int64_t notificationId) {
+    return expectStatus(
+        client_->post(AppApiEndpoints::markNotificationRead(notificationId), std::nullopt, bearerOptions(token)),
+        orgCall("Failed to mark notification as read"));
+}
+
+Future<BackendOutcome<bool>> OrganizationApiService::markAllNotificationsAsRead(const std::string& token) {
+    return expectStatus(client_->put(AppApiEndpoints::notificationsReadAll, std::nullopt, bearerOptions(token)),
+                        orgCall("Failed to mark all notifications as read"));
 }
 
 }  // namespace tolvo

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/future.h"
+#include "model/notification/app_notification.h"
 #include "model/organization/organization.h"
 #include "network/backend/app_dio_client.h"
 #include "network/backend/backend_exceptions.h"
@@ -36,6 +37,12 @@ public:
     Future<BackendOutcome<UpdateMemberRoleResponse>> updateMemberRole(const std::string& token, std::int64_t orgId,
                                                                       std::int64_t userId,
                                                                       const UpdateMemberRoleRequest& request);
+
+    // One page of 20 notifications from `offset`.
+    Future<BackendOutcome<GetNotificationsResponse>> getNotifications(const std::string& token, std::int64_t offset);
+    Future<BackendOutcome<UnreadCountResponse>> getUnreadCount(const std::string& token);
+    Future<BackendOutcome<bool>> markNotificationAsRead(const std::string& token, std::int64_t notificationId);
+    Future<BackendOutcome<bool>> markAllNotificationsAsRead(const std::string& token);
 
     AppDioClient& client() { return *client_; }
 

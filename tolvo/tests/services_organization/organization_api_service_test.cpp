@@ -148,3 +148,51 @@ TEST(OrganizationRecords, ReadDefaultsAndTruncateNumbers) {
 
 }  // namespace
 }  // namespace tolvo
+
+namespace tolvo {
+namespace {
+
+TEST(OrganizationNotificationCalls, PagesCountsAndReadMarks) {
+    OrgBackendFixture fx;
+    OrganizationApiService service(fx.client);
+    std::int64_t firstId = 0;
+    for (int i = 0; i < 23; ++i) {
+        auto id = fx.orgs.addNotification(fx.user.id, {{"title", "n" + std::to_string(i)}, {"type", "invitation"},
+                                                       {"priority", "urgent"}, {"created_at", "2026-03-01T10:00:00Z"}});
+        if (i == 0) firstId = id;
+    }
+    auto page = service.getNotifications(fx.token, 20).wait();
+    ASSERT_TRUE(page.has_value()) << page.error().toString();
+    EXPECT_EQ(page->notifications.size(), 3u);
+    EXPECT_EQ(page->total, 23);
+    EXPECT_FALSE(page->hasMore);
+    EXPECT_EQ(page->notifications[0].type, NotificationType::invitation);
+    EXPECT_EQ(page->notifications[0].priority, NotificationPriority::medium);
+    EXPECT_EQ(fx.backend.requestsTo("GET", "/api/v0/notifications").at(0).query, "limit=20&offset=20");
+
+    EXPECT_EQ(service.getUnreadCount(fx.token).wait()->count, 23);
+    EXPECT_EQ(service.markNotificationAsRead(fx.token, firstId).wait(), true);
+    EXPECT_TRUE(fx.orgs.notificationRead(firstId));
+    EXPECT_EQ(service.markNotificationAsRead(fx.token, 1).wait().error(), ServerException("Notification not found"));
+    EXPECT_EQ(service.markAllNotificationsAsRead(fx.token).wait(), true);
+    EXPECT_EQ(service.getUnreadCount(fx.token).wait()->count, 0);
+
+    fx.backend.respondWith("GET", "/api/v0/notifications/unread-count", 200, {{"success", true}});
+    EXPECT_EQ(service.getUnreadCount(fx.token).wait().error(),
+              ServerException("Failed to get unread count. Please try again."));
+}
+
+TEST(NotificationRecords, DefaultsAndStrictId) {
+    const TimePoint now = fromEpochMilliseconds(1'700'000'000'000);
+    auto n = AppNotification::fromJson({{"id", 7}, {"read_at", "not a time"}}, now);
+    EXPECT_EQ(n.type, NotificationType::general);
+    EXPECT_EQ(n.actionType, NotificationActionType::informational);
+    EXPECT_EQ(n.readAt, std::nullopt);
+    EXPECT_EQ(n.createdAt, now);
+    EXPECT_EQ(n.expiresAt, now + std::chrono::seconds(2592000));
+    EXPECT_THROW(AppNotification::fromJson({{"id", 7.5}}), api::ApiRecordError);
+    EXPECT_EQ(GetNotificationsResponse::fromJson({{"notifications", {{{"id", 1}}, {{"id", 2}}}}}).total, 2);
+}
+
+}  // namespace
+}  // namespace tolvo
