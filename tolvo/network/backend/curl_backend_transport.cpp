@@ -137,6 +137,10 @@ BackendResult CurlBackendTransport::perform(const BackendRequest& request) {
     if (request.data) {
         curl_easy_setopt(h, CURLOPT_POSTFIELDS, payload.c_str());
         curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(payload.size()));
+    } else if (request.method == "POST" || request.method == "PUT" || request.method == "PATCH") {
+        // A body-less write still says "Content-Length: 0", or servers wait for a body.
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, "");
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
     }
 
     const CURLcode code = curl_easy_perform(h);
