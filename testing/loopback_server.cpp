@@ -13,7 +13,9 @@ std::string RecordedRequest::header(const std::string& name) const {
 }
 
 LoopbackServer::LoopbackServer() {
-    server_.set_logger([this](const httplib::Request& req, const httplib::Response&) {
+    // Recorded just before the answer is written, so a client that has its answer always finds
+    // its request in requests().
+    server_.set_post_routing_handler([this](const httplib::Request& req, httplib::Response&) {
         RecordedRequest r;
         r.method = req.method;
         r.path = req.path;
