@@ -1,4 +1,5 @@
 #include "services/sync/sync_body_helpers.h"
+#include "model/text_case.h"
 
 #include <algorithm>
 #include <cctype>
@@ -26,17 +27,9 @@ std::size_t utf16Length(const std::string& s) {
     return n;
 }
 
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
+std::string lower(const std::string& s) { return toLowerAscii(s); }
 
-std::string trim(const std::string& s) {
-    auto begin = s.find_first_not_of(" \t\r\n\f\v");
-    if (begin == std::string::npos) return {};
-    auto end = s.find_last_not_of(" \t\r\n\f\v");
-    return s.substr(begin, end - begin + 1);
-}
+std::string trim(const std::string& s) { return trimAsciiWhitespace(s); }
 
 std::string localKind(const nlohmann::json& body) {
     std::string type = "BodyType.none";

@@ -9,6 +9,7 @@
 
 #include "services/sync/sync_auth_conversion.h"
 #include "services/sync/sync_body_helpers.h"
+#include "model/text_case.h"
 
 namespace tolvo {
 
@@ -16,17 +17,9 @@ namespace {
 
 using ojson = nlohmann::ordered_json;
 
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
+std::string lower(const std::string& s) { return toLowerAscii(s); }
 
-std::string trim(const std::string& s) {
-    auto begin = s.find_first_not_of(" \t\r\n\f\v");
-    if (begin == std::string::npos) return {};
-    auto end = s.find_last_not_of(" \t\r\n\f\v");
-    return s.substr(begin, end - begin + 1);
-}
+std::string trim(const std::string& s) { return trimAsciiWhitespace(s); }
 
 std::string operationOf(const db::Node& node) {
     const auto& op = node.pendingSyncOperation;
