@@ -101,3 +101,21 @@ Json ListOrganizationsData::toJson() const {
 }
 
 }  // namespace tolvo
+
+namespace tolvo {
+
+namespace {
+std::string flag(bool value) { return value ? "true" : "false"; }
+}  // namespace
+
+std::string Organization::toString() const {
+    return "Organization(id: " + std::to_string(id) + ", name: " + name + ", type: " + type + ", role: " + myRole +
+           ", active: " + flag(isActive) + ", disabled: " + flag(isDisabled) + ")";
+}
+
+std::string OrganizationMember::toString() const {
+    return "OrganizationMember(userId: " + std::to_string(userId) + ", userName: " + userName + ", role: " + role +
+           ", isDisabled: " + flag(isDisabled) + ")";
+}
+
+}  // namespace tolvo

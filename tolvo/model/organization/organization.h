@@ -32,6 +32,8 @@ struct Organization {
 
     MemberRole role() const { return memberRoleFromString(myRole); }
     bool isAdmin() const { return myRole == "admin" || myRole == "owner"; }
+    // "Organization(id: 1, name: Acme, type: standard, role: owner, active: true, disabled: false)"
+    std::string toString() const;
     bool operator==(const Organization&) const = default;
 };
 
@@ -49,6 +51,7 @@ struct OrganizationMember {
     api::Json toJson() const;
 
     MemberRole memberRole() const { return memberRoleFromString(role); }
+    std::string toString() const;
     bool operator==(const OrganizationMember&) const = default;
 };
 
@@ -101,6 +104,10 @@ struct DisableEnableMemberResponse {
         return {api::requiredBool(json, "success"), api::requiredText(json, "message")};
     }
     api::Json toJson() const { return {{"success", success}, {"message", message}}; }
+    std::string toString() const {
+        return "DisableEnableMemberResponse(success: " + std::string(success ? "true" : "false") +
+               ", message: " + message + ")";
+    }
 };
 
 // Body of creating and of updating an organization.
