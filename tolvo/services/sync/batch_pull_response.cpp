@@ -1,46 +1,60 @@
 #include "services/sync/batch_pull_response.h"
 
 namespace tolvo {
+
+using namespace json_read;
+
 namespace {
 
-template <typename Record>
-std::vector<Record> records(const Json& object, std::string_view key) {
-    std::vector<Record> result;
-    const Json* list = json_read::present(object, key);
-    if (!list) return result;
-    if (!list->is_array()) json_read::typeError(key, "a list");
-    for (const Json& item : *list) result.push_back(Record::fromJson(json_read::requireObject(item, key)));
-    return result;
+template <class Record>
+std::vector<Record> readList(const Json& payload, std::string_view key) {
+    std::vector<Record> out;
+    const Json* list = present(payload, key);
+    if (list == nullptr) return out;
+    if (!list->is_array()) typeError(key, "list");
+    for (const Json& item : *list) out.push_back(Record::fromJson(requireObject(item, key)));
+    return out;
 }
 
 }  // namespace
 
 BatchDeletedEntityDTO BatchDeletedEntityDTO::fromJson(const Json& map) {
-    return {.id = json_read::requiredInteger(map, "id"),
-            .entityType = json_read::requiredText(map, "entity_type"),
-            .deletedAt = json_read::integer(map, "deleted_at", 0)};
+    requireObject(map, "deleted");
+    return {requiredInteger(map, "id"), requiredText(map, "entity_type"), integer(map, "deleted_at", 0)};
 }
 
 Json BatchDeletedEntityDTO::toJson() const {
-    Json out = Json::object();
-    out["id"] = id;
-    out["entity_type"] = entityType;
-    out["deleted_at"] = deletedAt;
-    return out;
+    return {{"id", id}, {"entity_type", entityType}, {"deleted_at", deletedAt}};
+}
+
+std::string BatchDeletedEntityDTO::toString() const {
+    return "BatchDeletedEntityDTO(id: " + std::to_string(id) + ", entityType: " + entityType +
+           ", deletedAt: " + std::to_string(deletedAt) + ")";
+}
+
+const Json& BatchPullResponse::payloadOf(const Json& body) {
+    requireObject(body, "pull answer");
+    if (const Json* data = present(body, "data"); data != nullptr && data->is_object()) return *data;
+    return body;
 }
 
 BatchPullResponse BatchPullResponse::fromJson(const Json& body) {
-    const Json& object = json_read::requireObject(body, "batch pull answer");
-    const auto data = object.find("data");
-    const Json& source = data != object.end() && data->is_object() ? *data : object;
-    BatchPullResponse response;
-    response.collections = records<BatchCollectionDTO>(source, "collections");
-    response.folders = records<BatchFolderDTO>(source, "folders");
-    response.requests = records<BatchRequestDTO>(source, "requests");
-    response.deleted = records<BatchDeletedEntityDTO>(source, "deleted");
-    response.serverTimestamp = json_read::integer(source, "server_timestamp", 0);
-    response.workspaceData = json_read::optionalText(source, "workspace_data");
-    return response;
+    const Json& payload = payloadOf(body);
+    BatchPullResponse r;
+    r.collections = readList<BatchCollectionDTO>(payload, "collections");
+    r.folders = readList<BatchFolderDTO>(payload, "folders");
+    r.requests = readList<BatchRequestDTO>(payload, "requests");
+    r.deleted = readList<BatchDeletedEntityDTO>(payload, "deleted");
+    r.serverTimestamp = integer(payload, "server_timestamp", 0);
+    r.workspaceData = optionalText(payload, "workspace_data");
+    return r;
+}
+
+std::string BatchPullResponse::toString() const {
+    return "BatchPullResponse(collections: " + std::to_string(collections.size()) +
+           ", folders: " + std::to_string(folders.size()) + ", requests: " + std::to_string(requests.size()) +
+           ", deleted: " + std::to_string(deleted.size()) + ", serverTimestamp: " + std::to_string(serverTimestamp) +
+           ")";
 }
 
 }  // namespace tolvo

@@ -10,33 +10,35 @@
 
 namespace tolvo {
 
-// One entity the backend deleted since the last pull.
+// An entity the backend deleted since the pull cursor.
 struct BatchDeletedEntityDTO {
-    std::int64_t id{};
-    std::string entityType{};
-    std::int64_t deletedAt{};
+    std::int64_t id = 0;
+    std::string entityType;
+    std::int64_t deletedAt = 0;
 
-    bool operator==(const BatchDeletedEntityDTO&) const = default;
-    // "id" and "entity_type" are required; "deleted_at" is 0 when absent.
     static BatchDeletedEntityDTO fromJson(const Json& map);
     Json toJson() const;
+    std::string toString() const;
+    bool operator==(const BatchDeletedEntityDTO&) const = default;
 };
 
-// The decoded answer of a batch pull: the changed tree entities and the deleted ids.
+// What one batch pull brought: changed entities, deletions and the cursor for the next pull.
 struct BatchPullResponse {
-    std::vector<BatchCollectionDTO> collections{};
-    std::vector<BatchFolderDTO> folders{};
-    std::vector<BatchRequestDTO> requests{};
-    std::vector<BatchDeletedEntityDTO> deleted{};
-    std::int64_t serverTimestamp{};
-    std::optional<std::string> workspaceData{};
+    std::vector<BatchCollectionDTO> collections;
+    std::vector<BatchFolderDTO> folders;
+    std::vector<BatchRequestDTO> requests;
+    std::vector<BatchDeletedEntityDTO> deleted;
+    std::int64_t serverTimestamp = 0;
+    std::optional<std::string> workspaceData;
 
-    bool operator==(const BatchPullResponse&) const = default;
-    bool empty() const { return collections.empty() && folders.empty() && requests.empty() && deleted.empty(); }
-    std::size_t recordCount() const { return collections.size() + folders.size() + requests.size() + deleted.size(); }
-
-    // The body itself, or its "data" member when that is an object. Absent lists are empty.
+    // The payload object of a pull answer: its "data" object when it has one, else the body.
+    static const Json& payloadOf(const Json& body);
+    // Throws RecordReadError on a body that is not an object or on unreadable items.
     static BatchPullResponse fromJson(const Json& body);
+    bool isEmpty() const { return collections.empty() && folders.empty() && requests.empty() && deleted.empty(); }
+    std::size_t entityCount() const { return collections.size() + folders.size() + requests.size() + deleted.size(); }
+    std::string toString() const;
+    bool operator==(const BatchPullResponse&) const = default;
 };
 
 }  // namespace tolvo
