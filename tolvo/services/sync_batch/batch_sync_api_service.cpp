@@ -1,0 +1,197 @@
+#include "services/sync_batch/batch_sync_api_service.h"
+
+#include <utility>
+
+#include "core/auth/user_session_manager.h"
+#include "core/encryption/client_secret_service.h"
+#include "core/encryption/encryption_events.h"
+#include "network/backend/app_api_endpoints.h"
+#include "services/sync/retry_manager.h"
+#include "services/sync_batch/sync_answer.h"
+
+namespace tolvo {
+
+namespace {
+
+RequestOptions bearer(const std::string& accessToken) {
+    RequestOptions options;
+    options.headers.set("Authorization", "Bearer " + accessToken);
+    return options;
+}
+
+template <class T, class F>
+Result<T> readRecord(const Json& body, F read) {
+    try {
+        return read(body);
+    } catch (const std::exception& e) {
+        return std::unexpected(invalidAnswer(e.what()));
+    }
+}
+
+BatchPushEntityResult notSent(const RejectedChange& rejected) {
+    BatchPushEntityResult r;
+    r.id = rejected.change.value("id", std::int64_t{0});
+    r.status = BatchSyncApiService::notSentStatus;
+    r.reason = LogError(rejected.error).text;
+    return r;
+}
+
+}  // namespace
+
+BatchPullKeyHooks BatchPullKeyHooks::processDefaults() {
+    BatchPullKeyHooks hooks;
+    hooks.clientSecretHash = [] {
+        return ClientSecretService::instance().getSecretHash().then(
+            [](const std::string& hash) { return Result<std::string>(hash); });
+    };
+    hooks.currentUserId = [] { return UserSessionManager::instance().currentUserId(); };
+    return hooks;
+}
+
+BatchSyncApiService::BatchSyncApiService(std::shared_ptr<AppDioClient> client, BatchSyncApiSetup setup)
+    : client_(std::move(client)),
+      keys_(std::move(setup.keys)),
+      timers_(setup.timers != nullptr ? *setup.timers : TimerFactory::system()),
+      logger_(AppLogger::shared().scoped("sync", "BatchSyncApi")) {
+    E2EFieldCrypto& crypto = setup.crypto != nullptr ? *setup.crypto : E2EFieldCryptoImpl::shared();
+    encryptor_ = std::make_unique<E2ERequestTransformer>(
+        crypto, [this](std::int64_t workspaceId) { return encryptionRequired(workspaceId); });
+}
+
+bool BatchSyncApiService::encryptionRequired(std::int64_t workspaceId) const {
+    std::lock_guard lock(mutex_);
+    const auto it = encryptionRequired_.find(workspaceId);
+    return it == encryptionRequired_.end() || it->second;
+}
+
+void BatchSyncApiService::setEncryptionRequired(std::int64_t workspaceId, bool required) {
+    std::lock_guard lock(mutex_);
+    encryptionRequired_[workspaceId] = required;
+}
+
+Future<Result<SyncPreflightResponse>> BatchSyncApiService::preflight(const std::string& accessToken,
+                                                                     std::int64_t workspaceId) {
+    return client_->get(AppApiEndpoints::syncPreflight(workspaceId), bearer(accessToken))
+        .then([this, workspaceId](const BackendResult& outcome) -> Result<SyncPreflightResponse> {
+            auto body = syncAnswerObject(outcome, /*refuseClientErrors=*/false);
+            if (!body) return std::unexpected(body.error());
+            auto answer = readRecord<SyncPreflightResponse>(*body, SyncPreflightResponse::fromJson);
+            if (answer && answer->hasAccess) setEncryptionRequired(workspaceId, answer->encryptionEnabled);
+            return answer;
+        });
+}
+
+Future<Result<BatchPullResponse>> BatchSyncApiService::batchPull(const std::string& accessToken, std::int64_t since,
+                                                                 std::int64_t workspaceId) {
+    auto hash = keys_.clientSecretHash ? keys_.clientSecretHash() : makeReadyFuture(Result<std::string>(fail("none", "")));
+    return hash.then([this, accessToken, since, workspaceId](const Result<std::string>& secretHash) {
+        std::optional<std::string> hashValue;
+        if (secretHash) {
+            hashValue = *secretHash;
+        } else if (keys_.clientSecretHash) {
+            logger_.warning("Failed to get client secret hash for batch-pull",
+                            {.function = "batchPull", .error = LogError(secretHash.error())});
+        }
+        return RetryManager::execute<BatchPullResponse>(
+            pullAttempts,
+            [this, accessToken, since, workspaceId, hashValue] {
+                return pullAttempt(accessToken, since, workspaceId, hashValue);
+            },
+            timers_);
+    });
+}
+
+Future<Result<BatchPullResponse>> BatchSyncApiService::pullAttempt(const std::string& accessToken, std::int64_t since,
+                                                                   std::int64_t workspaceId,
+                                                                   const std::optional<std::string>& hash) {
+    RequestOptions options = bearer(accessToken);
+    if (hash) options.headers.set("X-Client-Secret-Hash", *hash);
+    return client_->get(AppApiEndpoints::batchPull(workspaceId), options, {{"since", std::to_string(since)}})
+        .then([this, accessToken, workspaceId](const BackendResult& outcome) -> Future<Result<BatchPullResponse>> {
+            auto body = syncAnswerObject(outcome);
+            if (!body) return makeReadyFuture(Result<BatchPullResponse>(std::unexpected(body.error())));
+            Json whole = std::move(*body);
+            const bool wrapped = whole.contains("data") && whole["data"].is_object();
+            Json payload = wrapped ? whole["data"] : whole;
+            return openPayload(accessToken, std::move(payload), workspaceId)
+                .then([whole, wrapped](const Result<Json>& opened) mutable -> Result<BatchPullResponse> {
+                    if (!opened) return std::unexpected(opened.error());
+                    if (wrapped) {
+                        whole["data"] = *opened;
+                    } else {
+                        whole = *opened;
+                    }
+                    return readRecord<BatchPullResponse>(whole, BatchPullResponse::fromJson);
+                });
+        });
+}
+
+// Installs delivered keys first, then decrypts the pulled fields with them.
+Future<Result<Json>> BatchSyncApiService::openPayload(const std::string& accessToken, Json payload,
+                                                      std::int64_t workspaceId) {
+    Future<Result<void>> keysInstalled = makeReadyFuture(Result<void>());
+    const Json* data = json_read::present(payload, "workspace_data");
+    if (data != nullptr && data->is_string() && !data->get<std::string>().empty()) {
+        const auto userId = keys_.currentUserId ? keys_.currentUserId() : std::nullopt;
+        if (!userId || *userId == 0) {
+            logger_.warning("Cannot process workspace_data from batch-pull: no current user",
+                            {.function = "batchPull"});
+        } else if (keys_.processWorkspaceData) {
+            keysInstalled = keys_.processWorkspaceData(accessToken, data->get<std::string>(), *userId, workspaceId);
+        }
+    }
+    return keysInstalled.then([this, payload = std::move(payload), workspaceId](const Result<void>& installed) mutable {
+        if (!installed) {
+            logger_.warning("Failed to process workspace_data from batch-pull",
+                            {.function = "batchPull", .error = LogError(installed.error())});
+        }
+        if (!keys_.decryptBatchPull) return makeReadyFuture(Result<Json>(std::move(payload)));
+        return keys_.decryptBatchPull(std::move(payload), workspaceId).then([](const Json& decrypted) {
+            return Result<Json>(decrypted);
+        });
+    });
+}
+
+Future<Result<BatchPushResponse>> BatchSyncApiService::batchPush(const std::string& accessToken,
+                                                                 const BatchPushRequest& request,
+                                                                 std::int64_t workspaceId) {
+    std::vector<Json> changes;
+    for (const auto& change : request.changes) changes.push_back(change.toJson());
+    EncryptedBatch encrypted = encryptor_->encryptBatchPush(changes, workspaceId);
+
+    std::vector<BatchPushEntityResult> heldBack;
+    for (const auto& rejected : encrypted.rejected) heldBack.push_back(notSent(rejected));
+    if (!heldBack.empty()) EncryptionEventBus::instance().emitEvent(EncryptionKeyMissing{.workspaceId = workspaceId});
+
+    if (encrypted.changes.empty()) {
+        BatchPushResponse none;
+        none.results = std::move(heldBack);
+        return makeReadyFuture(Result<BatchPushResponse>(std::move(none)));
+    }
+    Json body{{"changes", Json(encrypted.changes)}};
+    return postChanges(accessToken, std::move(body), workspaceId)
+        .then([heldBack = std::move(heldBack)](const Result<BatchPushResponse>& sent) -> Result<BatchPushResponse> {
+            if (!sent) return sent;
+            BatchPushResponse answer = *sent;
+            answer.results.insert(answer.results.end(), heldBack.begin(), heldBack.end());
+            return answer;
+        });
+}
+
+Future<Result<BatchPushResponse>> BatchSyncApiService::postChanges(const std::string& accessToken, Json body,
+                                                                   std::int64_t workspaceId) {
+    const nlohmann::json wire = nlohmann::json::parse(body.dump());
+    return RetryManager::execute<BatchPushResponse>(
+        pushAttempts,
+        [this, accessToken, wire, workspaceId] {
+            return client_->post(AppApiEndpoints::batchPush(workspaceId), wire, bearer(accessToken))
+                .then([](const BackendResult& outcome) -> Result<BatchPushResponse> {
+                    auto answer = syncAnswerObject(outcome);
+                    if (!answer) return std::unexpected(answer.error());
+                    return readRecord<BatchPushResponse>(*answer, BatchPushResponse::fromJson);
+                });
+        },
+        timers_);
+}
+
+}  // namespace tolvo
