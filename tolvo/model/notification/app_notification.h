@@ -24,6 +24,14 @@ NotificationActionType notificationActionTypeFromString(std::string_view text);
 std::string notificationPriorityName(NotificationPriority priority);
 NotificationPriority notificationPriorityFromString(std::string_view text);
 
+// The values `copyWith` replaces; a value left empty keeps the current one.
+struct AppNotificationChanges {
+    std::optional<bool> read = std::nullopt;
+    std::optional<TimePoint> readAt = std::nullopt;
+    std::optional<bool> actionCompleted = std::nullopt;
+    std::optional<TimePoint> actionCompletedAt = std::nullopt;
+};
+
 struct AppNotification {
     std::int64_t id = 0;
     NotificationType type = NotificationType::general;
@@ -44,6 +52,14 @@ struct AppNotification {
 
     // `now` stands in for a missing creation time and, plus 30 days, a missing expiry.
     static AppNotification fromJson(const api::Json& json, TimePoint now = std::chrono::system_clock::now());
+
+    // The age in whole units: "Just now", "5 minutes ago", ... "13 months ago".
+    std::string relativeTime(TimePoint now = std::chrono::system_clock::now()) const;
+    // The line under the title: the organization of an invitation or an
+    // ownership transfer when the data name it, else the message.
+    std::string richSubtitle() const;
+    AppNotification copyWith(const AppNotificationChanges& changes) const;
+
     bool operator==(const AppNotification&) const = default;
 };
 
