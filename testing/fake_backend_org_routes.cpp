@@ -83,6 +83,15 @@ std::optional<json> FakeOrganizations::organization(std::int64_t orgId) const {
     return orgJson(it->second, "owner");
 }
 
+std::optional<std::string> FakeOrganizations::roleOf(std::int64_t orgId, std::int64_t userId) const {
+    std::lock_guard lock(mutex_);
+    auto it = orgs_.find(orgId);
+    if (it == orgs_.end()) return std::nullopt;
+    for (const auto& m : it->second.members)
+        if (m.userId == userId && !m.disabled) return m.role;
+    return std::nullopt;
+}
+
 bool FakeOrganizations::hasWorkspace(std::int64_t workspaceId) const {
     std::lock_guard lock(mutex_);
     return spaces_.contains(workspaceId);

@@ -35,6 +35,8 @@ public:
     bool notificationRead(std::int64_t id) const;
 
     std::optional<nlohmann::json> organization(std::int64_t orgId) const;
+    // The role of an enabled member, none for anyone else.
+    std::optional<std::string> roleOf(std::int64_t orgId, std::int64_t userId) const;
     bool hasWorkspace(std::int64_t workspaceId) const;
 
 private:

@@ -10,6 +10,7 @@ namespace tolvo {
 
 using db::auth::OrganizationMembersCompanion;
 using db::auth::OrganizationsCompanion;
+using db::auth::OrgInvitationsCompanion;
 using db::auth::User;
 
 std::string memberRowId(std::int64_t orgId, std::int64_t userId) {
@@ -104,6 +105,68 @@ std::vector<OrganizationMember> membersFromRows(const std::vector<db::auth::Orga
         members.push_back(std::move(m));
     }
     return members;
+}
+
+namespace {
+
+std::string invitationStatus(bool used) { return used ? "accepted" : "pending"; }
+
+template <class I>
+OrgInvitationsCompanion invitationRow(std::int64_t orgId, const I& i, std::optional<std::string> code,
+                                      std::optional<db::DateTime> usedAt, db::DateTime now) {
+    return OrgInvitationsCompanion::insert(orgId, i.invitedEmail, i.role, i.createdBy, storedTime(i.expiresAt),
+                                           storedTime(i.createdAt), i.id, std::move(code), {}, {}, {},
+                                           invitationStatus(i.isUsed), usedAt, now);
+}
+
+template <class I>
+void fillFromRow(I& i, const db::auth::OrgInvitation& row) {
+    i.id = row.id;
+    i.invitedEmail = row.invitedEmail;
+    i.role = row.role;
+    i.createdBy = row.createdByUserId;
+    i.expiresAt = isoText(row.expiresAt);
+    i.createdAt = isoText(row.createdAt);
+    i.isUsed = row.status == "accepted";
+}
+
+}  // namespace
+
+OrgInvitationsCompanion createdInvitationRow(std::int64_t orgId, const SentInvitation& i, db::DateTime now) {
+    return invitationRow(orgId, i, i.code, std::nullopt, now);
+}
+
+OrgInvitationsCompanion sentInvitationRow(std::int64_t orgId, const SentInvitation& i, db::DateTime now) {
+    auto row = invitationRow(orgId, i, i.code, i.isUsed ? std::optional(now) : std::nullopt, now);
+    row.orgName = std::optional<std::string>();
+    row.invitedByName = std::optional<std::string>();
+    row.invitedByEmail = std::optional<std::string>();
+    return row;
+}
+
+OrgInvitationsCompanion pendingInvitationRow(const PendingInvitation& i, db::DateTime now) {
+    auto row = invitationRow(i.org.id, i, i.code, i.isUsed ? std::optional(now) : std::nullopt, now);
+    row.orgName = std::optional<std::string>(i.org.name);
+    row.invitedByName = std::optional<std::string>(i.inviter.fullName);
+    row.invitedByEmail = std::optional<std::string>(i.inviter.email);
+    return row;
+}
+
+SentInvitation sentInvitationFromRow(const db::auth::OrgInvitation& row) {
+    SentInvitation i;
+    fillFromRow(i, row);
+    i.code = row.code.value_or("");
+    return i;
+}
+
+PendingInvitation pendingInvitationFromRow(const db::auth::OrgInvitation& row) {
+    PendingInvitation i;
+    fillFromRow(i, row);
+    i.code = row.code;
+    i.org = {row.orgId, row.orgName.value_or("Unknown Organization")};
+    i.inviter = {row.createdByUserId, row.invitedByName.value_or("Unknown User"),
+                 row.invitedByEmail.value_or(kUnknownEmailPlaceholder)};
+    return i;
 }
 
 }  // namespace tolvo

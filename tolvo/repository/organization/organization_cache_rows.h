@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/tables/auth_tables.h"
+#include "model/organization/invitation.h"
 #include "model/organization/organization.h"
 
 namespace tolvo {
@@ -36,5 +37,17 @@ Organization organizationFromRow(const db::auth::Organization& row);
 // Every row converted, sorted by name compared in lower case.
 std::vector<Organization> organizationsFromRows(const std::vector<db::auth::Organization>& rows);
 std::vector<OrganizationMember> membersFromRows(const std::vector<db::auth::OrganizationMember>& rows);
+
+// An invitation the backend sent back to its creator (org_name and the
+// inviter's columns left as they are).
+db::auth::OrgInvitationsCompanion createdInvitationRow(std::int64_t orgId, const SentInvitation& invitation,
+                                                       db::DateTime now);
+// An entry of an organization's sent list (org_name and inviter columns null).
+db::auth::OrgInvitationsCompanion sentInvitationRow(std::int64_t orgId, const SentInvitation& invitation,
+                                                    db::DateTime now);
+db::auth::OrgInvitationsCompanion pendingInvitationRow(const PendingInvitation& invitation, db::DateTime now);
+
+SentInvitation sentInvitationFromRow(const db::auth::OrgInvitation& row);
+PendingInvitation pendingInvitationFromRow(const db::auth::OrgInvitation& row);
 
 }  // namespace tolvo

@@ -14,6 +14,7 @@
 #include "core/logging/app_logger.h"
 #include "data/auth_database.h"
 #include "model/organization/cached_result.h"
+#include "model/organization/invitation.h"
 #include "model/organization/organization.h"
 #include "network/backend/backend_exceptions.h"
 #include "repository/auth/auth_token_repository.h"
@@ -68,6 +69,19 @@ public:
     // Fetches and caches the members of every cached organization the user
     // owns or administers, one after another. Never fails.
     void syncAllOrganizationMembers();
+
+    // Invitations. Sent and pending lists are cached and served from the
+    // cache when the backend cannot be reached.
+    BackendOutcome<CreatedInvitation> createInvitation(const std::string& email, std::int64_t orgId,
+                                                       const std::string& role);
+    BackendOutcome<BulkCreateInvitationsResponse> bulkCreateInvitations(
+        const std::vector<BulkInvitationEntry>& invitations, std::int64_t orgId);
+    BackendOutcome<std::vector<SentInvitation>> getOrgInvitations(std::int64_t orgId);
+    BackendOutcome<std::vector<PendingInvitation>> getPendingInvitations();
+    // The user's organizations after joining.
+    BackendOutcome<std::vector<Organization>> acceptInvitation(std::int64_t invitationId);
+    BackendOutcome<void> rejectInvitation(std::int64_t invitationId);
+    BackendOutcome<void> revokeInvitation(std::int64_t invitationId, std::int64_t orgId);
 
     // The background refresh started last (ready when none was started).
     Future<void> backgroundRefresh() const;

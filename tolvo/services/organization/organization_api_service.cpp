@@ -1,5 +1,8 @@
 #include "services/organization/organization_api_service.h"
 
+#include <cctype>
+
+#include "model/text_case.h"
 #include "network/backend/app_api_endpoints.h"
 #include "services/backend_calls/backend_call.h"
 
@@ -126,6 +129,68 @@ Future<BackendOutcome<bool>> OrganizationApiService::markNotificationAsRead(cons
 Future<BackendOutcome<bool>> OrganizationApiService::markAllNotificationsAsRead(const std::string& token) {
     return expectStatus(client_->put(AppApiEndpoints::notificationsReadAll, std::nullopt, bearerOptions(token)),
                         orgCall("Failed to mark all notifications as read"));
+}
+
+Future<BackendOutcome<CreateInvitationResponse>> OrganizationApiService::createInvitation(
+    const std::string& token, std::int64_t orgId, const CreateInvitationRequest& request) {
+    return readAs<CreateInvitationResponse>(
+        client_->post(AppApiEndpoints::organizationInvitations(orgId), wire(request.toJson()), bearerOptions(token)),
+        orgCall("Failed to create invitation", 201));
+}
+
+Future<BackendOutcome<BulkCreateInvitationsResponse>> OrganizationApiService::bulkCreateInvitations(
+    const std::string& token, std::int64_t orgId, const BulkCreateInvitationsRequest& request) {
+    // Either 200 or 201 is the success; the body carries no "success" to test.
+    return client_->post(AppApiEndpoints::bulkCreateInvitations(orgId), wire(request.toJson()), bearerOptions(token))
+        .then([](const BackendResult& result) {
+            BackendCallSpec spec = orgCall("Failed to create bulk invitations", 201, false);
+            if (result && result->statusCode == 200) spec.successStatus = 200;
+            return mapBackendOutcome<BulkCreateInvitationsResponse>(
+                result, spec, [](const api::Json& body) { return BulkCreateInvitationsResponse::fromJson(body); });
+        });
+}
+
+Future<BackendOutcome<GetOrgInvitationsResponse>> OrganizationApiService::getOrgInvitations(const std::string& token,
+                                                                                           std::int64_t orgId) {
+    return readAs<GetOrgInvitationsResponse>(
+        client_->get(AppApiEndpoints::organizationInvitations(orgId), bearerOptions(token)),
+        orgCall("Failed to get organization invitations"));
+}
+
+Future<BackendOutcome<GetPendingInvitationsResponse>> OrganizationApiService::getPendingInvitations(
+    const std::string& token) {
+    return readAs<GetPendingInvitationsResponse>(
+        client_->get(AppApiEndpoints::pendingInvitations, bearerOptions(token)),
+        orgCall("Failed to get pending invitations"));
+}
+
+Future<BackendOutcome<bool>> OrganizationApiService::acceptInvitation(const std::string& token,
+                                                                      std::int64_t invitationId) {
+    return expectStatus(
+        client_->post(AppApiEndpoints::acceptInvitation(invitationId), std::nullopt, bearerOptions(token)),
+        orgCall("Failed to accept invitation"));
+}
+
+Future<BackendOutcome<RejectInvitationResponse>> OrganizationApiService::rejectInvitation(const std::string& token,
+                                                                                         std::int64_t invitationId) {
+    return readAs<RejectInvitationResponse>(
+        client_->post(AppApiEndpoints::rejectInvitation(invitationId), std::nullopt, bearerOptions(token)),
+        orgCall("Failed to reject invitation"));
+}
+
+Future<BackendOutcome<bool>> OrganizationApiService::revokeInvitation(const std::string& token, std::int64_t orgId,
+                                                                      std::int64_t invitationId) {
+    return expectStatus(client_->delete_(AppApiEndpoints::revokeInvitation(orgId, invitationId), bearerOptions(token)),
+                        orgCall("Failed to revoke invitation", 204, false));
+}
+
+Future<BackendOutcome<JoinOrganizationResponse>> OrganizationApiService::joinWithCode(const std::string& token,
+                                                                                     const std::string& code) {
+    std::string normalized = trimAsciiWhitespace(code);
+    for (char& c : normalized) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return readAs<JoinOrganizationResponse>(
+        client_->post(AppApiEndpoints::joinOrganization, nlohmann::json{{"code", normalized}}, bearerOptions(token)),
+        orgCall("Failed to join organization"));
 }
 
 }  // namespace tolvo

@@ -6,6 +6,7 @@
 
 #include "core/future.h"
 #include "model/notification/app_notification.h"
+#include "model/organization/invitation.h"
 #include "model/organization/organization.h"
 #include "network/backend/app_dio_client.h"
 #include "network/backend/backend_exceptions.h"
@@ -43,6 +44,21 @@ public:
     Future<BackendOutcome<UnreadCountResponse>> getUnreadCount(const std::string& token);
     Future<BackendOutcome<bool>> markNotificationAsRead(const std::string& token, std::int64_t notificationId);
     Future<BackendOutcome<bool>> markAllNotificationsAsRead(const std::string& token);
+
+    // Invitations sent by an organization, and those addressed to the user.
+    Future<BackendOutcome<CreateInvitationResponse>> createInvitation(const std::string& token, std::int64_t orgId,
+                                                                      const CreateInvitationRequest& request);
+    Future<BackendOutcome<BulkCreateInvitationsResponse>> bulkCreateInvitations(
+        const std::string& token, std::int64_t orgId, const BulkCreateInvitationsRequest& request);
+    Future<BackendOutcome<GetOrgInvitationsResponse>> getOrgInvitations(const std::string& token, std::int64_t orgId);
+    Future<BackendOutcome<GetPendingInvitationsResponse>> getPendingInvitations(const std::string& token);
+    Future<BackendOutcome<bool>> acceptInvitation(const std::string& token, std::int64_t invitationId);
+    Future<BackendOutcome<RejectInvitationResponse>> rejectInvitation(const std::string& token,
+                                                                      std::int64_t invitationId);
+    Future<BackendOutcome<bool>> revokeInvitation(const std::string& token, std::int64_t orgId,
+                                                  std::int64_t invitationId);
+    // Joins with an invitation code (sent upper-cased, without surrounding blanks).
+    Future<BackendOutcome<JoinOrganizationResponse>> joinWithCode(const std::string& token, const std::string& code);
 
     AppDioClient& client() { return *client_; }
 

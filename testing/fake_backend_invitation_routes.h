@@ -1,0 +1,58 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "testing/fake_backend.h"
+#include "testing/fake_backend_org_routes.h"
+
+namespace tolvo::testkit {
+
+// The invitation and join-by-code endpoints of the fake backend. Owners and
+// admins invite by e-mail; the invited user (matched by e-mail) sees, accepts
+// or rejects the invitation, or joins with its code. Lives no longer than the
+// backend and the organizations it was made on.
+class FakeInvitations {
+public:
+    FakeInvitations(FakeBackend& backend, FakeOrganizations& orgs);
+
+    // An invitation as if an owner had sent it; returns its id.
+    std::int64_t addInvitation(std::int64_t orgId, const std::string& email, const std::string& role,
+                               std::int64_t createdBy, const std::string& expiresAt = "2099-01-01T00:00:00Z");
+    std::optional<std::string> codeOf(std::int64_t invitationId) const;
+    bool exists(std::int64_t invitationId) const;
+
+private:
+    struct Invitation {
+        std::int64_t id = 0;
+        std::int64_t orgId = 0;
+        std::string code, email, role;
+        std::int64_t createdBy = 0;
+        std::string expiresAt, createdAt;
+        bool used = false;
+    };
+
+    void installSentRoutes();
+    void installReceivedRoutes();
+    nlohmann::json sentJson(const Invitation& i) const;
+    nlohmann::json pendingJson(const Invitation& i) const;
+    Invitation& create(std::int64_t orgId, const std::string& email, const std::string& role, std::int64_t by,
+                       const std::string& expiresAt);
+    // The caller's invitation by id, answering 404 itself when none.
+    Invitation* addressedTo(FakeBackend::Call& call, std::int64_t id);
+    bool canInvite(FakeBackend::Call& call, std::int64_t orgId);
+    void join(const Invitation& i, std::int64_t userId);
+
+    FakeBackend& backend_;
+    FakeOrganizations& orgs_;
+    mutable std::mutex mutex_;
+    std::int64_t nextId_ = 9001;
+    std::vector<Invitation> invitations_;
+};
+
+}  // namespace tolvo::testkit
