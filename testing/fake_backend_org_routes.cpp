@@ -97,6 +97,29 @@ bool FakeOrganizations::hasWorkspace(std::int64_t workspaceId) const {
     return spaces_.contains(workspaceId);
 }
 
+std::optional<json> FakeOrganizations::workspaceRecord(std::int64_t workspaceId, std::int64_t userId) const {
+    std::lock_guard lock(mutex_);
+    auto it = spaces_.find(workspaceId);
+    if (it == spaces_.end()) return std::nullopt;
+    return workspaceJson(it->second, it->second.userId == userId ? "owner" : "editor");
+}
+
+std::optional<json> FakeOrganizations::updateWorkspace(std::int64_t workspaceId, std::int64_t userId,
+                                                       const json& changes) {
+    {
+        std::lock_guard lock(mutex_);
+        auto it = spaces_.find(workspaceId);
+        if (it == spaces_.end()) return std::nullopt;
+        Space& s = it->second;
+        if (auto name = nonEmptyText(changes, "name")) s.name = *name;
+        if (auto text = nonEmptyText(changes, "description")) s.description = text;
+        if (auto text = nonEmptyText(changes, "theme_color")) s.themeColor = text;
+        if (auto text = nonEmptyText(changes, "workspace_type")) s.workspaceType = *text;
+        if (auto text = nonEmptyText(changes, "conflict_resolution_mode")) s.conflictMode = *text;
+    }
+    return workspaceRecord(workspaceId, userId);
+}
+
 json FakeOrganizations::orgJson(const Org& org, const std::string& myRole) const {
     std::int64_t workspaces = 0;
     for (const auto& [id, s] : spaces_)

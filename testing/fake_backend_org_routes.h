@@ -38,6 +38,11 @@ public:
     // The role of an enabled member, none for anyone else.
     std::optional<std::string> roleOf(std::int64_t orgId, std::int64_t userId) const;
     bool hasWorkspace(std::int64_t workspaceId) const;
+    // The workspace as `userId` sees it; none when there is no such workspace.
+    std::optional<nlohmann::json> workspaceRecord(std::int64_t workspaceId, std::int64_t userId) const;
+    // Takes the text members of an update body that are not null; none when unknown.
+    std::optional<nlohmann::json> updateWorkspace(std::int64_t workspaceId, std::int64_t userId,
+                                                  const nlohmann::json& changes);
 
 private:
     struct Member {

@@ -75,6 +75,52 @@ Json Workspace::toJson() const {
             {"sync_mode", syncMode}};
 }
 
+std::string Workspace::toString() const {
+    return "Workspace(id: " + std::to_string(id) + ", name: " + name + ", type: " + workspaceType +
+           ", role: " + myRole + ", memberCount: " + std::to_string(memberCount) + ")";
+}
+
+WorkspaceMember WorkspaceMember::fromJson(const Json& json) {
+    return {requiredInt(json, "user_id"), requiredText(json, "full_name"), requiredText(json, "email"),
+            requiredText(json, "role"), requiredText(json, "joined_at")};
+}
+
+Json WorkspaceMember::toJson() const {
+    return {{"user_id", userId}, {"full_name", userName}, {"email", email}, {"role", role}, {"joined_at", joinedAt}};
+}
+
+std::string WorkspaceMember::toString() const {
+    return "WorkspaceMember(userId: " + std::to_string(userId) + ", userName: " + userName + ", role: " + role + ")";
+}
+
+GetWorkspaceResponse GetWorkspaceResponse::fromJson(const Json& json) {
+    return {requiredBool(json, "success"), Workspace::fromJson(requiredObjectMember(json, "data"))};
+}
+
+GetWorkspaceMembersData GetWorkspaceMembersData::fromJson(const Json& json) {
+    GetWorkspaceMembersData d;
+    for (const Json& m : requiredArray(json, "members")) d.members.push_back(WorkspaceMember::fromJson(m));
+    return d;
+}
+
+Json GetWorkspaceMembersData::toJson() const {
+    Json list = Json::array();
+    for (const auto& m : members) list.push_back(m.toJson());
+    return {{"members", list}};
+}
+
+GetWorkspaceMembersResponse GetWorkspaceMembersResponse::fromJson(const Json& json) {
+    return {requiredBool(json, "success"), GetWorkspaceMembersData::fromJson(requiredObjectMember(json, "data"))};
+}
+
+Json UpdateWorkspaceRequest::toJson() const {
+    return {{"name", orNull(name)},
+            {"description", orNull(description)},
+            {"theme_color", orNull(themeColor)},
+            {"workspace_type", orNull(workspaceType)},
+            {"conflict_resolution_mode", orNull(conflictResolutionMode)}};
+}
+
 ListWorkspacesResponse ListWorkspacesResponse::fromJson(const Json& json) {
     ListWorkspacesResponse r;
     r.success = requiredBool(json, "success");

@@ -44,6 +44,9 @@ std::string AppApiEndpoints::markNotificationRead(std::int64_t notificationId) {
 }
 std::string AppApiEndpoints::getWorkspace(std::int64_t workspaceId) { return workspaceV0(workspaceId); }
 std::string AppApiEndpoints::workspaceMembers(std::int64_t workspaceId) { return workspaceV0(workspaceId) + "/members"; }
+std::string AppApiEndpoints::updateWorkspaceMemberRole(std::int64_t workspaceId, std::int64_t userId) {
+    return workspaceMembers(workspaceId) + "/" + id(userId);
+}
 std::string AppApiEndpoints::encryptionStatus(std::int64_t workspaceId) {
     return workspaceV0(workspaceId) + "/encryption-status";
 }

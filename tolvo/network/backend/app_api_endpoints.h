@@ -34,6 +34,7 @@ struct AppApiEndpoints {
     static std::string markNotificationRead(std::int64_t notificationId);
     static std::string getWorkspace(std::int64_t workspaceId);
     static std::string workspaceMembers(std::int64_t workspaceId);
+    static std::string updateWorkspaceMemberRole(std::int64_t workspaceId, std::int64_t userId);
     static std::string encryptionStatus(std::int64_t workspaceId);
     static std::string syncPreflight(std::int64_t workspaceId);
     static std::string batchPull(std::int64_t workspaceId);

@@ -62,7 +62,9 @@ BackendException exceptionFromFailure(const BackendError& error, const std::stri
 }
 
 bool isExpectedAnswer(const BackendResponse& response, const BackendCallSpec& spec) {
-    if (response.statusCode != spec.successStatus) return false;
+    if (response.statusCode != spec.successStatus &&
+        (spec.alsoSuccessStatus == 0 || response.statusCode != spec.alsoSuccessStatus))
+        return false;
     if (!spec.checkSuccess) return true;
     const api::Json body = answerBody(response);
     if (!body.is_object()) return false;

@@ -36,6 +36,8 @@ struct BackendCallSpec {
     std::string fallback;      // e.g. "Failed to list workspaces"
     // A 404 answer reaches the caller as a ServerException (organization calls).
     bool notFoundAsServer = false;
+    // A second accepted status (0: none), e.g. 201 or 204.
+    int alsoSuccessStatus = 0;
 
     std::string defaultText() const { return fallback + ". Please try again."; }
 };

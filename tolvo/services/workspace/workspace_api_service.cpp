@@ -166,6 +166,55 @@ Future<BackendOutcome<bool>> WorkspaceApiService::deleteWorkspace(const std::str
                                 [](const api::Json&) { return true; });
 }
 
+Future<BackendOutcome<GetWorkspaceResponse>> WorkspaceApiService::getWorkspace(const std::string& token,
+                                                                               std::int64_t workspaceId) {
+    return runBackendCall<GetWorkspaceResponse>(
+        client_->get(AppApiEndpoints::getWorkspace(workspaceId), headersWithSecretHash(token)),
+        workspaceCall("Failed to get workspace details"), [this, token, workspaceId](const api::Json& body) {
+            processWorkspaceData(token, body, workspaceId);
+            return GetWorkspaceResponse::fromJson(body);
+        });
+}
+
+Future<BackendOutcome<UpdateWorkspaceResponse>> WorkspaceApiService::updateWorkspace(
+    const std::string& token, std::int64_t workspaceId, const UpdateWorkspaceRequest& request) {
+    return runBackendCall<UpdateWorkspaceResponse>(
+        client_->patch(AppApiEndpoints::getWorkspace(workspaceId), wire(request.toJson()), bearerOptions(token)),
+        workspaceCall("Failed to update workspace"), &UpdateWorkspaceResponse::fromJson);
+}
+
+Future<BackendOutcome<GetWorkspaceMembersResponse>> WorkspaceApiService::getWorkspaceMembers(const std::string& token,
+                                                                                             std::int64_t workspaceId) {
+    return runBackendCall<GetWorkspaceMembersResponse>(
+        client_->get(AppApiEndpoints::workspaceMembers(workspaceId), bearerOptions(token)),
+        workspaceCall("Failed to get workspace members"), &GetWorkspaceMembersResponse::fromJson);
+}
+
+Future<BackendOutcome<bool>> WorkspaceApiService::addWorkspaceMember(const std::string& token, std::int64_t workspaceId,
+                                                                     const AddWorkspaceMemberRequest& request) {
+    BackendCallSpec spec = workspaceCall("Failed to add workspace member", 201, false);
+    spec.alsoSuccessStatus = 204;
+    return runBackendCall<bool>(
+        client_->post(AppApiEndpoints::workspaceMembers(workspaceId), wire(request.toJson()), bearerOptions(token)),
+        spec, [](const api::Json&) { return true; });
+}
+
+Future<BackendOutcome<bool>> WorkspaceApiService::removeWorkspaceMember(const std::string& token,
+                                                                        std::int64_t workspaceId, std::int64_t userId) {
+    return runBackendCall<bool>(
+        client_->delete_(AppApiEndpoints::updateWorkspaceMemberRole(workspaceId, userId), bearerOptions(token)),
+        workspaceCall("Failed to remove workspace member", 204, false), [](const api::Json&) { return true; });
+}
+
+Future<BackendOutcome<bool>> WorkspaceApiService::updateWorkspaceMemberRole(
+    const std::string& token, std::int64_t workspaceId, std::int64_t userId,
+    const UpdateWorkspaceMemberRoleRequest& request) {
+    return runBackendCall<bool>(client_->patch(AppApiEndpoints::updateWorkspaceMemberRole(workspaceId, userId),
+                                               wire(request.toJson()), bearerOptions(token)),
+                                workspaceCall("Failed to update workspace member role", 204, false),
+                                [](const api::Json&) { return true; });
+}
+
 Future<std::optional<EncryptionStatusResponse>> WorkspaceApiService::getEncryptionStatus(const std::string& token,
                                                                                         std::int64_t workspaceId) {
     return client_->get(AppApiEndpoints::encryptionStatus(workspaceId), bearerOptions(token))

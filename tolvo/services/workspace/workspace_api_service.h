@@ -40,6 +40,19 @@ public:
     Future<BackendOutcome<CreateWorkspaceResponse>> createWorkspace(const std::string& token,
                                                                     const CreateWorkspaceRequest& request);
     Future<BackendOutcome<bool>> deleteWorkspace(const std::string& token, std::int64_t workspaceId);
+    // One workspace; delivered key data is opened before the call returns.
+    Future<BackendOutcome<GetWorkspaceResponse>> getWorkspace(const std::string& token, std::int64_t workspaceId);
+    Future<BackendOutcome<UpdateWorkspaceResponse>> updateWorkspace(const std::string& token, std::int64_t workspaceId,
+                                                                    const UpdateWorkspaceRequest& request);
+    Future<BackendOutcome<GetWorkspaceMembersResponse>> getWorkspaceMembers(const std::string& token,
+                                                                            std::int64_t workspaceId);
+    Future<BackendOutcome<bool>> addWorkspaceMember(const std::string& token, std::int64_t workspaceId,
+                                                    const AddWorkspaceMemberRequest& request);
+    Future<BackendOutcome<bool>> removeWorkspaceMember(const std::string& token, std::int64_t workspaceId,
+                                                       std::int64_t userId);
+    Future<BackendOutcome<bool>> updateWorkspaceMemberRole(const std::string& token, std::int64_t workspaceId,
+                                                           std::int64_t userId,
+                                                           const UpdateWorkspaceMemberRoleRequest& request);
     // Never fails: none for any other status or any failure (logged).
     Future<std::optional<EncryptionStatusResponse>> getEncryptionStatus(const std::string& token,
                                                                         std::int64_t workspaceId);
