@@ -67,6 +67,8 @@ public:
                                                  const Options& options = {});
 
     WorkspaceType type() const { return type_; }
+    // "local", the user id, or "<org id>_user_<user id>".
+    const std::string& identifier() const { return identifier_; }
     db::Database& database() { return db_; }
     void closeConnection() { db_.close(); }
 
