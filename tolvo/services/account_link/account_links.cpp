@@ -1,0 +1,37 @@
+#include "services/account_link/account_links.h"
+
+#include <stdexcept>
+
+#include "services/account_link/repository_organization_source.h"
+#include "services/account_link/token_session_source.h"
+#include "services/account_link/workspace_key_hooks.h"
+#include "services/context/workspace_context_manager.h"
+#include "services/organization/organization_api_service.h"
+
+namespace tolvo {
+
+AccountLinks makeAccountLinks(AccountLinkParts parts) {
+    if (!parts.tokens || !parts.client)
+        throw std::invalid_argument("Account links need the token store and the backend client");
+    if (!parts.database) parts.database = AuthDatabase::instance();
+    ClientSecretService& secrets = parts.secrets != nullptr ? *parts.secrets : ClientSecretService::instance();
+
+    AccountLinks links;
+    links.accounts = std::make_shared<AuthDatabaseAccountStore>(parts.database);
+    links.tokens = std::make_shared<TokenSessionSource>(parts.tokens);
+    links.workspaceApi = std::make_shared<WorkspaceApiService>(parts.client, workspaceKeyHooks(secrets));
+    links.organizationRepository =
+        std::make_shared<OrganizationRepository>(std::make_shared<OrganizationApiService>(parts.client), parts.database,
+                                                 *parts.tokens, parts.organizationOptions);
+    links.organizations = std::make_shared<RepositoryOrganizationSource>(links.organizationRepository);
+    return links;
+}
+
+void installAccountLinkDefaults(std::function<std::shared_ptr<AuthDatabase>()> database) {
+    WorkspaceContextManager::setDefaultAccountStoreFactory(
+        [database = std::move(database)]() -> std::shared_ptr<AccountContextStore> {
+            return std::make_shared<AuthDatabaseAccountStore>(database());
+        });
+}
+
+}  // namespace tolvo

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "core/encryption/client_secret_service.h"
+#include "data/auth_database.h"
+#include "network/backend/app_dio_client.h"
+#include "repository/auth/auth_token_repository.h"
+#include "repository/organization/organization_repository.h"
+#include "services/account_link/auth_database_account_store.h"
+#include "services/context/account_sources.h"
+#include "services/context/post_auth_initialization_service.h"
+#include "services/workspace/workspace_api_service.h"
+
+namespace tolvo {
+
+// What the account adapters are made over. The database and the client secret default to the
+// application's own; the token store and the backend client (with its token interceptor) come
+// from the sign-in wiring.
+struct AccountLinkParts {
+    std::shared_ptr<AuthDatabase> database;  // default: AuthDatabase::instance()
+    std::shared_ptr<AuthTokenRepository> tokens;  // required
+    std::shared_ptr<AppDioClient> client;    // required
+    ClientSecretService* secrets = nullptr;  // default: ClientSecretService::instance()
+    OrganizationRepositoryOptions organizationOptions{};
+};
+
+// The account side of the workspace context, as the context manager, the post-sign-in
+// initialisation and the context state holders take it.
+struct AccountLinks {
+    std::shared_ptr<AuthDatabaseAccountStore> accounts;  // AccountContextStore and AccountDirectory
+    std::shared_ptr<SessionTokenSource> tokens;
+    std::shared_ptr<WorkspaceApiService> workspaceApi;  // sends this installation's client secret digest
+    std::shared_ptr<OrganizationRepository> organizationRepository;
+    std::shared_ptr<OrganizationSource> organizations;
+};
+
+AccountLinks makeAccountLinks(AccountLinkParts parts);
+
+// Makes contexts that `WorkspaceContextManager::instance()` (and every manager built without
+// an account store) opens read the account database `database` gives.
+void installAccountLinkDefaults(std::function<std::shared_ptr<AuthDatabase>()> database = &AuthDatabase::instance);
+
+}  // namespace tolvo

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "core/encryption/client_secret_service.h"
+#include "services/workspace/workspace_api_service.h"
+
+namespace tolvo {
+
+// The workspace calls' key hooks over this installation's client secret: the
+// "X-Client-Secret-Hash" header comes from `secrets`; `processWorkspaceData` is
+// left as given (the delivered-key handling of the sync keys).
+WorkspaceKeyHooks workspaceKeyHooks(ClientSecretService& secrets,
+                                    decltype(WorkspaceKeyHooks::processWorkspaceData) processWorkspaceData = {});
+
+}  // namespace tolvo
