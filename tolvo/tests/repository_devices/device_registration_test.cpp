@@ -1,26 +1,18 @@
 #include <gtest/gtest.h>
 
-#include "core/credential_store.h"
-#include "core/events/org_access_event_bus.h"
-#include "core/fake_clock.h"
-#include "data/auth_database.h"
-#include "repository/auth/auth_user_profile_repository.h"
 #include "repository/devices/auth_database_node_ids.h"
 #include "repository/devices/device_repository.h"
 #include "repository/devices/device_sign_in_step.h"
-#include "services/auth/token_interceptor_wiring.h"
-#include "testing/fake_backend.h"
 #include "testing/fake_backend_device_routes.h"
-#include "testing/temp_dir.h"
+#include "testing/signed_in_account.h"
 
 namespace tolvo {
 namespace {
 
 using nlohmann::json;
 
-// A signed-in user on the fake backend, a client that sends the user's bearer token, and a
-// real account database in a temporary folder.
-class DeviceRegistrationTest : public ::testing::Test {
+// A signed-in user's account database and backend client, with the device endpoint.
+class DeviceRegistrationTest : public ::testing::Test, protected testkit::SignedInAccount {
 protected:
     DeviceRegistrationTest() {
         SnowflakeIDGenerator::install(nullptr);
@@ -29,43 +21,10 @@ protected:
     }
     ~DeviceRegistrationTest() override { SnowflakeIDGenerator::install(nullptr); }
 
-    std::shared_ptr<AuthDatabase> openDatabase() {
-        AuthDatabaseOptions o;
-        o.directory = [path = dir.path()] { return path; };
-        o.keys = &keys;
-        return std::make_shared<AuthDatabase>(o);
-    }
-
-    std::shared_ptr<AppDioClient> makeClient(const std::string& baseUrl) {
-        BackendClientSetup setup;
-        setup.deviceId = [] { return std::optional<std::string>("sync-device-1"); };
-        setup.orgAccessBus = &orgBus;
-        return std::make_shared<AppDioClient>(baseUrl, setup);
-    }
-
-    void signIn() {
-        const auto t = backend.issueTokens(user.id);
-        ASSERT_TRUE(tokens.saveTokens(AuthTokenModel::fromApiResponse(t.accessToken, t.refreshToken, 3600, user.id, clock)));
-        profiles.saveProfile(User{user.id, user.email, user.fullName, true, true, user.createdAt, std::nullopt});
-    }
-
     std::vector<db::auth::DeviceRegistration> rows() { return db->deviceRegistrations().select(); }
     std::optional<std::int64_t> storedNodeId() { return db->getCurrentUser()->nodeId; }
 
-    testkit::FakeBackend backend;
     testkit::FakeDevices devices{backend};
-    testkit::FakeUser user = backend.addUser("ada@example.com", "pw-123456", "Ada");
-    testkit::TempDir dir;
-    DatabaseKeyService keys{[] { return DeviceIdentity{"device-a", "host"}; }};
-    std::shared_ptr<AuthDatabase> db = openDatabase();
-    FakeClock clock;
-    SessionExpirationEventBus sessionBus{clock};
-    OrgAccessEventBus orgBus;
-    InMemoryCredentialStore credentials;
-    AuthTokenRepository tokens{credentials, sessionBus, clock, [](std::chrono::milliseconds) {}};
-    AuthUserProfileRepository profiles{db};
-    std::shared_ptr<AppDioClient> client = makeClient(backend.baseUrl());
-    TokenInterceptorWiring wiring{client, tokens, [] {}, sessionBus, [](std::chrono::milliseconds) {}};
     FixedPlatformInfo platform;
     std::shared_ptr<DeviceApiService> api = std::make_shared<DeviceApiService>(client);
     DeviceRepository repository{api, db, tokens, platform, clock};
