@@ -52,8 +52,7 @@ void FakeSyncServer::setMonitoringData(std::int64_t workspaceId, std::optional<s
     spaces_.at(workspaceId).monitoringData = std::move(data);
 }
 
-void FakeSyncServer::setWorkspaceDataProvider(
-    std::function<std::optional<std::string>(std::int64_t, std::int64_t)> provider) {
+void FakeSyncServer::setWorkspaceDataProvider(WorkspaceDataProvider provider) {
     std::lock_guard lock(mutex_);
     workspaceData_ = std::move(provider);
 }
@@ -223,7 +222,7 @@ json FakeSyncServer::preflightData(const Space& space, const std::string& role) 
     return data;
 }
 
-json FakeSyncServer::pullData(std::int64_t workspaceId, std::int64_t since, std::int64_t userId) const {
+json FakeSyncServer::pullData(FakeBackend::Call& call, std::int64_t workspaceId, std::int64_t since) const {
     json data{{"collections", json::array()},
               {"folders", json::array()},
               {"requests", json::array()},
@@ -238,7 +237,7 @@ json FakeSyncServer::pullData(std::int64_t workspaceId, std::int64_t since, std:
     }
     data["server_timestamp"] = clock_;
     if (workspaceData_) {
-        if (auto keys = workspaceData_(workspaceId, userId)) data["workspace_data"] = *keys;
+        if (auto keys = workspaceData_(call, workspaceId)) data["workspace_data"] = *keys;
     }
     return data;
 }
@@ -262,7 +261,7 @@ void FakeSyncServer::installRoutes(FakeBackend& backend) {
         } catch (const std::exception&) {
             return FakeBackend::sendError(c.response, 400, "since must be a non-negative integer", "VALIDATION_ERROR");
         }
-        FakeBackend::sendJson(c.response, 200, FakeBackend::envelope(pullData(groupId(c, 1), cursor, *c.userId)));
+        FakeBackend::sendJson(c.response, 200, FakeBackend::envelope(pullData(c, groupId(c, 1), cursor)));
     }, true);
 
     backend.route("POST", "/api/v1/workspaces/([0-9]+)/sync/batch-push", [this](FakeBackend&, FakeBackend::Call& c) {

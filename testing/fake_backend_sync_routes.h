@@ -37,9 +37,10 @@ public:
     // The preflight's "config" object (directives) and "monitoring_data" text.
     void setConfig(std::int64_t workspaceId, nlohmann::json config);
     void setMonitoringData(std::int64_t workspaceId, std::optional<std::string> data);
-    // The wrapped keys a pull delivers to a user ("workspace_data"); none when it answers nothing.
-    void setWorkspaceDataProvider(
-        std::function<std::optional<std::string>(std::int64_t workspaceId, std::int64_t userId)> provider);
+    // The wrapped keys a pull delivers to its caller ("workspace_data"); none when it answers nothing.
+    // It sees the request (bearer, "X-Client-Secret-Hash", user): FakeWorkspaceKeys::workspaceDataFor fits.
+    using WorkspaceDataProvider = std::function<std::optional<std::string>(FakeBackend::Call& call, std::int64_t workspaceId)>;
+    void setWorkspaceDataProvider(WorkspaceDataProvider provider);
     // A verdict of the test's own for a pushed change: a reason rejects it.
     void setRejectRule(std::function<std::optional<std::string>(std::int64_t workspaceId, const nlohmann::json& change)> rule);
 
@@ -76,7 +77,7 @@ private:
     // The caller's role, or answers 404/403 itself and gives none.
     std::optional<std::string> roleOrAnswer(FakeBackend::Call& call, std::int64_t workspaceId) const;
     nlohmann::json preflightData(const Space& space, const std::string& role) const;
-    nlohmann::json pullData(std::int64_t workspaceId, std::int64_t since, std::int64_t userId) const;
+    nlohmann::json pullData(FakeBackend::Call& call, std::int64_t workspaceId, std::int64_t since) const;
     nlohmann::json applyChange(std::int64_t workspaceId, const nlohmann::json& change);
     std::optional<std::string> refusal(std::int64_t workspaceId, const nlohmann::json& change) const;
     std::optional<std::string> parentRefusal(std::int64_t workspaceId, const nlohmann::json& data) const;
@@ -89,7 +90,7 @@ private:
     std::int64_t clock_ = 1767225600000;
     std::map<std::int64_t, Space> spaces_;
     std::map<std::int64_t, Entity> entities_;  // ids are unique across workspaces
-    std::function<std::optional<std::string>(std::int64_t, std::int64_t)> workspaceData_;
+    WorkspaceDataProvider workspaceData_;
     std::function<std::optional<std::string>(std::int64_t, const nlohmann::json&)> rejectRule_;
     std::vector<nlohmann::json> pushed_;
 };

@@ -15,7 +15,7 @@
 #include "core/timer.h"
 #include "model/json_read.h"
 #include "network/backend/app_dio_client.h"
-#include "services/sync_batch/batch_pull_response.h"
+#include "services/sync/batch_pull_response.h"
 #include "services/sync_batch/batch_push_records.h"
 #include "services/sync_batch/sync_preflight_response.h"
 

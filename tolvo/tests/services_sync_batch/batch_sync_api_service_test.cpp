@@ -38,7 +38,7 @@ TEST_F(BatchSyncApiServiceTest, PullInstallsDeliveredKeysBeforeDecryptingAndSend
     server.putEntity(kWorkspace, "collection", {{"id", 10}, {"name", "API"}});
     const auto since = server.serverTime();
     server.putEntity(kWorkspace, "request", {{"id", 11}, {"name", "Login"}, {"parent_collection_id", 10}});
-    server.setWorkspaceDataProvider([](std::int64_t, std::int64_t) { return std::optional<std::string>("wrapped"); });
+    server.setWorkspaceDataProvider([](testkit::FakeBackend::Call&, std::int64_t) { return std::optional<std::string>("wrapped"); });
 
     const auto pulled = settle(api->batchPull(token, since, kWorkspace), clock);
     ASSERT_TRUE(pulled.has_value()) << pulled.error().message;
@@ -54,7 +54,7 @@ TEST_F(BatchSyncApiServiceTest, PullInstallsDeliveredKeysBeforeDecryptingAndSend
 }
 
 TEST_F(BatchSyncApiServiceTest, PullGoesOnWithoutHashUserOrOpenableKeys) {
-    server.setWorkspaceDataProvider([](std::int64_t, std::int64_t) { return std::optional<std::string>("broken"); });
+    server.setWorkspaceDataProvider([](testkit::FakeBackend::Call&, std::int64_t) { return std::optional<std::string>("broken"); });
     auto h = hooks();
     h.clientSecretHash = [] { return makeReadyFuture(Result<std::string>(fail("keychain", "locked"))); };
     auto pulled = settle(makeApi(h)->batchPull(token, 0, kWorkspace), clock);

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "services/sync_batch/batch_pull_response.h"
+#include "services/sync/batch_pull_response.h"
 #include "services/sync_batch/batch_push_records.h"
 #include "services/sync_batch/sync_preflight_response.h"
 
