@@ -82,21 +82,14 @@ BackendOutcome<std::vector<Organization>> OrganizationRepository::acceptInvitati
 }
 
 BackendOutcome<void> OrganizationRepository::rejectInvitation(std::int64_t invitationId) {
-    auto token = getAccessToken();
-    if (!token) return std::unexpected(token.error());
-    const auto answer = api_->rejectInvitation(*token, invitationId).wait();
-    if (!answer) return std::unexpected(answer.error());
-    db_->deleteInvitation(invitationId);
-    return {};
+    return confirmedChange([&](const std::string& token) { return api_->rejectInvitation(token, invitationId); },
+                           [&] { db_->deleteInvitation(invitationId); });
 }
 
 BackendOutcome<void> OrganizationRepository::revokeInvitation(std::int64_t invitationId, std::int64_t orgId) {
-    auto token = getAccessToken();
-    if (!token) return std::unexpected(token.error());
-    const auto answer = api_->revokeInvitation(*token, orgId, invitationId).wait();
-    if (!answer) return std::unexpected(answer.error());
-    db_->deleteInvitation(invitationId);
-    return {};
+    return confirmedChange(
+        [&](const std::string& token) { return api_->revokeInvitation(token, orgId, invitationId); },
+        [&] { db_->deleteInvitation(invitationId); });
 }
 
 }  // namespace tolvo

@@ -217,12 +217,8 @@ BackendOutcome<Organization> OrganizationRepository::updateOrganization(std::int
 }
 
 BackendOutcome<void> OrganizationRepository::deleteOrganization(std::int64_t orgId, const std::string& confirmName) {
-    auto token = getAccessToken();
-    if (!token) return std::unexpected(token.error());
-    const auto answer = api_->deleteOrganization(*token, orgId, confirmName).wait();
-    if (!answer) return std::unexpected(answer.error());
-    db_->deleteOrganizationById(orgId);
-    return {};
+    return confirmedChange([&](const std::string& token) { return api_->deleteOrganization(token, orgId, confirmName); },
+                           [&] { db_->deleteOrganizationById(orgId); });
 }
 
 void OrganizationRepository::deleteOrganizationLocally(std::int64_t orgId) {
@@ -252,44 +248,33 @@ BackendOutcome<std::vector<OrganizationMember>> OrganizationRepository::getMembe
 }
 
 BackendOutcome<void> OrganizationRepository::enableMember(std::int64_t orgId, std::int64_t userId) {
-    auto token = getAccessToken();
-    if (!token) return std::unexpected(token.error());
-    const auto answer = api_->enableMember(*token, orgId, userId).wait();
-    if (!answer) return std::unexpected(answer.error());
-    db_->updateMemberDisabledStatus(orgId, userId, false, std::nullopt, std::nullopt);
-    log_.info("Member enabled in org", {.function = "enableMember", .metadata = orgMeta(orgId)});
-    return {};
+    return confirmedChange([&](const std::string& token) { return api_->enableMember(token, orgId, userId); },
+                           [&] {
+                               db_->updateMemberDisabledStatus(orgId, userId, false, std::nullopt, std::nullopt);
+                               log_.info("Member enabled in org", {.function = "enableMember", .metadata = orgMeta(orgId)});
+                           });
 }
 
 BackendOutcome<void> OrganizationRepository::disableMember(std::int64_t orgId, std::int64_t userId) {
-    auto token = getAccessToken();
-    if (!token) return std::unexpected(token.error());
-    const auto answer = api_->disableMember(*token, orgId, userId).wait();
-    if (!answer) return std::unexpected(answer.error());
-    const auto me = db_->getCurrentUser();
-    db_->updateMemberDisabledStatus(orgId, userId, true, now(),
-                                    me ? std::optional<std::int64_t>(me->id) : std::nullopt);
-    log_.info("Member disabled in org", {.function = "disableMember", .metadata = orgMeta(orgId)});
-    return {};
+    return confirmedChange([&](const std::string& token) { return api_->disableMember(token, orgId, userId); },
+                           [&] {
+                               const auto me = db_->getCurrentUser();
+                               db_->updateMemberDisabledStatus(orgId, userId, true, now(),
+                                                               me ? std::optional<std::int64_t>(me->id) : std::nullopt);
+                               log_.info("Member disabled in org", {.function = "disableMember", .metadata = orgMeta(orgId)});
+                           });
 }
 
 BackendOutcome<void> OrganizationRepository::removeMember(std::int64_t orgId, std::int64_t userId) {
-    auto token = getAccessToken();
-    if (!token) return std::unexpected(token.error());
-    const auto answer = api_->removeMember(*token, orgId, userId).wait();
-    if (!answer) return std::unexpected(answer.error());
-    db_->removeMember(orgId, userId);
-    return {};
+    return confirmedChange([&](const std::string& token) { return api_->removeMember(token, orgId, userId); },
+                           [&] { db_->removeMember(orgId, userId); });
 }
 
 BackendOutcome<void> OrganizationRepository::updateMemberRole(std::int64_t orgId, std::int64_t userId,
                                                               const std::string& role) {
-    auto token = getAccessToken();
-    if (!token) return std::unexpected(token.error());
-    const auto answer = api_->updateMemberRole(*token, orgId, userId, {role}).wait();
-    if (!answer) return std::unexpected(answer.error());
-    db_->updateMemberRole(orgId, userId, role);
-    return {};
+    return confirmedChange(
+        [&](const std::string& token) { return api_->updateMemberRole(token, orgId, userId, {role}); },
+        [&] { db_->updateMemberRole(orgId, userId, role); });
 }
 
 void OrganizationRepository::cacheOrganization(const Organization& org) {

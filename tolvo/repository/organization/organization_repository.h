@@ -88,6 +88,9 @@ public:
 
 private:
     BackendOutcome<std::string> getAccessToken();
+    // Takes the token and makes `call`; only once the backend accepted runs `afterwards` (the cache write).
+    template <class Call, class Afterwards>
+    BackendOutcome<void> confirmedChange(Call call, Afterwards afterwards);
     void cacheOrganization(const Organization& org);
     void cacheOrganizations(const std::vector<Organization>& orgs);
     void cacheMembers(std::int64_t orgId, const std::vector<OrganizationMember>& members);
@@ -111,5 +114,15 @@ private:
     std::optional<Clock::TimePoint> lastListTime_;
     Future<void> backgroundRefresh_;
 };
+
+template <class Call, class Afterwards>
+BackendOutcome<void> OrganizationRepository::confirmedChange(Call call, Afterwards afterwards) {
+    auto token = getAccessToken();
+    if (!token) return std::unexpected(token.error());
+    const auto answer = call(*token).wait();
+    if (!answer) return std::unexpected(answer.error());
+    afterwards();
+    return {};
+}
 
 }  // namespace tolvo
