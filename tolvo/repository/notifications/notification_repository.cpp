@@ -70,10 +70,11 @@ BackendOutcome<std::int64_t> NotificationRepository::getUnreadCount() {
 BackendOutcome<void> NotificationRepository::markAsRead(std::int64_t notificationId) {
     auto token = tokens_.requireAccessToken();
     if (!token) return std::unexpected(token.error());
-    updateLocalReadState(notificationId);
+    const bool marked = updateLocalReadState(notificationId);
     const auto answer = api_->markNotificationAsRead(*token, notificationId).wait();
     if (answer) return {};
-    revertLocalReadState(notificationId);
+    // Only the mark made here is undone: a notification read before stays read.
+    if (marked) revertLocalReadState(notificationId);
     logger_.logOperationError("markAsRead", LogError(answer.error().toString()));
     return std::unexpected(answer.error());
 }
@@ -105,13 +106,14 @@ void NotificationRepository::clearCache() {
     cache_ = Cache{};
 }
 
-void NotificationRepository::updateLocalReadState(std::int64_t notificationId) {
+bool NotificationRepository::updateLocalReadState(std::int64_t notificationId) {
     std::lock_guard lock(mutex_);
     auto it = std::find_if(cache_.notifications.begin(), cache_.notifications.end(),
                            [&](const AppNotification& n) { return n.id == notificationId; });
-    if (it == cache_.notifications.end() || it->read) return;
+    if (it == cache_.notifications.end() || it->read) return false;
     *it = it->copyWith({.read = true, .readAt = clock_.now()});
     cache_.unreadCount = clampedUnread(cache_.unreadCount - 1);
+    return true;
 }
 
 void NotificationRepository::revertLocalReadState(std::int64_t notificationId) {

@@ -53,7 +53,8 @@ private:
     GetNotificationsResponse pageFromCache() const;
     bool isCacheValidLocked() const;
     std::int64_t clampedUnread(std::int64_t count) const;
-    void updateLocalReadState(std::int64_t notificationId);
+    // True when it turned a cached unread notification read.
+    bool updateLocalReadState(std::int64_t notificationId);
     void revertLocalReadState(std::int64_t notificationId);
     void updateAllLocalReadState();
 

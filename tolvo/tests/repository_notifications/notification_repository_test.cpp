@@ -101,21 +101,30 @@ TEST_F(NotificationRepositoryTest, MarksAsReadAtOnceAndUndoesTheMarkWhenTheBacke
     EXPECT_EQ(cached(unreadId).readAt, clock.now());
     EXPECT_EQ(page.unreadCount, 1);
 
-    // A refused mark of a notification that was already read leaves it unread (at most `total` unread).
+    // A refused mark of an unread notification is undone.
+    const auto otherId = first.notifications[1].id;
+    backend.respondWith("POST", "/api/v0/notifications/[0-9]+/read", 500, {{"error", "boom"}});
+    EXPECT_FALSE(notifications.markAsRead(otherId).has_value());
+    EXPECT_FALSE(cached(otherId).read);
+    EXPECT_FALSE(cached(otherId).readAt.has_value());
+    EXPECT_EQ(page.unreadCount, 1);
+    EXPECT_TRUE(log->contains("Notification operation failed"));
+
+    // A refused mark of a notification that was already read leaves it read, and the count as it was.
+    const auto readAt = cached(readOne).readAt;
     backend.respondWith("POST", "/api/v0/notifications/[0-9]+/read", 500, {{"error", "boom"}});
     EXPECT_FALSE(notifications.markAsRead(readOne).has_value());
-    EXPECT_FALSE(cached(readOne).read);
-    EXPECT_FALSE(cached(readOne).readAt.has_value());
-    EXPECT_EQ(page.unreadCount, 2);
-    EXPECT_TRUE(log->contains("Notification operation failed"));
+    EXPECT_TRUE(cached(readOne).read);
+    EXPECT_EQ(cached(readOne).readAt, readAt);
+    EXPECT_EQ(page.unreadCount, 1);
 
     // An id that is not cached still goes to the backend and changes nothing here.
     backend.respondWith("POST", "/api/v0/notifications/[0-9]+/read", 500, {{"error", "boom"}});
     backend.clearReceived();
     EXPECT_FALSE(notifications.markAsRead(999).has_value());
     EXPECT_EQ(backend.requestsTo("POST", "/api/v0/notifications/999/read").size(), 1u);
-    EXPECT_EQ(cached(readOne).read, false);
-    EXPECT_EQ(page.unreadCount, 2);
+    EXPECT_TRUE(cached(readOne).read);
+    EXPECT_EQ(page.unreadCount, 1);
 }
 
 TEST_F(NotificationRepositoryTest, TheUnreadCountStaysWithinZeroAndTheTotal) {
