@@ -136,6 +136,8 @@ struct EncryptionStatusResponse {
     std::vector<std::int64_t> keyVersions;
 
     static EncryptionStatusResponse fromJson(const api::Json& json);
+    // "EncryptionStatusResponse(workspaceId: 7, enabled: true, versions: 2, current: 2)"
+    std::string toString() const;
 };
 
 }  // namespace tolvo

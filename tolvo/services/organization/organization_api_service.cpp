@@ -140,14 +140,11 @@ Future<BackendOutcome<CreateInvitationResponse>> OrganizationApiService::createI
 
 Future<BackendOutcome<BulkCreateInvitationsResponse>> OrganizationApiService::bulkCreateInvitations(
     const std::string& token, std::int64_t orgId, const BulkCreateInvitationsRequest& request) {
-    // Either 200 or 201 is the success; the body carries no "success" to test.
-    return client_->post(AppApiEndpoints::bulkCreateInvitations(orgId), wire(request.toJson()), bearerOptions(token))
-        .then([](const BackendResult& result) {
-            BackendCallSpec spec = orgCall("Failed to create bulk invitations", 201, false);
-            if (result && result->statusCode == 200) spec.successStatus = 200;
-            return mapBackendOutcome<BulkCreateInvitationsResponse>(
-                result, spec, [](const api::Json& body) { return BulkCreateInvitationsResponse::fromJson(body); });
-        });
+    BackendCallSpec spec = orgCall("Failed to create bulk invitations", 201, false);
+    spec.alsoSuccessStatus = 200;
+    return readAs<BulkCreateInvitationsResponse>(
+        client_->post(AppApiEndpoints::bulkCreateInvitations(orgId), wire(request.toJson()), bearerOptions(token)),
+        std::move(spec));
 }
 
 Future<BackendOutcome<GetOrgInvitationsResponse>> OrganizationApiService::getOrgInvitations(const std::string& token,

@@ -169,6 +169,13 @@ TEST_F(InvitationRepositoryTest, BulkInvitationsAreSentInOrderAndReadWithTheirFa
         backend.requestsTo("POST", "/api/v0/org/" + std::to_string(ownOrg) + "/invitations/bulk")[0].body);
     EXPECT_EQ(sent["invitations"][1], (nlohmann::json{{"email", "not-an-address"}, {"role", "member"}}));
     EXPECT_TRUE(db->getOrganizationInvitations(ownOrg).empty());  // nothing cached
+
+    backend.respondWith("POST", "/api/v0/org/[0-9]+/invitations/bulk", 200,
+                        {{"successful", {{{"email", "erin@example.com"}, {"id", 5}, {"code", "C5"}}}}});
+    auto answered200 = repo.bulkCreateInvitations({{"erin@example.com", "member"}}, ownOrg);
+    ASSERT_TRUE(answered200.has_value()) << answered200.error().toString();
+    EXPECT_EQ(answered200->successes, (std::vector<BulkInvitationSuccess>{{"erin@example.com", 5, "C5"}}));
+    EXPECT_EQ(answered200->message, "");
 }
 
 TEST_F(InvitationRepositoryTest, InvitationCallsMapAnswersThatAreNotTheirSuccess) {

@@ -3,6 +3,7 @@
 #include "model/organization/cached_result.h"
 #include "model/organization/invitation.h"
 #include "model/organization/organization.h"
+#include "model/workspace/workspace_records.h"
 
 namespace tolvo {
 namespace {
@@ -98,6 +99,8 @@ TEST(OrganizationRecordsTest, RolesAndTextForms) {
         {DisableEnableMemberResponse{true, "Member disabled"}.toString(),
          "DisableEnableMemberResponse(success: true, message: Member disabled)"},
         {cached.toString(), "CachedResult(data: [" + org.toString() + "], lastSyncedAt: null, isStale: true, syncStatus: idle)"},
+        {EncryptionStatusResponse{7, true, 2, 2, {1, 2}}.toString(),
+         "EncryptionStatusResponse(workspaceId: 7, enabled: true, versions: 2, current: 2)"},
     };
     for (const auto& [text, expected] : texts) EXPECT_EQ(text, expected);
 }
