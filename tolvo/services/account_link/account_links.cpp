@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "services/account_link/repository_organization_source.h"
+#include "services/account_link/repository_workspace_list_source.h"
 #include "services/account_link/token_session_source.h"
 #include "services/account_link/workspace_key_hooks.h"
 #include "services/context/workspace_context_manager.h"
@@ -24,6 +25,10 @@ AccountLinks makeAccountLinks(AccountLinkParts parts) {
         std::make_shared<OrganizationRepository>(std::make_shared<OrganizationApiService>(parts.client), parts.database,
                                                  *parts.tokens, parts.organizationOptions);
     links.organizations = std::make_shared<RepositoryOrganizationSource>(links.organizationRepository);
+    if (!parts.workspaceDatabase) parts.workspaceDatabase = WorkspaceContextManager::instance().databaseGetter();
+    links.workspaceRepository = std::make_shared<WorkspaceRepository>(
+        links.workspaceApi, parts.database, parts.workspaceDatabase, parts.tokens, parts.workspaceOptions);
+    links.workspaces = std::make_shared<RepositoryWorkspaceListSource>(links.workspaceRepository);
     return links;
 }
 

@@ -8,6 +8,7 @@
 #include "network/backend/app_dio_client.h"
 #include "repository/auth/auth_token_repository.h"
 #include "repository/organization/organization_repository.h"
+#include "repository/workspace/workspace_repository.h"
 #include "services/account_link/auth_database_account_store.h"
 #include "services/context/account_sources.h"
 #include "services/context/post_auth_initialization_service.h"
@@ -23,7 +24,10 @@ struct AccountLinkParts {
     std::shared_ptr<AuthTokenRepository> tokens;  // required
     std::shared_ptr<AppDioClient> client;    // required
     ClientSecretService* secrets = nullptr;  // default: ClientSecretService::instance()
+    // The current workspace database; default: the shared context manager's.
+    WorkspaceDatabaseGetter workspaceDatabase{};
     OrganizationRepositoryOptions organizationOptions{};
+    WorkspaceRepositoryOptions workspaceOptions{};
 };
 
 // The account side of the workspace context, as the context manager, the post-sign-in
@@ -34,6 +38,8 @@ struct AccountLinks {
     std::shared_ptr<WorkspaceApiService> workspaceApi;  // sends this installation's client secret digest
     std::shared_ptr<OrganizationRepository> organizationRepository;
     std::shared_ptr<OrganizationSource> organizations;
+    std::shared_ptr<WorkspaceRepository> workspaceRepository;
+    std::shared_ptr<WorkspaceListSource> workspaces;
 };
 
 AccountLinks makeAccountLinks(AccountLinkParts parts);

@@ -86,9 +86,6 @@ TEST_F(AccountLinkTest, WorkspaceCallsSendThisInstallationsClientSecretDigest) {
 // open signed-in contexts from the account database, and keep them across a restart.
 TEST_F(AccountLinkTest, TheInstalledDefaultOpensSignedInContextsFromTheAccountDatabase) {
     installAccountLinkDefaults([db = db] { return db; });
-    testing::WorkspaceFixture files;
-    DatabaseManager holder{[] { return std::shared_ptr<AccountDatabase>(); }};
-    LocalModeService localMode{files.options(), clock};
     auto makeManager = [&] {
         return std::make_unique<WorkspaceContextManager>(WorkspaceContextManager::Options{
             .databases = files.options(), .holder = &holder, .localMode = &localMode, .timers = &clock});
