@@ -52,6 +52,18 @@ void fillShared(PulledNode& node, const Record& r) {
     node.variablesData = r.variablesData;
 }
 
+// A folder or request: it has a parent and an overridden flag on its auth.
+template <typename Record>
+PulledNode placedNode(const Record& r, std::string type) {
+    PulledNode node;
+    fillShared(node, r);
+    node.type = std::move(type);
+    node.hasParent = true;
+    node.parent = parentOf(r.parentFolderId, r.parentCollectionId);
+    node.authData = SyncAuthConversion::buildAuthData(r.authType, r.authConfig, r.isAuthOverridden);
+    return node;
+}
+
 PulledNode pulledCollection(const BatchCollectionDTO& r) {
     PulledNode node;
     fillShared(node, r);
@@ -62,24 +74,14 @@ PulledNode pulledCollection(const BatchCollectionDTO& r) {
 }
 
 PulledNode pulledFolder(const BatchFolderDTO& r) {
-    PulledNode node;
-    fillShared(node, r);
-    node.type = "folder";
-    node.hasParent = true;
-    node.parent = parentOf(r.parentFolderId, r.parentCollectionId);
-    node.authData = SyncAuthConversion::buildAuthData(r.authType, r.authConfig, r.isAuthOverridden);
+    auto node = placedNode(r, "folder");
     node.snapshot = PulledSnapshots::buildFolderSnapshot(r);
     return node;
 }
 
 PulledNode pulledRequest(const BatchRequestDTO& r) {
-    PulledNode node;
-    fillShared(node, r);
-    node.type = "request";
-    node.hasParent = true;
-    node.parent = parentOf(r.parentFolderId, r.parentCollectionId);
+    auto node = placedNode(r, "request");
     node.description = r.description;
-    node.authData = SyncAuthConversion::buildAuthData(r.authType, r.authConfig, r.isAuthOverridden);
     node.requestJson = SyncEntityFormat::buildRequestJson(r);
     node.snapshot = PulledSnapshots::buildRequestSnapshot(r, *node.requestJson);
     node.request = &r;

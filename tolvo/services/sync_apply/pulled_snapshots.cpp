@@ -50,6 +50,28 @@ std::unordered_map<std::string, std::string> nonEmptyValuesByKey(const std::stri
     return values;
 }
 
+// "name" to "updated_at" of a folder or request: where it sits in the tree.
+template <typename Record>
+void putPlacement(ojson& s, const Record& r) {
+    s["name"] = r.name;
+    s["parent_id"] = orNull(parentOf(r.parentFolderId, r.parentCollectionId));
+    s["parent_collection_id"] = orNull(r.parentCollectionId);
+    s["parent_folder_id"] = orNull(r.parentFolderId);
+    s["sort_order"] = r.sortOrder;
+    s["updated_at"] = r.updatedAt;
+}
+
+// "auth_type" to "variables_data"; collections carry no overridden flag.
+template <typename Record>
+void putAuthScriptsAndVariables(ojson& s, const Record& r) {
+    s["auth_type"] = orNull(r.authType);
+    s["auth_config"] = orNull(r.authConfig);
+    if constexpr (requires { r.isAuthOverridden; }) s["is_auth_overridden"] = orNull(r.isAuthOverridden);
+    s["prescript"] = orNull(r.prescript);
+    s["postscript"] = orNull(r.postscript);
+    s["variables_data"] = orNull(PulledSnapshots::stripVariableValues(r.variablesData));
+}
+
 }  // namespace
 
 std::string PulledSnapshots::buildCollectionSnapshot(const BatchCollectionDTO& r) {
@@ -58,39 +80,20 @@ std::string PulledSnapshots::buildCollectionSnapshot(const BatchCollectionDTO& r
     s["sort_order"] = r.sortOrder;
     s["updated_at"] = r.updatedAt;
     s["is_hidden"] = r.isHidden;
-    s["auth_type"] = orNull(r.authType);
-    s["auth_config"] = orNull(r.authConfig);
-    s["prescript"] = orNull(r.prescript);
-    s["postscript"] = orNull(r.postscript);
-    s["variables_data"] = orNull(stripVariableValues(r.variablesData));
+    putAuthScriptsAndVariables(s, r);
     return s.dump();
 }
 
 std::string PulledSnapshots::buildFolderSnapshot(const BatchFolderDTO& r) {
     ojson s;
-    s["name"] = r.name;
-    s["parent_id"] = orNull(parentOf(r.parentFolderId, r.parentCollectionId));
-    s["parent_collection_id"] = orNull(r.parentCollectionId);
-    s["parent_folder_id"] = orNull(r.parentFolderId);
-    s["sort_order"] = r.sortOrder;
-    s["updated_at"] = r.updatedAt;
-    s["auth_type"] = orNull(r.authType);
-    s["auth_config"] = orNull(r.authConfig);
-    s["is_auth_overridden"] = orNull(r.isAuthOverridden);
-    s["prescript"] = orNull(r.prescript);
-    s["postscript"] = orNull(r.postscript);
-    s["variables_data"] = orNull(stripVariableValues(r.variablesData));
+    putPlacement(s, r);
+    putAuthScriptsAndVariables(s, r);
     return s.dump();
 }
 
 std::string PulledSnapshots::buildRequestSnapshot(const BatchRequestDTO& r, const std::string& requestJson) {
     ojson s;
-    s["name"] = r.name;
-    s["parent_id"] = orNull(parentOf(r.parentFolderId, r.parentCollectionId));
-    s["parent_collection_id"] = orNull(r.parentCollectionId);
-    s["parent_folder_id"] = orNull(r.parentFolderId);
-    s["sort_order"] = r.sortOrder;
-    s["updated_at"] = r.updatedAt;
+    putPlacement(s, r);
     s["description"] = orNull(r.description);
     s["method"] = orNull(r.method);
     s["url"] = orNull(r.url);
@@ -100,12 +103,7 @@ std::string PulledSnapshots::buildRequestSnapshot(const BatchRequestDTO& r, cons
     s["body_data"] = orNull(r.bodyData);
     s["body_content_type"] = orNull(r.bodyContentType);
     s["request_type"] = orNull(r.requestType);
-    s["auth_type"] = orNull(r.authType);
-    s["auth_config"] = orNull(r.authConfig);
-    s["is_auth_overridden"] = orNull(r.isAuthOverridden);
-    s["prescript"] = orNull(r.prescript);
-    s["postscript"] = orNull(r.postscript);
-    s["variables_data"] = orNull(stripVariableValues(r.variablesData));
+    putAuthScriptsAndVariables(s, r);
     s["skip_parent_scripts"] = orNull(r.skipParentScripts);
     s["request_json"] = requestJson;
     return s.dump();

@@ -8,11 +8,10 @@
 
 #include "core/event_loop.h"
 #include "core/events/event_buses.h"
-#include "core/fake_clock.h"
 #include "services/sync/sync_entity_format.h"
 #include "services/sync_apply/entity_batch_applier.h"
 #include "services/sync_apply/pulled_snapshots.h"
-#include "tests/data/workspace_fixture.h"
+#include "tests/repository_collections/collection_test_support.h"
 
 namespace tolvo::testing {
 
@@ -65,21 +64,13 @@ struct EventRecorder {
     }
 };
 
-// A two-workspace database and an applier over it.
-struct ApplierTest : TwoWorkspacesTest {
-    FakeClock clock;
+// A two-workspace database, a collection repository and an applier over it.
+struct ApplierTest : CollectionRepositoryTest {
     int yields = 0;
     EntityBatchApplier applier{fixedWorkspaceDatabase(db), {.clock = &clock, .yield = [this] { ++yields; }}};
     EventRecorder recorder;
 
-    std::int64_t add(std::int64_t id, const std::string& type, std::optional<std::int64_t> parent,
-                     std::function<void(db::NodesCompanion&)> edit = {}, std::int64_t workspace = 1) {
-        auto row = nodeRow(id, workspace, type, parent);
-        if (edit) edit(row);
-        db->nodes().insert(row);
-        return id;
-    }
-    std::optional<db::Node> node(std::int64_t id) { return db->getNodeIncludingDeleted(id); }
+    std::optional<db::Node> row(std::int64_t id) { return db->getNodeIncludingDeleted(id); }
     static std::function<void(db::NodesCompanion&)> state(std::string status, std::string operation,
                                                           std::optional<std::string> snapshot = {}) {
         return [=](db::NodesCompanion& c) {

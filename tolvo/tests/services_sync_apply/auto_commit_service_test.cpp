@@ -1,6 +1,5 @@
 #include "services/sync_apply/auto_commit_service.h"
 #include "applier_test_support.h"
-#include "utils/snowflake_id_generator.h"
 
 namespace tolvo::testing {
 namespace {
@@ -10,13 +9,10 @@ constexpr const char* kCollectionSnapshot =
 
 // A collection repository whose content writes are settled by the automatic commit.
 struct AutoCommitTest : ApplierTest {
-    TabContentCache tabContent{clock};
-    std::unique_ptr<CollectionRepository> repo;
     AutoCommitService service{fixedWorkspaceDatabase(db), &clock};
 
     void SetUp() override {
         ApplierTest::SetUp();
-        SnowflakeIDGenerator::initializeOffline();
         repo = makeAutoCommittingCollectionRepository(
             fixedWorkspaceDatabase(db),
             {.userId = [] { return std::int64_t{0}; }, .tabContent = &tabContent, .clock = &clock, .timers = &clock});
@@ -37,26 +33,26 @@ struct AutoCommitTest : ApplierTest {
 TEST_F(AutoCommitTest, ARenameBackToTheSyncedNameReturnsTheNodeToSynced) {
     syncedCollection(1, kCollectionSnapshot);
     repo->renameNodeName(1, "Renamed");
-    EXPECT_EQ(node(1)->syncStatus, "pending_push");
-    EXPECT_EQ(node(1)->pendingSyncOperation, "update");
+    EXPECT_EQ(row(1)->syncStatus, "pending_push");
+    EXPECT_EQ(row(1)->pendingSyncOperation, "update");
 
     repo->renameNodeName(1, "API");
-    EXPECT_EQ(node(1)->syncStatus, "synced");
-    EXPECT_EQ(node(1)->pendingSyncOperation, "none");
+    EXPECT_EQ(row(1)->syncStatus, "synced");
+    EXPECT_EQ(row(1)->pendingSyncOperation, "none");
 
-    const auto settled = *node(1);
+    const auto settled = *row(1);
     clock.advance(std::chrono::minutes(1));
     service.commitNodeChange(settled, "update");
-    EXPECT_EQ(node(1)->updatedAt, settled.updatedAt) << "a revert writes no new edit time";
+    EXPECT_EQ(row(1)->updatedAt, settled.updatedAt) << "a revert writes no new edit time";
 }
 
 TEST_F(AutoCommitTest, ADescriptionOnlyChangeOfACollectionLeavesItSynced) {
     syncedCollection(1, kCollectionSnapshot);
     EXPECT_TRUE(repo->updateNodeInfo(1, "API"));
-    auto row = *node(1);
-    row.description = "new text";
-    service.commitNodeChange(row, "update");
-    EXPECT_EQ(node(1)->syncStatus, "synced");
+    auto edited = *row(1);
+    edited.description = "new text";
+    service.commitNodeChange(edited, "update");
+    EXPECT_EQ(row(1)->syncStatus, "synced");
 }
 
 TEST_F(AutoCommitTest, RequestsAndCreatesStayPendingAndConflictsAreNeverTouched) {
@@ -64,30 +60,30 @@ TEST_F(AutoCommitTest, RequestsAndCreatesStayPendingAndConflictsAreNeverTouched)
     add(2, "request", 1, state("synced", "none", "{}"));
     add(3, "folder", 1, state("conflict", "update", "{}"));
 
-    service.commitNodeChange(*node(2), "update");
-    EXPECT_EQ(node(2)->syncStatus, "pending_push");
-    EXPECT_EQ(node(2)->pendingSyncOperation, "update");
+    service.commitNodeChange(*row(2), "update");
+    EXPECT_EQ(row(2)->syncStatus, "pending_push");
+    EXPECT_EQ(row(2)->pendingSyncOperation, "update");
 
-    service.commitNodeChange(*node(1), "create");
-    EXPECT_EQ(node(1)->pendingSyncOperation, "create");
+    service.commitNodeChange(*row(1), "create");
+    EXPECT_EQ(row(1)->pendingSyncOperation, "create");
 
-    const auto conflicted = *node(3);
+    const auto conflicted = *row(3);
     service.commitNodeChange(conflicted, "create");
-    EXPECT_EQ(*node(3), conflicted);
+    EXPECT_EQ(*row(3), conflicted);
 }
 
 TEST_F(AutoCommitTest, TheWriteStaysInTheNodesOwnWorkspace) {
     syncedCollection(1, kCollectionSnapshot, 2);
-    auto elsewhere = *node(1);
+    auto elsewhere = *row(1);
     elsewhere.workSpaceId = 1;  // a stale row naming the wrong workspace
     service.commitNodeChange(elsewhere, "create");
-    EXPECT_EQ(node(1)->syncStatus, "synced");
+    EXPECT_EQ(row(1)->syncStatus, "synced");
 }
 
 TEST_F(AutoCommitTest, AFailureIsPassedOn) {
     AutoCommitService closed([] { return std::shared_ptr<WorkspaceDatabase>(); });
     syncedCollection(1, kCollectionSnapshot);
-    EXPECT_THROW(closed.commitNodeChange(*node(1), "update"), StateError);
+    EXPECT_THROW(closed.commitNodeChange(*row(1), "update"), StateError);
 }
 
 TEST(AutoCommitRules, SyncableFieldCountsPerType) {

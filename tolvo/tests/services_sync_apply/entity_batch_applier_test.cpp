@@ -24,7 +24,7 @@ TEST_F(ApplierTest, NewRecordsAreInsertedAsSyncedWithTheirSnapshotsAndAnnouncedA
 
     EXPECT_EQ(applier.applyBatch(batch, 1), (BatchApplyResult{4, 0}));
 
-    const auto c = *node(1);
+    const auto c = *row(1);
     EXPECT_EQ(c.type, "collection");
     EXPECT_EQ(c.parentId, std::nullopt);
     EXPECT_EQ(c.workSpaceId, 1);
@@ -38,9 +38,9 @@ TEST_F(ApplierTest, NewRecordsAreInsertedAsSyncedWithTheirSnapshotsAndAnnouncedA
     EXPECT_EQ(snapshot["variables_data"], R"([{"id":"v","key":"k","value":""}])") << "values never enter a snapshot";
     EXPECT_EQ(snapshot["is_hidden"], false);
 
-    EXPECT_EQ(node(3)->parentId, 2);
-    EXPECT_EQ(node(2)->parentId, 1);
-    const auto r = *node(4);
+    EXPECT_EQ(row(3)->parentId, 2);
+    EXPECT_EQ(row(2)->parentId, 1);
+    const auto r = *row(4);
     EXPECT_EQ(r.parentId, 3);
     EXPECT_EQ(r.description, "doc");
     EXPECT_EQ(r.prescript, "pre()");
@@ -69,7 +69,7 @@ TEST_F(ApplierTest, OverwritingASyncedRequestKeepsNonEmptyLocalVariableValues) {
 
     applier.applyBatch(batch, 1);
 
-    const auto r = *node(2);
+    const auto r = *row(2);
     EXPECT_EQ(r.name, "Renamed");
     EXPECT_EQ(r.syncStatus, "synced");
     const auto variables = parsed(parsed(*r.requestJson)["variablesData"].get<std::string>());
@@ -88,8 +88,8 @@ TEST_F(ApplierTest, OverwritingASyncedFolderKeepsLocalValuesInTheRowAndItsSnapsh
 
     applier.applyBatch(batch, 1);
 
-    EXPECT_EQ(parsed(node(2)->variablesData), parsed(R"([{"key":"host","value":"localhost"}])"));
-    EXPECT_EQ(parsed(*node(2)->lastSyncedSnapshot)["variables_data"], node(2)->variablesData);
+    EXPECT_EQ(parsed(row(2)->variablesData), parsed(R"([{"key":"host","value":"localhost"}])"));
+    EXPECT_EQ(parsed(*row(2)->lastSyncedSnapshot)["variables_data"], row(2)->variablesData);
 }
 
 TEST_F(ApplierTest, APendingRowWithoutSnapshotKeepsEveryLocalField) {
@@ -113,7 +113,7 @@ TEST_F(ApplierTest, APendingRowWithoutSnapshotKeepsEveryLocalField) {
 
     EXPECT_EQ(applier.applyBatch(batch, 1).appliedCount, 1);
 
-    const auto r = *node(2);
+    const auto r = *row(2);
     EXPECT_EQ(r.name, "Mine");
     EXPECT_EQ(r.description, "my doc");
     EXPECT_EQ(r.prescript, "mine()");
@@ -143,7 +143,7 @@ TEST_F(ApplierTest, APendingRequestTakesServerEditsOfFieldsItLeftAlone) {
         request(2, 1, {{"method", "PUT"}, {"headers", Json::parse(R"([{"key":"Accept","value":"xml"}])")}})};
     applier.applyBatch(second, 1);
 
-    const auto r = *node(2);
+    const auto r = *row(2);
     const auto json = parsed(*r.requestJson);
     EXPECT_EQ(json["url"], "https://edited.test") << "local edit kept";
     EXPECT_EQ(json["method"], "PUT") << "server edit taken";
@@ -167,8 +167,8 @@ TEST_F(ApplierTest, APendingFolderEqualToThePulledOneBecomesSynced) {
 
     applier.applyBatch(batch, 1);
 
-    EXPECT_EQ(node(2)->syncStatus, "synced");
-    EXPECT_EQ(node(2)->pendingSyncOperation, "none");
+    EXPECT_EQ(row(2)->syncStatus, "synced");
+    EXPECT_EQ(row(2)->pendingSyncOperation, "none");
 }
 
 TEST_F(ApplierTest, APendingFolderMergesItsVariablesAndKeepsALocalRename) {
@@ -187,7 +187,7 @@ TEST_F(ApplierTest, APendingFolderMergesItsVariablesAndKeepsALocalRename) {
 
     applier.applyBatch(batch, 1);
 
-    const auto f = *node(2);
+    const auto f = *row(2);
     EXPECT_EQ(f.name, "New");
     EXPECT_EQ(f.syncStatus, "pending_push");
     const auto variables = parsed(f.variablesData);
@@ -199,15 +199,15 @@ TEST_F(ApplierTest, APendingFolderMergesItsVariablesAndKeepsALocalRename) {
 TEST_F(ApplierTest, RowsInOtherStatesAreLeftAloneYetCountedAndAnnounced) {
     add(1, "collection", std::nullopt, state("conflict", "update", "{}"));
     add(2, "collection", std::nullopt, state("local", "none"));
-    const auto before1 = *node(1);
-    const auto before2 = *node(2);
+    const auto before1 = *row(1);
+    const auto before2 = *row(2);
     BatchPullResponse batch;
     batch.collections = {collection(1), collection(2)};
 
     EXPECT_EQ(applier.applyBatch(batch, 1).appliedCount, 2);
 
-    EXPECT_EQ(*node(1), before1);
-    EXPECT_EQ(*node(2), before2);
+    EXPECT_EQ(*row(1), before1);
+    EXPECT_EQ(*row(2), before2);
     EXPECT_THAT(recorder.take(), ElementsAre("updated collection 1 batch_pull", "updated collection 2 batch_pull"));
 }
 
@@ -222,39 +222,39 @@ TEST_F(ApplierTest, DeletionsRemoveSubtreesAfterTheUpsertsAndIgnoreUnknownIds) {
 
     EXPECT_EQ(applier.applyBatch(batch, 1), (BatchApplyResult{1, 3}));
 
-    EXPECT_FALSE(node(1));
-    EXPECT_FALSE(node(2));
-    EXPECT_FALSE(node(3));
-    EXPECT_FALSE(node(4)) << "an id pulled and deleted in one batch is gone";
-    EXPECT_TRUE(node(9));
+    EXPECT_FALSE(row(1));
+    EXPECT_FALSE(row(2));
+    EXPECT_FALSE(row(3));
+    EXPECT_FALSE(row(4)) << "an id pulled and deleted in one batch is gone";
+    EXPECT_TRUE(row(9));
     EXPECT_THAT(recorder.take(), ElementsAre("updated request 4 batch_pull", "deleted 1,4,777 batch_pull"));
 }
 
 TEST_F(ApplierTest, RowsOfAnotherWorkspaceAreNeitherWrittenNorDeleted) {
     add(5, "collection", std::nullopt, state("synced", "none", "{}"), 2);
     add(6, "collection", std::nullopt, state("synced", "none", "{}"), 2);
-    const auto before = *node(5);
+    const auto before = *row(5);
     BatchPullResponse batch;
     batch.collections = {collection(5, {{"name", "Hijacked"}})};
     batch.deleted = {deletion(6, "collection")};
 
     EXPECT_EQ(applier.applyBatch(batch, 1), (BatchApplyResult{1, 1}));
 
-    EXPECT_EQ(*node(5), before);
-    EXPECT_TRUE(node(6));
+    EXPECT_EQ(*row(5), before);
+    EXPECT_TRUE(row(6));
 }
 
 TEST_F(ApplierTest, AFailureRollsBackTheWholeBatchAndAnnouncesNothing) {
     add(1, "collection", std::nullopt, state("synced", "none", "{}"));
-    const auto before = *node(1);
+    const auto before = *row(1);
     BatchPullResponse batch;
     batch.collections = {collection(1, {{"name", "Changed"}}), collection(2)};
     batch.requests = {request(3, 404)};  // parent neither stored nor pulled
 
     EXPECT_ANY_THROW(applier.applyBatch(batch, 1));
 
-    EXPECT_EQ(*node(1), before);
-    EXPECT_FALSE(node(2));
+    EXPECT_EQ(*row(1), before);
+    EXPECT_FALSE(row(2));
     EXPECT_THAT(recorder.take(), IsEmpty());
 }
 
@@ -268,7 +268,7 @@ TEST_F(ApplierTest, AMalformedSnapshotListFailsTheBatch) {
     batch.requests = {request(2, 1)};
 
     EXPECT_THROW(applier.applyBatch(batch, 1), MergeTypeError);
-    EXPECT_EQ(node(2)->requestJson, R"({"url":"u"})");
+    EXPECT_EQ(row(2)->requestJson, R"({"url":"u"})");
 }
 
 TEST_F(ApplierTest, NoOpenWorkspaceFailsBeforeAnyWrite) {
