@@ -20,7 +20,7 @@ AccountLinks makeAccountLinks(AccountLinkParts parts) {
     AccountLinks links;
     links.accounts = std::make_shared<AuthDatabaseAccountStore>(parts.database);
     links.tokens = std::make_shared<TokenSessionSource>(parts.tokens);
-    links.workspaceApi = std::make_shared<WorkspaceApiService>(parts.client, workspaceKeyHooks(secrets));
+    links.workspaceApi = std::make_shared<WorkspaceApiService>(parts.client, workspaceKeyHooks(secrets, std::move(parts.processWorkspaceData)));
     links.organizationRepository =
         std::make_shared<OrganizationRepository>(std::make_shared<OrganizationApiService>(parts.client), parts.database,
                                                  *parts.tokens, parts.organizationOptions);
@@ -29,6 +29,7 @@ AccountLinks makeAccountLinks(AccountLinkParts parts) {
     links.workspaceRepository = std::make_shared<WorkspaceRepository>(
         links.workspaceApi, parts.database, parts.workspaceDatabase, parts.tokens, parts.workspaceOptions);
     links.workspaces = std::make_shared<RepositoryWorkspaceListSource>(links.workspaceRepository);
+    if (parts.keySetup) links.keys = parts.keySetup(links.workspaceApi, links.tokens);
     return links;
 }
 

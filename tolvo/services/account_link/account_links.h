@@ -24,6 +24,13 @@ struct AccountLinkParts {
     std::shared_ptr<AuthTokenRepository> tokens;  // required
     std::shared_ptr<AppDioClient> client;    // required
     ClientSecretService* secrets = nullptr;  // default: ClientSecretService::instance()
+    // Opens key bundles delivered with workspace answers (the transport key service); none: not opened.
+    decltype(WorkspaceKeyHooks::processWorkspaceData) processWorkspaceData{};
+    // The key service as the post-sign-in initialisation takes it; made over `AccountLinks::workspaceApi`
+    // and `AccountLinks::tokens`. None: `AccountLinks::keys` stays empty.
+    std::function<std::shared_ptr<WorkspaceKeySetup>(std::shared_ptr<WorkspaceApiService>,
+                                                     std::shared_ptr<SessionTokenSource>)>
+        keySetup{};
     // The current workspace database; default: the shared context manager's.
     WorkspaceDatabaseGetter workspaceDatabase{};
     OrganizationRepositoryOptions organizationOptions{};
@@ -40,6 +47,7 @@ struct AccountLinks {
     std::shared_ptr<OrganizationSource> organizations;
     std::shared_ptr<WorkspaceRepository> workspaceRepository;
     std::shared_ptr<WorkspaceListSource> workspaces;
+    std::shared_ptr<WorkspaceKeySetup> keys;
 };
 
 AccountLinks makeAccountLinks(AccountLinkParts parts);

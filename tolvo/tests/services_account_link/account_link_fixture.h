@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/auth/user_session_manager.h"
 #include "services/account_link/account_links.h"
 #include "services/context/workspace_context_manager.h"
 #include "testing/fake_backend_org_routes.h"
@@ -15,14 +16,18 @@ namespace tolvo::testing {
 struct AccountLinkFixture : testkit::SignedInAccount {
     AccountLinkFixture() {
         signIn();
+        UserSessionManager::instance().setCurrentUserId(user.id);
         WorkspaceApiService::clearHierarchyCache();
     }
+    ~AccountLinkFixture() { UserSessionManager::instance().clear(); }
 
-    AccountLinks makeLinks() {
+    AccountLinks makeLinks(AccountLinkParts parts = {}) {
         return makeAccountLinks({.database = db,
                                  .tokens = tokenStore,
                                  .client = client,
                                  .secrets = &secrets,
+                                 .processWorkspaceData = std::move(parts.processWorkspaceData),
+                                 .keySetup = std::move(parts.keySetup),
                                  .workspaceDatabase = manager.databaseGetter(),
                                  .organizationOptions = {.clock = &clock, .sessionBus = &sessionBus,
                                                          .hasConnection = [] { return true; }},

@@ -71,8 +71,15 @@ TEST_F(AccountLinkTest, BackendFailuresAreThrownWithTheirKindAndLocalReadsStillA
     EXPECT_EQ(links.organizations->listOrganizationsFromLocal()->size(), 1u);
 }
 
-TEST_F(AccountLinkTest, WorkspaceCallsSendThisInstallationsClientSecretDigest) {
-    orgs.addWorkspace("Mine", std::nullopt, user.id);
+TEST_F(AccountLinkTest, WorkspaceCallsSendThisInstallationsClientSecretDigestAndOpenDeliveredKeys) {
+    std::vector<std::pair<std::string, std::int64_t>> opened;  // key data, workspace
+    links = makeLinks({.processWorkspaceData = [&](const std::string&, const std::string& data, std::int64_t userId,
+                                                   std::int64_t workspaceId) {
+        EXPECT_EQ(userId, user.id);
+        opened.emplace_back(data, workspaceId);
+    }});
+    const auto mine = orgs.addWorkspace("Mine", std::nullopt, user.id);
+    orgs.setWorkspaceKey(mine, "sealed-key-data");
     auto listed = links.workspaceApi->listWorkspaces(*tokens.getAccessToken()).wait();
     ASSERT_TRUE(listed.has_value()) << listed.error().toString();
     const auto sent = backend.requestsTo("GET", "/api/v0/workspaces");
@@ -80,6 +87,7 @@ TEST_F(AccountLinkTest, WorkspaceCallsSendThisInstallationsClientSecretDigest) {
     const std::string digest = secrets.getSecretHash().wait();
     EXPECT_EQ(digest.size(), 64u);
     EXPECT_EQ(sent[0].header("X-Client-Secret-Hash"), digest);
+    EXPECT_EQ(opened, (std::vector<std::pair<std::string, std::int64_t>>{{"sealed-key-data", mine}}));
 }
 
 // The installed default lets a manager built without an account store (as the shared one is)

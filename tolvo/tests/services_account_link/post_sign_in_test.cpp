@@ -29,11 +29,15 @@ struct PostSignInTest : ::testing::Test, testing::AccountLinkFixture {
         PostAuthInitializationService service({.accounts = links.accounts,
                                                .organizations = links.organizations,
                                                .workspaces = links.workspaces,
-                                               .keys = keys,
+                                               .keys = links.keys,
                                                .tokens = links.tokens,
                                                .holder = &holder});
         // Blocking work that waits for backend answers on the event loop: off this thread.
         return runInBackground([&] { return service.initialize(/*isSessionRestore=*/true); }).wait();
+    }
+
+    PostSignInTest() {
+        links = makeLinks({.keySetup = [this](auto, auto) -> std::shared_ptr<WorkspaceKeySetup> { return keys; }});
     }
 
     std::vector<std::string> names(const std::vector<AccountWorkspace>& workspaces) {
