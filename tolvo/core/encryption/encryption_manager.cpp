@@ -3,6 +3,7 @@
 #include <openssl/rand.h>
 
 #include "core/encryption/encryption_errors.h"
+#include "core/encryption/utf8_text.h"
 #include "core/security/aes_gcm.h"
 
 namespace tolvo {
@@ -48,6 +49,7 @@ void EncryptionManager::store(std::int64_t workspaceId, const Bytes& key, std::i
 }
 
 void EncryptionManager::setKey(std::int64_t workspaceId, const Bytes& key, std::int64_t version) {
+    std::lock_guard lock(mutex_);
     store(workspaceId, key, version);
     auto current = currentVersions_.find(workspaceId);
     if (current == currentVersions_.end() || version >= current->second) currentVersions_[workspaceId] = version;
@@ -60,6 +62,7 @@ void EncryptionManager::setKey(std::int64_t workspaceId, const Bytes& key, std::
 }
 
 void EncryptionManager::setKeyVersion(std::int64_t workspaceId, const Bytes& key, std::int64_t version) {
+    std::lock_guard lock(mutex_);
     store(workspaceId, key, version);
     pruneOldVersions(workspaceId);
     logger_.logEncryptionAction("key_version_stored", LogMetadata{{"version", version}, {"workspace_id", workspaceId}});
@@ -82,11 +85,13 @@ void EncryptionManager::pruneOldVersions(std::int64_t workspaceId) {
 }
 
 std::optional<std::int64_t> EncryptionManager::getKeyVersion(std::int64_t workspaceId) const {
+    std::lock_guard lock(mutex_);
     auto it = currentVersions_.find(workspaceId);
     return it == currentVersions_.end() ? std::nullopt : std::optional(it->second);
 }
 
 std::optional<Bytes> EncryptionManager::getKeyForVersion(std::int64_t workspaceId, std::int64_t version) const {
+    std::lock_guard lock(mutex_);
     auto ws = keys_.find(workspaceId);
     if (ws == keys_.end()) return std::nullopt;
     auto key = ws->second.find(version);
@@ -94,6 +99,7 @@ std::optional<Bytes> EncryptionManager::getKeyForVersion(std::int64_t workspaceI
 }
 
 std::optional<Bytes> EncryptionManager::getKey(std::int64_t workspaceId) const {
+    std::lock_guard lock(mutex_);
     if (auto current = getKeyVersion(workspaceId)) return getKeyForVersion(workspaceId, *current);
     auto ws = keys_.find(workspaceId);
     if (ws == keys_.end() || ws->second.empty()) return std::nullopt;
@@ -101,6 +107,7 @@ std::optional<Bytes> EncryptionManager::getKey(std::int64_t workspaceId) const {
 }
 
 bool EncryptionManager::hasKey(std::int64_t workspaceId) const {
+    std::lock_guard lock(mutex_);
     auto ws = keys_.find(workspaceId);
     return ws != keys_.end() && !ws->second.empty();
 }
@@ -110,6 +117,7 @@ bool EncryptionManager::hasKeyVersion(std::int64_t workspaceId, std::int64_t ver
 }
 
 std::vector<std::int64_t> EncryptionManager::getAvailableVersions(std::int64_t workspaceId) const {
+    std::lock_guard lock(mutex_);
     std::vector<std::int64_t> out;
     if (auto ws = keys_.find(workspaceId); ws != keys_.end()) {
         for (auto it = ws->second.rbegin(); it != ws->second.rend(); ++it) out.push_back(it->first);
@@ -118,6 +126,7 @@ std::vector<std::int64_t> EncryptionManager::getAvailableVersions(std::int64_t w
 }
 
 std::vector<std::int64_t> EncryptionManager::loadedWorkspaceIds() const {
+    std::lock_guard lock(mutex_);
     std::vector<std::int64_t> out;
     for (const auto& [id, versions] : keys_) {
         if (!versions.empty()) out.push_back(id);
@@ -140,18 +149,21 @@ std::optional<std::int64_t> EncryptionManager::getPayloadKeyVersion(const std::s
 }
 
 bool EncryptionManager::isKeyStale(std::int64_t workspaceId) const {
+    std::lock_guard lock(mutex_);
     if (refreshMarks_.contains(workspaceId)) return true;
     auto loaded = loadTimes_.find(workspaceId);
     return loaded == loadTimes_.end() || clock_.now() - loaded->second >= std::chrono::hours(1);
 }
 
 void EncryptionManager::markKeyNeedsRefresh(std::int64_t workspaceId) {
+    std::lock_guard lock(mutex_);
     refreshMarks_.insert(workspaceId);
     loadTimes_[workspaceId] = Clock::TimePoint{};
     logger_.logEncryptionAction("key_marked_for_refresh", LogMetadata{{"workspace_id", workspaceId}});
 }
 
 void EncryptionManager::removeKey(std::int64_t workspaceId) {
+    std::lock_guard lock(mutex_);
     keys_.erase(workspaceId);
     currentVersions_.erase(workspaceId);
     refreshMarks_.erase(workspaceId);
@@ -160,6 +172,7 @@ void EncryptionManager::removeKey(std::int64_t workspaceId) {
 }
 
 void EncryptionManager::clearAllKeys() {
+    std::lock_guard lock(mutex_);
     keys_.clear();
     currentVersions_.clear();
     refreshMarks_.clear();
@@ -168,6 +181,7 @@ void EncryptionManager::clearAllKeys() {
 }
 
 std::string EncryptionManager::encrypt(const std::string& plain, std::int64_t workspaceId) const {
+    std::lock_guard lock(mutex_);
     auto key = getKey(workspaceId);
     if (!key) throw KeyNotAvailableException("Encryption key not available for workspace " + std::to_string(workspaceId));
     auto version = getKeyVersion(workspaceId).value_or(getAvailableVersions(workspaceId).front());
@@ -188,6 +202,7 @@ std::string EncryptionManager::encrypt(const std::string& plain, std::int64_t wo
 
 std::string EncryptionManager::decryptWithVersion(const std::string& value, std::int64_t workspaceId,
                                                   std::int64_t version) const {
+    std::lock_guard lock(mutex_);
     auto key = getKeyForVersion(workspaceId, version);
     if (!key) throw KeyNotAvailableException("Encryption key not available for workspace " + std::to_string(workspaceId));
     if (!value.starts_with("ENC:")) throw EncryptionException("Invalid encrypted format", "Value does not start with ENC:");
@@ -215,7 +230,80 @@ std::string EncryptionManager::decryptWithVersion(const std::string& value, std:
         throw AuthenticationFailedException("Decryption authentication failed for workspace " + where,
                                             "Wrong key or corrupted ciphertext: " + plain.error().message);
     }
-    return std::string(plain->begin(), plain->end());
+    return toValidUtf8(std::string_view(reinterpret_cast<const char*>(plain->data()), plain->size()));
+}
+
+std::optional<std::string> EncryptionManager::tryVersion(const std::string& value, std::int64_t workspaceId,
+                                                      std::int64_t version) const {
+    try {
+        return decryptWithVersion(value, workspaceId, version);
+    } catch (const AuthenticationFailedException&) {
+        return std::nullopt;
+    }
+}
+
+// A version that is not loaded is asked of the loader first; none when neither has it
+// or when it does not open the value.
+std::optional<std::string> EncryptionManager::tryLoadedVersion(const std::string& value, std::int64_t workspaceId,
+                                                            std::int64_t version, const HistoricalKeyLoader& loader) {
+    if (!hasKeyVersion(workspaceId, version)) {
+        auto key = loader ? loader(workspaceId, version) : std::nullopt;
+        if (!key) return std::nullopt;
+        setKeyVersion(workspaceId, *key, version);
+    }
+    return tryVersion(value, workspaceId, version);
+}
+
+namespace {
+
+std::string versionText(const std::optional<std::int64_t>& version) {
+    return version ? std::to_string(*version) : "null";
+}
+
+std::string listText(const std::vector<std::int64_t>& versions) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < versions.size(); ++i) text += (i ? ", " : "") + std::to_string(versions[i]);
+    return text + "]";
+}
+
+}  // namespace
+
+std::string EncryptionManager::decryptWithFallback(const std::string& value, std::int64_t workspaceId,
+                                                   const HistoricalKeyLoader& loader) {
+    const auto embedded = getPayloadKeyVersion(value);
+    if (embedded) {
+        const bool inMemory = hasKeyVersion(workspaceId, *embedded);
+        const bool available = inMemory || [&] {
+            auto key = loader ? loader(workspaceId, *embedded) : std::nullopt;
+            if (key) setKeyVersion(workspaceId, *key, *embedded);
+            return key.has_value();
+        }();
+        if (available) {
+            if (auto plain = tryVersion(value, workspaceId, *embedded)) return *plain;
+            logger_.logDecryptionFailure(
+                LogError("Embedded kv" + std::to_string(*embedded) + (inMemory ? " failed (memory)" : " failed (DB)")),
+                "fallback");
+        }
+    }
+    const auto current = getKeyVersion(workspaceId);
+    if (current && current != embedded) {
+        if (auto plain = tryVersion(value, workspaceId, *current)) return *plain;
+        logger_.logDecryptionFailure(LogError("Current v" + std::to_string(*current) + " failed"), "fallback");
+    }
+    const auto available = getAvailableVersions(workspaceId);
+    for (auto version : available) {
+        if (version == embedded || version == current) continue;
+        if (!hasKeyVersion(workspaceId, version)) continue;
+        if (auto plain = tryVersion(value, workspaceId, version)) return *plain;
+    }
+    const std::int64_t start = current ? *current : (available.empty() ? 0 : available.front());
+    for (auto version = start - 1; version >= 1; --version) {
+        if (hasKeyVersion(workspaceId, version)) continue;
+        if (auto plain = tryLoadedVersion(value, workspaceId, version, loader)) return *plain;
+    }
+    throw AuthenticationFailedException("All key versions failed for workspace " + std::to_string(workspaceId),
+                                        "Tried embedded=" + versionText(embedded) + ", current=" + versionText(current) +
+                                            ", available=" + listText(available));
 }
 
 }  // namespace tolvo

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <map>
 #include <optional>
 #include <set>
@@ -14,10 +16,13 @@
 namespace tolvo {
 
 // The key versions of every workspace, and the "ENC:v2:kv<version>:<iv>:<cipher>:<tag>"
-// field values written and read with them (AES-256-GCM, base64 parts).
+// field values written and read with them (AES-256-GCM, base64 parts). Safe to use
+// from several threads.
 class EncryptionManager {
 public:
     static constexpr std::size_t maxLoadedVersions = 10;
+    // Reads a stored key version (the workspace database); none when it has none.
+    using HistoricalKeyLoader = std::function<std::optional<Bytes>(std::int64_t workspaceId, std::int64_t version)>;
 
     explicit EncryptionManager(Clock& clock = Clock::system(), EncryptionLogger logger = EncryptionLogger());
     static EncryptionManager& instance();
@@ -45,11 +50,20 @@ public:
     // Throws KeyNotAvailableException, AuthenticationFailedException (wrong key or
     // altered data) or EncryptionException (malformed value).
     std::string decryptWithVersion(const std::string& value, std::int64_t workspaceId, std::int64_t version) const;
+    // Tries the value's own version, the current one, the other loaded ones and
+    // then older stored ones from `loader`; only a wrong key moves on. Versions
+    // the loader gives stay loaded. Blocks while the loader reads.
+    std::string decryptWithFallback(const std::string& value, std::int64_t workspaceId,
+                                    const HistoricalKeyLoader& loader);
 
 private:
+    std::optional<std::string> tryVersion(const std::string& value, std::int64_t workspaceId, std::int64_t version) const;
+    std::optional<std::string> tryLoadedVersion(const std::string& value, std::int64_t workspaceId,
+                                                std::int64_t version, const HistoricalKeyLoader& loader);
     void store(std::int64_t workspaceId, const Bytes& key, std::int64_t version);
     void pruneOldVersions(std::int64_t workspaceId);
 
+    mutable std::recursive_mutex mutex_;
     Clock& clock_;
     EncryptionLogger logger_;
     std::map<std::int64_t, std::map<std::int64_t, Bytes>> keys_;

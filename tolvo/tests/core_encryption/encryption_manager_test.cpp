@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "core/encryption/encryption_errors.h"
 #include "core/encryption/encryption_manager.h"
 #include "core/fake_clock.h"
@@ -107,6 +109,84 @@ TEST_F(EncryptionManagerTest, KeysGoStaleAfterAnHourOrWhenMarked) {
     EXPECT_TRUE(manager.isKeyStale(1));
     manager.clearAllKeys();
     EXPECT_TRUE(manager.loadedWorkspaceIds().empty());
+}
+
+}  // namespace
+}  // namespace tolvo
+
+namespace tolvo {
+namespace {
+
+// Values of workspace 3 sealed with key version v (key bytes all v).
+struct FallbackTest : ::testing::Test {
+    FakeClock clock;
+    EncryptionManager manager{clock};
+    std::vector<std::int64_t> asked;  // versions the loader was asked for
+    std::set<std::int64_t> stored;    // versions the loader has
+
+    std::string sealedWith(std::int64_t version, bool legacy = false) {
+        EncryptionManager other{clock};
+        other.setKey(3, keyOf(static_cast<std::uint8_t>(version)), version);
+        auto value = other.encrypt("plain \xff text", 3);
+        if (legacy) value.erase(value.find(":kv"), 3 + std::to_string(version).size());
+        return value;
+    }
+    std::string open(const std::string& value) {
+        return manager.decryptWithFallback(value, 3, [this](std::int64_t, std::int64_t version) -> std::optional<Bytes> {
+            asked.push_back(version);
+            if (!stored.contains(version)) return std::nullopt;
+            return keyOf(static_cast<std::uint8_t>(version));
+        });
+    }
+};
+
+TEST_F(FallbackTest, TriesTheValuesVersionThenCurrentThenLoadedThenStoredOnes) {
+    struct Case {
+        std::vector<std::int64_t> loaded;  // the last one set current
+        std::set<std::int64_t> stored;
+        std::int64_t sealedWith;
+        bool legacy;
+        std::vector<std::int64_t> asked;
+    } cases[] = {
+        {{2, 4}, {}, 4, false, {}},          // embedded version loaded: no loader call
+        {{4}, {2}, 2, false, {2}},           // embedded version from the database
+        {{3, 5}, {}, 3, false, {}},          // embedded version loaded but not current: tried first
+        {{1, 5}, {}, 1, true, {}},           // legacy: current, then the other loaded ones
+        {{5}, {2}, 2, true, {4, 3, 2}},      // legacy: older versions from the loader, newest first
+        {{5}, {2}, 2, false, {2}},
+    };
+    for (const auto& c : cases) {
+        manager.clearAllKeys();
+        asked.clear();
+        stored = c.stored;
+        for (auto v : c.loaded) manager.setKey(3, keyOf(static_cast<std::uint8_t>(v)), v);
+        EXPECT_EQ(open(sealedWith(c.sealedWith, c.legacy)), "plain \xef\xbf\xbd text");
+        EXPECT_EQ(asked, c.asked) << c.sealedWith;
+        EXPECT_TRUE(manager.hasKeyVersion(3, c.sealedWith));  // loaded versions stay
+    }
+}
+
+TEST_F(FallbackTest, GivesUpWithASummaryAndPassesOtherErrorsAtOnce) {
+    try {
+        open(sealedWith(1, true));
+        ADD_FAILURE();
+    } catch (const AuthenticationFailedException& e) {
+        EXPECT_STREQ(e.what(), "EncryptionException: All key versions failed for workspace 3 "
+                               "(Tried embedded=null, current=null, available=[])");
+    }
+    manager.setKey(3, keyOf(1), 1);
+    manager.setKey(3, keyOf(3), 3);
+    try {
+        open(sealedWith(7));
+        ADD_FAILURE();
+    } catch (const AuthenticationFailedException& e) {
+        EXPECT_STREQ(e.what(), "EncryptionException: All key versions failed for workspace 3 "
+                               "(Tried embedded=7, current=3, available=[3, 1])");
+    }
+    EXPECT_EQ(asked, (std::vector<std::int64_t>{7, 2}));
+    asked.clear();
+    EXPECT_THROW(open("ENC:v3:a:b:c:d"), EncryptionException);
+    EXPECT_TRUE(asked.empty());
 }
 
 }  // namespace

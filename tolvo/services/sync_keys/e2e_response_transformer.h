@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace tolvo {
+
+// Opens the encrypted fields of pulled collections, folders and requests in
+// place: body and auth texts, and the "value" of every item of the key-value
+// lists (headers, parameters, variables, cookies; lists or JSON texts of lists).
+// A value that cannot be opened yet stays encrypted. Blocks while keys load.
+class E2EResponseTransformer {
+public:
+    // Opens one "ENC:" value, or answers it unchanged.
+    using ValueDecryptor = std::function<std::string(const std::string& value, std::int64_t workspaceId)>;
+
+    // Defaults to FieldEncryptor::shared().decryptOrKeep.
+    explicit E2EResponseTransformer(ValueDecryptor decrypt = {});
+
+    // The pull's data object: its "collections", "folders" and "requests" lists.
+    void decryptBatchPull(nlohmann::ordered_json& data, std::int64_t workspaceId) const;
+    void decryptEntity(nlohmann::ordered_json& entity, std::int64_t workspaceId) const;
+
+private:
+    void decryptArrayValues(nlohmann::ordered_json& items, std::int64_t workspaceId) const;
+    void decryptListField(nlohmann::ordered_json& field, std::int64_t workspaceId) const;
+
+    ValueDecryptor decrypt_;
+};
+
+}  // namespace tolvo
