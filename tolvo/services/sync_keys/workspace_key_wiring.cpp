@@ -1,0 +1,37 @@
+#include "services/sync_keys/workspace_key_wiring.h"
+
+#include "core/encryption/client_secret_service.h"
+
+namespace tolvo {
+
+WorkspaceKeyHooks workspaceKeyHooks(TransportKeyService& transport, TransportKeyService::SecretHashSource secretHash) {
+    WorkspaceKeyHooks hooks;
+    hooks.clientSecretHash = secretHash ? std::move(secretHash)
+                                        : TransportKeyService::SecretHashSource(
+                                              [] { return ClientSecretService::instance().getSecretHash().wait(); });
+    hooks.processWorkspaceData = [&transport](const std::string& token, const std::string& data, std::int64_t userId,
+                                              std::int64_t workspaceId) {
+        transport.processWorkspaceData(token, data, userId, workspaceId);
+    };
+    return hooks;
+}
+
+WorkspaceKeySetupAdapter::WorkspaceKeySetupAdapter(std::shared_ptr<WorkspaceApiService> api,
+                                                   std::shared_ptr<SessionTokenSource> tokens, WorkspaceKeyService& keys)
+    : api_(std::move(api)), tokens_(std::move(tokens)), keys_(keys) {}
+
+void WorkspaceKeySetupAdapter::initialize(const std::string& accessToken, std::optional<std::int64_t> userId,
+                                          WorkspaceKeyStorage storage) {
+    keys_.initialize({accessToken, api_, tokens_, std::move(storage), userId});
+}
+
+int WorkspaceKeySetupAdapter::prefetchKeys(const std::vector<std::int64_t>& workspaceIds) {
+    return keys_.prefetchKeys(workspaceIds);
+}
+
+void clearWorkspaceKeys(WorkspaceKeyService& keys, TransportKeyService& transport) {
+    keys.clearAllKeys();
+    transport.clearCache();
+}
+
+}  // namespace tolvo

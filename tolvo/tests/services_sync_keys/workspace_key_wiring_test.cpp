@@ -1,0 +1,37 @@
+#include <gtest/gtest.h>
+
+#include "services/sync_keys/workspace_key_wiring.h"
+#include "testing/fake_backend_org_routes.h"
+#include "tests/services_sync_keys/key_path_fixture.h"
+
+namespace tolvo {
+namespace {
+
+using testing::KeyPathFixture;
+
+TEST(WorkspaceKeyWiring, KeysDeliveredWithWorkspaceAnswersAreOpenedAndStoredAfterSignIn) {
+    KeyPathFixture f;
+    testkit::FakeOrganizations orgs{f.backend};
+    const auto ws = orgs.addWorkspace("Team", std::nullopt, f.user.id);
+    f.fakeKeys.rotate(ws);
+    orgs.setWorkspaceKey(ws, f.fakeKeys.seal(f.token, KeyPathFixture::secretHash, f.user.id, ws).value());
+
+    WorkspaceKeySetupAdapter setup{nullptr, nullptr, f.keys};
+    setup.initialize(f.token, f.user.id, f.storage());
+    BackendClientSetup clientSetup;
+    clientSetup.deviceId = [] { return std::optional<std::string>("device-1"); };
+    auto hooks = workspaceKeyHooks(f.transport, [] { return std::string(KeyPathFixture::secretHash); });
+    hooks.currentUserId = [id = f.user.id] { return std::optional<std::int64_t>(id); };
+    WorkspaceApiService api{std::make_shared<AppDioClient>(f.backend.baseUrl(), clientSetup), hooks};
+
+    ASSERT_TRUE(api.listWorkspaces(f.token).wait().has_value());
+    EXPECT_EQ(f.manager.getKey(ws), f.fakeKeys.key(ws, 1));
+    EXPECT_EQ(f.db->getEncryptionKey(ws), f.fakeKeys.key(ws, 1));
+
+    clearWorkspaceKeys(f.keys, f.transport);
+    EXPECT_FALSE(f.manager.hasKey(ws));
+    EXPECT_EQ(setup.prefetchKeys({ws}), 1);  // from the database again
+}
+
+}  // namespace
+}  // namespace tolvo
