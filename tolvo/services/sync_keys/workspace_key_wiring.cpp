@@ -29,6 +29,30 @@ int WorkspaceKeySetupAdapter::prefetchKeys(const std::vector<std::int64_t>& work
     return keys_.prefetchKeys(workspaceIds);
 }
 
+std::function<Future<Result<void>>(const std::string&, const std::string&, std::int64_t, std::int64_t)>
+asyncWorkspaceDataProcessor(TransportKeyService& transport) {
+    return [&transport](const std::string& token, const std::string& data, std::int64_t userId, std::int64_t workspaceId) {
+        return runInBackground([&transport, token, data, userId, workspaceId]() -> Result<void> {
+            try {
+                transport.processWorkspaceData(token, data, userId, workspaceId);
+                return {};
+            } catch (const std::exception& e) {
+                return fail("transport_key", e.what());
+            }
+        });
+    };
+}
+
+std::function<Future<nlohmann::ordered_json>(nlohmann::ordered_json, std::int64_t)> asyncBatchPullDecryptor(
+    E2EResponseTransformer transformer) {
+    return [transformer](nlohmann::ordered_json payload, std::int64_t workspaceId) {
+        return runInBackground([transformer, payload = std::move(payload), workspaceId]() mutable {
+            transformer.decryptBatchPull(payload, workspaceId);
+            return payload;
+        });
+    };
+}
+
 void clearWorkspaceKeys(WorkspaceKeyService& keys, TransportKeyService& transport) {
     keys.clearAllKeys();
     transport.clearCache();

@@ -6,7 +6,14 @@
 #include <string>
 #include <vector>
 
+#include <functional>
+
+#include <nlohmann/json.hpp>
+
+#include "core/error.h"
+#include "core/future.h"
 #include "services/context/post_auth_initialization_service.h"
+#include "services/sync_keys/e2e_response_transformer.h"
 #include "services/sync_keys/transport_key_service.h"
 #include "services/sync_keys/workspace_key_service.h"
 #include "services/workspace/workspace_api_service.h"
@@ -33,6 +40,15 @@ private:
     std::shared_ptr<SessionTokenSource> tokens_;
     WorkspaceKeyService& keys_;
 };
+
+// The batch pull's key steps as futures: both run on a background worker, so
+// the UI loop keeps running while keys load. Opening failures come back as
+// errors of code "transport_key".
+std::function<Future<Result<void>>(const std::string& accessToken, const std::string& workspaceData,
+                                   std::int64_t userId, std::int64_t workspaceId)>
+asyncWorkspaceDataProcessor(TransportKeyService& transport = TransportKeyService::instance());
+std::function<Future<nlohmann::ordered_json>(nlohmann::ordered_json payload, std::int64_t workspaceId)>
+asyncBatchPullDecryptor(E2EResponseTransformer transformer = E2EResponseTransformer());
 
 // Sign-out: every key and transport key leaves memory.
 void clearWorkspaceKeys(WorkspaceKeyService& keys = WorkspaceKeyService::instance(),

@@ -35,3 +35,27 @@ TEST(WorkspaceKeyWiring, KeysDeliveredWithWorkspaceAnswersAreOpenedAndStoredAfte
 
 }  // namespace
 }  // namespace tolvo
+
+namespace tolvo {
+namespace {
+
+TEST(WorkspaceKeyWiring, TheBatchPullsKeyStepsRunAsFutures) {
+    KeyPathFixture f;
+    const auto ws = KeyPathFixture::workspaceId;
+    f.fakeKeys.rotate(ws);
+    const auto secret = f.encryptedWith(1, "s3cret");
+    auto process = asyncWorkspaceDataProcessor(f.transport);
+    auto opened = process(f.token, "not a bundle", f.user.id, ws).wait();
+    ASSERT_FALSE(opened.has_value());
+    EXPECT_EQ(opened.error().message, "TransportKeyException: workspace_data is not valid base64");
+    const auto bundle = f.fakeKeys.seal(f.token, KeyPathFixture::secretHash, f.user.id, ws).value();
+    EXPECT_TRUE(process(f.token, bundle, f.user.id, ws).wait().has_value());
+
+    auto decrypt = asyncBatchPullDecryptor(
+        E2EResponseTransformer([&](const std::string& v, std::int64_t id) { return f.fields.decryptOrKeep(v, id); }));
+    nlohmann::ordered_json payload = {{"requests", {{{"body_data", secret}}}}};
+    EXPECT_EQ(decrypt(payload, ws).wait()["requests"][0]["body_data"], "s3cret");
+}
+
+}  // namespace
+}  // namespace tolvo
