@@ -1,20 +1,6 @@
 #include "services/sync_keys/workspace_key_wiring.h"
 
-#include "core/encryption/client_secret_service.h"
-
 namespace tolvo {
-
-WorkspaceKeyHooks workspaceKeyHooks(TransportKeyService& transport, TransportKeyService::SecretHashSource secretHash) {
-    WorkspaceKeyHooks hooks;
-    hooks.clientSecretHash = secretHash ? std::move(secretHash)
-                                        : TransportKeyService::SecretHashSource(
-                                              [] { return ClientSecretService::instance().getSecretHash().wait(); });
-    hooks.processWorkspaceData = [&transport](const std::string& token, const std::string& data, std::int64_t userId,
-                                              std::int64_t workspaceId) {
-        transport.processWorkspaceData(token, data, userId, workspaceId);
-    };
-    return hooks;
-}
 
 WorkspaceKeySetupAdapter::WorkspaceKeySetupAdapter(std::shared_ptr<WorkspaceApiService> api,
                                                    std::shared_ptr<SessionTokenSource> tokens, WorkspaceKeyService& keys)

@@ -20,11 +20,6 @@
 
 namespace tolvo {
 
-// The key handling the workspace endpoints call: the client-secret digest for
-// their requests and the opening of delivered key bundles.
-WorkspaceKeyHooks workspaceKeyHooks(TransportKeyService& transport = TransportKeyService::instance(),
-                                    TransportKeyService::SecretHashSource secretHash = {});
-
 // The post-sign-in initialisation's view of the key service.
 class WorkspaceKeySetupAdapter : public WorkspaceKeySetup {
 public:

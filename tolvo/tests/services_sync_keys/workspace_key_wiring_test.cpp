@@ -9,7 +9,7 @@ namespace {
 
 using testing::KeyPathFixture;
 
-TEST(WorkspaceKeyWiring, KeysDeliveredWithWorkspaceAnswersAreOpenedAndStoredAfterSignIn) {
+TEST(WorkspaceKeyWiring, KeysDeliveredWithWorkspaceListsAreOpenedAndStoredAfterSignIn) {
     KeyPathFixture f;
     testkit::FakeOrganizations orgs{f.backend};
     const auto ws = orgs.addWorkspace("Team", std::nullopt, f.user.id);
@@ -18,13 +18,7 @@ TEST(WorkspaceKeyWiring, KeysDeliveredWithWorkspaceAnswersAreOpenedAndStoredAfte
 
     WorkspaceKeySetupAdapter setup{nullptr, nullptr, f.keys};
     setup.initialize(f.token, f.user.id, f.storage());
-    BackendClientSetup clientSetup;
-    clientSetup.deviceId = [] { return std::optional<std::string>("device-1"); };
-    auto hooks = workspaceKeyHooks(f.transport, [] { return std::string(KeyPathFixture::secretHash); });
-    hooks.currentUserId = [id = f.user.id] { return std::optional<std::int64_t>(id); };
-    WorkspaceApiService api{std::make_shared<AppDioClient>(f.backend.baseUrl(), clientSetup), hooks};
-
-    ASSERT_TRUE(api.listWorkspaces(f.token).wait().has_value());
+    ASSERT_TRUE(f.api->listWorkspaces(f.token).wait().has_value());
     EXPECT_EQ(f.manager.getKey(ws), f.fakeKeys.key(ws, 1));
     EXPECT_EQ(f.db->getEncryptionKey(ws), f.fakeKeys.key(ws, 1));
 
