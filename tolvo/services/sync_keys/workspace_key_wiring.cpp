@@ -39,6 +39,14 @@ std::function<Future<nlohmann::ordered_json>(nlohmann::ordered_json, std::int64_
     };
 }
 
+std::function<Future<Result<bool>>(std::int64_t)> asyncKeyReadinessCheck(WorkspaceKeyService& keys) {
+    return [&keys](std::int64_t workspaceId) {
+        return runInBackground([&keys, workspaceId]() -> Result<bool> {
+            return keys.ensureAllKeysAvailable(workspaceId) != EncryptionReadinessResult::degraded;
+        });
+    };
+}
+
 void clearWorkspaceKeys(WorkspaceKeyService& keys, TransportKeyService& transport) {
     keys.clearAllKeys();
     transport.clearCache();

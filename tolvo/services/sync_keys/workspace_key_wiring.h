@@ -45,6 +45,11 @@ asyncWorkspaceDataProcessor(TransportKeyService& transport = TransportKeyService
 std::function<Future<nlohmann::ordered_json>(nlohmann::ordered_json payload, std::int64_t workspaceId)>
 asyncBatchPullDecryptor(E2EResponseTransformer transformer = E2EResponseTransformer());
 
+// The sync coordinator's key check before a run: false when key versions the
+// backend knows are still missing (the run goes on degraded).
+std::function<Future<Result<bool>>(std::int64_t workspaceId)> asyncKeyReadinessCheck(
+    WorkspaceKeyService& keys = WorkspaceKeyService::instance());
+
 // Sign-out: every key and transport key leaves memory.
 void clearWorkspaceKeys(WorkspaceKeyService& keys = WorkspaceKeyService::instance(),
                         TransportKeyService& transport = TransportKeyService::instance());

@@ -49,6 +49,11 @@ TEST(WorkspaceKeyWiring, TheBatchPullsKeyStepsRunAsFutures) {
         E2EResponseTransformer([&](const std::string& v, std::int64_t id) { return f.fields.decryptOrKeep(v, id); }));
     nlohmann::ordered_json payload = {{"requests", {{{"body_data", secret}}}}};
     EXPECT_EQ(decrypt(payload, ws).wait()["requests"][0]["body_data"], "s3cret");
+
+    auto ready = asyncKeyReadinessCheck(f.keys);
+    EXPECT_EQ(ready(ws).wait(), Result<bool>(true));
+    f.fakeKeys.withhold(ws, f.fakeKeys.rotate(ws));  // a version the backend lists but does not deliver
+    EXPECT_EQ(ready(ws).wait(), Result<bool>(false));
 }
 
 }  // namespace
