@@ -21,13 +21,13 @@ SyncCoordinatorState SyncCoordinatorState::copyWith(Changes changes) const {
     return next;
 }
 
-WorkspaceSyncProgress WorkspaceSyncProgress::pulling(std::optional<int> current, std::optional<std::string> message,
-                                                     std::optional<int> total) {
+WorkspaceSyncProgress WorkspaceSyncProgress::pulling(std::optional<std::int64_t> current, std::optional<std::string> message,
+                                                     std::optional<std::int64_t> total) {
     return {WorkspaceSyncPhase::pulling, current, total, std::move(message), std::nullopt};
 }
 
-WorkspaceSyncProgress WorkspaceSyncProgress::pushing(std::optional<int> current, std::optional<std::string> message,
-                                                     std::optional<int> total) {
+WorkspaceSyncProgress WorkspaceSyncProgress::pushing(std::optional<std::int64_t> current, std::optional<std::string> message,
+                                                     std::optional<std::int64_t> total) {
     return {WorkspaceSyncPhase::pushing, current, total, std::move(message), std::nullopt};
 }
 

@@ -37,16 +37,16 @@ enum class WorkspaceSyncPhase { starting, pulling, pushing, completed };
 
 struct WorkspaceSyncProgress {
     WorkspaceSyncPhase phase = WorkspaceSyncPhase::starting;
-    std::optional<int> current;
-    std::optional<int> total;
+    std::optional<std::int64_t> current;
+    std::optional<std::int64_t> total;
     std::optional<std::string> message;
     std::optional<WorkspaceSyncResult> result;
 
     static WorkspaceSyncProgress starting() { return {}; }
-    static WorkspaceSyncProgress pulling(std::optional<int> current, std::optional<std::string> message,
-                                         std::optional<int> total);
-    static WorkspaceSyncProgress pushing(std::optional<int> current, std::optional<std::string> message,
-                                         std::optional<int> total);
+    static WorkspaceSyncProgress pulling(std::optional<std::int64_t> current, std::optional<std::string> message,
+                                         std::optional<std::int64_t> total);
+    static WorkspaceSyncProgress pushing(std::optional<std::int64_t> current, std::optional<std::string> message,
+                                         std::optional<std::int64_t> total);
     static WorkspaceSyncProgress completed(WorkspaceSyncResult result);
 
     bool operator==(const WorkspaceSyncProgress&) const = default;

@@ -52,7 +52,7 @@ WorkspaceSyncResult mapBatchResultToWorkspaceResult(const BatchSyncResult& resul
         return WorkspaceSyncResult::failure(result.duration, result.errorMessage.value_or("Preflight check failed"));
     }
     WorkspaceSyncResult mapped;
-    const int pulled = result.pullResult ? result.pullResult->appliedCount + result.pullResult->deletedCount : 0;
+    const std::int64_t pulled = result.pullResult ? result.pullResult->appliedCount + result.pullResult->deletedCount : 0;
     mapped.pulledChanges = pulled;
     mapped.appliedChanges = pulled;
     mapped.pushedChanges = result.pushResult ? result.pushResult->acceptedCount : 0;
@@ -63,7 +63,7 @@ WorkspaceSyncResult mapBatchResultToWorkspaceResult(const BatchSyncResult& resul
     return mapped;
 }
 
-std::optional<std::string> rejectedChangesNotice(int rejected, int accepted) {
+std::optional<std::string> rejectedChangesNotice(std::int64_t rejected, std::int64_t accepted) {
     if (rejected <= 0) return std::nullopt;
     return "Push completed with " + std::to_string(rejected) +
            " rejection(s) \u2014 rejected items remain pending_push (accepted: " + std::to_string(accepted) + ")";

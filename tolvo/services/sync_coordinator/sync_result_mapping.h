@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,7 +15,7 @@ std::string userFriendlySyncErrorMessage(std::string_view errorText);
 WorkspaceSyncResult mapBatchResultToWorkspaceResult(const BatchSyncResult& result);
 
 // The text that tells of pushed changes the backend refused, or none when it took them all.
-std::optional<std::string> rejectedChangesNotice(int rejected, int accepted);
+std::optional<std::string> rejectedChangesNotice(std::int64_t rejected, std::int64_t accepted);
 std::optional<std::string> rejectedChangesNotice(const WorkspaceSyncResult& result);
 
 }  // namespace tolvo

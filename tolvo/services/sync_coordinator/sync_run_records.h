@@ -6,6 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "services/sync_apply/entity_batch_applier.h"
+#include "services/sync_batch/batch_push_records.h"
+
 namespace tolvo {
 
 // One progress report of a sync run. `phase` is "preflight", "resetting",
@@ -13,38 +16,20 @@ namespace tolvo {
 struct BatchSyncProgress {
     std::string phase;
     std::string message;
-    std::optional<int> current;
-    std::optional<int> total;
+    std::optional<std::int64_t> current;
+    std::optional<std::int64_t> total;
 
     bool operator==(const BatchSyncProgress&) const = default;
 };
 
 using BatchSyncProgressCallback = std::function<void(const BatchSyncProgress&)>;
-// What the pull and push steps report: a message and optional counts (current, total).
-using SyncStepProgressCallback =
-    std::function<void(const std::string& message, std::optional<int> current, std::optional<int> total)>;
-
 // The counts of one pull: entities applied and deletions applied.
-struct BatchPullResult {
-    int appliedCount = 0;
-    int deletedCount = 0;
-
-    bool operator==(const BatchPullResult&) const = default;
-};
-
-// The counts of one push, and the newest server time it was given.
-struct BatchPushCounts {
-    int acceptedCount = 0;
-    int rejectedCount = 0;
-    std::int64_t serverTimestamp = 0;
-
-    bool operator==(const BatchPushCounts&) const = default;
-};
+using BatchPullResult = BatchApplyResult;
 
 // The answer of one sync run.
 struct BatchSyncResult {
     std::optional<BatchPullResult> pullResult;
-    std::optional<BatchPushCounts> pushResult;
+    std::optional<BatchPushResult> pushResult;
     std::chrono::milliseconds duration{0};
     bool preflightFailed = false;
     std::optional<std::string> errorMessage;
@@ -55,12 +40,12 @@ struct BatchSyncResult {
 // The outcome of one run as the user interface sees it.
 struct WorkspaceSyncResult {
     bool success = false;
-    int pulledChanges = 0;
-    int appliedChanges = 0;
-    int pushedChanges = 0;
-    int conflicts = 0;
+    std::int64_t pulledChanges = 0;
+    std::int64_t appliedChanges = 0;
+    std::int64_t pushedChanges = 0;
+    std::int64_t conflicts = 0;
     // Pushed changes the backend refused; they stay marked for push.
-    int rejectedChanges = 0;
+    std::int64_t rejectedChanges = 0;
     std::chrono::milliseconds duration{0};
     std::optional<std::string> errorMessage;
 

@@ -15,7 +15,7 @@ TEST(SyncNow, ASuccessfulRunIsRecordedInStateEventsAndBreaker) {
     h.takeTypes();
     BatchSyncResult run;
     run.pullResult = BatchPullResult{2, 1};
-    run.pushResult = BatchPushCounts{4, 0, 1000};
+    run.pushResult = BatchPushResult{4, 0, 1000};
     h.run->answers.push_back(run);
     h.run->progress = {{"preflight", "Checking access...", {}, {}}, {"pulling", "applying", 0, 3}};
 
@@ -85,7 +85,7 @@ TEST(SyncNow, FailedRunsGiveTheirMessageAndCountInTheBreaker) {
 TEST(SyncNow, RejectedPushesSucceedButLeaveANoticeInTheState) {
     CoordinatorHarness h;
     BatchSyncResult run;
-    run.pushResult = BatchPushCounts{2, 3, 0};
+    run.pushResult = BatchPushResult{2, 3, 0};
     h.run->answers.push_back(run);
     const auto answer = h.sync(1);
     ASSERT_EQ(answer.status, Status::success);

@@ -45,7 +45,7 @@ TEST(SyncErrorMessages, TheFirstMarkerFoundGivesTheMessage) {
 TEST(SyncResultMapping, CountsComeFromThePullAndPushAndAPreflightRefusalFails) {
     BatchSyncResult run;
     run.pullResult = BatchPullResult{3, 2};
-    run.pushResult = BatchPushCounts{4, 1, 99};
+    run.pushResult = BatchPushResult{4, 1, 99};
     run.duration = std::chrono::milliseconds(1500);
     const auto mapped = mapBatchResultToWorkspaceResult(run);
     EXPECT_TRUE(mapped.success);

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/clock.h"
+#include "core/logging/sync_logger.h"
+#include "services/sync_batch/batch_push_use_case.h"
+#include "services/sync_batch/batch_sync_api_service.h"
+#include "services/sync_batch/preflight_directives.h"
+#include "services/sync_coordinator/batch_pull_use_case.h"
+#include "services/sync_coordinator/batch_sync_runner.h"
+
+namespace tolvo {
+
+struct BatchSyncUseCaseParts {
+    std::shared_ptr<BatchSyncApiService> api;
+    std::shared_ptr<BatchPullUseCase> pull;
+    std::shared_ptr<BatchPushUseCase> push;
+    // Log level, monitoring data, hard reset and full pull of a preflight that granted access.
+    std::shared_ptr<PreflightDirectiveHandler> directives;
+    // Runner-preset steps; a failure there never fails the run. Skipped when empty.
+    std::function<Future<Result<void>>(const std::string& token, bool fullSync, std::int64_t workspaceId)>
+        pullRunnerPresets;
+    std::function<Future<Result<void>>(const std::string& token, std::int64_t workspaceId)> pushRunnerPresets;
+    Clock* clock = nullptr;  // the system clock when null
+    SyncLogger logger;
+};
+
+// One sync run of a workspace, in this order: preflight and its directives
+// (hard reset, full pull, monitoring data), pull, push (unless pull-only),
+// runner presets. Errors of the pull and the push fail the run.
+class BatchSyncUseCase : public BatchSyncRunner {
+public:
+    explicit BatchSyncUseCase(BatchSyncUseCaseParts parts);
+
+    Future<Result<BatchSyncResult>> call(const std::string& accessToken, bool pullOnly,
+                                         BatchSyncProgressCallback onProgress, std::int64_t workspaceId) override;
+
+private:
+    struct Run;
+
+    Future<Result<BatchSyncResult>> afterPreflight(std::shared_ptr<Run> run, const Result<SyncPreflightResponse>& answer);
+    Future<Result<BatchSyncResult>> pullStep(std::shared_ptr<Run> run);
+    Future<Result<BatchSyncResult>> pushStep(std::shared_ptr<Run> run);
+    Future<Result<BatchSyncResult>> runnerPresetSteps(std::shared_ptr<Run> run);
+    Result<BatchSyncResult> finish(const std::shared_ptr<Run>& run);
+
+    BatchSyncUseCaseParts parts_;
+    Clock& clock_;
+};
+
+}  // namespace tolvo
