@@ -53,7 +53,7 @@ void OrgAccessInterceptor::inspect(const BackendResponse& response) {
         }
         handleForbiddenResponse(response);
     } else if (response.statusCode == 410) {
-        handleGoneResponse();
+        handleGoneResponse(response.request);
     }
 }
 
@@ -140,7 +140,18 @@ void OrgAccessInterceptor::handleForbiddenResponse(const BackendResponse& respon
     bus_.emitIfCurrentOrg(event);
 }
 
-void OrgAccessInterceptor::handleGoneResponse() {
+bool OrgAccessInterceptor::isExpiredCursorAnswer(const BackendRequest& request) {
+    // The runner preset pull answers 410 when its cursor can no longer be served; the caller pulls again
+    // from the start. That says nothing about the organization.
+    return toLowerAscii(pathOfRequest(request)).ends_with("/runner-presets/batch-pull");
+}
+
+void OrgAccessInterceptor::handleGoneResponse(const BackendRequest& request) {
+    if (isExpiredCursorAnswer(request)) {
+        logger_.debug("410 on the runner preset pull - expired cursor, not an org deletion",
+                      {.function = "_handleGoneResponse"});
+        return;
+    }
     if (!bus_.isInOrganizationContext()) {
         logger_.debug("410 received but not in org context - ignoring", {.function = "_handleGoneResponse"});
         return;

@@ -35,7 +35,8 @@ private:
     void inspect(const BackendResponse& response);
     void handleAccountSuspended(const ParsedError& parsed);
     void handleForbiddenResponse(const BackendResponse& response);
-    void handleGoneResponse();
+    void handleGoneResponse(const BackendRequest& request);
+    static bool isExpiredCursorAnswer(const BackendRequest& request);
 
     AppLogger logger_;
     OrgAccessEventBus& bus_;

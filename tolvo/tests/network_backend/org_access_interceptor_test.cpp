@@ -101,6 +101,10 @@ TEST_F(OrgAccessInterceptorTest, GoneMeansTheCurrentOrganizationWasDeleted) {
     ASSERT_EQ(revokedEvents.size(), 1u);
     EXPECT_EQ(revokedEvents[0].reason, OrgAccessRevokedReason::deleted);
     EXPECT_EQ(revokedEvents[0].toString(), "OrgAccessRevokedEvent(orgId: 7, orgName: null, reason: OrgAccessRevokedReason.deleted)");
+    // An expired cursor of the runner preset pull is no deleted organization.
+    revokedEvents.clear();
+    answer(AppApiEndpoints::runnerPresetBatchPull(12), 410, {{"success", false}});
+    EXPECT_TRUE(revokedEvents.empty());
 }
 
 TEST(OrgAccessRevokedEvent, ReasonsAndUserTexts) {
