@@ -1,5 +1,8 @@
 #include "internal/lumo/js_engine.h"
 
+#include <cstdlib>
+#include <mutex>
+
 #include "internal/output/utf8_text.h"
 
 // Exported by JavaScriptCore but left out of its public headers.
@@ -69,7 +72,18 @@ std::string fromJsString(JSStringRef s) {
     return out;
 }
 
+// The engine stops scripts at their time limit through its VM traps. Its default signal-based
+// traps race with a thread that is leaving the engine just as the watchdog fires and abort the
+// whole process; polling traps (checks at loop back-edges and calls) stop scripts the same way
+// without that race. Options are read once, when the first context group is made; a value the
+// user set in the environment is kept.
+static void usePollingTraps() {
+    static std::once_flag once;
+    std::call_once(once, [] { setenv("JSC_usePollingTraps", "true", 0); });
+}
+
 JsEngine::JsEngine() {
+    usePollingTraps();
     group_ = JSContextGroupCreate();
     context_ = JSGlobalContextCreateInGroup(group_, nullptr);
     JSValueRef exc = nullptr;

@@ -1,5 +1,8 @@
 #include "features/scripts/domain/services/script_engine/js_context.h"
 
+#include <cstdlib>
+#include <mutex>
+
 #include "features/scripts/domain/services/utf8_text.h"
 
 // Exported by JavaScriptCore but left out of its public headers.
@@ -52,7 +55,18 @@ std::string jsStringToUtf8(JSStringRef s) {
     return out;
 }
 
+// The engine stops scripts at their time limit through its VM traps. Its default signal-based
+// traps race with a thread that is leaving the engine just as the watchdog fires and abort the
+// whole process; polling traps (checks at loop back-edges and calls) stop scripts the same way
+// without that race. Options are read once, when the first context group is made; a value the
+// user set in the environment is kept.
+static void usePollingTraps() {
+    static std::once_flag once;
+    std::call_once(once, [] { setenv("JSC_usePollingTraps", "true", 0); });
+}
+
 JsContext::JsContext() {
+    usePollingTraps();
     group_ = JSContextGroupCreate();
     context_ = JSGlobalContextCreateInGroup(group_, nullptr);
     installSendMessage();
