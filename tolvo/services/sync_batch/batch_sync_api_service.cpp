@@ -8,6 +8,7 @@
 #include "network/backend/app_api_endpoints.h"
 #include "services/sync/retry_manager.h"
 #include "services/sync_batch/sync_answer.h"
+#include "services/sync_keys/workspace_key_wiring.h"
 
 namespace tolvo {
 
@@ -45,6 +46,8 @@ BatchPullKeyHooks BatchPullKeyHooks::processDefaults() {
             [](const std::string& hash) { return Result<std::string>(hash); });
     };
     hooks.currentUserId = [] { return UserSessionManager::instance().currentUserId(); };
+    hooks.processWorkspaceData = asyncWorkspaceDataProcessor();
+    hooks.decryptBatchPull = asyncBatchPullDecryptor();
     return hooks;
 }
 

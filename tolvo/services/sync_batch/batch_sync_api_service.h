@@ -35,7 +35,8 @@ struct BatchPullKeyHooks {
     // of a pull payload; answers the decrypted payload.
     std::function<Future<Json>(Json payload, std::int64_t workspaceId)> decryptBatchPull;
 
-    // The client secret service and the session's user id of the process.
+    // The client secret service, the session's user id, the transport key
+    // service and the shared field decryption of the process.
     static BatchPullKeyHooks processDefaults();
 };
 
