@@ -81,6 +81,14 @@ struct SyncBatchTest : TwoWorkspacesTest {
     }
 
     std::optional<db::Node> node(std::int64_t id) { return db->getNodeIncludingDeleted(id); }
+
+    // A local rename on one device, marked for push as an edit would be.
+    static void rename(WorkspaceDatabase& database, std::int64_t id, const std::string& name) {
+        database.database().execute(
+            "UPDATE nodes SET name = ?, sync_status = 'pending_push', pending_sync_operation = 'update', "
+            "updated_at = updated_at + 1 WHERE id = ?",
+            {name, id});
+    }
 };
 
 // Runs the event loop until the future is ready (retries wait on the fake clock).

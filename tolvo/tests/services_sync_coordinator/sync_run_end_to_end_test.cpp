@@ -67,12 +67,7 @@ struct SyncRunTest : SyncBatchTest {
         return settle(d.coordinator->syncNow(kWorkspace, {.force = true}), clock);
     }
 
-    void edit(Device& d, std::int64_t id, const std::string& name) {
-        d.db->database().execute(
-            "UPDATE nodes SET name = ?, sync_status = 'pending_push', pending_sync_operation = 'update', "
-            "updated_at = updated_at + 1 WHERE id = ?",
-            {name, id});
-    }
+    void edit(Device& d, std::int64_t id, const std::string& name) { rename(*d.db, id, name); }
 
     static std::vector<std::string> tree(Device& d) {
         std::vector<std::string> out;
