@@ -1,16 +1,11 @@
 #include "services/runner_preset_sync/runner_preset_sync_api.h"
 
 #include "network/backend/app_api_endpoints.h"
+#include "services/backend_calls/backend_call.h"
 #include "services/sync/retry_manager.h"
 
 namespace tolvo {
 namespace {
-
-RequestOptions bearer(const std::string& accessToken) {
-    RequestOptions options;
-    options.headers.set("Authorization", "Bearer " + accessToken);
-    return options;
-}
 
 Error transportError(const BackendError& error) {
     if (error.response) {
@@ -56,7 +51,7 @@ Future<Result<RunnerPresetPushResponseData>> RunnerPresetSyncApi::runnerPresetBa
     return RetryManager::execute<RunnerPresetPushResponseData>(
         pushAttempts,
         [client, accessToken, body, workspaceId] {
-            return client->post(AppApiEndpoints::runnerPresetBatchSync(workspaceId), body, bearer(accessToken))
+            return client->post(AppApiEndpoints::runnerPresetBatchSync(workspaceId), body, bearerOptions(accessToken))
                 .then([](const BackendResult& outcome) {
                     return readAnswer<RunnerPresetPushResponseData>(answerObject(outcome),
                                                                     RunnerPresetPushResponseData::fromJson);
@@ -74,7 +69,7 @@ Future<Result<RunnerPresetPullResponseData>> RunnerPresetSyncApi::runnerPresetBa
         pullAttempts,
         [client, clock, accessToken, since, workspaceId] {
             return client
-                ->get(AppApiEndpoints::runnerPresetBatchPull(workspaceId), bearer(accessToken),
+                ->get(AppApiEndpoints::runnerPresetBatchPull(workspaceId), bearerOptions(accessToken),
                       {{"since", std::to_string(since)}})
                 .then([clock](const BackendResult& outcome) -> Result<RunnerPresetPullResponseData> {
                     if (outcome && outcome->statusCode == 410) {

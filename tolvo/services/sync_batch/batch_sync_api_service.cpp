@@ -6,6 +6,7 @@
 #include "core/encryption/client_secret_service.h"
 #include "core/encryption/encryption_events.h"
 #include "network/backend/app_api_endpoints.h"
+#include "services/backend_calls/backend_call.h"
 #include "services/sync/retry_manager.h"
 #include "services/sync_batch/sync_answer.h"
 #include "services/sync_keys/workspace_key_wiring.h"
@@ -13,12 +14,6 @@
 namespace tolvo {
 
 namespace {
-
-RequestOptions bearer(const std::string& accessToken) {
-    RequestOptions options;
-    options.headers.set("Authorization", "Bearer " + accessToken);
-    return options;
-}
 
 template <class T, class F>
 Result<T> readRecord(const Json& body, F read) {
@@ -74,7 +69,7 @@ void BatchSyncApiService::setEncryptionRequired(std::int64_t workspaceId, bool r
 
 Future<Result<SyncPreflightResponse>> BatchSyncApiService::preflight(const std::string& accessToken,
                                                                      std::int64_t workspaceId) {
-    return client_->get(AppApiEndpoints::syncPreflight(workspaceId), bearer(accessToken))
+    return client_->get(AppApiEndpoints::syncPreflight(workspaceId), bearerOptions(accessToken))
         .then([this, workspaceId](const BackendResult& outcome) -> Result<SyncPreflightResponse> {
             auto body = syncAnswerObject(outcome, /*refuseClientErrors=*/false);
             if (!body) return std::unexpected(body.error());
@@ -107,7 +102,7 @@ Future<Result<BatchPullResponse>> BatchSyncApiService::batchPull(const std::stri
 Future<Result<BatchPullResponse>> BatchSyncApiService::pullAttempt(const std::string& accessToken, std::int64_t since,
                                                                    std::int64_t workspaceId,
                                                                    const std::optional<std::string>& hash) {
-    RequestOptions options = bearer(accessToken);
+    RequestOptions options = bearerOptions(accessToken);
     if (hash) options.headers.set("X-Client-Secret-Hash", *hash);
     return client_->get(AppApiEndpoints::batchPull(workspaceId), options, {{"since", std::to_string(since)}})
         .then([this, accessToken, workspaceId](const BackendResult& outcome) -> Future<Result<BatchPullResponse>> {
@@ -187,7 +182,7 @@ Future<Result<BatchPushResponse>> BatchSyncApiService::postChanges(const std::st
     return RetryManager::execute<BatchPushResponse>(
         pushAttempts,
         [this, accessToken, wire, workspaceId] {
-            return client_->post(AppApiEndpoints::batchPush(workspaceId), wire, bearer(accessToken))
+            return client_->post(AppApiEndpoints::batchPush(workspaceId), wire, bearerOptions(accessToken))
                 .then([](const BackendResult& outcome) -> Result<BatchPushResponse> {
                     auto answer = syncAnswerObject(outcome);
                     if (!answer) return std::unexpected(answer.error());
