@@ -106,9 +106,9 @@ std::string type2Message() {
     const std::string targetInfo = std::string("\x02\x00\x0c\x00", 4) + utf16("Domain") +
                                    std::string("\x01\x00\x0c\x00", 4) + utf16("Server") + std::string(4, '\0');
     std::string m = std::string("NTLMSSP\0", 8) + std::string("\x02\0\0\0", 4);
-    m += std::string(8, '\0');                      // target name
-    m += std::string("\x05\x82\x08\x00", 4);        // flags
-    m += kServerChallenge + std::string(8, '\0');   // challenge, reserved
+    m += std::string(8, '\0');                     // target name
+    m += std::string("\x05\x82\x08\x00", 4);       // flags
+    m += kServerChallenge + std::string(8, '\0');  // challenge, reserved
     const std::size_t offset = 48;
     m += static_cast<char>(targetInfo.size());
     m += '\0';
@@ -158,8 +158,10 @@ void AuthChallengeServer::handleDigest(const httplib::Request& req, httplib::Res
         auto p = digestParams(auth);
         const std::string ha1 = md5Hex("Mufasa:" + kRealm + ":Circle Of Life");
         const std::string ha2 = md5Hex("GET:" + p["uri"]);
-        const std::string expected = md5Hex(ha1 + ":" + kNonce + ":" + p["nc"] + ":" + p["cnonce"] + ":" + p["qop"] + ":" + ha2);
-        if (p["username"] == "Mufasa" && p["response"] == expected && p["opaque"] == "5ccc069c403ebaf9f0171e9517f40e41") {
+        const std::string expected =
+            md5Hex(ha1 + ":" + kNonce + ":" + p["nc"] + ":" + p["cnonce"] + ":" + p["qop"] + ":" + ha2);
+        if (p["username"] == "Mufasa" && p["response"] == expected &&
+            p["opaque"] == "5ccc069c403ebaf9f0171e9517f40e41") {
             res.set_content("welcome", "text/plain");
             return;
         }

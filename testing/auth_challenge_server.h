@@ -17,7 +17,7 @@ class AuthChallengeServer : public LoopbackServer {
 public:
     AuthChallengeServer();
 
-    std::string digestAnswer() const;      // the last Authorization header on "/digest"
+    std::string digestAnswer() const;          // the last Authorization header on "/digest"
     std::vector<int> ntlmClientPorts() const;  // the client port of each "/ntlm" leg, in order
 
 private:

@@ -35,7 +35,9 @@ AuthProxyServer::AuthProxyServer() {
         ++relayed_;
         res.status = answer->status;
         for (const auto& [k, v] : answer->headers)
-            if (k != "Content-Length" && k != "Content-Encoding" && k != "Transfer-Encoding" && k != "Connection" && k != "Keep-Alive") res.set_header(k, v);
+            if (k != "Content-Length" && k != "Content-Encoding" && k != "Transfer-Encoding" && k != "Connection" &&
+                k != "Keep-Alive")
+                res.set_header(k, v);
         res.set_content(answer->body, answer->get_header_value("Content-Type").c_str());
     };
     http().Get(".*", relay);

@@ -29,7 +29,9 @@ FakeBackend::FakeBackend() {
     start();
 }
 
-FakeBackend::~FakeBackend() { stop(); }
+FakeBackend::~FakeBackend() {
+    stop();
+}
 
 std::vector<RecordedRequest> FakeBackend::received() const {
     std::lock_guard lock(mutex_);

@@ -52,9 +52,9 @@ public:
     struct Call {
         const httplib::Request& request;
         httplib::Response& response;
-        std::smatch match;                 // groups of the path pattern
+        std::smatch match;                   // groups of the path pattern
         std::optional<std::int64_t> userId;  // the caller, for routes that need auth
-        nlohmann::json body;               // the JSON body, null when none or not JSON
+        nlohmann::json body;                 // the JSON body, null when none or not JSON
     };
     using Handler = std::function<void(FakeBackend&, Call&)>;
 
@@ -91,8 +91,7 @@ public:
     void clearReceived();
 
     static void sendJson(httplib::Response& res, int status, const nlohmann::json& body);
-    static void sendError(httplib::Response& res, int status, const std::string& error,
-                          const std::string& code = {});
+    static void sendError(httplib::Response& res, int status, const std::string& error, const std::string& code = {});
     static nlohmann::json envelope(nlohmann::json data) { return {{"success", true}, {"data", std::move(data)}}; }
 
     // The sign-in answer data for a user: user, tokens and expiry.

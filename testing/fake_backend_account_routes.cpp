@@ -18,7 +18,9 @@ std::string sixDigits() {
     return std::to_string(100000 + rng() % 900000);
 }
 
-nlohmann::json message(const std::string& m) { return FakeBackend::envelope({{"message", m}}); }
+nlohmann::json message(const std::string& m) {
+    return FakeBackend::envelope({{"message", m}});
+}
 
 }  // namespace
 
@@ -26,8 +28,7 @@ void FakeBackend::installAccountRoutes() {
     using C = Call;
     route("POST", "/api/v0/auth/login", [](FakeBackend& b, C& c) {
         const auto u = b.user(text(c.body, "email"));
-        if (!u || u->password != text(c.body, "password"))
-            return sendError(c.response, 401, "Invalid credentials");
+        if (!u || u->password != text(c.body, "password")) return sendError(c.response, 401, "Invalid credentials");
         sendJson(c.response, 200, envelope(b.sessionData(u->id)));
     });
     route("POST", "/api/v0/auth/register", [](FakeBackend& b, C& c) {
@@ -137,8 +138,7 @@ void FakeBackend::installHostedSignInRoutes() {
     const std::string base = "/api/v0/auth/workos";
     route("POST", base + "/email/login", [](FakeBackend& b, C& c) {
         const auto u = b.user(text(c.body, "email"));
-        if (!u || u->password != text(c.body, "password"))
-            return sendError(c.response, 401, "Invalid credentials");
+        if (!u || u->password != text(c.body, "password")) return sendError(c.response, 401, "Invalid credentials");
         if (!u->isActive) return sendError(c.response, 403, "This account has been disabled");
         auto data = b.sessionData(u->id);
         data["is_new_user"] = false;
@@ -214,8 +214,10 @@ void FakeBackend::installHostedSignInRoutes() {
             std::lock_guard lock(b.mutex_);
             b.magicCodes_[email] = sixDigits();
         }
-        sendJson(c.response, 200,
-                 envelope({{"message", "Check your email for a sign-in code"}, {"email", email}, {"expires_in_seconds", 600}}));
+        sendJson(
+            c.response, 200,
+            envelope(
+                {{"message", "Check your email for a sign-in code"}, {"email", email}, {"expires_in_seconds", 600}}));
     });
     route("POST", base + "/magic-link/verify", [](FakeBackend& b, C& c) {
         const auto email = text(c.body, "email");
@@ -248,8 +250,8 @@ void FakeBackend::installHostedSignInRoutes() {
     });
     // The provider's page: signs in (or up) the address given and sends the browser to the app's callback link.
     route("GET", "/fake-idp/authorize", [](FakeBackend& b, C& c) {
-        const auto email = c.request.has_param("email") ? c.request.get_param_value("email")
-                                                         : std::string("browser.user@example.com");
+        const auto email =
+            c.request.has_param("email") ? c.request.get_param_value("email") : std::string("browser.user@example.com");
         auto u = b.user(email);
         const bool isNew = !u;
         if (!u) u = b.addUser(email, "", "Browser User", true);

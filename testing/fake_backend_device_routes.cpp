@@ -43,9 +43,9 @@ void FakeDevices::registerDevice(FakeBackend::Call& call) {
     devices_[uuid] = device;
     json answer = device;
     answer.erase("user_id");
-    FakeBackend::sendJson(call.response, isNew ? 201 : 200,
-                          FakeBackend::envelope({{"device", answer},
-                                                 {"message", isNew ? "Device registered" : "Device updated"}}));
+    FakeBackend::sendJson(
+        call.response, isNew ? 201 : 200,
+        FakeBackend::envelope({{"device", answer}, {"message", isNew ? "Device registered" : "Device updated"}}));
 }
 
 void FakeDevices::renumberNextRegistration() {

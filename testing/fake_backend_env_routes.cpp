@@ -27,7 +27,8 @@ void FakeEnvironments::installRoutes(FakeBackend& backend) {
         "GET", "/api/v1/workspaces/([0-9]+)/sync/env-batch-pull",
         [this](FakeBackend&, FakeBackend::Call& c) {
             const std::int64_t ws = std::stoll(c.match[1].str());
-            const std::int64_t since = c.request.has_param("since") ? std::stoll(c.request.get_param_value("since")) : 0;
+            const std::int64_t since =
+                c.request.has_param("since") ? std::stoll(c.request.get_param_value("since")) : 0;
             FakeBackend::sendJson(c.response, 200, FakeBackend::envelope(pull(ws, since)));
         },
         /*needsAuth=*/true);
@@ -50,7 +51,8 @@ void FakeEnvironments::installRoutes(FakeBackend& backend) {
             for (const auto& change : c.body["changes"]) results.push_back(apply(ws, change));
             FakeBackend::sendJson(
                 c.response, 200,
-                FakeBackend::envelope({{"results", results}, {"server_timestamp", now_}, {"sync_mode", "incremental"}}));
+                FakeBackend::envelope(
+                    {{"results", results}, {"server_timestamp", now_}, {"sync_mode", "incremental"}}));
         },
         /*needsAuth=*/true);
 }
@@ -70,7 +72,9 @@ json FakeEnvironments::pull(std::int64_t ws, std::int64_t since) const {
             deleted.push_back({{"id", t.id}, {"entity_type", t.entityType}, {"deleted_at", t.deletedAt}});
         }
     }
-    json out = {{"environments", environments}, {"deleted", deleted}, {"server_timestamp", now_},
+    json out = {{"environments", environments},
+                {"deleted", deleted},
+                {"server_timestamp", now_},
                 {"sync_mode", since > 0 ? "incremental" : "full"}};
     if (auto it = workspaceData_.find(ws); it != workspaceData_.end()) out["workspace_data"] = it->second;
     return out;
@@ -89,9 +93,15 @@ json FakeEnvironments::envJson(const Env& env) const {
 }
 
 json FakeEnvironments::varJson(const Var& var) const {
-    return {{"id", var.id},         {"environment_id", var.environmentId}, {"key", var.key},
-            {"value", var.value},   {"type", var.type},                    {"enabled", var.enabled},
-            {"display_order", var.displayOrder}, {"version", var.version}, {"created_at", var.createdAt},
+    return {{"id", var.id},
+            {"environment_id", var.environmentId},
+            {"key", var.key},
+            {"value", var.value},
+            {"type", var.type},
+            {"enabled", var.enabled},
+            {"display_order", var.displayOrder},
+            {"version", var.version},
+            {"created_at", var.createdAt},
             {"updated_at", var.updatedAt}};
 }
 

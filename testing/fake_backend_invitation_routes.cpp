@@ -10,7 +10,9 @@ namespace {
 using json = nlohmann::json;
 constexpr const char* kCreated = "2026-01-02T03:04:05Z";
 
-std::int64_t groupId(const FakeBackend::Call& call, int group) { return std::stoll(call.match[group].str()); }
+std::int64_t groupId(const FakeBackend::Call& call, int group) {
+    return std::stoll(call.match[group].str());
+}
 
 std::string textOf(const json& body, const char* key) {
     if (!body.is_object() || !body.contains(key) || !body[key].is_string()) return {};
@@ -18,9 +20,9 @@ std::string textOf(const json& body, const char* key) {
 }
 
 bool sameEmail(const std::string& a, const std::string& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) ==
-                                                  std::tolower(static_cast<unsigned char>(y)); });
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
 }
 
 }  // namespace
@@ -65,9 +67,14 @@ bool FakeInvitations::exists(std::int64_t id) const {
 }
 
 json FakeInvitations::sentJson(const Invitation& i) const {
-    return {{"id", i.id},          {"code", i.code},           {"invited_email", i.email},
-            {"role", i.role},      {"created_by", i.createdBy}, {"expires_at", i.expiresAt},
-            {"is_used", i.used},   {"created_at", i.createdAt}};
+    return {{"id", i.id},
+            {"code", i.code},
+            {"invited_email", i.email},
+            {"role", i.role},
+            {"created_by", i.createdBy},
+            {"expires_at", i.expiresAt},
+            {"is_used", i.used},
+            {"created_at", i.createdAt}};
 }
 
 json FakeInvitations::pendingJson(const Invitation& i) const {
@@ -108,102 +115,133 @@ void FakeInvitations::join(const Invitation& i, std::int64_t userId) {
 }
 
 void FakeInvitations::installSentRoutes() {
-    backend_.route("POST", "/api/v0/org/([0-9]+)/invitations", [this](FakeBackend&, FakeBackend::Call& c) {
-        std::lock_guard lock(mutex_);
-        const auto orgId = groupId(c, 1);
-        if (!canInvite(c, orgId)) return;
-        const auto email = textOf(c.body, "email");
-        if (email.find('@') == std::string::npos) return FakeBackend::sendError(c.response, 400, "Invalid email address");
-        const auto& i = create(orgId, email, textOf(c.body, "role"), *c.userId, "2099-01-01T00:00:00Z");
-        FakeBackend::sendJson(c.response, 201, {{"success", true}, {"data", sentJson(i)}, {"message", "Invitation sent"}});
-    }, true);
-    backend_.route("POST", "/api/v0/org/([0-9]+)/invitations/bulk", [this](FakeBackend&, FakeBackend::Call& c) {
-        std::lock_guard lock(mutex_);
-        const auto orgId = groupId(c, 1);
-        if (!canInvite(c, orgId)) return;
-        json successful = json::array(), failed = json::array();
-        const json entries = c.body.is_object() ? c.body.value("invitations", json::array()) : json::array();
-        for (const auto& e : entries) {
-            const auto email = textOf(e, "email");
-            const bool pending = std::any_of(invitations_.begin(), invitations_.end(), [&](const Invitation& i) {
-                return i.orgId == orgId && !i.used && sameEmail(i.email, email);
-            });
-            if (email.find('@') == std::string::npos) {
-                failed.push_back({{"email", email}, {"reason", "invalid_email"}});
-            } else if (pending) {
-                failed.push_back({{"email", email}, {"reason", "already_invited"}});
-            } else {
-                const auto& i = create(orgId, email, textOf(e, "role"), *c.userId, "2099-01-01T00:00:00Z");
-                successful.push_back({{"email", email}, {"id", i.id}, {"code", i.code}});
+    backend_.route(
+        "POST", "/api/v0/org/([0-9]+)/invitations",
+        [this](FakeBackend&, FakeBackend::Call& c) {
+            std::lock_guard lock(mutex_);
+            const auto orgId = groupId(c, 1);
+            if (!canInvite(c, orgId)) return;
+            const auto email = textOf(c.body, "email");
+            if (email.find('@') == std::string::npos)
+                return FakeBackend::sendError(c.response, 400, "Invalid email address");
+            const auto& i = create(orgId, email, textOf(c.body, "role"), *c.userId, "2099-01-01T00:00:00Z");
+            FakeBackend::sendJson(c.response, 201,
+                                  {{"success", true}, {"data", sentJson(i)}, {"message", "Invitation sent"}});
+        },
+        true);
+    backend_.route(
+        "POST", "/api/v0/org/([0-9]+)/invitations/bulk",
+        [this](FakeBackend&, FakeBackend::Call& c) {
+            std::lock_guard lock(mutex_);
+            const auto orgId = groupId(c, 1);
+            if (!canInvite(c, orgId)) return;
+            json successful = json::array(), failed = json::array();
+            const json entries = c.body.is_object() ? c.body.value("invitations", json::array()) : json::array();
+            for (const auto& e : entries) {
+                const auto email = textOf(e, "email");
+                const bool pending = std::any_of(invitations_.begin(), invitations_.end(), [&](const Invitation& i) {
+                    return i.orgId == orgId && !i.used && sameEmail(i.email, email);
+                });
+                if (email.find('@') == std::string::npos) {
+                    failed.push_back({{"email", email}, {"reason", "invalid_email"}});
+                } else if (pending) {
+                    failed.push_back({{"email", email}, {"reason", "already_invited"}});
+                } else {
+                    const auto& i = create(orgId, email, textOf(e, "role"), *c.userId, "2099-01-01T00:00:00Z");
+                    successful.push_back({{"email", email}, {"id", i.id}, {"code", i.code}});
+                }
             }
-        }
-        FakeBackend::sendJson(c.response, 201,
-                              {{"success", true},
-                               {"data", {{"successful", successful}, {"failed", failed},
-                                         {"message", std::to_string(successful.size()) + " invitations sent"}}}});
-    }, true);
-    backend_.route("GET", "/api/v0/org/([0-9]+)/invitations", [this](FakeBackend&, FakeBackend::Call& c) {
-        std::lock_guard lock(mutex_);
-        const auto orgId = groupId(c, 1);
-        if (!canInvite(c, orgId)) return;
-        json list = json::array();
-        for (const auto& i : invitations_)
-            if (i.orgId == orgId) list.push_back(sentJson(i));
-        FakeBackend::sendJson(c.response, 200, FakeBackend::envelope({{"invitations", list}, {"total", list.size()}}));
-    }, true);
-    backend_.route("DELETE", "/api/v0/org/([0-9]+)/invitations/([0-9]+)", [this](FakeBackend&, FakeBackend::Call& c) {
-        std::lock_guard lock(mutex_);
-        if (!canInvite(c, groupId(c, 1))) return;
-        const auto before = invitations_.size();
-        std::erase_if(invitations_, [&](const Invitation& i) { return i.id == groupId(c, 2) && i.orgId == groupId(c, 1); });
-        if (invitations_.size() == before) return FakeBackend::sendError(c.response, 404, "Invitation not found");
-        c.response.status = 204;
-    }, true);
+            FakeBackend::sendJson(c.response, 201,
+                                  {{"success", true},
+                                   {"data",
+                                    {{"successful", successful},
+                                     {"failed", failed},
+                                     {"message", std::to_string(successful.size()) + " invitations sent"}}}});
+        },
+        true);
+    backend_.route(
+        "GET", "/api/v0/org/([0-9]+)/invitations",
+        [this](FakeBackend&, FakeBackend::Call& c) {
+            std::lock_guard lock(mutex_);
+            const auto orgId = groupId(c, 1);
+            if (!canInvite(c, orgId)) return;
+            json list = json::array();
+            for (const auto& i : invitations_)
+                if (i.orgId == orgId) list.push_back(sentJson(i));
+            FakeBackend::sendJson(c.response, 200,
+                                  FakeBackend::envelope({{"invitations", list}, {"total", list.size()}}));
+        },
+        true);
+    backend_.route(
+        "DELETE", "/api/v0/org/([0-9]+)/invitations/([0-9]+)",
+        [this](FakeBackend&, FakeBackend::Call& c) {
+            std::lock_guard lock(mutex_);
+            if (!canInvite(c, groupId(c, 1))) return;
+            const auto before = invitations_.size();
+            std::erase_if(invitations_,
+                          [&](const Invitation& i) { return i.id == groupId(c, 2) && i.orgId == groupId(c, 1); });
+            if (invitations_.size() == before) return FakeBackend::sendError(c.response, 404, "Invitation not found");
+            c.response.status = 204;
+        },
+        true);
 }
 
 void FakeInvitations::installReceivedRoutes() {
-    backend_.route("GET", "/api/v0/invitations/pending", [this](FakeBackend&, FakeBackend::Call& c) {
-        std::lock_guard lock(mutex_);
-        const json me = backend_.sessionData(*c.userId)["user"];
-        json list = json::array();
-        for (const auto& i : invitations_)
-            if (!i.used && me.is_object() && sameEmail(i.email, me["email"].get<std::string>()))
-                list.push_back(pendingJson(i));
-        FakeBackend::sendJson(c.response, 200, FakeBackend::envelope({{"invitations", list}, {"total", list.size()}}));
-    }, true);
-    backend_.route("POST", "/api/v0/invitations/([0-9]+)/accept", [this](FakeBackend&, FakeBackend::Call& c) {
-        std::lock_guard lock(mutex_);
-        Invitation* i = addressedTo(c, groupId(c, 1));
-        if (!i) return;
-        if (i->used) return FakeBackend::sendError(c.response, 409, "Invitation already used");
-        i->used = true;
-        join(*i, *c.userId);
-        FakeBackend::sendJson(c.response, 200, {{"success", true}, {"message", "Invitation accepted"}});
-    }, true);
-    backend_.route("POST", "/api/v0/invitations/([0-9]+)/reject", [this](FakeBackend&, FakeBackend::Call& c) {
-        std::lock_guard lock(mutex_);
-        Invitation* i = addressedTo(c, groupId(c, 1));
-        if (!i) return;
-        const auto id = i->id;
-        std::erase_if(invitations_, [&](const Invitation& x) { return x.id == id; });
-        FakeBackend::sendJson(c.response, 200, FakeBackend::envelope({{"message", "Invitation rejected"}}));
-    }, true);
-    backend_.route("POST", "/api/v0/org/join", [this](FakeBackend&, FakeBackend::Call& c) {
-        std::lock_guard lock(mutex_);
-        const auto code = textOf(c.body, "code");
-        if (code.empty()) return FakeBackend::sendError(c.response, 400, "Invitation code is required");
-        for (auto& i : invitations_) {
-            if (i.code != code) continue;
-            if (i.used) return FakeBackend::sendError(c.response, 409, "Invitation already used");
-            i.used = true;
-            join(i, *c.userId);
-            json org = *orgs_.organization(i.orgId);
-            org["my_role"] = i.role;
-            return FakeBackend::sendJson(c.response, 200,
-                                         FakeBackend::envelope({{"organization", org}, {"message", "Joined"}}));
-        }
-        FakeBackend::sendError(c.response, 404, "Invalid invitation code");
-    }, true);
+    backend_.route(
+        "GET", "/api/v0/invitations/pending",
+        [this](FakeBackend&, FakeBackend::Call& c) {
+            std::lock_guard lock(mutex_);
+            const json me = backend_.sessionData(*c.userId)["user"];
+            json list = json::array();
+            for (const auto& i : invitations_)
+                if (!i.used && me.is_object() && sameEmail(i.email, me["email"].get<std::string>()))
+                    list.push_back(pendingJson(i));
+            FakeBackend::sendJson(c.response, 200,
+                                  FakeBackend::envelope({{"invitations", list}, {"total", list.size()}}));
+        },
+        true);
+    backend_.route(
+        "POST", "/api/v0/invitations/([0-9]+)/accept",
+        [this](FakeBackend&, FakeBackend::Call& c) {
+            std::lock_guard lock(mutex_);
+            Invitation* i = addressedTo(c, groupId(c, 1));
+            if (!i) return;
+            if (i->used) return FakeBackend::sendError(c.response, 409, "Invitation already used");
+            i->used = true;
+            join(*i, *c.userId);
+            FakeBackend::sendJson(c.response, 200, {{"success", true}, {"message", "Invitation accepted"}});
+        },
+        true);
+    backend_.route(
+        "POST", "/api/v0/invitations/([0-9]+)/reject",
+        [this](FakeBackend&, FakeBackend::Call& c) {
+            std::lock_guard lock(mutex_);
+            Invitation* i = addressedTo(c, groupId(c, 1));
+            if (!i) return;
+            const auto id = i->id;
+            std::erase_if(invitations_, [&](const Invitation& x) { return x.id == id; });
+            FakeBackend::sendJson(c.response, 200, FakeBackend::envelope({{"message", "Invitation rejected"}}));
+        },
+        true);
+    backend_.route(
+        "POST", "/api/v0/org/join",
+        [this](FakeBackend&, FakeBackend::Call& c) {
+            std::lock_guard lock(mutex_);
+            const auto code = textOf(c.body, "code");
+            if (code.empty()) return FakeBackend::sendError(c.response, 400, "Invitation code is required");
+            for (auto& i : invitations_) {
+                if (i.code != code) continue;
+                if (i.used) return FakeBackend::sendError(c.response, 409, "Invitation already used");
+                i.used = true;
+                join(i, *c.userId);
+                json org = *orgs_.organization(i.orgId);
+                org["my_role"] = i.role;
+                return FakeBackend::sendJson(c.response, 200,
+                                             FakeBackend::envelope({{"organization", org}, {"message", "Joined"}}));
+            }
+            FakeBackend::sendError(c.response, 404, "Invalid invitation code");
+        },
+        true);
 }
 
 }  // namespace tolvo::testkit

@@ -16,7 +16,8 @@ using Bytes = FakeWorkspaceKeys::Bytes;
 
 std::string base64(const Bytes& bytes) {
     std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(), static_cast<int>(bytes.size()));
+    const int n =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(), static_cast<int>(bytes.size()));
     out.resize(static_cast<std::size_t>(n));
     return out;
 }
@@ -63,7 +64,9 @@ std::string bearerOf(const httplib::Request& request) {
 
 }  // namespace
 
-FakeWorkspaceKeys::FakeWorkspaceKeys(FakeBackend& backend) { installRoutes(backend); }
+FakeWorkspaceKeys::FakeWorkspaceKeys(FakeBackend& backend) {
+    installRoutes(backend);
+}
 
 Bytes FakeWorkspaceKeys::transportKey(const std::string& accessToken, const std::string& clientSecretHash,
                                       std::int64_t userId, std::int64_t workspaceId) {
@@ -165,32 +168,39 @@ int FakeWorkspaceKeys::bundlesServed() const {
 }
 
 void FakeWorkspaceKeys::installRoutes(FakeBackend& backend) {
-    backend.route("GET", "/api/v0/collections/hierarchy", [this](FakeBackend&, FakeBackend::Call& c) {
-        const auto id = workspaceParam(c.request);
-        if (!id) return FakeBackend::sendError(c.response, 400, "workspace_id is required");
-        {
+    backend.route(
+        "GET", "/api/v0/collections/hierarchy",
+        [this](FakeBackend&, FakeBackend::Call& c) {
+            const auto id = workspaceParam(c.request);
+            if (!id) return FakeBackend::sendError(c.response, 400, "workspace_id is required");
+            {
+                std::lock_guard lock(mutex_);
+                if (!spaces_.contains(*id)) return FakeBackend::sendError(c.response, 404, "Workspace not found");
+            }
+            json body{{"success", true}, {"data", {{"collections", json::array()}}}};
+            if (auto data = workspaceDataFor(c, *id)) body["workspace_data"] = *data;
+            FakeBackend::sendJson(c.response, 200, body);
+        },
+        true);
+    backend.route(
+        "GET", "/api/v0/workspaces/([0-9]+)/encryption-status",
+        [this](FakeBackend&, FakeBackend::Call& c) {
+            const std::int64_t id = std::stoll(c.match[1].str());
             std::lock_guard lock(mutex_);
-            if (!spaces_.contains(*id)) return FakeBackend::sendError(c.response, 404, "Workspace not found");
-        }
-        json body{{"success", true}, {"data", {{"collections", json::array()}}}};
-        if (auto data = workspaceDataFor(c, *id)) body["workspace_data"] = *data;
-        FakeBackend::sendJson(c.response, 200, body);
-    }, true);
-    backend.route("GET", "/api/v0/workspaces/([0-9]+)/encryption-status", [this](FakeBackend&, FakeBackend::Call& c) {
-        const std::int64_t id = std::stoll(c.match[1].str());
-        std::lock_guard lock(mutex_);
-        auto it = spaces_.find(id);
-        if (it == spaces_.end()) return FakeBackend::sendError(c.response, 404, "Workspace not found");
-        json versions = json::array();
-        for (const auto& [version, key] : it->second.versions) versions.push_back(version);
-        FakeBackend::sendJson(c.response, 200,
-                              FakeBackend::envelope({{"workspace_id", id},
-                                                     {"encryption_enabled", it->second.encryptionEnabled},
-                                                     {"total_key_versions", versions.size()},
-                                                     {"current_version", it->second.current},
-                                                     {"oldest_version", versions.empty() ? json(nullptr) : versions.front()},
-                                                     {"key_versions", versions}}));
-    }, true);
+            auto it = spaces_.find(id);
+            if (it == spaces_.end()) return FakeBackend::sendError(c.response, 404, "Workspace not found");
+            json versions = json::array();
+            for (const auto& [version, key] : it->second.versions) versions.push_back(version);
+            FakeBackend::sendJson(
+                c.response, 200,
+                FakeBackend::envelope({{"workspace_id", id},
+                                       {"encryption_enabled", it->second.encryptionEnabled},
+                                       {"total_key_versions", versions.size()},
+                                       {"current_version", it->second.current},
+                                       {"oldest_version", versions.empty() ? json(nullptr) : versions.front()},
+                                       {"key_versions", versions}}));
+        },
+        true);
 }
 
 }  // namespace tolvo::testkit

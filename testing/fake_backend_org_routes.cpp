@@ -7,7 +7,9 @@ namespace {
 using json = nlohmann::json;
 constexpr const char* kStamp = "2026-01-02T03:04:05Z";
 
-std::int64_t groupId(const FakeBackend::Call& call, int group) { return std::stoll(call.match[group].str()); }
+std::int64_t groupId(const FakeBackend::Call& call, int group) {
+    return std::stoll(call.match[group].str());
+}
 
 std::optional<std::string> nonEmptyText(const json& body, const char* key) {
     if (!body.is_object() || !body.contains(key) || !body[key].is_string()) return std::nullopt;
@@ -16,10 +18,16 @@ std::optional<std::string> nonEmptyText(const json& body, const char* key) {
     return text;
 }
 
-json orNull(const std::optional<std::string>& v) { return v ? json(*v) : json(nullptr); }
-json orNull(const std::optional<std::int64_t>& v) { return v ? json(*v) : json(nullptr); }
+json orNull(const std::optional<std::string>& v) {
+    return v ? json(*v) : json(nullptr);
+}
+json orNull(const std::optional<std::int64_t>& v) {
+    return v ? json(*v) : json(nullptr);
+}
 
-bool canManage(const std::string& role) { return role == "owner" || role == "admin"; }
+bool canManage(const std::string& role) {
+    return role == "owner" || role == "admin";
+}
 
 }  // namespace
 
@@ -165,70 +173,100 @@ std::optional<std::string> FakeOrganizations::roleOrAnswer(FakeBackend::Call& ca
 }
 
 void FakeOrganizations::installOrganizationRoutes(FakeBackend& backend) {
-    backend.route("GET", "/api/v0/org", [this](FakeBackend&, FakeBackend::Call& c) {
-        std::lock_guard lock(mutex_);
-        json list = json::array();
-        for (auto& [id, org] : orgs_)
-            if (Member* me = findMember(org, *c.userId); me && !me->disabled) list.push_back(orgJson(org, me->role));
-        FakeBackend::sendJson(c.response, 200, FakeBackend::envelope({{"organizations", list}, {"total", list.size()}}));
-    }, true);
-    backend.route("POST", "/api/v0/org", [this](FakeBackend& b, FakeBackend::Call& c) {
-        auto name = nonEmptyText(c.body, "name");
-        if (!name) return FakeBackend::sendError(c.response, 400, "Organization name is required");
-        const std::int64_t id = addOrganization(*name, *c.userId);
-        std::lock_guard lock(mutex_);
-        Org& org = orgs_.at(id);
-        org.domain = nonEmptyText(c.body, "domain");
-        org.members.push_back(Member{*c.userId, "owner", "Owner", "owner@example.com"});
-        (void)b;
-        FakeBackend::sendJson(c.response, 201, FakeBackend::envelope(orgJson(org, "owner")));
-    }, true);
-    backend.route("GET", "/api/v0/org/([0-9]+)", [this](FakeBackend&, FakeBackend::Call& c) {
-        std::lock_guard lock(mutex_);
-        auto role = roleOrAnswer(c, groupId(c, 1));
-        if (role) FakeBackend::sendJson(c.response, 200, FakeBackend::envelope(orgJson(*findOrg(groupId(c, 1)), *role)));
-    }, true);
-    backend.route("PUT", "/api/v0/org/([0-9]+)", [this](FakeBackend&, FakeBackend::Call& c) {
-        std::lock_guard lock(mutex_);
-        auto role = roleOrAnswer(c, groupId(c, 1));
-        if (!role) return;
-        if (!canManage(*role)) return FakeBackend::sendError(c.response, 403, "Only admins can update the organization");
-        auto name = nonEmptyText(c.body, "name");
-        if (!name) return FakeBackend::sendError(c.response, 400, "Organization name is required");
-        Org& org = *findOrg(groupId(c, 1));
-        org.name = *name;
-        org.domain = nonEmptyText(c.body, "domain");
-        FakeBackend::sendJson(c.response, 200, FakeBackend::envelope(orgJson(org, *role)));
-    }, true);
-    backend.route("POST", "/api/v0/org/([0-9]+)/delete", [this](FakeBackend&, FakeBackend::Call& c) {
-        std::lock_guard lock(mutex_);
-        auto role = roleOrAnswer(c, groupId(c, 1));
-        if (!role) return;
-        if (*role != "owner") return FakeBackend::sendError(c.response, 403, "Only the owner can delete the organization");
-        if (nonEmptyText(c.body, "confirm_name") != findOrg(groupId(c, 1))->name)
-            return FakeBackend::sendError(c.response, 400, "Confirmation name does not match");
-        orgs_.erase(groupId(c, 1));
-        FakeBackend::sendJson(c.response, 200, {{"success", true}, {"message", "Organization deleted"}});
-    }, true);
+    backend.route(
+        "GET", "/api/v0/org",
+        [this](FakeBackend&, FakeBackend::Call& c) {
+            std::lock_guard lock(mutex_);
+            json list = json::array();
+            for (auto& [id, org] : orgs_)
+                if (Member* me = findMember(org, *c.userId); me && !me->disabled)
+                    list.push_back(orgJson(org, me->role));
+            FakeBackend::sendJson(c.response, 200,
+                                  FakeBackend::envelope({{"organizations", list}, {"total", list.size()}}));
+        },
+        true);
+    backend.route(
+        "POST", "/api/v0/org",
+        [this](FakeBackend& b, FakeBackend::Call& c) {
+            auto name = nonEmptyText(c.body, "name");
+            if (!name) return FakeBackend::sendError(c.response, 400, "Organization name is required");
+            const std::int64_t id = addOrganization(*name, *c.userId);
+            std::lock_guard lock(mutex_);
+            Org& org = orgs_.at(id);
+            org.domain = nonEmptyText(c.body, "domain");
+            org.members.push_back(Member{*c.userId, "owner", "Owner", "owner@example.com"});
+            (void)b;
+            FakeBackend::sendJson(c.response, 201, FakeBackend::envelope(orgJson(org, "owner")));
+        },
+        true);
+    backend.route(
+        "GET", "/api/v0/org/([0-9]+)",
+        [this](FakeBackend&, FakeBackend::Call& c) {
+            std::lock_guard lock(mutex_);
+            auto role = roleOrAnswer(c, groupId(c, 1));
+            if (role)
+                FakeBackend::sendJson(c.response, 200, FakeBackend::envelope(orgJson(*findOrg(groupId(c, 1)), *role)));
+        },
+        true);
+    backend.route(
+        "PUT", "/api/v0/org/([0-9]+)",
+        [this](FakeBackend&, FakeBackend::Call& c) {
+            std::lock_guard lock(mutex_);
+            auto role = roleOrAnswer(c, groupId(c, 1));
+            if (!role) return;
+            if (!canManage(*role))
+                return FakeBackend::sendError(c.response, 403, "Only admins can update the organization");
+            auto name = nonEmptyText(c.body, "name");
+            if (!name) return FakeBackend::sendError(c.response, 400, "Organization name is required");
+            Org& org = *findOrg(groupId(c, 1));
+            org.name = *name;
+            org.domain = nonEmptyText(c.body, "domain");
+            FakeBackend::sendJson(c.response, 200, FakeBackend::envelope(orgJson(org, *role)));
+        },
+        true);
+    backend.route(
+        "POST", "/api/v0/org/([0-9]+)/delete",
+        [this](FakeBackend&, FakeBackend::Call& c) {
+            std::lock_guard lock(mutex_);
+            auto role = roleOrAnswer(c, groupId(c, 1));
+            if (!role) return;
+            if (*role != "owner")
+                return FakeBackend::sendError(c.response, 403, "Only the owner can delete the organization");
+            if (nonEmptyText(c.body, "confirm_name") != findOrg(groupId(c, 1))->name)
+                return FakeBackend::sendError(c.response, 400, "Confirmation name does not match");
+            orgs_.erase(groupId(c, 1));
+            FakeBackend::sendJson(c.response, 200, {{"success", true}, {"message", "Organization deleted"}});
+        },
+        true);
 }
 
 void FakeOrganizations::installMemberRoutes(FakeBackend& backend) {
-    backend.route("GET", "/api/v0/org/([0-9]+)/members", [this](FakeBackend&, FakeBackend::Call& c) {
-        std::lock_guard lock(mutex_);
-        if (!roleOrAnswer(c, groupId(c, 1))) return;
-        json members = json::array();
-        int disabled = 0;
-        for (const auto& m : findOrg(groupId(c, 1))->members) {
-            disabled += m.disabled ? 1 : 0;
-            members.push_back({{"user_id", m.userId}, {"user_name", m.name}, {"user_email", m.email},
-                               {"role", m.role}, {"joined_at", kStamp}, {"is_disabled", m.disabled},
-                               {"disabled_at", orNull(m.disabledAt)}, {"disabled_by", orNull(m.disabledBy)}});
-        }
-        const auto total = static_cast<int>(members.size());
-        FakeBackend::sendJson(c.response, 200,
-                              FakeBackend::envelope({{"members", members}, {"total", total},
-                                                     {"active_count", total - disabled}, {"disabled_count", disabled}}));
-    }, true);
+    backend.route(
+        "GET", "/api/v0/org/([0-9]+)/members",
+        [this](FakeBackend&, FakeBackend::Call& c) {
+            std::lock_guard lock(mutex_);
+            if (!roleOrAnswer(c, groupId(c, 1))) return;
+            json members = json::array();
+            int disabled = 0;
+            for (const auto& m : findOrg(groupId(c, 1))->members) {
+                disabled += m.disabled ? 1 : 0;
+                members.push_back({{"user_id", m.userId},
+                                   {"user_name", m.name},
+                                   {"user_email", m.email},
+                                   {"role", m.role},
+                                   {"joined_at", kStamp},
+                                   {"is_disabled", m.disabled},
+                                   {"disabled_at", orNull(m.disabledAt)},
+                                   {"disabled_by", orNull(m.disabledBy)}});
+            }
+            const auto total = static_cast<int>(members.size());
+            FakeBackend::sendJson(c.response, 200,
+                                  FakeBackend::envelope({{"members", members},
+                                                         {"total", total},
+                                                         {"active_count", total - disabled},
+                                                         {"disabled_count", disabled}}));
+        },
+        true);
     // Enable, disable, role change and removal: admins and owners, never on the owner.
     const auto memberChange = [this](FakeBackend::Call& c) -> Member* {
         auto role = roleOrAnswer(c, groupId(c, 1));
@@ -249,36 +287,43 @@ void FakeOrganizations::installMemberRoutes(FakeBackend& backend) {
         return target;
     };
     for (const bool enable : {true, false}) {
-        backend.route("POST", std::string("/api/v0/org/([0-9]+)/members/([0-9]+)/") + (enable ? "enable" : "disable"),
-                      [this, enable, memberChange](FakeBackend&, FakeBackend::Call& c) {
-                          std::lock_guard lock(mutex_);
-                          Member* target = memberChange(c);
-                          if (!target) return;
-                          target->disabled = !enable;
-                          target->disabledAt = enable ? std::nullopt : std::optional<std::string>(kStamp);
-                          target->disabledBy = enable ? std::nullopt : c.userId;
-                          FakeBackend::sendJson(c.response, 200,
-                                                {{"success", true},
-                                                 {"message", enable ? "Member enabled" : "Member disabled"}});
-                      }, true);
+        backend.route(
+            "POST", std::string("/api/v0/org/([0-9]+)/members/([0-9]+)/") + (enable ? "enable" : "disable"),
+            [this, enable, memberChange](FakeBackend&, FakeBackend::Call& c) {
+                std::lock_guard lock(mutex_);
+                Member* target = memberChange(c);
+                if (!target) return;
+                target->disabled = !enable;
+                target->disabledAt = enable ? std::nullopt : std::optional<std::string>(kStamp);
+                target->disabledBy = enable ? std::nullopt : c.userId;
+                FakeBackend::sendJson(c.response, 200,
+                                      {{"success", true}, {"message", enable ? "Member enabled" : "Member disabled"}});
+            },
+            true);
     }
-    backend.route("PUT", "/api/v0/org/([0-9]+)/members/([0-9]+)/role", [this, memberChange](FakeBackend&, FakeBackend::Call& c) {
-        std::lock_guard lock(mutex_);
-        Member* target = memberChange(c);
-        if (!target) return;
-        auto role = nonEmptyText(c.body, "role");
-        if (role != "admin" && role != "member") return FakeBackend::sendError(c.response, 422, "Invalid role");
-        target->role = *role;
-        FakeBackend::sendJson(c.response, 200, FakeBackend::envelope({{"message", "Role updated"}}));
-    }, true);
-    backend.route("DELETE", "/api/v0/org/([0-9]+)/members/([0-9]+)", [this, memberChange](FakeBackend&, FakeBackend::Call& c) {
-        std::lock_guard lock(mutex_);
-        Member* target = memberChange(c);
-        if (!target) return;
-        auto& members = findOrg(groupId(c, 1))->members;
-        std::erase_if(members, [&](const Member& m) { return m.userId == target->userId; });
-        c.response.status = 204;
-    }, true);
+    backend.route(
+        "PUT", "/api/v0/org/([0-9]+)/members/([0-9]+)/role",
+        [this, memberChange](FakeBackend&, FakeBackend::Call& c) {
+            std::lock_guard lock(mutex_);
+            Member* target = memberChange(c);
+            if (!target) return;
+            auto role = nonEmptyText(c.body, "role");
+            if (role != "admin" && role != "member") return FakeBackend::sendError(c.response, 422, "Invalid role");
+            target->role = *role;
+            FakeBackend::sendJson(c.response, 200, FakeBackend::envelope({{"message", "Role updated"}}));
+        },
+        true);
+    backend.route(
+        "DELETE", "/api/v0/org/([0-9]+)/members/([0-9]+)",
+        [this, memberChange](FakeBackend&, FakeBackend::Call& c) {
+            std::lock_guard lock(mutex_);
+            Member* target = memberChange(c);
+            if (!target) return;
+            auto& members = findOrg(groupId(c, 1))->members;
+            std::erase_if(members, [&](const Member& m) { return m.userId == target->userId; });
+            c.response.status = 204;
+        },
+        true);
 }
 
 json FakeOrganizations::workspaceJson(const Space& s, const std::string& myRole) const {
@@ -316,112 +361,151 @@ json FakeOrganizations::workspaceList(std::int64_t userId, std::optional<std::in
 }
 
 void FakeOrganizations::installWorkspaceRoutes(FakeBackend& backend) {
-    backend.route("GET", "/api/v0/workspaces", [this](FakeBackend&, FakeBackend::Call& c) {
-        std::lock_guard lock(mutex_);
-        FakeBackend::sendJson(c.response, 200, workspaceList(*c.userId, std::nullopt));
-    }, true);
-    backend.route("GET", "/api/v0/org/([0-9]+)/workspaces", [this](FakeBackend&, FakeBackend::Call& c) {
-        std::lock_guard lock(mutex_);
-        if (roleOrAnswer(c, groupId(c, 1))) FakeBackend::sendJson(c.response, 200, workspaceList(*c.userId, groupId(c, 1)));
-    }, true);
-    backend.route("POST", "/api/v0/workspaces", [this](FakeBackend&, FakeBackend::Call& c) {
-        auto name = nonEmptyText(c.body, "name");
-        if (!name) return FakeBackend::sendError(c.response, 400, "Workspace name is required");
-        std::optional<std::int64_t> orgId;
-        if (c.body.contains("owner_org_id") && c.body["owner_org_id"].is_number_integer())
-            orgId = c.body["owner_org_id"].get<std::int64_t>();
-        {
+    backend.route(
+        "GET", "/api/v0/workspaces",
+        [this](FakeBackend&, FakeBackend::Call& c) {
             std::lock_guard lock(mutex_);
-            if (orgId && !roleOrAnswer(c, *orgId)) return;
-        }
-        const std::int64_t id = addWorkspace(*name, orgId, *c.userId, c.body.value("workspace_type", "non-shared"));
-        std::lock_guard lock(mutex_);
-        Space& s = spaces_.at(id);
-        s.description = nonEmptyText(c.body, "description");
-        s.themeColor = nonEmptyText(c.body, "theme_color");
-        if (auto mode = nonEmptyText(c.body, "conflict_resolution_mode")) s.conflictMode = *mode;
-        json body{{"success", true}, {"data", workspaceJson(s, "owner")}, {"message", "Workspace created"}};
-        if (auto k = keys_.find(id); k != keys_.end()) body["data"]["workspace_data"] = k->second;
-        FakeBackend::sendJson(c.response, 201, body);
-    }, true);
-    backend.route("DELETE", "/api/v0/workspaces/([0-9]+)", [this](FakeBackend&, FakeBackend::Call& c) {
-        std::lock_guard lock(mutex_);
-        auto it = spaces_.find(groupId(c, 1));
-        if (it == spaces_.end()) return FakeBackend::sendError(c.response, 404, "Workspace not found");
-        if (it->second.userId != *c.userId) return FakeBackend::sendError(c.response, 403, "Only the owner can delete a workspace");
-        spaces_.erase(it);
-        c.response.status = 204;
-    }, true);
-    backend.route("GET", "/api/v0/workspaces/([0-9]+)/encryption-status", [this](FakeBackend&, FakeBackend::Call& c) {
-        std::lock_guard lock(mutex_);
-        if (!spaces_.contains(groupId(c, 1))) return FakeBackend::sendError(c.response, 404, "Workspace not found");
-        FakeBackend::sendJson(c.response, 200,
-                              FakeBackend::envelope({{"workspace_id", groupId(c, 1)}, {"encryption_enabled", true},
-                                                     {"total_key_versions", 2}, {"current_version", 2},
-                                                     {"oldest_version", 1}, {"key_versions", {1, 2}}}));
-    }, true);
-    backend.route("GET", "/api/v0/collections/hierarchy", [this](FakeBackend&, FakeBackend::Call& c) {
-        std::lock_guard lock(mutex_);
-        const std::string param = c.request.get_param_value("workspace_id");
-        std::int64_t id = 0;
-        try {
-            id = std::stoll(param);
-        } catch (const std::exception&) {
-            return FakeBackend::sendError(c.response, 400, "workspace_id is required");
-        }
-        if (!spaces_.contains(id)) return FakeBackend::sendError(c.response, 404, "Workspace not found");
-        json body{{"success", true}, {"data", {{"collections", json::array()}}}};
-        if (auto k = keys_.find(id); k != keys_.end()) body["workspace_data"] = k->second;
-        FakeBackend::sendJson(c.response, 200, body);
-    }, true);
+            FakeBackend::sendJson(c.response, 200, workspaceList(*c.userId, std::nullopt));
+        },
+        true);
+    backend.route(
+        "GET", "/api/v0/org/([0-9]+)/workspaces",
+        [this](FakeBackend&, FakeBackend::Call& c) {
+            std::lock_guard lock(mutex_);
+            if (roleOrAnswer(c, groupId(c, 1)))
+                FakeBackend::sendJson(c.response, 200, workspaceList(*c.userId, groupId(c, 1)));
+        },
+        true);
+    backend.route(
+        "POST", "/api/v0/workspaces",
+        [this](FakeBackend&, FakeBackend::Call& c) {
+            auto name = nonEmptyText(c.body, "name");
+            if (!name) return FakeBackend::sendError(c.response, 400, "Workspace name is required");
+            std::optional<std::int64_t> orgId;
+            if (c.body.contains("owner_org_id") && c.body["owner_org_id"].is_number_integer())
+                orgId = c.body["owner_org_id"].get<std::int64_t>();
+            {
+                std::lock_guard lock(mutex_);
+                if (orgId && !roleOrAnswer(c, *orgId)) return;
+            }
+            const std::int64_t id = addWorkspace(*name, orgId, *c.userId, c.body.value("workspace_type", "non-shared"));
+            std::lock_guard lock(mutex_);
+            Space& s = spaces_.at(id);
+            s.description = nonEmptyText(c.body, "description");
+            s.themeColor = nonEmptyText(c.body, "theme_color");
+            if (auto mode = nonEmptyText(c.body, "conflict_resolution_mode")) s.conflictMode = *mode;
+            json body{{"success", true}, {"data", workspaceJson(s, "owner")}, {"message", "Workspace created"}};
+            if (auto k = keys_.find(id); k != keys_.end()) body["data"]["workspace_data"] = k->second;
+            FakeBackend::sendJson(c.response, 201, body);
+        },
+        true);
+    backend.route(
+        "DELETE", "/api/v0/workspaces/([0-9]+)",
+        [this](FakeBackend&, FakeBackend::Call& c) {
+            std::lock_guard lock(mutex_);
+            auto it = spaces_.find(groupId(c, 1));
+            if (it == spaces_.end()) return FakeBackend::sendError(c.response, 404, "Workspace not found");
+            if (it->second.userId != *c.userId)
+                return FakeBackend::sendError(c.response, 403, "Only the owner can delete a workspace");
+            spaces_.erase(it);
+            c.response.status = 204;
+        },
+        true);
+    backend.route(
+        "GET", "/api/v0/workspaces/([0-9]+)/encryption-status",
+        [this](FakeBackend&, FakeBackend::Call& c) {
+            std::lock_guard lock(mutex_);
+            if (!spaces_.contains(groupId(c, 1))) return FakeBackend::sendError(c.response, 404, "Workspace not found");
+            FakeBackend::sendJson(c.response, 200,
+                                  FakeBackend::envelope({{"workspace_id", groupId(c, 1)},
+                                                         {"encryption_enabled", true},
+                                                         {"total_key_versions", 2},
+                                                         {"current_version", 2},
+                                                         {"oldest_version", 1},
+                                                         {"key_versions", {1, 2}}}));
+        },
+        true);
+    backend.route(
+        "GET", "/api/v0/collections/hierarchy",
+        [this](FakeBackend&, FakeBackend::Call& c) {
+            std::lock_guard lock(mutex_);
+            const std::string param = c.request.get_param_value("workspace_id");
+            std::int64_t id = 0;
+            try {
+                id = std::stoll(param);
+            } catch (const std::exception&) {
+                return FakeBackend::sendError(c.response, 400, "workspace_id is required");
+            }
+            if (!spaces_.contains(id)) return FakeBackend::sendError(c.response, 404, "Workspace not found");
+            json body{{"success", true}, {"data", {{"collections", json::array()}}}};
+            if (auto k = keys_.find(id); k != keys_.end()) body["workspace_data"] = k->second;
+            FakeBackend::sendJson(c.response, 200, body);
+        },
+        true);
 }
 
 void FakeOrganizations::installNotificationRoutes(FakeBackend& backend) {
-    backend.route("GET", "/api/v0/notifications", [this](FakeBackend&, FakeBackend::Call& c) {
-        std::lock_guard lock(mutex_);
-        std::size_t limit = 20, offset = 0;
-        try {
-            if (c.request.has_param("limit")) limit = std::stoul(c.request.get_param_value("limit"));
-            if (c.request.has_param("offset")) offset = std::stoul(c.request.get_param_value("offset"));
-        } catch (const std::exception&) {
-            return FakeBackend::sendError(c.response, 400, "Invalid paging");
-        }
-        json mine = json::array();
-        int unread = 0;
-        for (const auto& [user, n] : notifications_)
-            if (user == *c.userId) {
-                mine.push_back(n);
-                unread += n.value("read", false) ? 0 : 1;
+    backend.route(
+        "GET", "/api/v0/notifications",
+        [this](FakeBackend&, FakeBackend::Call& c) {
+            std::lock_guard lock(mutex_);
+            std::size_t limit = 20, offset = 0;
+            try {
+                if (c.request.has_param("limit")) limit = std::stoul(c.request.get_param_value("limit"));
+                if (c.request.has_param("offset")) offset = std::stoul(c.request.get_param_value("offset"));
+            } catch (const std::exception&) {
+                return FakeBackend::sendError(c.response, 400, "Invalid paging");
             }
-        json page = json::array();
-        for (std::size_t i = offset; i < mine.size() && page.size() < limit; ++i) page.push_back(mine[i]);
-        FakeBackend::sendJson(c.response, 200,
-                              FakeBackend::envelope({{"notifications", page}, {"total", mine.size()},
-                                                     {"unread_count", unread}, {"limit", limit}, {"offset", offset},
-                                                     {"has_more", offset + page.size() < mine.size()}}));
-    }, true);
-    backend.route("GET", "/api/v0/notifications/unread-count", [this](FakeBackend&, FakeBackend::Call& c) {
-        std::lock_guard lock(mutex_);
-        int unread = 0;
-        for (const auto& [user, n] : notifications_) unread += (user == *c.userId && !n.value("read", false)) ? 1 : 0;
-        FakeBackend::sendJson(c.response, 200, FakeBackend::envelope({{"count", unread}}));
-    }, true);
-    backend.route("POST", "/api/v0/notifications/([0-9]+)/read", [this](FakeBackend&, FakeBackend::Call& c) {
-        std::lock_guard lock(mutex_);
-        for (auto& [user, n] : notifications_)
-            if (user == *c.userId && n["id"] == groupId(c, 1)) {
-                n["read"] = true;
-                n["read_at"] = kStamp;
-                return FakeBackend::sendJson(c.response, 200, {{"success", true}});
-            }
-        FakeBackend::sendError(c.response, 404, "Notification not found");
-    }, true);
-    backend.route("PUT", "/api/v0/notifications/read-all", [this](FakeBackend&, FakeBackend::Call& c) {
-        std::lock_guard lock(mutex_);
-        for (auto& [user, n] : notifications_)
-            if (user == *c.userId) n["read"] = true;
-        FakeBackend::sendJson(c.response, 200, {{"success", true}});
-    }, true);
+            json mine = json::array();
+            int unread = 0;
+            for (const auto& [user, n] : notifications_)
+                if (user == *c.userId) {
+                    mine.push_back(n);
+                    unread += n.value("read", false) ? 0 : 1;
+                }
+            json page = json::array();
+            for (std::size_t i = offset; i < mine.size() && page.size() < limit; ++i) page.push_back(mine[i]);
+            FakeBackend::sendJson(c.response, 200,
+                                  FakeBackend::envelope({{"notifications", page},
+                                                         {"total", mine.size()},
+                                                         {"unread_count", unread},
+                                                         {"limit", limit},
+                                                         {"offset", offset},
+                                                         {"has_more", offset + page.size() < mine.size()}}));
+        },
+        true);
+    backend.route(
+        "GET", "/api/v0/notifications/unread-count",
+        [this](FakeBackend&, FakeBackend::Call& c) {
+            std::lock_guard lock(mutex_);
+            int unread = 0;
+            for (const auto& [user, n] : notifications_)
+                unread += (user == *c.userId && !n.value("read", false)) ? 1 : 0;
+            FakeBackend::sendJson(c.response, 200, FakeBackend::envelope({{"count", unread}}));
+        },
+        true);
+    backend.route(
+        "POST", "/api/v0/notifications/([0-9]+)/read",
+        [this](FakeBackend&, FakeBackend::Call& c) {
+            std::lock_guard lock(mutex_);
+            for (auto& [user, n] : notifications_)
+                if (user == *c.userId && n["id"] == groupId(c, 1)) {
+                    n["read"] = true;
+                    n["read_at"] = kStamp;
+                    return FakeBackend::sendJson(c.response, 200, {{"success", true}});
+                }
+            FakeBackend::sendError(c.response, 404, "Notification not found");
+        },
+        true);
+    backend.route(
+        "PUT", "/api/v0/notifications/read-all",
+        [this](FakeBackend&, FakeBackend::Call& c) {
+            std::lock_guard lock(mutex_);
+            for (auto& [user, n] : notifications_)
+                if (user == *c.userId) n["read"] = true;
+            FakeBackend::sendJson(c.response, 200, {{"success", true}});
+        },
+        true);
 }
 
 }  // namespace tolvo::testkit

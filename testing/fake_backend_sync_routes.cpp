@@ -8,9 +8,13 @@ namespace {
 
 using json = nlohmann::json;
 
-std::int64_t groupId(const FakeBackend::Call& call, int group) { return std::stoll(call.match[group].str()); }
+std::int64_t groupId(const FakeBackend::Call& call, int group) {
+    return std::stoll(call.match[group].str());
+}
 
-bool mayPush(const std::string& role) { return role == "owner" || role == "admin" || role == "editor"; }
+bool mayPush(const std::string& role) {
+    return role == "owner" || role == "admin" || role == "editor";
+}
 
 std::optional<std::int64_t> integerAt(const json& object, const char* key) {
     if (!object.is_object() || !object.contains(key) || !object[key].is_number_integer()) return std::nullopt;
@@ -23,7 +27,9 @@ json rejected(const json& id, const std::string& reason) {
 
 }  // namespace
 
-FakeSyncServer::FakeSyncServer(FakeBackend& backend) { installRoutes(backend); }
+FakeSyncServer::FakeSyncServer(FakeBackend& backend) {
+    installRoutes(backend);
+}
 
 void FakeSyncServer::addWorkspace(std::int64_t workspaceId, bool encryptionEnabled,
                                   std::optional<std::int64_t> keyVersion) {
@@ -184,7 +190,8 @@ std::optional<std::string> FakeSyncServer::refusal(std::int64_t workspaceId, con
 
 json FakeSyncServer::applyChange(std::int64_t workspaceId, const json& change) {
     pushed_.push_back(change);
-    if (auto reason = refusal(workspaceId, change)) return rejected(change.is_object() ? change.value("id", json()) : json(), *reason);
+    if (auto reason = refusal(workspaceId, change))
+        return rejected(change.is_object() ? change.value("id", json()) : json(), *reason);
     const std::int64_t id = change["id"].get<std::int64_t>();
     if (change["operation"] == "delete") {
         tombstone(workspaceId, id);
@@ -243,44 +250,57 @@ json FakeSyncServer::pullData(FakeBackend::Call& call, std::int64_t workspaceId,
 }
 
 void FakeSyncServer::installRoutes(FakeBackend& backend) {
-    backend.route("GET", "/api/v0/workspaces/([0-9]+)/sync/preflight", [this](FakeBackend&, FakeBackend::Call& c) {
-        std::lock_guard lock(mutex_);
-        const auto role = roleOrAnswer(c, groupId(c, 1));
-        if (role) FakeBackend::sendJson(c.response, 200, FakeBackend::envelope(preflightData(spaces_.at(groupId(c, 1)), *role)));
-    }, true);
+    backend.route(
+        "GET", "/api/v0/workspaces/([0-9]+)/sync/preflight",
+        [this](FakeBackend&, FakeBackend::Call& c) {
+            std::lock_guard lock(mutex_);
+            const auto role = roleOrAnswer(c, groupId(c, 1));
+            if (role)
+                FakeBackend::sendJson(c.response, 200,
+                                      FakeBackend::envelope(preflightData(spaces_.at(groupId(c, 1)), *role)));
+        },
+        true);
 
-    backend.route("GET", "/api/v1/workspaces/([0-9]+)/sync/batch-pull", [this](FakeBackend&, FakeBackend::Call& c) {
-        std::lock_guard lock(mutex_);
-        if (!roleOrAnswer(c, groupId(c, 1))) return;
-        const std::string since = c.request.get_param_value("since");
-        std::int64_t cursor = 0;
-        try {
-            std::size_t used = 0;
-            cursor = std::stoll(since, &used);
-            if (used != since.size() || cursor < 0) throw std::invalid_argument(since);
-        } catch (const std::exception&) {
-            return FakeBackend::sendError(c.response, 400, "since must be a non-negative integer", "VALIDATION_ERROR");
-        }
-        FakeBackend::sendJson(c.response, 200, FakeBackend::envelope(pullData(c, groupId(c, 1), cursor)));
-    }, true);
+    backend.route(
+        "GET", "/api/v1/workspaces/([0-9]+)/sync/batch-pull",
+        [this](FakeBackend&, FakeBackend::Call& c) {
+            std::lock_guard lock(mutex_);
+            if (!roleOrAnswer(c, groupId(c, 1))) return;
+            const std::string since = c.request.get_param_value("since");
+            std::int64_t cursor = 0;
+            try {
+                std::size_t used = 0;
+                cursor = std::stoll(since, &used);
+                if (used != since.size() || cursor < 0) throw std::invalid_argument(since);
+            } catch (const std::exception&) {
+                return FakeBackend::sendError(c.response, 400, "since must be a non-negative integer",
+                                              "VALIDATION_ERROR");
+            }
+            FakeBackend::sendJson(c.response, 200, FakeBackend::envelope(pullData(c, groupId(c, 1), cursor)));
+        },
+        true);
 
-    backend.route("POST", "/api/v1/workspaces/([0-9]+)/sync/batch-push", [this](FakeBackend&, FakeBackend::Call& c) {
-        std::lock_guard lock(mutex_);
-        const std::int64_t workspaceId = groupId(c, 1);
-        const auto role = roleOrAnswer(c, workspaceId);
-        if (!role) return;
-        if (!mayPush(*role)) return FakeBackend::sendError(c.response, 403, "Viewers cannot push changes", "FORBIDDEN");
-        if (!c.body.is_object() || !c.body.contains("changes") || !c.body["changes"].is_array()) {
-            return FakeBackend::sendError(c.response, 400, "changes must be a list", "VALIDATION_ERROR");
-        }
-        if (static_cast<std::int64_t>(c.body["changes"].size()) > maxChangesPerPush) {
-            return FakeBackend::sendError(c.response, 400, "At most 200 changes per push", "VALIDATION_ERROR");
-        }
-        json results = json::array();
-        for (const auto& change : c.body["changes"]) results.push_back(applyChange(workspaceId, change));
-        FakeBackend::sendJson(c.response, 200,
-                              FakeBackend::envelope({{"results", results}, {"server_timestamp", clock_}}));
-    }, true);
+    backend.route(
+        "POST", "/api/v1/workspaces/([0-9]+)/sync/batch-push",
+        [this](FakeBackend&, FakeBackend::Call& c) {
+            std::lock_guard lock(mutex_);
+            const std::int64_t workspaceId = groupId(c, 1);
+            const auto role = roleOrAnswer(c, workspaceId);
+            if (!role) return;
+            if (!mayPush(*role))
+                return FakeBackend::sendError(c.response, 403, "Viewers cannot push changes", "FORBIDDEN");
+            if (!c.body.is_object() || !c.body.contains("changes") || !c.body["changes"].is_array()) {
+                return FakeBackend::sendError(c.response, 400, "changes must be a list", "VALIDATION_ERROR");
+            }
+            if (static_cast<std::int64_t>(c.body["changes"].size()) > maxChangesPerPush) {
+                return FakeBackend::sendError(c.response, 400, "At most 200 changes per push", "VALIDATION_ERROR");
+            }
+            json results = json::array();
+            for (const auto& change : c.body["changes"]) results.push_back(applyChange(workspaceId, change));
+            FakeBackend::sendJson(c.response, 200,
+                                  FakeBackend::envelope({{"results", results}, {"server_timestamp", clock_}}));
+        },
+        true);
 }
 
 }  // namespace tolvo::testkit

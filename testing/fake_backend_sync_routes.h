@@ -39,10 +39,12 @@ public:
     void setMonitoringData(std::int64_t workspaceId, std::optional<std::string> data);
     // The wrapped keys a pull delivers to its caller ("workspace_data"); none when it answers nothing.
     // It sees the request (bearer, "X-Client-Secret-Hash", user): FakeWorkspaceKeys::workspaceDataFor fits.
-    using WorkspaceDataProvider = std::function<std::optional<std::string>(FakeBackend::Call& call, std::int64_t workspaceId)>;
+    using WorkspaceDataProvider =
+        std::function<std::optional<std::string>(FakeBackend::Call& call, std::int64_t workspaceId)>;
     void setWorkspaceDataProvider(WorkspaceDataProvider provider);
     // A verdict of the test's own for a pushed change: a reason rejects it.
-    void setRejectRule(std::function<std::optional<std::string>(std::int64_t workspaceId, const nlohmann::json& change)> rule);
+    void setRejectRule(
+        std::function<std::optional<std::string>(std::int64_t workspaceId, const nlohmann::json& change)> rule);
 
     // Writes as another client would: `record` holds "id" and the entity's fields.
     std::int64_t putEntity(std::int64_t workspaceId, const std::string& entityType, nlohmann::json record);

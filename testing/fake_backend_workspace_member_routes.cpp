@@ -9,7 +9,9 @@ namespace {
 
 using json = nlohmann::json;
 
-std::int64_t groupId(const FakeBackend::Call& call, int group) { return std::stoll(call.match[group].str()); }
+std::int64_t groupId(const FakeBackend::Call& call, int group) {
+    return std::stoll(call.match[group].str());
+}
 
 bool isWorkspaceRole(const json& value) {
     static const std::array<std::string, 4> roles{"owner", "manager", "editor", "viewer"};
@@ -17,8 +19,8 @@ bool isWorkspaceRole(const json& value) {
 }
 
 json memberJson(const FakeWorkspaceMembers::Member& m) {
-    return {{"user_id", m.userId}, {"full_name", m.name}, {"email", m.email}, {"role", m.role},
-            {"joined_at", m.joinedAt}};
+    return {
+        {"user_id", m.userId}, {"full_name", m.name}, {"email", m.email}, {"role", m.role}, {"joined_at", m.joinedAt}};
 }
 
 }  // namespace
@@ -71,62 +73,80 @@ bool FakeWorkspaceMembers::mayManage(FakeBackend::Call& call, std::int64_t works
 }
 
 void FakeWorkspaceMembers::installDetailRoutes(FakeBackend& backend) {
-    backend.route("GET", "/api/v0/workspaces/([0-9]+)", [this](FakeBackend&, FakeBackend::Call& c) {
-        auto record = organizations_.workspaceRecord(groupId(c, 1), *c.userId);
-        if (!record) return FakeBackend::sendError(c.response, 404, "Workspace not found");
-        FakeBackend::sendJson(c.response, 200, FakeBackend::envelope(*record));
-    }, true);
-    backend.route("PATCH", "/api/v0/workspaces/([0-9]+)", [this](FakeBackend&, FakeBackend::Call& c) {
-        if (!c.body.is_object()) return FakeBackend::sendError(c.response, 400, "A JSON object is required");
-        auto updated = organizations_.updateWorkspace(groupId(c, 1), *c.userId, c.body);
-        if (!updated) return FakeBackend::sendError(c.response, 404, "Workspace not found");
-        FakeBackend::sendJson(c.response, 200, FakeBackend::envelope(*updated));
-    }, true);
+    backend.route(
+        "GET", "/api/v0/workspaces/([0-9]+)",
+        [this](FakeBackend&, FakeBackend::Call& c) {
+            auto record = organizations_.workspaceRecord(groupId(c, 1), *c.userId);
+            if (!record) return FakeBackend::sendError(c.response, 404, "Workspace not found");
+            FakeBackend::sendJson(c.response, 200, FakeBackend::envelope(*record));
+        },
+        true);
+    backend.route(
+        "PATCH", "/api/v0/workspaces/([0-9]+)",
+        [this](FakeBackend&, FakeBackend::Call& c) {
+            if (!c.body.is_object()) return FakeBackend::sendError(c.response, 400, "A JSON object is required");
+            auto updated = organizations_.updateWorkspace(groupId(c, 1), *c.userId, c.body);
+            if (!updated) return FakeBackend::sendError(c.response, 404, "Workspace not found");
+            FakeBackend::sendJson(c.response, 200, FakeBackend::envelope(*updated));
+        },
+        true);
 }
 
 void FakeWorkspaceMembers::installMemberRoutes(FakeBackend& backend) {
-    backend.route("GET", "/api/v0/workspaces/([0-9]+)/members", [this](FakeBackend&, FakeBackend::Call& c) {
-        if (!organizations_.workspaceRecord(groupId(c, 1), *c.userId))
-            return FakeBackend::sendError(c.response, 404, "Workspace not found");
-        std::lock_guard lock(mutex_);
-        json list = json::array();
-        for (const auto& m : members_[groupId(c, 1)]) list.push_back(memberJson(m));
-        FakeBackend::sendJson(c.response, 200, FakeBackend::envelope({{"members", list}}));
-    }, true);
-    backend.route("POST", "/api/v0/workspaces/([0-9]+)/members", [this](FakeBackend&, FakeBackend::Call& c) {
-        std::lock_guard lock(mutex_);
-        const std::int64_t ws = groupId(c, 1);
-        if (!mayManage(c, ws)) return;
-        if (!c.body.is_object() || !c.body.contains("user_id") || !c.body["user_id"].is_number_integer() ||
-            !isWorkspaceRole(c.body.value("role", json())))
-            return FakeBackend::sendError(c.response, 400, "user_id and a valid role are required");
-        const std::int64_t userId = c.body["user_id"].get<std::int64_t>();
-        auto known = knownUsers_.find(userId);
-        if (known == knownUsers_.end()) return FakeBackend::sendError(c.response, 404, "User not found");
-        if (findMember(ws, userId)) return FakeBackend::sendError(c.response, 409, "User is already a member");
-        Member m = known->second;
-        m.role = c.body["role"].get<std::string>();
-        members_[ws].push_back(m);
-        FakeBackend::sendJson(c.response, 201, {{"success", true}, {"data", memberJson(m)}});
-    }, true);
-    backend.route("PATCH", "/api/v0/workspaces/([0-9]+)/members/([0-9]+)", [this](FakeBackend&, FakeBackend::Call& c) {
-        std::lock_guard lock(mutex_);
-        if (!mayManage(c, groupId(c, 1))) return;
-        if (!c.body.is_object() || !isWorkspaceRole(c.body.value("role", json())))
-            return FakeBackend::sendError(c.response, 400, "A valid role is required");
-        Member* m = findMember(groupId(c, 1), groupId(c, 2));
-        if (!m) return FakeBackend::sendError(c.response, 404, "Member not found");
-        m->role = c.body["role"].get<std::string>();
-        c.response.status = 204;
-    }, true);
-    backend.route("DELETE", "/api/v0/workspaces/([0-9]+)/members/([0-9]+)", [this](FakeBackend&, FakeBackend::Call& c) {
-        std::lock_guard lock(mutex_);
-        if (!mayManage(c, groupId(c, 1))) return;
-        auto& list = members_[groupId(c, 1)];
-        const auto removed = std::erase_if(list, [&](const Member& m) { return m.userId == groupId(c, 2); });
-        if (removed == 0) return FakeBackend::sendError(c.response, 404, "Member not found");
-        c.response.status = 204;
-    }, true);
+    backend.route(
+        "GET", "/api/v0/workspaces/([0-9]+)/members",
+        [this](FakeBackend&, FakeBackend::Call& c) {
+            if (!organizations_.workspaceRecord(groupId(c, 1), *c.userId))
+                return FakeBackend::sendError(c.response, 404, "Workspace not found");
+            std::lock_guard lock(mutex_);
+            json list = json::array();
+            for (const auto& m : members_[groupId(c, 1)]) list.push_back(memberJson(m));
+            FakeBackend::sendJson(c.response, 200, FakeBackend::envelope({{"members", list}}));
+        },
+        true);
+    backend.route(
+        "POST", "/api/v0/workspaces/([0-9]+)/members",
+        [this](FakeBackend&, FakeBackend::Call& c) {
+            std::lock_guard lock(mutex_);
+            const std::int64_t ws = groupId(c, 1);
+            if (!mayManage(c, ws)) return;
+            if (!c.body.is_object() || !c.body.contains("user_id") || !c.body["user_id"].is_number_integer() ||
+                !isWorkspaceRole(c.body.value("role", json())))
+                return FakeBackend::sendError(c.response, 400, "user_id and a valid role are required");
+            const std::int64_t userId = c.body["user_id"].get<std::int64_t>();
+            auto known = knownUsers_.find(userId);
+            if (known == knownUsers_.end()) return FakeBackend::sendError(c.response, 404, "User not found");
+            if (findMember(ws, userId)) return FakeBackend::sendError(c.response, 409, "User is already a member");
+            Member m = known->second;
+            m.role = c.body["role"].get<std::string>();
+            members_[ws].push_back(m);
+            FakeBackend::sendJson(c.response, 201, {{"success", true}, {"data", memberJson(m)}});
+        },
+        true);
+    backend.route(
+        "PATCH", "/api/v0/workspaces/([0-9]+)/members/([0-9]+)",
+        [this](FakeBackend&, FakeBackend::Call& c) {
+            std::lock_guard lock(mutex_);
+            if (!mayManage(c, groupId(c, 1))) return;
+            if (!c.body.is_object() || !isWorkspaceRole(c.body.value("role", json())))
+                return FakeBackend::sendError(c.response, 400, "A valid role is required");
+            Member* m = findMember(groupId(c, 1), groupId(c, 2));
+            if (!m) return FakeBackend::sendError(c.response, 404, "Member not found");
+            m->role = c.body["role"].get<std::string>();
+            c.response.status = 204;
+        },
+        true);
+    backend.route(
+        "DELETE", "/api/v0/workspaces/([0-9]+)/members/([0-9]+)",
+        [this](FakeBackend&, FakeBackend::Call& c) {
+            std::lock_guard lock(mutex_);
+            if (!mayManage(c, groupId(c, 1))) return;
+            auto& list = members_[groupId(c, 1)];
+            const auto removed = std::erase_if(list, [&](const Member& m) { return m.userId == groupId(c, 2); });
+            if (removed == 0) return FakeBackend::sendError(c.response, 404, "Member not found");
+            c.response.status = 204;
+        },
+        true);
 }
 
 }  // namespace tolvo::testkit

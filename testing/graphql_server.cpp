@@ -7,12 +7,17 @@ namespace {
 
 using J = nlohmann::ordered_json;
 
-J named(const std::string& kind, const std::string& name) { return {{"kind", kind}, {"name", name}, {"ofType", nullptr}}; }
-J wrap(const std::string& kind, J inner) { return {{"kind", kind}, {"name", nullptr}, {"ofType", std::move(inner)}}; }
+J named(const std::string& kind, const std::string& name) {
+    return {{"kind", kind}, {"name", name}, {"ofType", nullptr}};
+}
+J wrap(const std::string& kind, J inner) {
+    return {{"kind", kind}, {"name", nullptr}, {"ofType", std::move(inner)}};
+}
 
 J field(const std::string& name, J type, J args = J::array()) {
-    return {{"name", name}, {"description", nullptr}, {"args", std::move(args)}, {"type", std::move(type)},
-            {"isDeprecated", false}, {"deprecationReason", nullptr}};
+    return {
+        {"name", name},          {"description", nullptr},      {"args", std::move(args)}, {"type", std::move(type)},
+        {"isDeprecated", false}, {"deprecationReason", nullptr}};
 }
 
 J argument(const std::string& name, J type) {
@@ -20,13 +25,15 @@ J argument(const std::string& name, J type) {
 }
 
 J objectType(const std::string& name, J fields) {
-    return {{"kind", "OBJECT"}, {"name", name}, {"description", nullptr}, {"fields", std::move(fields)},
-            {"inputFields", nullptr}, {"interfaces", J::array()}, {"enumValues", nullptr}, {"possibleTypes", nullptr}};
+    return {{"kind", "OBJECT"},       {"name", name},
+            {"description", nullptr}, {"fields", std::move(fields)},
+            {"inputFields", nullptr}, {"interfaces", J::array()},
+            {"enumValues", nullptr},  {"possibleTypes", nullptr}};
 }
 
 J scalar(const std::string& name) {
-    return {{"kind", "SCALAR"}, {"name", name}, {"description", nullptr}, {"fields", nullptr}, {"inputFields", nullptr},
-            {"interfaces", nullptr}, {"enumValues", nullptr}, {"possibleTypes", nullptr}};
+    return {{"kind", "SCALAR"},       {"name", name},          {"description", nullptr}, {"fields", nullptr},
+            {"inputFields", nullptr}, {"interfaces", nullptr}, {"enumValues", nullptr},  {"possibleTypes", nullptr}};
 }
 
 }  // namespace
@@ -34,22 +41,31 @@ J scalar(const std::string& name) {
 std::string GraphQLServer::schemaAnswer() {
     const J user = named("OBJECT", "User");
     const J types = J::array({
-        objectType("Query", J::array({field("me", user), field("user", user, J::array({argument("id", wrap("NON_NULL", named("SCALAR", "ID")))})),
-                                      field("users", wrap("NON_NULL", wrap("LIST", wrap("NON_NULL", user))))})),
-        objectType("Mutation", J::array({field("rename", user, J::array({argument("name", named("SCALAR", "String"))}))})),
-        objectType("User", J::array({field("id", wrap("NON_NULL", named("SCALAR", "ID"))), field("name", named("SCALAR", "String")),
-                                     field("firstName", named("SCALAR", "String")),
-                                     field("friends", wrap("NON_NULL", wrap("LIST", wrap("NON_NULL", user))))})),
+        objectType("Query",
+                   J::array({field("me", user),
+                             field("user", user, J::array({argument("id", wrap("NON_NULL", named("SCALAR", "ID")))})),
+                             field("users", wrap("NON_NULL", wrap("LIST", wrap("NON_NULL", user))))})),
+        objectType("Mutation",
+                   J::array({field("rename", user, J::array({argument("name", named("SCALAR", "String"))}))})),
+        objectType("User",
+                   J::array({field("id", wrap("NON_NULL", named("SCALAR", "ID"))),
+                             field("name", named("SCALAR", "String")), field("firstName", named("SCALAR", "String")),
+                             field("friends", wrap("NON_NULL", wrap("LIST", wrap("NON_NULL", user))))})),
         scalar("ID"),
         scalar("String"),
         objectType("__Schema", J::array()),
     });
     const auto directive = [](const std::string& name) {
-        return J{{"name", name}, {"description", "Directs the executor to " + name}, {"locations", J::array({"FIELD"})},
+        return J{{"name", name},
+                 {"description", "Directs the executor to " + name},
+                 {"locations", J::array({"FIELD"})},
                  {"args", J::array({argument("if", wrap("NON_NULL", named("SCALAR", "Boolean")))})}};
     };
-    const J schema{{"queryType", {{"name", "Query"}}}, {"mutationType", {{"name", "Mutation"}}}, {"subscriptionType", nullptr},
-                   {"types", types}, {"directives", J::array({directive("skip"), directive("include")})}};
+    const J schema{{"queryType", {{"name", "Query"}}},
+                   {"mutationType", {{"name", "Mutation"}}},
+                   {"subscriptionType", nullptr},
+                   {"types", types},
+                   {"directives", J::array({directive("skip"), directive("include")})}};
     return J{{"data", {{"__schema", schema}}}}.dump();
 }
 

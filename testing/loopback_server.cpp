@@ -34,7 +34,9 @@ LoopbackServer::LoopbackServer() {
     });
 }
 
-LoopbackServer::~LoopbackServer() { stop(); }
+LoopbackServer::~LoopbackServer() {
+    stop();
+}
 
 void LoopbackServer::start(const std::string& host) {
     host_ = host;
@@ -51,7 +53,9 @@ void LoopbackServer::stop() {
     }
 }
 
-std::string LoopbackServer::baseUrl() const { return "http://" + host_ + ":" + std::to_string(port_); }
+std::string LoopbackServer::baseUrl() const {
+    return "http://" + host_ + ":" + std::to_string(port_);
+}
 
 std::vector<RecordedRequest> LoopbackServer::requests() const {
     std::lock_guard lock(mutex_);

@@ -15,7 +15,9 @@ extern char** environ;
 namespace tolvo::testkit {
 namespace {
 
-void setNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+void setNonBlocking(int fd) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
 
 }  // namespace
 
@@ -27,8 +29,10 @@ std::vector<std::string> childEnvironment(const std::map<std::string, std::optio
         if (eq != std::string::npos) vars[entry.substr(0, eq)] = entry.substr(eq + 1);
     }
     for (const auto& [key, value] : changes) {
-        if (value) vars[key] = *value;
-        else vars.erase(key);
+        if (value)
+            vars[key] = *value;
+        else
+            vars.erase(key);
     }
     std::vector<std::string> out;
     out.reserve(vars.size());
@@ -82,7 +86,8 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOpti
     bool outOpen = true, errOpen = true;
     char buffer[65536];
     while (outOpen || errOpen) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             result.timedOut = true;
             kill(pid, SIGKILL);
@@ -118,7 +123,8 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOpti
     close(out[0]);
     close(err[0]);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
 }

@@ -1,8 +1,8 @@
 // Entry of Qt-based test programs: one QApplication on the offscreen
 // platform for the whole run, so widgets and event loops work without a display.
+#include <gmock/gmock.h>
 #include <QApplication>
 #include <cstdlib>
-#include <gmock/gmock.h>
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);

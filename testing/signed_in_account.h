@@ -36,8 +36,8 @@ struct SignedInAccount {
     // Fresh tokens for the user and the user's profile row, as a sign-in stores them.
     void signIn() {
         const auto t = backend.issueTokens(user.id);
-        const auto saved =
-            tokenStore->saveTokens(AuthTokenModel::fromApiResponse(t.accessToken, t.refreshToken, 3600, user.id, clock));
+        const auto saved = tokenStore->saveTokens(
+            AuthTokenModel::fromApiResponse(t.accessToken, t.refreshToken, 3600, user.id, clock));
         if (!saved) throw std::runtime_error(saved.error().message);
         profiles.saveProfile(User{user.id, user.email, user.fullName, true, true, user.createdAt, std::nullopt});
     }

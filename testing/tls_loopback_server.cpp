@@ -44,9 +44,9 @@ TestCertificates::TestCertificates() {
 
 TlsLoopbackServer::TlsLoopbackServer(bool requireClientCertificate) : certs_(std::make_unique<TestCertificates>()) {
     const std::string ca = certs_->caCert.string();
-    server_ = std::make_unique<httplib::SSLServer>(certs_->serverCert.string().c_str(),
-                                                   certs_->serverKey.string().c_str(),
-                                                   requireClientCertificate ? ca.c_str() : nullptr);
+    server_ =
+        std::make_unique<httplib::SSLServer>(certs_->serverCert.string().c_str(), certs_->serverKey.string().c_str(),
+                                             requireClientCertificate ? ca.c_str() : nullptr);
     if (!server_->is_valid()) throw std::runtime_error("TLS server could not load its certificate");
     const auto answer = [this](const httplib::Request&, httplib::Response& res) {
         ++requests_;

@@ -67,7 +67,9 @@ config::InputPayload payload(const std::string& mode) {
 
 double rates[3];  // bare, sequential, parallel: requests per second
 
-std::size_t discard(char*, std::size_t size, std::size_t n, void*) { return size * n; }
+std::size_t discard(char*, std::size_t size, std::size_t n, void*) {
+    return size * n;
+}
 
 void BM_BareCurlLoop(benchmark::State& state) {
     for (auto _ : state) {
@@ -100,18 +102,22 @@ void runWith(benchmark::State& state, const std::string& mode, double& rate) {
     state.counters["req/s"] = rate;
 }
 
-void BM_RunnerSequential(benchmark::State& state) { runWith(state, "sequential", rates[1]); }
-void BM_RunnerParallel8(benchmark::State& state) { runWith(state, "parallel", rates[2]); }
+void BM_RunnerSequential(benchmark::State& state) {
+    runWith(state, "sequential", rates[1]);
+}
+void BM_RunnerParallel8(benchmark::State& state) {
+    runWith(state, "parallel", rates[2]);
+}
 
 void BM_Ratios(benchmark::State& state) {
     for (auto _ : state) {
     }
     state.counters["bare/sequential"] = rates[1] > 0 ? rates[0] / rates[1] : 0;
     state.counters["parallel/sequential"] = rates[1] > 0 ? rates[2] / rates[1] : 0;
-    std::printf("bare loop %.0f req/s, sequential %.0f req/s, parallel(8) %.0f req/s; bare/sequential %.2f, "
-                "parallel/sequential %.2f\n",
-                rates[0], rates[1], rates[2], rates[1] > 0 ? rates[0] / rates[1] : 0,
-                rates[1] > 0 ? rates[2] / rates[1] : 0);
+    std::printf(
+        "bare loop %.0f req/s, sequential %.0f req/s, parallel(8) %.0f req/s; bare/sequential %.2f, "
+        "parallel/sequential %.2f\n",
+        rates[0], rates[1], rates[2], rates[1] > 0 ? rates[0] / rates[1] : 0, rates[1] > 0 ? rates[2] / rates[1] : 0);
 }
 
 BENCHMARK(BM_BareCurlLoop)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -20,19 +20,27 @@ std::string generatedCollection() {
         nlohmann::ordered_json items = nlohmann::ordered_json::array();
         for (int r = 0; r < kRequestsPerFolder; ++r) {
             const std::string n = std::to_string(f) + "-" + std::to_string(r);
-            items.push_back({{"name", "Request " + n},
-                             {"event", {{{"listen", "test"}, {"script", {{"exec", {"pm.test('ok', () => {});"}}}}}}},
-                             {"request",
-                              {{"method", r % 2 ? "POST" : "GET"},
-                               {"header", {{{"key", "Accept"}, {"value", "application/json"}}, {{"key", "X-Trace"}, {"value", n}}}},
-                               {"body", {{"mode", "raw"}, {"raw", "{\"id\": \"" + n + "\", \"qty\": 2}"}, {"options", {{"raw", {{"language", "json"}}}}}}},
-                               {"url", {{"raw", "{{baseUrl}}/items/" + n + "?page=1"}, {"host", {"{{baseUrl}}"}}, {"path", {"items", n}},
-                                        {"query", {{{"key", "page"}, {"value", "1"}}}}}}}}});
+            items.push_back(
+                {{"name", "Request " + n},
+                 {"event", {{{"listen", "test"}, {"script", {{"exec", {"pm.test('ok', () => {});"}}}}}}},
+                 {"request",
+                  {{"method", r % 2 ? "POST" : "GET"},
+                   {"header", {{{"key", "Accept"}, {"value", "application/json"}}, {{"key", "X-Trace"}, {"value", n}}}},
+                   {"body",
+                    {{"mode", "raw"},
+                     {"raw", "{\"id\": \"" + n + "\", \"qty\": 2}"},
+                     {"options", {{"raw", {{"language", "json"}}}}}}},
+                   {"url",
+                    {{"raw", "{{baseUrl}}/items/" + n + "?page=1"},
+                     {"host", {"{{baseUrl}}"}},
+                     {"path", {"items", n}},
+                     {"query", {{{"key", "page"}, {"value", "1"}}}}}}}}});
         }
         folders.push_back({{"name", "Folder " + std::to_string(f)}, {"item", items}});
     }
     nlohmann::ordered_json doc = {
-        {"info", {{"name", "Bench"}, {"schema", "https://schema.getpostman.com/json/collection/v2.1.0/collection.json"}}},
+        {"info",
+         {{"name", "Bench"}, {"schema", "https://schema.getpostman.com/json/collection/v2.1.0/collection.json"}}},
         {"variable", {{{"key", "baseUrl"}, {"value", "https://api.example.com"}}}},
         {"item", folders}};
     return doc.dump();

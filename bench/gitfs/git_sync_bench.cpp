@@ -21,22 +21,50 @@ constexpr int kFolders = 100;
 
 std::string workspacePayload() {
     nlohmann::json p = {{"version", "1.0"}, {"workspace", {{"id", 1}, {"name", "Bench"}}}};
-    p["collections"] = {{{"id", 1}, {"name", "Big API"}, {"authType", "none"}, {"authConfigData", ""}, {"prescript", ""},
-                         {"postscript", ""}, {"sortOrder", 0}, {"isHidden", false}, {"isSharedWithAI", false}, {"variables", nlohmann::json::array()}}};
+    p["collections"] = {{{"id", 1},
+                         {"name", "Big API"},
+                         {"authType", "none"},
+                         {"authConfigData", ""},
+                         {"prescript", ""},
+                         {"postscript", ""},
+                         {"sortOrder", 0},
+                         {"isHidden", false},
+                         {"isSharedWithAI", false},
+                         {"variables", nlohmann::json::array()}}};
     p["folders"] = nlohmann::json::array();
     for (int f = 0; f < kFolders; ++f) {
-        p["folders"].push_back({{"id", 1000 + f}, {"name", "Folder " + std::to_string(f)}, {"parentCollectionId", 1}, {"parentFolderId", nullptr},
-                                {"authType", "inherit"}, {"sortOrder", f}, {"variables", nlohmann::json::array()}});
+        p["folders"].push_back({{"id", 1000 + f},
+                                {"name", "Folder " + std::to_string(f)},
+                                {"parentCollectionId", 1},
+                                {"parentFolderId", nullptr},
+                                {"authType", "inherit"},
+                                {"sortOrder", f},
+                                {"variables", nlohmann::json::array()}});
     }
     p["requests"] = nlohmann::json::array();
     for (int r = 0; r < kRequests; ++r) {
-        p["requests"].push_back({{"id", 100000 + r}, {"name", "Request " + std::to_string(r)}, {"method", "POST"},
-                                 {"url", "{{baseUrl}}/items/" + std::to_string(r)}, {"collectionId", nullptr}, {"folderId", 1000 + r % kFolders},
-                                 {"bodyType", "raw"}, {"bodyContentType", "json"},
-                                 {"bodyData", R"({"activeRawContentType":"json","rawJSON":"{\"n\": )" + std::to_string(r) + R"(}"})"},
-                                 {"authType", "inherit"}, {"sortOrder", r}, {"description", "Item request"},
-                                 {"headers", {{{"id", "h"}, {"key", "Accept"}, {"value", "application/json"}, {"isEnabled", true}, {"isSecret", false}, {"order", 0}}}},
-                                 {"parameters", nlohmann::json::array()}, {"variables", nlohmann::json::array()}});
+        p["requests"].push_back(
+            {{"id", 100000 + r},
+             {"name", "Request " + std::to_string(r)},
+             {"method", "POST"},
+             {"url", "{{baseUrl}}/items/" + std::to_string(r)},
+             {"collectionId", nullptr},
+             {"folderId", 1000 + r % kFolders},
+             {"bodyType", "raw"},
+             {"bodyContentType", "json"},
+             {"bodyData", R"({"activeRawContentType":"json","rawJSON":"{\"n\": )" + std::to_string(r) + R"(}"})"},
+             {"authType", "inherit"},
+             {"sortOrder", r},
+             {"description", "Item request"},
+             {"headers",
+              {{{"id", "h"},
+                {"key", "Accept"},
+                {"value", "application/json"},
+                {"isEnabled", true},
+                {"isSecret", false},
+                {"order", 0}}}},
+             {"parameters", nlohmann::json::array()},
+             {"variables", nlohmann::json::array()}});
     }
     p["environments"] = nlohmann::json::array();
     return p.dump();
@@ -73,12 +101,14 @@ void GitExportAndImport(benchmark::State& state) {
             break;
         }
         std::int64_t lines = 0;
-        auto imported = gitfs::RunGitImportIncremental(dir.string(), "", std::nullopt, [&](const convert::ImportedEntity&) { ++lines; });
+        auto imported = gitfs::RunGitImportIncremental(dir.string(), "", std::nullopt,
+                                                       [&](const convert::ImportedEntity&) { ++lines; });
         if (!imported) {
             state.SkipWithError(imported.error().c_str());
             break;
         }
-        files += static_cast<std::int64_t>(exported->hashMap->Files.size()) * 2;  // each file written once and read once
+        files +=
+            static_cast<std::int64_t>(exported->hashMap->Files.size()) * 2;  // each file written once and read once
         benchmark::DoNotOptimize(lines);
     }
     fs::remove_all(dir);

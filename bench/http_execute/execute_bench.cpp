@@ -47,7 +47,9 @@ Server& server() {
 
 double rates[2];  // bare loop, execute: requests per second
 
-std::size_t discard(char*, std::size_t size, std::size_t n, void*) { return size * n; }
+std::size_t discard(char*, std::size_t size, std::size_t n, void*) {
+    return size * n;
+}
 
 void BM_BareCurlLoop(benchmark::State& state) {
     for (auto _ : state) {
@@ -89,8 +91,10 @@ void BM_Ratio(benchmark::State& state) {
     }
     const double ratio = rates[1] > 0 ? rates[0] / rates[1] : 0;
     state.counters["bare/execute"] = ratio;
-    std::printf("bare libcurl loop %.0f req/s, execute %.0f req/s; execute takes %.2f times the bare loop (goal: at most 1.5)\n",
-                rates[0], rates[1], ratio);
+    std::printf(
+        "bare libcurl loop %.0f req/s, execute %.0f req/s; execute takes %.2f times the bare loop (goal: at most "
+        "1.5)\n",
+        rates[0], rates[1], ratio);
 }
 
 BENCHMARK(BM_BareCurlLoop)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -60,7 +60,8 @@ struct TreeDatabase {
                 for (int f = 0; f < kFoldersPerCollection; ++f) {
                     const auto folder = next++;
                     db->nodes().insert(row(folder, "folder", collection, f + 1.0));
-                    for (int r = 0; r < kRequestsPerFolder; ++r) db->nodes().insert(row(next++, "request", folder, r + 1.0));
+                    for (int r = 0; r < kRequestsPerFolder; ++r)
+                        db->nodes().insert(row(next++, "request", folder, r + 1.0));
                 }
             }
         });
@@ -90,7 +91,8 @@ void BM_LoadTreeOf20000Nodes(benchmark::State& state) {
     }
     if (loaded != static_cast<std::size_t>(tree.nodes)) state.SkipWithError("the tree lost nodes");
     state.counters["nodes"] = static_cast<double>(loaded);
-    state.counters["nodes_per_s"] = benchmark::Counter(static_cast<double>(loaded), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["nodes_per_s"] =
+        benchmark::Counter(static_cast<double>(loaded), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_LoadTreeOf20000Nodes)->Unit(benchmark::kMillisecond);
 

@@ -32,7 +32,8 @@ ScriptExecutionContext sampleContext() {
 void BM_FreshEngineWithPrelude(benchmark::State& state) {
     const LumoPrelude prelude = LumoAPIGenerator().generatePostScriptAPI(sampleContext());
     for (auto _ : state) {
-        auto r = runScriptInWorker({"lumo.test('ok', lumo.response.isSuccess);", prelude.text, prelude.contextJson, 5000});
+        auto r =
+            runScriptInWorker({"lumo.test('ok', lumo.response.isSuccess);", prelude.text, prelude.contextJson, 5000});
         benchmark::DoNotOptimize(r);
     }
 }
@@ -70,7 +71,8 @@ void BM_RequestWithScriptsAtThreeLevels(benchmark::State& state) {
     ScriptAwareRequestExecutionService service(
         std::make_shared<ExecuteHierarchicalScriptsUseCase>(std::make_shared<QuickJSScriptEngine>()),
         ScriptContextBuilder{}, BuiltInFunctionsService::instance(),
-        ScriptExecutionFactory::sendThrough(std::make_shared<DioRequestDataSource>(DioRequestDataSource::Collaborators{})));
+        ScriptExecutionFactory::sendThrough(
+            std::make_shared<DioRequestDataSource>(DioRequestDataSource::Collaborators{})));
     ScriptAwareExecuteArgs args;
     args.request.url = "http://127.0.0.1:{{port}}/items";
     args.request.method = "GET";
@@ -79,8 +81,10 @@ void BM_RequestWithScriptsAtThreeLevels(benchmark::State& state) {
     args.folderId = 2;
     args.collectionPreScript = "lumo.setVar('c', lumo.uuid());";
     args.collectionPostScript = "lumo.test('c', lumo.response.status === 200);";
-    args.folderScripts = {{2, "lumo.request.setHeader('X-Folder', lumo.getVar('c'));",
-                           "lumo.test('f', lumo.response.json().items.length === 3);", {}}};
+    args.folderScripts = {{2,
+                           "lumo.request.setHeader('X-Folder', lumo.getVar('c'));",
+                           "lumo.test('f', lumo.response.json().items.length === 3);",
+                           {}}};
     args.requestPreScript = "lumo.request.setBearerToken(lumo.sha256('t'));";
     args.requestPostScript = "lumo.collection.set('last', lumo.response.json().id);";
     args.config.timeout = std::chrono::seconds(5);

@@ -19,7 +19,9 @@ namespace {
 
 using namespace tolvo::cli::convert;
 
-std::string_view bytes(const std::uint8_t* data, std::size_t size) { return {reinterpret_cast<const char*>(data), size}; }
+std::string_view bytes(const std::uint8_t* data, std::size_t size) {
+    return {reinterpret_cast<const char*>(data), size};
+}
 
 void writeEverything(const ParseResult& result) {
     std::ostringstream sink;
@@ -67,11 +69,16 @@ constexpr char kPostman[] = "postman", kOpenAPI[] = "openapi", kInsomnia[] = "in
 
 const std::vector<NamedTarget>& fuzzTargets() {
     static const std::vector<NamedTarget> targets = {
-        {"postman", importerTarget<kPostman>},     {"postman_env", postmanEnvironmentTarget},
-        {"openapi", importerTarget<kOpenAPI>},     {"insomnia", importerTarget<kInsomnia>},
-        {"insomnia_v5", importerTarget<kInsomniaV5>}, {"har", importerTarget<kHAR>},
-        {"curl", importerTarget<kCurl>},           {"tolvo", importerTarget<kTolvo>},
-        {"tolvo_env", tolvoEnvironmentTarget},     {"detect", detectAndAnalyzeTarget},
+        {"postman", importerTarget<kPostman>},
+        {"postman_env", postmanEnvironmentTarget},
+        {"openapi", importerTarget<kOpenAPI>},
+        {"insomnia", importerTarget<kInsomnia>},
+        {"insomnia_v5", importerTarget<kInsomniaV5>},
+        {"har", importerTarget<kHAR>},
+        {"curl", importerTarget<kCurl>},
+        {"tolvo", importerTarget<kTolvo>},
+        {"tolvo_env", tolvoEnvironmentTarget},
+        {"detect", detectAndAnalyzeTarget},
         {"parse_curl", curlCommandTarget},
     };
     return targets;

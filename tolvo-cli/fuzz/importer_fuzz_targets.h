@@ -14,7 +14,8 @@ namespace tolvo::cli::fuzz {
 using FuzzTarget = int (*)(const std::uint8_t* data, std::size_t size);
 
 struct NamedTarget {
-    std::string name;  // the format name: postman, postman_env, openapi, insomnia, insomnia_v5, har, curl, tolvo, tolvo_env, detect, parse_curl
+    std::string name;  // the format name: postman, postman_env, openapi, insomnia, insomnia_v5, har, curl, tolvo,
+                       // tolvo_env, detect, parse_curl
     FuzzTarget run;
 };
 

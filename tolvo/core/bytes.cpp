@@ -5,7 +5,8 @@
 namespace tolvo {
 
 Result<Bytes> base64Decode(const std::string& text) {
-    auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(text), QByteArray::AbortOnBase64DecodingErrors);
+    auto decoded =
+        QByteArray::fromBase64Encoding(QByteArray::fromStdString(text), QByteArray::AbortOnBase64DecodingErrors);
     if (decoded.decodingStatus != QByteArray::Base64DecodingStatus::Ok) return fail("format", "Invalid Base64");
     return Bytes(decoded.decoded.begin(), decoded.decoded.end());
 }

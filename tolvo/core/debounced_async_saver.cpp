@@ -12,7 +12,8 @@ const AppLogger& saverLog() {
 }
 
 void logSaveFailure(const std::string& saver, const std::string& error) {
-    saverLog().warning("Debounced save failed", {.function = "flush", .error = error, .metadata = LogMetadata{{"saver", saver}}});
+    saverLog().warning("Debounced save failed",
+                       {.function = "flush", .error = error, .metadata = LogMetadata{{"saver", saver}}});
 }
 
 }  // namespace

@@ -12,7 +12,8 @@ void postToEventLoop(std::function<void()> task, QObject* context) {
         task();
         return;
     }
-    QMetaObject::invokeMethod(target, [task = std::move(task)] { task(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        target, [task = std::move(task)] { task(); }, Qt::QueuedConnection);
 }
 
 bool onEventLoopThread() {
@@ -49,6 +50,8 @@ bool runEventLoopUntil(const std::function<bool()>& done, int limitMs) {
     return true;
 }
 
-void startOnThreadPool(std::function<void()> task) { QThreadPool::globalInstance()->start(std::move(task)); }
+void startOnThreadPool(std::function<void()> task) {
+    QThreadPool::globalInstance()->start(std::move(task));
+}
 
 }  // namespace tolvo

@@ -33,13 +33,17 @@ Result<DeviceInformation> LinuxPlatformInfo::deviceInformation() const {
     return info;
 }
 
-Result<PackageInfo> LinuxPlatformInfo::packageInfo() const { return buildPackageInfo(); }
+Result<PackageInfo> LinuxPlatformInfo::packageInfo() const {
+    return buildPackageInfo();
+}
 
 LinuxPlatformInfo& LinuxPlatformInfo::shared() {
     static LinuxPlatformInfo info;
     return info;
 }
 
-PackageInfo buildPackageInfo() { return PackageInfo{TOLVO_APP_VERSION, TOLVO_BUILD_NUMBER}; }
+PackageInfo buildPackageInfo() {
+    return PackageInfo{TOLVO_APP_VERSION, TOLVO_BUILD_NUMBER};
+}
 
 }  // namespace tolvo

@@ -9,10 +9,10 @@ namespace tolvo {
 
 // What the platform reports about this machine.
 struct DeviceInformation {
-    std::string deviceId;       // the per-machine identifier; empty when unknown
-    std::string computerName;   // the name the user gave the computer
-    std::string productName;    // the operating system's product name
-    std::string osVersion;      // the version text; on Windows it holds "Build N"
+    std::string deviceId;      // the per-machine identifier; empty when unknown
+    std::string computerName;  // the name the user gave the computer
+    std::string productName;   // the operating system's product name
+    std::string osVersion;     // the version text; on Windows it holds "Build N"
     std::string hostName;
 
     bool operator==(const DeviceInformation&) const = default;

@@ -6,7 +6,9 @@ namespace tolvo {
 
 namespace {
 
-QString toQ(const std::string& s) { return QString::fromStdString(s); }
+QString toQ(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 }  // namespace
 
@@ -73,11 +75,15 @@ std::optional<std::vector<std::string>> SettingsPreferencesStore::getStringList(
 void SettingsPreferencesStore::setString(const std::string& key, const std::string& value) {
     setValue(key, toQ(value));
 }
-void SettingsPreferencesStore::setBool(const std::string& key, bool value) { setValue(key, value); }
+void SettingsPreferencesStore::setBool(const std::string& key, bool value) {
+    setValue(key, value);
+}
 void SettingsPreferencesStore::setInt(const std::string& key, std::int64_t value) {
     setValue(key, static_cast<qlonglong>(value));
 }
-void SettingsPreferencesStore::setDouble(const std::string& key, double value) { setValue(key, value); }
+void SettingsPreferencesStore::setDouble(const std::string& key, double value) {
+    setValue(key, value);
+}
 void SettingsPreferencesStore::setStringList(const std::string& key, const std::vector<std::string>& value) {
     QStringList list;
     for (const auto& s : value) list << toQ(s);

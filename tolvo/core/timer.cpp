@@ -29,8 +29,7 @@ std::unique_ptr<Timer> QtTimerFactory::createTimer(TimerMode mode, std::function
     return std::make_unique<QtTimer>(mode, std::move(onTimeout));
 }
 
-std::unique_ptr<Timer> TimerFactory::startSingleShot(std::chrono::milliseconds delay,
-                                                     std::function<void()> onTimeout) {
+std::unique_ptr<Timer> TimerFactory::startSingleShot(std::chrono::milliseconds delay, std::function<void()> onTimeout) {
     auto timer = createTimer(TimerMode::singleShot, std::move(onTimeout));
     timer->start(delay);
     return timer;

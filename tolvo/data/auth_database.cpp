@@ -47,14 +47,11 @@ void applySchema(db::Connection& c) {
 
 }  // namespace
 
-OrganizationsCompanion OrganizationsCompanion::insert(std::string name, DateTime createdAt, DateTime updatedAt,
-                                                      std::string myRole, Value<std::int64_t> id,
-                                                      Value<std::optional<std::string>> domain, Value<std::string> type,
-                                                      Value<std::optional<std::string>> settings, Value<bool> isActive,
-                                                      Value<bool> isDisabled, Value<std::optional<std::int64_t>> ownerId,
-                                                      Value<std::int64_t> memberCount,
-                                                      Value<std::int64_t> workspaceCount,
-                                                      Value<DateTime> localCachedAt) {
+OrganizationsCompanion OrganizationsCompanion::insert(
+    std::string name, DateTime createdAt, DateTime updatedAt, std::string myRole, Value<std::int64_t> id,
+    Value<std::optional<std::string>> domain, Value<std::string> type, Value<std::optional<std::string>> settings,
+    Value<bool> isActive, Value<bool> isDisabled, Value<std::optional<std::int64_t>> ownerId,
+    Value<std::int64_t> memberCount, Value<std::int64_t> workspaceCount, Value<DateTime> localCachedAt) {
     OrganizationsCompanion c;
     c.id = id;
     c.name = std::move(name);
@@ -201,7 +198,9 @@ DateTime AuthDatabase::now() const {
     return DateTime::fromTimePoint(clock.now());
 }
 
-std::optional<User> AuthDatabase::getCurrentUser() { return users().selectFirst(); }
+std::optional<User> AuthDatabase::getCurrentUser() {
+    return users().selectFirst();
+}
 
 std::optional<ActiveContextData> AuthDatabase::getActiveContext() {
     return activeContext().selectFirst({.where = "id = ?", .params = {std::int64_t{1}}});
@@ -213,7 +212,9 @@ void AuthDatabase::updateActiveContext(const std::string& contextType, std::int6
     activeContext().upsert(ActiveContextCompanion::insert(contextType, userId, orgId, activeWorkspaceId, now()));
 }
 
-std::vector<Organization> AuthDatabase::getAllOrganizations() { return organizations().select({.orderBy = "name ASC"}); }
+std::vector<Organization> AuthDatabase::getAllOrganizations() {
+    return organizations().select({.orderBy = "name ASC"});
+}
 
 std::optional<Organization> AuthDatabase::getOrganizationById(std::int64_t orgId) {
     return organizations().selectFirst({.where = "id = ?", .params = {orgId}});
@@ -229,9 +230,13 @@ void AuthDatabase::upsertOrganizations(const std::vector<OrganizationsCompanion>
     });
 }
 
-void AuthDatabase::deleteOrganizationById(std::int64_t orgId) { organizations().remove("id = ?", {orgId}); }
+void AuthDatabase::deleteOrganizationById(std::int64_t orgId) {
+    organizations().remove("id = ?", {orgId});
+}
 
-void AuthDatabase::deleteAllOrganizations() { organizations().remove(); }
+void AuthDatabase::deleteAllOrganizations() {
+    organizations().remove();
+}
 
 std::vector<OrganizationMember> AuthDatabase::getOrganizationMembers(std::int64_t orgId) {
     return organizationMembers().select({.where = "org_id = ?", .params = {orgId}, .orderBy = "joined_at ASC"});
@@ -277,7 +282,9 @@ std::vector<OrgInvitation> AuthDatabase::getPendingInvitationsForEmail(const std
                                     .orderBy = "created_at DESC"});
 }
 
-void AuthDatabase::upsertInvitation(const OrgInvitationsCompanion& invitation) { orgInvitations().upsert(invitation); }
+void AuthDatabase::upsertInvitation(const OrgInvitationsCompanion& invitation) {
+    orgInvitations().upsert(invitation);
+}
 
 void AuthDatabase::upsertInvitations(const std::vector<OrgInvitationsCompanion>& invitations) {
     db_.transaction([&] {
@@ -293,15 +300,21 @@ void AuthDatabase::markInvitationAsUsed(std::int64_t invitationId) {
     orgInvitations().update(c, "id = ?", {invitationId});
 }
 
-void AuthDatabase::deleteInvitation(std::int64_t invitationId) { orgInvitations().remove("id = ?", {invitationId}); }
+void AuthDatabase::deleteInvitation(std::int64_t invitationId) {
+    orgInvitations().remove("id = ?", {invitationId});
+}
 
-void AuthDatabase::deleteOrganizationInvitations(std::int64_t orgId) { orgInvitations().remove("org_id = ?", {orgId}); }
+void AuthDatabase::deleteOrganizationInvitations(std::int64_t orgId) {
+    orgInvitations().remove("org_id = ?", {orgId});
+}
 
 std::optional<SyncMetadataRecord> AuthDatabase::getSyncMetadata(const std::string& entityType) {
     return syncMetadataTable().selectFirst({.where = "entity_type = ?", .params = {entityType}});
 }
 
-void AuthDatabase::upsertSyncMetadata(const SyncMetadataTableCompanion& metadata) { syncMetadataTable().upsert(metadata); }
+void AuthDatabase::upsertSyncMetadata(const SyncMetadataTableCompanion& metadata) {
+    syncMetadataTable().upsert(metadata);
+}
 
 void AuthDatabase::markSynced(const std::string& entityType) {
     const auto t = now();

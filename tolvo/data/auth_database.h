@@ -18,9 +18,9 @@ namespace tolvo {
 
 struct AuthDatabaseOptions {
     std::function<std::filesystem::path()> directory{};  // default: the application-support directory
-    DatabaseKeyService* keys = nullptr;                // default: the shared key service
-    DatabaseLog* log = nullptr;                         // default: the shared log
-    const Clock* clock = nullptr;                         // "now" of the queries; default: the system clock
+    DatabaseKeyService* keys = nullptr;                  // default: the shared key service
+    DatabaseLog* log = nullptr;                          // default: the shared log
+    const Clock* clock = nullptr;                        // "now" of the queries; default: the system clock
 };
 
 // The account database "tolvo_auth.db": the signed-in user, organizations with their members
@@ -47,15 +47,21 @@ public:
     static std::vector<std::string> allSchemaEntities();
 
     db::BoundTable<db::auth::UsersTable> users() { return db::BoundTable<db::auth::UsersTable>(db_); }
-    db::BoundTable<db::auth::OrganizationsTable> organizations() { return db::BoundTable<db::auth::OrganizationsTable>(db_); }
+    db::BoundTable<db::auth::OrganizationsTable> organizations() {
+        return db::BoundTable<db::auth::OrganizationsTable>(db_);
+    }
     db::BoundTable<db::auth::OrganizationMembersTable> organizationMembers() {
         return db::BoundTable<db::auth::OrganizationMembersTable>(db_);
     }
     db::BoundTable<db::auth::DeviceRegistrationsTable> deviceRegistrations() {
         return db::BoundTable<db::auth::DeviceRegistrationsTable>(db_);
     }
-    db::BoundTable<db::auth::ActiveContextTable> activeContext() { return db::BoundTable<db::auth::ActiveContextTable>(db_); }
-    db::BoundTable<db::auth::OrgInvitationsTable> orgInvitations() { return db::BoundTable<db::auth::OrgInvitationsTable>(db_); }
+    db::BoundTable<db::auth::ActiveContextTable> activeContext() {
+        return db::BoundTable<db::auth::ActiveContextTable>(db_);
+    }
+    db::BoundTable<db::auth::OrgInvitationsTable> orgInvitations() {
+        return db::BoundTable<db::auth::OrgInvitationsTable>(db_);
+    }
     db::BoundTable<db::auth::WorkspaceCollectionSyncStatusTable> workspaceCollectionSyncStatus() {
         return db::BoundTable<db::auth::WorkspaceCollectionSyncStatusTable>(db_);
     }

@@ -13,8 +13,12 @@ public:
 
     explicit BoundTable(Database& db) : db_(&db) {}
 
-    std::int64_t insert(const Companion& c, InsertMode mode = InsertMode::insert) const { return Table::insert(*db_, c, mode); }
-    std::int64_t insertRow(const Row& r, InsertMode mode = InsertMode::insert) const { return Table::insertRow(*db_, r, mode); }
+    std::int64_t insert(const Companion& c, InsertMode mode = InsertMode::insert) const {
+        return Table::insert(*db_, c, mode);
+    }
+    std::int64_t insertRow(const Row& r, InsertMode mode = InsertMode::insert) const {
+        return Table::insertRow(*db_, r, mode);
+    }
     void upsert(const Companion& c) const { Table::upsert(*db_, c); }
     std::int64_t update(const Companion& c, const std::string& where, std::vector<SqlValue> params = {}) const {
         return Table::update(*db_, c, where, std::move(params));

@@ -56,8 +56,8 @@ struct ResetOnExit {
 
 Connection Connection::open(const std::filesystem::path& path) {
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
+    const int rc =
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const std::string message = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close_v2(db);
@@ -69,9 +69,13 @@ Connection Connection::open(const std::filesystem::path& path) {
     return connection;
 }
 
-Connection::Connection(sqlite3* db) : db_(db) { installHooks(); }
+Connection::Connection(sqlite3* db) : db_(db) {
+    installHooks();
+}
 
-Connection::Connection(Connection&& other) noexcept { *this = std::move(other); }
+Connection::Connection(Connection&& other) noexcept {
+    *this = std::move(other);
+}
 
 Connection& Connection::operator=(Connection&& other) noexcept {
     if (this != &other) {
@@ -86,7 +90,9 @@ Connection& Connection::operator=(Connection&& other) noexcept {
     return *this;
 }
 
-Connection::~Connection() { close(); }
+Connection::~Connection() {
+    close();
+}
 
 void Connection::installHooks() {
     sqlite3_update_hook(db_, &onRowChanged, this);
@@ -177,15 +183,21 @@ ResultSet Connection::query(std::string_view sql, std::span<const SqlValue> para
     return result;
 }
 
-std::int64_t Connection::lastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
+std::int64_t Connection::lastInsertRowId() const {
+    return sqlite3_last_insert_rowid(db_);
+}
 
-bool Connection::inTransaction() const { return db_ != nullptr && sqlite3_get_autocommit(db_) == 0; }
+bool Connection::inTransaction() const {
+    return db_ != nullptr && sqlite3_get_autocommit(db_) == 0;
+}
 
 void Connection::traceStatements(std::function<void(std::string_view)> observer) {
     trace_ = std::make_unique<std::function<void(std::string_view)>>(std::move(observer));
     sqlite3_trace_v2(db_, SQLITE_TRACE_STMT, &onTrace, trace_.get());
 }
 
-std::set<std::string> Connection::takeChangedTables() { return std::exchange(changed_, {}); }
+std::set<std::string> Connection::takeChangedTables() {
+    return std::exchange(changed_, {});
+}
 
 }  // namespace tolvo::db

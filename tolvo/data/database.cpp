@@ -25,7 +25,9 @@ Database::Database(Opener opener) : opener_(std::move(opener)) {
     workerId_ = worker_.get_id();
 }
 
-Database::~Database() { close(); }
+Database::~Database() {
+    close();
+}
 
 void Database::close() {
     {

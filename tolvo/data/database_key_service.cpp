@@ -41,7 +41,9 @@ void removeIfExists(const fs::path& path) {
     fs::remove(path, ignored);
 }
 
-fs::path withSuffix(const fs::path& path, std::string_view suffix) { return fs::path(path.string() + std::string(suffix)); }
+fs::path withSuffix(const fs::path& path, std::string_view suffix) {
+    return fs::path(path.string() + std::string(suffix));
+}
 
 // True when `file` opens under `key` and its schema can be read.
 bool opensWithKey(const fs::path& file, std::string_view key) {
@@ -81,8 +83,7 @@ void exportEncryptedCopy(const fs::path& file, const fs::path& temporary, std::s
                          const ConversionStepHook& hook) {
     auto plain = db::Connection::open(file);  // closed on every path when it leaves scope
     const auto version = plain.query("PRAGMA user_version;");
-    const std::int64_t userVersion =
-        version.rows.empty() ? 0 : std::get<std::int64_t>(version.rows.front().front());
+    const std::int64_t userVersion = version.rows.empty() ? 0 : std::get<std::int64_t>(version.rows.front().front());
     if (hook) hook("export");
     // Path and key are bound values: neither can change what the statement does.
     const std::vector<db::SqlValue> attach{temporary.string(), "x'" + std::string(key) + "'"};
@@ -97,8 +98,8 @@ void exportEncryptedCopy(const fs::path& file, const fs::path& temporary, std::s
 std::string hmacSha256Hex(std::string_view key, std::string_view data) {
     std::array<unsigned char, EVP_MAX_MD_SIZE> mac{};
     unsigned int size = 0;
-    if (HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(data.data()),
-             data.size(), mac.data(), &size) == nullptr) {
+    if (HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
+             reinterpret_cast<const unsigned char*>(data.data()), data.size(), mac.data(), &size) == nullptr) {
         throw std::runtime_error("HMAC-SHA256 failed");
     }
     return toHex(mac.data(), size);
@@ -122,7 +123,9 @@ DatabaseKeyService& DatabaseKeyService::instance() {
 DatabaseKeyService::DatabaseKeyService(DeviceReader reader, DatabaseLog& log, std::string derivationSecret)
     : reader_(std::move(reader)), log_(log), secret_(std::move(derivationSecret)) {}
 
-std::string DatabaseKeyService::defaultDerivationSecret() { return TOLVO_DB_KEY_DERIVATION_SECRET; }
+std::string DatabaseKeyService::defaultDerivationSecret() {
+    return TOLVO_DB_KEY_DERIVATION_SECRET;
+}
 
 std::string DatabaseKeyService::deviceId() {
     std::lock_guard lock(mutex_);
@@ -157,7 +160,9 @@ std::string DatabaseKeyService::getOrCreateWorkspaceKey(WorkspaceType type, std:
     return deriveKey(deviceId(), "local", "local");
 }
 
-std::string DatabaseKeyService::getOrCreateAuthKey() { return deriveKey(deviceId(), "auth", ""); }
+std::string DatabaseKeyService::getOrCreateAuthKey() {
+    return deriveKey(deviceId(), "auth", "");
+}
 
 std::string DatabaseKeyService::rawKeyLiteral(std::string_view hexKey) {
     if (!isHexKey(hexKey)) throw std::invalid_argument("a database key is 64 hexadecimal digits");
@@ -165,7 +170,8 @@ std::string DatabaseKeyService::rawKeyLiteral(std::string_view hexKey) {
 }
 
 bool DatabaseKeyService::isUnencryptedSqlite(const fs::path& file, DatabaseLog& log) {
-    static constexpr char header[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+    static constexpr char header[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
+                                        'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
     try {
         std::ifstream in(file, std::ios::binary);
         if (!in) throw std::runtime_error("cannot open " + file.string());

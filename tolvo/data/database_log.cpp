@@ -48,8 +48,12 @@ std::atomic<DatabaseLog*> current{&appLog};
 
 }  // namespace
 
-DatabaseLog& DatabaseLog::shared() { return *current.load(); }
+DatabaseLog& DatabaseLog::shared() {
+    return *current.load();
+}
 
-void DatabaseLog::setShared(DatabaseLog* log) { current.store(log != nullptr ? log : &appLog); }
+void DatabaseLog::setShared(DatabaseLog* log) {
+    current.store(log != nullptr ? log : &appLog);
+}
 
 }  // namespace tolvo

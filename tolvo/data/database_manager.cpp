@@ -37,7 +37,8 @@ std::shared_ptr<AccountDatabase> DatabaseManager::authDb() {
 
 std::shared_ptr<WorkspaceDatabase> DatabaseManager::currentDb() const {
     std::lock_guard lock(mutex_);
-    if (!current_) throw StateError("No active workspace database. Call switchToPersonal() or switchToOrganization() first.");
+    if (!current_)
+        throw StateError("No active workspace database. Call switchToPersonal() or switchToOrganization() first.");
     return current_;
 }
 
@@ -74,9 +75,13 @@ void DatabaseManager::logout() {
     log_.info("logout", "Logout complete");
 }
 
-std::shared_ptr<WorkspaceDatabase> DatabaseManager::personalDb() const { throw StateError(kPersonalNotInitialized); }
+std::shared_ptr<WorkspaceDatabase> DatabaseManager::personalDb() const {
+    throw StateError(kPersonalNotInitialized);
+}
 
-void DatabaseManager::switchToPersonal() { throw StateError(kPersonalNotInitialized); }
+void DatabaseManager::switchToPersonal() {
+    throw StateError(kPersonalNotInitialized);
+}
 
 void DatabaseManager::switchToOrganization(const std::string& orgId) {
     throw StateError("Cannot switch to organization " + orgId + ": " + kPersonalNotInitialized);

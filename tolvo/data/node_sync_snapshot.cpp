@@ -48,8 +48,8 @@ Json serverFormat(const Json* list) {
         item["isEnabled"] = entry.value("active", false) ? 1 : 0;
         item["isSecret"] = 0;
         const auto order = entry.find("order");
-        item["order"] = order != entry.end() && order->is_number() ? order->get<double>()
-                                                                   : static_cast<double>(out.size());
+        item["order"] =
+            order != entry.end() && order->is_number() ? order->get<double>() : static_cast<double>(out.size());
         out.push_back(std::move(item));
     }
     return out;
@@ -86,7 +86,8 @@ void addAuthMembers(Json& snapshot, const db::Node& node, bool withOverride) {
     snapshot["auth_config"] = std::move(config);
     if (withOverride) {
         const Json* overridden = auth ? member(*auth, "is_auth_overridden") : nullptr;
-        snapshot["is_auth_overridden"] = overridden != nullptr && overridden->is_boolean() ? *overridden : Json(nullptr);
+        snapshot["is_auth_overridden"] =
+            overridden != nullptr && overridden->is_boolean() ? *overridden : Json(nullptr);
     }
 }
 
@@ -113,8 +114,8 @@ void addRequestMembers(Json& snapshot, const Json& request, RequestExtras& extra
     snapshot["headers"] = serverFormat(member(request, "headers"));
     if (const Json* body = member(request, "body"); body != nullptr && body->is_object()) {
         const Json* type = member(*body, "type");
-        snapshot["body_type"] = withoutFirst(type != nullptr && !type->is_null() ? type->get<std::string>() : "none",
-                                             "BodyType.");
+        snapshot["body_type"] =
+            withoutFirst(type != nullptr && !type->is_null() ? type->get<std::string>() : "none", "BodyType.");
         const Json* raw = member(*body, "rawContent");
         const Json* content = member(*body, "content");
         snapshot["body_content"] = raw != nullptr && !raw->is_null()           ? *raw

@@ -15,7 +15,9 @@ using Bytes = std::vector<std::uint8_t>;
 // One value as SQLite stores it: NULL, INTEGER, REAL, TEXT or BLOB.
 using SqlValue = std::variant<std::nullptr_t, std::int64_t, double, std::string, Bytes>;
 
-inline bool isNull(const SqlValue& v) { return std::holds_alternative<std::nullptr_t>(v); }
+inline bool isNull(const SqlValue& v) {
+    return std::holds_alternative<std::nullptr_t>(v);
+}
 
 // A point in time with the local-or-UTC flag the rows carry. The database keeps whole seconds
 // since the Unix epoch and hands them back as local times.

@@ -48,7 +48,9 @@ std::string textDefault(std::string_view text) {
     return out + "'";
 }
 
-std::string quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
+std::string quoted(std::string_view name) {
+    return "\"" + std::string(name) + "\"";
+}
 
 std::string invalidDataMessage(const std::string& text, const std::vector<FieldFailure>& failures) {
     std::string message = "Sorry, " + text + " cannot be used for that because: \n";

@@ -84,9 +84,15 @@ struct ValueTraits<Bytes> {
 
 // SQL default literals as the creation statement writes them.
 std::string textDefault(std::string_view text);
-inline std::string intDefault(std::int64_t v) { return std::to_string(v); }
-inline std::string realDefault(double v) { return realText(v); }
-inline std::string boolDefault(bool v) { return v ? "1" : "0"; }
+inline std::string intDefault(std::int64_t v) {
+    return std::to_string(v);
+}
+inline std::string realDefault(double v) {
+    return realText(v);
+}
+inline std::string boolDefault(bool v) {
+    return v ? "1" : "0";
+}
 
 // The extra value check of one column: the failure message, or nullptr when the value passes.
 using ValueCheck = const char* (*)(const SqlValue&);
@@ -291,8 +297,10 @@ struct TableBase {
             static const SqlValue null = nullptr;
             const SqlValue& v = at < 0 ? null : values[static_cast<std::size_t>(at)];
             if (isNull(v)) {
-                if constexpr (!C::nullable) throwRowRead(Derived::name, c.name);
-                else row.*c.row = std::nullopt;
+                if constexpr (!C::nullable)
+                    throwRowRead(Derived::name, c.name);
+                else
+                    row.*c.row = std::nullopt;
             } else {
                 try {
                     row.*c.row = C::Traits::fromSql(v);
@@ -342,7 +350,8 @@ struct TableBase {
                 if (isNull(*value) && !nullable) {
                     failures.push_back({std::string(c.field), kNotNullableMessage});
                 } else if (c.options.check != nullptr && !isNull(*value)) {
-                    if (const char* reason = c.options.check(*value)) failures.push_back({std::string(c.field), reason});
+                    if (const char* reason = c.options.check(*value))
+                        failures.push_back({std::string(c.field), reason});
                 }
             } else if (isInserting && requiredOnInsert(c)) {
                 failures.push_back({std::string(c.field), kRequiredMessage});
@@ -384,7 +393,8 @@ struct TableBase {
         };
         forEachColumn([&](const auto& c) {
             const auto& v = companion.*c.companion;
-            text += (first ? "" : ", ") + std::string(c.field) + ": " + field(v.present(), v.present() ? c.text(v.value()) : "");
+            text += (first ? "" : ", ") + std::string(c.field) + ": " +
+                    field(v.present(), v.present() ? c.text(v.value()) : "");
             first = false;
         });
         if constexpr (requires { companion.rowid; }) {

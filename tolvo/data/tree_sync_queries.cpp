@@ -86,7 +86,8 @@ std::int64_t WorkspaceDatabase::getPendingPushCount(std::int64_t workspaceId) {
 db::WatchSubscription WorkspaceDatabase::watchCount(std::string sql, std::vector<SqlValue> params,
                                                     std::set<std::string> tables,
                                                     std::function<void(std::int64_t)> onCount) {
-    return db_.watch(std::move(sql), std::move(params), std::move(tables), [onCount = std::move(onCount)](const db::ResultSet& result) {
+    return db_.watch(std::move(sql), std::move(params), std::move(tables),
+                     [onCount = std::move(onCount)](const db::ResultSet& result) {
                          onCount(std::get<std::int64_t>(result.rows.front().front()));
                      });
 }
@@ -110,6 +111,8 @@ void WorkspaceDatabase::markNodeAsSynced(std::int64_t nodeId, const std::optiona
     });
 }
 
-void WorkspaceDatabase::hardDeleteNode(std::int64_t nodeId) { nodes().remove("id = ?", {nodeId}); }
+void WorkspaceDatabase::hardDeleteNode(std::int64_t nodeId) {
+    nodes().remove("id = ?", {nodeId});
+}
 
 }  // namespace tolvo

@@ -14,8 +14,8 @@ class Value {
 public:
     Value() = default;
     template <class U>
-        requires std::is_constructible_v<T, U&&> && (!std::is_same_v<std::decay_t<U>, Value>)
-    Value(U&& value) : value_(std::in_place, std::forward<U>(value)) {}  // NOLINT: implicit, as in Value(3)
+    requires std::is_constructible_v<T, U&&> &&(!std::is_same_v<std::decay_t<U>, Value>)Value(U&& value)
+        : value_(std::in_place, std::forward<U>(value)) {}  // NOLINT: implicit, as in Value(3)
 
     static Value absent() { return Value(); }
 

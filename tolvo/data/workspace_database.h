@@ -39,10 +39,10 @@ namespace tolvo {
 
 // How a workspace database finds its directory, key, log and clock; tests point them elsewhere.
 struct WorkspaceDatabaseOptions {
-    std::function<std::filesystem::path()> directory{};  // default: the application-support directory
-    DatabaseKeyService* keys = nullptr;                // default: the shared key service
-    DatabaseLog* log = nullptr;                         // default: the shared log
-    const Clock* clock = nullptr;                         // default: the system clock
+    std::function<std::filesystem::path()> directory{};      // default: the application-support directory
+    DatabaseKeyService* keys = nullptr;                      // default: the shared key service
+    DatabaseLog* log = nullptr;                              // default: the shared log
+    const Clock* clock = nullptr;                            // default: the system clock
     std::function<void(std::string_view)> statementTrace{};  // sees every statement after the key statement
 };
 
@@ -79,7 +79,9 @@ public:
 
     // ---- tables ----
     db::BoundTable<db::WorkspacesTable> workspaces() { return db::BoundTable<db::WorkspacesTable>(db_); }
-    db::BoundTable<db::WorkspaceMembersTable> workspaceMembers() { return db::BoundTable<db::WorkspaceMembersTable>(db_); }
+    db::BoundTable<db::WorkspaceMembersTable> workspaceMembers() {
+        return db::BoundTable<db::WorkspaceMembersTable>(db_);
+    }
     db::BoundTable<db::EnvironmentsTable> environments() { return db::BoundTable<db::EnvironmentsTable>(db_); }
     db::BoundTable<db::WorkspaceActiveEnvironmentTable> workspaceActiveEnvironment() {
         return db::BoundTable<db::WorkspaceActiveEnvironmentTable>(db_);
@@ -152,7 +154,8 @@ public:
     std::optional<db::EncryptionKey> getEncryptionKeyByVersion(std::int64_t workspaceId, std::int64_t keyVersion);
     std::vector<std::int64_t> getAvailableKeyVersions(std::int64_t workspaceId);
     // `keys` in delivery order: (version, 32 key bytes).
-    void storeEncryptionKeyVersions(std::int64_t workspaceId, const std::vector<std::pair<std::int64_t, db::Bytes>>& keys,
+    void storeEncryptionKeyVersions(std::int64_t workspaceId,
+                                    const std::vector<std::pair<std::int64_t, db::Bytes>>& keys,
                                     std::int64_t currentVersion);
     void deleteEncryptionKey(std::int64_t workspaceId);
 

@@ -7,7 +7,9 @@
 
 namespace tolvo {
 
-std::string hashIdentifier(std::string_view text) { return sha256Hex(text).substr(0, 16); }
+std::string hashIdentifier(std::string_view text) {
+    return sha256Hex(text).substr(0, 16);
+}
 
 std::string hashedFileName(WorkspaceType type, std::string_view identifier) {
     switch (type) {

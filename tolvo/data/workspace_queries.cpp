@@ -20,8 +20,8 @@ std::optional<db::EncryptionKey> WorkspaceDatabase::getEncryptionKeyByVersion(st
 
 std::vector<std::int64_t> WorkspaceDatabase::getAvailableKeyVersions(std::int64_t workspaceId) {
     std::vector<std::int64_t> versions;
-    for (const auto& row :
-         encryptionKeys().select({.where = "workspace_id = ?", .params = {workspaceId}, .orderBy = "key_version DESC"})) {
+    for (const auto& row : encryptionKeys().select(
+             {.where = "workspace_id = ?", .params = {workspaceId}, .orderBy = "key_version DESC"})) {
         versions.push_back(row.keyVersion);
     }
     return versions;
@@ -71,11 +71,14 @@ void WorkspaceDatabase::resetWorkspaceContent(std::int64_t workspaceId) {
     });
 }
 
-std::vector<db::Workspace> WorkspaceDatabase::getAllWorkspaces() { return workspaces().select({.orderBy = "name ASC"}); }
+std::vector<db::Workspace> WorkspaceDatabase::getAllWorkspaces() {
+    return workspaces().select({.orderBy = "name ASC"});
+}
 
 std::vector<db::Workspace> WorkspaceDatabase::getWorkspacesByOrgId(std::optional<std::int64_t> orgId) {
     if (!orgId) return workspaces().select({.where = "org_id IS NULL AND deleted_at IS NULL", .orderBy = "name ASC"});
-    return workspaces().select({.where = "org_id = ? AND deleted_at IS NULL", .params = {*orgId}, .orderBy = "name ASC"});
+    return workspaces().select(
+        {.where = "org_id = ? AND deleted_at IS NULL", .params = {*orgId}, .orderBy = "name ASC"});
 }
 
 std::optional<db::Workspace> WorkspaceDatabase::getWorkspace(std::int64_t workspaceId) {

@@ -18,9 +18,8 @@ std::shared_ptr<BackgroundRetryService> BackgroundRetryService::create(
 }
 
 BackgroundRetryService::BackgroundRetryService(LokiConfig config, std::shared_ptr<FileBasedLogQueue> queue,
-                                               std::shared_ptr<LokiClient> client, std::string host,
-                                               const Clock& clock, TimerFactory& timers,
-                                               NetworkChecker::Resolver resolver)
+                                               std::shared_ptr<LokiClient> client, std::string host, const Clock& clock,
+                                               TimerFactory& timers, NetworkChecker::Resolver resolver)
     : config_(std::move(config)),
       queue_(std::move(queue)),
       client_(std::move(client)),
@@ -128,10 +127,9 @@ void BackgroundRetryService::completeCycle(const Cycle& cycle) {
             retry_.recordSuccess();
         }
         const auto remaining = static_cast<long>(cycle.all.size()) - cycle.sent - cycle.discarded;
-        consoleDiagnostic(std::string(kPrefix) + "Cycle complete - sent: " + std::to_string(cycle.sent) +
-                          ", failed: " + std::to_string(cycle.failed) + ", discarded: " +
-                          std::to_string(cycle.discarded) + ", remaining: " + std::to_string(remaining) +
-                          ", status: " + retry_.getStatusDescription());
+        consoleDiagnostic(std::string(kPrefix) + "Cycle complete - sent: " + std::to_string(cycle.sent) + ", failed: " +
+                          std::to_string(cycle.failed) + ", discarded: " + std::to_string(cycle.discarded) +
+                          ", remaining: " + std::to_string(remaining) + ", status: " + retry_.getStatusDescription());
         queue_->cleanup();
         finish();
     } catch (const std::exception& e) {

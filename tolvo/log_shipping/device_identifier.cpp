@@ -10,7 +10,9 @@ namespace {
 
 constexpr const char* kNameSuffix = "-tolvo-log-shipper";
 
-std::string text(const QUuid& uuid) { return uuid.toString(QUuid::WithoutBraces).toLower().toStdString(); }
+std::string text(const QUuid& uuid) {
+    return uuid.toString(QUuid::WithoutBraces).toLower().toStdString();
+}
 
 }  // namespace
 

@@ -23,8 +23,7 @@ struct LogBatch {
 // console diagnostics.
 class FileBasedLogQueue {
 public:
-    FileBasedLogQueue(std::filesystem::path directory, const Clock& clock, int maxFiles = 500,
-                      int retentionDays = 7);
+    FileBasedLogQueue(std::filesystem::path directory, const Clock& clock, int maxFiles = 500, int retentionDays = 7);
 
     // The application's queue directory: <documents>/pending_logs.
     static std::filesystem::path defaultDirectory();

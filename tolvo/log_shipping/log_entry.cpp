@@ -26,7 +26,8 @@ nlohmann::ordered_json LogEntry::toJson() const {
     j["timestamp"] = timestampNs();
     j["labels"] = textMapToJson(labels);
     j["message"] = message;
-    if (structuredMetadata && !structuredMetadata->empty()) j["structured_metadata"] = textMapToJson(*structuredMetadata);
+    if (structuredMetadata && !structuredMetadata->empty())
+        j["structured_metadata"] = textMapToJson(*structuredMetadata);
     return j;
 }
 

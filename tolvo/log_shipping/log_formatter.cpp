@@ -40,10 +40,10 @@ std::vector<std::string> wordsOf(const std::string& name) {
 }
 
 const std::vector<std::string>& secretWords() {
-    static const std::vector<std::string> words = {
-        "token",  "tokens",        "password", "passwords", "passwd", "pwd",     "secret", "secrets",
-        "key",    "keys",          "apikey",   "authorization", "auth",   "cookie", "cookies", "credential",
-        "credentials", "passphrase", "bearer"};
+    static const std::vector<std::string> words = {"token",      "tokens",        "password",   "passwords", "passwd",
+                                                   "pwd",        "secret",        "secrets",    "key",       "keys",
+                                                   "apikey",     "authorization", "auth",       "cookie",    "cookies",
+                                                   "credential", "credentials",   "passphrase", "bearer"};
     return words;
 }
 
@@ -75,12 +75,23 @@ std::string LogSanitizer::escapeValue(const LogMetadata& value) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '"': out += "\\\""; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default: out += c;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                out += c;
         }
     }
     return out;

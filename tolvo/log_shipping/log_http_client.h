@@ -42,8 +42,7 @@ class CurlLogHttpClient : public LogHttpClient {
 public:
     explicit CurlLogHttpClient(long hardTimeoutMs = 60000);
 
-    Future<HttpPostOutcome> post(const std::string& url, const HttpHeaders& headers,
-                                 const std::string& body) override;
+    Future<HttpPostOutcome> post(const std::string& url, const HttpHeaders& headers, const std::string& body) override;
     void close() override { closed_->store(true); }
 
 private:

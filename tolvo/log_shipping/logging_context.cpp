@@ -50,7 +50,9 @@ SystemDescription systemDescription() {
     return *slot;
 }
 
-std::string orNull(const std::optional<std::string>& v) { return v ? *v : "null"; }
+std::string orNull(const std::optional<std::string>& v) {
+    return v ? *v : "null";
+}
 
 }  // namespace
 

@@ -10,10 +10,14 @@ namespace tolvo {
 
 std::string sendOutcomeName(SendOutcome outcome) {
     switch (outcome) {
-        case SendOutcome::success: return "success";
-        case SendOutcome::retryable: return "retryable";
-        case SendOutcome::rateLimited: return "rateLimited";
-        case SendOutcome::nonRetryable: return "nonRetryable";
+        case SendOutcome::success:
+            return "success";
+        case SendOutcome::retryable:
+            return "retryable";
+        case SendOutcome::rateLimited:
+            return "rateLimited";
+        case SendOutcome::nonRetryable:
+            return "nonRetryable";
     }
     return "success";
 }
@@ -92,9 +96,12 @@ SendResult LokiClient::classify(int status, const std::string& body) {
 
 SendResult LokiClient::fromFailure(const HttpFailure& failure) {
     switch (failure.kind) {
-        case HttpFailure::Kind::socket: return SendResult::retry("Socket error: " + failure.message);
-        case HttpFailure::Kind::protocol: return SendResult::retry("HTTP error: " + failure.message);
-        case HttpFailure::Kind::other: break;
+        case HttpFailure::Kind::socket:
+            return SendResult::retry("Socket error: " + failure.message);
+        case HttpFailure::Kind::protocol:
+            return SendResult::retry("HTTP error: " + failure.message);
+        case HttpFailure::Kind::other:
+            break;
     }
     return SendResult::retry(summarize(failure.message));
 }

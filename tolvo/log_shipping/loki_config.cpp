@@ -41,8 +41,12 @@ LokiConfig LokiConfig::copyWithCredentials(std::string url, std::string password
     return c;
 }
 
-std::string LokiConfig::host() const { return hostOfUrl(lokiUrl); }
+std::string LokiConfig::host() const {
+    return hostOfUrl(lokiUrl);
+}
 
-std::string hostOfUrl(const std::string& url) { return QUrl(QString::fromStdString(url)).host().toStdString(); }
+std::string hostOfUrl(const std::string& url) {
+    return QUrl(QString::fromStdString(url)).host().toStdString();
+}
 
 }  // namespace tolvo

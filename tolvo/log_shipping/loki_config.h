@@ -23,8 +23,7 @@ struct LokiConfig {
     int batchSize = 100;
     std::chrono::milliseconds flushInterval = std::chrono::seconds(20);
     int maxLineLength = 5000;  // kept for the configuration's shape; nothing reads it
-    std::vector<std::string> sensitiveHeaders = {"Authorization", "Cookie", "Set-Cookie", "X-API-Key",
-                                                 "X-Auth-Token"};
+    std::vector<std::string> sensitiveHeaders = {"Authorization", "Cookie", "Set-Cookie", "X-API-Key", "X-Auth-Token"};
     int maxQueuedFiles = 500;
     int queueRetentionDays = 7;
     int maxBatchesPerCycle = 5;

@@ -149,8 +149,8 @@ void LokiLogger::log(const std::string& category, const std::string& component, 
     });
 }
 
-LogEntry LokiLogger::buildEntry(const std::string& category, const std::string& component,
-                                const std::string& function, LogLevel level, const std::string& message,
+LogEntry LokiLogger::buildEntry(const std::string& category, const std::string& component, const std::string& function,
+                                LogLevel level, const std::string& message,
                                 const std::optional<LogMetadata>& additionalMetadata) const {
     const LoggingContext& context = LoggingContext::instance();
     LogMetadata metadata = context.toMetadata();
@@ -200,7 +200,8 @@ Future<bool> LokiLogger::handleBatchFlush(std::vector<LogEntry> entries) {
         return client_->sendBatch(*batch).then([batch, saveToDisk](const SendResult& result) {
             const std::string message = result.message.value_or("");
             switch (result.outcome) {
-                case SendOutcome::success: return true;
+                case SendOutcome::success:
+                    return true;
                 case SendOutcome::nonRetryable:
                     consoleDiagnostic("LokiLogger: Batch discarded (non-retryable): " + message);
                     return false;
@@ -219,8 +220,7 @@ Future<bool> LokiLogger::handleBatchFlush(std::vector<LogEntry> entries) {
     }
 }
 
-Future<void> LokiLogger::reconfigure(const std::string& url, const std::string& password,
-                                     const std::string& username) {
+Future<void> LokiLogger::reconfigure(const std::string& url, const std::string& password, const std::string& username) {
     auto logger = current();
     if (!logger || !logger->initialized_) {
         consoleDiagnostic("LokiLogger: Cannot reconfigure - not initialized");

@@ -25,13 +25,13 @@ namespace tolvo {
 
 // What the shipper uses of the outside world; the defaults are the real ones.
 struct ShipperServices {
-    const Clock* clock = nullptr;                   // Clock::system()
-    TimerFactory* timers = nullptr;                 // TimerFactory::system()
-    PreferencesStore* preferences = nullptr;        // the application's settings
-    const PlatformInfo* platform = nullptr;         // LinuxPlatformInfo::shared()
-    std::optional<std::filesystem::path> queueDirectory;  // <documents>/pending_logs
+    const Clock* clock = nullptr;                                    // Clock::system()
+    TimerFactory* timers = nullptr;                                  // TimerFactory::system()
+    PreferencesStore* preferences = nullptr;                         // the application's settings
+    const PlatformInfo* platform = nullptr;                          // LinuxPlatformInfo::shared()
+    std::optional<std::filesystem::path> queueDirectory;             // <documents>/pending_logs
     std::function<std::shared_ptr<LogHttpClient>()> makeHttpClient;  // libcurl
-    NetworkChecker::Resolver resolver;              // getaddrinfo
+    NetworkChecker::Resolver resolver;                               // getaddrinfo
 };
 
 // The log shipper's entry: filters by level, formats and labels each call,
@@ -46,8 +46,7 @@ public:
     static LokiLogger& instance();
     // The process-wide logger (initialised or not), or nullptr. Never throws.
     static std::shared_ptr<LokiLogger> current();
-    static Future<void> reconfigure(const std::string& url, const std::string& password,
-                                    const std::string& username);
+    static Future<void> reconfigure(const std::string& url, const std::string& password, const std::string& username);
     static void resetForTesting();
 
     // One line; never fails for its caller.

@@ -15,8 +15,8 @@ std::chrono::seconds RetryManager::currentInterval() const {
 
 std::string RetryManager::getStatusDescription() const {
     if (failures_ == 0) return "Healthy";
-    return "Degraded: " + std::to_string(failures_) + " consecutive failure(s), cycle interval: " +
-           std::to_string(currentInterval().count() / 60) + "min";
+    return "Degraded: " + std::to_string(failures_) +
+           " consecutive failure(s), cycle interval: " + std::to_string(currentInterval().count() / 60) + "min";
 }
 
 std::string RetryManager::toString() const {

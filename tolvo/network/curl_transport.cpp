@@ -59,7 +59,9 @@ std::string trimmed(std::string text) {
     return text.substr(first, last - first + 1);
 }
 
-bool overLimit(const Exchange& ex, std::int64_t bytes) { return ex.limitBytes > 0 && bytes > ex.limitBytes; }
+bool overLimit(const Exchange& ex, std::int64_t bytes) {
+    return ex.limitBytes > 0 && bytes > ex.limitBytes;
+}
 
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
     auto& ex = *static_cast<Exchange*>(user);
@@ -150,12 +152,15 @@ X509* bundledRoot() {
 }
 
 CURLcode addBundledRoot(CURL*, void* sslContext, void*) {
-    if (X509* root = bundledRoot()) X509_STORE_add_cert(SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext)), root);
+    if (X509* root = bundledRoot())
+        X509_STORE_add_cert(SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext)), root);
     return CURLE_OK;
 }
 
 std::string proxyUrl(const ProxyRoute& proxy) {
-    const char* scheme = proxy.type == ProxyType::https ? "https://" : proxy.type == ProxyType::socks5 ? "socks5h://" : "http://";
+    const char* scheme = proxy.type == ProxyType::https    ? "https://"
+                         : proxy.type == ProxyType::socks5 ? "socks5h://"
+                                                           : "http://";
     return scheme + proxy.host + ":" + std::to_string(proxy.port);
 }
 
@@ -201,7 +206,9 @@ std::string responseTooLargeMessage(double sizeMb, std::int64_t limitMb) {
            " MB)";
 }
 
-bool hasLineBreakOrNul(const std::string& text) { return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos; }
+bool hasLineBreakOrNul(const std::string& text) {
+    return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
+}
 
 struct CurlTransport::SharedPool {
     CURLSH* share = nullptr;
@@ -232,7 +239,9 @@ HttpTransferScope::~HttpTransferScope() {
     if (handle_) curl_easy_cleanup(static_cast<CURL*>(handle_));
 }
 
-HttpTransferScope* HttpTransferScope::current() { return currentScope; }
+HttpTransferScope* HttpTransferScope::current() {
+    return currentScope;
+}
 
 void* HttpTransferScope::handle() {
     if (!handle_) {
@@ -301,26 +310,27 @@ void applyProxy(CURL* easy, const TransferOptions& o, const std::string& url) {
 
 bool isTlsFailure(CURLcode code) {
     return code == CURLE_SSL_CONNECT_ERROR || code == CURLE_SSL_CERTPROBLEM || code == CURLE_SSL_CIPHER ||
-           code == CURLE_SSL_ENGINE_NOTFOUND || code == CURLE_SSL_ENGINE_SETFAILED || code == CURLE_SSL_SHUTDOWN_FAILED ||
-           code == CURLE_SSL_CRL_BADFILE || code == CURLE_SSL_ISSUER_ERROR || code == CURLE_SSL_CLIENTCERT;
+           code == CURLE_SSL_ENGINE_NOTFOUND || code == CURLE_SSL_ENGINE_SETFAILED ||
+           code == CURLE_SSL_SHUTDOWN_FAILED || code == CURLE_SSL_CRL_BADFILE || code == CURLE_SSL_ISSUER_ERROR ||
+           code == CURLE_SSL_CLIENTCERT;
 }
 
 HttpError classify(CURLcode code, const Exchange& ex, const char* detail, const HttpRequest& request) {
     std::string text = *detail ? std::string(detail) : std::string(curl_easy_strerror(code));
     switch (ex.abort) {
-    case AbortReason::cancelled:
-        return transferError(HttpError::Kind::cancelled, "The request was cancelled", "", request);
-    case AbortReason::sendTimeout:
-        return transferError(HttpError::Kind::sendTimeout, "Sending the request timed out", "", request);
-    case AbortReason::receiveTimeout:
-        return transferError(HttpError::Kind::receiveTimeout, "Receiving the response timed out", "", request);
-    case AbortReason::tooLarge:
-        return transferError(HttpError::Kind::unknown,
-                             responseTooLargeMessage(static_cast<double>(ex.abortSize) / 1048576.0,
-                                                     ex.options->maxResponseSizeMB),
-                             "", request);
-    case AbortReason::none:
-        break;
+        case AbortReason::cancelled:
+            return transferError(HttpError::Kind::cancelled, "The request was cancelled", "", request);
+        case AbortReason::sendTimeout:
+            return transferError(HttpError::Kind::sendTimeout, "Sending the request timed out", "", request);
+        case AbortReason::receiveTimeout:
+            return transferError(HttpError::Kind::receiveTimeout, "Receiving the response timed out", "", request);
+        case AbortReason::tooLarge:
+            return transferError(
+                HttpError::Kind::unknown,
+                responseTooLargeMessage(static_cast<double>(ex.abortSize) / 1048576.0, ex.options->maxResponseSizeMB),
+                "", request);
+        case AbortReason::none:
+            break;
     }
     if (code == CURLE_OPERATION_TIMEDOUT)
         return transferError(HttpError::Kind::connectionTimeout, "Connecting timed out", text, request);
@@ -328,8 +338,7 @@ HttpError classify(CURLcode code, const Exchange& ex, const char* detail, const 
         return transferError(HttpError::Kind::badCertificate, "The server's certificate was refused", text, request);
     if (isTlsFailure(code)) return transferError(HttpError::Kind::unknown, "TLS handshake failed", text, request);
     if (code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY ||
-        code == CURLE_SEND_ERROR || code == CURLE_RECV_ERROR || code == CURLE_GOT_NOTHING ||
-        code == CURLE_PARTIAL_FILE)
+        code == CURLE_SEND_ERROR || code == CURLE_RECV_ERROR || code == CURLE_GOT_NOTHING || code == CURLE_PARTIAL_FILE)
         return transferError(HttpError::Kind::connectionError, "Connection failed", text, request);
     return transferError(HttpError::Kind::unknown, text, "", request);
 }

@@ -58,13 +58,14 @@ DioRequestDataSource::DioRequestDataSource(Collaborators c)
     if (!client_) client_ = createRequestClient();
     const auto& list = client_->interceptors();
     if (cookieInterceptor_) {
-        if (std::find(list.begin(), list.end(), cookieInterceptor_) == list.end()) client_->addInterceptor(cookieInterceptor_);
+        if (std::find(list.begin(), list.end(), cookieInterceptor_) == list.end())
+            client_->addInterceptor(cookieInterceptor_);
         cookieInterceptor_->setClient(client_.get());
     }
-    const bool hasRetry = std::any_of(list.begin(), list.end(), [](const auto& i) {
-        return dynamic_cast<RetryInterceptor*>(i.get()) != nullptr;
-    });
-    if (!hasRetry) client_->addInterceptor(std::make_shared<RetryInterceptor>(client_.get(), std::move(c.retrySleeper)));
+    const bool hasRetry = std::any_of(
+        list.begin(), list.end(), [](const auto& i) { return dynamic_cast<RetryInterceptor*>(i.get()) != nullptr; });
+    if (!hasRetry)
+        client_->addInterceptor(std::make_shared<RetryInterceptor>(client_.get(), std::move(c.retrySleeper)));
 }
 
 std::shared_ptr<HttpClient> DioRequestDataSource::createRequestClient() {
@@ -76,9 +77,8 @@ Future<Result<ResponseWithMetrics>> DioRequestDataSource::execute(RequestData re
                                                                   std::optional<RequestSettingsModel> settings,
                                                                   ExecuteContext context) {
     return runInBackground([this, request = std::move(request), cancel = std::move(cancel),
-                            extra = std::move(extraVariables), settings = std::move(settings), context] {
-        return executeBlocking(request, cancel, extra, settings, context);
-    });
+                            extra = std::move(extraVariables), settings = std::move(settings),
+                            context] { return executeBlocking(request, cancel, extra, settings, context); });
 }
 
 EnvironmentVariableResolver DioRequestDataSource::loadEnvResolver(std::optional<std::int64_t> id) const {
@@ -125,14 +125,43 @@ RequestData DioRequestDataSource::resolveEnvironmentVariables(const RequestData&
             out.headers.push_back(std::move(row));
         }
         Auth a = request.auth;
-        for (std::string* field :
-             {&a.username, &a.password, &a.token, &a.apiKey, &a.apiValue, &a.jwtSecret, &a.jwtPayload, &a.jwtHeaderName,
-              &a.jwtPrefix, &a.oauth2ClientId, &a.oauth2ClientSecret, &a.oauth2AuthorizationURL, &a.oauth2TokenURL,
-              &a.oauth2RedirectURI, &a.oauth2Scope, &a.oauth2Username, &a.oauth2Password, &a.oauth2AccessToken,
-              &a.digestUsername, &a.digestPassword, &a.digestRealm, &a.awsSigV4AccessKey, &a.awsSigV4SecretKey,
-              &a.awsSigV4Region, &a.awsSigV4Service, &a.awsSigV4SessionToken, &a.oauth1ConsumerKey,
-              &a.oauth1ConsumerSecret, &a.oauth1Token, &a.oauth1TokenSecret, &a.oauth1Realm, &a.hawkId, &a.hawkKey,
-              &a.hawkExt, &a.ntlmUsername, &a.ntlmPassword, &a.ntlmDomain})
+        for (std::string* field : {&a.username,
+                                   &a.password,
+                                   &a.token,
+                                   &a.apiKey,
+                                   &a.apiValue,
+                                   &a.jwtSecret,
+                                   &a.jwtPayload,
+                                   &a.jwtHeaderName,
+                                   &a.jwtPrefix,
+                                   &a.oauth2ClientId,
+                                   &a.oauth2ClientSecret,
+                                   &a.oauth2AuthorizationURL,
+                                   &a.oauth2TokenURL,
+                                   &a.oauth2RedirectURI,
+                                   &a.oauth2Scope,
+                                   &a.oauth2Username,
+                                   &a.oauth2Password,
+                                   &a.oauth2AccessToken,
+                                   &a.digestUsername,
+                                   &a.digestPassword,
+                                   &a.digestRealm,
+                                   &a.awsSigV4AccessKey,
+                                   &a.awsSigV4SecretKey,
+                                   &a.awsSigV4Region,
+                                   &a.awsSigV4Service,
+                                   &a.awsSigV4SessionToken,
+                                   &a.oauth1ConsumerKey,
+                                   &a.oauth1ConsumerSecret,
+                                   &a.oauth1Token,
+                                   &a.oauth1TokenSecret,
+                                   &a.oauth1Realm,
+                                   &a.hawkId,
+                                   &a.hawkKey,
+                                   &a.hawkExt,
+                                   &a.ntlmUsername,
+                                   &a.ntlmPassword,
+                                   &a.ntlmDomain})
             *field = r(*field);
         a.hawkApp.clear();
         a.hawkDlg.clear();
@@ -248,8 +277,7 @@ Result<ResponseWithMetrics> DioRequestDataSource::send(const RequestData& resolv
         HttpTransferScope scope(std::move(options));
         HttpResult outcome = client_->send(http);
         if (outcome && handshake && outcome->statusCode == 401)
-            outcome = request_auth::answerChallenge(*client_, auth, http, std::move(*outcome),
-                                                    requestUriOf(*url));
+            outcome = request_auth::answerChallenge(*client_, auth, http, std::move(*outcome), requestUriOf(*url));
         if (!outcome) return errorRecordFor(outcome.error(), elapsedMs(started));
         ResponseWithMetrics result;
         result.durationMs = elapsedMs(started);
@@ -293,37 +321,38 @@ ResponseWithMetrics DioRequestDataSource::errorRecordFor(const HttpError& error,
     RequestLogger::shared().logNetworkError(detail, LogError(error.message));
     const auto& kept = error.response;
     switch (error.kind) {
-    case K::connectionTimeout:
-        return createErrorResponse(durationMs, "Connection timeout. Please check your internet connection and try again.",
-                                   408, "Request Timeout", kept);
-    case K::sendTimeout:
-        return createErrorResponse(durationMs, "Request send timeout. The request took too long to send.", 408,
-                                   "Send Timeout", kept);
-    case K::receiveTimeout:
-        return createErrorResponse(durationMs, "Response receive timeout. The server took too long to respond.", 408,
-                                   "Receive Timeout", kept);
-    case K::badCertificate:
-        return createErrorResponse(
-            durationMs,
-            "SSL certificate verification failed. The server's certificate is invalid, expired, or untrusted. Disable "
-            "SSL verification in Request Settings to bypass (not recommended).",
-            495, "SSL Certificate Error", kept);
-    case K::badResponse: {
-        const int status = kept ? kept->statusCode : 500;
-        const std::string text = knownStatusText(status);
-        return createErrorResponse(durationMs,
-                                   "Server responded with error: " + (error.message.empty() ? "Unknown error" : error.message),
-                                   status, text.empty() ? "Server Error" : text, kept);
-    }
-    case K::cancelled:
-        return createErrorResponse(durationMs, "Request was cancelled.", 0, "Cancelled", kept);
-    case K::transport:
-    case K::connectionError:
-        return createErrorResponse(durationMs, "Connection error. Please check your internet connection.", 0,
-                                   "Connection Error", kept);
-    case K::other:
-    case K::unknown:
-        break;
+        case K::connectionTimeout:
+            return createErrorResponse(durationMs,
+                                       "Connection timeout. Please check your internet connection and try again.", 408,
+                                       "Request Timeout", kept);
+        case K::sendTimeout:
+            return createErrorResponse(durationMs, "Request send timeout. The request took too long to send.", 408,
+                                       "Send Timeout", kept);
+        case K::receiveTimeout:
+            return createErrorResponse(durationMs, "Response receive timeout. The server took too long to respond.",
+                                       408, "Receive Timeout", kept);
+        case K::badCertificate:
+            return createErrorResponse(durationMs,
+                                       "SSL certificate verification failed. The server's certificate is invalid, "
+                                       "expired, or untrusted. Disable "
+                                       "SSL verification in Request Settings to bypass (not recommended).",
+                                       495, "SSL Certificate Error", kept);
+        case K::badResponse: {
+            const int status = kept ? kept->statusCode : 500;
+            const std::string text = knownStatusText(status);
+            return createErrorResponse(
+                durationMs, "Server responded with error: " + (error.message.empty() ? "Unknown error" : error.message),
+                status, text.empty() ? "Server Error" : text, kept);
+        }
+        case K::cancelled:
+            return createErrorResponse(durationMs, "Request was cancelled.", 0, "Cancelled", kept);
+        case K::transport:
+        case K::connectionError:
+            return createErrorResponse(durationMs, "Connection error. Please check your internet connection.", 0,
+                                       "Connection Error", kept);
+        case K::other:
+        case K::unknown:
+            break;
     }
     const std::string probe = !error.underlying.empty() ? error.underlying : error.message;
     if (isSslRelatedError(probe))
@@ -331,7 +360,9 @@ ResponseWithMetrics DioRequestDataSource::errorRecordFor(const HttpError& error,
                                    "SSL/TLS handshake failed. " + describeSslError(error.underlying) +
                                        " Disable SSL verification in Request Settings to bypass (not recommended).",
                                    495, "SSL/TLS Error", kept);
-    const std::string why = !error.message.empty() ? error.message : !error.underlying.empty() ? error.underlying : "Unknown error";
+    const std::string why = !error.message.empty()      ? error.message
+                            : !error.underlying.empty() ? error.underlying
+                                                        : "Unknown error";
     return createErrorResponse(durationMs, "An unexpected error occurred: " + why, 500, "Unknown Error", kept);
 }
 
@@ -347,7 +378,8 @@ std::string DioRequestDataSource::describeSslError(const std::string& text) {
     auto has = [&](const char* w) { return t.find(w) != std::string::npos; };
     if (has("expired") || has("0x800b0101")) return "The server's certificate has expired.";
     if (has("hostname") || has("0x800b010f")) return "The certificate hostname does not match.";
-    if (has("self") || has("0x800b0109") || has("unknown ca")) return "The certificate is self-signed or from an unknown CA.";
+    if (has("self") || has("0x800b0109") || has("unknown ca"))
+        return "The certificate is self-signed or from an unknown CA.";
     if (has("revoked") || has("0x800b010c")) return "The certificate has been revoked.";
     return "";
 }

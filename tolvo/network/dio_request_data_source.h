@@ -34,11 +34,11 @@ struct ExecuteContext {
 class DioRequestDataSource {
 public:
     struct Collaborators {
-        std::shared_ptr<HttpClient> client{};                     // the shared request client
-        std::shared_ptr<CookieInterceptor> cookieInterceptor{};   // may be null: no cookie jar
+        std::shared_ptr<HttpClient> client{};                       // the shared request client
+        std::shared_ptr<CookieInterceptor> cookieInterceptor{};     // may be null: no cookie jar
         std::shared_ptr<EnvironmentVariableSource> environments{};  // may be null: no environments
-        std::shared_ptr<OAuth2TokenRefresher> tokenRefresher{};   // may be null: tokens are sent as stored
-        RetryInterceptor::Sleeper retrySleeper{};               // waits between retries
+        std::shared_ptr<OAuth2TokenRefresher> tokenRefresher{};     // may be null: tokens are sent as stored
+        RetryInterceptor::Sleeper retrySleeper{};                   // waits between retries
     };
 
     explicit DioRequestDataSource(Collaborators collaborators);
@@ -47,8 +47,10 @@ public:
     static std::shared_ptr<HttpClient> createRequestClient();
 
     // Runs on the thread pool; the future resolves with the outcome.
-    Future<Result<ResponseWithMetrics>> execute(RequestData request, CancelTokenPtr cancel, ExtraVariables extraVariables,
-                                                std::optional<RequestSettingsModel> settings, ExecuteContext context = {});
+    Future<Result<ResponseWithMetrics>> execute(RequestData request, CancelTokenPtr cancel,
+                                                ExtraVariables extraVariables,
+                                                std::optional<RequestSettingsModel> settings,
+                                                ExecuteContext context = {});
     // The same, on the calling thread (never the UI thread).
     Result<ResponseWithMetrics> executeBlocking(const RequestData& request, const CancelTokenPtr& cancel,
                                                 const ExtraVariables& extraVariables,
@@ -56,7 +58,8 @@ public:
                                                 const ExecuteContext& context = {});
 
     EnvironmentVariableResolver loadEnvResolver(std::optional<std::int64_t> activeEnvironmentId) const;
-    static RequestData resolveEnvironmentVariables(const RequestData& request, const EnvironmentVariableResolver& resolver,
+    static RequestData resolveEnvironmentVariables(const RequestData& request,
+                                                   const EnvironmentVariableResolver& resolver,
                                                    const ExtraVariables& extra);
     static HeaderConfiguration resolveSettingsHeaders(const HeaderConfiguration& section,
                                                       const EnvironmentVariableResolver& resolver,
@@ -76,7 +79,8 @@ public:
 private:
     Result<ResponseWithMetrics> send(const RequestData& resolved, const CancelTokenPtr& cancel,
                                      const ExtraVariables& extra, const EnvironmentVariableResolver& resolver,
-                                     const std::optional<RequestSettingsModel>& settings, const ExecuteContext& context);
+                                     const std::optional<RequestSettingsModel>& settings,
+                                     const ExecuteContext& context);
 
     std::shared_ptr<HttpClient> client_;
     std::shared_ptr<CookieInterceptor> cookieInterceptor_;

@@ -85,8 +85,13 @@ TransferOptions DioSettingsConfigurator::transferOptions(const RequestSettingsMo
     }
     const auto& proxy = settings.proxyConfiguration;
     if (proxy.enabled && proxy.type != ProxyType::system) {
-        ProxyRoute route{proxy.type, proxy.host, proxy.port, proxy.authentication.enabled,
-                         proxy.authentication.username, proxy.authentication.password, proxy.bypassList};
+        ProxyRoute route{proxy.type,
+                         proxy.host,
+                         proxy.port,
+                         proxy.authentication.enabled,
+                         proxy.authentication.username,
+                         proxy.authentication.password,
+                         proxy.bypassList};
         o.proxy = std::move(route);
     }
     if (settings.retryConfiguration.enabled) o.retry = settings.retryConfiguration;
@@ -98,15 +103,15 @@ TransferOptions DioSettingsConfigurator::transferOptions(const RequestSettingsMo
 HttpHeaders DioSettingsConfigurator::baseHeaders(const RequestSettingsModel& settings) const {
     HttpHeaders headers;
     switch (settings.performanceConfiguration.cachePolicy) {
-    case CachePolicy::defaultPolicy:
-        break;
-    case CachePolicy::noCache:
-        headers.set("Cache-Control", "no-cache, no-store, must-revalidate");
-        headers.set("Pragma", "no-cache");
-        break;
-    case CachePolicy::onlyCache:
-        headers.set("Cache-Control", "only-if-cached");
-        break;
+        case CachePolicy::defaultPolicy:
+            break;
+        case CachePolicy::noCache:
+            headers.set("Cache-Control", "no-cache, no-store, must-revalidate");
+            headers.set("Pragma", "no-cache");
+            break;
+        case CachePolicy::onlyCache:
+            headers.set("Cache-Control", "only-if-cached");
+            break;
     }
     return headers;
 }
@@ -136,19 +141,19 @@ std::int64_t DioSettingsConfigurator::calculateRetryDelay(std::int64_t attempt, 
                                                           BackoffStrategy strategy) {
     const std::int64_t n = std::max<std::int64_t>(0, attempt);
     switch (strategy) {
-    case BackoffStrategy::linear:
-        return cappedProduct(interval, n >= kMaxDelay ? kMaxDelay : n + 1);
-    case BackoffStrategy::exponential:
-        return cappedProduct(interval, n >= 40 ? kMaxDelay + 1 : std::int64_t{1} << n);
-    case BackoffStrategy::fibonacci: {
-        std::int64_t a = 1, b = 1;  // F(1), F(2)
-        for (std::int64_t i = 1; i < n + 1 && a <= kMaxDelay; ++i) {
-            const std::int64_t next = a + b;
-            a = b;
-            b = next;
+        case BackoffStrategy::linear:
+            return cappedProduct(interval, n >= kMaxDelay ? kMaxDelay : n + 1);
+        case BackoffStrategy::exponential:
+            return cappedProduct(interval, n >= 40 ? kMaxDelay + 1 : std::int64_t{1} << n);
+        case BackoffStrategy::fibonacci: {
+            std::int64_t a = 1, b = 1;  // F(1), F(2)
+            for (std::int64_t i = 1; i < n + 1 && a <= kMaxDelay; ++i) {
+                const std::int64_t next = a + b;
+                a = b;
+                b = next;
+            }
+            return cappedProduct(interval, a);
         }
-        return cappedProduct(interval, a);
-    }
     }
     return 0;
 }
@@ -156,14 +161,14 @@ std::int64_t DioSettingsConfigurator::calculateRetryDelay(std::int64_t attempt, 
 std::string DioSettingsConfigurator::buildProxyUrl(const ProxyConfiguration& proxy) {
     const std::string address = proxy.host + ":" + std::to_string(proxy.port);
     switch (proxy.type) {
-    case ProxyType::http:
-        return "PROXY " + address;
-    case ProxyType::https:
-        return "HTTPS " + address;
-    case ProxyType::socks5:
-        return "SOCKS5 " + address;
-    case ProxyType::system:
-        return "DIRECT";
+        case ProxyType::http:
+            return "PROXY " + address;
+        case ProxyType::https:
+            return "HTTPS " + address;
+        case ProxyType::socks5:
+            return "SOCKS5 " + address;
+        case ProxyType::system:
+            return "DIRECT";
     }
     return "DIRECT";
 }

@@ -125,16 +125,24 @@ struct HttpError {
 // "connectionError" or "unknown".
 inline const char* httpErrorKindName(HttpError::Kind kind) {
     switch (kind) {
-    case HttpError::Kind::transport:
-    case HttpError::Kind::connectionError: return "connectionError";
-    case HttpError::Kind::badResponse: return "badResponse";
-    case HttpError::Kind::cancelled: return "cancel";
-    case HttpError::Kind::connectionTimeout: return "connectionTimeout";
-    case HttpError::Kind::sendTimeout: return "sendTimeout";
-    case HttpError::Kind::receiveTimeout: return "receiveTimeout";
-    case HttpError::Kind::badCertificate: return "badCertificate";
-    case HttpError::Kind::other:
-    case HttpError::Kind::unknown: return "unknown";
+        case HttpError::Kind::transport:
+        case HttpError::Kind::connectionError:
+            return "connectionError";
+        case HttpError::Kind::badResponse:
+            return "badResponse";
+        case HttpError::Kind::cancelled:
+            return "cancel";
+        case HttpError::Kind::connectionTimeout:
+            return "connectionTimeout";
+        case HttpError::Kind::sendTimeout:
+            return "sendTimeout";
+        case HttpError::Kind::receiveTimeout:
+            return "receiveTimeout";
+        case HttpError::Kind::badCertificate:
+            return "badCertificate";
+        case HttpError::Kind::other:
+        case HttpError::Kind::unknown:
+            return "unknown";
     }
     return "unknown";
 }

@@ -14,12 +14,23 @@ std::string htmlEscape(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -47,7 +58,9 @@ std::optional<std::string> param(const httplib::Request& req, const char* name) 
     return req.get_param_value(name);
 }
 
-std::string base64UrlRandom(std::size_t bytes) { return auth_crypto::base64Url(auth_crypto::randomBytes(bytes)); }
+std::string base64UrlRandom(std::size_t bytes) {
+    return auth_crypto::base64Url(auth_crypto::randomBytes(bytes));
+}
 
 std::optional<std::string> nonEmpty(const std::optional<std::string>& s) {
     return s && !s->empty() ? s : std::nullopt;
@@ -57,20 +70,28 @@ std::optional<std::string> nonEmpty(const std::optional<std::string>& s) {
 
 std::string_view oauth2GrantText(OAuth2GrantType type) {
     switch (type) {
-    case OAuth2GrantType::clientCredentials: return "client_credentials";
-    case OAuth2GrantType::authorizationCode: return "authorization_code";
-    case OAuth2GrantType::pkce: return "pkce";
-    case OAuth2GrantType::password: return "password";
+        case OAuth2GrantType::clientCredentials:
+            return "client_credentials";
+        case OAuth2GrantType::authorizationCode:
+            return "authorization_code";
+        case OAuth2GrantType::pkce:
+            return "pkce";
+        case OAuth2GrantType::password:
+            return "password";
     }
     return "client_credentials";
 }
 
 std::string_view oauth2GrantLabel(OAuth2GrantType type) {
     switch (type) {
-    case OAuth2GrantType::clientCredentials: return "Client Credentials";
-    case OAuth2GrantType::authorizationCode: return "Authorization Code";
-    case OAuth2GrantType::pkce: return "Authorization Code (PKCE)";
-    case OAuth2GrantType::password: return "Password";
+        case OAuth2GrantType::clientCredentials:
+            return "Client Credentials";
+        case OAuth2GrantType::authorizationCode:
+            return "Authorization Code";
+        case OAuth2GrantType::pkce:
+            return "Authorization Code (PKCE)";
+        case OAuth2GrantType::password:
+            return "Password";
     }
     return "Client Credentials";
 }
@@ -106,7 +127,9 @@ std::string OAuthCallbackResult::toString() const {
 
 OAuth2CallbackServer::OAuth2CallbackServer() = default;
 
-OAuth2CallbackServer::~OAuth2CallbackServer() { stop(); }
+OAuth2CallbackServer::~OAuth2CallbackServer() {
+    stop();
+}
 
 std::optional<int> OAuth2CallbackServer::extractPort(const std::string& redirectUri) {
     CURLU* u = curl_url();
@@ -145,7 +168,8 @@ int OAuth2CallbackServer::start(int port) {
     const auto handler = [this](const httplib::Request& req, httplib::Response& res) { handleRequest(req, res); };
     server_->Get(".*", handler);
     server_->Post(".*", handler);
-    const int bound = port == 0 ? server_->bind_to_any_port("127.0.0.1") : (server_->bind_to_port("127.0.0.1", port) ? port : -1);
+    const int bound =
+        port == 0 ? server_->bind_to_any_port("127.0.0.1") : (server_->bind_to_port("127.0.0.1", port) ? port : -1);
     if (bound <= 0) {
         server_.reset();
         throw OAuth2CallbackServerException("Failed to start callback server on port " + std::to_string(port) +
@@ -203,7 +227,8 @@ void OAuth2CallbackServer::handleRequest(const httplib::Request& req, httplib::R
             expected = expectedState_;
         }
         if (expected && result.state != expected) {
-            send(res, 400, page(true, "The state parameter does not match. This may be a CSRF attack.", "State Mismatch"));
+            send(res, 400,
+                 page(true, "The state parameter does not match. This may be a CSRF attack.", "State Mismatch"));
             return;
         }
         if (result.isError() || result.isCancelled()) {
@@ -233,7 +258,9 @@ OAuth2AuthorizationService::OAuth2AuthorizationService(std::shared_ptr<OAuth2Tok
       bringAppToForeground_(std::move(bringAppToForeground)),
       callbackTimeout_(callbackTimeout) {}
 
-std::string OAuth2AuthorizationService::generateState() { return base64UrlRandom(32); }
+std::string OAuth2AuthorizationService::generateState() {
+    return base64UrlRandom(32);
+}
 
 std::string OAuth2AuthorizationService::buildEffectiveRedirectUri(const std::string& redirectUri, int port) {
     if (auto replaced = withPort(redirectUri, port)) return *replaced;
@@ -276,12 +303,9 @@ void OAuth2AuthorizationService::foreground() const {
     }
 }
 
-OAuth2TokenResponse OAuth2AuthorizationService::authorize(const std::string& authorizationUrl,
-                                                          const std::string& clientId,
-                                                          const std::optional<std::string>& clientSecret,
-                                                          const std::string& redirectUri,
-                                                          const std::optional<std::string>& scope,
-                                                          const std::string& tokenUrl, bool pkce) {
+OAuth2TokenResponse OAuth2AuthorizationService::authorize(
+    const std::string& authorizationUrl, const std::string& clientId, const std::optional<std::string>& clientSecret,
+    const std::string& redirectUri, const std::optional<std::string>& scope, const std::string& tokenUrl, bool pkce) {
     const int wanted = OAuth2CallbackServer::extractPort(redirectUri).value_or(8080);
     auto server = std::make_shared<OAuth2CallbackServer>();
     {
@@ -320,9 +344,10 @@ OAuth2TokenResponse OAuth2AuthorizationService::authorize(const std::string& aut
             throw OAuth2AuthorizationException(
                 result.errorDescription.value_or(result.error.value_or("Authorization failed — no code received")));
         const OAuth2TokenResponse tokens =
-            pair ? tokens_->exchangePKCECode(clientId, *result.code, pair->codeVerifier, effectiveRedirect, nonEmpty(scope), tokenUrl)
-                 : tokens_->exchangeAuthorizationCode(clientId, clientSecret.value_or(""), *result.code, effectiveRedirect,
-                                                      nonEmpty(scope), tokenUrl);
+            pair ? tokens_->exchangePKCECode(clientId, *result.code, pair->codeVerifier, effectiveRedirect,
+                                             nonEmpty(scope), tokenUrl)
+                 : tokens_->exchangeAuthorizationCode(clientId, clientSecret.value_or(""), *result.code,
+                                                      effectiveRedirect, nonEmpty(scope), tokenUrl);
         foreground();
         forget(server);
         return tokens;

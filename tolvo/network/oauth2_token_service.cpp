@@ -38,7 +38,9 @@ std::optional<Json> answerFields(const std::string& body) {
     return fields;
 }
 
-std::optional<std::string> absentWhenEmpty(const std::string& s) { return s.empty() ? std::nullopt : std::optional(s); }
+std::optional<std::string> absentWhenEmpty(const std::string& s) {
+    return s.empty() ? std::nullopt : std::optional(s);
+}
 
 struct PendingRefreshes {
     std::mutex mu;
@@ -61,7 +63,8 @@ OAuth2TokenResponse OAuth2TokenResponse::failure(std::string code, std::string d
 
 std::string OAuth2TokenResponse::toString() const {
     if (!success)
-        return "OAuth2TokenResponse(error: " + error.value_or("null") + ", description: " + errorDescription.value_or("null") + ")";
+        return "OAuth2TokenResponse(error: " + error.value_or("null") +
+               ", description: " + errorDescription.value_or("null") + ")";
     return "OAuth2TokenResponse(success, tokenType: " + tokenType.value_or("null") +
            ", expiresIn: " + (expiresIn ? std::to_string(*expiresIn) : "null") +
            ", hasRefreshToken: " + (refreshToken ? "true" : "false") + ")";
@@ -95,23 +98,28 @@ OAuth2TokenResponse OAuth2TokenService::refreshToken(const std::string& clientId
     return executeTokenRequest(tokenUrl, form);
 }
 
-OAuth2TokenResponse OAuth2TokenService::exchangeAuthorizationCode(const std::string& clientId,
-                                                                  const std::string& clientSecret,
-                                                                  const std::string& code, const std::string& redirectUri,
-                                                                  const std::optional<std::string>& scope,
-                                                                  const std::string& tokenUrl) const {
-    Form form{{"grant_type", "authorization_code"}, {"code", code}, {"redirect_uri", redirectUri},
-              {"client_id", clientId}, {"client_secret", clientSecret}};
+OAuth2TokenResponse OAuth2TokenService::exchangeAuthorizationCode(
+    const std::string& clientId, const std::string& clientSecret, const std::string& code,
+    const std::string& redirectUri, const std::optional<std::string>& scope, const std::string& tokenUrl) const {
+    Form form{{"grant_type", "authorization_code"},
+              {"code", code},
+              {"redirect_uri", redirectUri},
+              {"client_id", clientId},
+              {"client_secret", clientSecret}};
     if (scope && !scope->empty()) form.emplace_back("scope", *scope);
     return executeTokenRequest(tokenUrl, form);
 }
 
 OAuth2TokenResponse OAuth2TokenService::exchangePKCECode(const std::string& clientId, const std::string& code,
-                                                         const std::string& codeVerifier, const std::string& redirectUri,
+                                                         const std::string& codeVerifier,
+                                                         const std::string& redirectUri,
                                                          const std::optional<std::string>& scope,
                                                          const std::string& tokenUrl) const {
-    Form form{{"grant_type", "authorization_code"}, {"code", code}, {"redirect_uri", redirectUri},
-              {"client_id", clientId}, {"code_verifier", codeVerifier}};
+    Form form{{"grant_type", "authorization_code"},
+              {"code", code},
+              {"redirect_uri", redirectUri},
+              {"client_id", clientId},
+              {"code_verifier", codeVerifier}};
     if (scope && !scope->empty()) form.emplace_back("scope", *scope);
     return executeTokenRequest(tokenUrl, form);
 }
@@ -122,11 +130,12 @@ OAuth2TokenResponse OAuth2TokenService::executeTokenRequest(const std::string& t
     const std::string scheme = schemeEnd == std::string::npos ? "" : lower(tokenUrl.substr(0, schemeEnd));
     const auto parsed = parseRequestUrl(tokenUrl);
     if ((scheme != "http" && scheme != "https") || !parsed || tokenUrl.size() <= schemeEnd + 3)
-        return OAuth2TokenResponse::failure("invalid_request",
-                                            std::string("Invalid Token URL. Must start with https:// or http:// (e.g., ") +
-                                                kExampleTokenUrl + ").");
+        return OAuth2TokenResponse::failure(
+            "invalid_request",
+            std::string("Invalid Token URL. Must start with https:// or http:// (e.g., ") + kExampleTokenUrl + ").");
     if (scheme == "http")
-        logger_.warning("Token URL uses plain http; credentials travel unencrypted", {.function = "_executeTokenRequest"});
+        logger_.warning("Token URL uses plain http; credentials travel unencrypted",
+                        {.function = "_executeTokenRequest"});
     try {
         HttpRequest request;
         request.method = "POST";
@@ -146,12 +155,15 @@ OAuth2TokenResponse OAuth2TokenService::executeTokenRequest(const std::string& t
             using K = HttpError::Kind;
             const auto& e = outcome.error();
             if (e.kind == K::connectionTimeout)
-                return OAuth2TokenResponse::failure("network_error", "Connection timed out. Check the Token URL and try again.");
+                return OAuth2TokenResponse::failure("network_error",
+                                                    "Connection timed out. Check the Token URL and try again.");
             if (e.kind == K::receiveTimeout)
-                return OAuth2TokenResponse::failure("network_error", "Token server did not respond in time. Please try again.");
+                return OAuth2TokenResponse::failure("network_error",
+                                                    "Token server did not respond in time. Please try again.");
             if (e.kind == K::connectionError || e.kind == K::transport)
                 return OAuth2TokenResponse::failure(
-                    "network_error", "Could not connect to token server. Check the Token URL and your network connection.");
+                    "network_error",
+                    "Could not connect to token server. Check the Token URL and your network connection.");
             return OAuth2TokenResponse::failure("network_error",
                                                 e.message.empty() ? "Could not reach the token server." : e.message);
         }
@@ -191,7 +203,8 @@ OAuth2TokenResponse OAuth2TokenService::parseResponse(int status, const std::str
             text(*fields, "error").value_or("server_error"),
             text(*fields, "error_description").value_or("Token request failed with status " + std::to_string(status)));
     const auto access = text(*fields, "access_token");
-    if (!access || access->empty()) return OAuth2TokenResponse::failure("decode_error", "Response missing access_token");
+    if (!access || access->empty())
+        return OAuth2TokenResponse::failure("decode_error", "Response missing access_token");
     OAuth2TokenResponse r;
     r.success = true;
     r.accessToken = access;

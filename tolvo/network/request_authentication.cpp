@@ -25,9 +25,15 @@ std::optional<std::string> challengeFor(const HttpResponse& response, bool (*fit
     return std::nullopt;
 }
 
-bool isDigest(const std::string& v) { return v.rfind("digest ", 0) == 0; }
-bool mentionsNtlm(const std::string& v) { return v.find("ntlm") != std::string::npos; }
-bool isNtlmChallenge(const std::string& v) { return v.rfind("ntlm ", 0) == 0; }
+bool isDigest(const std::string& v) {
+    return v.rfind("digest ", 0) == 0;
+}
+bool mentionsNtlm(const std::string& v) {
+    return v.find("ntlm") != std::string::npos;
+}
+bool isNtlmChallenge(const std::string& v) {
+    return v.rfind("ntlm ", 0) == 0;
+}
 
 // The same request once more, with other credentials, outside the cookie jar, every status accepted.
 HttpResult resend(HttpClient& client, const HttpRequest& original, const std::string& authorization) {
@@ -39,7 +45,8 @@ HttpResult resend(HttpClient& client, const HttpRequest& original, const std::st
 }
 
 std::optional<std::string> jwtHeaderValue(const Auth& auth) {
-    const auto result = JwtGenerator().generateToken(auth.jwtAlgorithm, auth.jwtSecretBase64, auth.jwtPayload, auth.jwtSecret);
+    const auto result =
+        JwtGenerator().generateToken(auth.jwtAlgorithm, auth.jwtSecretBase64, auth.jwtPayload, auth.jwtSecret);
     if (!result.success || !result.token) return std::nullopt;
     return (auth.jwtPrefix.empty() ? std::string("Bearer") : auth.jwtPrefix) + " " + *result.token;
 }
@@ -48,36 +55,36 @@ std::optional<std::string> jwtHeaderValue(const Auth& auth) {
 
 std::vector<std::string> applyHeaders(const Auth& auth, HeaderMap& headers) {
     switch (auth.type) {
-    case AuthType::basic: {
-        const std::string pair = auth.username + ":" + auth.password;
-        headers.set("Authorization", "Basic " + base64Encode(Bytes(pair.begin(), pair.end())));
-        return {"Authorization"};
-    }
-    case AuthType::bearer:
-        headers.set("Authorization", "Bearer " + auth.token);
-        return {"Authorization"};
-    case AuthType::apiKey:
-        if (!auth.apiKey.empty() && !auth.apiValue.empty() && auth.apiIn == "header") {
-            headers.set(auth.apiKey, auth.apiValue);
-            return {auth.apiKey};
-        }
-        return {};
-    case AuthType::jwt: {
-        if (auth.jwtSecret.empty()) return {};
-        const auto value = jwtHeaderValue(auth);
-        if (!value) return {};
-        const std::string name = auth.jwtHeaderName.empty() ? "Authorization" : auth.jwtHeaderName;
-        headers.set(name, *value);
-        return {name};
-    }
-    case AuthType::oauth2:
-        if (!auth.oauth2AccessToken.empty()) {
-            headers.set("Authorization", "Bearer " + auth.oauth2AccessToken);
+        case AuthType::basic: {
+            const std::string pair = auth.username + ":" + auth.password;
+            headers.set("Authorization", "Basic " + base64Encode(Bytes(pair.begin(), pair.end())));
             return {"Authorization"};
         }
-        return {};
-    default:
-        return {};
+        case AuthType::bearer:
+            headers.set("Authorization", "Bearer " + auth.token);
+            return {"Authorization"};
+        case AuthType::apiKey:
+            if (!auth.apiKey.empty() && !auth.apiValue.empty() && auth.apiIn == "header") {
+                headers.set(auth.apiKey, auth.apiValue);
+                return {auth.apiKey};
+            }
+            return {};
+        case AuthType::jwt: {
+            if (auth.jwtSecret.empty()) return {};
+            const auto value = jwtHeaderValue(auth);
+            if (!value) return {};
+            const std::string name = auth.jwtHeaderName.empty() ? "Authorization" : auth.jwtHeaderName;
+            headers.set(name, *value);
+            return {name};
+        }
+        case AuthType::oauth2:
+            if (!auth.oauth2AccessToken.empty()) {
+                headers.set("Authorization", "Bearer " + auth.oauth2AccessToken);
+                return {"Authorization"};
+            }
+            return {};
+        default:
+            return {};
     }
 }
 
@@ -132,15 +139,16 @@ HttpResult answerChallenge(HttpClient& client, const Auth& auth, const HttpReque
     }
     if (current.statusCode == 401 && auth.type == AuthType::ntlm && !auth.ntlmUsername.empty() &&
         challengeFor(current, &mentionsNtlm)) {
-        auto negotiated =
-            resend(client, original, "NTLM " + NTLMAuthService::buildNegotiateMessage(absentWhenEmpty(auth.ntlmDomain)));
+        auto negotiated = resend(client, original,
+                                 "NTLM " + NTLMAuthService::buildNegotiateMessage(absentWhenEmpty(auth.ntlmDomain)));
         if (!negotiated) return negotiated;
         const auto value = challengeFor(*negotiated, &isNtlmChallenge);
         const auto challenge = value ? NTLMAuthService::parseChallenge(value->substr(5)) : std::nullopt;
         if (challenge) {
-            auto authenticated = resend(client, original,
-                                        "NTLM " + NTLMAuthService::buildAuthenticateMessage(
-                                                      *challenge, auth.ntlmDomain, auth.ntlmPassword, auth.ntlmUsername));
+            auto authenticated =
+                resend(client, original,
+                       "NTLM " + NTLMAuthService::buildAuthenticateMessage(*challenge, auth.ntlmDomain,
+                                                                           auth.ntlmPassword, auth.ntlmUsername));
             if (!authenticated) return authenticated;
             current = std::move(*authenticated);
         }

@@ -52,10 +52,14 @@ std::string boundary() {
 std::string quotedFormName(const std::string& name) {
     std::string out;
     for (char c : name) {
-        if (c == '"') out += "%22";
-        else if (c == '\r') out += "%0D";
-        else if (c == '\n') out += "%0A";
-        else out += c;
+        if (c == '"')
+            out += "%22";
+        else if (c == '\r')
+            out += "%0D";
+        else if (c == '\n')
+            out += "%0A";
+        else
+            out += c;
     }
     return out;
 }
@@ -72,9 +76,11 @@ Result<BuiltBody> multipart(const std::vector<BodyFormData>& rows) {
             const auto slash = row.value.rfind('/');
             const std::string fileName = slash == std::string::npos ? row.value : row.value.substr(slash + 1);
             data += "content-disposition: form-data; name=\"" + quotedFormName(row.key) + "\"; filename=\"" +
-                    quotedFormName(fileName) + "\"\r\ncontent-type: application/octet-stream\r\n\r\n" + *content + "\r\n";
+                    quotedFormName(fileName) + "\"\r\ncontent-type: application/octet-stream\r\n\r\n" + *content +
+                    "\r\n";
         } else {
-            data += "content-disposition: form-data; name=\"" + quotedFormName(row.key) + "\"\r\n\r\n" + row.value + "\r\n";
+            data +=
+                "content-disposition: form-data; name=\"" + quotedFormName(row.key) + "\"\r\n\r\n" + row.value + "\r\n";
         }
     }
     data += "--" + mark + "--\r\n";
@@ -142,7 +148,8 @@ Result<ParsedUrl> withQuery(const ParsedUrl& url, const QueryPairs& query) {
     if (curl_url_set(h.u, CURLUPART_URL, url.url.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
         return fail("invalid_url", "Invalid URL: " + url.url);
     std::string raw;
-    for (const auto& [k, v] : query) raw += (raw.empty() ? "" : "&") + percentEncode(k, false) + "=" + percentEncode(v, false);
+    for (const auto& [k, v] : query)
+        raw += (raw.empty() ? "" : "&") + percentEncode(k, false) + "=" + percentEncode(v, false);
     curl_url_set(h.u, CURLUPART_QUERY, raw.empty() ? nullptr : raw.c_str(), 0);
     ParsedUrl out = url;
     out.url = h.get(CURLUPART_URL);
@@ -165,7 +172,8 @@ std::string percentEncode(const std::string& text, bool spaceAsPlus) {
 
 std::string formEncode(const QueryPairs& rows) {
     std::string out;
-    for (const auto& [k, v] : rows) out += (out.empty() ? "" : "&") + percentEncode(k, true) + "=" + percentEncode(v, true);
+    for (const auto& [k, v] : rows)
+        out += (out.empty() ? "" : "&") + percentEncode(k, true) + "=" + percentEncode(v, true);
     return out;
 }
 
@@ -187,30 +195,31 @@ std::string rawContentType(const std::string& rawMode) {
 
 Result<BuiltBody> buildBody(const Body& body, const std::optional<std::string>& manual) {
     switch (body.type) {
-    case BodyType::none:
-        return BuiltBody{};
-    case BodyType::formData:
-        return multipart(body.formData);
-    case BodyType::urlEncoded: {
-        if (!validateUrlEncodedData(body.urlEncoded))
-            return fail("invalid_argument", "Invalid URL encoded data: keys cannot be empty when values are provided");
-        QueryPairs rows;
-        for (const auto& row : body.urlEncoded)
-            if (row.active && !row.key.empty() && !row.value.empty()) setQueryValue(rows, row.key, row.value);
-        std::string data = formEncode(rows);
-        return BuiltBody{data, manual.value_or("application/x-www-form-urlencoded"), data};
-    }
-    case BodyType::raw:
-        return BuiltBody{body.rawContent, manual.value_or(rawContentType(body.rawMode)), body.rawContent};
-    case BodyType::binary: {
-        auto bytes = readWholeFile(body.binaryFilePath);
-        if (!bytes) return std::unexpected(bytes.error());
-        return BuiltBody{std::move(*bytes), manual.value_or("application/octet-stream"), std::nullopt};
-    }
-    case BodyType::graphql: {
-        std::string data = graphqlBody(body);
-        return BuiltBody{data, manual.value_or("application/json"), data};
-    }
+        case BodyType::none:
+            return BuiltBody{};
+        case BodyType::formData:
+            return multipart(body.formData);
+        case BodyType::urlEncoded: {
+            if (!validateUrlEncodedData(body.urlEncoded))
+                return fail("invalid_argument",
+                            "Invalid URL encoded data: keys cannot be empty when values are provided");
+            QueryPairs rows;
+            for (const auto& row : body.urlEncoded)
+                if (row.active && !row.key.empty() && !row.value.empty()) setQueryValue(rows, row.key, row.value);
+            std::string data = formEncode(rows);
+            return BuiltBody{data, manual.value_or("application/x-www-form-urlencoded"), data};
+        }
+        case BodyType::raw:
+            return BuiltBody{body.rawContent, manual.value_or(rawContentType(body.rawMode)), body.rawContent};
+        case BodyType::binary: {
+            auto bytes = readWholeFile(body.binaryFilePath);
+            if (!bytes) return std::unexpected(bytes.error());
+            return BuiltBody{std::move(*bytes), manual.value_or("application/octet-stream"), std::nullopt};
+        }
+        case BodyType::graphql: {
+            std::string data = graphqlBody(body);
+            return BuiltBody{data, manual.value_or("application/json"), data};
+        }
     }
     return BuiltBody{};
 }

@@ -20,8 +20,8 @@ void setQueryValue(QueryPairs& query, const std::string& name, std::string value
 std::string cleanUrlText(const std::string& url);
 
 struct ParsedUrl {
-    std::string url;  // the normalised full text
-    QueryPairs query; // decoded, one value per name
+    std::string url;   // the normalised full text
+    QueryPairs query;  // decoded, one value per name
     std::string path;
     std::string rawQuery;
 };

@@ -4,23 +4,40 @@ namespace tolvo {
 
 std::string knownStatusText(int status) {
     switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 202: return "Accepted";
-    case 204: return "No Content";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 409: return "Conflict";
-    case 415: return "Unsupported Media Type";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 501: return "Not Implemented";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    default: return "";
+        case 200:
+            return "OK";
+        case 201:
+            return "Created";
+        case 202:
+            return "Accepted";
+        case 204:
+            return "No Content";
+        case 400:
+            return "Bad Request";
+        case 401:
+            return "Unauthorized";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 405:
+            return "Method Not Allowed";
+        case 409:
+            return "Conflict";
+        case 415:
+            return "Unsupported Media Type";
+        case 429:
+            return "Too Many Requests";
+        case 500:
+            return "Internal Server Error";
+        case 501:
+            return "Not Implemented";
+        case 502:
+            return "Bad Gateway";
+        case 503:
+            return "Service Unavailable";
+        default:
+            return "";
     }
 }
 
@@ -40,11 +57,13 @@ Json ResponseWithMetrics::toMap() const {
         data = Json::parse(response.body, nullptr, false);
         if (data.is_discarded()) data = response.body;
     }
-    return Json{{"durationMs", durationMs}, {"sizeKb", sizeKb},     {"statusCode", statusCode},
+    return Json{{"durationMs", durationMs},       {"sizeKb", sizeKb},   {"statusCode", statusCode},
                 {"statusMessage", statusMessage}, {"headers", headers}, {"data", data}};
 }
 
-std::string ResponseWithMetrics::toJson() const { return toMap().dump(); }
+std::string ResponseWithMetrics::toJson() const {
+    return toMap().dump();
+}
 
 ResponseWithMetrics ResponseWithMetrics::fromMap(const Json& map) {
     auto required = [&](const char* key) -> const Json& {

@@ -29,7 +29,8 @@ HttpResult RetryInterceptor::onError(HttpError error) {
     if (const auto it = error.request.extra.find(retryCountKey); it != error.request.extra.end())
         if (const auto* n = std::get_if<std::int64_t>(&it->second)) attempt = *n;
     if (attempt >= retry.maxRetries) return std::unexpected(std::move(error));
-    const auto delay = DioSettingsConfigurator::calculateRetryDelay(attempt, retry.retryInterval, retry.backoffStrategy);
+    const auto delay =
+        DioSettingsConfigurator::calculateRetryDelay(attempt, retry.retryInterval, retry.backoffStrategy);
     sleeper_(std::chrono::milliseconds(delay), scope->options().cancel);
     HttpRequest again = error.request;
     again.extra[retryCountKey] = attempt + 1;

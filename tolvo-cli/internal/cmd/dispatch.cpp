@@ -37,7 +37,9 @@ constexpr CommandEntry kCommands[] = {
     {"export", gitfs::runExport},
 };
 
-bool isHelpWord(std::string_view a) { return a == "-h" || a == "help" || a == "--help"; }
+bool isHelpWord(std::string_view a) {
+    return a == "-h" || a == "help" || a == "--help";
+}
 
 }  // namespace
 

@@ -47,9 +47,10 @@ constexpr Line kGlobalFlags[] = {
     {"--format <fmt>", "Output format: terminal, ndjson, junit, json (default: terminal)"},
     {"--env <name>", "Environment name for variable resolution"},
     {"--bail", "Stop on first test failure"},
-    {"--debug <level>", "Log level: debug, info, warning, error (to stderr + Loki)\n"
-                        "                      Also: console (stderr only), remote (alias for info)\n"
-                        "                      Remote requires: TOLVO_LOKI_URL, TOLVO_LOKI_AUTH env vars"},
+    {"--debug <level>",
+     "Log level: debug, info, warning, error (to stderr + Loki)\n"
+     "                      Also: console (stderr only), remote (alias for info)\n"
+     "                      Remote requires: TOLVO_LOKI_URL, TOLVO_LOKI_AUTH env vars"},
     {"--var key=value", "Variable override (repeatable)"},
     {"--help, -h", "Show this help"},
 };
@@ -58,10 +59,11 @@ constexpr Line kGlobalFlags[] = {
 
 std::string usageText(std::string_view version) {
     std::string out = "tolvo-cli " + std::string(version) + " — Tolvo API client CLI\n\n";
-    out += "Usage:\n"
-           "  tolvo-cli <command> [flags] [args]\n"
-           "  tolvo-cli [flags] <directory>\n"
-           "  echo '<json>' | tolvo-cli <command> [flags]\n\n";
+    out +=
+        "Usage:\n"
+        "  tolvo-cli <command> [flags] [args]\n"
+        "  tolvo-cli [flags] <directory>\n"
+        "  echo '<json>' | tolvo-cli <command> [flags]\n\n";
     out += "Commands:\n";
     group(out, "Import & Export:",
           {{"convert", "Convert between formats (Postman, OpenAPI, Insomnia, HAR, cURL, Tolvo)"},

@@ -49,20 +49,29 @@ int sextet(char c) {
 
 const EVP_MD* mdOf(Digest kind) {
     switch (kind) {
-    case Digest::Md5: return EVP_md5();
-    case Digest::Sha1: return EVP_sha1();
-    case Digest::Sha256: return EVP_sha256();
-    case Digest::Sha384: return EVP_sha384();
-    case Digest::Sha512: return EVP_sha512();
+        case Digest::Md5:
+            return EVP_md5();
+        case Digest::Sha1:
+            return EVP_sha1();
+        case Digest::Sha256:
+            return EVP_sha256();
+        case Digest::Sha384:
+            return EVP_sha384();
+        case Digest::Sha512:
+            return EVP_sha512();
     }
     return EVP_sha256();
 }
 
 }  // namespace
 
-std::string base64Encode(std::string_view bytes) { return encodeWith(bytes, kStdAlphabet, true); }
+std::string base64Encode(std::string_view bytes) {
+    return encodeWith(bytes, kStdAlphabet, true);
+}
 
-std::string base64UrlEncode(std::string_view bytes) { return encodeWith(bytes, kUrlAlphabet, false); }
+std::string base64UrlEncode(std::string_view bytes) {
+    return encodeWith(bytes, kUrlAlphabet, false);
+}
 
 std::optional<std::string> base64Decode(std::string_view text) {
     std::string clean;
@@ -108,7 +117,9 @@ std::string digest(Digest kind, std::string_view data) {
     return {reinterpret_cast<const char*>(md.data()), len};
 }
 
-std::string digestHex(Digest kind, std::string_view data) { return hexLower(digest(kind, data)); }
+std::string digestHex(Digest kind, std::string_view data) {
+    return hexLower(digest(kind, data));
+}
 
 std::string hmac(Digest kind, std::string_view key, std::string_view data) {
     std::array<unsigned char, EVP_MAX_MD_SIZE> md{};

@@ -136,7 +136,8 @@ std::vector<std::string> findReferencedVariables(const IntermediateCollection& c
     return names;
 }
 
-AnalyzeResult AnalyzeWithOptions(std::string_view data, const std::string& from, const std::vector<std::string>& existingCollections,
+AnalyzeResult AnalyzeWithOptions(std::string_view data, const std::string& from,
+                                 const std::vector<std::string>& existingCollections,
                                  const std::vector<std::string>& existingEnvironments) {
     std::string format = from;
     if (format.empty() || format == "auto") {
@@ -205,7 +206,8 @@ AnalyzeResult AnalyzeWithOptions(std::string_view data, const std::string& from,
     if (!p.Environments.empty()) {
         Json envs = Json::array();
         for (const auto& e : p.Environments) {
-            const auto secrets = std::count_if(e.Variables.begin(), e.Variables.end(), [](const auto& v) { return v.Secret; });
+            const auto secrets =
+                std::count_if(e.Variables.begin(), e.Variables.end(), [](const auto& v) { return v.Secret; });
             envs.push_back({{"name", e.Name}, {"variableCount", e.Variables.size()}, {"secretCount", secrets}});
         }
         d["environments"] = std::move(envs);

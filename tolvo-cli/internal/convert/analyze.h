@@ -21,7 +21,8 @@ struct AnalyzeResult {
 
 // Reads the input with the importer the conversion would use and reports
 // what it holds. Never fails: problems are reported inside the result.
-AnalyzeResult AnalyzeWithOptions(std::string_view data, const std::string& from, const std::vector<std::string>& existingCollections,
+AnalyzeResult AnalyzeWithOptions(std::string_view data, const std::string& from,
+                                 const std::vector<std::string>& existingCollections,
                                  const std::vector<std::string>& existingEnvironments);
 
 // The report as JSON indented by two spaces, then a line feed.

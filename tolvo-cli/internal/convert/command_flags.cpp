@@ -10,7 +10,8 @@ struct HelpRequested {};
 
 std::optional<std::string> parseBool(const std::string& text) {
     if (text == "1" || text == "t" || text == "T" || text == "true" || text == "TRUE" || text == "True") return "true";
-    if (text == "0" || text == "f" || text == "F" || text == "false" || text == "FALSE" || text == "False") return "false";
+    if (text == "0" || text == "f" || text == "F" || text == "false" || text == "FALSE" || text == "False")
+        return "false";
     return std::nullopt;
 }
 
@@ -36,8 +37,10 @@ std::string FlagSet::flagList() const {
     std::string out = "Usage of " + command_ + ":\n";
     for (const auto& [name, flag] : flags_) {
         out += "  -" + name;
-        if (flag.isList) out += " value";
-        else if (!flag.isSwitch) out += " string";
+        if (flag.isList)
+            out += " value";
+        else if (!flag.isSwitch)
+            out += " string";
         out += "\n    \t" + flag.help;
         if (flag.isSwitch ? flag.defaultValue == "true" : !flag.defaultValue.empty()) {
             out += " (default " + (flag.isSwitch ? flag.defaultValue : tolvo::cli::quoted(flag.defaultValue)) + ")";

@@ -42,7 +42,8 @@ Result<std::string> readFileLimited(const std::string& path, std::size_t limit) 
     if (!file) return fail("open " + path + ": " + std::strerror(errno));
     auto data = readLimited(file, limit + 1);
     if (!data) return fail("read " + path + ": " + data.error());
-    if (data->size() > limit) return fail("read " + path + ": file exceeds maximum size of " + std::to_string(limit) + " bytes");
+    if (data->size() > limit)
+        return fail("read " + path + ": file exceeds maximum size of " + std::to_string(limit) + " bytes");
     return data;
 }
 

@@ -8,11 +8,28 @@ namespace tolvo::cli::convert {
 
 namespace {
 
-const std::set<std::string> kPrettyValueOptions = {"-H", "-X", "-d", "-F", "-b", "-u", "-w", "-o", "-e", "-m", "-A",
-                                                   "--data-raw", "--data-binary", "--data-urlencode", "--json",
-                                                   "--max-time", "--connect-timeout", "--proxy", "--proxy-user"};
+const std::set<std::string> kPrettyValueOptions = {"-H",
+                                                   "-X",
+                                                   "-d",
+                                                   "-F",
+                                                   "-b",
+                                                   "-u",
+                                                   "-w",
+                                                   "-o",
+                                                   "-e",
+                                                   "-m",
+                                                   "-A",
+                                                   "--data-raw",
+                                                   "--data-binary",
+                                                   "--data-urlencode",
+                                                   "--json",
+                                                   "--max-time",
+                                                   "--connect-timeout",
+                                                   "--proxy",
+                                                   "--proxy-user"};
 
-constexpr const char* kTimingTemplate = "\n---\nTime: %{time_total}s\nStatus: %{http_code}\nSize: %{size_download} bytes\n";
+constexpr const char* kTimingTemplate =
+    "\n---\nTime: %{time_total}s\nStatus: %{http_code}\nSize: %{size_download} bytes\n";
 
 void userWords(std::vector<std::string>& words, const CurlExportAuth& a) {
     words.push_back("-u");
@@ -26,7 +43,8 @@ void buildAuthParts(std::vector<std::string>& words, const CurlExportAuth& a) {
     if (t == "apikey") {
         if (a.APIKeyIn == "query") return;
         words.push_back("-H");
-        words.push_back(shellQuote((a.APIKeyName.empty() ? std::string("X-API-Key") : a.APIKeyName) + ": " + a.APIKeyValue));
+        words.push_back(
+            shellQuote((a.APIKeyName.empty() ? std::string("X-API-Key") : a.APIKeyName) + ": " + a.APIKeyValue));
         return;
     }
     if (t == "bearer" && !a.Token.empty()) {
@@ -110,8 +128,8 @@ Result<CurlExportRequest> ParseCurlExportRequest(std::string_view data) {
         r.BodyType = textOf(doc, "bodyType");
         r.BodyContentType = textOf(doc, "bodyContentType");
         if (const Json* a = objectOf(doc, "auth")) {
-            r.Auth = CurlExportAuth{textOf(*a, "type"),       textOf(*a, "token"),      textOf(*a, "username"),
-                                    textOf(*a, "password"),   textOf(*a, "header"),     textOf(*a, "apiKeyName"),
+            r.Auth = CurlExportAuth{textOf(*a, "type"),        textOf(*a, "token"),   textOf(*a, "username"),
+                                    textOf(*a, "password"),    textOf(*a, "header"),  textOf(*a, "apiKeyName"),
                                     textOf(*a, "apiKeyValue"), textOf(*a, "apiKeyIn")};
         }
         if (const Json* items = listOf(doc, "formData")) {

@@ -7,9 +7,13 @@ namespace tolvo::cli::convert {
 
 namespace {
 
-bool isCurlStart(std::string_view t) { return startsWith(t, "curl ") || t == "curl"; }
+bool isCurlStart(std::string_view t) {
+    return startsWith(t, "curl ") || t == "curl";
+}
 
-bool isComment(std::string_view t) { return startsWith(t, "#") || startsWith(t, "//") || startsWith(t, "!"); }
+bool isComment(std::string_view t) {
+    return startsWith(t, "#") || startsWith(t, "//") || startsWith(t, "!");
+}
 
 void addIfNotEmpty(std::vector<std::string>& commands, std::string_view text) {
     const std::string t = trim(text);
@@ -96,7 +100,11 @@ IntermediateItem curlToItem(const ParsedCurl& p, std::size_t index) {
     if (!p.Body.empty()) {
         IntermediateBody body;
         body.Raw = p.Body;
-        body.Mode = p.IsJSON ? "json" : p.IsFormURLEncoded ? "urlencoded" : p.IsMultipart ? "formdata" : p.IsBinary ? "binary" : "raw";
+        body.Mode = p.IsJSON             ? "json"
+                    : p.IsFormURLEncoded ? "urlencoded"
+                    : p.IsMultipart      ? "formdata"
+                    : p.IsBinary         ? "binary"
+                                         : "raw";
         item.Body = std::move(body);
     }
     if (p.AuthType == "basic" || p.AuthType == "apikey" || p.AuthType == "bearer") {
@@ -110,10 +118,13 @@ IntermediateItem curlToItem(const ParsedCurl& p, std::size_t index) {
     return item;
 }
 
-bool CurlFileParser::CanParse(std::string_view data) const { return FormatDetector::isCurlFile(data); }
+bool CurlFileParser::CanParse(std::string_view data) const {
+    return FormatDetector::isCurlFile(data);
+}
 
 Result<ParseResult> CurlFileParser::Parse(std::string_view data) const {
-    if (data.size() > kMaxInputBytes) return fail("input exceeds maximum size of " + std::to_string(kMaxInputBytes) + " bytes");
+    if (data.size() > kMaxInputBytes)
+        return fail("input exceeds maximum size of " + std::to_string(kMaxInputBytes) + " bytes");
     const auto commands = splitCurlCommands(data);
     if (commands.empty()) return fail("no curl commands found in file");
     ParseResult result;
@@ -122,7 +133,8 @@ Result<ParseResult> CurlFileParser::Parse(std::string_view data) const {
     for (std::size_t i = 0; i < commands.size(); ++i) {
         auto parsed = ParseCurl(commands[i]);
         if (!parsed) {
-            result.Warnings.push_back({"validation", "curl command #" + std::to_string(i + 1), "", parsed.error(), nullptr});
+            result.Warnings.push_back(
+                {"validation", "curl command #" + std::to_string(i + 1), "", parsed.error(), nullptr});
             continue;
         }
         c.Items.push_back(curlToItem(*parsed, i));

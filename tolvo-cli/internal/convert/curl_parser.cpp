@@ -10,14 +10,44 @@ namespace tolvo::cli::convert {
 
 namespace {
 
-const std::set<std::string> kValueOptions = {
-    "-X", "--request", "-H", "--header", "-d", "--data", "--data-raw", "--data-ascii", "--data-urlencode", "--data-binary",
-    "--json", "-F", "--form", "--form-string", "-T", "--upload-file", "-u", "--user", "-b", "--cookie", "-A",
-    "--user-agent", "-e", "--referer", "-m", "--max-time", "--connect-timeout", "--proxy", "--proxy-user", "-o",
-    "--output", "-w", "--write-out", "-c", "--cookie-jar"};
-const std::set<std::string> kFlagOptions = {"-G", "--get", "-I", "--head", "--compressed", "-L", "--location", "-k",
-                                            "--insecure", "-v", "--verbose", "-s", "--silent", "-S", "--show-error",
-                                            "-f", "--fail"};
+const std::set<std::string> kValueOptions = {"-X",
+                                             "--request",
+                                             "-H",
+                                             "--header",
+                                             "-d",
+                                             "--data",
+                                             "--data-raw",
+                                             "--data-ascii",
+                                             "--data-urlencode",
+                                             "--data-binary",
+                                             "--json",
+                                             "-F",
+                                             "--form",
+                                             "--form-string",
+                                             "-T",
+                                             "--upload-file",
+                                             "-u",
+                                             "--user",
+                                             "-b",
+                                             "--cookie",
+                                             "-A",
+                                             "--user-agent",
+                                             "-e",
+                                             "--referer",
+                                             "-m",
+                                             "--max-time",
+                                             "--connect-timeout",
+                                             "--proxy",
+                                             "--proxy-user",
+                                             "-o",
+                                             "--output",
+                                             "-w",
+                                             "--write-out",
+                                             "-c",
+                                             "--cookie-jar"};
+const std::set<std::string> kFlagOptions = {"-G",         "--get", "-I",           "--head", "--compressed", "-L",
+                                            "--location", "-k",    "--insecure",   "-v",     "--verbose",    "-s",
+                                            "--silent",   "-S",    "--show-error", "-f",     "--fail"};
 
 void flagsFromContentType(ParsedCurl& p, const std::string& value) {
     const std::string lower = toLower(value);
@@ -195,7 +225,6 @@ Result<ParsedCurl> parseTokens(const std::vector<std::string>& tokens) {
     return p;
 }
 
-
 }  // namespace
 
 bool isValidHeaderName(std::string_view name) {
@@ -315,7 +344,8 @@ double parseFloat(std::string_view text) {
 Result<ParsedCurl> ParseCurl(std::string_view text) {
     const std::string normalized = trim(normalizeMultiline(text));
     if (normalized.empty() || normalized == "curl") return fail("empty curl command");
-    const std::string_view rest = startsWith(normalized, "curl ") ? std::string_view(normalized).substr(5) : std::string_view(normalized);
+    const std::string_view rest =
+        startsWith(normalized, "curl ") ? std::string_view(normalized).substr(5) : std::string_view(normalized);
     return parseTokens(tokenize(rest));
 }
 

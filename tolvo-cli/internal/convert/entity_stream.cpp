@@ -48,14 +48,17 @@ json authConfigObject(const IntermediateAuth& auth) {
         o["digest"] = d;
     } else if (t == "oauth1" && auth.OAuth1) {
         const auto& a = *auth.OAuth1;
-        json d = {{"consumerKey", a.ConsumerKey}, {"consumerSecret", a.ConsumerSecret}, {"token", a.Token}, {"tokenSecret", a.TokenSecret}};
+        json d = {{"consumerKey", a.ConsumerKey},
+                  {"consumerSecret", a.ConsumerSecret},
+                  {"token", a.Token},
+                  {"tokenSecret", a.TokenSecret}};
         putText(d, "signatureMethod", a.SignatureMethod);
         putText(d, "realm", a.Realm);
         o["oauth1"] = d;
     } else if (t == "oauth2" && auth.OAuth2) {
         const auto& a = *auth.OAuth2;
-        json d = {{"grantType", a.GrantType}, {"authorizationURL", a.AuthURL}, {"tokenURL", a.TokenURL},
-                  {"clientId", a.ClientID},   {"clientSecret", a.ClientSecret},  {"scope", a.Scope}};
+        json d = {{"grantType", a.GrantType}, {"authorizationURL", a.AuthURL},  {"tokenURL", a.TokenURL},
+                  {"clientId", a.ClientID},   {"clientSecret", a.ClientSecret}, {"scope", a.Scope}};
         putText(d, "accessToken", a.AccessToken);
         putText(d, "refreshToken", a.RefreshToken);
         putText(d, "tokenPrefix", a.TokenPrefix);
@@ -70,9 +73,11 @@ json authConfigObject(const IntermediateAuth& auth) {
         putText(d, "sessionToken", a.SessionToken);
         o["awsSigV4"] = d;
     } else if (t == "hawk" && auth.Hawk) {
-        o["hawk"] = {{"hawkId", auth.Hawk->HawkID}, {"hawkKey", auth.Hawk->HawkKey}, {"algorithm", auth.Hawk->Algorithm}};
+        o["hawk"] = {
+            {"hawkId", auth.Hawk->HawkID}, {"hawkKey", auth.Hawk->HawkKey}, {"algorithm", auth.Hawk->Algorithm}};
     } else if (t == "ntlm" && auth.NTLM) {
-        o["ntlm"] = {{"username", auth.NTLM->Username}, {"password", auth.NTLM->Password}, {"domain", auth.NTLM->Domain}};
+        o["ntlm"] = {
+            {"username", auth.NTLM->Username}, {"password", auth.NTLM->Password}, {"domain", auth.NTLM->Domain}};
     }
     return o;
 }
@@ -103,8 +108,12 @@ json headerObjects(const std::vector<IntermediateHeader>& headers) {
     json list = json::array();
     for (std::size_t i = 0; i < headers.size(); ++i) {
         const auto& h = headers[i];
-        list.push_back({{"id", generateUUID()}, {"isEnabled", h.Enabled}, {"isSecret", false}, {"key", h.Key},
-                        {"order", static_cast<std::int64_t>(i)}, {"value", h.Value}});
+        list.push_back({{"id", generateUUID()},
+                        {"isEnabled", h.Enabled},
+                        {"isSecret", false},
+                        {"key", h.Key},
+                        {"order", static_cast<std::int64_t>(i)},
+                        {"value", h.Value}});
     }
     return list;
 }
@@ -114,8 +123,11 @@ json parameterObjects(const std::optional<IntermediateURL>& url) {
     if (!url) return list;
     for (std::size_t i = 0; i < url->Query.size(); ++i) {
         const auto& q = url->Query[i];
-        list.push_back({{"id", generateUUID()}, {"isEnabled", q.Enabled}, {"key", q.Key},
-                        {"order", static_cast<std::int64_t>(i)}, {"value", q.Value}});
+        list.push_back({{"id", generateUUID()},
+                        {"isEnabled", q.Enabled},
+                        {"key", q.Key},
+                        {"order", static_cast<std::int64_t>(i)},
+                        {"value", q.Value}});
     }
     return list;
 }
@@ -124,13 +136,18 @@ json variableObjects(const std::vector<IntermediateVariable>& variables, bool en
     json list = json::array();
     for (std::size_t i = 0; i < variables.size(); ++i) {
         const auto& v = variables[i];
-        list.push_back({{"enabled", v.Enabled}, {"key", v.Key}, {"order", static_cast<std::int64_t>(i)},
-                        {"type", environment && v.Secret ? "secret" : "default"}, {"value", v.Value}});
+        list.push_back({{"enabled", v.Enabled},
+                        {"key", v.Key},
+                        {"order", static_cast<std::int64_t>(i)},
+                        {"type", environment && v.Secret ? "secret" : "default"},
+                        {"value", v.Value}});
     }
     return list;
 }
 
-std::string scriptSource(const std::optional<IntermediateScript>& s) { return s ? s->Source : std::string(); }
+std::string scriptSource(const std::optional<IntermediateScript>& s) {
+    return s ? s->Source : std::string();
+}
 
 void putAuth(json& data, const std::optional<IntermediateAuth>& auth) {
     data["authConfigData"] = intermediateAuthConfigJSON(auth);
@@ -222,8 +239,8 @@ private:
         }
     }
 
-    std::optional<std::string> emitItem(std::int64_t collectionId, std::optional<std::int64_t> folderId, double& counter,
-                                        const IntermediateItem& item) {
+    std::optional<std::string> emitItem(std::int64_t collectionId, std::optional<std::int64_t> folderId,
+                                        double& counter, const IntermediateItem& item) {
         counter += 1;
         // NaN and -Inf are not greater than 0 and take the counter's value.
         const double sortOrder = item.SortOrder > 0 ? item.SortOrder : counter;

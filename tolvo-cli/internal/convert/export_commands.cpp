@@ -8,7 +8,8 @@ namespace tolvo::cli::convert {
 
 namespace {
 
-IntermediateVariable exportedVariable(const std::string& key, const std::string& value, const std::string& type, bool enabled) {
+IntermediateVariable exportedVariable(const std::string& key, const std::string& value, const std::string& type,
+                                      bool enabled) {
     IntermediateVariable v;
     v.Key = key, v.Value = value, v.Enabled = enabled;
     v.Secret = type == "secret";
@@ -32,7 +33,8 @@ ExportOptions optionsOf(const FlagSet& flags) {
 
 // The single-collection file with the payload's environments added; every
 // object's keys come out in ascending order.
-Result<std::string> withEnvironments(const std::string& file, const std::vector<EnvironmentExport>& environments, bool pretty) {
+Result<std::string> withEnvironments(const std::string& file, const std::vector<EnvironmentExport>& environments,
+                                     bool pretty) {
     auto doc = parseJson(file);
     if (!doc) return fail(doc.error());
     if (!doc->is_object()) return fail("the exported file is not an object");
@@ -126,7 +128,8 @@ int runExportTolvoEnv(const std::vector<std::string>& args, CommandContext& ctx)
         if (const Json* list = listOf(doc, "variables")) {
             for (const auto& v : *list) {
                 requireObject(v, "variable");
-                env.Variables.push_back(exportedVariable(textOf(v, "key"), textOf(v, "value"), textOf(v, "type"), boolOf(v, "enabled")));
+                env.Variables.push_back(
+                    exportedVariable(textOf(v, "key"), textOf(v, "value"), textOf(v, "type"), boolOf(v, "enabled")));
             }
         }
     } catch (const DecodeError& e) {

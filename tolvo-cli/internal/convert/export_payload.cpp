@@ -20,7 +20,8 @@ std::vector<VariableExport> variables(const Json& o) {
     if (const Json* list = listOf(o, "variables")) {
         for (const auto& v : *list) {
             requireObject(v, "variable");
-            out.push_back({textOf(v, "id"), textOf(v, "key"), textOf(v, "value"), realOf(v, "order"), boolOf(v, "enabled")});
+            out.push_back(
+                {textOf(v, "id"), textOf(v, "key"), textOf(v, "value"), realOf(v, "order"), boolOf(v, "enabled")});
         }
     }
     return out;
@@ -31,7 +32,8 @@ std::vector<HeaderExport> headers(const Json& o, const char* key) {
     if (const Json* list = listOf(o, key)) {
         for (const auto& h : *list) {
             requireObject(h, key);
-            out.push_back({textOf(h, "id"), textOf(h, "key"), textOf(h, "value"), boolOf(h, "isEnabled"), boolOf(h, "isSecret"), realOf(h, "order")});
+            out.push_back({textOf(h, "id"), textOf(h, "key"), textOf(h, "value"), boolOf(h, "isEnabled"),
+                           boolOf(h, "isSecret"), realOf(h, "order")});
         }
     }
     return out;
@@ -57,7 +59,9 @@ void addScripts(IntermediateItem& item, const std::string& pre, const std::strin
     if (!post.empty()) item.PostScript = IntermediateScript{"", "", post, false, std::nullopt};
 }
 
-bool itemAuthApplies(const std::string& type) { return !type.empty() && type != "none" && type != "inherit"; }
+bool itemAuthApplies(const std::string& type) {
+    return !type.empty() && type != "none" && type != "inherit";
+}
 
 class Nesting {
 public:
@@ -140,31 +144,37 @@ Result<GitExportPayload> parseGitExportPayload(std::string_view data) {
             p.WorkspaceName = textOf(*ws, "name");
         }
         eachObject(doc, "collections", [&](const Json& o) {
-            p.Collections.push_back({intOf(o, "id"), textOf(o, "name"), textOf(o, "authType"), textOf(o, "authConfigData"),
-                                     textOf(o, "prescript"), textOf(o, "postscript"), realOf(o, "sortOrder"), boolOf(o, "isHidden"),
-                                     boolOf(o, "isSharedWithAI"), variables(o)});
+            p.Collections.push_back({intOf(o, "id"), textOf(o, "name"), textOf(o, "authType"),
+                                     textOf(o, "authConfigData"), textOf(o, "prescript"), textOf(o, "postscript"),
+                                     realOf(o, "sortOrder"), boolOf(o, "isHidden"), boolOf(o, "isSharedWithAI"),
+                                     variables(o)});
         });
         eachObject(doc, "folders", [&](const Json& o) {
-            p.Folders.push_back({intOf(o, "id"), textOf(o, "name"), intOf(o, "parentCollectionId"), optionalInt(o, "parentFolderId"),
-                                 textOf(o, "authType"), boolOf(o, "isAuthOverridden"), textOf(o, "authConfigData"),
-                                 textOf(o, "prescript"), textOf(o, "postscript"), realOf(o, "sortOrder"), variables(o)});
+            p.Folders.push_back({intOf(o, "id"), textOf(o, "name"), intOf(o, "parentCollectionId"),
+                                 optionalInt(o, "parentFolderId"), textOf(o, "authType"), boolOf(o, "isAuthOverridden"),
+                                 textOf(o, "authConfigData"), textOf(o, "prescript"), textOf(o, "postscript"),
+                                 realOf(o, "sortOrder"), variables(o)});
         });
         eachObject(doc, "requests", [&](const Json& o) {
             RequestExport r;
             r.ID = intOf(o, "id"), r.Name = textOf(o, "name"), r.Method = textOf(o, "method"), r.URL = textOf(o, "url");
             r.CollectionId = optionalInt(o, "collectionId"), r.FolderId = optionalInt(o, "folderId");
-            r.BodyType = textOf(o, "bodyType"), r.BodyContentType = textOf(o, "bodyContentType"), r.BodyData = textOf(o, "bodyData");
+            r.BodyType = textOf(o, "bodyType"), r.BodyContentType = textOf(o, "bodyContentType"),
+            r.BodyData = textOf(o, "bodyData");
             r.AuthType = textOf(o, "authType"), r.IsAuthOverridden = boolOf(o, "isAuthOverridden");
-            r.AuthConfigData = textOf(o, "authConfigData"), r.Prescript = textOf(o, "prescript"), r.Postscript = textOf(o, "postscript");
+            r.AuthConfigData = textOf(o, "authConfigData"), r.Prescript = textOf(o, "prescript"),
+            r.Postscript = textOf(o, "postscript");
             r.SkipParentScripts = boolOf(o, "skipParentScripts"), r.SortOrder = realOf(o, "sortOrder");
-            r.Description = textOf(o, "description"), r.Headers = headers(o, "headers"), r.Parameters = headers(o, "parameters");
+            r.Description = textOf(o, "description"), r.Headers = headers(o, "headers"),
+            r.Parameters = headers(o, "parameters");
             r.Variables = variables(o);
             p.Requests.push_back(std::move(r));
         });
         eachObject(doc, "environments", [&](const Json& o) {
             EnvironmentExport e{intOf(o, "id"), textOf(o, "name"), {}};
             eachObject(o, "variables", [&](const Json& v) {
-                e.Variables.push_back({intOf(v, "id"), textOf(v, "key"), textOf(v, "value"), textOf(v, "type"), boolOf(v, "enabled")});
+                e.Variables.push_back(
+                    {intOf(v, "id"), textOf(v, "key"), textOf(v, "value"), textOf(v, "type"), boolOf(v, "enabled")});
             });
             p.Environments.push_back(std::move(e));
         });
@@ -206,14 +216,16 @@ IntermediateAuth flatAuthToIntermediate(const std::string& authType, const std::
     } else if (t == "jwt") {
         AuthJWT j;
         j.Secret = s(&c, "jwtSecret"), j.Algorithm = s(&c, "jwtAlgorithm"), j.Payload = s(&c, "jwtPayload");
-        j.ConfigurationID = s(&c, "jwtConfigurationId"), j.HeaderName = s(&c, "jwtHeaderName"), j.Prefix = s(&c, "jwtPrefix");
+        j.ConfigurationID = s(&c, "jwtConfigurationId"), j.HeaderName = s(&c, "jwtHeaderName"),
+        j.Prefix = s(&c, "jwtPrefix");
         const auto b64 = c.find("jwtSecretIsBase64");
         j.SecretIsBase64 = b64 != c.end() && b64->is_boolean() && b64->get<bool>();
         a.JWT = j;
     } else if (const Json* o = nested(t.c_str()); o && t == "digest") {
         a.Digest = AuthDigest{s(o, "username"), s(o, "password"), s(o, "realm"), s(o, "algorithm")};
     } else if (o && t == "oauth1") {
-        a.OAuth1 = AuthOAuth1{s(o, "consumerKey"), s(o, "consumerSecret"), s(o, "token"), s(o, "tokenSecret"), s(o, "signatureMethod"), s(o, "realm")};
+        a.OAuth1 = AuthOAuth1{s(o, "consumerKey"), s(o, "consumerSecret"),  s(o, "token"),
+                              s(o, "tokenSecret"), s(o, "signatureMethod"), s(o, "realm")};
     } else if (o && t == "oauth2") {
         AuthOAuth2 x;
         x.GrantType = s(o, "grantType"), x.AuthURL = s(o, "authorizationURL"), x.TokenURL = s(o, "tokenURL");
@@ -222,7 +234,8 @@ IntermediateAuth flatAuthToIntermediate(const std::string& authType, const std::
         x.Username = s(o, "username"), x.Password = s(o, "password"), x.TokenExpiresAt = s(o, "tokenExpiresAt");
         a.OAuth2 = x;
     } else if (o && t == "awsSigV4") {
-        a.AWSSigV4 = AuthAWSSigV4{s(o, "accessKey"), s(o, "secretKey"), s(o, "region"), s(o, "service"), s(o, "sessionToken")};
+        a.AWSSigV4 =
+            AuthAWSSigV4{s(o, "accessKey"), s(o, "secretKey"), s(o, "region"), s(o, "service"), s(o, "sessionToken")};
     } else if (o && t == "hawk") {
         a.Hawk = AuthHawk{s(o, "hawkId"), s(o, "hawkKey"), s(o, "algorithm"), "", "", ""};
     } else if (o && t == "ntlm") {
@@ -231,7 +244,8 @@ IntermediateAuth flatAuthToIntermediate(const std::string& authType, const std::
     return a;
 }
 
-IntermediateBody flatBodyToIntermediate(const std::string& bodyType, const std::string& bodyContentType, const std::string& bodyData) {
+IntermediateBody flatBodyToIntermediate(const std::string& bodyType, const std::string& bodyContentType,
+                                        const std::string& bodyData) {
     IntermediateBody b;
     std::string content;
     if (auto parsed = parseJson(bodyData); parsed && parsed->is_object()) {
@@ -314,17 +328,22 @@ IntermediateCollection flatPayloadToIntermediate(const GitExportPayload& payload
     if (!collection.AuthType.empty() && collection.AuthType != "none") {
         c.Auth = flatAuthToIntermediate(collection.AuthType, collection.AuthConfigData);
     }
-    if (!collection.Prescript.empty()) c.PreScript = IntermediateScript{"", "", collection.Prescript, false, std::nullopt};
-    if (!collection.Postscript.empty()) c.PostScript = IntermediateScript{"", "", collection.Postscript, false, std::nullopt};
+    if (!collection.Prescript.empty())
+        c.PreScript = IntermediateScript{"", "", collection.Prescript, false, std::nullopt};
+    if (!collection.Postscript.empty())
+        c.PostScript = IntermediateScript{"", "", collection.Postscript, false, std::nullopt};
     Nesting nesting(payload, collection);
     c.Items = nesting.items();
     for (const auto& p : payload.RunnerPresets) {
-        const bool belongs = (p.CollectionId && *p.CollectionId == collection.ID) || (p.FolderId && nesting.isMember(*p.FolderId));
+        const bool belongs =
+            (p.CollectionId && *p.CollectionId == collection.ID) || (p.FolderId && nesting.isMember(*p.FolderId));
         if (!belongs) continue;
         IntermediateRunnerPreset r;
         r.OriginalID = p.ID, r.Name = p.Name, r.Description = p.Description, r.FolderID = p.FolderId.value_or(0);
-        r.ExecutionMode = p.ExecutionMode, r.DelayBetweenRequests = p.DelayBetweenRequests, r.ParallelLimit = p.ParallelLimit;
-        r.IsDefault = p.IsDefault, r.SelectedRequestIds = p.SelectedRequestIds, r.RequestOrder = p.RequestOrder, r.SortOrder = p.SortOrder;
+        r.ExecutionMode = p.ExecutionMode, r.DelayBetweenRequests = p.DelayBetweenRequests,
+        r.ParallelLimit = p.ParallelLimit;
+        r.IsDefault = p.IsDefault, r.SelectedRequestIds = p.SelectedRequestIds, r.RequestOrder = p.RequestOrder,
+        r.SortOrder = p.SortOrder;
         c.RunnerPresets.push_back(std::move(r));
     }
     return c;

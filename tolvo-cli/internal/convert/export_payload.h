@@ -101,7 +101,8 @@ Result<GitExportPayload> parseGitExportPayload(std::string_view data);
 // Nests one collection of the payload with its folders, requests and presets.
 IntermediateCollection flatPayloadToIntermediate(const GitExportPayload& payload, const CollectionExport& collection);
 IntermediateItem flatRequestToItem(const RequestExport& request);
-IntermediateBody flatBodyToIntermediate(const std::string& bodyType, const std::string& bodyContentType, const std::string& bodyData);
+IntermediateBody flatBodyToIntermediate(const std::string& bodyType, const std::string& bodyContentType,
+                                        const std::string& bodyData);
 IntermediateAuth flatAuthToIntermediate(const std::string& authType, const std::string& authConfigData);
 
 }  // namespace tolvo::cli::convert

@@ -7,7 +7,9 @@ namespace tolvo::cli::convert {
 
 namespace {
 
-bool has(const Json& o, const char* key) { return o.contains(key); }
+bool has(const Json& o, const char* key) {
+    return o.contains(key);
+}
 
 bool textMember(const Json& o, const char* key, std::string& out) {
     const auto it = o.find(key);
@@ -36,7 +38,8 @@ bool FormatDetector::isCurlFile(std::string_view data) {
         if (line == "curl") return true;
         if (!startsWith(line, "curl ")) return false;
         const std::string_view rest = trimView(line.substr(5));
-        return !rest.empty() && (rest[0] == '"' || rest[0] == '\'' || rest[0] == '-' || rest[0] == 'h' || startsWith(rest, "{{"));
+        return !rest.empty() &&
+               (rest[0] == '"' || rest[0] == '\'' || rest[0] == '-' || rest[0] == 'h' || startsWith(rest, "{{"));
     }
     return false;
 }
@@ -49,12 +52,14 @@ bool FormatDetector::isTolvoCollection(const Json& o) {
 }
 
 bool FormatDetector::isTolvoWorkspace(const Json& o) {
-    return (has(o, "tolvo_workspace") && has(o, "collections")) || schemaContains(o, std::string(kSchemaHost) + "/workspace");
+    return (has(o, "tolvo_workspace") && has(o, "collections")) ||
+           schemaContains(o, std::string(kSchemaHost) + "/workspace");
 }
 
 bool FormatDetector::isTolvoEnvironment(const Json& o) {
     return schemaContains(o, std::string(kSchemaHost) + "/environment") ||
-           schemaContains(o, std::string(kWebDomain) + "/schema/environment") || (has(o, "tolvo_env") && has(o, "environment"));
+           schemaContains(o, std::string(kWebDomain) + "/schema/environment") ||
+           (has(o, "tolvo_env") && has(o, "environment"));
 }
 
 bool FormatDetector::isPostmanCollection(const Json& o) {
@@ -90,9 +95,11 @@ Result<std::string> FormatDetector::Detect(std::string_view data) const {
     if (isTolvoEnvironment(o)) return "tolvo_env";
     if (isPostmanCollection(o)) return "postman";
     const auto info = o.find("info");
-    const bool infoWithSchema = info != o.end() && info->is_object() && info->contains("schema") && (*info)["schema"].is_string();
+    const bool infoWithSchema =
+        info != o.end() && info->is_object() && info->contains("schema") && (*info)["schema"].is_string();
     const auto values = o.find("values");
-    if (has(o, "id") && has(o, "name") && values != o.end() && values->is_array() && !infoWithSchema) return "postman_env";
+    if (has(o, "id") && has(o, "name") && values != o.end() && values->is_array() && !infoWithSchema)
+        return "postman_env";
     std::string version;
     if (textMember(o, "openapi", version)) {
         if (version.size() >= 2 && startsWith(version, "3.")) return "openapi";

@@ -20,7 +20,8 @@ void checkNameValues(const Json* list, const char* what) {
 }
 
 void checkCreator(const Json* c) {
-    if (c) for (const char* k : {"name", "version", "comment"}) textOf(*c, k);
+    if (c)
+        for (const char* k : {"name", "version", "comment"}) textOf(*c, k);
 }
 
 // Every declared key must have its kind, responses included.
@@ -62,7 +63,9 @@ void checkPage(const Json& p) {
     }
 }
 
-std::string cutTo(const std::string& text, std::size_t limit) { return text.size() > limit ? text.substr(0, limit) + "..." : text; }
+std::string cutTo(const std::string& text, std::size_t limit) {
+    return text.size() > limit ? text.substr(0, limit) + "..." : text;
+}
 
 bool percentDecode(const std::string& text, std::string& out) {
     std::string decoded;
@@ -107,7 +110,8 @@ std::optional<std::string> urlLabel(const std::string& url) {
 }
 
 std::vector<IntermediateHeader> convertHeaders(const Json* list) {
-    static const std::set<std::string> dropped = {":authority", ":method", ":path", ":scheme", "host", "content-length", "connection", "accept-encoding"};
+    static const std::set<std::string> dropped = {":authority", ":method",        ":path",      ":scheme",
+                                                  "host",       "content-length", "connection", "accept-encoding"};
     std::vector<IntermediateHeader> out;
     if (!list) return out;
     for (const auto& h : *list) {
@@ -227,21 +231,29 @@ Result<ParseResult> HARParser::Parse(std::string_view data) const {
         checkCreator(creator);
         checkCreator(browser);
         const Json* pages = listOf(l, "pages");
-        if (pages) for (const auto& p : *pages) checkPage(p);
+        if (pages)
+            for (const auto& p : *pages) checkPage(p);
         const Json* entries = listOf(l, "entries");
-        if (entries) for (const auto& e : *entries) checkEntry(e);
+        if (entries)
+            for (const auto& e : *entries) checkEntry(e);
         if (!entries || entries->empty()) return fail("HAR file contains no entries");
 
         ParseResult result;
-        const std::string creatorName = creator ? textOf(*creator, "name") : "", creatorVersion = creator ? textOf(*creator, "version") : "";
-        const std::string browserName = browser ? textOf(*browser, "name") : "", browserVersion = browser ? textOf(*browser, "version") : "";
+        const std::string creatorName = creator ? textOf(*creator, "name") : "",
+                          creatorVersion = creator ? textOf(*creator, "version") : "";
+        const std::string browserName = browser ? textOf(*browser, "name") : "",
+                          browserVersion = browser ? textOf(*browser, "version") : "";
         result.Metadata = {{"har_version", version}, {"source_format", "har"}};
-        if (!creatorName.empty()) result.Metadata["creator_name"] = creatorName, result.Metadata["creator_version"] = creatorVersion;
-        if (!browserName.empty()) result.Metadata["browser_name"] = browserName, result.Metadata["browser_version"] = browserVersion;
+        if (!creatorName.empty())
+            result.Metadata["creator_name"] = creatorName, result.Metadata["creator_version"] = creatorVersion;
+        if (!browserName.empty())
+            result.Metadata["browser_name"] = browserName, result.Metadata["browser_version"] = browserVersion;
 
         IntermediateCollection c;
         const std::string firstTitle = pages && !pages->empty() ? textOf((*pages)[0], "title") : "";
-        c.Name = !firstTitle.empty() ? "HAR Import - " + firstTitle : !creatorName.empty() ? "HAR Import - " + creatorName : "HAR Import";
+        c.Name = !firstTitle.empty()    ? "HAR Import - " + firstTitle
+                 : !creatorName.empty() ? "HAR Import - " + creatorName
+                                        : "HAR Import";
         std::vector<std::string> description;
         if (!creatorName.empty()) description.push_back("Created by " + creatorName + " " + creatorVersion);
         if (!browserName.empty()) description.push_back("Browser: " + browserName + " " + browserVersion);
@@ -273,7 +285,8 @@ Result<ParseResult> HARParser::Parse(std::string_view data) const {
                 } else {
                     if (!ref.empty()) {
                         const Json* r = objectOf(*e, "request");
-                        result.Warnings.push_back({"", "", r ? textOf(*r, "url") : "", "Page reference '" + ref + "' not found", nullptr});
+                        result.Warnings.push_back(
+                            {"", "", r ? textOf(*r, "url") : "", "Page reference '" + ref + "' not found", nullptr});
                     }
                     ungrouped.push_back(e);
                 }

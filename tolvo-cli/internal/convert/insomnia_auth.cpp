@@ -14,7 +14,8 @@ std::optional<IntermediateAuth> insomniaAuth(const std::string& type, bool disab
     } else if (type == "digest") {
         a.Digest = AuthDigest{f("username"), f("password"), f("realm"), f("algorithm")};
     } else if (type == "oauth1") {
-        a.OAuth1 = AuthOAuth1{f("consumerKey"), f("consumerSecret"), f("tokenKey"), f("tokenSecret"), f("signatureMethod"), ""};
+        a.OAuth1 = AuthOAuth1{f("consumerKey"), f("consumerSecret"),  f("tokenKey"),
+                              f("tokenSecret"), f("signatureMethod"), ""};
     } else if (type == "oauth2") {
         AuthOAuth2 o;
         o.GrantType = f("grantType"), o.TokenURL = f("accessTokenUrl"), o.AuthURL = f("authorizationUrl");

@@ -25,7 +25,12 @@ struct Resource {
 
 Resource readResource(const Json& r) {
     requireObject(r, "resource");
-    Resource res{&r, textOf(r, "_id"), textOf(r, "_type"), textOf(r, "parentId"), textOf(r, "name"), textOf(r, "description"),
+    Resource res{&r,
+                 textOf(r, "_id"),
+                 textOf(r, "_type"),
+                 textOf(r, "parentId"),
+                 textOf(r, "name"),
+                 textOf(r, "description"),
                  intOf(r, "metaSortKey")};
     intOf(r, "created");
     intOf(r, "modified");
@@ -142,12 +147,14 @@ IntermediateItem convertRequest(const Resource& res) {
     }
     if (const Json* headers = listOf(r, "headers")) {
         for (const auto& h : *headers) {
-            item.Headers.push_back({"", 0, textOf(h, "name"), textOf(h, "value"), !boolOf(h, "disabled"), textOf(h, "description")});
+            item.Headers.push_back(
+                {"", 0, textOf(h, "name"), textOf(h, "value"), !boolOf(h, "disabled"), textOf(h, "description")});
         }
     }
     item.Body = convertBody(objectOf(r, "body"));
     if (const Json* auth = objectOf(r, "authentication")) {
-        item.Auth = insomniaAuth(textOf(*auth, "type"), boolOf(*auth, "disabled"), [&](const char* k) { return textOf(*auth, k); }, false);
+        item.Auth = insomniaAuth(
+            textOf(*auth, "type"), boolOf(*auth, "disabled"), [&](const char* k) { return textOf(*auth, k); }, false);
     }
     return item;
 }
@@ -185,7 +192,9 @@ private:
         } else if (r.type == "request_group") {
             if (path_.contains(r.id) || path_.size() >= kMaxFolderDepth) {
                 // Only repeated ids can make a folder its own ancestor: cut the loop here.
-                result_.Warnings.push_back({"data_loss", r.name, "", "Folder " + tolvo::cli::quoted(r.name) + " is its own ancestor and was skipped", nullptr});
+                result_.Warnings.push_back(
+                    {"data_loss", r.name, "",
+                     "Folder " + tolvo::cli::quoted(r.name) + " is its own ancestor and was skipped", nullptr});
                 return;
             }
             IntermediateItem folder;
@@ -196,10 +205,13 @@ private:
             folder.SortOrder = position;
             items.push_back(std::move(folder));
             if (const Json* env = objectOf(*r.json, "environment"); env && !env->empty()) {
-                result_.Warnings.push_back({"unsupported_feature", r.name, "", "Folder-level environment variables are not supported and will be skipped", nullptr});
+                result_.Warnings.push_back({"unsupported_feature", r.name, "",
+                                            "Folder-level environment variables are not supported and will be skipped",
+                                            nullptr});
             }
         } else if (r.type == "grpc_request") {
-            result_.Warnings.push_back({"unsupported_feature", r.name, "", "gRPC requests are not supported, skipping", nullptr});
+            result_.Warnings.push_back(
+                {"unsupported_feature", r.name, "", "gRPC requests are not supported, skipping", nullptr});
         }
     }
 
@@ -216,7 +228,8 @@ const Resource* baseEnvironment(const std::vector<Resource>& resources, const st
     return nullptr;
 }
 
-std::vector<IntermediateEnvironment> extractEnvironments(const std::string& workspaceId, const std::vector<Resource>& resources) {
+std::vector<IntermediateEnvironment> extractEnvironments(const std::string& workspaceId,
+                                                         const std::vector<Resource>& resources) {
     std::vector<IntermediateEnvironment> envs;
     const Resource* base = baseEnvironment(resources, workspaceId);
     if (base) {
@@ -248,7 +261,9 @@ std::string insomniaValueToString(const Json* value) {
     if (!value || value->is_null()) return {};
     if (value->is_string()) return value->get<std::string>();
     if (value->is_boolean()) return value->get<bool>() ? "true" : "false";
-    if (value->is_number_integer()) return value->is_number_unsigned() ? std::to_string(value->get<std::uint64_t>()) : std::to_string(value->get<std::int64_t>());
+    if (value->is_number_integer())
+        return value->is_number_unsigned() ? std::to_string(value->get<std::uint64_t>())
+                                           : std::to_string(value->get<std::int64_t>());
     if (value->is_number_float()) {
         const double d = value->get<double>();
         if (std::isfinite(d) && d == std::trunc(d) && d >= -9223372036854775808.0 && d < 9223372036854775808.0) {
@@ -281,9 +296,13 @@ Result<ParseResult> InsomniaParser::Parse(std::string_view data) const {
         if (const Json* list = listOf(doc, "resources")) {
             for (const auto& r : *list) resources.push_back(readResource(r));
         }
-        if (type != "export") return fail("invalid Insomnia export: expected export type, got " + tolvo::cli::quoted(type));
+        if (type != "export")
+            return fail("invalid Insomnia export: expected export type, got " + tolvo::cli::quoted(type));
         ParseResult result;
-        result.Metadata = {{"export_format", exportFormat}, {"export_date", exportDate}, {"export_source", exportSource}, {"source_format", "insomnia_v4"}};
+        result.Metadata = {{"export_format", exportFormat},
+                           {"export_date", exportDate},
+                           {"export_source", exportSource},
+                           {"source_format", "insomnia_v4"}};
         std::vector<const Resource*> workspaces;
         for (const auto& r : resources) {
             if (r.type == "workspace") workspaces.push_back(&r);
@@ -292,12 +311,14 @@ Result<ParseResult> InsomniaParser::Parse(std::string_view data) const {
         const Resource& ws = *workspaces.front();
         if (workspaces.size() > 1) {
             result.Warnings.push_back({"data_loss", "", "",
-                                       "Export contains " + std::to_string(workspaces.size()) + " workspaces, only the first one (" + ws.name + ") will be imported",
+                                       "Export contains " + std::to_string(workspaces.size()) +
+                                           " workspaces, only the first one (" + ws.name + ") will be imported",
                                        nullptr});
         }
         IntermediateCollection c;
         c.Items = Builder(resources, result).buildItems(ws.id);
-        if (const Resource* base = baseEnvironment(resources, ws.id)) c.Variables = mapToVariables(objectOf(*base->json, "data"));
+        if (const Resource* base = baseEnvironment(resources, ws.id))
+            c.Variables = mapToVariables(objectOf(*base->json, "data"));
         c.Name = ws.name;
         c.Description = ws.description;
         result.Environments = extractEnvironments(ws.id, resources);

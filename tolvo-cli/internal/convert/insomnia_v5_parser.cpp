@@ -13,7 +13,9 @@ namespace tolvo::cli::convert {
 
 namespace {
 
-std::string nested(const Json& value) { return value.is_null() ? "<nil>" : insomniaV5ValueToString(value); }
+std::string nested(const Json& value) {
+    return value.is_null() ? "<nil>" : insomniaV5ValueToString(value);
+}
 
 std::vector<IntermediateVariable> environmentVariables(const YAML::Node& data) {
     std::vector<IntermediateVariable> out;
@@ -29,9 +31,12 @@ std::vector<IntermediateVariable> environmentVariables(const YAML::Node& data) {
     return out;
 }
 
-std::string metaDescription(const YAML::Node& item) { return yamlText(yamlMap(item, "meta"), "description"); }
+std::string metaDescription(const YAML::Node& item) {
+    return yamlText(yamlMap(item, "meta"), "description");
+}
 
-void applyScripts(const YAML::Node& owner, std::optional<IntermediateScript>& pre, std::optional<IntermediateScript>& post) {
+void applyScripts(const YAML::Node& owner, std::optional<IntermediateScript>& pre,
+                  std::optional<IntermediateScript>& post) {
     const YAML::Node scripts = yamlMap(owner, "scripts");
     pre = javascriptScript(yamlText(scripts, "preRequest"));
     post = javascriptScript(yamlText(scripts, "afterResponse"));
@@ -59,7 +64,8 @@ std::vector<FormParam> formParams(const YAML::Node& body) {
     const YAML::Node params = yamlList(body, "params");
     for (std::size_t i = 0; !params.IsNull() && i < params.size(); ++i) {
         const YAML::Node p = params[i];
-        out.push_back({yamlText(p, "name"), yamlText(p, "value"), yamlText(p, "type"), yamlText(p, "fileName"), yamlBool(p, "disabled")});
+        out.push_back({yamlText(p, "name"), yamlText(p, "value"), yamlText(p, "type"), yamlText(p, "fileName"),
+                       yamlBool(p, "disabled")});
     }
     if (!out.empty()) return out;
     const YAML::Node value = yamlMember(body, "value");
@@ -114,7 +120,8 @@ std::optional<IntermediateAuth> convertAuth(const YAML::Node& item) {
     YAML::Node auth = yamlMap(item, "authentication");
     if (auth.IsNull()) auth = yamlMap(item, "auth");
     if (auth.IsNull()) return std::nullopt;
-    return insomniaAuth(yamlText(auth, "type"), yamlBool(auth, "disabled"), [&](const char* k) { return yamlText(auth, k); }, true);
+    return insomniaAuth(
+        yamlText(auth, "type"), yamlBool(auth, "disabled"), [&](const char* k) { return yamlText(auth, k); }, true);
 }
 
 IntermediateItem convertRequest(const YAML::Node& node) {
@@ -133,7 +140,8 @@ IntermediateItem convertRequest(const YAML::Node& node) {
     }
     const YAML::Node headers = yamlList(node, "headers");
     for (std::size_t i = 0; !headers.IsNull() && i < headers.size(); ++i) {
-        item.Headers.push_back({"", 0, yamlText(headers[i], "name"), yamlText(headers[i], "value"), !yamlBool(headers[i], "disabled"), ""});
+        item.Headers.push_back({"", 0, yamlText(headers[i], "name"), yamlText(headers[i], "value"),
+                                !yamlBool(headers[i], "disabled"), ""});
     }
     item.Body = convertBody(node);
     item.Auth = convertAuth(node);
@@ -144,7 +152,8 @@ IntermediateItem convertRequest(const YAML::Node& node) {
 std::vector<IntermediateItem> convertItems(const YAML::Node& list, int depth) {
     std::vector<IntermediateItem> out;
     if (list.IsNull()) return out;
-    if (depth > kMaxNestingDepth) throw DecodeError("folders nest deeper than " + std::to_string(kMaxNestingDepth) + " levels");
+    if (depth > kMaxNestingDepth)
+        throw DecodeError("folders nest deeper than " + std::to_string(kMaxNestingDepth) + " levels");
     for (std::size_t i = 0; i < list.size(); ++i) {
         const YAML::Node node = list[i];
         IntermediateItem item;
@@ -223,11 +232,13 @@ Result<ParseResult> InsomniaV5Parser::Parse(std::string_view data) const {
         applyScripts(doc, pre, post);
 
         if (!type.starts_with(kInsomniaV5TypeMarker)) {
-            return fail("invalid Insomnia v5 format: expected " + std::string(kInsomniaV5TypeMarker) + ".x, got " + tolvo::cli::quoted(type));
+            return fail("invalid Insomnia v5 format: expected " + std::string(kInsomniaV5TypeMarker) + ".x, got " +
+                        tolvo::cli::quoted(type));
         }
         if (name.empty()) return fail("collection name is required");
         ParseResult r;
-        r.Metadata = {{"insomnia_id", yamlText(meta, "id")}, {"schema_version", schemaVersion}, {"source_format", "insomnia_v5"}};
+        r.Metadata = {
+            {"insomnia_id", yamlText(meta, "id")}, {"schema_version", schemaVersion}, {"source_format", "insomnia_v5"}};
         IntermediateCollection c;
         c.Name = name;
         c.Description = yamlText(meta, "description");

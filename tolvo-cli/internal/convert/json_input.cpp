@@ -24,21 +24,31 @@ std::string withoutExceptionPrefix(std::string message) {
                       kindName(found));
 }
 
-std::string quotedKey(std::string_view key) { return "\"" + std::string(key) + "\""; }
+std::string quotedKey(std::string_view key) {
+    return "\"" + std::string(key) + "\"";
+}
 
 }  // namespace
 
 std::string kindName(const Json& value) {
     switch (value.type()) {
-        case Json::value_t::object: return "an object";
-        case Json::value_t::array: return "a list";
-        case Json::value_t::string: return "a text";
-        case Json::value_t::boolean: return "a boolean";
+        case Json::value_t::object:
+            return "an object";
+        case Json::value_t::array:
+            return "a list";
+        case Json::value_t::string:
+            return "a text";
+        case Json::value_t::boolean:
+            return "a boolean";
         case Json::value_t::number_integer:
-        case Json::value_t::number_unsigned: return "an integer";
-        case Json::value_t::number_float: return "a real number";
-        case Json::value_t::null: return "null";
-        default: return "a value";
+        case Json::value_t::number_unsigned:
+            return "an integer";
+        case Json::value_t::number_float:
+            return "a real number";
+        case Json::value_t::null:
+            return "null";
+        default:
+            return "a value";
     }
 }
 
@@ -85,7 +95,8 @@ std::int64_t requireInt(const Json& value, std::string_view what) {
     if (value.is_number_unsigned()) {
         const auto u = value.get<std::uint64_t>();
         if (u <= static_cast<std::uint64_t>(INT64_MAX)) return static_cast<std::int64_t>(u);
-        throw DecodeError("cannot read " + std::string(what) + ": number " + std::to_string(u) + " overflows a 64-bit integer");
+        throw DecodeError("cannot read " + std::string(what) + ": number " + std::to_string(u) +
+                          " overflows a 64-bit integer");
     }
     wrongKind(what, "an integer", value);
 }
@@ -142,6 +153,8 @@ std::vector<std::int64_t> intListOf(const Json& object, std::string_view key) {
     return out;
 }
 
-std::string compactJson(const Json& value) { return jsonText(value); }
+std::string compactJson(const Json& value) {
+    return jsonText(value);
+}
 
 }  // namespace tolvo::cli::convert

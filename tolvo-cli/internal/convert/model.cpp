@@ -6,7 +6,9 @@ namespace tolvo::cli::convert {
 
 namespace {
 
-bool blank(const std::string& text) { return trimView(text).empty(); }
+bool blank(const std::string& text) {
+    return trimView(text).empty();
+}
 
 void collectRequests(const std::vector<IntermediateItem>& items, std::vector<IntermediateItem>& out) {
     for (const auto& item : items) {
@@ -68,7 +70,9 @@ std::string IntermediateBody::language() const {
     return it != Options.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-bool IntermediateScript::HasContent() const { return !blank(Source) || !blank(OriginalSource); }
+bool IntermediateScript::HasContent() const {
+    return !blank(Source) || !blank(OriginalSource);
+}
 
 std::optional<IntermediateScript> javascriptScript(const std::string& source) {
     if (source.empty()) return std::nullopt;
@@ -166,7 +170,8 @@ void IntermediateEnvironment::SanitizeInputs() {
 
 std::string NormalizeAuthType(std::string_view name) {
     const std::string lower = toLower(name);
-    for (const char* known : {"aws", "jwt", "hawk", "ntlm", "basic", "digest", "oauth1", "oauth2", "apikey", "bearer", "inherit"}) {
+    for (const char* known :
+         {"aws", "jwt", "hawk", "ntlm", "basic", "digest", "oauth1", "oauth2", "apikey", "bearer", "inherit"}) {
         if (lower == known) return lower;
     }
     if (lower == "awssigv4") return "awsSigV4";

@@ -62,11 +62,19 @@ std::string generateFromPattern(const std::string& pattern) {
 
 std::string generateStringExample(const Json* schema) {
     const std::string format = text(schema, "format");
-    static const std::map<std::string, std::string> byFormat = {
-        {"uri", "https://example.com"}, {"url", "https://example.com"}, {"byte", "dGVzdA=="}, {"date", "2024-01-01"},
-        {"time", "12:00:00"}, {"date-time", "2024-01-01T00:00:00Z"}, {"ipv4", "192.168.1.1"}, {"ipv6", "::1"},
-        {"uuid", "00000000-0000-0000-0000-000000000000"}, {"email", "user@example.com"}, {"hostname", "example.com"},
-        {"password", "********"}, {"binary", ""}};
+    static const std::map<std::string, std::string> byFormat = {{"uri", "https://example.com"},
+                                                                {"url", "https://example.com"},
+                                                                {"byte", "dGVzdA=="},
+                                                                {"date", "2024-01-01"},
+                                                                {"time", "12:00:00"},
+                                                                {"date-time", "2024-01-01T00:00:00Z"},
+                                                                {"ipv4", "192.168.1.1"},
+                                                                {"ipv6", "::1"},
+                                                                {"uuid", "00000000-0000-0000-0000-000000000000"},
+                                                                {"email", "user@example.com"},
+                                                                {"hostname", "example.com"},
+                                                                {"password", "********"},
+                                                                {"binary", ""}};
     if (const auto it = byFormat.find(format); it != byFormat.end()) return it->second;
     const std::string pattern = text(schema, "pattern");
     return pattern.empty() ? "string" : generateFromPattern(pattern);
@@ -166,7 +174,8 @@ std::optional<IntermediateAuth> convertSecurityScheme(const Json& scheme) {
         AuthOAuth2 o;
         const Json* flows = field(&scheme, "flows");
         if (const Json* code = field(flows, "authorizationCode")) {
-            o.AuthURL = text(code, "authorizationUrl"), o.TokenURL = text(code, "tokenUrl"), o.GrantType = "authorization_code";
+            o.AuthURL = text(code, "authorizationUrl"), o.TokenURL = text(code, "tokenUrl"),
+            o.GrantType = "authorization_code";
         } else if (const Json* cc = field(flows, "clientCredentials")) {
             o.TokenURL = text(cc, "tokenUrl"), o.GrantType = "client_credentials";
         } else if (const Json* pw = field(flows, "password")) {
@@ -267,7 +276,8 @@ std::optional<IntermediateBody> extractBody(const Context& ctx, const Json& op) 
     const Json* body = ctx.doc.resolvedMember(op, "requestBody");
     const Json* content = field(body, "content");
     if (!content || !content->is_object()) return std::nullopt;
-    for (const char* media : {"application/json", "application/xml", "application/x-www-form-urlencoded", "multipart/form-data", "text/plain"}) {
+    for (const char* media : {"application/json", "application/xml", "application/x-www-form-urlencoded",
+                              "multipart/form-data", "text/plain"}) {
         const Json* mediaType = ctx.doc.resolvedMember(*content, media);
         if (!content->contains(media)) continue;
         IntermediateBody b;
@@ -287,7 +297,8 @@ std::optional<IntermediateBody> extractBody(const Context& ctx, const Json& op) 
             }
         } else if (m == "application/xml") {
             b.Mode = "xml";
-            ctx.result.Warnings.push_back({"unsupported_feature", "", "", "XML body schema to example generation is limited", nullptr});
+            ctx.result.Warnings.push_back(
+                {"unsupported_feature", "", "", "XML body schema to example generation is limited", nullptr});
         } else if (m == "application/x-www-form-urlencoded") {
             b.Mode = "urlencoded", b.URLEncoded = extractFormFields(ctx, schema);
         } else if (m == "multipart/form-data") {
@@ -300,12 +311,14 @@ std::optional<IntermediateBody> extractBody(const Context& ctx, const Json& op) 
     return std::nullopt;
 }
 
-IntermediateItem convertOperation(const Context& ctx, const std::string& path, const std::string& method, const Json& pathItem,
-                                  const Json& op) {
+IntermediateItem convertOperation(const Context& ctx, const std::string& path, const std::string& method,
+                                  const Json& pathItem, const Json& op) {
     IntermediateItem item;
     item.Type = "request";
     const std::string upper = toUpper(method);
-    item.Name = !text(&op, "summary").empty() ? text(&op, "summary") : !text(&op, "operationId").empty() ? text(&op, "operationId") : upper + " " + path;
+    item.Name = !text(&op, "summary").empty()       ? text(&op, "summary")
+                : !text(&op, "operationId").empty() ? text(&op, "operationId")
+                                                    : upper + " " + path;
     item.Description = text(&op, "description");
     item.Method = upper;
     IntermediateURL url;
@@ -313,22 +326,29 @@ IntermediateItem convertOperation(const Context& ctx, const std::string& path, c
     url.Path = split(path.starts_with("/") ? path.substr(1) : path, "/");
     for (const Json* p : parameterSequence(ctx, pathItem, op)) {
         const std::string in = text(p, "in");
-        if (in == "path") url.Variables.push_back({"", 0, text(p, "name"), getExampleValue(ctx, *p), text(p, "description")});
-        if (in == "query") url.Query.push_back({"", 0, text(p, "name"), getExampleValue(ctx, *p), requiredFlag(p), text(p, "description")});
-        if (in == "header") item.Headers.push_back({"", 0, text(p, "name"), getExampleValue(ctx, *p), requiredFlag(p), text(p, "description")});
+        if (in == "path")
+            url.Variables.push_back({"", 0, text(p, "name"), getExampleValue(ctx, *p), text(p, "description")});
+        if (in == "query")
+            url.Query.push_back(
+                {"", 0, text(p, "name"), getExampleValue(ctx, *p), requiredFlag(p), text(p, "description")});
+        if (in == "header")
+            item.Headers.push_back(
+                {"", 0, text(p, "name"), getExampleValue(ctx, *p), requiredFlag(p), text(p, "description")});
     }
     item.URL = std::move(url);
     item.Body = extractBody(ctx, op);
     item.Auth = extractOperationAuth(ctx, op);
     if (const Json* d = field(&op, "deprecated"); d && d->is_boolean() && d->get<bool>()) {
-        ctx.result.Warnings.push_back({"deprecated", item.Name, "", "Operation '" + item.Name + "' is deprecated", nullptr});
+        ctx.result.Warnings.push_back(
+            {"deprecated", item.Name, "", "Operation '" + item.Name + "' is deprecated", nullptr});
     }
     return item;
 }
 
 std::string folderName(const Context& ctx, const std::string& path, const Json& op) {
     if (ctx.groupByTags) {
-        if (const Json* tags = field(&op, "tags"); tags && tags->is_array() && !tags->empty() && (*tags)[0].is_string()) {
+        if (const Json* tags = field(&op, "tags");
+            tags && tags->is_array() && !tags->empty() && (*tags)[0].is_string()) {
             return (*tags)[0].get<std::string>();
         }
     }
@@ -375,7 +395,8 @@ std::vector<IntermediateItem> convertPaths(const Context& ctx) {
     }
     for (std::size_t i = 0; i < folders.size(); ++i) {
         folders[i].SortOrder = static_cast<double>(i);
-        for (std::size_t j = 0; j < folders[i].Items.size(); ++j) folders[i].Items[j].SortOrder = static_cast<double>(j);
+        for (std::size_t j = 0; j < folders[i].Items.size(); ++j)
+            folders[i].Items[j].SortOrder = static_cast<double>(j);
     }
     return folders;
 }
@@ -386,7 +407,8 @@ std::vector<IntermediateVariable> extractServerVariables(const Context& ctx) {
     if (!servers || !servers->is_array() || servers->empty()) return out;
     const Json& server = (*servers)[0];
     IntermediateVariable base;
-    base.Key = "baseUrl", base.Value = text(&server, "url"), base.Description = text(&server, "description"), base.Enabled = true;
+    base.Key = "baseUrl", base.Value = text(&server, "url"), base.Description = text(&server, "description"),
+    base.Enabled = true;
     out.push_back(std::move(base));
     if (const Json* vars = field(&server, "variables"); vars && vars->is_object()) {
         for (auto it = vars->begin(); it != vars->end(); ++it) {
@@ -412,7 +434,8 @@ bool looksLikeYAMLContent(std::string_view data) {
     const std::string t = trim(data);
     if (startsWith(t, "---") || startsWith(t, "openapi:") || startsWith(t, "swagger:")) return true;
     if (startsWith(t, "{") || startsWith(t, "[")) return false;
-    return std::regex_search(t.substr(0, std::min<std::size_t>(t.size(), 256)), yamlKeyPattern(), std::regex_constants::match_continuous);
+    return std::regex_search(t.substr(0, std::min<std::size_t>(t.size(), 256)), yamlKeyPattern(),
+                             std::regex_constants::match_continuous);
 }
 
 bool OpenAPIParser::CanParse(std::string_view data) const {
@@ -420,7 +443,8 @@ bool OpenAPIParser::CanParse(std::string_view data) const {
     if (!doc || !doc->is_object()) {
         return looksLikeYAMLContent(data) && (contains(data, "openapi:") || contains(data, "swagger:"));
     }
-    if (const auto it = doc->find("openapi"); it != doc->end() && it->is_string()) return it->get<std::string>().starts_with("3.");
+    if (const auto it = doc->find("openapi"); it != doc->end() && it->is_string())
+        return it->get<std::string>().starts_with("3.");
     const auto swagger = doc->find("swagger");
     return swagger != doc->end() && swagger->is_string() && swagger->get<std::string>().starts_with("2.");
 }
@@ -451,8 +475,9 @@ Result<ParseResult> OpenAPIParser::Parse(std::string_view data) const {
         if (const auto email = text(contact, "email"); !email.empty()) c.Description += " <" + email + ">";
     }
     for (const auto& ref : doc.externalReferences()) {
-        result.Warnings.push_back({"unsupported_feature", "", ref,
-                                   "External reference " + tolvo::cli::quoted(ref) + " is not supported and was skipped", nullptr});
+        result.Warnings.push_back(
+            {"unsupported_feature", "", ref,
+             "External reference " + tolvo::cli::quoted(ref) + " is not supported and was skipped", nullptr});
     }
     result.Collection = std::move(c);
     return result;

@@ -14,7 +14,9 @@ namespace tolvo::cli::convert {
 template <typename T>
 using Result = std::expected<T, std::string>;
 
-inline std::unexpected<std::string> fail(std::string message) { return std::unexpected(std::move(message)); }
+inline std::unexpected<std::string> fail(std::string message) {
+    return std::unexpected(std::move(message));
+}
 
 struct ParseWarning {
     std::string Type;  // "validation", "unsupported_feature", "data_loss", "deprecated", "redacted_secret"

@@ -8,7 +8,8 @@ namespace tolvo::cli::convert {
 
 namespace {
 
-const std::vector<std::string> kApiKeyHeaderNames = {"x-api-key", "api-key", "api_key", "apikey", "x-auth-token", "x-access-token"};
+const std::vector<std::string> kApiKeyHeaderNames = {"x-api-key", "api-key",      "api_key",
+                                                     "apikey",    "x-auth-token", "x-access-token"};
 
 bool isApiKeyHeader(const std::string& name) {
     const std::string lower = toLower(name);
@@ -44,7 +45,8 @@ void checkKV(const Json& kv) {
 void checkAuthRecord(const Json& auth) {
     requireObject(auth, "\"auth\"");
     textOf(auth, "type");
-    for (const char* list : {"apikey", "awsv4", "basic", "bearer", "digest", "hawk", "jwt", "ntlm", "oauth1", "oauth2"}) {
+    for (const char* list :
+         {"apikey", "awsv4", "basic", "bearer", "digest", "hawk", "jwt", "ntlm", "oauth1", "oauth2"}) {
         if (const Json* l = listOf(auth, list)) {
             for (const auto& kv : *l) checkKV(kv);
         }
@@ -241,7 +243,8 @@ std::optional<IntermediateURL> convertURL(const Json* url) {
     if (const Json* query = find(*url, "query"); query && query->is_array()) {
         for (const auto& q : *query) {
             if (!q.is_object()) continue;
-            out.Query.push_back({"", 0, lenientText(q, "key"), lenientText(q, "value"), !disabledFlag(q), descriptionText(find(q, "description"))});
+            out.Query.push_back({"", 0, lenientText(q, "key"), lenientText(q, "value"), !disabledFlag(q),
+                                 descriptionText(find(q, "description"))});
         }
     }
     if (out.Query.empty() && contains(out.Raw, "?")) {
@@ -250,7 +253,8 @@ std::optional<IntermediateURL> convertURL(const Json* url) {
     if (const Json* vars = find(*url, "variable"); vars && vars->is_array()) {
         for (const auto& v : *vars) {
             if (!v.is_object()) continue;
-            out.Variables.push_back({"", 0, lenientText(v, "key"), getStringValue(find(v, "value")), descriptionText(find(v, "description"))});
+            out.Variables.push_back({"", 0, lenientText(v, "key"), getStringValue(find(v, "value")),
+                                     descriptionText(find(v, "description"))});
         }
     }
     return out;
@@ -301,10 +305,12 @@ std::optional<IntermediateBody> convertBody(const Json* body, const std::string&
         out.FormData = convertFormItems(listOf(*body, "formdata"));
     } else if (mode == "graphql") {
         out.Mode = "graphql";
-        if (const Json* g = objectOf(*body, "graphql")) out.GraphQL = IntermediateGraphQL{textOf(*g, "query"), textOf(*g, "variables"), ""};
+        if (const Json* g = objectOf(*body, "graphql"))
+            out.GraphQL = IntermediateGraphQL{textOf(*g, "query"), textOf(*g, "variables"), ""};
     } else if (mode == "file") {
         out.Mode = "binary";
-        result.Warnings.push_back({"unsupported_feature", "", path + "/body", "Binary file upload body type has limited portability", nullptr});
+        result.Warnings.push_back({"unsupported_feature", "", path + "/body",
+                                   "Binary file upload body type has limited portability", nullptr});
     } else {
         out.Mode = "none";
     }
@@ -336,16 +342,19 @@ std::optional<IntermediateAuth> convertAuth(const Json* auth) {
         out.Type = "digest", out.Digest = AuthDigest{v("username"), v("password"), v("realm"), v("algorithm")};
     } else if (type == "oauth1") {
         out.Type = "oauth1";
-        out.OAuth1 = AuthOAuth1{v("consumerKey"), v("consumerSecret"), v("token"), v("tokenSecret"), v("signatureMethod"), v("realm")};
+        out.OAuth1 = AuthOAuth1{v("consumerKey"), v("consumerSecret"),  v("token"),
+                                v("tokenSecret"), v("signatureMethod"), v("realm")};
     } else if (type == "oauth2") {
         out.Type = "oauth2";
         AuthOAuth2 o;
-        o.GrantType = v("grant_type"), o.AuthURL = v("authUrl"), o.TokenURL = v("accessTokenUrl"), o.ClientID = v("clientId");
+        o.GrantType = v("grant_type"), o.AuthURL = v("authUrl"), o.TokenURL = v("accessTokenUrl"),
+        o.ClientID = v("clientId");
         o.ClientSecret = v("clientSecret"), o.Scope = v("scope"), o.AccessToken = v("accessToken");
         o.RefreshToken = v("refreshToken"), o.TokenPrefix = v("headerPrefix"), o.AddTokenTo = v("addTokenTo");
         out.OAuth2 = o;
     } else if (type == "hawk") {
-        out.Type = "hawk", out.Hawk = AuthHawk{v("authId"), v("authKey"), v("algorithm"), v("extraData"), v("app"), v("delegation")};
+        out.Type = "hawk",
+        out.Hawk = AuthHawk{v("authId"), v("authKey"), v("algorithm"), v("extraData"), v("app"), v("delegation")};
     } else if (type == "awsv4") {
         out.Type = "awsSigV4";
         out.AWSSigV4 = AuthAWSSigV4{v("accessKey"), v("secretKey"), v("region"), v("service"), v("sessionToken")};
@@ -415,7 +424,8 @@ std::vector<IntermediateExample> convertExamples(const Json* responses) {
     for (const auto& r : *responses) {
         IntermediateExample ex;
         ex.Name = textOf(r, "name");
-        ex.Response = IntermediateExampleResponse{intOf(r, "code"), convertHeaders(find(r, "header")), textOf(r, "body")};
+        ex.Response =
+            IntermediateExampleResponse{intOf(r, "code"), convertHeaders(find(r, "header")), textOf(r, "body")};
         if (const Json* orig = member(r, "originalRequest")) {
             IntermediateExampleRequest req;
             req.Method = textOf(*orig, "method");
@@ -562,7 +572,9 @@ Result<ParseResult> PostmanParser::ParseEnvironment(std::string_view data) const
     try {
         const Json doc = parseJsonOrThrow(data);
         requireObject(doc, "environment");
-        for (const char* k : {"id", "name", "_postman_variable_scope", "_postman_exported_at", "_postman_exported_using"}) textOf(doc, k);
+        for (const char* k :
+             {"id", "name", "_postman_variable_scope", "_postman_exported_at", "_postman_exported_using"})
+            textOf(doc, k);
         const Json* values = listOf(doc, "values");
         checkVariables(values);
         const std::string name = textOf(doc, "name");

@@ -16,7 +16,6 @@ std::string schemaUrl(const char* kind) {
     return "https://" + std::string(kSchemaHost) + "/" + kind + "/v1.0.0/" + kind + ".schema.json";
 }
 
-
 // The embedded JSON value of a text, or nothing when it is not valid JSON.
 std::optional<Json> embedded(const std::string& text) {
     if (text.empty()) return std::nullopt;
@@ -247,7 +246,8 @@ Json TolvoExporter::convertAuth(const IntermediateAuth& a) {
         putText(r, "in", a.APIKey->In);
         o["apikey"] = std::move(r);
     }
-    if (const auto& x = a.OAuth2; x && anyText({&x->GrantType, &x->AuthURL, &x->TokenURL, &x->ClientID, &x->ClientSecret, &x->Scope})) {
+    if (const auto& x = a.OAuth2;
+        x && anyText({&x->GrantType, &x->AuthURL, &x->TokenURL, &x->ClientID, &x->ClientSecret, &x->Scope})) {
         Json r = Json::object();
         putText(r, "grant_type", x->GrantType);
         putText(r, "auth_url", x->AuthURL);
@@ -381,7 +381,8 @@ Json TolvoExporter::buildTolvoEnvFile(const IntermediateEnvironment& e, const Ex
                 {"environment", std::move(inner)}};
 }
 
-Result<ExportResult> TolvoExporter::Export(const IntermediateCollection* collection, const ExportOptions* options) const {
+Result<ExportResult> TolvoExporter::Export(const IntermediateCollection* collection,
+                                           const ExportOptions* options) const {
     if (!collection) return fail("collection is required");
     const ExportOptions o = options ? *options : DefaultExportOptions();
     const std::string name = sanitizeExportFilename(collection->Name);
@@ -402,7 +403,8 @@ Result<ExportResult> TolvoExporter::ExportWorkspace(const std::vector<const Inte
                                                     const std::vector<IntermediateEnvironment>& environments,
                                                     const ExportOptions* options) const {
     const ExportOptions o = options ? *options : DefaultExportOptions();
-    Json bundle = {{"$schema", schemaUrl("workspace")}, {"tolvo_workspace", kExchangeFormatVersion}, {"info", info("1.0.0")}};
+    Json bundle = {
+        {"$schema", schemaUrl("workspace")}, {"tolvo_workspace", kExchangeFormatVersion}, {"info", info("1.0.0")}};
     Json files = Json::array();
     for (const auto* c : collections) {
         if (c) files.push_back(buildTolvoFile(*c, o));
@@ -414,7 +416,9 @@ Result<ExportResult> TolvoExporter::ExportWorkspace(const std::vector<const Inte
     return ExportResult{encodeDocument(bundle, o.PrettyPrint), "workspace-export.tolvo-workspace.json"};
 }
 
-std::string encodeDocument(const Json& document, bool pretty) { return jsonText(document, {.indent = pretty ? 2 : 0}); }
+std::string encodeDocument(const Json& document, bool pretty) {
+    return jsonText(document, {.indent = pretty ? 2 : 0});
+}
 
 std::string localRfc3339Now() {
     const std::time_t now = std::time(nullptr);

@@ -21,7 +21,9 @@ struct ExportOptions {
     bool MaskSecrets = true;
 };
 
-inline ExportOptions DefaultExportOptions() { return {}; }
+inline ExportOptions DefaultExportOptions() {
+    return {};
+}
 
 struct ExportResult {
     std::string Data;  // the document, without a final line break

@@ -10,7 +10,8 @@ namespace {
 
 using Warnings = std::vector<ParseWarning>;
 
-std::vector<IntermediateVariable> convertSpecVariables(const Json* list, const std::string& context, Warnings& warnings) {
+std::vector<IntermediateVariable> convertSpecVariables(const Json* list, const std::string& context,
+                                                       Warnings& warnings) {
     std::vector<IntermediateVariable> out;
     if (!list) return out;
     for (const auto& v : *list) {
@@ -24,7 +25,8 @@ std::vector<IntermediateVariable> convertSpecVariables(const Json* list, const s
         if (boolOf(v, "masked") || var.Value == "{{REDACTED}}") {
             var.Value.clear();
             warnings.push_back({"redacted_secret", "variable", context + "." + var.Key,
-                                tolvo::cli::quoted(var.Key) + " (in " + context + ") was masked on export \xE2\x80\x94 enter a value after import.",
+                                tolvo::cli::quoted(var.Key) + " (in " + context +
+                                    ") was masked on export \xE2\x80\x94 enter a value after import.",
                                 nlohmann::json{{"variable", var.Key}, {"context", context}}});
         }
         var.Type = toLower(type) == "secret" ? "secret" : "default";
@@ -45,13 +47,16 @@ std::optional<IntermediateScript> convertScript(const Json* script) {
     return s;
 }
 
-std::string text(const Json* o, const char* key) { return o ? textOf(*o, key) : std::string(); }
+std::string text(const Json* o, const char* key) {
+    return o ? textOf(*o, key) : std::string();
+}
 
 std::string detectSpecAuthType(const Json& auth) {
     const std::string type = toLower(textOf(auth, "type"));
     if (!type.empty()) {
         if (type == "aws" || type == "awsv4" || type == "awssigv4") return "awsSigV4";
-        for (const char* known : {"apikey", "bearer", "basic", "digest", "oauth1", "oauth2", "jwt", "hawk", "ntlm", "none", "inherit"}) {
+        for (const char* known :
+             {"apikey", "bearer", "basic", "digest", "oauth1", "oauth2", "jwt", "hawk", "ntlm", "none", "inherit"}) {
             if (type == known) return type;
         }
         return "none";
@@ -67,7 +72,8 @@ std::string detectSpecAuthType(const Json& auth) {
     if (any("bearer", {"token"})) return "bearer";
     if (any("basic", {"username", "password"})) return "basic";
     if (any("apikey", {"key", "value"})) return "apikey";
-    if (any("oauth2", {"grant_type", "access_token", "token_url", "client_id", "client_secret", "scope"})) return "oauth2";
+    if (any("oauth2", {"grant_type", "access_token", "token_url", "client_id", "client_secret", "scope"}))
+        return "oauth2";
     if (any("jwt", {"secret", "algorithm", "payload", "configuration_id"})) return "jwt";
     if (any("digest", {"username", "password"})) return "digest";
     if (any("awsv4", {"access_key", "secret_key"})) return "awsSigV4";
@@ -87,10 +93,12 @@ IntermediateAuth convertSpecAuth(const Json& auth) {
         if (o && !text(o, "token").empty()) a.Bearer = AuthBearer{text(o, "token")};
     } else if (t == "basic") {
         const Json* o = objectOf(auth, "basic");
-        if (o && (!text(o, "username").empty() || !text(o, "password").empty())) a.Basic = AuthBasic{text(o, "username"), text(o, "password")};
+        if (o && (!text(o, "username").empty() || !text(o, "password").empty()))
+            a.Basic = AuthBasic{text(o, "username"), text(o, "password")};
     } else if (t == "apikey") {
         const Json* o = objectOf(auth, "apikey");
-        if (o && (!text(o, "key").empty() || !text(o, "value").empty())) a.APIKey = AuthAPIKey{text(o, "key"), text(o, "value"), text(o, "in")};
+        if (o && (!text(o, "key").empty() || !text(o, "value").empty()))
+            a.APIKey = AuthAPIKey{text(o, "key"), text(o, "value"), text(o, "in")};
     } else if (t == "oauth2") {
         if (const Json* o = objectOf(auth, "oauth2")) {
             AuthOAuth2 x;
@@ -99,7 +107,8 @@ IntermediateAuth convertSpecAuth(const Json& auth) {
             x.AccessToken = text(o, "access_token"), x.RefreshToken = text(o, "refresh_token");
             x.TokenPrefix = text(o, "token_prefix"), x.AddTokenTo = text(o, "add_token_to");
             x.UseBrowserForAuth = boolOf(*o, "use_browser"), x.RedirectURI = text(o, "redirect_uri");
-            x.Username = text(o, "username"), x.Password = text(o, "password"), x.TokenExpiresAt = text(o, "token_expires_at");
+            x.Username = text(o, "username"), x.Password = text(o, "password"),
+            x.TokenExpiresAt = text(o, "token_expires_at");
             a.OAuth2 = x;
         }
     } else if (t == "jwt") {
@@ -108,7 +117,8 @@ IntermediateAuth convertSpecAuth(const Json& auth) {
             x.Secret = text(o, "secret"), x.Algorithm = text(o, "algorithm"), x.Payload = text(o, "payload");
             x.ConfigurationID = text(o, "configuration_id");
             if (const Json* h = objectOf(*o, "custom_headers")) x.CustomHeaders = nlohmann::json(*h);
-            x.HeaderName = text(o, "header_name"), x.Prefix = text(o, "prefix"), x.SecretIsBase64 = boolOf(*o, "secret_is_base64");
+            x.HeaderName = text(o, "header_name"), x.Prefix = text(o, "prefix"),
+            x.SecretIsBase64 = boolOf(*o, "secret_is_base64");
             a.JWT = x;
         }
     } else if (t == "digest") {
@@ -117,19 +127,22 @@ IntermediateAuth convertSpecAuth(const Json& auth) {
         }
     } else if (t == "awsSigV4") {
         if (const Json* o = objectOf(auth, "awsv4")) {
-            a.AWSSigV4 = AuthAWSSigV4{text(o, "access_key"), text(o, "secret_key"), text(o, "region"), text(o, "service"), text(o, "session_token")};
+            a.AWSSigV4 = AuthAWSSigV4{text(o, "access_key"), text(o, "secret_key"), text(o, "region"),
+                                      text(o, "service"), text(o, "session_token")};
         }
     } else if (t == "oauth1") {
         if (const Json* o = objectOf(auth, "oauth1")) {
-            a.OAuth1 = AuthOAuth1{text(o, "consumer_key"), text(o, "consumer_secret"), text(o, "token"),
+            a.OAuth1 = AuthOAuth1{text(o, "consumer_key"), text(o, "consumer_secret"),  text(o, "token"),
                                   text(o, "token_secret"), text(o, "signature_method"), text(o, "realm")};
         }
     } else if (t == "hawk") {
         if (const Json* o = objectOf(auth, "hawk")) {
-            a.Hawk = AuthHawk{text(o, "hawk_id"), text(o, "hawk_key"), text(o, "algorithm"), text(o, "ext"), text(o, "app"), text(o, "dlg")};
+            a.Hawk = AuthHawk{text(o, "hawk_id"), text(o, "hawk_key"), text(o, "algorithm"),
+                              text(o, "ext"),     text(o, "app"),      text(o, "dlg")};
         }
     } else if (t == "ntlm") {
-        if (const Json* o = objectOf(auth, "ntlm")) a.NTLM = AuthNTLM{text(o, "username"), text(o, "password"), text(o, "domain")};
+        if (const Json* o = objectOf(auth, "ntlm"))
+            a.NTLM = AuthNTLM{text(o, "username"), text(o, "password"), text(o, "domain")};
     }
     return a;
 }
@@ -208,7 +221,8 @@ IntermediateBody convertBody(const Json& body) {
         b.Mode = "graphql";
         if (graphql) {
             const Json* vars = member(*graphql, "variables");
-            b.GraphQL = IntermediateGraphQL{textOf(*graphql, "query"), vars ? compactJson(*vars) : std::string(), textOf(*graphql, "operationName")};
+            b.GraphQL = IntermediateGraphQL{textOf(*graphql, "query"), vars ? compactJson(*vars) : std::string(),
+                                            textOf(*graphql, "operationName")};
         }
     } else if (mode == "formdata") {
         b.Mode = "formdata";
@@ -231,10 +245,12 @@ std::vector<IntermediateExample> convertExamples(const Json* list) {
         IntermediateExample ex;
         ex.Name = textOf(e, "name");
         if (const Json* r = objectOf(e, "request")) {
-            ex.Request = IntermediateExampleRequest{textOf(*r, "method"), textOf(*r, "url"), readHeaders(listOf(*r, "headers"), false), textOf(*r, "body")};
+            ex.Request = IntermediateExampleRequest{textOf(*r, "method"), textOf(*r, "url"),
+                                                    readHeaders(listOf(*r, "headers"), false), textOf(*r, "body")};
         }
         if (const Json* r = objectOf(e, "response")) {
-            ex.Response = IntermediateExampleResponse{intOf(*r, "status"), readHeaders(listOf(*r, "headers"), false), textOf(*r, "body")};
+            ex.Response = IntermediateExampleResponse{intOf(*r, "status"), readHeaders(listOf(*r, "headers"), false),
+                                                      textOf(*r, "body")};
         }
         out.push_back(std::move(ex));
     }
@@ -292,7 +308,8 @@ IntermediateCollection convertCollection(const Json* o, Warnings& warnings) {
     if (const Json* auth = member(*o, "auth")) c.Auth = convertSpecAuth(*auth);
     c.Items = convertItems(listOf(*o, "items"), 0);
     if (const Json* s = objectOf(*o, "settings")) {
-        c.Settings = IntermediateSettings{intOf(*s, "timeout_ms"), boolOf(*s, "follow_redirects"), boolOf(*s, "verify_ssl")};
+        c.Settings =
+            IntermediateSettings{intOf(*s, "timeout_ms"), boolOf(*s, "follow_redirects"), boolOf(*s, "verify_ssl")};
     }
     if (const Json* presets = listOf(*o, "runner_presets")) {
         for (const auto& p : *presets) {
@@ -393,7 +410,8 @@ Result<ParseResult> TolvoParser::Parse(std::string_view data) const {
     auto doc = parseJson(data);
     if (!doc) return fail("failed to parse tolvo file: " + doc.error());
     if (doc->is_null()) return parseSingleCollection(Json::object());
-    if (!doc->is_object()) return fail("failed to parse tolvo file: cannot read document: expected an object, found " + kindName(*doc));
+    if (!doc->is_object())
+        return fail("failed to parse tolvo file: cannot read document: expected an object, found " + kindName(*doc));
     const auto collections = doc->find("collections");
     if (collections != doc->end() && collections->is_array()) return parseWorkspaceBundle(*doc);
     return parseSingleCollection(*doc);
@@ -407,7 +425,9 @@ Result<ParseResult> TolvoEnvParser::Parse(std::string_view data) const {
         ParseResult r;
         r.Environments.push_back(convertEnvironment(objectOf(doc, "environment"), r.Warnings));
         const Json* info = objectOf(doc, "info");
-        r.Metadata = {{"source_format", "tolvo_env"}, {"source_version", textOf(doc, "tolvo_env")}, {"exported_at", text(info, "exported_at")}};
+        r.Metadata = {{"source_format", "tolvo_env"},
+                      {"source_version", textOf(doc, "tolvo_env")},
+                      {"exported_at", text(info, "exported_at")}};
         return r;
     } catch (const DecodeError& e) {
         return fail(std::string("failed to parse tolvo environment: ") + e.what());

@@ -15,11 +15,17 @@ namespace {
 // that can only come from aliases expanding into each other.
 constexpr std::size_t kDefaultMaxNodes = 1'000'000;
 
-std::string where(const YAML::Node& node) { return "line " + std::to_string(node.Mark().line + 1); }
+std::string where(const YAML::Node& node) {
+    return "line " + std::to_string(node.Mark().line + 1);
+}
 
-bool isPlain(const YAML::Node& node) { return node.Tag() == "?" || node.Tag().empty(); }
+bool isPlain(const YAML::Node& node) {
+    return node.Tag() == "?" || node.Tag().empty();
+}
 
-bool isNullText(const std::string& s) { return s.empty() || s == "~" || s == "null" || s == "Null" || s == "NULL"; }
+bool isNullText(const std::string& s) {
+    return s.empty() || s == "~" || s == "null" || s == "Null" || s == "NULL";
+}
 
 std::optional<bool> boolText(const std::string& s) {
     if (s == "true" || s == "True" || s == "TRUE") return true;
@@ -87,8 +93,10 @@ public:
     explicit Converter(std::size_t maxNodes) : maxNodes_(maxNodes) {}
 
     Json convert(const YAML::Node& node, int depth) {
-        if (depth > kMaxNestingDepth) throw DecodeError("nesting exceeds the maximum depth of " + std::to_string(kMaxNestingDepth));
-        if (++nodes_ > maxNodes_) throw DecodeError("document expands to more than " + std::to_string(maxNodes_) + " nodes");
+        if (depth > kMaxNestingDepth)
+            throw DecodeError("nesting exceeds the maximum depth of " + std::to_string(kMaxNestingDepth));
+        if (++nodes_ > maxNodes_)
+            throw DecodeError("document expands to more than " + std::to_string(maxNodes_) + " nodes");
         switch (node.Type()) {
             case YAML::NodeType::Scalar: {
                 std::string text = toValidUtf8(node.Scalar());
@@ -103,12 +111,14 @@ public:
             case YAML::NodeType::Map: {
                 Json object = Json::object();
                 for (const auto& pair : node) {
-                    if (!pair.first.IsScalar()) throw DecodeError("mapping key at " + where(pair.first) + " is not a scalar");
+                    if (!pair.first.IsScalar())
+                        throw DecodeError("mapping key at " + where(pair.first) + " is not a scalar");
                     object[toValidUtf8(pair.first.Scalar())] = convert(pair.second, depth + 1);
                 }
                 return object;
             }
-            default: return nullptr;
+            default:
+                return nullptr;
         }
     }
 
@@ -120,7 +130,8 @@ private:
 }  // namespace
 
 YAML::Node loadYamlOrThrow(std::string_view text) {
-    if (text.size() > kMaxInputBytes) throw DecodeError("input exceeds maximum size of " + std::to_string(kMaxInputBytes) + " bytes");
+    if (text.size() > kMaxInputBytes)
+        throw DecodeError("input exceeds maximum size of " + std::to_string(kMaxInputBytes) + " bytes");
     try {
         return YAML::Load(std::string(text));
     } catch (const YAML::Exception& e) {
@@ -128,7 +139,9 @@ YAML::Node loadYamlOrThrow(std::string_view text) {
     }
 }
 
-Json yamlToJson(const YAML::Node& node) { return Converter(kDefaultMaxNodes).convert(node, 0); }
+Json yamlToJson(const YAML::Node& node) {
+    return Converter(kDefaultMaxNodes).convert(node, 0);
+}
 
 Json parseYamlOrThrow(std::string_view text) {
     return Converter(100'000 + 2 * text.size()).convert(loadYamlOrThrow(text), 0);
@@ -136,7 +149,9 @@ Json parseYamlOrThrow(std::string_view text) {
 
 YAML::Node yamlMember(const YAML::Node& map, const char* key) {
     if (!map.IsDefined() || map.IsNull()) return YAML::Node();
-    if (!map.IsMap()) throw DecodeError("cannot read \"" + std::string(key) + "\" at " + where(map) + ": expected a mapping around it");
+    if (!map.IsMap())
+        throw DecodeError("cannot read \"" + std::string(key) + "\" at " + where(map) +
+                          ": expected a mapping around it");
     const YAML::Node v = map[key];
     if (isNullNode(v)) return YAML::Node();
     return v;
@@ -145,7 +160,8 @@ YAML::Node yamlMember(const YAML::Node& map, const char* key) {
 std::string yamlText(const YAML::Node& map, const char* key) {
     const YAML::Node v = yamlMember(map, key);
     if (v.IsNull()) return {};
-    if (!v.IsScalar()) throw DecodeError("cannot read \"" + std::string(key) + "\" at " + where(v) + ": expected a text");
+    if (!v.IsScalar())
+        throw DecodeError("cannot read \"" + std::string(key) + "\" at " + where(v) + ": expected a text");
     return toValidUtf8(v.Scalar());
 }
 
@@ -165,7 +181,8 @@ std::int64_t yamlInt(const YAML::Node& map, const char* key) {
         if (value.is_number_integer() && !value.is_number_unsigned()) return value.get<std::int64_t>();
         if (value.is_number_float()) {
             const double d = value.get<double>();
-            if (std::isfinite(d) && d >= -9223372036854775808.0 && d < 9223372036854775808.0) return static_cast<std::int64_t>(d);
+            if (std::isfinite(d) && d >= -9223372036854775808.0 && d < 9223372036854775808.0)
+                return static_cast<std::int64_t>(d);
         }
     }
     throw DecodeError("cannot read \"" + std::string(key) + "\" at " + where(v) + ": expected a 64-bit whole number");
@@ -173,13 +190,15 @@ std::int64_t yamlInt(const YAML::Node& map, const char* key) {
 
 YAML::Node yamlMap(const YAML::Node& map, const char* key) {
     const YAML::Node v = yamlMember(map, key);
-    if (!v.IsNull() && !v.IsMap()) throw DecodeError("cannot read \"" + std::string(key) + "\" at " + where(v) + ": expected a mapping");
+    if (!v.IsNull() && !v.IsMap())
+        throw DecodeError("cannot read \"" + std::string(key) + "\" at " + where(v) + ": expected a mapping");
     return v;
 }
 
 YAML::Node yamlList(const YAML::Node& map, const char* key) {
     const YAML::Node v = yamlMember(map, key);
-    if (!v.IsNull() && !v.IsSequence()) throw DecodeError("cannot read \"" + std::string(key) + "\" at " + where(v) + ": expected a list");
+    if (!v.IsNull() && !v.IsSequence())
+        throw DecodeError("cannot read \"" + std::string(key) + "\" at " + where(v) + ": expected a list");
     return v;
 }
 

@@ -55,7 +55,8 @@ std::string GenerateFilename(std::string_view method, std::string_view name) {
     // The method comes from outside: only characters that cannot form a path stay in the file name.
     std::string safeMethod;
     for (const char c : method) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-') safeMethod += c;
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-')
+            safeMethod += c;
     }
     return safeMethod + "_" + GenerateSlug(name) + ".yaml";
 }

@@ -24,16 +24,16 @@ struct AuthSetting {
 };
 
 constexpr AuthSetting kAuthSettings[] = {
-    {"token", &config::AuthConfig::token},           {"username", &config::AuthConfig::username},
-    {"password", &config::AuthConfig::password},     {"key", &config::AuthConfig::key},
-    {"value", &config::AuthConfig::value},           {"in", &config::AuthConfig::in},
-    {"secret", &config::AuthConfig::secret},         {"algorithm", &config::AuthConfig::algorithm},
-    {"payload", &config::AuthConfig::payload},       {"headers", &config::AuthConfig::headers},
-    {"clientId", &config::AuthConfig::clientId},     {"clientSecret", &config::AuthConfig::clientSecret},
-    {"tokenUrl", &config::AuthConfig::tokenUrl},     {"scope", &config::AuthConfig::scope},
-    {"grantType", &config::AuthConfig::grantType},   {"accessKey", &config::AuthConfig::accessKey},
-    {"secretKey", &config::AuthConfig::secretKey},   {"sessionToken", &config::AuthConfig::sessionToken},
-    {"region", &config::AuthConfig::region},         {"service", &config::AuthConfig::service},
+    {"token", &config::AuthConfig::token},         {"username", &config::AuthConfig::username},
+    {"password", &config::AuthConfig::password},   {"key", &config::AuthConfig::key},
+    {"value", &config::AuthConfig::value},         {"in", &config::AuthConfig::in},
+    {"secret", &config::AuthConfig::secret},       {"algorithm", &config::AuthConfig::algorithm},
+    {"payload", &config::AuthConfig::payload},     {"headers", &config::AuthConfig::headers},
+    {"clientId", &config::AuthConfig::clientId},   {"clientSecret", &config::AuthConfig::clientSecret},
+    {"tokenUrl", &config::AuthConfig::tokenUrl},   {"scope", &config::AuthConfig::scope},
+    {"grantType", &config::AuthConfig::grantType}, {"accessKey", &config::AuthConfig::accessKey},
+    {"secretKey", &config::AuthConfig::secretKey}, {"sessionToken", &config::AuthConfig::sessionToken},
+    {"region", &config::AuthConfig::region},       {"service", &config::AuthConfig::service},
 };
 
 constexpr AuthSetting kWarnedSettings[] = {
@@ -68,7 +68,9 @@ convert::Result<void> writeYAML(const fs::path& path, const YamlNode& mapping) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
     out.close();
-    if (!out) return convert::fail("write " + path.string() + ": " + std::error_code(errno, std::generic_category()).message());
+    if (!out)
+        return convert::fail("write " + path.string() + ": " +
+                             std::error_code(errno, std::generic_category()).message());
     ::chmod(path.c_str(), 0644);
     return {};
 }
@@ -77,25 +79,31 @@ convert::Result<void> writeCollectionFile(const fs::path& dir, const ExportPaylo
     YamlNode doc = YamlNode::map();
     if (p.collectionId != 0) doc.add("id", YamlNode::integer(p.collectionId));
     doc.add("name", YamlNode::str(p.collectionName));
-    if (p.run.collectionScripts && !p.run.collectionScripts->postscript.empty()) doc.add("postScript", YamlNode::str(p.run.collectionScripts->postscript));
-    if (p.run.collectionScripts && !p.run.collectionScripts->prescript.empty()) doc.add("preScript", YamlNode::str(p.run.collectionScripts->prescript));
+    if (p.run.collectionScripts && !p.run.collectionScripts->postscript.empty())
+        doc.add("postScript", YamlNode::str(p.run.collectionScripts->postscript));
+    if (p.run.collectionScripts && !p.run.collectionScripts->prescript.empty())
+        doc.add("preScript", YamlNode::str(p.run.collectionScripts->prescript));
     doc.add("version", YamlNode::integer(1));
     return writeYAML(dir / "collection.yaml", doc);
 }
 
-convert::Result<void> writeFolderFile(const fs::path& dir, const std::string& folderId, const std::string& name, const ExportPayload& p) {
+convert::Result<void> writeFolderFile(const fs::path& dir, const std::string& folderId, const std::string& name,
+                                      const ExportPayload& p) {
     YamlNode doc = YamlNode::map();
     doc.add("id", idNode(folderId)).add("name", YamlNode::str(name));
     if (p.collectionId != 0) doc.add("parentCollectionId", YamlNode::integer(p.collectionId));
-    const auto script = std::find_if(p.run.folderScripts.begin(), p.run.folderScripts.end(), [&](const auto& f) { return f.folderId == folderId; });
-    if (script != p.run.folderScripts.end() && !script->postscript.empty()) doc.add("postScript", YamlNode::str(script->postscript));
-    if (script != p.run.folderScripts.end() && !script->prescript.empty()) doc.add("preScript", YamlNode::str(script->prescript));
+    const auto script = std::find_if(p.run.folderScripts.begin(), p.run.folderScripts.end(),
+                                     [&](const auto& f) { return f.folderId == folderId; });
+    if (script != p.run.folderScripts.end() && !script->postscript.empty())
+        doc.add("postScript", YamlNode::str(script->postscript));
+    if (script != p.run.folderScripts.end() && !script->prescript.empty())
+        doc.add("preScript", YamlNode::str(script->prescript));
     doc.add("version", YamlNode::integer(1));
     return writeYAML(dir / "folder.yaml", doc);
 }
 
-convert::Result<void> writeRequestFile(const fs::path& dir, const config::Request& r, std::int64_t sortOrder, std::int64_t collectionId,
-                                       std::set<std::string>& taken) {
+convert::Result<void> writeRequestFile(const fs::path& dir, const config::Request& r, std::int64_t sortOrder,
+                                       std::int64_t collectionId, std::set<std::string>& taken) {
     YamlNode doc = YamlNode::map();
     if (r.auth) {
         const std::string config = buildAuthConfigJSON(r.auth);
@@ -116,14 +124,18 @@ convert::Result<void> writeRequestFile(const fs::path& dir, const config::Reques
     if (!r.folderId.empty()) doc.add("parentId", idNode(r.folderId));
     if (!r.postscript.empty()) doc.add("postScript", YamlNode::str(r.postscript));
     if (!r.prescript.empty()) doc.add("preScript", YamlNode::str(r.prescript));
-    doc.add("sortOrder", YamlNode::integer(sortOrder)).add("url", YamlNode::str(r.url)).add("version", YamlNode::integer(1));
+    doc.add("sortOrder", YamlNode::integer(sortOrder))
+        .add("url", YamlNode::str(r.url))
+        .add("version", YamlNode::integer(1));
     return writeYAML(dir / GenerateFilenameUnique(r.method, r.name, taken), doc);
 }
 
-convert::Result<void> writeRequests(const fs::path& dir, const std::vector<const config::Request*>& requests, std::int64_t collectionId) {
+convert::Result<void> writeRequests(const fs::path& dir, const std::vector<const config::Request*>& requests,
+                                    std::int64_t collectionId) {
     std::set<std::string> taken;
     for (std::size_t i = 0; i < requests.size(); ++i) {
-        if (auto r = writeRequestFile(dir, *requests[i], static_cast<std::int64_t>(i), collectionId, taken); !r) return r;
+        if (auto r = writeRequestFile(dir, *requests[i], static_cast<std::int64_t>(i), collectionId, taken); !r)
+            return r;
     }
     return {};
 }
@@ -135,7 +147,8 @@ std::vector<std::string> plaintextWarnings(const ExportPayload& p) {
         for (const auto& s : kWarnedSettings) {
             const std::string& value = (*r.auth).*s.field;
             if (!value.empty() && value.find("{{") == std::string::npos) {
-                out.push_back("request " + cli::quoted(r.name) + " has plaintext " + s.key + " — consider using {{variables}}");
+                out.push_back("request " + cli::quoted(r.name) + " has plaintext " + s.key +
+                              " — consider using {{variables}}");
             }
         }
     }
@@ -187,7 +200,8 @@ convert::Result<void> WriteYAMLDirectory(const std::string& outputDir, const Exp
         const std::string dirName = uniqueName(sanitizeDirName(display), takenDirs);
         const fs::path dir = (root / dirName).lexically_normal();
         const fs::path inside = dir.lexically_relative(cleanRoot);
-        if (inside.empty() || *inside.begin() == "..") return convert::fail("folder name " + cli::quoted(display) + " would escape output directory");
+        if (inside.empty() || *inside.begin() == "..")
+            return convert::fail("folder name " + cli::quoted(display) + " would escape output directory");
         fs::create_directories(dir, ec);
         if (ec) return convert::fail("create folder dir " + cli::quoted(dirName) + ": " + ec.message());
         if (auto r = writeFolderFile(dir, folderId, display, p); !r) return r;
@@ -202,7 +216,8 @@ convert::Result<ExportResult> Export(const std::string& outputDir, const ExportP
     const UsedVariables used = FindUsedVariables(p.run.requests);
     result.autoGenerated = FindAutoGeneratedVariables(p.run.requests, p.run.collectionScripts, p.run.folderScripts);
     result.dependencies = ComputeDependencies(used, result.autoGenerated);
-    if (auto r = WriteSupportFiles(outputDir, p, result.dependencies, result.autoGenerated); !r) return convert::fail("write support files: " + r.error());
+    if (auto r = WriteSupportFiles(outputDir, p, result.dependencies, result.autoGenerated); !r)
+        return convert::fail("write support files: " + r.error());
     result.warnings = plaintextWarnings(p);
     result.validationIssues = ValidateExportedDirectory(outputDir);
     std::set<std::string> folders;
@@ -222,12 +237,14 @@ nlohmann::ordered_json exportResultJson(const ExportResult& r) {
     out["requestCount"] = r.requestCount;
     out["folderCount"] = r.folderCount;
     out["dependencies"] = nullptr;
-    for (const auto& d : r.dependencies) out["dependencies"].push_back({{"key", d.Key}, {"usedIn", d.UsedIn}, {"source", d.Source}});
+    for (const auto& d : r.dependencies)
+        out["dependencies"].push_back({{"key", d.Key}, {"usedIn", d.UsedIn}, {"source", d.Source}});
     out["autoGenerated"] = nullptr;
     for (const auto& a : r.autoGenerated) out["autoGenerated"].push_back({{"key", a.Key}, {"setBy", a.SetBy}});
     if (!r.warnings.empty()) out["warnings"] = r.warnings;
     if (!r.validationIssues.empty()) {
-        for (const auto& i : r.validationIssues) out["validationIssues"].push_back({{"file", i.File}, {"issue", i.Issue}, {"severity", i.Severity}});
+        for (const auto& i : r.validationIssues)
+            out["validationIssues"].push_back({{"file", i.File}, {"issue", i.Issue}, {"severity", i.Severity}});
     }
     return out;
 }

@@ -47,7 +47,8 @@ void readExportKeys(const convert::Json& doc, ExportPayload& out) {
     if (const convert::Json* names = convert::objectOf(doc, "folderNames")) {
         for (const auto& [id, name] : names->items()) out.folderNames[id] = convert::requireText(name, "folderNames");
     }
-    if (const convert::Json* preset = convert::objectOf(doc, "runnerPreset")) out.runnerPreset = readRunnerPreset(*preset);
+    if (const convert::Json* preset = convert::objectOf(doc, "runnerPreset"))
+        out.runnerPreset = readRunnerPreset(*preset);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ struct ExportPayload {
     config::InputPayload run;  // requests, scripts and run settings
     PresetMetadata preset;
     std::string collectionName;
-    std::int64_t collectionId = 0;  // 0: none
+    std::int64_t collectionId = 0;                   // 0: none
     std::map<std::string, std::string> folderNames;  // folder id -> display name
     std::optional<convert::RunnerPresetExport> runnerPreset;
 };

@@ -26,7 +26,9 @@ struct Parsed {
 
 Parsed parseMapping(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return {std::nullopt, "cannot read: open " + path.string() + ": " + std::error_code(errno, std::generic_category()).message()};
+    if (!in)
+        return {std::nullopt, "cannot read: open " + path.string() + ": " +
+                                  std::error_code(errno, std::generic_category()).message()};
     std::ostringstream text;
     text << in.rdbuf();
     try {
@@ -39,16 +41,18 @@ Parsed parseMapping(const fs::path& path) {
     }
 }
 
-void validateYAMLFile(const fs::path& path, const std::string& name, const Parsed& parsed, const std::vector<std::string>& required,
-                      std::vector<ValidationIssue>& out) {
+void validateYAMLFile(const fs::path& path, const std::string& name, const Parsed& parsed,
+                      const std::vector<std::string>& required, std::vector<ValidationIssue>& out) {
     if (!parsed.map) {
         out.push_back({name, parsed.error, "error"});
         return;
     }
     for (const auto& field : required) {
         const auto it = parsed.map->find(field);
-        if (it == parsed.map->end()) out.push_back({name, "missing required field: " + field, "error"});
-        else if (it->is_string() && it->get<std::string>().empty()) out.push_back({name, "empty required field: " + field, "warning"});
+        if (it == parsed.map->end())
+            out.push_back({name, "missing required field: " + field, "error"});
+        else if (it->is_string() && it->get<std::string>().empty())
+            out.push_back({name, "empty required field: " + field, "warning"});
     }
     (void)path;
 }
@@ -58,7 +62,8 @@ void validateRequestFile(const fs::path& path, const std::string& name, std::vec
     validateYAMLFile(path, name, parsed, {"name", "method", "url"}, out);
     if (!parsed.map) return;
     const auto method = parsed.map->find("method");
-    if (method != parsed.map->end() && method->is_string() && !kSuiteMethods.contains(convert::toUpper(method->get<std::string>()))) {
+    if (method != parsed.map->end() && method->is_string() &&
+        !kSuiteMethods.contains(convert::toUpper(method->get<std::string>()))) {
         out.push_back({name, "invalid HTTP method: " + method->get<std::string>(), "error"});
     }
     if (!parsed.map->contains("id")) out.push_back({name, "missing id field", "warning"});
@@ -67,7 +72,8 @@ void validateRequestFile(const fs::path& path, const std::string& name, std::vec
 std::vector<fs::directory_entry> sortedEntries(const fs::path& dir, std::error_code& ec) {
     std::vector<fs::directory_entry> entries;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(*it);
-    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
     return entries;
 }
 

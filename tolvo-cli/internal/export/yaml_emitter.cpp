@@ -10,10 +10,11 @@ namespace tolvo::cli::exporter {
 
 namespace {
 
-const std::set<std::string> kOtherTypeWords = {
-    "~",    "null", "Null", "NULL", "true", "True", "TRUE",  "false", "False", "FALSE", "y",   "Y",   "yes", "Yes", "YES",
-    "n",    "N",    "no",   "No",   "NO",   "on",   "On",    "ON",    "off",   "Off",   "OFF", ".inf", ".Inf", ".INF",
-    "+.inf", "-.inf", "-.Inf", "+.Inf", "-.INF", "+.INF", ".nan", ".NaN", ".NAN", "<<", "="};
+const std::set<std::string> kOtherTypeWords = {"~",     "null",  "Null",  "NULL", "true", "True",  "TRUE",  "false",
+                                               "False", "FALSE", "y",     "Y",    "yes",  "Yes",   "YES",   "n",
+                                               "N",     "no",    "No",    "NO",   "on",   "On",    "ON",    "off",
+                                               "Off",   "OFF",   ".inf",  ".Inf", ".INF", "+.inf", "-.inf", "-.Inf",
+                                               "+.Inf", "-.INF", "+.INF", ".nan", ".NaN", ".NAN",  "<<",    "="};
 
 bool isPrintable(char32_t c) {
     if (c == '\t') return true;
@@ -42,8 +43,8 @@ bool canBePlain(const std::string& text) {
         return false;
     }
     if (first == ' ' || first == '\t' || text.back() == ' ' || text.back() == '\t' || text.back() == ':') return false;
-    if (text.find(": ") != std::string::npos || text.find(" #") != std::string::npos || text.find(":\t") != std::string::npos ||
-        text.find("\t#") != std::string::npos) {
+    if (text.find(": ") != std::string::npos || text.find(" #") != std::string::npos ||
+        text.find(":\t") != std::string::npos || text.find("\t#") != std::string::npos) {
         return false;
     }
     if (text.starts_with("---") || text.starts_with("...")) return false;
@@ -56,21 +57,31 @@ std::string doubleQuoted(const std::string& raw) {
     for (std::size_t i = 0; i < text.size();) {
         const Utf8Rune r = decodeUtf8(text, i);
         const char32_t c = r.rune;
-        if (c == '"') out += "\\\"";
-        else if (c == '\\') out += "\\\\";
-        else if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else if (c == '\t') out += "\\t";
-        else if (c == 0) out += "\\0";
+        if (c == '"')
+            out += "\\\"";
+        else if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c == 0)
+            out += "\\0";
         else if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) {
             static const char* hex = "0123456789ABCDEF";
             out += "\\x";
             out += hex[(c >> 4) & 0xF];
             out += hex[c & 0xF];
-        } else if (c == 0x2028) out += "\\L";
-        else if (c == 0x2029) out += "\\P";
-        else if (c == 0xFEFF) out += "\\uFEFF";
-        else out.append(text, i, r.width);
+        } else if (c == 0x2028)
+            out += "\\L";
+        else if (c == 0x2029)
+            out += "\\P";
+        else if (c == 0xFEFF)
+            out += "\\uFEFF";
+        else
+            out.append(text, i, r.width);
         i += r.width;
     }
     return out + "\"";
@@ -100,7 +111,9 @@ bool fitsLiteral(const std::string& text) {
     return true;
 }
 
-void indent(std::string& out, int n) { out.append(static_cast<std::size_t>(n), ' '); }
+void indent(std::string& out, int n) {
+    out.append(static_cast<std::size_t>(n), ' ');
+}
 
 void appendLiteral(std::string& out, const std::string& text, int contentIndent) {
     std::size_t trailing = 0;
@@ -130,11 +143,16 @@ bool isInline(const YamlNode& node) {
 std::string inlineText(const YamlNode& node) {
     using K = YamlNode::Kind;
     switch (node.kind) {
-        case K::Scalar: return node.text;
-        case K::QuotedText: return doubleQuoted(node.text);
-        case K::Text: return yamlScalarText(node.text);
-        case K::Map: return "{}";
-        case K::List: return "[]";
+        case K::Scalar:
+            return node.text;
+        case K::QuotedText:
+            return doubleQuoted(node.text);
+        case K::Text:
+            return yamlScalarText(node.text);
+        case K::Map:
+            return "{}";
+        case K::List:
+            return "[]";
     }
     return {};
 }
@@ -203,11 +221,14 @@ bool readsAsOtherType(const std::string& text) {
 
 std::string yamlScalarText(const std::string& text) {
     if (canBePlain(text)) return text;
-    if (!readsAsOtherType(text) && allPrintable(text, false) && text.find('\t') == std::string::npos) return singleQuoted(text);
+    if (!readsAsOtherType(text) && allPrintable(text, false) && text.find('\t') == std::string::npos)
+        return singleQuoted(text);
     return doubleQuoted(text);
 }
 
-YamlNode YamlNode::real(double value) { return {Kind::Scalar, generalNumberText(value), {}, {}}; }
+YamlNode YamlNode::real(double value) {
+    return {Kind::Scalar, generalNumberText(value), {}, {}};
+}
 
 YamlNode YamlNode::fromJson(const nlohmann::ordered_json& value) {
     switch (value.type()) {
@@ -224,12 +245,18 @@ YamlNode YamlNode::fromJson(const nlohmann::ordered_json& value) {
             for (const auto& item : value) node.push(fromJson(item));
             return node;
         }
-        case nlohmann::ordered_json::value_t::string: return str(value.get<std::string>());
-        case nlohmann::ordered_json::value_t::boolean: return boolean(value.get<bool>());
-        case nlohmann::ordered_json::value_t::number_integer: return {Kind::Scalar, std::to_string(value.get<std::int64_t>()), {}, {}};
-        case nlohmann::ordered_json::value_t::number_unsigned: return {Kind::Scalar, std::to_string(value.get<std::uint64_t>()), {}, {}};
-        case nlohmann::ordered_json::value_t::number_float: return real(value.get<double>());
-        default: return null();
+        case nlohmann::ordered_json::value_t::string:
+            return str(value.get<std::string>());
+        case nlohmann::ordered_json::value_t::boolean:
+            return boolean(value.get<bool>());
+        case nlohmann::ordered_json::value_t::number_integer:
+            return {Kind::Scalar, std::to_string(value.get<std::int64_t>()), {}, {}};
+        case nlohmann::ordered_json::value_t::number_unsigned:
+            return {Kind::Scalar, std::to_string(value.get<std::uint64_t>()), {}, {}};
+        case nlohmann::ordered_json::value_t::number_float:
+            return real(value.get<double>());
+        default:
+            return null();
     }
 }
 

@@ -14,9 +14,9 @@ namespace tolvo::cli::exporter {
 struct YamlNode {
     enum class Kind { Text, QuotedText, Scalar, Map, List };
     Kind kind = Kind::Text;
-    std::string text;  // Text and QuotedText: the value; Scalar: written as it is
+    std::string text;                                       // Text and QuotedText: the value; Scalar: written as it is
     std::vector<std::pair<std::string, YamlNode>> entries;  // Map, in writing order
-    std::vector<YamlNode> items;                             // List
+    std::vector<YamlNode> items;                            // List
 
     static YamlNode str(std::string value) { return {Kind::Text, std::move(value), {}, {}}; }
     // Always written in double quotes (ids).

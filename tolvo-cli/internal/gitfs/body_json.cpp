@@ -7,13 +7,21 @@
 
 namespace tolvo::cli::gitfs {
 
-std::string buildRequestBodyContentJSON(const YAML::Node& mapping, const std::string& /*bodyType*/, const std::string& bodyContentType) {
+std::string buildRequestBodyContentJSON(const YAML::Node& mapping, const std::string& /*bodyType*/,
+                                        const std::string& bodyContentType) {
     if (!mapping.IsMap() || mapping.size() == 0) return {};
     nlohmann::json body = {
-        {"rawText", ""},         {"rawJavaScript", ""},          {"rawJSON", ""},
-        {"rawHTML", ""},         {"rawXML", ""},                 {"formDataFields", nlohmann::json::array()},
-        {"urlEncodedFields", nlohmann::json::array()},           {"binaryFileName", ""},
-        {"binaryContentType", ""}, {"graphqlQuery", ""},         {"graphqlVariables", "{}"},
+        {"rawText", ""},
+        {"rawJavaScript", ""},
+        {"rawJSON", ""},
+        {"rawHTML", ""},
+        {"rawXML", ""},
+        {"formDataFields", nlohmann::json::array()},
+        {"urlEncodedFields", nlohmann::json::array()},
+        {"binaryFileName", ""},
+        {"binaryContentType", ""},
+        {"graphqlQuery", ""},
+        {"graphqlVariables", "{}"},
         {"activeRawContentType", convert::toLower(bodyContentType)},
     };
     try {

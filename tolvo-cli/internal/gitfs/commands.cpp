@@ -127,7 +127,7 @@ int runExport(const std::vector<std::string>& args, convert::CommandContext& ctx
         ctx.err << "Error: --output flag is required\n";
         return 2;
     }
-    struct stat st{};
+    struct stat st {};
     if (!flags.isOn("force") && ::lstat(output.c_str(), &st) == 0) {
         ctx.err << "Error: output directory " << cli::quoted(output) << " already exists (use --force to overwrite)\n";
         return 2;

@@ -19,7 +19,9 @@ using convert::fail;
 
 namespace {
 
-bool endsWith(const std::string& s, std::string_view suffix) { return s.size() >= suffix.size() && s.ends_with(suffix); }
+bool endsWith(const std::string& s, std::string_view suffix) {
+    return s.size() >= suffix.size() && s.ends_with(suffix);
+}
 
 bool hasYamlExtension(const std::string& name) {
     const auto dot = name.rfind('.');
@@ -51,14 +53,15 @@ public:
         for (const auto& name : names) {
             const std::string path = dir + "/" + name;
             const std::string rel = relDir.empty() ? name : relDir + "/" + name;
-            struct stat st{};
-            if (::lstat(path.c_str(), &st) != 0) return fail("walking " + root_ + ": lstat " + path + ": " + systemError(errno));
+            struct stat st {};
+            if (::lstat(path.c_str(), &st) != 0)
+                return fail("walking " + root_ + ": lstat " + path + ": " + systemError(errno));
             if (S_ISDIR(st.st_mode)) {
                 if (auto r = visit(path, rel); !r) return r;
                 continue;
             }
             if (S_ISLNK(st.st_mode)) {
-                struct stat target{};
+                struct stat target {};
                 if (::stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) continue;
             }
             if (hasYamlExtension(name)) visitFile(path, rel);
@@ -103,16 +106,22 @@ private:
             return;
         }
         if (auto seen = ids_.find(*id); seen != ids_.end()) {
-            diagnostics_.push_back(diagnostic("error", rel, "duplicate id " + std::to_string(*id) + ", first seen in " + seen->second));
+            diagnostics_.push_back(
+                diagnostic("error", rel, "duplicate id " + std::to_string(*id) + ", first seen in " + seen->second));
             return;
         }
         ids_.emplace(*id, rel);
         EntityFile file{type, path, rel};
-        if (type == "collection") collections_.push_back(file);
-        else if (type == "folder") folders_.push_back(file);
-        else if (type == "request") requests_.push_back(file);
-        else if (type == "runner_preset") presets_.push_back(file);
-        else environments_.push_back(file);
+        if (type == "collection")
+            collections_.push_back(file);
+        else if (type == "folder")
+            folders_.push_back(file);
+        else if (type == "request")
+            requests_.push_back(file);
+        else if (type == "runner_preset")
+            presets_.push_back(file);
+        else
+            environments_.push_back(file);
     }
 
     std::string root_;
@@ -142,7 +151,8 @@ convert::Result<std::int64_t> extractID(const std::string& bytes) {
     YAML::Node doc;
     try {
         doc = convert::loadYamlOrThrow(bytes);
-        if (doc.IsDefined() && !doc.IsNull() && !doc.IsMap()) throw convert::DecodeError("the document is not a mapping");
+        if (doc.IsDefined() && !doc.IsNull() && !doc.IsMap())
+            throw convert::DecodeError("the document is not a mapping");
         if (!convert::yamlMember(doc, "version").IsNull()) convert::yamlInt(doc, "version");
     } catch (const convert::DecodeError& e) {
         return fail(std::string("invalid YAML: ") + e.what());
@@ -155,7 +165,7 @@ convert::Result<std::int64_t> extractID(const std::string& bytes) {
 }
 
 convert::Result<WalkResult> WalkDirectory(const std::string& root) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(root.c_str(), &st) != 0) return fail("stat " + root + ": " + systemError(errno));
     if (!S_ISDIR(st.st_mode)) return fail(root + " is not a directory");
     Walker walker(root);

@@ -6,11 +6,14 @@ namespace {
 
 using nlohmann::json;
 
-json optionalId(const std::optional<std::int64_t>& id) { return id ? json(*id) : json(nullptr); }
+json optionalId(const std::optional<std::int64_t>& id) {
+    return id ? json(*id) : json(nullptr);
+}
 
 json variables(const std::vector<VariableExport>& vars) {
     json list = json::array();
-    for (const auto& v : vars) list.push_back({{"id", v.ID}, {"key", v.Key}, {"value", v.Value}, {"order", v.Order}, {"enabled", v.Enabled}});
+    for (const auto& v : vars)
+        list.push_back({{"id", v.ID}, {"key", v.Key}, {"value", v.Value}, {"order", v.Order}, {"enabled", v.Enabled}});
     return list;
 }
 
@@ -27,9 +30,16 @@ json pairs(const std::vector<HeaderExport>& entries, bool withSecret) {
 }  // namespace
 
 json collectionToMap(const CollectionExport& c) {
-    return {{"id", c.ID},           {"name", c.Name},          {"authType", c.AuthType},     {"authConfigData", c.AuthConfigData},
-            {"prescript", c.Prescript}, {"postscript", c.Postscript}, {"sortOrder", c.SortOrder}, {"isHidden", c.IsHidden},
-            {"isSharedWithAI", c.IsSharedWithAI}, {"variables", variables(c.Variables)}};
+    return {{"id", c.ID},
+            {"name", c.Name},
+            {"authType", c.AuthType},
+            {"authConfigData", c.AuthConfigData},
+            {"prescript", c.Prescript},
+            {"postscript", c.Postscript},
+            {"sortOrder", c.SortOrder},
+            {"isHidden", c.IsHidden},
+            {"isSharedWithAI", c.IsSharedWithAI},
+            {"variables", variables(c.Variables)}};
 }
 
 json folderToMap(const FolderExport& f) {

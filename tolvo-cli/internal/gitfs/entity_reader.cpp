@@ -27,7 +27,9 @@ struct IdError {
     std::string message;
 };
 
-std::string lineOf(const YAML::Node& node) { return "line " + std::to_string(node.Mark().line + 1); }
+std::string lineOf(const YAML::Node& node) {
+    return "line " + std::to_string(node.Mark().line + 1);
+}
 
 double realField(const YAML::Node& map, const char* key) {
     const YAML::Node v = convert::yamlMember(map, key);
@@ -56,7 +58,8 @@ std::vector<YAML::Node> items(const YAML::Node& map, const char* key) {
     if (list.IsNull()) return out;
     for (const auto& item : list) {
         if (!item.IsNull() && !item.IsMap()) {
-            throw DecodeError("cannot read an item of \"" + std::string(key) + "\" at " + lineOf(item) + ": expected a mapping");
+            throw DecodeError("cannot read an item of \"" + std::string(key) + "\" at " + lineOf(item) +
+                              ": expected a mapping");
         }
         out.push_back(item);
     }
@@ -92,8 +95,12 @@ std::vector<HeaderExport> readPairs(const YAML::Node& map, const char* key, bool
     return out;
 }
 
-std::vector<HeaderExport> readHeaders(const YAML::Node& map) { return readPairs(map, "headers", true); }
-std::vector<ParameterExport> readParameters(const YAML::Node& map) { return readPairs(map, "parameters", false); }
+std::vector<HeaderExport> readHeaders(const YAML::Node& map) {
+    return readPairs(map, "headers", true);
+}
+std::vector<ParameterExport> readParameters(const YAML::Node& map) {
+    return readPairs(map, "parameters", false);
+}
 
 // The steps every reader shares: read, refuse conflict markers, parse, check
 // id and version; then `kind` fills the record from the document.
@@ -136,7 +143,8 @@ struct RequestRecord {
     RequestRead read;
 };
 
-const std::set<std::string> kReadableBodyTypes = {"none", "raw", "binary", "graphql", "form_data", "x_www_form_urlencoded", "text", "file"};
+const std::set<std::string> kReadableBodyTypes = {
+    "none", "raw", "binary", "graphql", "form_data", "x_www_form_urlencoded", "text", "file"};
 
 void fillRequest(const YAML::Node& doc, RequestRecord& out) {
     RequestExport& r = out.read.request;
@@ -153,8 +161,8 @@ void fillRequest(const YAML::Node& doc, RequestRecord& out) {
         warnings.push_back("Request " + cli::quoted(r.Name) + " has no HTTP method — defaulting to GET.");
     }
     if (!r.BodyType.empty() && !kReadableBodyTypes.contains(r.BodyType)) {
-        warnings.push_back("Request " + cli::quoted(r.Name) + " has an unrecognized body type " + cli::quoted(r.BodyType) +
-                           " — defaulting to none.");
+        warnings.push_back("Request " + cli::quoted(r.Name) + " has an unrecognized body type " +
+                           cli::quoted(r.BodyType) + " — defaulting to none.");
         r.BodyType = "none";
     }
     r.CollectionId = optionalIdOrThrow(doc, "collectionId");
@@ -196,7 +204,8 @@ Result<CollectionExport> ReadCollection(const std::string& path) {
 
 Result<FolderExport> ReadFolder(const std::string& path) {
     return readEntity<FolderExport>(path, [](const YAML::Node& doc, FolderExport& f) {
-        f.ParentCollectionId = idOrThrow(parseRequiredInt64ID(memberOf(doc, "parentCollectionId"), "parentCollectionId"));
+        f.ParentCollectionId =
+            idOrThrow(parseRequiredInt64ID(memberOf(doc, "parentCollectionId"), "parentCollectionId"));
         f.ParentFolderId = optionalIdOrThrow(doc, "parentFolderId");
         f.Name = convert::yamlText(doc, "name");
         f.SortOrder = realField(doc, "sortOrder");

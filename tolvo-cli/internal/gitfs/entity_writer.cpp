@@ -23,7 +23,9 @@ std::string withHeader(const char* kind, const char* schema, const YamlNode& doc
     return out;
 }
 
-YamlNode id(std::int64_t value) { return YamlNode::quotedStr(std::to_string(value)); }
+YamlNode id(std::int64_t value) {
+    return YamlNode::quotedStr(std::to_string(value));
+}
 
 YamlNode variables(const std::vector<VariableExport>& vars) {
     YamlNode list = YamlNode::list();
@@ -56,7 +58,9 @@ YamlNode idList(const std::vector<std::int64_t>& ids) {
     return list;
 }
 
-YamlNode optionalId(const std::optional<std::int64_t>& value) { return value ? id(*value) : YamlNode::null(); }
+YamlNode optionalId(const std::optional<std::int64_t>& value) {
+    return value ? id(*value) : YamlNode::null();
+}
 
 const char* rawKeyFor(const std::string& contentType) {
     const std::string t = convert::toLower(contentType);
@@ -76,7 +80,8 @@ YamlNode bodyDataNode(const RequestExport& r) {
     YamlNode node = YamlNode::map();
     const auto text = [&](const char* key) {
         const auto it = body.find(key);
-        if (it != body.end() && it->is_string() && !it->get<std::string>().empty()) node.add(key, YamlNode::str(it->get<std::string>()));
+        if (it != body.end() && it->is_string() && !it->get<std::string>().empty())
+            node.add(key, YamlNode::str(it->get<std::string>()));
     };
     const auto list = [&](const char* key) {
         const auto it = body.find(key);
@@ -133,14 +138,17 @@ MarshaledFile MarshalFolder(const std::string& parentDir, const FolderExport& f,
 MarshaledFile MarshalRequest(const std::string& dir, std::set<std::string>& taken, const RequestExport& r) {
     YamlNode doc = YamlNode::map();
     doc.add("id", id(r.ID)).add("version", YamlNode::integer(1)).add("name", YamlNode::str(r.Name));
-    doc.add("method", YamlNode::str(r.Method)).add("url", YamlNode::str(r.URL)).add("sortOrder", YamlNode::real(r.SortOrder));
+    doc.add("method", YamlNode::str(r.Method))
+        .add("url", YamlNode::str(r.URL))
+        .add("sortOrder", YamlNode::real(r.SortOrder));
     doc.add("description", YamlNode::str(r.Description));
     if (r.CollectionId) doc.add("collectionId", id(*r.CollectionId));
     if (r.FolderId) doc.add("folderId", id(*r.FolderId));
     doc.add("parameters", pairs(r.Parameters, false)).add("headers", pairs(r.Headers, true));
     doc.add("bodyType", YamlNode::str(r.BodyType)).add("bodyContentType", YamlNode::str(r.BodyContentType));
     doc.add("bodyData", bodyDataNode(r)).add("authType", YamlNode::str(r.AuthType));
-    doc.add("isAuthOverridden", YamlNode::boolean(r.IsAuthOverridden)).add("authConfigData", YamlNode::str(r.AuthConfigData));
+    doc.add("isAuthOverridden", YamlNode::boolean(r.IsAuthOverridden))
+        .add("authConfigData", YamlNode::str(r.AuthConfigData));
     doc.add("prescript", YamlNode::str(r.Prescript)).add("postscript", YamlNode::str(r.Postscript));
     doc.add("skipParentScripts", YamlNode::boolean(r.SkipParentScripts)).add("variables", variables(r.Variables));
     const std::string name = exporter::GenerateFilenameUnique(r.Method, r.Name, taken);
@@ -158,21 +166,27 @@ MarshaledFile MarshalEnvironment(const EnvironmentExport& e, const std::string& 
         vars.push(std::move(item));
     }
     YamlNode doc = YamlNode::map();
-    doc.add("id", id(e.ID)).add("version", YamlNode::integer(1)).add("name", YamlNode::str(e.Name)).add("variables", std::move(vars));
+    doc.add("id", id(e.ID))
+        .add("version", YamlNode::integer(1))
+        .add("name", YamlNode::str(e.Name))
+        .add("variables", std::move(vars));
     const std::string base = fileBase.empty() ? exporter::GenerateSlug(e.Name) : fileBase;
     return {withHeader("# Tolvo Environment", "environment.schema.json", doc), "environments/" + base + ".yaml"};
 }
 
-MarshaledFile MarshalRunnerPreset(const std::string& baseDir, const RunnerPresetExport& p, const std::string& fileBase) {
+MarshaledFile MarshalRunnerPreset(const std::string& baseDir, const RunnerPresetExport& p,
+                                  const std::string& fileBase) {
     YamlNode doc = YamlNode::map();
     doc.add("id", id(p.ID)).add("version", YamlNode::integer(p.Version)).add("name", YamlNode::str(p.Name));
     doc.add("description", YamlNode::str(p.Description)).add("collectionId", optionalId(p.CollectionId));
     doc.add("folderId", optionalId(p.FolderId)).add("executionMode", YamlNode::str(p.ExecutionMode));
-    doc.add("delayBetweenRequests", YamlNode::real(p.DelayBetweenRequests)).add("parallelLimit", YamlNode::integer(p.ParallelLimit));
+    doc.add("delayBetweenRequests", YamlNode::real(p.DelayBetweenRequests))
+        .add("parallelLimit", YamlNode::integer(p.ParallelLimit));
     doc.add("isDefault", YamlNode::boolean(p.IsDefault)).add("selectedRequestIds", idList(p.SelectedRequestIds));
     doc.add("requestOrder", idList(p.RequestOrder)).add("sortOrder", YamlNode::real(p.SortOrder));
     const std::string base = fileBase.empty() ? exporter::GenerateSlug(p.Name) : fileBase;
-    return {withHeader("# Tolvo Runner Preset", "runner-preset.schema.json", doc), joinPath(joinPath(baseDir, "runners"), base + ".runner.yaml")};
+    return {withHeader("# Tolvo Runner Preset", "runner-preset.schema.json", doc),
+            joinPath(joinPath(baseDir, "runners"), base + ".runner.yaml")};
 }
 
 convert::Result<void> WriteRunnerPreset(const std::string& dir, const RunnerPresetExport& preset) {

@@ -22,7 +22,8 @@ MarshaledFile MarshalRequest(const std::string& dir, std::set<std::string>& take
 // "environments/<fileBase>.yaml"; an empty fileBase takes the slug of the name.
 MarshaledFile MarshalEnvironment(const EnvironmentExport& environment, const std::string& fileBase = {});
 // "<baseDir>/runners/<fileBase>.runner.yaml"; an empty fileBase takes the slug of the name.
-MarshaledFile MarshalRunnerPreset(const std::string& baseDir, const RunnerPresetExport& preset, const std::string& fileBase = {});
+MarshaledFile MarshalRunnerPreset(const std::string& baseDir, const RunnerPresetExport& preset,
+                                  const std::string& fileBase = {});
 
 // Writes one runner preset file directly into `dir` (created with parents).
 convert::Result<void> WriteRunnerPreset(const std::string& dir, const RunnerPresetExport& preset);

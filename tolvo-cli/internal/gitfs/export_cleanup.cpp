@@ -21,11 +21,13 @@ namespace fs = std::filesystem;
 namespace {
 
 bool exists(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-bool isYamlName(std::string_view name) { return name.ends_with(".yaml") || name.ends_with(".yml"); }
+bool isYamlName(std::string_view name) {
+    return name.ends_with(".yaml") || name.ends_with(".yml");
+}
 
 std::string utcNow() {
     const std::time_t now = std::time(nullptr);
@@ -72,7 +74,8 @@ bool isTopLevelCloudRunner(std::string_view rel) {
     return p.size() == 2 && p[0] == "runners" && (rel.ends_with(".runner.yaml") || rel.ends_with(".runner.yml"));
 }
 
-ExportSession::ExportSession(std::string outputDir, const HashMapData* previous) : out_(std::move(outputDir)), previous_(previous) {}
+ExportSession::ExportSession(std::string outputDir, const HashMapData* previous)
+    : out_(std::move(outputDir)), previous_(previous) {}
 
 ExportSession::~ExportSession() {
     if (markerFd_ >= 0) ::close(markerFd_);
@@ -82,8 +85,10 @@ std::optional<ExportWarning> ExportSession::begin() {
     const std::string marker = out_ + "/" + kExportMarker;
     std::optional<ExportWarning> warning;
     if (exists(marker)) {
-        plainLog("[WARN] Previous export was interrupted (marker file found at " + marker + ") — performing clean re-export");
-        warning = ExportWarning{"Previous export was interrupted — performing a clean re-export.", "warning", "recovery", "", ""};
+        plainLog("[WARN] Previous export was interrupted (marker file found at " + marker +
+                 ") — performing clean re-export");
+        warning = ExportWarning{"Previous export was interrupted — performing a clean re-export.", "warning",
+                                "recovery", "", ""};
         recover();
     }
     markerFd_ = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -102,7 +107,8 @@ void ExportSession::recover() {
     std::size_t start = marker->find('\n');
     while (start != std::string::npos && start + 1 < marker->size()) {
         const auto end = marker->find('\n', start + 1);
-        const std::string rel = marker->substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
+        const std::string rel =
+            marker->substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
         start = end;
         const bool secretsFile = rel == ".env" || rel == ".env.sample";
         if (!secretsFile && !(isExportOwnedPath(rel) && isYamlName(rel))) continue;
@@ -147,7 +153,8 @@ void ExportSession::finish() {
     if (markerFd_ >= 0) ::close(markerFd_);
     markerFd_ = -1;
     const std::string marker = out_ + "/" + kExportMarker;
-    if (::unlink(marker.c_str()) != 0 && errno != ENOENT) plainLog("[WARN] Failed to remove export marker file: " + systemError(errno));
+    if (::unlink(marker.c_str()) != 0 && errno != ENOENT)
+        plainLog("[WARN] Failed to remove export marker file: " + systemError(errno));
 }
 
 void ExportSession::removeStale(const std::set<std::string>& keep, std::vector<ExportWarning>& warnings) {
@@ -162,22 +169,26 @@ void ExportSession::removeStale(const std::set<std::string>& keep, std::vector<E
         if (p.size() > 1) ownTopDirs.insert(std::string(p[0]));
         if (map_.Files.contains(rel)) continue;
         if (isTopLevelCloudRunner(rel)) {
-            plainLog("[INFO] Preserved " + rel + " — top-level runner from cloud-export layout (not owned by git-export)");
+            plainLog("[INFO] Preserved " + rel +
+                     " — top-level runner from cloud-export layout (not owned by git-export)");
             continue;
         }
         const std::string path = out_ + "/" + rel;
         const auto onDisk = ComputeFileHash(path);
         if (onDisk && *onDisk != oldHash) {
             plainLog("[INFO] Preserved " + rel + " — file modified on disk but not in DB (likely failed import)");
-            warnings.push_back({"File " + cli::quoted(rel) + " has been edited but couldn't be imported — preserved on disk. Fix the file and "
-                                "re-import, or delete it manually if the entity was removed from the app.",
+            warnings.push_back({"File " + cli::quoted(rel) +
+                                    " has been edited but couldn't be imported — preserved on disk. Fix the file and "
+                                    "re-import, or delete it manually if the entity was removed from the app.",
                                 "warning", "filesystem", "", ""});
             map_.Files[rel] = *onDisk;
             continue;
         }
         plainLog("[DEBUG] Deleted stale file: " + rel);
         if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-            warnings.push_back({"Could not remove outdated file " + cli::quoted(rel) + ". You may need to delete it manually.", "warning", "filesystem", "", ""});
+            warnings.push_back(
+                {"Could not remove outdated file " + cli::quoted(rel) + ". You may need to delete it manually.",
+                 "warning", "filesystem", "", ""});
         }
         ++deleted_;
         emptied.insert(fs::path(path).parent_path().string());

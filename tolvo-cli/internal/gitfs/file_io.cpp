@@ -13,7 +13,9 @@ namespace tolvo::cli::gitfs {
 
 using convert::fail;
 
-std::string systemError(int error) { return std::strerror(error); }
+std::string systemError(int error) {
+    return std::strerror(error);
+}
 
 convert::Result<void> readFileChunks(const std::string& path, const std::function<void(std::string_view)>& sink) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -36,7 +38,8 @@ convert::Result<void> readFileChunks(const std::string& path, const std::functio
 
 convert::Result<std::string> readWholeFile(const std::string& path) {
     std::string data;
-    if (auto r = readFileChunks(path, [&](std::string_view piece) { data.append(piece); }); !r) return std::unexpected(r.error());
+    if (auto r = readFileChunks(path, [&](std::string_view piece) { data.append(piece); }); !r)
+        return std::unexpected(r.error());
     return data;
 }
 

@@ -30,7 +30,9 @@ std::string normText(const std::string& s) {
     return out;
 }
 
-std::string flag(bool b) { return b ? "true" : "false"; }
+std::string flag(bool b) {
+    return b ? "true" : "false";
+}
 
 // Equal when every signature occurs equally often on both sides.
 template <typename Item, typename Signature>
@@ -45,25 +47,35 @@ bool sameMultiset(const std::vector<Item>& a, const std::vector<Item>& b, Signat
 }
 
 bool headersEqual(const std::vector<HeaderExport>& a, const std::vector<HeaderExport>& b) {
-    return sameMultiset(a, b, [](const HeaderExport& h) { return h.ID + "|" + h.Key + "|" + h.Value + "|" + flag(h.IsEnabled) + "|" + flag(h.IsSecret); });
+    return sameMultiset(a, b, [](const HeaderExport& h) {
+        return h.ID + "|" + h.Key + "|" + h.Value + "|" + flag(h.IsEnabled) + "|" + flag(h.IsSecret);
+    });
 }
 bool parametersEqual(const std::vector<ParameterExport>& a, const std::vector<ParameterExport>& b) {
-    return sameMultiset(a, b, [](const ParameterExport& p) { return p.ID + "|" + p.Key + "|" + p.Value + "|" + flag(p.IsEnabled); });
+    return sameMultiset(
+        a, b, [](const ParameterExport& p) { return p.ID + "|" + p.Key + "|" + p.Value + "|" + flag(p.IsEnabled); });
 }
 bool variablesEqual(const std::vector<VariableExport>& a, const std::vector<VariableExport>& b) {
     return sameMultiset(a, b, [](const VariableExport& v) { return v.ID + "|" + v.Key + "|" + v.Value; });
 }
 bool envVarsEqual(const std::vector<EnvVarExport>& a, const std::vector<EnvVarExport>& b) {
-    return sameMultiset(a, b, [](const EnvVarExport& v) { return v.Key + "|" + v.Value + "|" + v.Type + "|" + flag(v.Enabled); });
+    return sameMultiset(
+        a, b, [](const EnvVarExport& v) { return v.Key + "|" + v.Value + "|" + v.Type + "|" + flag(v.Enabled); });
 }
 
 // Field comparisons that name what differs, in the kind's order.
 class Changes {
 public:
-    Changes& text(const char* field, const std::string& a, const std::string& b) { return add(field, convert::trim(a) != convert::trim(b)); }
-    Changes& script(const char* field, const std::string& a, const std::string& b) { return add(field, normText(a) != normText(b)); }
+    Changes& text(const char* field, const std::string& a, const std::string& b) {
+        return add(field, convert::trim(a) != convert::trim(b));
+    }
+    Changes& script(const char* field, const std::string& a, const std::string& b) {
+        return add(field, normText(a) != normText(b));
+    }
     Changes& truth(const char* field, bool a, bool b) { return add(field, a != b); }
-    Changes& number(const char* field, double a, double b) { return add(field, std::isnan(a) || std::isnan(b) || a != b); }
+    Changes& number(const char* field, double a, double b) {
+        return add(field, std::isnan(a) || std::isnan(b) || a != b);
+    }
     Changes& add(const char* field, bool changed) {
         if (changed) fields_.push_back(field);
         return *this;
@@ -76,32 +88,50 @@ private:
 
 std::vector<std::string> compareCollections(const CollectionExport& a, const CollectionExport& b) {
     return Changes()
-        .text("name", a.Name, b.Name).text("authType", a.AuthType, b.AuthType).text("authConfigData", a.AuthConfigData, b.AuthConfigData)
-        .script("prescript", a.Prescript, b.Prescript).script("postscript", a.Postscript, b.Postscript)
-        .number("sortOrder", a.SortOrder, b.SortOrder).truth("isHidden", a.IsHidden, b.IsHidden)
-        .truth("isSharedWithAI", a.IsSharedWithAI, b.IsSharedWithAI).add("variables", !variablesEqual(a.Variables, b.Variables))
+        .text("name", a.Name, b.Name)
+        .text("authType", a.AuthType, b.AuthType)
+        .text("authConfigData", a.AuthConfigData, b.AuthConfigData)
+        .script("prescript", a.Prescript, b.Prescript)
+        .script("postscript", a.Postscript, b.Postscript)
+        .number("sortOrder", a.SortOrder, b.SortOrder)
+        .truth("isHidden", a.IsHidden, b.IsHidden)
+        .truth("isSharedWithAI", a.IsSharedWithAI, b.IsSharedWithAI)
+        .add("variables", !variablesEqual(a.Variables, b.Variables))
         .done();
 }
 
 std::vector<std::string> compareFolders(const FolderExport& a, const FolderExport& b) {
     return Changes()
-        .text("name", a.Name, b.Name).text("authType", a.AuthType, b.AuthType).truth("isAuthOverridden", a.IsAuthOverridden, b.IsAuthOverridden)
-        .text("authConfigData", a.AuthConfigData, b.AuthConfigData).script("prescript", a.Prescript, b.Prescript)
-        .script("postscript", a.Postscript, b.Postscript).number("sortOrder", a.SortOrder, b.SortOrder)
+        .text("name", a.Name, b.Name)
+        .text("authType", a.AuthType, b.AuthType)
+        .truth("isAuthOverridden", a.IsAuthOverridden, b.IsAuthOverridden)
+        .text("authConfigData", a.AuthConfigData, b.AuthConfigData)
+        .script("prescript", a.Prescript, b.Prescript)
+        .script("postscript", a.Postscript, b.Postscript)
+        .number("sortOrder", a.SortOrder, b.SortOrder)
         .add("variables", !variablesEqual(a.Variables, b.Variables))
         .done();
 }
 
 std::vector<std::string> compareRequests(const RequestExport& a, const RequestExport& b) {
     return Changes()
-        .text("name", a.Name, b.Name).text("method", a.Method, b.Method).text("url", a.URL, b.URL)
-        .text("bodyType", a.BodyType, b.BodyType).text("bodyContentType", a.BodyContentType, b.BodyContentType)
-        .script("bodyData", a.BodyData, b.BodyData).text("authType", a.AuthType, b.AuthType)
-        .truth("isAuthOverridden", a.IsAuthOverridden, b.IsAuthOverridden).text("authConfigData", a.AuthConfigData, b.AuthConfigData)
-        .script("prescript", a.Prescript, b.Prescript).script("postscript", a.Postscript, b.Postscript)
-        .number("sortOrder", a.SortOrder, b.SortOrder).text("description", a.Description, b.Description)
-        .add("headers", !headersEqual(a.Headers, b.Headers)).add("parameters", !parametersEqual(a.Parameters, b.Parameters))
-        .add("variables", !variablesEqual(a.Variables, b.Variables)).truth("skipParentScripts", a.SkipParentScripts, b.SkipParentScripts)
+        .text("name", a.Name, b.Name)
+        .text("method", a.Method, b.Method)
+        .text("url", a.URL, b.URL)
+        .text("bodyType", a.BodyType, b.BodyType)
+        .text("bodyContentType", a.BodyContentType, b.BodyContentType)
+        .script("bodyData", a.BodyData, b.BodyData)
+        .text("authType", a.AuthType, b.AuthType)
+        .truth("isAuthOverridden", a.IsAuthOverridden, b.IsAuthOverridden)
+        .text("authConfigData", a.AuthConfigData, b.AuthConfigData)
+        .script("prescript", a.Prescript, b.Prescript)
+        .script("postscript", a.Postscript, b.Postscript)
+        .number("sortOrder", a.SortOrder, b.SortOrder)
+        .text("description", a.Description, b.Description)
+        .add("headers", !headersEqual(a.Headers, b.Headers))
+        .add("parameters", !parametersEqual(a.Parameters, b.Parameters))
+        .add("variables", !variablesEqual(a.Variables, b.Variables))
+        .truth("skipParentScripts", a.SkipParentScripts, b.SkipParentScripts)
         .done();
 }
 
@@ -116,8 +146,8 @@ struct FileEntry {
 };
 
 template <typename Record, typename Compare>
-void diffEntities(const std::vector<Record>& payload, const std::map<std::int64_t, FileEntry<Record>>& files, const char* kind,
-                  const char* label, Compare compare, GitDiffResult& out) {
+void diffEntities(const std::vector<Record>& payload, const std::map<std::int64_t, FileEntry<Record>>& files,
+                  const char* kind, const char* label, Compare compare, GitDiffResult& out) {
     std::map<std::int64_t, const Record*> db;
     for (const auto& r : payload) db[r.ID] = &r;
     const std::size_t modifiedBefore = out.modified.size();
@@ -137,7 +167,8 @@ void diffEntities(const std::vector<Record>& payload, const std::map<std::int64_
         }
         std::string joined;
         for (const auto& f : fields) joined += (joined.empty() ? "" : ", ") + f;
-        plainLog(std::string("[DEBUG] ") + kind + " " + cli::quoted(r->Name) + " (id=" + std::to_string(id) + "): fields changed: " + joined);
+        plainLog(std::string("[DEBUG] ") + kind + " " + cli::quoted(r->Name) + " (id=" + std::to_string(id) +
+                 "): fields changed: " + joined);
         out.modified.push_back({kind, id, r->Name, it->second.relPath, std::move(fields)});
     }
     const auto byId = [](const auto& a, const auto& b) { return a.id < b.id; };
@@ -188,9 +219,9 @@ convert::Result<GitDiffResult> RunGitDiff(std::istream& input, const std::string
     diffEntities(payload->Requests, requests, "request", "Requests", compareRequests, out);
     diffEntities(payload->Environments, environments, "environment", "Environments", compareEnvironments, out);
     const auto elapsed = std::chrono::steady_clock::now() - started;
-    plainLog("[INFO] Diff complete: added=" + std::to_string(out.dbOnly.size()) + ", modified=" + std::to_string(out.modified.size()) +
-             ", deleted=" + std::to_string(out.fileOnly.size()) + ", unchanged=" + std::to_string(out.unchanged) +
-             " (duration=" + durationText(elapsed) + ")");
+    plainLog("[INFO] Diff complete: added=" + std::to_string(out.dbOnly.size()) +
+             ", modified=" + std::to_string(out.modified.size()) + ", deleted=" + std::to_string(out.fileOnly.size()) +
+             ", unchanged=" + std::to_string(out.unchanged) + " (duration=" + durationText(elapsed) + ")");
     return out;
 }
 
@@ -203,11 +234,17 @@ nlohmann::ordered_json gitDiffResultJson(const GitDiffResult& r) {
     for (const auto& e : r.fileOnly) out["fileOnly"].push_back(entityJson(e));
     out["modified"] = nlohmann::ordered_json::array();
     for (const auto& m : r.modified) {
-        out["modified"].push_back({{"entityType", m.entityType}, {"id", m.id}, {"name", m.name}, {"filePath", m.filePath}, {"changedFields", m.changedFields}});
+        out["modified"].push_back({{"entityType", m.entityType},
+                                   {"id", m.id},
+                                   {"name", m.name},
+                                   {"filePath", m.filePath},
+                                   {"changedFields", m.changedFields}});
     }
     out["unchanged"] = r.unchanged;
-    out["summary"] = {{"dbOnlyCount", r.dbOnly.size()}, {"fileOnlyCount", r.fileOnly.size()},
-                      {"modifiedCount", r.modified.size()}, {"unchangedCount", r.unchanged}};
+    out["summary"] = {{"dbOnlyCount", r.dbOnly.size()},
+                      {"fileOnlyCount", r.fileOnly.size()},
+                      {"modifiedCount", r.modified.size()},
+                      {"unchangedCount", r.unchanged}};
     return out;
 }
 

@@ -29,9 +29,9 @@ namespace {
 
 constexpr std::size_t kMaxPayload = 52'428'800;
 
-const std::set<std::string> kCredentialKeys = {"token",     "bearerToken", "password",     "secret",     "clientSecret",
-                                               "apiKey",    "value",       "accessKey",    "secretKey",  "sessionToken",
-                                               "privateKey", "hawkKey",    "passphrase",   "refreshToken"};
+const std::set<std::string> kCredentialKeys = {"token",      "bearerToken", "password",   "secret",      "clientSecret",
+                                               "apiKey",     "value",       "accessKey",  "secretKey",   "sessionToken",
+                                               "privateKey", "hawkKey",     "passphrase", "refreshToken"};
 
 ExportWarning structureWarning(const char* message, const std::string& name, const char* type) {
     return {message, "warning", "structure", name, type};
@@ -55,7 +55,8 @@ public:
         if (auto r = writeSupportFiles(); !r) return std::unexpected(r.error());
         session_.finish();
         plainLog("[INFO] Export completed successfully: collections=" + std::to_string(payload.Collections.size()) +
-                 ", folders=" + std::to_string(ids_.folders.size()) + ", requests=" + std::to_string(ids_.requests.size()) +
+                 ", folders=" + std::to_string(ids_.folders.size()) +
+                 ", requests=" + std::to_string(ids_.requests.size()) +
                  ", environments=" + std::to_string(payload.Environments.size()));
         if (previous_) {
             std::set<std::string> keep(collectionDirs_.begin(), collectionDirs_.end());
@@ -70,11 +71,13 @@ public:
 
 private:
     void startLine(const convert::GitExportPayload& p) {
-        const std::string counts = "collections=" + std::to_string(p.Collections.size()) + ", folders=" + std::to_string(p.Folders.size()) +
+        const std::string counts = "collections=" + std::to_string(p.Collections.size()) +
+                                   ", folders=" + std::to_string(p.Folders.size()) +
                                    ", requests=" + std::to_string(p.Requests.size()) +
                                    ", environments=" + std::to_string(p.Environments.size());
         if (previous_) {
-            plainLog("[INFO] Starting incremental export (prevHashes: " + std::to_string(previous_->Files.size()) + " files): " + counts);
+            plainLog("[INFO] Starting incremental export (prevHashes: " + std::to_string(previous_->Files.size()) +
+                     " files): " + counts);
         } else {
             plainLog("[INFO] Starting full export (no prevHashes): " + counts);
         }
@@ -82,7 +85,8 @@ private:
 
     convert::Result<void> writeEntity(const MarshaledFile& file, std::int64_t id, const char* type, const char* what,
                                       const std::string& name) {
-        if (auto r = session_.writeEntityFile(file.bytes, file.path); !r) return fail(std::string("write ") + what + " " + cli::quoted(name) + ": " + r.error());
+        if (auto r = session_.writeEntityFile(file.bytes, file.path); !r)
+            return fail(std::string("write ") + what + " " + cli::quoted(name) + ": " + r.error());
         session_.record(file.path, EntityIdRef{id, type});
         return {};
     }
@@ -93,7 +97,8 @@ private:
         return {};
     }
 
-    void authWarning(const char* type, const std::string& name, const std::string& authType, const std::string& config) {
+    void authWarning(const char* type, const std::string& name, const std::string& authType,
+                     const std::string& config) {
         if (auto w = checkAuthWarning(type, name, authType, config)) {
             plainLog(std::string("[DEBUG] Auth warning for ") + type + " " + cli::quoted(name));
             warnings_.push_back(*w);
@@ -111,8 +116,8 @@ private:
             collectionDir_[c.ID] = dir;
             collectionDirs_.push_back(dir);
             ids_.collections.push_back(c.ID);
-            plainLog("[DEBUG] Processed collection " + std::to_string(++position) + "/" + std::to_string(collections.size()) + ": " +
-                     cli::quoted(c.Name) + " -> " + joinPath(out_, dir));
+            plainLog("[DEBUG] Processed collection " + std::to_string(++position) + "/" +
+                     std::to_string(collections.size()) + ": " + cli::quoted(c.Name) + " -> " + joinPath(out_, dir));
             authWarning("collection", c.Name, c.AuthType, c.AuthConfigData);
         }
         return {};
@@ -140,7 +145,8 @@ private:
                 }
                 auto& taken = takenDirs(*parent);
                 const std::string name = exporter::uniqueName(exporter::GenerateSlug(f->Name), taken);
-                if (auto r = writeEntity(MarshalFolder(*parent, *f, name), f->ID, "folder", "folder", f->Name); !r) return r;
+                if (auto r = writeEntity(MarshalFolder(*parent, *f, name), f->ID, "folder", "folder", f->Name); !r)
+                    return r;
                 const std::string dir = joinPath(*parent, name);
                 if (auto r = makeEntityDir(dir); !r) return r;
                 folderDir_[f->ID] = dir;
@@ -150,9 +156,11 @@ private:
             if (next.size() == pending.size()) break;  // no pass can place more
             pending = std::move(next);
         }
-        plainLog("[DEBUG] Processed " + std::to_string(ids_.folders.size()) + " folders, " + std::to_string(pending.size()) + " unresolved");
+        plainLog("[DEBUG] Processed " + std::to_string(ids_.folders.size()) + " folders, " +
+                 std::to_string(pending.size()) + " unresolved");
         for (const auto* f : pending) {
-            warnings_.push_back(structureWarning("was skipped — its parent collection or folder could not be found.", f->Name, "folder"));
+            warnings_.push_back(structureWarning("was skipped — its parent collection or folder could not be found.",
+                                                 f->Name, "folder"));
         }
         return {};
     }
@@ -167,13 +175,18 @@ private:
     convert::Result<void> exportRequests(const std::vector<convert::RequestExport>& requests) {
         for (const auto& r : requests) {
             std::optional<std::string> dir;
-            if (r.FolderId && folderDir_.contains(*r.FolderId)) dir = folderDir_[*r.FolderId];
-            else if (r.CollectionId && collectionDir_.contains(*r.CollectionId)) dir = collectionDir_[*r.CollectionId];
+            if (r.FolderId && folderDir_.contains(*r.FolderId))
+                dir = folderDir_[*r.FolderId];
+            else if (r.CollectionId && collectionDir_.contains(*r.CollectionId))
+                dir = collectionDir_[*r.CollectionId];
             if (!dir) {
-                warnings_.push_back(structureWarning("was skipped — its parent folder or collection could not be found.", r.Name, "request"));
+                warnings_.push_back(structureWarning(
+                    "was skipped — its parent folder or collection could not be found.", r.Name, "request"));
                 continue;
             }
-            if (auto w = writeEntity(MarshalRequest(*dir, requestNames_[*dir], r), r.ID, "request", "request", r.Name); !w) return w;
+            if (auto w = writeEntity(MarshalRequest(*dir, requestNames_[*dir], r), r.ID, "request", "request", r.Name);
+                !w)
+                return w;
             ids_.requests.push_back(r.ID);
             authWarning("request", r.Name, r.AuthType, r.AuthConfigData);
         }
@@ -186,7 +199,8 @@ private:
         std::vector<EnvironmentSecret> secrets;
         for (const auto& e : environments) {
             const std::string base = exporter::uniqueName(exporter::GenerateSlug(e.Name), taken);
-            if (auto r = writeEntity(MarshalEnvironment(e, base), e.ID, "environment", "environment", e.Name); !r) return r;
+            if (auto r = writeEntity(MarshalEnvironment(e, base), e.ID, "environment", "environment", e.Name); !r)
+                return r;
             ids_.environments.push_back(e.ID);
             for (const auto& v : e.Variables) {
                 if (v.Type == "secret") secrets.push_back({base, v.Key, v.Value});
@@ -207,11 +221,15 @@ private:
                 dir = collectionDir_[*p.CollectionId];
             }
             if (!dir) {
-                warnings_.push_back(structureWarning("was skipped — its parent collection or folder could not be found.", p.Name, "runner_preset"));
+                warnings_.push_back(structureWarning(
+                    "was skipped — its parent collection or folder could not be found.", p.Name, "runner_preset"));
                 continue;
             }
             const std::string base = exporter::uniqueName(exporter::GenerateSlug(p.Name), taken[*dir]);
-            if (auto r = writeEntity(MarshalRunnerPreset(*dir, p, base), p.ID, "runner_preset", "runner preset", p.Name); !r) return r;
+            if (auto r =
+                    writeEntity(MarshalRunnerPreset(*dir, p, base), p.ID, "runner_preset", "runner preset", p.Name);
+                !r)
+                return r;
             ids_.runnerPresets.push_back(p.ID);
         }
         plainLog("[DEBUG] Processed " + std::to_string(ids_.runnerPresets.size()) + " runner presets");
@@ -266,8 +284,8 @@ nlohmann::ordered_json idsJson(const std::vector<std::int64_t>& ids) {
 
 }  // namespace
 
-std::optional<ExportWarning> checkAuthWarning(const std::string& entityType, const std::string& entityName, const std::string& authType,
-                                              const std::string& authConfig) {
+std::optional<ExportWarning> checkAuthWarning(const std::string& entityType, const std::string& entityName,
+                                              const std::string& authType, const std::string& authConfig) {
     if (authConfig.empty() || authType.empty() || authType == "none" || authType == "inherit") return std::nullopt;
     const auto parsed = convert::parseJson(authConfig);
     if (!parsed || !parsed->is_object()) return std::nullopt;
@@ -275,7 +293,8 @@ std::optional<ExportWarning> checkAuthWarning(const std::string& entityType, con
         if (!kCredentialKeys.contains(key) || !value.is_string() || value.get<std::string>().empty()) continue;
         const std::string text = convert::trim(value.get<std::string>());
         if (text.starts_with("{{") && text.ends_with("}}")) continue;
-        return ExportWarning{"has auth type " + cli::quoted(authType) + " with plaintext credentials. Use {{variables}} instead of hardcoded secrets.",
+        return ExportWarning{"has auth type " + cli::quoted(authType) +
+                                 " with plaintext credentials. Use {{variables}} instead of hardcoded secrets.",
                              "suggestion", "security", entityName, entityType};
     }
     return std::nullopt;
@@ -284,7 +303,8 @@ std::optional<ExportWarning> checkAuthWarning(const std::string& entityType, con
 bool hasYAMLContent(const std::string& dir) {
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) return false;
-    for (fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec), end;
+         !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         std::error_code typeError;
         if (!it->is_directory(typeError) && (name.ends_with(".yaml") || name.ends_with(".yml"))) return true;
@@ -296,17 +316,20 @@ convert::Result<GitExportResult> RunGitExportIncremental(std::istream& input, co
                                                          const std::optional<HashMapData>& previous) {
     auto bytes = convert::readLimited(input, kMaxPayload + 1);
     if (!bytes) return fail("read stdin: " + bytes.error());
-    if (bytes->size() > kMaxPayload) return fail("payload exceeds maximum size of " + std::to_string(kMaxPayload) + " bytes");
+    if (bytes->size() > kMaxPayload)
+        return fail("payload exceeds maximum size of " + std::to_string(kMaxPayload) + " bytes");
     auto payload = convert::parseGitExportPayload(*bytes);
     if (!payload) return fail("parse payload: " + payload.error());
-    if (payload->Version != "1.0") return fail("unsupported payload version " + cli::quoted(payload->Version) + " (expected \"1.0\")");
+    if (payload->Version != "1.0")
+        return fail("unsupported payload version " + cli::quoted(payload->Version) + " (expected \"1.0\")");
     if (payload->Collections.empty() && payload->Environments.empty() && payload->RunnerPresets.empty() && !previous) {
         GitExportResult nothing;
         nothing.outputDir = outputDir;
         return nothing;
     }
     if (!force && hasYAMLContent(outputDir)) {
-        return fail("output directory " + cli::quoted(outputDir) + " already contains YAML files (use --force to overwrite)");
+        return fail("output directory " + cli::quoted(outputDir) +
+                    " already contains YAML files (use --force to overwrite)");
     }
     if (auto r = makeDirs(outputDir); !r) return fail("create output directory: " + r.error());
     return GitExport(outputDir, previous).run(*payload);

@@ -21,7 +21,9 @@ namespace {
 
 using convert::ImportedEntity;
 
-void progress(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
+void progress(const std::string& line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
 
 // The file's name without ".yaml"/".yml": how ".env" qualifies the secrets of one environment.
 std::string environmentFileBase(const std::string& relPath) {
@@ -37,11 +39,16 @@ struct Counts {
     std::int64_t skipped = 0, warnings = 0, errors = 0, deleted = 0;
     std::int64_t total() const { return collections + folders + requests + environments + presets; }
     void countKind(const std::string& type) {
-        if (type == "collection") ++collections;
-        else if (type == "folder") ++folders;
-        else if (type == "request") ++requests;
-        else if (type == "environment") ++environments;
-        else ++presets;
+        if (type == "collection")
+            ++collections;
+        else if (type == "folder")
+            ++folders;
+        else if (type == "request")
+            ++requests;
+        else if (type == "environment")
+            ++environments;
+        else
+            ++presets;
     }
 };
 
@@ -56,13 +63,15 @@ struct ReadEntity {
 
 class GitImport {
 public:
-    GitImport(std::string dir, std::string envName, const std::optional<HashMapData>& previous, const EmitFunction& emit)
+    GitImport(std::string dir, std::string envName, const std::optional<HashMapData>& previous,
+              const EmitFunction& emit)
         : dir_(std::move(dir)), envName_(std::move(envName)), previous_(previous ? &*previous : nullptr), emit_(emit) {}
 
     convert::Result<void> run() {
         const auto started = std::chrono::steady_clock::now();
-        progress("[INFO] Starting git import: dir=" + cli::quoted(dir_) + ", prev-hashes=" + (previous_ ? "true" : "false"));
-        struct stat st{};
+        progress("[INFO] Starting git import: dir=" + cli::quoted(dir_) +
+                 ", prev-hashes=" + (previous_ ? "true" : "false"));
+        struct stat st {};
         if (::stat(dir_.c_str(), &st) != 0) return convert::fail("directory " + dir_ + ": " + systemError(errno));
         if (!S_ISDIR(st.st_mode)) return convert::fail(dir_ + " is not a directory");
         auto walk = WalkDirectory(dir_);
@@ -71,18 +80,20 @@ public:
         auto secrets = ReadEnvFile(dir_);
         if (!secrets) return convert::fail("read .env: " + secrets.error());
         secrets_ = std::move(*secrets);
-        if (secrets_.empty()) progress("[DEBUG] No .env file found or file is empty");
-        else progress("[INFO] Loaded .env file: secret_keys=" + std::to_string(secrets_.size()));
+        if (secrets_.empty())
+            progress("[DEBUG] No .env file found or file is empty");
+        else
+            progress("[INFO] Loaded .env file: secret_keys=" + std::to_string(secrets_.size()));
         for (const auto& f : walk->files) {
             auto hash = ComputeFileHash(f.Path);
             hashes_.Files[f.RelPath] = hash ? *hash : "";
         }
         for (const auto& f : walk->files) importFile(f);
-        progress("[INFO] Entity parsing complete: total_processed=" + std::to_string(counts_.total()) + " skipped=" +
-                 std::to_string(counts_.skipped) + " errors=" + std::to_string(counts_.errors) + " (collection=" +
-                 std::to_string(counts_.collections) + ", folder=" + std::to_string(counts_.folders) + ", request=" +
-                 std::to_string(counts_.requests) + ", environment=" + std::to_string(counts_.environments) +
-                 ", runner_preset=" + std::to_string(counts_.presets) + ")");
+        progress("[INFO] Entity parsing complete: total_processed=" + std::to_string(counts_.total()) +
+                 " skipped=" + std::to_string(counts_.skipped) + " errors=" + std::to_string(counts_.errors) +
+                 " (collection=" + std::to_string(counts_.collections) + ", folder=" + std::to_string(counts_.folders) +
+                 ", request=" + std::to_string(counts_.requests) + ", environment=" +
+                 std::to_string(counts_.environments) + ", runner_preset=" + std::to_string(counts_.presets) + ")");
         emitDiagnostics(walk->diagnostics);
         emitDeleted();
         progress("[DEBUG] Emitting hash_map: entries=" + std::to_string(hashes_.Files.size()) +
@@ -93,9 +104,9 @@ public:
         emit_(mapLine);
         const auto elapsed = std::chrono::steady_clock::now() - started;
         progress("[INFO] Import complete: total_entities_emitted=" + std::to_string(counts_.total() + counts_.deleted) +
-                 " hash_map_size=" + std::to_string(hashes_.Files.size()) + " warnings=" + std::to_string(counts_.warnings) +
-                 " errors=" + std::to_string(counts_.errors) + " duration=" +
-                 durationText(roundDuration(elapsed, std::chrono::milliseconds(1))));
+                 " hash_map_size=" + std::to_string(hashes_.Files.size()) +
+                 " warnings=" + std::to_string(counts_.warnings) + " errors=" + std::to_string(counts_.errors) +
+                 " duration=" + durationText(roundDuration(elapsed, std::chrono::milliseconds(1))));
         ImportedEntity summary;
         summary.Type = "summary";
         summary.Collections = counts_.collections;
@@ -113,9 +124,9 @@ private:
     void walkLine(const WalkResult& walk) {
         Counts kinds;
         for (const auto& f : walk.files) kinds.countKind(f.Type);
-        progress("[INFO] Directory walk complete: total=" + std::to_string(walk.files.size()) + " (collection=" +
-                 std::to_string(kinds.collections) + ", folder=" + std::to_string(kinds.folders) + ", request=" +
-                 std::to_string(kinds.requests) + ", environment=" + std::to_string(kinds.environments) +
+        progress("[INFO] Directory walk complete: total=" + std::to_string(walk.files.size()) +
+                 " (collection=" + std::to_string(kinds.collections) + ", folder=" + std::to_string(kinds.folders) +
+                 ", request=" + std::to_string(kinds.requests) + ", environment=" + std::to_string(kinds.environments) +
                  ", runner_preset=" + std::to_string(kinds.presets) + ")");
     }
 
@@ -138,7 +149,8 @@ private:
         } else if (f.Type == "request") {
             auto r = ReadRequest(f.Path);
             if (!r) return std::unexpected(r.error());
-            out = {r->request.ID, r->request.Name, requestToMap(r->request), r->warnings, validateRequest(r->request, f.RelPath)};
+            out = {r->request.ID, r->request.Name, requestToMap(r->request), r->warnings,
+                   validateRequest(r->request, f.RelPath)};
         } else if (f.Type == "environment") {
             auto e = ReadEnvironment(f.Path);
             if (!e) return std::unexpected(e.error());
@@ -165,7 +177,8 @@ private:
 
     void importFile(const EntityFile& f) {
         if (unchanged(f)) {
-            if (const auto it = previous_->EntityIds.find(f.RelPath); it != previous_->EntityIds.end()) hashes_.EntityIds[f.RelPath] = it->second;
+            if (const auto it = previous_->EntityIds.find(f.RelPath); it != previous_->EntityIds.end())
+                hashes_.EntityIds[f.RelPath] = it->second;
             progress("[DEBUG] Skipping unchanged file: " + f.RelPath);
             ++counts_.skipped;
             return;
@@ -218,8 +231,10 @@ private:
         progress("[DEBUG] Emitting " + std::to_string(diagnostics.size()) + " walk diagnostics");
         for (const auto& d : diagnostics) {
             emit_(d);
-            if (d.Type == "error" || d.Type == "conflict") ++counts_.errors;
-            else if (d.Type == "warning") ++counts_.warnings;
+            if (d.Type == "error" || d.Type == "conflict")
+                ++counts_.errors;
+            else if (d.Type == "warning")
+                ++counts_.warnings;
         }
     }
 
@@ -254,7 +269,8 @@ private:
 }  // namespace
 
 std::string inferEntityTypeFromPath(const std::string& relPath) {
-    const std::string name = relPath.substr(relPath.find_last_of("/\\") == std::string::npos ? 0 : relPath.find_last_of("/\\") + 1);
+    const std::string name =
+        relPath.substr(relPath.find_last_of("/\\") == std::string::npos ? 0 : relPath.find_last_of("/\\") + 1);
     if (name == "collection.yaml" || name == "collection.yml") return "collection";
     if (name == "folder.yaml" || name == "folder.yml") return "folder";
     if (name.ends_with(".runner.yaml") || name.ends_with(".runner.yml")) return "runner_preset";
@@ -262,8 +278,8 @@ std::string inferEntityTypeFromPath(const std::string& relPath) {
     return "request";
 }
 
-convert::Result<void> RunGitImportIncremental(const std::string& dir, const std::string& envName, const std::optional<HashMapData>& previous,
-                                              const EmitFunction& emit) {
+convert::Result<void> RunGitImportIncremental(const std::string& dir, const std::string& envName,
+                                              const std::optional<HashMapData>& previous, const EmitFunction& emit) {
     return GitImport(dir, envName, previous, emit).run();
 }
 

@@ -42,7 +42,8 @@ std::string entryPath(const std::string& line, const std::vector<std::string>& p
 
 class GitRunner {
 public:
-    GitRunner(std::string git, std::string dir, Clock::time_point until) : git_(std::move(git)), dir_(std::move(dir)), until_(until) {}
+    GitRunner(std::string git, std::string dir, Clock::time_point until)
+        : git_(std::move(git)), dir_(std::move(dir)), until_(until) {}
 
     convert::Result<std::string> run(const std::vector<std::string>& args) {
         std::vector<std::string> full = {"-C", dir_};
@@ -53,7 +54,8 @@ public:
             std::string list;
             for (const auto& a : args) list += (list.empty() ? "" : " ") + a;
             const std::string err = convert::trim(output.err);
-            plainLog("[INFO] git command error (args=[" + list + "]): " + r.error() + (err.empty() ? "" : " | stderr: " + err));
+            plainLog("[INFO] git command error (args=[" + list + "]): " + r.error() +
+                     (err.empty() ? "" : " | stderr: " + err));
             return std::unexpected(r.error());
         }
         return output.out;
@@ -64,7 +66,9 @@ private:
     Clock::time_point until_;
 };
 
-nlohmann::ordered_json listJson(const std::vector<std::string>& list) { return list; }
+nlohmann::ordered_json listJson(const std::vector<std::string>& list) {
+    return list;
+}
 
 }  // namespace
 
@@ -121,9 +125,10 @@ convert::Result<GitStatusResult> RunGitStatus(const std::string& dir, std::chron
     }
     parsePorcelainStatus(*status, r);
     r.clean = r.modified.empty() && r.staged.empty() && r.untracked.empty() && r.deleted.empty();
-    plainLog("[INFO] Git status: branch=" + r.branch + ", ahead=" + std::to_string(r.ahead) + ", behind=" + std::to_string(r.behind) +
-             ", modified=" + std::to_string(r.modified.size()) + ", staged=" + std::to_string(r.staged.size()) +
-             ", untracked=" + std::to_string(r.untracked.size()) + ", deleted=" + std::to_string(r.deleted.size()));
+    plainLog("[INFO] Git status: branch=" + r.branch + ", ahead=" + std::to_string(r.ahead) +
+             ", behind=" + std::to_string(r.behind) + ", modified=" + std::to_string(r.modified.size()) +
+             ", staged=" + std::to_string(r.staged.size()) + ", untracked=" + std::to_string(r.untracked.size()) +
+             ", deleted=" + std::to_string(r.deleted.size()));
     if (auto log = runner.run({"log", "-1", "--format=%H%n%s%n%aI"})) {
         const std::string text = convert::trim(*log);
         const auto first = text.find('\n');

@@ -22,7 +22,8 @@ struct GitStatusResult {
 };
 
 // `deadline` is shared by all git runs of the call.
-convert::Result<GitStatusResult> RunGitStatus(const std::string& dir, std::chrono::milliseconds deadline = std::chrono::seconds(10));
+convert::Result<GitStatusResult> RunGitStatus(const std::string& dir,
+                                              std::chrono::milliseconds deadline = std::chrono::seconds(10));
 nlohmann::ordered_json gitStatusResultJson(const GitStatusResult& result);
 
 // Reads `git status --porcelain=v2 --branch` output into the result.

@@ -39,7 +39,8 @@ std::string ComputeContentHash(std::string_view bytes) {
 convert::Result<std::string> ComputeFileHash(const std::string& path) {
     DigestContext ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr);
-    auto read = readFileChunks(path, [&](std::string_view piece) { EVP_DigestUpdate(ctx.get(), piece.data(), piece.size()); });
+    auto read =
+        readFileChunks(path, [&](std::string_view piece) { EVP_DigestUpdate(ctx.get(), piece.data(), piece.size()); });
     if (!read) return std::unexpected(read.error());
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
@@ -63,7 +64,8 @@ HashMapData ReadHashMap(const std::string& path) {
         convert::requireObject(doc, "hash map");
         map.Version = convert::intOf(doc, "version");
         if (const auto* files = convert::objectOf(doc, "files")) {
-            for (const auto& [key, value] : files->items()) map.Files[key] = value.is_null() ? "" : convert::requireText(value, "hash");
+            for (const auto& [key, value] : files->items())
+                map.Files[key] = value.is_null() ? "" : convert::requireText(value, "hash");
         }
         if (const auto* ids = convert::objectOf(doc, "entityIds")) {
             for (const auto& [key, value] : ids->items()) {

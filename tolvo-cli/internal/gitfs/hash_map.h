@@ -19,8 +19,8 @@ struct EntityIdRef {
 
 struct HashMapData {
     std::int64_t Version = 1;
-    std::map<std::string, std::string> Files;        // relative path -> "sha256:..."
-    std::map<std::string, EntityIdRef> EntityIds;    // relative path -> entity
+    std::map<std::string, std::string> Files;      // relative path -> "sha256:..."
+    std::map<std::string, EntityIdRef> EntityIds;  // relative path -> entity
 };
 
 // "sha256:" and 64 lower-case hex digits of the bytes' digest.

@@ -15,7 +15,9 @@ namespace {
 using convert::fail;
 using convert::Json;
 
-bool isAbsent(const YAML::Node& value) { return !value.IsDefined() || value.IsNull(); }
+bool isAbsent(const YAML::Node& value) {
+    return !value.IsDefined() || value.IsNull();
+}
 
 // The node's value by the core schema, or null for nodes yaml cannot type.
 Json typedValue(const YAML::Node& value) {
@@ -38,7 +40,8 @@ convert::Result<std::int64_t> parseIdText(const std::string& text, const std::st
     const char* begin = text.data() + (text[0] == '+' ? 1 : 0);
     const auto res = std::from_chars(begin, text.data() + text.size(), id);
     if (res.ec == std::errc::result_out_of_range) {
-        return fail(cli::quoted(field) + " value " + cli::quoted(text) + " is too large — IDs must be 19 digits or fewer (max " +
+        return fail(cli::quoted(field) + " value " + cli::quoted(text) +
+                    " is too large — IDs must be 19 digits or fewer (max " +
                     std::to_string(std::numeric_limits<std::int64_t>::max()) +
                     "). Check that the ID wasn't accidentally edited");
     }

@@ -11,11 +11,14 @@ namespace tolvo::cli::gitfs {
 namespace {
 
 const std::set<std::string> kMethods = {"GET", "POST", "PUT", "PATCH", "DELETE", "HEAD", "OPTIONS", "TRACE"};
-const std::set<std::string> kBodyTypes = {"none", "raw", "binary", "graphql", "form_data", "x_www_form_urlencoded", "text", "file"};
-const std::set<std::string> kAuthTypes = {"none", "inherit", "bearer", "basic", "apiKey", "oauth2",
-                                          "jwt",  "digest",  "awsSigV4", "oauth1", "hawk", "ntlm"};
+const std::set<std::string> kBodyTypes = {"none", "raw", "binary", "graphql", "form_data", "x_www_form_urlencoded",
+                                          "text", "file"};
+const std::set<std::string> kAuthTypes = {"none", "inherit", "bearer",   "basic",  "apiKey", "oauth2",
+                                          "jwt",  "digest",  "awsSigV4", "oauth1", "hawk",   "ntlm"};
 
-bool blank(const std::string& s) { return s.find_first_not_of(" \t\r\n\v\f") == std::string::npos; }
+bool blank(const std::string& s) {
+    return s.find_first_not_of(" \t\r\n\v\f") == std::string::npos;
+}
 
 bool noParent(const std::optional<std::int64_t>& collectionId, const std::optional<std::int64_t>& folderId) {
     return collectionId.value_or(0) == 0 && folderId.value_or(0) == 0;
@@ -36,7 +39,8 @@ public:
         return add(blank(name_), "has an empty name.", "warning", "data_integrity", false);
     }
     Checks& authType(const std::string& type) {
-        return add(!type.empty() && !kAuthTypes.contains(type), "has unknown auth type: " + cli::quoted(type) + ".", "warning", "data_integrity");
+        return add(!type.empty() && !kAuthTypes.contains(type), "has unknown auth type: " + cli::quoted(type) + ".",
+                   "warning", "data_integrity");
     }
     std::vector<ImportWarning> done() { return std::move(out_); }
 
@@ -59,19 +63,23 @@ std::vector<ImportWarning> validateCollection(const CollectionExport& c, const s
 std::vector<ImportWarning> validateFolder(const FolderExport& f, const std::string& relPath) {
     return Checks(relPath, "folder", f.Name)
         .common(f.ID)
-        .add(f.ParentCollectionId == 0 && !f.ParentFolderId, "has no parent collection or folder.", "warning", "structure")
-        .add(f.ParentFolderId && *f.ParentFolderId == f.ID, "references itself as parent — will cause infinite loop.", "warning", "structure")
+        .add(f.ParentCollectionId == 0 && !f.ParentFolderId, "has no parent collection or folder.", "warning",
+             "structure")
+        .add(f.ParentFolderId && *f.ParentFolderId == f.ID, "references itself as parent — will cause infinite loop.",
+             "warning", "structure")
         .done();
 }
 
 std::vector<ImportWarning> validateRequest(const RequestExport& r, const std::string& relPath) {
     return Checks(relPath, "request", r.Name)
         .common(r.ID)
-        .add(noParent(r.CollectionId, r.FolderId), "has no parent collection or folder — it will be skipped.", "warning", "structure")
+        .add(noParent(r.CollectionId, r.FolderId), "has no parent collection or folder — it will be skipped.",
+             "warning", "structure")
         .add(blank(r.URL), "has no URL.", "suggestion", "completeness")
-        .add(!kMethods.contains(convert::toUpper(r.Method)), "has invalid HTTP method: " + cli::quoted(r.Method) + ".", "warning", "data_integrity")
-        .add(!r.BodyType.empty() && !kBodyTypes.contains(r.BodyType), "has unknown body type: " + cli::quoted(r.BodyType) + ".", "warning",
-             "data_integrity")
+        .add(!kMethods.contains(convert::toUpper(r.Method)), "has invalid HTTP method: " + cli::quoted(r.Method) + ".",
+             "warning", "data_integrity")
+        .add(!r.BodyType.empty() && !kBodyTypes.contains(r.BodyType),
+             "has unknown body type: " + cli::quoted(r.BodyType) + ".", "warning", "data_integrity")
         .authType(r.AuthType)
         .add(anyBlankKey(r.Headers), "has one or more headers with an empty key.", "suggestion", "completeness")
         .add(anyBlankKey(r.Parameters), "has one or more parameters with an empty key.", "suggestion", "completeness")
@@ -88,8 +96,8 @@ std::vector<ImportWarning> validateEnvironment(const EnvironmentExport& e, const
 std::vector<ImportWarning> validateRunnerPreset(const RunnerPresetExport& p, const std::string& relPath) {
     return Checks(relPath, "runner_preset", p.Name)
         .common(p.ID)
-        .add(noParent(p.CollectionId, p.FolderId), "has no parent collection or folder — it won't appear in the Runner tab.", "warning",
-             "structure")
+        .add(noParent(p.CollectionId, p.FolderId),
+             "has no parent collection or folder — it won't appear in the Runner tab.", "warning", "structure")
         .done();
 }
 

@@ -23,11 +23,16 @@ std::string envLine(const std::string& key, const std::string& value) {
     std::string escaped;
     for (std::size_t i = 0; i < value.size(); ++i) {
         const char c = value[i];
-        if (c == '\\') escaped += "\\\\";
-        else if (c == '"') escaped += "\\\"";
-        else if (c == '\r' && i + 1 < value.size() && value[i + 1] == '\n') escaped += "\\n", ++i;
-        else if (c == '\n' || c == '\r') escaped += "\\n";
-        else escaped += c;
+        if (c == '\\')
+            escaped += "\\\\";
+        else if (c == '"')
+            escaped += "\\\"";
+        else if (c == '\r' && i + 1 < value.size() && value[i + 1] == '\n')
+            escaped += "\\n", ++i;
+        else if (c == '\n' || c == '\r')
+            escaped += "\\n";
+        else
+            escaped += c;
     }
     return key + "=\"" + escaped + "\"\n";
 }
@@ -39,9 +44,21 @@ std::string unquoteEnvValue(const std::string& value) {
     for (std::size_t i = 0; i < inner.size(); ++i) {
         if (inner[i] == '\\' && i + 1 < inner.size()) {
             const char next = inner[i + 1];
-            if (next == 'n') { out += '\n'; ++i; continue; }
-            if (next == '"') { out += '"'; ++i; continue; }
-            if (next == '\\') { out += '\\'; ++i; continue; }
+            if (next == 'n') {
+                out += '\n';
+                ++i;
+                continue;
+            }
+            if (next == '"') {
+                out += '"';
+                ++i;
+                continue;
+            }
+            if (next == '\\') {
+                out += '\\';
+                ++i;
+                continue;
+            }
         }
         out += inner[i];
     }
@@ -50,13 +67,17 @@ std::string unquoteEnvValue(const std::string& value) {
 
 }  // namespace
 
-convert::Result<void> WriteGitignore(const std::string& dir) { return atomicWriteFile(dir + "/.gitignore", ".env\n*.tmp\n.DS_Store\n", 0644); }
+convert::Result<void> WriteGitignore(const std::string& dir) {
+    return atomicWriteFile(dir + "/.gitignore", ".env\n*.tmp\n.DS_Store\n", 0644);
+}
 
 convert::Result<void> WriteDocsDirectory(const std::string& dir) {
     const std::string docs = dir + "/.tolvo";
     if (auto made = makeDirs(docs); !made) return convert::fail("mkdir .tolvo: " + made.error());
-    if (auto r = atomicWriteFile(docs + "/SCHEMA.md", kSchemaDocument, 0644); !r) return convert::fail("write SCHEMA.md: " + r.error());
-    if (auto r = atomicWriteFile(docs + "/RULES.md", kRulesDocument, 0644); !r) return convert::fail("write RULES.md: " + r.error());
+    if (auto r = atomicWriteFile(docs + "/SCHEMA.md", kSchemaDocument, 0644); !r)
+        return convert::fail("write SCHEMA.md: " + r.error());
+    if (auto r = atomicWriteFile(docs + "/RULES.md", kRulesDocument, 0644); !r)
+        return convert::fail("write RULES.md: " + r.error());
     return {};
 }
 
@@ -106,8 +127,10 @@ SecretsMap secretsFileEntries(const std::vector<EnvironmentSecret>& secrets) {
     for (const auto& s : secrets) valuesByKey[s.key].insert(s.value);
     SecretsMap out;
     for (const auto& s : secrets) {
-        if (valuesByKey[s.key].size() == 1) out[s.key] = s.value;
-        else out[s.fileBase + ":" + s.key] = s.value;
+        if (valuesByKey[s.key].size() == 1)
+            out[s.key] = s.value;
+        else
+            out[s.fileBase + ":" + s.key] = s.value;
     }
     return out;
 }

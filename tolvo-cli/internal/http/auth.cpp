@@ -17,7 +17,9 @@ using templating::Resolve;
 
 constexpr std::chrono::seconds kTokenRequestTimeout{15};
 
-TokenCache& cacheOf(const AuthEnvironment& env) { return env.tokens ? *env.tokens : TokenCache::shared(); }
+TokenCache& cacheOf(const AuthEnvironment& env) {
+    return env.tokens ? *env.tokens : TokenCache::shared();
+}
 
 std::chrono::system_clock::time_point nowOf(const AuthEnvironment& env) {
     return env.now ? env.now() : std::chrono::system_clock::now();
@@ -52,8 +54,10 @@ std::optional<std::chrono::seconds> expiresInOf(const nlohmann::json& body) {
     const auto it = body.find("expires_in");
     if (it == body.end()) return std::nullopt;
     long long seconds = 0;
-    if (it->is_number()) seconds = static_cast<long long>(it->get<double>());
-    else if (it->is_string()) seconds = std::atoll(it->get<std::string>().c_str());
+    if (it->is_number())
+        seconds = static_cast<long long>(it->get<double>());
+    else if (it->is_string())
+        seconds = std::atoll(it->get<std::string>().c_str());
     if (seconds <= 0) return std::nullopt;
     return std::chrono::seconds(seconds);
 }
@@ -187,7 +191,8 @@ void applyJWTAuth(OutgoingRequest& request, const config::AuthConfig& auth, cons
     try {
         const std::string signingInput =
             codec::base64UrlEncode(header.dump()) + "." + codec::base64UrlEncode(claims.dump());
-        const std::string token = signingInput + "." + codec::base64UrlEncode(codec::hmac(digest, secret, signingInput));
+        const std::string token =
+            signingInput + "." + codec::base64UrlEncode(codec::hmac(digest, secret, signingInput));
         setBearer(request, token);
     } catch (const std::exception&) {
         // A token that cannot be signed leaves the request without authentication.

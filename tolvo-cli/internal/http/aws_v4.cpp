@@ -35,7 +35,9 @@ std::string trimmed(const std::string& s) {
 
 }  // namespace
 
-std::string sha256Hex(std::string_view bytes) { return codec::digestHex(codec::Digest::Sha256, bytes); }
+std::string sha256Hex(std::string_view bytes) {
+    return codec::digestHex(codec::Digest::Sha256, bytes);
+}
 
 std::string hmacSHA256(std::string_view key, std::string_view data) {
     return codec::hmac(codec::Digest::Sha256, key, data);
@@ -107,7 +109,9 @@ std::pair<std::string, std::string> awsV4CanonicalHeaders(const OutgoingRequest&
     return {lines, signedHeaders};
 }
 
-std::string awsV4HashedPayload(const OutgoingRequest& request) { return sha256Hex(request.body.value_or("")); }
+std::string awsV4HashedPayload(const OutgoingRequest& request) {
+    return sha256Hex(request.body.value_or(""));
+}
 
 std::string awsV4DeriveSigningKey(std::string_view secretKey, std::string_view date, std::string_view region,
                                   std::string_view service) {
@@ -128,7 +132,8 @@ void awsV4Sign(OutgoingRequest& request, const AwsCredentials& c, std::chrono::s
                                          awsV4CanonicalQueryString(request.url) + "\n" + canonicalHeaders + "\n" +
                                          signedHeaders + "\n" + awsV4HashedPayload(request);
     const std::string scope = date + "/" + c.region + "/" + c.service + "/aws4_request";
-    const std::string stringToSign = "AWS4-HMAC-SHA256\n" + dateTime + "\n" + scope + "\n" + sha256Hex(canonicalRequest);
+    const std::string stringToSign =
+        "AWS4-HMAC-SHA256\n" + dateTime + "\n" + scope + "\n" + sha256Hex(canonicalRequest);
     const std::string key = awsV4DeriveSigningKey(c.secretKey, date, c.region, c.service);
     const std::string signature = codec::hexLower(hmacSHA256(key, stringToSign));
     request.headers.set("Authorization", "AWS4-HMAC-SHA256 Credential=" + c.accessKey + "/" + scope +

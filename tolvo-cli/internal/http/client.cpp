@@ -91,8 +91,10 @@ void setContentType(HeaderMap& headers, const config::Request& request, const Bu
     }
     if (!request.body || !headers.missing("Content-Type")) return;
     const std::string& type = request.body->type;
-    if (type == "form") headers.set("Content-Type", "application/x-www-form-urlencoded");
-    else if (type == "json" || type == "graphql") headers.set("Content-Type", "application/json");
+    if (type == "form")
+        headers.set("Content-Type", "application/x-www-form-urlencoded");
+    else if (type == "json" || type == "graphql")
+        headers.set("Content-Type", "application/json");
     else if (type == "raw" && !request.body->contentType.empty())
         headers.set("Content-Type", Resolve(request.body->contentType, variables));
 }

@@ -18,7 +18,9 @@ CookieJar::CookieJar() {
     curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_PSL);
 }
 
-CookieJar::~CookieJar() { curl_share_cleanup(share_); }
+CookieJar::~CookieJar() {
+    curl_share_cleanup(share_);
+}
 
 void CookieJar::lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
     static_cast<CookieJar*>(self)->locks_[data].lock();

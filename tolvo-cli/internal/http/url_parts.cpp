@@ -90,13 +90,14 @@ QueryPairs parseQuery(std::string_view query) {
     std::size_t pos = 0;
     while (pos <= query.size()) {
         const auto amp = query.find('&', pos);
-        const std::string_view part = query.substr(pos, amp == std::string_view::npos ? std::string_view::npos : amp - pos);
+        const std::string_view part =
+            query.substr(pos, amp == std::string_view::npos ? std::string_view::npos : amp - pos);
         pos = amp == std::string_view::npos ? query.size() + 1 : amp + 1;
         if (part.empty()) continue;
         const auto eq = part.find('=');
         const auto key = percentDecode(part.substr(0, eq), true);
-        const auto value = eq == std::string_view::npos ? std::optional<std::string>("")
-                                                        : percentDecode(part.substr(eq + 1), true);
+        const auto value =
+            eq == std::string_view::npos ? std::optional<std::string>("") : percentDecode(part.substr(eq + 1), true);
         if (key && value) pairs.emplace_back(*key, *value);
     }
     return pairs;

@@ -10,9 +10,9 @@ namespace tolvo::cli::http {
 
 // A URL split into its parts as written (nothing decoded).
 struct UrlParts {
-    std::string scheme;     // without "://"
-    std::string authority;  // userinfo@host:port
-    std::string path;       // from the first "/" after the authority, as written
+    std::string scheme;                   // without "://"
+    std::string authority;                // userinfo@host:port
+    std::string path;                     // from the first "/" after the authority, as written
     std::optional<std::string> query;     // without "?"
     std::optional<std::string> fragment;  // without "#"
 

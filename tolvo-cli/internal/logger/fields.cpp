@@ -6,31 +6,46 @@ namespace tolvo::cli::logger {
 
 std::string_view levelString(Level level) {
     switch (level) {
-    case kError: return "ERROR";
-    case kWarn: return "WARN ";
-    case kInfo: return "INFO ";
-    case kDebug: return "DEBUG";
-    default: return "UNKN ";
+        case kError:
+            return "ERROR";
+        case kWarn:
+            return "WARN ";
+        case kInfo:
+            return "INFO ";
+        case kDebug:
+            return "DEBUG";
+        default:
+            return "UNKN ";
     }
 }
 
 std::string_view levelColor(Level level) {
     switch (level) {
-    case kError: return "\033[31m";
-    case kWarn: return "\033[33m";
-    case kInfo: return "\033[32m";
-    case kDebug: return "\033[36m";
-    default: return "";
+        case kError:
+            return "\033[31m";
+        case kWarn:
+            return "\033[33m";
+        case kInfo:
+            return "\033[32m";
+        case kDebug:
+            return "\033[36m";
+        default:
+            return "";
     }
 }
 
 std::string_view levelLabel(Level level) {
     switch (level) {
-    case kError: return "error";
-    case kWarn: return "warn";
-    case kInfo: return "info";
-    case kDebug: return "debug";
-    default: return "unknown";
+        case kError:
+            return "error";
+        case kWarn:
+            return "warn";
+        case kInfo:
+            return "info";
+        case kDebug:
+            return "debug";
+        default:
+            return "unknown";
     }
 }
 
@@ -40,11 +55,21 @@ std::string Field::text() const {
     return std::get<bool>(value) ? "true" : "false";
 }
 
-Field String(std::string key, std::string value) { return {std::move(key), std::move(value)}; }
-Field Int(std::string key, std::int64_t value) { return {std::move(key), value}; }
-Field Bool(std::string key, bool value) { return {std::move(key), value}; }
-Field Duration(std::string key, std::chrono::nanoseconds value) { return {std::move(key), millisText(value)}; }
-Field Err(std::string errorText) { return {"error", std::move(errorText)}; }
+Field String(std::string key, std::string value) {
+    return {std::move(key), std::move(value)};
+}
+Field Int(std::string key, std::int64_t value) {
+    return {std::move(key), value};
+}
+Field Bool(std::string key, bool value) {
+    return {std::move(key), value};
+}
+Field Duration(std::string key, std::chrono::nanoseconds value) {
+    return {std::move(key), millisText(value)};
+}
+Field Err(std::string errorText) {
+    return {"error", std::move(errorText)};
+}
 
 std::string millisText(std::chrono::nanoseconds value) {
     const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(value).count();

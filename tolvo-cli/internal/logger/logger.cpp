@@ -77,7 +77,9 @@ void Logger::Close() {
     if (settings_.remoteWriter) (void)settings_.remoteWriter->Close();
 }
 
-std::shared_ptr<Logger> New(LoggerSettings settings) { return std::make_shared<Logger>(std::move(settings)); }
+std::shared_ptr<Logger> New(LoggerSettings settings) {
+    return std::make_shared<Logger>(std::move(settings));
+}
 
 std::shared_ptr<Logger> Nop() {
     LoggerSettings s;
@@ -100,7 +102,7 @@ std::shared_ptr<Logger> setupLogger(std::string_view debugFlag, std::string_view
         Level line;
         Level remote;
     };
-    static constexpr Thresholds kTable[] = {{"error", 0, 0}, {"warning", 1, 1}, {"info", 2, 2},
+    static constexpr Thresholds kTable[] = {{"error", 0, 0},  {"warning", 1, 1}, {"info", 2, 2},
                                             {"remote", 2, 2}, {"debug", 3, 3},   {"console", 3, 1}};
     for (const auto& t : kTable) {
         if (t.flag != debugFlag) continue;

@@ -13,12 +13,12 @@
 namespace tolvo::cli::logger {
 
 struct LoggerSettings {
-    Level level = kInfo;              // threshold for standard-error lines
-    std::ostream* writer = nullptr;   // nullptr: standard error
+    Level level = kInfo;             // threshold for standard-error lines
+    std::ostream* writer = nullptr;  // nullptr: standard error
     std::shared_ptr<LokiWriter> remoteWriter;
-    Level remoteLevel = kWarn;        // threshold for the remote sink
+    Level remoteLevel = kWarn;  // threshold for the remote sink
     bool noColor = false;
-    Fields fields;                    // put in front of every entry's own fields
+    Fields fields;  // put in front of every entry's own fields
 };
 
 // The levelled logger: a coloured line on its stream and, independently, the

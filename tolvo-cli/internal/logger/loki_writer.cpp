@@ -12,7 +12,9 @@ namespace {
 
 constexpr long kPushTimeoutMs = 5000;
 
-std::size_t discardBody(char*, std::size_t size, std::size_t n, void*) { return size * n; }
+std::size_t discardBody(char*, std::size_t size, std::size_t n, void*) {
+    return size * n;
+}
 
 std::string lowered(std::string_view s) {
     std::string out(s);
@@ -24,10 +26,10 @@ std::string lowered(std::string_view s) {
 
 bool isSensitiveKey(std::string_view key) {
     static constexpr std::string_view kMarks[] = {
-        "token",       "password",   "secret",        "credential", "bearer",     "apikey",
-        "api_key",     "api-key",    "jwt",           "oauth",      "auth_config", "authconfig",
-        "authorization", "cookie",   "session",       "private_key", "privatekey", "access_key",
-        "accesskey",   "secret_key", "secretkey",     "client_secret"};
+        "token",         "password",   "secret",    "credential",   "bearer",      "apikey",
+        "api_key",       "api-key",    "jwt",       "oauth",        "auth_config", "authconfig",
+        "authorization", "cookie",     "session",   "private_key",  "privatekey",  "access_key",
+        "accesskey",     "secret_key", "secretkey", "client_secret"};
     const std::string k = lowered(key);
     return std::any_of(std::begin(kMarks), std::end(kMarks),
                        [&](std::string_view m) { return k.find(m) != std::string::npos; });
@@ -146,8 +148,7 @@ void LokiWriter::report(const std::string& line) {
 
 std::shared_ptr<LokiWriter> NewLokiWriter(std::string url, std::string authHeader, std::string tenantId,
                                           std::map<std::string, std::string> labels) {
-    return std::make_shared<LokiWriter>(std::move(url), std::move(authHeader), std::move(tenantId),
-                                        std::move(labels));
+    return std::make_shared<LokiWriter>(std::move(url), std::move(authHeader), std::move(tenantId), std::move(labels));
 }
 
 }  // namespace tolvo::cli::logger

@@ -27,8 +27,8 @@ class LokiWriter {
 public:
     static constexpr std::size_t kBatchSize = 50;
 
-    LokiWriter(std::string url, std::string authHeader, std::string tenantId,
-               std::map<std::string, std::string> labels, std::ostream* diagnostics = nullptr);
+    LokiWriter(std::string url, std::string authHeader, std::string tenantId, std::map<std::string, std::string> labels,
+               std::ostream* diagnostics = nullptr);
 
     void Push(Level level, std::string_view message, const Fields& fields);
     // Sends everything queued; the taken entries are gone whatever happens.

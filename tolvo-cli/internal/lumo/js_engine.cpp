@@ -31,7 +31,9 @@ JSValueRef callNative(JSContextRef ctx, JSObjectRef function, JSObjectRef, size_
     return (*fn)(JsEngine::Args(argv, argv + argc), exception);
 }
 
-void finalizeNative(JSObjectRef object) { delete static_cast<JsEngine::NativeFunction*>(JSObjectGetPrivate(object)); }
+void finalizeNative(JSObjectRef object) {
+    delete static_cast<JsEngine::NativeFunction*>(JSObjectGetPrivate(object));
+}
 
 JSClassRef nativeFunctionClass() {
     static JSClassRef cls = [] {
@@ -91,7 +93,8 @@ JsEngine::JsEngine() {
     defineProperty_ = JSValueToObject(context_, JSEvaluateScript(context_, src.s, nullptr, nullptr, 0, &exc), &exc);
     JSValueProtect(context_, defineProperty_);
     JsStringHolder proto("Function.prototype");
-    functionPrototype_ = JSValueToObject(context_, JSEvaluateScript(context_, proto.s, nullptr, nullptr, 0, &exc), &exc);
+    functionPrototype_ =
+        JSValueToObject(context_, JSEvaluateScript(context_, proto.s, nullptr, nullptr, 0, &exc), &exc);
     JSValueProtect(context_, functionPrototype_);
 }
 
@@ -102,9 +105,13 @@ JsEngine::~JsEngine() {
     JSContextGroupRelease(group_);
 }
 
-JSObjectRef JsEngine::global() const { return JSContextGetGlobalObject(context_); }
+JSObjectRef JsEngine::global() const {
+    return JSContextGetGlobalObject(context_);
+}
 
-JSObjectRef JsEngine::newObject() const { return JSObjectMake(context_, nullptr, nullptr); }
+JSObjectRef JsEngine::newObject() const {
+    return JSObjectMake(context_, nullptr, nullptr);
+}
 
 JSObjectRef JsEngine::newFunction(NativeFunction fn) const {
     JSObjectRef f = JSObjectMake(context_, nativeFunctionClass(), new NativeFunction(std::move(fn)));
@@ -138,10 +145,18 @@ JSValueRef JsEngine::text(std::string_view utf8) const {
     return JSValueMakeString(context_, s.s);
 }
 
-JSValueRef JsEngine::number(double value) const { return JSValueMakeNumber(context_, value); }
-JSValueRef JsEngine::boolean(bool value) const { return JSValueMakeBoolean(context_, value); }
-JSValueRef JsEngine::undefined() const { return JSValueMakeUndefined(context_); }
-JSValueRef JsEngine::null() const { return JSValueMakeNull(context_); }
+JSValueRef JsEngine::number(double value) const {
+    return JSValueMakeNumber(context_, value);
+}
+JSValueRef JsEngine::boolean(bool value) const {
+    return JSValueMakeBoolean(context_, value);
+}
+JSValueRef JsEngine::undefined() const {
+    return JSValueMakeUndefined(context_);
+}
+JSValueRef JsEngine::null() const {
+    return JSValueMakeNull(context_);
+}
 
 JSValueRef JsEngine::arg(const Args& args, std::size_t index) const {
     return index < args.size() ? args[index] : undefined();

@@ -84,8 +84,8 @@ std::string localIsoDate() {
 void injectUtilities(JsEngine& engine, JSObjectRef lumo) {
     engine.set(lumo, "uuid", textFunction(engine, [](const Args&) { return codec::uuidV4(); }));
     engine.set(lumo, "timestamp", engine.newFunction([&engine](const Args&, JSValueRef*) {
-                   return engine.number(static_cast<double>(std::time(nullptr)));
-               }));
+        return engine.number(static_cast<double>(std::time(nullptr)));
+    }));
     engine.set(lumo, "isoDate", textFunction(engine, [](const Args&) { return localIsoDate(); }));
 }
 
@@ -110,27 +110,27 @@ void RegisterRequest(JsEngine& engine, JSObjectRef lumo, std::shared_ptr<Request
 
     JSObjectRef headers = engine.newObject();
     engine.set(headers, "add", engine.newFunction([&engine, modifier](const Args& a, JSValueRef*) {
-                   modifier->AddHeaders[engine.toText(engine.arg(a, 0))] = engine.toText(engine.arg(a, 1));
-                   return engine.undefined();
-               }));
+        modifier->AddHeaders[engine.toText(engine.arg(a, 0))] = engine.toText(engine.arg(a, 1));
+        return engine.undefined();
+    }));
     engine.set(headers, "remove", engine.newFunction([&engine, modifier](const Args& a, JSValueRef*) {
-                   modifier->RemoveHeaders.push_back(engine.toText(engine.arg(a, 0)));
-                   return engine.undefined();
-               }));
+        modifier->RemoveHeaders.push_back(engine.toText(engine.arg(a, 0)));
+        return engine.undefined();
+    }));
     engine.set(request, "headers", headers);
 
     engine.set(request, "setAuth", engine.newFunction([&engine, modifier](const Args& a, JSValueRef*) {
-                   AuthOverride o;
-                   o.Type = engine.toText(engine.arg(a, 0));
-                   if (o.Type == "basic") {
-                       o.Username = engine.toText(engine.arg(a, 1));
-                       if (a.size() > 2) o.Password = engine.toText(a[2]);
-                   } else if (o.Type == "bearer") {
-                       o.Token = engine.toText(engine.arg(a, 1));
-                   }
-                   modifier->Auth = std::move(o);
-                   return engine.undefined();
-               }));
+        AuthOverride o;
+        o.Type = engine.toText(engine.arg(a, 0));
+        if (o.Type == "basic") {
+            o.Username = engine.toText(engine.arg(a, 1));
+            if (a.size() > 2) o.Password = engine.toText(a[2]);
+        } else if (o.Type == "bearer") {
+            o.Token = engine.toText(engine.arg(a, 1));
+        }
+        modifier->Auth = std::move(o);
+        return engine.undefined();
+    }));
     engine.set(lumo, "request", request);
 }
 
@@ -144,11 +144,11 @@ void RegisterResponse(JsEngine& engine, JSObjectRef lumo, const ResponseData& da
                    [&engine, r] { return engine.number(static_cast<double>(r->ResponseTime)); });
     defineReadOnly(engine, response, "size", [&engine, r] { return engine.number(static_cast<double>(r->Size)); });
     engine.set(response, "json", engine.newFunction([&engine, r](const Args&, JSValueRef*) {
-                   JSStringRef s = makeJsString(r->Body);
-                   JSValueRef v = JSValueMakeFromJSONString(engine.context(), s);
-                   JSStringRelease(s);
-                   return v ? v : engine.null();
-               }));
+        JSStringRef s = makeJsString(r->Body);
+        JSValueRef v = JSValueMakeFromJSONString(engine.context(), s);
+        JSStringRelease(s);
+        return v ? v : engine.null();
+    }));
     engine.set(response, "text", textFunction(engine, [r](const Args&) { return r->Body; }));
     engine.set(response, "getHeader", textFunction(engine, [&engine, r](const Args& a) {
                    const std::string wanted = lowered(engine.toText(engine.arg(a, 0)));
@@ -157,10 +157,10 @@ void RegisterResponse(JsEngine& engine, JSObjectRef lumo, const ResponseData& da
                    return std::string();
                }));
     engine.set(response, "getHeaders", engine.newFunction([&engine, r](const Args&, JSValueRef*) {
-                   JSObjectRef out = engine.newObject();
-                   for (const auto& [name, value] : r->Headers) engine.set(out, name, engine.text(value));
-                   return static_cast<JSValueRef>(out);
-               }));
+        JSObjectRef out = engine.newObject();
+        for (const auto& [name, value] : r->Headers) engine.set(out, name, engine.text(value));
+        return static_cast<JSValueRef>(out);
+    }));
     engine.set(lumo, "response", response);
 }
 

@@ -25,8 +25,12 @@ WriteError JSONWriter::WriteResults(std::ostream& w, const std::vector<runner::R
     return writeAll(w, jsonDocument(doc));
 }
 
-WriteError NDJSONWriter::Write(const runner::RequestResult& result) { return writeAll(w_, jsonLine(toJson(result))); }
+WriteError NDJSONWriter::Write(const runner::RequestResult& result) {
+    return writeAll(w_, jsonLine(toJson(result)));
+}
 
-WriteError NDJSONWriter::Write(const runner::Summary& summary) { return writeAll(w_, jsonLine(toJson(summary))); }
+WriteError NDJSONWriter::Write(const runner::Summary& summary) {
+    return writeAll(w_, jsonLine(toJson(summary)));
+}
 
 }  // namespace tolvo::cli

@@ -19,17 +19,34 @@ void appendUnicodeEscape(std::string& out, unsigned code) {
 
 void appendEscapedAscii(std::string& out, char c) {
     switch (c) {
-        case '"': out += "\\\""; return;
-        case '\\': out += "\\\\"; return;
-        case '\b': out += "\\b"; return;
-        case '\f': out += "\\f"; return;
-        case '\n': out += "\\n"; return;
-        case '\r': out += "\\r"; return;
-        case '\t': out += "\\t"; return;
+        case '"':
+            out += "\\\"";
+            return;
+        case '\\':
+            out += "\\\\";
+            return;
+        case '\b':
+            out += "\\b";
+            return;
+        case '\f':
+            out += "\\f";
+            return;
+        case '\n':
+            out += "\\n";
+            return;
+        case '\r':
+            out += "\\r";
+            return;
+        case '\t':
+            out += "\\t";
+            return;
         case '<':
         case '>':
-        case '&': appendUnicodeEscape(out, static_cast<unsigned char>(c)); return;
-        default: break;
+        case '&':
+            appendUnicodeEscape(out, static_cast<unsigned char>(c));
+            return;
+        default:
+            break;
     }
     if (static_cast<unsigned char>(c) < 0x20) {
         appendUnicodeEscape(out, static_cast<unsigned char>(c));
@@ -45,14 +62,30 @@ public:
 
     void write(const Json& v, int depth) {
         switch (v.type()) {
-            case nlohmann::json::value_t::object: writeObject(v, depth); break;
-            case nlohmann::json::value_t::array: writeArray(v, depth); break;
-            case nlohmann::json::value_t::string: appendJsonString(out_, v.template get_ref<const std::string&>()); break;
-            case nlohmann::json::value_t::boolean: out_ += v.template get<bool>() ? "true" : "false"; break;
-            case nlohmann::json::value_t::number_integer: out_ += std::to_string(v.template get<std::int64_t>()); break;
-            case nlohmann::json::value_t::number_unsigned: out_ += std::to_string(v.template get<std::uint64_t>()); break;
-            case nlohmann::json::value_t::number_float: out_ += jsonNumberText(v.template get<double>()); break;
-            default: out_ += "null"; break;
+            case nlohmann::json::value_t::object:
+                writeObject(v, depth);
+                break;
+            case nlohmann::json::value_t::array:
+                writeArray(v, depth);
+                break;
+            case nlohmann::json::value_t::string:
+                appendJsonString(out_, v.template get_ref<const std::string&>());
+                break;
+            case nlohmann::json::value_t::boolean:
+                out_ += v.template get<bool>() ? "true" : "false";
+                break;
+            case nlohmann::json::value_t::number_integer:
+                out_ += std::to_string(v.template get<std::int64_t>());
+                break;
+            case nlohmann::json::value_t::number_unsigned:
+                out_ += std::to_string(v.template get<std::uint64_t>());
+                break;
+            case nlohmann::json::value_t::number_float:
+                out_ += jsonNumberText(v.template get<double>());
+                break;
+            default:
+                out_ += "null";
+                break;
         }
     }
 
@@ -72,7 +105,8 @@ private:
         members.reserve(v.size());
         for (auto it = v.cbegin(); it != v.cend(); ++it) members.push_back(it);
         if (format_.sortKeys) {
-            std::stable_sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return a.key() < b.key(); });
+            std::stable_sort(members.begin(), members.end(),
+                             [](const auto& a, const auto& b) { return a.key() < b.key(); });
         }
         out_ += '{';
         bool first = true;
@@ -159,9 +193,13 @@ std::string jsonText(const nlohmann::json& value, JsonFormat format) {
     return out;
 }
 
-std::string jsonDocument(const nlohmann::ordered_json& value) { return jsonText(value, {.indent = 2}) + "\n"; }
+std::string jsonDocument(const nlohmann::ordered_json& value) {
+    return jsonText(value, {.indent = 2}) + "\n";
+}
 
-std::string jsonLine(const nlohmann::ordered_json& value) { return jsonText(value) + "\n"; }
+std::string jsonLine(const nlohmann::ordered_json& value) {
+    return jsonText(value) + "\n";
+}
 
 nlohmann::ordered_json withSortedKeys(const nlohmann::ordered_json& value) {
     if (value.is_array()) {

@@ -35,17 +35,35 @@ std::string escaped(std::string_view text) {
         const std::size_t width = r.width > 0 ? r.width : 1;
         const char32_t c = r.valid ? r.rune : U'\uFFFD';
         switch (c) {
-        case '"': out += "&#34;"; break;
-        case '\'': out += "&#39;"; break;
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '\t': out += "&#x9;"; break;
-        case '\n': out += "&#xA;"; break;
-        case '\r': out += "&#xD;"; break;
-        default:
-            if (!r.valid || !isXmlChar(c)) appendUtf8(out, U'\uFFFD');
-            else out.append(text.substr(at, width));
+            case '"':
+                out += "&#34;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '\t':
+                out += "&#x9;";
+                break;
+            case '\n':
+                out += "&#xA;";
+                break;
+            case '\r':
+                out += "&#xD;";
+                break;
+            default:
+                if (!r.valid || !isXmlChar(c))
+                    appendUtf8(out, U'\uFFFD');
+                else
+                    out.append(text.substr(at, width));
         }
         at += width;
     }
@@ -100,7 +118,8 @@ void addResult(pugi::xml_node suite, const runner::RequestResult& r, SuiteCounts
 void writeElement(std::string& out, pugi::xml_node node, int depth) {
     const std::string indent(static_cast<std::size_t>(depth) * 2, ' ');
     out += indent + "<" + node.name();
-    for (pugi::xml_attribute a : node.attributes()) out += std::string(" ") + a.name() + "=\"" + escaped(a.value()) + "\"";
+    for (pugi::xml_attribute a : node.attributes())
+        out += std::string(" ") + a.name() + "=\"" + escaped(a.value()) + "\"";
     out += ">";
     if (node.first_child()) {
         for (pugi::xml_node child : node.children()) {

@@ -34,7 +34,8 @@ std::string plainForm(const ShortestDigits& d) {
     const int pointAt = d.exponent + 1;  // digits before the decimal point
     if (pointAt <= 0) return "0." + std::string(static_cast<std::size_t>(-pointAt), '0') + d.digits;
     if (pointAt >= n) return d.digits + std::string(static_cast<std::size_t>(pointAt - n), '0');
-    return d.digits.substr(0, static_cast<std::size_t>(pointAt)) + "." + d.digits.substr(static_cast<std::size_t>(pointAt));
+    return d.digits.substr(0, static_cast<std::size_t>(pointAt)) + "." +
+           d.digits.substr(static_cast<std::size_t>(pointAt));
 }
 
 std::string exponentForm(const ShortestDigits& d, int minExponentDigits) {
@@ -42,7 +43,8 @@ std::string exponentForm(const ShortestDigits& d, int minExponentDigits) {
     if (d.digits.size() > 1) out += "." + d.digits.substr(1);
     out += d.exponent < 0 ? "e-" : "e+";
     std::string exp = std::to_string(std::abs(d.exponent));
-    if (static_cast<int>(exp.size()) < minExponentDigits) exp.insert(0, static_cast<std::size_t>(minExponentDigits) - exp.size(), '0');
+    if (static_cast<int>(exp.size()) < minExponentDigits)
+        exp.insert(0, static_cast<std::size_t>(minExponentDigits) - exp.size(), '0');
     return out + exp;
 }
 

@@ -55,11 +55,13 @@ std::string colorizeStatus(int code) {
 void TerminalWriter::WriteResult(const runner::RequestResult& r) {
     const bool failed = r.Error || (r.StatusCode && *r.StatusCode > 399);
     std::string status;
-    if (r.StatusCode) status = colorizeStatus(*r.StatusCode);
-    else if (r.Error) status = "\33[31mERR\33[0m";
+    if (r.StatusCode)
+        status = colorizeStatus(*r.StatusCode);
+    else if (r.Error)
+        status = "\33[31mERR\33[0m";
     const std::string& name = r.Name.empty() ? r.URL : r.Name;
-    std::string out = std::string(" ") + (failed ? kFailMark : kPassMark) + " " + colorizeMethod(r.Method) + " " + name +
-                      " " + status + kGrey + std::to_string(r.ResponseTime) + "ms" + kReset + "\n";
+    std::string out = std::string(" ") + (failed ? kFailMark : kPassMark) + " " + colorizeMethod(r.Method) + " " +
+                      name + " " + status + kGrey + std::to_string(r.ResponseTime) + "ms" + kReset + "\n";
     if (r.Error) out += std::string("   ") + kRed + *r.Error + kReset + "\n";
     for (const auto& t : r.Tests) {
         out += std::string("   ") + (t.Passed ? kPassMark : kFailMark) + " " + t.Name + "\n";
@@ -75,8 +77,9 @@ void TerminalWriter::WriteSummary(const runner::Summary& s) {
     out += std::string(" Requests:  ") + kGreen + std::to_string(s.Success) + " passed" + kReset + ", " + kRed +
            std::to_string(s.Failure) + " failed" + kReset + ", " + std::to_string(s.Total) + " total\n";
     if (s.Tests.Total > 0)
-        out += std::string(" Tests:     ") + kGreen + std::to_string(s.Tests.Passed) + " passed" + kReset + ", " + kRed +
-               std::to_string(s.Tests.Failed) + " failed" + kReset + ", " + std::to_string(s.Tests.Total) + " total\n";
+        out += std::string(" Tests:     ") + kGreen + std::to_string(s.Tests.Passed) + " passed" + kReset + ", " +
+               kRed + std::to_string(s.Tests.Failed) + " failed" + kReset + ", " + std::to_string(s.Tests.Total) +
+               " total\n";
     char duration[64];
     std::snprintf(duration, sizeof duration, " Duration:  %.2fs\n", s.Duration);
     out += duration;

@@ -56,10 +56,12 @@ private:
         if (env_.parallel) return;
         const char* message = post ? "Post-script executed" : "Pre-script executed";
         if (step.successType)
-            env_.log->Debug(message, {Duration("duration", Clock::now() - start), String("scriptType", step.successType)});
+            env_.log->Debug(message,
+                            {Duration("duration", Clock::now() - start), String("scriptType", step.successType)});
         else
-            env_.log->Debug(message, {Duration("duration", Clock::now() - start),
-                                      Int("testCount", static_cast<std::int64_t>(env_.runtime->GetTestResults().size()))});
+            env_.log->Debug(message,
+                            {Duration("duration", Clock::now() - start),
+                             Int("testCount", static_cast<std::int64_t>(env_.runtime->GetTestResults().size()))});
     }
 
     const PipelineEnv& env_;
@@ -130,7 +132,8 @@ RequestResult executeRequest(int index, const config::Request& stored, const Pip
     if (rt) rt->RegisterRequest(modifier, stored.url, stored.method, stored.body ? stored.body->content : "");
 
     if (rt) {
-        if (!env.parallel && env.collectionScripts) preChain.pre(env.collectionScripts->prescript, {"collection-pre", "collection"});
+        if (!env.parallel && env.collectionScripts)
+            preChain.pre(env.collectionScripts->prescript, {"collection-pre", "collection"});
         if (!env.parallel && env.folderScripts) preChain.pre(env.folderScripts->prescript, {"folder-pre", "folder"});
         preChain.pre(stored.prescript, {"request-pre", "request"});
     }
@@ -162,7 +165,8 @@ RequestResult executeRequest(int index, const config::Request& stored, const Pip
         if (rt) {
             const auto data = responseData(*response);
             postChain.post(stored.postscript, {"request-post", nullptr}, data);
-            if (!env.parallel && env.folderScripts) postChain.post(env.folderScripts->postscript, {"folder-post", "folder"}, data);
+            if (!env.parallel && env.folderScripts)
+                postChain.post(env.folderScripts->postscript, {"folder-post", "folder"}, data);
             if (!env.parallel && env.collectionScripts)
                 postChain.post(env.collectionScripts->postscript, {"collection-post", "collection"}, data);
         }

@@ -35,7 +35,9 @@ struct RequestResult {
 };
 
 // True when the result has a status from 200 to 399.
-inline bool IsSuccess(const RequestResult& r) { return r.StatusCode && *r.StatusCode >= 200 && *r.StatusCode < 400; }
+inline bool IsSuccess(const RequestResult& r) {
+    return r.StatusCode && *r.StatusCode >= 200 && *r.StatusCode < 400;
+}
 
 struct TestSummary {
     int Passed = 0;

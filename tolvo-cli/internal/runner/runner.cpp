@@ -179,8 +179,8 @@ RunOutcome Runner::Run(RunContext& ctx, const ResultCallback& callback) const {
         auto made = lumo::NewRuntime(lumo::VariableMap(variables.begin(), variables.end()), Stderr, Settings.scripts);
         if (made) runtime = std::move(*made);
     }
-    out.Info("Starting run", {String("mode", Payload.mode),
-                              Int("requestCount", static_cast<std::int64_t>(Payload.requests.size()))});
+    out.Info("Starting run",
+             {String("mode", Payload.mode), Int("requestCount", static_cast<std::int64_t>(Payload.requests.size()))});
 
     std::vector<RequestResult> results;
     if (parallel) {

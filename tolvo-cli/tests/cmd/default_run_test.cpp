@@ -14,7 +14,9 @@ using tolvo::testkit::programPath;
 
 using convert_tests::cli;
 
-std::vector<nlohmann::json> jsonLines(const std::string& out) { return convert_tests::streamLines(out); }
+std::vector<nlohmann::json> jsonLines(const std::string& out) {
+    return convert_tests::streamLines(out);
+}
 
 // Answers /status/<code> with that status.
 class StatusServer : public ::testing::Test {
@@ -45,7 +47,9 @@ TEST(CliUsage, HelpWordsPrintTheUsageText) {
         const auto r = cli({word});
         EXPECT_EQ(r.exitCode, 0) << word;
         EXPECT_EQ(r.out, "") << word;
-        EXPECT_EQ(r.err.rfind("tolvo-cli 0.8.1 — Tolvo API client CLI\n\nUsage:\n  tolvo-cli <command> [flags] [args]\n", 0), 0u);
+        EXPECT_EQ(
+            r.err.rfind("tolvo-cli 0.8.1 — Tolvo API client CLI\n\nUsage:\n  tolvo-cli <command> [flags] [args]\n", 0),
+            0u);
         for (const char* line : {"\n    export-tolvo-env   Export environment to .tolvo_env.json format\n",
                                  "\n    tolvo-cli <dir>    Run API tests from a directory (default command)\n",
                                  "\nRun 'tolvo-cli <command> --help' for details on a specific command.\n\nExamples:\n",
@@ -59,20 +63,23 @@ TEST(CliUsage, HelpWordsPrintTheUsageText) {
 }
 
 TEST(CliUsage, NoArgumentsOnATerminalLikeInputPrintTheUsage) {
-    const auto r = tolvo::testkit::runProcess({"/bin/sh", "-c", "exec \"$0\" </dev/null", programPath("tolvo-cli").string()});
+    const auto r =
+        tolvo::testkit::runProcess({"/bin/sh", "-c", "exec \"$0\" </dev/null", programPath("tolvo-cli").string()});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err.rfind("tolvo-cli 0.8.1 — Tolvo API client CLI\n", 0), 0u);
 }
 
 TEST(CliFlags, BadFlagsExitTwoAfterTheFlagList) {
-    for (const std::vector<std::string> args : {std::vector<std::string>{"--nope"}, {"--var", "novalue"}, {"--format"}}) {
+    for (const std::vector<std::string> args :
+         {std::vector<std::string>{"--nope"}, {"--var", "novalue"}, {"--format"}}) {
         const auto r = cli(args, "{}");
         EXPECT_EQ(r.exitCode, 2) << args[0];
         EXPECT_NE(r.err.find("Usage of tolvo-cli:\n"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("-var value\n"), std::string::npos);
         EXPECT_EQ(r.out, "");
     }
-    EXPECT_NE(cli({"--var", "novalue"}).err.find("invalid --var format \"novalue\", expected key=value"), std::string::npos);
+    EXPECT_NE(cli({"--var", "novalue"}).err.find("invalid --var format \"novalue\", expected key=value"),
+              std::string::npos);
 }
 
 TEST(CliFlags, SingleDashHelpAmongFlagsListsTheFlags) {

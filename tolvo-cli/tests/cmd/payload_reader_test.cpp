@@ -47,8 +47,10 @@ TEST(PayloadReader, ReportsTheFirstBrokenRule) {
         {withRequests(R"({"url":"http://x/"})"), "request[0]: 'method' is required"},
         {withRequests(R"({"method":"FETCH","url":"http://x/"})"), "request[0]: invalid HTTP method 'FETCH'"},
         {withRequests(kGet + R"(,{"method":"GET"})"), "request[1]: 'url' is required"},
-        {withRequests(R"({"method":"GET","url":"u","timeout":-1})"), "request[0]: 'timeout' must be >= 0, got -1.000000"},
-        {withRequests(R"({"method":"GET","url":"u","auth":{"type":"Bearer"}})"), "request[0]: invalid auth type 'Bearer'"},
+        {withRequests(R"({"method":"GET","url":"u","timeout":-1})"),
+         "request[0]: 'timeout' must be >= 0, got -1.000000"},
+        {withRequests(R"({"method":"GET","url":"u","auth":{"type":"Bearer"}})"),
+         "request[0]: invalid auth type 'Bearer'"},
         {withRequests(R"({"method":"GET","url":"u","body":{"type":"xml"}})"), "request[0]: invalid body type 'xml'"},
         {withRequests(R"({"method":"GET","url":"u","headers":[{"key":"a","enabled":true},{"key":"","enabled":true}]})"),
          "request[0]: header[1] has empty key"},
@@ -65,10 +67,11 @@ TEST(PayloadReader, ReportsTheFirstBrokenRule) {
 }
 
 TEST(PayloadReader, AcceptsLooseButValidInput) {
-    const auto p = payloadOf(withRequests(
-        R"({"METHOD":"get","Url":"http://x/","headers":[{"key":"","enabled":false}],"auth":{"type":""}},)"
-        R"({"id":"req_1","method":"GET","url":"u","timeout":0.5},{"method":"GET","url":"u"})",
-        R"("parallelLimit":0,)") + " trailing text");
+    const auto p = payloadOf(
+        withRequests(R"({"METHOD":"get","Url":"http://x/","headers":[{"key":"","enabled":false}],"auth":{"type":""}},)"
+                     R"({"id":"req_1","method":"GET","url":"u","timeout":0.5},{"method":"GET","url":"u"})",
+                     R"("parallelLimit":0,)") +
+        " trailing text");
     EXPECT_EQ(p.version, "1.0");
     EXPECT_EQ(p.mode, "sequential");
     EXPECT_EQ(p.parallelLimit, 5);
@@ -120,9 +123,10 @@ TEST(PayloadReader, AnInputCutByTheLimitFailsAsUnexpectedEnd) {
 
 TEST(PayloadReader, WarnsAboutRequestsThatRunOddly) {
     config::InputPayload p;
-    p.requests = {config::Request{.method = "GET", .url = "u"},
-                  config::Request{.name = "b", .body = config::RequestBody{"none", "x", ""},
-                                  .auth = config::AuthConfig{.type = "bearer"}}};
+    p.requests = {
+        config::Request{.method = "GET", .url = "u"},
+        config::Request{
+            .name = "b", .body = config::RequestBody{"none", "x", ""}, .auth = config::AuthConfig{.type = "bearer"}}};
     const std::vector<std::string> want = {
         "request[0]: 'name' is empty — results will be harder to read",
         "request[1] 'b': bearer auth has empty token",

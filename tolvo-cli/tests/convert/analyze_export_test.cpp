@@ -11,10 +11,10 @@
 namespace {
 
 using namespace tolvo::cli::convert;
-using tolvo::cli::jsonText;
 using convert_tests::cli;
 using convert_tests::fixture;
 using nlohmann::json;
+using tolvo::cli::jsonText;
 
 TEST(Analyze, ReportsCountsTypesScriptsAndConflicts) {
     tolvo::testkit::TempDir dir;
@@ -31,12 +31,14 @@ TEST(Analyze, ReportsCountsTypesScriptsAndConflicts) {
     EXPECT_EQ(report["bodyTypes"][0], json::parse(R"({"type":"none","count":1})"));
     EXPECT_EQ(report["bodyTypes"][1], json::parse(R"({"type":"raw","contentType":"json","count":1})"));
     EXPECT_EQ(report["scripts"]["total"], 3);
-    EXPECT_EQ(report["scripts"]["details"], json::parse(R"([{"entity":"Create order","scriptType":"pre_request","lines":1}])"));
+    EXPECT_EQ(report["scripts"]["details"],
+              json::parse(R"([{"entity":"Create order","scriptType":"pre_request","lines":1}])"));
     EXPECT_EQ(report["variables"]["keys"], json::parse(R"(["baseUrl","limit","token"])"));
     EXPECT_EQ(report["variables"]["referenced"], json::parse(R"(["baseUrl"])"));
     EXPECT_EQ(report["warnings"][0]["type"], "unsupported_feature");
     EXPECT_EQ(report["conflicts"], json::parse(R"({"collections":["Shop API"],"environments":[]})"));
-    EXPECT_TRUE(r.out.starts_with("{\n  \"type\": \"analyze\",\n  \"formatDetected\": \"postman\",\n  \"valid\": true,\n  \"entities\""));
+    EXPECT_TRUE(r.out.starts_with(
+        "{\n  \"type\": \"analyze\",\n  \"formatDetected\": \"postman\",\n  \"valid\": true,\n  \"entities\""));
 }
 
 TEST(Analyze, InvalidInputIsAReportNotAFailure) {
@@ -57,7 +59,8 @@ TEST(Analyze, InvalidInputIsAReportNotAFailure) {
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(r.err.starts_with("Error parsing existing-names-file: ")) << r.err;
 
-    const auto envResult = AnalyzeWithOptions(tolvo::testkit::readFile(fixture("postman_environment.json")), "", {}, {"Staging"});
+    const auto envResult =
+        AnalyzeWithOptions(tolvo::testkit::readFile(fixture("postman_environment.json")), "", {}, {"Staging"});
     const auto env = json::parse(envResult.document.dump());
     EXPECT_EQ(env["entities"], json::parse(R"({"collections":0,"folders":0,"requests":0,"environments":1})"));
     EXPECT_EQ(env["variables"]["total"], 3);
@@ -72,18 +75,25 @@ TEST(ExchangeFiles, ConvertToTolvoAndBackKeepsTheTree) {
     ASSERT_EQ(r.out.back(), '\n');
     const auto file = json::parse(r.out);
     EXPECT_EQ(file["tolvo"], "1.1.0");
-    EXPECT_EQ(file["collection"]["variables"][2], json::parse(R"({"key":"token","value":"","type":"secret","enabled":true,"secret":true,"masked":true})"));
-    EXPECT_EQ(file["collection"]["items"][1]["auth"]["basic"], json::parse(R"({"username":"ann","password":"{{REDACTED}}"})"));
+    EXPECT_EQ(file["collection"]["variables"][2],
+              json::parse(R"({"key":"token","value":"","type":"secret","enabled":true,"secret":true,"masked":true})"));
+    EXPECT_EQ(file["collection"]["items"][1]["auth"]["basic"],
+              json::parse(R"({"username":"ann","password":"{{REDACTED}}"})"));
     EXPECT_FALSE(file["collection"]["items"][0].contains("auth"));  // a folder's auth is not written
-    EXPECT_EQ(file["collection"]["items"][0]["items"][1]["body"], json::parse(R"({"mode":"json","json":{"sku":"A-1","qty":2}})"));
+    EXPECT_EQ(file["collection"]["items"][0]["items"][1]["body"],
+              json::parse(R"({"mode":"json","json":{"sku":"A-1","qty":2}})"));
 
     const auto exported = dir.write("shop.tolvo.json", r.out);
     r = cli({"convert", exported.string()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.err.find("Detected format: tolvo"), std::string::npos);
-    EXPECT_NE(r.err.find("Warning: \"token\" (in collection Shop API) was masked on export \xE2\x80\x94 enter a value after import."), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Warning: \"token\" (in collection Shop API) was masked on export \xE2\x80\x94 enter a value "
+                         "after import."),
+              std::string::npos)
+        << r.err;
     const auto lines = convert_tests::streamLines(r.out);
-    EXPECT_EQ(lines.back(), json::parse(R"({"type":"summary","collections":1,"folders":1,"requests":6,"warningCount":1})"));
+    EXPECT_EQ(lines.back(),
+              json::parse(R"({"type":"summary","collections":1,"folders":1,"requests":6,"warningCount":1})"));
     const auto requests = convert_tests::linesOfType(lines, "request");
     EXPECT_EQ(requests[1]["data"]["bodyContentType"], "json");
     EXPECT_EQ(requests[1]["data"]["authConfigData"], R"({"bearerToken":"{{REDACTED}}"})");
@@ -106,9 +116,11 @@ TEST(ExchangeFiles, FileNamesAndMasking) {
     EXPECT_EQ(jsonText(TolvoExporter::convertAuth(auth)), R"({"type":"oauth2"})");
     auth.Type = "bearer";
     auth.Bearer = AuthBearer{"t"};
-    EXPECT_EQ(jsonText(TolvoExporter::maskAuth(TolvoExporter::convertAuth(auth))), R"({"type":"bearer","bearer":{"token":"{{REDACTED}}"}})");
+    EXPECT_EQ(jsonText(TolvoExporter::maskAuth(TolvoExporter::convertAuth(auth))),
+              R"({"type":"bearer","bearer":{"token":"{{REDACTED}}"}})");
 
-    const auto bundle = TolvoParser().Parse(R"({"tolvo_workspace":"1.1.0","collections":[{"collection":{"name":"A"}},{"collection":{"name":"B"}}],
+    const auto bundle = TolvoParser().Parse(
+        R"({"tolvo_workspace":"1.1.0","collections":[{"collection":{"name":"A"}},{"collection":{"name":"B"}}],
         "environments":[{"environment":{"name":"   ","variables":[{"key":"k","value":"{{REDACTED}}","type":"SECRET"}]}}]})");
     ASSERT_TRUE(bundle.has_value()) << bundle.error();
     EXPECT_EQ(bundle->Collection->Name, "A");
@@ -118,7 +130,10 @@ TEST(ExchangeFiles, FileNamesAndMasking) {
     EXPECT_FALSE(bundle->Environments[0].Variables[0].Secret);
     EXPECT_EQ(bundle->Warnings.at(0).Path, "environment Imported Environment.k");
     EXPECT_EQ(bundle->Metadata["source_format"], "tolvo_workspace");
-    EXPECT_TRUE(TolvoParser().Parse(R"({"collection":{"items":[{"sort_order":"x"}]}})").error().starts_with("failed to parse tolvo file: "));
+    EXPECT_TRUE(TolvoParser()
+                    .Parse(R"({"collection":{"items":[{"sort_order":"x"}]}})")
+                    .error()
+                    .starts_with("failed to parse tolvo file: "));
 }
 
 TEST(FlatPayload, NestsFoldersRequestsAndPresets) {
@@ -152,7 +167,10 @@ TEST(FlatPayload, NestsFoldersRequestsAndPresets) {
     EXPECT_EQ(flatAuthToIntermediate("bearer", R"({"bearerToken":""})").Bearer, std::nullopt);
     EXPECT_EQ(flatAuthToIntermediate("basic", "{}").Basic, std::nullopt);
     EXPECT_EQ(flatBodyToIntermediate("raw", "", R"({"graphqlQuery":"{ a }"})").Mode, "graphql");
-    EXPECT_EQ(flatBodyToIntermediate("formData", "", R"({"formDataFields":[{"key":"a","value":"1","isEnabled":true}]})").FormData[0].Type, "text");
+    EXPECT_EQ(flatBodyToIntermediate("formData", "", R"({"formDataFields":[{"key":"a","value":"1","isEnabled":true}]})")
+                  .FormData[0]
+                  .Type,
+              "text");
 }
 
 TEST(ExportCommands, ExportTolvoWritesFilesWithEnvironmentsOrBundles) {
@@ -168,7 +186,8 @@ TEST(ExportCommands, ExportTolvoWritesFilesWithEnvironmentsOrBundles) {
     EXPECT_TRUE(r.out.starts_with("{\n  \"$schema\""));
     EXPECT_LT(r.out.find("\"collection\""), r.out.find("\"environments\""));  // keys sorted
 
-    r = cli({"export-tolvo", "--pretty=false"}, R"({"version":"1.0","collections":[],"environments":[{"id":1,"name":"E","variables":[]}]})");
+    r = cli({"export-tolvo", "--pretty=false"},
+            R"({"version":"1.0","collections":[],"environments":[{"id":1,"name":"E","variables":[]}]})");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1);
     EXPECT_EQ(json::parse(r.out)["tolvo_workspace"], "1.1.0");
@@ -177,7 +196,8 @@ TEST(ExportCommands, ExportTolvoWritesFilesWithEnvironmentsOrBundles) {
         std::string input;
         const char* err;
     } failures[] = {
-        {R"({"collections":[],"folders":[],"requests":[],"environments":[]})", "Error: no collections or environments in payload\n"},
+        {R"({"collections":[],"folders":[],"requests":[],"environments":[]})",
+         "Error: no collections or environments in payload\n"},
         {R"({"collections":{}})", "Error parsing payload: "},
         {"[", "Error parsing payload: "},
     };
@@ -190,12 +210,14 @@ TEST(ExportCommands, ExportTolvoWritesFilesWithEnvironmentsOrBundles) {
 }
 
 TEST(ExportCommands, ExportTolvoEnvWritesOneEnvironment) {
-    auto r = cli({"export-tolvo-env", "--mask-secrets"},
-                 R"({"name":"Prod","description":"live","variables":[{"key":"token","value":"t","type":"secret","enabled":true}]})");
+    auto r = cli(
+        {"export-tolvo-env", "--mask-secrets"},
+        R"({"name":"Prod","description":"live","variables":[{"key":"token","value":"t","type":"secret","enabled":true}]})");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const auto file = json::parse(r.out);
     EXPECT_EQ(file["tolvo_env"], "1.1.0");
-    EXPECT_EQ(file["environment"]["variables"][0], json::parse(R"({"key":"token","value":"","type":"secret","enabled":true,"secret":true,"masked":true})"));
+    EXPECT_EQ(file["environment"]["variables"][0],
+              json::parse(R"({"key":"token","value":"","type":"secret","enabled":true,"secret":true,"masked":true})"));
     r = cli({"export-tolvo-env"}, R"({"name":""})");
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "Error: environment name is required\n");
@@ -204,7 +226,9 @@ TEST(ExportCommands, ExportTolvoEnvWritesOneEnvironment) {
     EXPECT_TRUE(r.err.starts_with("Error parsing environment payload: "));
 
     tolvo::testkit::TempDir dir;
-    const auto exported = dir.write("prod.tolvo-env.json", cli({"export-tolvo-env"}, R"({"name":"Prod","variables":[{"key":"a","value":"1","enabled":true}]})").out);
+    const auto exported = dir.write(
+        "prod.tolvo-env.json",
+        cli({"export-tolvo-env"}, R"({"name":"Prod","variables":[{"key":"a","value":"1","enabled":true}]})").out);
     r = cli({"convert", "--to", "tolvo", exported.string()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const auto lines = convert_tests::streamLines(r.out);

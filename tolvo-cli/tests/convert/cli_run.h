@@ -8,7 +8,9 @@
 
 namespace convert_tests {
 
-inline std::string fixture(const std::string& name) { return std::string(TOLVO_TEST_DATA_DIR) + "/" + name; }
+inline std::string fixture(const std::string& name) {
+    return std::string(TOLVO_TEST_DATA_DIR) + "/" + name;
+}
 
 // Runs the built tolvo-cli with the arguments and standard input.
 inline tolvo::testkit::ProcessResult cli(std::vector<std::string> args, const std::string& input = {}) {

@@ -81,7 +81,8 @@ TEST(ConvertCommand, PostmanEnvironmentBecomesAnEnvironmentLine) {
     const auto lines = streamLines(r.out);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0]["type"], "environment");
-    EXPECT_EQ(lines[0]["data"]["variables"][1], json::parse(R"({"enabled":true,"key":"apiKey","order":1,"type":"secret","value":"k-123"})"));
+    EXPECT_EQ(lines[0]["data"]["variables"][1],
+              json::parse(R"({"enabled":true,"key":"apiKey","order":1,"type":"secret","value":"k-123"})"));
     EXPECT_EQ(lines[0]["data"]["variables"][2]["enabled"], false);
     EXPECT_EQ(lines[1], json::parse(R"({"type":"summary","environments":1})"));
 }
@@ -89,16 +90,24 @@ TEST(ConvertCommand, PostmanEnvironmentBecomesAnEnvironmentLine) {
 TEST(ConvertCommand, InputErrorsEndWithTheirMessagesAndExitCodes) {
     tolvo::testkit::TempDir dir;
     const auto unknown = dir.write("notes.txt", "just some words\n");
-    const auto brokenPostman = dir.write("broken.json", R"({"info":{"name":"x","schema":"https://schema.getpostman.com/json/collection/v2.1.0/"},"item":[{"name":1}]})");
+    const auto brokenPostman = dir.write(
+        "broken.json",
+        R"({"info":{"name":"x","schema":"https://schema.getpostman.com/json/collection/v2.1.0/"},"item":[{"name":1}]})");
     const struct {
         std::vector<std::string> args;
         std::string input;
         int exitCode;
         std::string err;
     } cases[] = {
-        {{"convert", unknown.string()}, "", 2, "Error: could not auto-detect format: invalid file content. Use --from to specify.\n"},
-        {{"convert", "--from", "xml", unknown.string()}, "", 2,
-         "Error: format \"xml\" not yet supported. Available: postman, openapi, insomnia, insomnia_v5, har, tolvo, curl\n"},
+        {{"convert", unknown.string()},
+         "",
+         2,
+         "Error: could not auto-detect format: invalid file content. Use --from to specify.\n"},
+        {{"convert", "--from", "xml", unknown.string()},
+         "",
+         2,
+         "Error: format \"xml\" not yet supported. Available: postman, openapi, insomnia, insomnia_v5, har, tolvo, "
+         "curl\n"},
         {{"convert"}, "", 2, "Error: could not auto-detect format: file is empty. Use --from to specify.\n"},
         {{"convert", (dir.path() / "missing.json").string()}, "", 2, "Error reading file: "},
         {{"convert", brokenPostman.string()}, "", 1, "Error parsing: failed to parse JSON content: "},

@@ -21,15 +21,17 @@ TEST(CurlParser, MethodsFollowOptionsInOrder) {
         const char* command;
         const char* method;
     } cases[] = {
-        {"curl -X post https://a", "POST"},   {"curl -X PUT -d x=1 https://a", "PUT"}, {"curl -I -d x https://a", "HEAD"},
-        {"curl -d x -G https://a", "GET"},    {"curl -G -d x https://a", "POST"},     {"curl -T f.bin https://a", "PUT"},
-        {"curl -F a=1 https://a", "GET"},     {"curl -XPOST https://a", "GET"},
+        {"curl -X post https://a", "POST"}, {"curl -X PUT -d x=1 https://a", "PUT"}, {"curl -I -d x https://a", "HEAD"},
+        {"curl -d x -G https://a", "GET"},  {"curl -G -d x https://a", "POST"},      {"curl -T f.bin https://a", "PUT"},
+        {"curl -F a=1 https://a", "GET"},   {"curl -XPOST https://a", "GET"},
     };
     for (const auto& c : cases) EXPECT_EQ(parsed(c.command)["method"], c.method) << c.command;
 }
 
 TEST(CurlParser, HeadersAuthAndBodies) {
-    auto p = parsed("curl 'https://api.example.com/items?x=1' \\\r\n  -H 'X-API-Key: k1' \\\n\n  -H 'Authorization: Token t' -u ann:pw --compressed -L -k -m 2.5");
+    auto p = parsed(
+        "curl 'https://api.example.com/items?x=1' \\\r\n  -H 'X-API-Key: k1' \\\n\n  -H 'Authorization: Token t' -u "
+        "ann:pw --compressed -L -k -m 2.5");
     EXPECT_EQ(p["url"], "https://api.example.com/items?x=1");
     EXPECT_EQ(p["authType"], "basic");
     EXPECT_EQ(p["username"], "ann");
@@ -62,7 +64,8 @@ TEST(CurlParser, HeadersThatCannotGoOnTheWireAreDropped) {
 }
 
 TEST(CurlParser, TokenizerQuotesAndErrors) {
-    EXPECT_EQ(tokenize(R"('a b'c'd e' "x\"y" 'it\'s' '')"), (std::vector<std::string>{"a b", "cd e", "x\"y", "it's", ""}));
+    EXPECT_EQ(tokenize(R"('a b'c'd e' "x\"y" 'it\'s' '')"),
+              (std::vector<std::string>{"a b", "cd e", "x\"y", "it's", ""}));
     EXPECT_EQ(tokenize("'unclosed rest"), (std::vector<std::string>{"unclosed rest"}));
     for (const char* empty : {"curl", "", "  \n "}) EXPECT_EQ(ParseCurl(empty).error(), "empty curl command");
     EXPECT_EQ(ParseCurl("curl -X POST").error(), "no URL found in curl command");
@@ -83,7 +86,8 @@ TEST(CurlExporter, QuotesWordsAndFormatsPretty) {
     r.Headers = {{"Accept", "*/*"}};
     r.Body = "it's";
     const CurlExportFlags pretty{true, false, false};
-    EXPECT_EQ(ExportCurl(r, &pretty).Curl, "curl \\\n  -X POST \\\n  -H 'Accept: */*' \\\n  -d 'it'\\''s' \\\n  example.com/x");
+    EXPECT_EQ(ExportCurl(r, &pretty).Curl,
+              "curl \\\n  -X POST \\\n  -H 'Accept: */*' \\\n  -d 'it'\\''s' \\\n  example.com/x");
     CurlExportRequest minimal;
     minimal.URL = "x";
     EXPECT_EQ(ExportCurl(minimal, &pretty).Curl, "curl x");
@@ -142,7 +146,9 @@ TEST(CurlFile, SplitsCommandsAndNamesRequests) {
 
 TEST(CurlCommands, ParseCurlAndExportCurlRoundTrip) {
     using convert_tests::cli;
-    auto r = cli({"parse-curl"}, "curl -X POST 'https://api.example.com/v1/items' -H 'Content-Type: application/json' -d '{\"a\":\"<b>\"}'\n");
+    auto r = cli(
+        {"parse-curl"},
+        "curl -X POST 'https://api.example.com/v1/items' -H 'Content-Type: application/json' -d '{\"a\":\"<b>\"}'\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out,
               "{\n  \"url\": \"https://api.example.com/v1/items\",\n  \"method\": \"POST\",\n  \"headers\": {\n"
@@ -153,7 +159,9 @@ TEST(CurlCommands, ParseCurlAndExportCurlRoundTrip) {
     r = cli({"export-curl"}, request.dump());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::string curl = json::parse(r.out)["curl"];
-    EXPECT_EQ(curl, "curl -X POST -H 'Content-Type: application/json' -d '{\"a\":\"<b>\"}' 'https://api.example.com/v1/items'");
+    EXPECT_EQ(
+        curl,
+        "curl -X POST -H 'Content-Type: application/json' -d '{\"a\":\"<b>\"}' 'https://api.example.com/v1/items'");
     r = cli({"parse-curl"}, curl);
     EXPECT_EQ(json::parse(r.out), p);
 }

@@ -91,13 +91,16 @@ TEST(IntermediateModel, WalksCountsSanitisingAndAuthNames) {
     const struct {
         const char* in;
         const char* out;
-    } names[] = {{"AWSSIGV4", "awsSigV4"}, {"Bearer", "bearer"}, {"OAuth2", "oauth2"}, {"aws", "aws"}, {"None", "None"}, {"", ""}};
+    } names[] = {{"AWSSIGV4", "awsSigV4"}, {"Bearer", "bearer"}, {"OAuth2", "oauth2"},
+                 {"aws", "aws"},           {"None", "None"},     {"", ""}};
     for (const auto& n : names) EXPECT_EQ(NormalizeAuthType(n.in), n.out);
 }
 
 TEST(PostmanImporter, CredentialsInHeadersAndValueTexts) {
     const auto parse = [](const std::string& items) {
-        auto r = PostmanParser().Parse(R"({"info":{"name":"c","schema":"https://schema.getpostman.com/json/collection/v2.0.0/collection.json"},"item":)" + items + "}");
+        auto r = PostmanParser().Parse(
+            R"({"info":{"name":"c","schema":"https://schema.getpostman.com/json/collection/v2.0.0/collection.json"},"item":)" +
+            items + "}");
         EXPECT_TRUE(r.has_value()) << (r ? "" : r.error());
         return r ? *r : ParseResult{};
     };
@@ -125,8 +128,12 @@ TEST(PostmanImporter, CredentialsInHeadersAndValueTexts) {
     EXPECT_EQ(getStringValue(&numbers[2]), "2");
     EXPECT_EQ(getStringValue(&numbers[3]), "true");
     EXPECT_EQ(getStringValue(&numbers[4]), R"({"b":1})");
-    EXPECT_EQ(PostmanParser().Parse(R"({"info":{"name":""}})").error(), "required field is missing: collection name is required");
-    EXPECT_TRUE(PostmanParser().Parse(R"({"info":{"name":"x"},"item":[{"request":"GET x"}]})").error().starts_with("failed to parse JSON content: "));
+    EXPECT_EQ(PostmanParser().Parse(R"({"info":{"name":""}})").error(),
+              "required field is missing: collection name is required");
+    EXPECT_TRUE(PostmanParser()
+                    .Parse(R"({"info":{"name":"x"},"item":[{"request":"GET x"}]})")
+                    .error()
+                    .starts_with("failed to parse JSON content: "));
 }
 
 }  // namespace

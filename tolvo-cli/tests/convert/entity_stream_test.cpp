@@ -73,7 +73,10 @@ TEST(EntityStream, RepeatedSourceIdsGetFreshIdsAndPresetsFollowTheRemappedFolder
     EXPECT_EQ(lines[6]["data"]["collectionId"], 5);
     EXPECT_EQ(lines[7]["id"], 1004);
     EXPECT_EQ(lines[8], json::parse(R"({"type":"warning","category":"data_loss"})"));
-    EXPECT_EQ(lines[9], json::parse(R"({"type":"summary","collections":1,"folders":2,"requests":3,"environments":1,"runnerPresets":1,"warningCount":1})"));
+    EXPECT_EQ(
+        lines[9],
+        json::parse(
+            R"({"type":"summary","collections":1,"folders":2,"requests":3,"environments":1,"runnerPresets":1,"warningCount":1})"));
 }
 
 TEST(EntityStream, RefusesResultsWithoutContentAndNonFiniteNumbers) {
@@ -103,11 +106,11 @@ TEST(EntityStream, BodyAndAuthColumns) {
         std::optional<IntermediateBody> body;
         const char* contentType;
     } cases[] = {
-        {body("raw", "  {\"a\":1}"), "json"},          {body("raw", "<!DOCTYPE HTML><html></html>"), "html"},
-        {body("raw", "<a/>"), "xml"},                  {body("raw", "let x = 1"), "javascript"},
-        {body("raw", "   "), "text"},                  {body("raw", "x", "application/JSON"), "json"},
-        {body("raw", "x", "yaml"), "yaml"},            {body("graphql", ""), "json"},
-        {body("formdata", ""), ""},                    {std::nullopt, ""},
+        {body("raw", "  {\"a\":1}"), "json"}, {body("raw", "<!DOCTYPE HTML><html></html>"), "html"},
+        {body("raw", "<a/>"), "xml"},         {body("raw", "let x = 1"), "javascript"},
+        {body("raw", "   "), "text"},         {body("raw", "x", "application/JSON"), "json"},
+        {body("raw", "x", "yaml"), "yaml"},   {body("graphql", ""), "json"},
+        {body("formdata", ""), ""},           {std::nullopt, ""},
     };
     for (const auto& c : cases) EXPECT_EQ(intermediateBodyContentType(c.body), c.contentType);
 
@@ -158,7 +161,8 @@ TEST(SnowflakeGenerator, LaysOutTimeNodeAndSequence) {
 TEST(SnowflakeGenerator, WaitsWhenTheClockGoesBackwards) {
     std::vector<std::int64_t> clock = {100, 97, 98, 99, 100};
     std::size_t at = 0;
-    tolvo::cli::snowflake::Generator g([&] { return clock[std::min(at++, clock.size() - 1)] + tolvo::cli::snowflake::Generator::kEpochMillis; });
+    tolvo::cli::snowflake::Generator g(
+        [&] { return clock[std::min(at++, clock.size() - 1)] + tolvo::cli::snowflake::Generator::kEpochMillis; });
     const auto first = g.generate();
     const auto second = g.generate();
     EXPECT_GT(second, first);

@@ -58,9 +58,11 @@ TEST(InsomniaV4, RejectsOtherDocumentsAndCutsFolderLoops) {
         const char* input;
         const char* error;
     } cases[] = {
-        {R"({"_type":"collection","resources":[]})", R"(invalid Insomnia export: expected export type, got "collection")"},
+        {R"({"_type":"collection","resources":[]})",
+         R"(invalid Insomnia export: expected export type, got "collection")"},
         {R"({"_type":"export","resources":[]})", "no workspace found in Insomnia export"},
-        {R"({"_type":"export","resources":[{"_id":"a","_type":"request","metaSortKey":2.5}]})", "failed to parse JSON: "},
+        {R"({"_type":"export","resources":[{"_id":"a","_type":"request","metaSortKey":2.5}]})",
+         "failed to parse JSON: "},
         {R"({"_type":"export","resources":[{"_id":"a","_type":"request","headers":{}}]})", "failed to parse JSON: "},
     };
     for (const auto& c : cases) {
@@ -109,7 +111,10 @@ TEST(HAR, NamesAndFailures) {
     EXPECT_EQ(sanitizePageTitle(""), "Unnamed Page");
     EXPECT_EQ(HARParser().Parse(R"({"log":{"entries":[]}})").error(), "HAR file contains no entries");
     EXPECT_TRUE(HARParser().CanParse(R"({"log":{"entries":[]}})"));
-    EXPECT_TRUE(HARParser().Parse(R"({"log":{"entries":[{"response":{"status":"200"}}]}})").error().starts_with("failed to parse JSON: "));
+    EXPECT_TRUE(HARParser()
+                    .Parse(R"({"log":{"entries":[{"response":{"status":"200"}}]}})")
+                    .error()
+                    .starts_with("failed to parse JSON: "));
 }
 
 TEST(InsomniaAndHarCommands, ConvertDetectsBothFormats) {

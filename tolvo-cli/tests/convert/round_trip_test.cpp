@@ -11,7 +11,8 @@ using nlohmann::json;
 
 TEST(ExportRoundTrip, ExportTolvoOutputReadsBackWithItsIdsThroughConvert) {
     tolvo::testkit::TempDir dir;
-    const auto exported = cli({"export-tolvo", "--pretty=false"}, tolvo::testkit::readFile(fixture("export_payload.json")));
+    const auto exported =
+        cli({"export-tolvo", "--pretty=false"}, tolvo::testkit::readFile(fixture("export_payload.json")));
     ASSERT_EQ(exported.exitCode, 0) << exported.err;
     const auto file = dir.write("shop.tolvo.json", exported.out);
     const auto r = cli({"convert", "--from", "tolvo", file.string()});

@@ -10,8 +10,8 @@
 namespace {
 
 using namespace tolvo::cli::convert;
-using tolvo::cli::jsonText;
 using convert_tests::fixture;
+using tolvo::cli::jsonText;
 
 ParseResult parseFile(const Parser& parser, const std::string& file) {
     auto r = parser.Parse(tolvo::testkit::readFile(fixture(file)));
@@ -81,9 +81,11 @@ TEST(InsomniaV5, RejectsOtherKindsOfFiles) {
         const char* input;
         const char* error;
     } cases[] = {
-        {"type: collection.insomnia.rest/4.0\nname: x\n", R"(invalid Insomnia v5 format: expected collection.insomnia.rest/5.x, got "collection.insomnia.rest/4.0")"},
+        {"type: collection.insomnia.rest/4.0\nname: x\n",
+         R"(invalid Insomnia v5 format: expected collection.insomnia.rest/5.x, got "collection.insomnia.rest/4.0")"},
         {"type: collection.insomnia.rest/5.0\n", "collection name is required"},
-        {"type: collection.insomnia.rest/5.0\nname: x\ncollection:\n  - name: f\n    meta: {sortKey: abc}\n", "failed to parse YAML: "},
+        {"type: collection.insomnia.rest/5.0\nname: x\ncollection:\n  - name: f\n    meta: {sortKey: abc}\n",
+         "failed to parse YAML: "},
         {"type: [unclosed\n", "failed to parse YAML: "},
     };
     for (const auto& c : cases) {
@@ -113,7 +115,13 @@ TEST(OpenAPI, BuildsFoldersRequestsAuthAndExamples) {
     const auto& add = pets.Items[0];
     EXPECT_EQ(add.Name, "Add a pet");
     EXPECT_EQ(add.Body->Mode, "json");
-    EXPECT_EQ(add.Body->Raw, "{\n  \"birthday\": \"2024-01-01\",\n  \"id\": 7,\n  \"name\": \"Rex\",\n  \"parent\": {\n    \"birthday\": \"2024-01-01\",\n    \"id\": 7,\n    \"name\": \"Rex\",\n    \"parent\": {\n      \"birthday\": \"2024-01-01\",\n      \"id\": 7,\n      \"name\": \"Rex\",\n      \"parent\": {\n        \"birthday\": \"2024-01-01\",\n        \"id\": 7,\n        \"name\": \"Rex\",\n        \"parent\": {\n          \"birthday\": \"2024-01-01\",\n          \"id\": 7,\n          \"name\": \"Rex\",\n          \"parent\": {}\n        }\n      }\n    }\n  }\n}");
+    EXPECT_EQ(add.Body->Raw,
+              "{\n  \"birthday\": \"2024-01-01\",\n  \"id\": 7,\n  \"name\": \"Rex\",\n  \"parent\": {\n    "
+              "\"birthday\": \"2024-01-01\",\n    \"id\": 7,\n    \"name\": \"Rex\",\n    \"parent\": {\n      "
+              "\"birthday\": \"2024-01-01\",\n      \"id\": 7,\n      \"name\": \"Rex\",\n      \"parent\": {\n        "
+              "\"birthday\": \"2024-01-01\",\n        \"id\": 7,\n        \"name\": \"Rex\",\n        \"parent\": {\n  "
+              "        \"birthday\": \"2024-01-01\",\n          \"id\": 7,\n          \"name\": \"Rex\",\n          "
+              "\"parent\": {}\n        }\n      }\n    }\n  }\n}");
     EXPECT_FALSE(add.Auth);
     const auto& get = pets.Items[1];
     EXPECT_EQ(get.Name, "getPet");
@@ -140,9 +148,11 @@ TEST(OpenAPI, BuildsFoldersRequestsAuthAndExamples) {
 
     std::vector<std::string> types;
     for (const auto& w : r.Warnings) types.push_back(w.Type + ": " + w.Message);
-    EXPECT_EQ(types, (std::vector<std::string>{"unsupported_feature: XML body schema to example generation is limited",
-                                               "deprecated: Operation 'Delete a pet' is deprecated",
-                                               "unsupported_feature: External reference \"other.yaml#/components/requestBodies/Legacy\" is not supported and was skipped"}));
+    EXPECT_EQ(types, (std::vector<std::string>{
+                         "unsupported_feature: XML body schema to example generation is limited",
+                         "deprecated: Operation 'Delete a pet' is deprecated",
+                         "unsupported_feature: External reference \"other.yaml#/components/requestBodies/Legacy\" is "
+                         "not supported and was skipped"}));
     EXPECT_EQ(r.Metadata["openapi_version"], "3.0.3");
     EXPECT_EQ(r.Metadata["api_version"], "1.2.0");
 }
@@ -158,7 +168,8 @@ TEST(OpenAPI, SwaggerDocumentsAndFailures) {
     EXPECT_EQ(r.Metadata["openapi_version"], "");
     EXPECT_EQ(OpenAPIParser().Parse(R"({"openapi":"3.0.0","info":{"version":"1"}})").error(), "API title is required");
     EXPECT_TRUE(OpenAPIParser().Parse("openapi: [").error().starts_with("failed to parse OpenAPI spec: "));
-    const auto loop = OpenAPIParser().Parse(R"({"openapi":"3.0.0","info":{"title":"t","version":"1"},"paths":{"/a":{"$ref":"#/paths/~1a"}}})");
+    const auto loop = OpenAPIParser().Parse(
+        R"({"openapi":"3.0.0","info":{"title":"t","version":"1"},"paths":{"/a":{"$ref":"#/paths/~1a"}}})");
     ASSERT_TRUE(loop.has_value());
     EXPECT_TRUE(loop->Collection->Items.empty());
     EXPECT_TRUE(looksLikeYAMLContent("name: x"));
@@ -166,8 +177,8 @@ TEST(OpenAPI, SwaggerDocumentsAndFailures) {
 }
 
 TEST(YamlCommands, ConvertDetectsInsomniaV5AndOpenAPI) {
-    for (const auto& [file, format] : {std::pair{"insomnia_v5.yaml", "insomnia_v5"}, std::pair{"openapi3.yaml", "openapi"},
-                                       std::pair{"swagger2.json", "openapi"}}) {
+    for (const auto& [file, format] : {std::pair{"insomnia_v5.yaml", "insomnia_v5"},
+                                       std::pair{"openapi3.yaml", "openapi"}, std::pair{"swagger2.json", "openapi"}}) {
         const auto r = convert_tests::cli({"convert", fixture(file)});
         ASSERT_EQ(r.exitCode, 0) << file << ": " << r.err;
         EXPECT_NE(r.err.find(std::string("Detected format: ") + format + "\n"), std::string::npos) << r.err;

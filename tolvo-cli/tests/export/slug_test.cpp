@@ -7,11 +7,16 @@ namespace {
 
 TEST(Slug, GenerateSlugCases) {
     const std::pair<std::string, std::string> cases[] = {
-        {"  Hello World  ", "hello-world"}, {"Get User's Profile (beta)", "get-users-profile-beta"},
-        {"a  b", "a-b"},                    {"user_id", "userid"},
-        {"tab\tsep", "tabsep"},             {"", "untitled"},
-        {"---", "untitled"},                {"!!!", "untitled"},
-        {"café", "caf"},                    {"Überweisung", "berweisung"},
+        {"  Hello World  ", "hello-world"},
+        {"Get User's Profile (beta)", "get-users-profile-beta"},
+        {"a  b", "a-b"},
+        {"user_id", "userid"},
+        {"tab\tsep", "tabsep"},
+        {"", "untitled"},
+        {"---", "untitled"},
+        {"!!!", "untitled"},
+        {"café", "caf"},
+        {"Überweisung", "berweisung"},
         {std::string(60, 'x'), std::string(50, 'x')},
         {std::string(45, 'a') + "-" + std::string(20, 'b'), std::string(45, 'a')},
     };
@@ -34,8 +39,9 @@ TEST(Slug, FileNamesAreUniquePerSet) {
 
 TEST(Slug, SanitizeDirNameCases) {
     const std::pair<std::string, std::string> cases[] = {
-        {"My Folder", "My-Folder"}, {"a / b", "a--b"}, {"../etc", "etc"},           {".hidden", "hidden"},
-        {"..", "untitled"},         {"***", "untitled"}, {"Über Ordner", "ber-Ordner"},
+        {"My Folder", "My-Folder"},    {"a / b", "a--b"},  {"../etc", "etc"},
+        {".hidden", "hidden"},         {"..", "untitled"}, {"***", "untitled"},
+        {"Über Ordner", "ber-Ordner"},
     };
     for (const auto& [in, want] : cases) EXPECT_EQ(sanitizeDirName(in), want) << in;
 }

@@ -42,8 +42,13 @@ std::vector<std::string> hostileInputs() {
     }
     std::string deepItems = R"({"info":{"name":"d","schema":"getpostman.com"},"item":)";
     for (int i = 0; i < 5000; ++i) deepItems += R"([{"name":"f","item":)";
-    return {std::string(200000, '['), std::string(100000, '{'), aliases, deepItems, std::string(50000, '-') + " x",
-            "curl " + std::string(100000, '\''), std::string("\0\0\0", 3)};
+    return {std::string(200000, '['),
+            std::string(100000, '{'),
+            aliases,
+            deepItems,
+            std::string(50000, '-') + " x",
+            "curl " + std::string(100000, '\''),
+            std::string("\0\0\0", 3)};
 }
 
 TEST(FuzzSeedReplay, EveryTargetSurvivesTheCorpusAndItsMutations) {
@@ -52,7 +57,8 @@ TEST(FuzzSeedReplay, EveryTargetSurvivesTheCorpusAndItsMutations) {
     for (const auto& target : fuzzTargets()) {
         for (const auto& seed : corpus) {
             for (const auto& input : variants(seed)) {
-                EXPECT_NO_THROW(target.run(reinterpret_cast<const std::uint8_t*>(input.data()), input.size())) << target.name;
+                EXPECT_NO_THROW(target.run(reinterpret_cast<const std::uint8_t*>(input.data()), input.size()))
+                    << target.name;
             }
         }
     }
@@ -61,7 +67,8 @@ TEST(FuzzSeedReplay, EveryTargetSurvivesTheCorpusAndItsMutations) {
 TEST(FuzzSeedReplay, HostileInputsEndInErrorsNotCrashes) {
     for (const auto& target : fuzzTargets()) {
         for (const auto& input : hostileInputs()) {
-            EXPECT_NO_THROW(target.run(reinterpret_cast<const std::uint8_t*>(input.data()), input.size())) << target.name;
+            EXPECT_NO_THROW(target.run(reinterpret_cast<const std::uint8_t*>(input.data()), input.size()))
+                << target.name;
         }
     }
 }

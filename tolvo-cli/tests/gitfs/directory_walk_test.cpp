@@ -10,7 +10,9 @@ namespace {
 
 using testkit::TempDir;
 
-std::string entity(int id) { return "id: \"" + std::to_string(id) + "\"\nversion: 1\nname: n\n"; }
+std::string entity(int id) {
+    return "id: \"" + std::to_string(id) + "\"\nversion: 1\nname: n\n";
+}
 
 TEST(DirectoryWalk, ClassifiesOrdersAndSetsAsideFiles) {
     TempDir dir;
@@ -37,17 +39,17 @@ TEST(DirectoryWalk, ClassifiesOrdersAndSetsAsideFiles) {
     ASSERT_TRUE(walk) << walk.error();
     std::vector<std::string> got;
     for (const auto& f : walk->files) got.push_back(f.Type + " " + f.RelPath);
-    EXPECT_EQ(got, (std::vector<std::string>{
-                       "collection api/collection.yaml", "folder api/a/folder.yaml", "folder api/b/folder.yaml",
-                       "folder api/b/c/folder.yaml", "request api/GET_users.YML", "runner_preset api/runners/nightly.runner.yaml",
-                       "environment api/environments/qa.yaml", "environment environments/dev.yaml"}));
+    EXPECT_EQ(got,
+              (std::vector<std::string>{"collection api/collection.yaml", "folder api/a/folder.yaml",
+                                        "folder api/b/folder.yaml", "folder api/b/c/folder.yaml",
+                                        "request api/GET_users.YML", "runner_preset api/runners/nightly.runner.yaml",
+                                        "environment api/environments/qa.yaml", "environment environments/dev.yaml"}));
     std::vector<std::string> diags;
     for (const auto& d : walk->diagnostics) diags.push_back(d.Type + " " + d.FilePath + ": " + d.Message);
-    EXPECT_EQ(diags, (std::vector<std::string>{
-                         "error .github/workflows/ci.yml: missing required field \"id\"",
-                         "conflict api/conflict.yaml: git conflict markers detected",
-                         "error api/dup.yaml: duplicate id 8, first seen in api/GET_users.YML",
-                         "error api/noversion.yaml: missing required field \"version\""}));
+    EXPECT_EQ(diags, (std::vector<std::string>{"error .github/workflows/ci.yml: missing required field \"id\"",
+                                               "conflict api/conflict.yaml: git conflict markers detected",
+                                               "error api/dup.yaml: duplicate id 8, first seen in api/GET_users.YML",
+                                               "error api/noversion.yaml: missing required field \"version\""}));
 }
 
 TEST(DirectoryWalk, FailsOnMissingRoot) {
@@ -66,11 +68,14 @@ TEST(ImportChecks, FlagsSuspiciousEntities) {
     r.CollectionId = 0;
     r.Headers.push_back({.Key = ""});
     std::vector<std::string> got;
-    for (const auto& w : validateRequest(r, "a/r.yaml")) got.push_back(w.Severity + "/" + w.Category + ": " + w.Message + " [" + w.EntityName + "]");
+    for (const auto& w : validateRequest(r, "a/r.yaml"))
+        got.push_back(w.Severity + "/" + w.Category + ": " + w.Message + " [" + w.EntityName + "]");
     EXPECT_EQ(got, (std::vector<std::string>{
-                       "warning/data_integrity: has a missing or invalid id. [ ]", "warning/data_integrity: has an empty name. []",
+                       "warning/data_integrity: has a missing or invalid id. [ ]",
+                       "warning/data_integrity: has an empty name. []",
                        "warning/structure: has no parent collection or folder — it will be skipped. [ ]",
-                       "suggestion/completeness: has no URL. [ ]", "warning/data_integrity: has invalid HTTP method: \"FETCH\". [ ]",
+                       "suggestion/completeness: has no URL. [ ]",
+                       "warning/data_integrity: has invalid HTTP method: \"FETCH\". [ ]",
                        "suggestion/completeness: has one or more headers with an empty key. [ ]"}));
     FolderExport f{.ID = 4, .Name = "f", .ParentCollectionId = 0, .ParentFolderId = 0};
     EXPECT_TRUE(validateFolder(f, "f").empty());

@@ -11,7 +11,9 @@ namespace {
 
 using testkit::TempDir;
 
-std::string errorOf(const auto& result) { return result ? std::string("<no error>") : result.error(); }
+std::string errorOf(const auto& result) {
+    return result ? std::string("<no error>") : result.error();
+}
 
 TEST(EntityReader, ReadsIdsAsNumbersOrTextsAndRefusesBadOnes) {
     TempDir dir;
@@ -26,9 +28,11 @@ TEST(EntityReader, ReadsIdsAsNumbersOrTextsAndRefusesBadOnes) {
         std::string message;
     };
     const Case cases[] = {
-        {"id: \"12a\"", "\"id\" value \"12a\" is not a valid number — IDs must be numeric (e.g. \"3016223108072734720\")"},
+        {"id: \"12a\"",
+         "\"id\" value \"12a\" is not a valid number — IDs must be numeric (e.g. \"3016223108072734720\")"},
         {"id: \"99999999999999999999\"",
-         "\"id\" value \"99999999999999999999\" is too large — IDs must be 19 digits or fewer (max 9223372036854775807). "
+         "\"id\" value \"99999999999999999999\" is too large — IDs must be 19 digits or fewer (max "
+         "9223372036854775807). "
          "Check that the ID wasn't accidentally edited"},
         {"id: true", "\"id\" has unexpected type — expected a numeric ID"},
         {"id: \"\"", "\"id\" value \"\" is not a valid number — IDs must be numeric (e.g. \"3016223108072734720\")"},
@@ -60,8 +64,10 @@ TEST(EntityReader, RefusesConflictsMissingVersionAndBadYamlWithItsLine) {
 
 TEST(EntityReader, RequestRepairsMethodAndBodyTypeWithWarnings) {
     TempDir dir;
-    const auto path = dir.write("r.yaml", "id: \"5\"\nversion: 1\nname: List\nmethod: \"\"\nbodyType: Raw\ncollectionId: \"\"\n"
-                                          "headers:\n    - key: A\n      value: b\n").string();
+    const auto path = dir.write("r.yaml",
+                                "id: \"5\"\nversion: 1\nname: List\nmethod: \"\"\nbodyType: Raw\ncollectionId: \"\"\n"
+                                "headers:\n    - key: A\n      value: b\n")
+                          .string();
     const auto read = ReadRequest(path);
     ASSERT_TRUE(read) << read.error();
     EXPECT_EQ(read->request.Method, "GET");
@@ -76,14 +82,17 @@ TEST(EntityReader, RequestRepairsMethodAndBodyTypeWithWarnings) {
 
 TEST(EntityReader, RebuildsTheBodyJsonFromItsMapping) {
     TempDir dir;
-    const auto path = dir.write("r.yaml", "id: 1\nversion: 1\nmethod: POST\nbodyType: raw\nbodyContentType: XML\n"
-                                          "bodyData:\n    rawXML: <a/>\n").string();
+    const auto path = dir.write("r.yaml",
+                                "id: 1\nversion: 1\nmethod: POST\nbodyType: raw\nbodyContentType: XML\n"
+                                "bodyData:\n    rawXML: <a/>\n")
+                          .string();
     const auto read = ReadRequest(path);
     ASSERT_TRUE(read) << read.error();
-    EXPECT_EQ(read->request.BodyData,
-              R"({"activeRawContentType":"xml","binaryContentType":"","binaryFileName":"","formDataFields":[],"graphqlQuery":"",)"
-              R"("graphqlVariables":"{}","rawHTML":"","rawJSON":"","rawJavaScript":"","rawText":"","rawXML":"\u003ca/\u003e",)"
-              R"("urlEncodedFields":[]})");
+    EXPECT_EQ(
+        read->request.BodyData,
+        R"({"activeRawContentType":"xml","binaryContentType":"","binaryFileName":"","formDataFields":[],"graphqlQuery":"",)"
+        R"("graphqlVariables":"{}","rawHTML":"","rawJSON":"","rawJavaScript":"","rawText":"","rawXML":"\u003ca/\u003e",)"
+        R"("urlEncodedFields":[]})");
     const auto empty = dir.write("e.yaml", "id: 1\nversion: 1\nbodyData: {}\n").string();
     EXPECT_EQ(ReadRequest(empty)->request.BodyData, "");
     const auto number = dir.write("n.yaml", "id: 1\nversion: 1\nbodyData: 123\n").string();
@@ -92,7 +101,9 @@ TEST(EntityReader, RebuildsTheBodyJsonFromItsMapping) {
 
 TEST(EntityReader, EnvironmentAndPresetDefaults) {
     TempDir dir;
-    const auto env = dir.write("environments/dev.yaml", "id: \"2\"\nversion: 1\nname: dev\nvariables:\n    - id: abc\n      key: K\n").string();
+    const auto env = dir.write("environments/dev.yaml",
+                               "id: \"2\"\nversion: 1\nname: dev\nvariables:\n    - id: abc\n      key: K\n")
+                         .string();
     const auto e = ReadEnvironment(env);
     ASSERT_TRUE(e) << e.error();
     ASSERT_EQ(e->Variables.size(), 1u);
@@ -102,8 +113,10 @@ TEST(EntityReader, EnvironmentAndPresetDefaults) {
     const auto col = dir.write("c.yaml", "id: 1\nversion: 1\nvariables:\n    - key: v\n").string();
     EXPECT_TRUE(ReadCollection(col)->Variables.at(0).Enabled);
 
-    const auto preset = dir.write("p.yaml", "id: 1\nversion: 3\nselectedRequestIds:\n    - \"4\"\n    - null\n").string();
-    EXPECT_EQ(errorOf(ReadRunnerPreset(preset)), preset + ": \"selectedRequestIds[1]\" has unexpected type — expected a numeric ID");
+    const auto preset =
+        dir.write("p.yaml", "id: 1\nversion: 3\nselectedRequestIds:\n    - \"4\"\n    - null\n").string();
+    EXPECT_EQ(errorOf(ReadRunnerPreset(preset)),
+              preset + ": \"selectedRequestIds[1]\" has unexpected type — expected a numeric ID");
     const auto good = dir.write("q.yaml", "id: 1\nversion: 3\ncollectionId: null\nrequestOrder: [\"4\", 5]\n").string();
     const auto p = ReadRunnerPreset(good);
     ASSERT_TRUE(p) << p.error();

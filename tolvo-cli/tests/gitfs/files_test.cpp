@@ -18,9 +18,11 @@ using testkit::TempDir;
 
 TEST(SecretsFiles, EnvValuesReadBackAsWritten) {
     TempDir dir;
-    const SecretsMap secrets = {{"PLAIN", " #x"}, {"JSON", "{\"a\":\"b\"}"}, {"LINES", "one\r\ntwo"}, {"ESC", "a\\n\"b"}, {"EMPTY", ""}};
+    const SecretsMap secrets = {
+        {"PLAIN", " #x"}, {"JSON", "{\"a\":\"b\"}"}, {"LINES", "one\r\ntwo"}, {"ESC", "a\\n\"b"}, {"EMPTY", ""}};
     ASSERT_TRUE(WriteEnvFile(dir.path().string(), secrets));
-    EXPECT_EQ(testkit::readFile(dir.file(".env")), "EMPTY=\nESC=\"a\\\\n\\\"b\"\nJSON=\"{\\\"a\\\":\\\"b\\\"}\"\nLINES=\"one\\ntwo\"\nPLAIN= #x\n");
+    EXPECT_EQ(testkit::readFile(dir.file(".env")),
+              "EMPTY=\nESC=\"a\\\\n\\\"b\"\nJSON=\"{\\\"a\\\":\\\"b\\\"}\"\nLINES=\"one\\ntwo\"\nPLAIN= #x\n");
     const auto back = ReadEnvFile(dir.path().string());
     ASSERT_TRUE(back) << back.error();
     SecretsMap want = secrets;
@@ -38,7 +40,8 @@ TEST(SecretsFiles, EnvReadingRules) {
 }
 
 TEST(SecretsFiles, SecretsStayPerEnvironment) {
-    const SecretsMap file = secretsFileEntries({{"dev", "KEY", "d"}, {"prod", "KEY", "p"}, {"dev", "SAME", "s"}, {"prod", "SAME", "s"}});
+    const SecretsMap file =
+        secretsFileEntries({{"dev", "KEY", "d"}, {"prod", "KEY", "p"}, {"dev", "SAME", "s"}, {"prod", "SAME", "s"}});
     EXPECT_EQ(file, (SecretsMap{{"SAME", "s"}, {"dev:KEY", "d"}, {"prod:KEY", "p"}}));
     EXPECT_EQ(*secretFor(file, "prod", "KEY"), "p");
     EXPECT_EQ(*secretFor(file, "dev", "SAME"), "s");
@@ -56,20 +59,34 @@ TEST(HashMap, HashesAndReading) {
     EXPECT_TRUE(ReadHashMap(dir.write("n.json", R"({"files":null})").string()).Files.empty());
     EXPECT_TRUE(ReadHashMap(dir.write("bad.json", "not json").string()).Files.empty());
     EXPECT_EQ(ReadHashMap(dir.file("missing").string()).Version, 1);
-    EXPECT_EQ(userFriendlyParseError("/a/b.yaml: missing required field \"id\"", "/a/b.yaml"), "missing required field \"id\"");
+    EXPECT_EQ(userFriendlyParseError("/a/b.yaml: missing required field \"id\"", "/a/b.yaml"),
+              "missing required field \"id\"");
     EXPECT_EQ(userFriendlyParseError("parse /a/b.yaml: bad", "/a/b.yaml"), "parse /a/b.yaml: bad");
 }
 
 TEST(YamlText, ScalarsThatWouldReadAsAnotherTypeAreQuoted) {
     const std::pair<std::string, std::string> cases[] = {
-        {"plain text", "plain text"}, {"", "\"\""},           {"123", "\"123\""},       {"true", "\"true\""},
-        {"off", "\"off\""},           {"null", "\"null\""},   {"2024-01-01", "\"2024-01-01\""}, {"1e3", "\"1e3\""},
-        {"{{x}}", "'{{x}}'"},         {"a: b", "'a: b'"},     {"it's #1", "'it''s #1'"},   {"a #b", "'a #b'"},
-        {" lead", "' lead'"},         {"tab\there", "\"tab\\there\""}, {"https://x/y?z=1", "https://x/y?z=1"},
+        {"plain text", "plain text"},
+        {"", "\"\""},
+        {"123", "\"123\""},
+        {"true", "\"true\""},
+        {"off", "\"off\""},
+        {"null", "\"null\""},
+        {"2024-01-01", "\"2024-01-01\""},
+        {"1e3", "\"1e3\""},
+        {"{{x}}", "'{{x}}'"},
+        {"a: b", "'a: b'"},
+        {"it's #1", "'it''s #1'"},
+        {"a #b", "'a #b'"},
+        {" lead", "' lead'"},
+        {"tab\there", "\"tab\\there\""},
+        {"https://x/y?z=1", "https://x/y?z=1"},
     };
     for (const auto& [in, want] : cases) EXPECT_EQ(exporter::yamlScalarText(in), want) << in;
     exporter::YamlNode doc = exporter::YamlNode::map();
-    doc.add("num", exporter::YamlNode::real(1e6)).add("m", exporter::YamlNode::real(2.5e-05)).add("l", exporter::YamlNode::list());
+    doc.add("num", exporter::YamlNode::real(1e6))
+        .add("m", exporter::YamlNode::real(2.5e-05))
+        .add("l", exporter::YamlNode::list());
     doc.add("keep", exporter::YamlNode::str("a\n\n")).add("cr", exporter::YamlNode::str("a\r\nb"));
     EXPECT_EQ(exporter::emitYaml(doc), "num: 1e+06\nm: 2.5e-05\nl: []\nkeep: |+\n    a\n\ncr: \"a\\r\\nb\"\n");
 }
@@ -119,7 +136,9 @@ TEST(AuthWarning, PlaintextCredentialsOnlyAtTheTopLevel) {
     for (const auto& [input, warns] : cases) {
         const auto w = checkAuthWarning("request", "R", input.first, input.second);
         EXPECT_EQ(w.has_value(), warns) << input.first << " " << input.second;
-        if (w) EXPECT_EQ(w->message, std::string("has auth type \"") + input.first + "\" with plaintext credentials. Use {{variables}} instead of hardcoded secrets.");
+        if (w)
+            EXPECT_EQ(w->message, std::string("has auth type \"") + input.first +
+                                      "\" with plaintext credentials. Use {{variables}} instead of hardcoded secrets.");
     }
 }
 

@@ -19,7 +19,9 @@ using nlohmann::json;
 using tolvo::testkit::readFile;
 using tolvo::testkit::TempDir;
 
-json workspace() { return json::parse(readFile(convert_tests::fixture("workspace.json"))); }
+json workspace() {
+    return json::parse(readFile(convert_tests::fixture("workspace.json")));
+}
 
 json exportTo(const fs::path& out, const json& payload, std::vector<std::string> extra = {}) {
     std::vector<std::string> args = {"git-export", "--output", out.string(), "--force"};
@@ -54,12 +56,15 @@ TEST(GitCommands, ExportThenImportGivesBackTheSameEntities) {
         EXPECT_NE(line["type"], "warning") << line.dump();
         if (line.contains("data")) imported[line["type"]][line["id"]] = line["data"];
     }
-    const std::pair<const char*, const char*> kinds[] = {
-        {"collections", "collection"}, {"folders", "folder"}, {"requests", "request"},
-        {"environments", "environment"}, {"runnerPresets", "runner_preset"}};
+    const std::pair<const char*, const char*> kinds[] = {{"collections", "collection"},
+                                                         {"folders", "folder"},
+                                                         {"requests", "request"},
+                                                         {"environments", "environment"},
+                                                         {"runnerPresets", "runner_preset"}};
     for (const auto& [list, type] : kinds) {
         ASSERT_EQ(imported[type].size(), payload[list].size()) << type;
-        for (const auto& entity : payload[list]) EXPECT_EQ(imported[type][entity["id"]], entity) << type << " " << entity["name"];
+        for (const auto& entity : payload[list])
+            EXPECT_EQ(imported[type][entity["id"]], entity) << type << " " << entity["name"];
     }
 }
 
@@ -67,21 +72,24 @@ TEST(GitCommands, FilesOnDiskFollowTheLayout) {
     TempDir dir;
     exportTo(dir.path(), workspace());
     const std::string request = readFile(dir.file("orders-api/users/GET_list-users.yaml"));
-    EXPECT_TRUE(request.starts_with("# yaml-language-server: $schema=https://tolvo.dev/schema/v1/request.schema.json\n# Tolvo Request\n\n"
-                                    "id: \"3016223108072734820\"\nversion: 1\nname: List users\n"))
+    EXPECT_TRUE(request.starts_with(
+        "# yaml-language-server: $schema=https://tolvo.dev/schema/v1/request.schema.json\n# Tolvo Request\n\n"
+        "id: \"3016223108072734820\"\nversion: 1\nname: List users\n"))
         << request;
     EXPECT_NE(request.find("description: \"yes\"\n"), std::string::npos);
     EXPECT_NE(request.find("headers:\n    - id: \"h1\"\n      key: Accept\n"), std::string::npos) << request;
     EXPECT_TRUE(fs::exists(dir.file("orders-api/users/GET_list-users-2.yaml")));
     EXPECT_TRUE(fs::exists(dir.file("orders-api/users/admin/runners/admin-run.runner.yaml")));
     EXPECT_EQ(readFile(dir.file(".gitignore")), ".env\n*.tmp\n.DS_Store\n");
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(dir.file(".env").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600);
     // The two environments' API_KEY secrets stay apart; the shared one is written once.
-    EXPECT_EQ(readFile(dir.file(".env")), "SHARED=same # value\ndev:API_KEY=dev-key\nprod:API_KEY=\"prod \\\"key\\\"\\nline2\"\n");
+    EXPECT_EQ(readFile(dir.file(".env")),
+              "SHARED=same # value\ndev:API_KEY=dev-key\nprod:API_KEY=\"prod \\\"key\\\"\\nline2\"\n");
     EXPECT_EQ(readFile(dir.file(".env.sample")),
-              "# Tolvo Environment Secrets\n# Copy this file to .env and fill in the values\nSHARED=\ndev:API_KEY=\nprod:API_KEY=\n");
+              "# Tolvo Environment Secrets\n# Copy this file to .env and fill in the "
+              "values\nSHARED=\ndev:API_KEY=\nprod:API_KEY=\n");
     EXPECT_EQ(readFile(dir.file("environments/dev.yaml")).find("dev-key"), std::string::npos);
 }
 
@@ -142,7 +150,8 @@ TEST(GitCommands, IncrementalExportSkipsUnchangedAndRemovesOnlyItsOwnFiles) {
 
 TEST(GitCommands, RecoveryRemovesOnlyWhatTheInterruptedExportListed) {
     TempDir dir;
-    dir.write(".tolvo-export-in-progress", "2026-01-01T00:00:00Z\nold/GET_gone.yaml\n../outside.yaml\n.github/workflows/ci.yml\n");
+    dir.write(".tolvo-export-in-progress",
+              "2026-01-01T00:00:00Z\nold/GET_gone.yaml\n../outside.yaml\n.github/workflows/ci.yml\n");
     dir.write("old/GET_gone.yaml", "id: 1\n");
     dir.write(".github/workflows/ci.yml", "on: push\n");
     dir.write("keep/mine.yaml", "a: b\n");
@@ -161,7 +170,8 @@ TEST(GitCommands, ExportRefusals) {
     const std::string payload = workspace().dump();
     auto run = cli({"git-export", "--output", dir.path().string()}, payload);
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "Error: output directory \"" + dir.path().string() + "\" already contains YAML files (use --force to overwrite)\n");
+    EXPECT_EQ(run.err, "Error: output directory \"" + dir.path().string() +
+                           "\" already contains YAML files (use --force to overwrite)\n");
     run = cli({"git-export"}, payload);
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.err, "Error: --output flag is required\n");
@@ -169,9 +179,10 @@ TEST(GitCommands, ExportRefusals) {
     EXPECT_EQ(run.err, "Error: unsupported payload version \"1.0.0\" (expected \"1.0\")\n");
     run = cli({"git-export", "--output", dir.path().string()}, R"({"version":"1.0","collections":[]})");
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(json::parse(run.out), json::parse(R"({"type":"git-export","outputDir":")" + dir.path().string() +
-                                                R"(","collectionsExported":0,"foldersExported":0,"requestsExported":0,)"
-                                                R"("environmentsExported":0,"runnerPresetsExported":0,"filesSkipped":0,"filesDeleted":0})"));
+    EXPECT_EQ(json::parse(run.out),
+              json::parse(R"({"type":"git-export","outputDir":")" + dir.path().string() +
+                          R"(","collectionsExported":0,"foldersExported":0,"requestsExported":0,)"
+                          R"("environmentsExported":0,"runnerPresetsExported":0,"filesSkipped":0,"filesDeleted":0})"));
     run = cli({"git-import"});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.err, "Error: directory path required\n");
@@ -187,8 +198,10 @@ TEST(GitCommands, ImportWithPreviousHashesReportsOnlyChanges) {
     auto lines = streamLines(run.out);
     const json hashMap = lines[lines.size() - 2]["hashMapData"];
     for (const auto& line : lines) {
-        if (line["type"] == "environment" && line["name"] == "dev") EXPECT_EQ(line["data"]["variables"][0]["value"], "");
-        if (line["type"] == "environment" && line["name"] == "prod") EXPECT_EQ(line["data"]["variables"][0]["value"], "prod \"key\"\nline2");
+        if (line["type"] == "environment" && line["name"] == "dev")
+            EXPECT_EQ(line["data"]["variables"][0]["value"], "");
+        if (line["type"] == "environment" && line["name"] == "prod")
+            EXPECT_EQ(line["data"]["variables"][0]["value"], "prod \"key\"\nline2");
     }
     const auto hashes = dir.write("../prev.json", hashMap.dump());
     fs::remove(dir.file("orders-api/DELETE_no-auth.yaml"));
@@ -198,7 +211,10 @@ TEST(GitCommands, ImportWithPreviousHashesReportsOnlyChanges) {
     ASSERT_EQ(lines.size(), 4u) << run.out;
     EXPECT_EQ(lines[0]["type"], "error");
     EXPECT_EQ(lines[0]["filePath"], "orders-api/GET_broken.yaml");
-    EXPECT_EQ(lines[1], json::parse(R"({"type":"deleted","id":3016223108072734831,"entityType":"request","filePath":"orders-api/DELETE_no-auth.yaml"})"));
+    EXPECT_EQ(
+        lines[1],
+        json::parse(
+            R"({"type":"deleted","id":3016223108072734831,"entityType":"request","filePath":"orders-api/DELETE_no-auth.yaml"})"));
     EXPECT_EQ(lines[2]["type"], "hash_map");
     EXPECT_EQ(lines[3], json::parse(R"({"type":"summary","errorCount":1})"));
 }
@@ -210,7 +226,10 @@ TEST(GitCommands, ImportReportsRepairsAndChecksBeforeTheEntity) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const auto lines = streamLines(run.out);
     ASSERT_EQ(lines.size(), 5u) << run.out;
-    EXPECT_EQ(lines[0], json::parse(R"({"type":"warning","entityType":"request","filePath":"api/GET_x.yaml","message":"Request \"X\" has no HTTP method — defaulting to GET.","severity":"suggestion","category":"auto_fix","entityName":"X"})"));
+    EXPECT_EQ(
+        lines[0],
+        json::parse(
+            R"({"type":"warning","entityType":"request","filePath":"api/GET_x.yaml","message":"Request \"X\" has no HTTP method — defaulting to GET.","severity":"suggestion","category":"auto_fix","entityName":"X"})"));
     EXPECT_EQ(lines[1]["message"], "has no URL.");
     EXPECT_EQ(lines[2]["type"], "request");
     EXPECT_EQ(lines[4], json::parse(R"({"type":"summary","requests":1,"warningCount":2})"));
@@ -232,9 +251,11 @@ TEST(GitCommands, DiffNamesWhatChanged) {
     ASSERT_EQ(diff["fileOnly"].size(), 1u);
     EXPECT_EQ(diff["fileOnly"][0]["filePath"], "orders-api/users/admin/POST_create-xml.yaml");
     std::vector<std::string> modified;
-    for (const auto& m : diff["modified"]) modified.push_back(m["entityType"].get<std::string>() + ":" + m["changedFields"].dump());
+    for (const auto& m : diff["modified"])
+        modified.push_back(m["entityType"].get<std::string>() + ":" + m["changedFields"].dump());
     // Environments differ by their secret values, which live in .env.
-    EXPECT_EQ(modified, (std::vector<std::string>{"request:[\"name\"]", "environment:[\"variables\"]", "environment:[\"variables\"]"}));
+    EXPECT_EQ(modified, (std::vector<std::string>{"request:[\"name\"]", "environment:[\"variables\"]",
+                                                  "environment:[\"variables\"]"}));
     EXPECT_EQ(diff["summary"]["unchangedCount"], diff["unchanged"]);
 }
 

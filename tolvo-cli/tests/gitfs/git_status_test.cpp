@@ -16,8 +16,8 @@ namespace {
 using testkit::TempDir;
 
 void git(const std::filesystem::path& dir, std::vector<std::string> args) {
-    args.insert(args.begin(), {"/usr/bin/git", "-C", dir.string(), "-c", "user.name=T", "-c", "user.email=t@example.com",
-                               "-c", "init.defaultBranch=main"});
+    args.insert(args.begin(), {"/usr/bin/git", "-C", dir.string(), "-c", "user.name=T", "-c",
+                               "user.email=t@example.com", "-c", "init.defaultBranch=main"});
     const auto run = testkit::runProcess(args);
     ASSERT_EQ(run.exitCode, 0) << run.err;
 }
@@ -25,7 +25,8 @@ void git(const std::filesystem::path& dir, std::vector<std::string> args) {
 nlohmann::json statusOf(const std::filesystem::path& dir, std::map<std::string, std::optional<std::string>> env = {}) {
     testkit::ProcessOptions options;
     options.env = std::move(env);
-    const auto run = testkit::runProcess({testkit::programPath("tolvo-cli").string(), "git-status", dir.string()}, options);
+    const auto run =
+        testkit::runProcess({testkit::programPath("tolvo-cli").string(), "git-status", dir.string()}, options);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     return nlohmann::json::parse(run.out);
 }
@@ -66,9 +67,12 @@ TEST(GitStatus, ReportsBranchAheadAndChangesOfARealRepository) {
 
 TEST(GitStatus, WithoutGitOrOutsideARepository) {
     TempDir dir;
-    EXPECT_EQ(statusOf(dir.path(), {{"PATH", dir.path().string()}}),
-              nlohmann::json::parse(R"({"type":"git-status","isGitRepo":false,"ahead":0,"behind":0,"clean":false,"error":"git not found in PATH"})"));
-    EXPECT_EQ(statusOf(dir.path()), nlohmann::json::parse(R"({"type":"git-status","isGitRepo":false,"ahead":0,"behind":0,"clean":false})"));
+    EXPECT_EQ(
+        statusOf(dir.path(), {{"PATH", dir.path().string()}}),
+        nlohmann::json::parse(
+            R"({"type":"git-status","isGitRepo":false,"ahead":0,"behind":0,"clean":false,"error":"git not found in PATH"})"));
+    EXPECT_EQ(statusOf(dir.path()),
+              nlohmann::json::parse(R"({"type":"git-status","isGitRepo":false,"ahead":0,"behind":0,"clean":false})"));
     const auto run = convert_tests::cli({"git-status"});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.err, "Error: directory path required\n");
@@ -76,7 +80,8 @@ TEST(GitStatus, WithoutGitOrOutsideARepository) {
 
 TEST(GitStatus, TheDeadlineEndsAHangingGit) {
     TempDir dir;
-    const auto fake = dir.write("bin/git", "#!/bin/sh\ncase \"$3\" in rev-parse) echo true;; status) exec /usr/bin/sleep 30;; esac\n");
+    const auto fake = dir.write(
+        "bin/git", "#!/bin/sh\ncase \"$3\" in rev-parse) echo true;; status) exec /usr/bin/sleep 30;; esac\n");
     ::chmod(fake.c_str(), 0755);
     const std::string oldPath = std::getenv("PATH");
     ::setenv("PATH", dir.file("bin").c_str(), 1);
@@ -88,17 +93,18 @@ TEST(GitStatus, TheDeadlineEndsAHangingGit) {
 
 TEST(GitStatus, ParsesPorcelainEntries) {
     GitStatusResult r;
-    parsePorcelainStatus("# branch.oid abc\n# branch.head feature/x\n# branch.ab +3 -1\n"
-                         "1 A. N... 100644 100644 100644 h h new.yaml\n"
-                         "1 MM N... 100644 100644 100644 h h both.yaml\n"
-                         "1 .M N... 100644 100644 100644 h h work.yaml\n"
-                         "1 .D N... 100644 100644 100644 h h gone.yaml\n"
-                         "1 D. N... 100644 100644 100644 h h staged-gone.yaml\n"
-                         "2 R. N... 100644 100644 100644 h h R100 moved.yaml\told.yaml\n"
-                         "2 RM N... 100644 100644 100644 h h R100 edited.yaml\tprev.yaml\n"
-                         "? dir/untracked.yaml\n"
-                         "u UU N... 100644 100644 100644 100644 h h h conflict.yaml\n",
-                         r);
+    parsePorcelainStatus(
+        "# branch.oid abc\n# branch.head feature/x\n# branch.ab +3 -1\n"
+        "1 A. N... 100644 100644 100644 h h new.yaml\n"
+        "1 MM N... 100644 100644 100644 h h both.yaml\n"
+        "1 .M N... 100644 100644 100644 h h work.yaml\n"
+        "1 .D N... 100644 100644 100644 h h gone.yaml\n"
+        "1 D. N... 100644 100644 100644 h h staged-gone.yaml\n"
+        "2 R. N... 100644 100644 100644 h h R100 moved.yaml\told.yaml\n"
+        "2 RM N... 100644 100644 100644 h h R100 edited.yaml\tprev.yaml\n"
+        "? dir/untracked.yaml\n"
+        "u UU N... 100644 100644 100644 100644 h h h conflict.yaml\n",
+        r);
     EXPECT_EQ(r.branch, "feature/x");
     EXPECT_EQ(r.ahead, 3);
     EXPECT_EQ(r.behind, 1);

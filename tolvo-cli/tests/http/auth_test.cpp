@@ -108,12 +108,22 @@ TEST(ApplyAuth, JwtSignsWithHmacAndKeepsTheHeaderHonest) {
         nlohmann::json wantExtraHeader;
     } cases[] = {
         {"", "", "", "HS256", codec::Digest::Sha256, {{"iat", 1700000000}}, nullptr},
-        {"hs512", R"({"sub":"{{who}}","iat":5})", "", "HS512", codec::Digest::Sha512, {{"sub", "me"}, {"iat", 5}},
+        {"hs512",
+         R"({"sub":"{{who}}","iat":5})",
+         "",
+         "HS512",
+         codec::Digest::Sha512,
+         {{"sub", "me"}, {"iat", 5}},
          nullptr},
         {"HS384", "not json", "not json", "HS384", codec::Digest::Sha384, {{"iat", 1700000000}}, nullptr},
         {"RS256", "", R"({"kid":"k1"})", "HS256", codec::Digest::Sha256, {{"iat", 1700000000}}, {{"kid", "k1"}}},
         // A header text cannot relabel the signed token as unsigned.
-        {"", "", R"({"alg":"none","typ":"at+jwt"})", "HS256", codec::Digest::Sha256, {{"iat", 1700000000}},
+        {"",
+         "",
+         R"({"alg":"none","typ":"at+jwt"})",
+         "HS256",
+         codec::Digest::Sha256,
+         {{"iat", 1700000000}},
          {{"typ", "at+jwt"}}},
     };
     for (const auto& c : cases) {
@@ -242,8 +252,8 @@ TEST(AwsV4, PartsOfTheCanonicalRequest) {
     EXPECT_EQ(awsV4CanonicalQueryString("https://h/p"), "");
     EXPECT_EQ(awsV4URIEncode("a/b c*", false), "a/b%20c%2A");
     EXPECT_EQ(awsV4URIEncode("a/b", true), "a%2Fb");
-    EXPECT_EQ(codec::hexLower(awsV4DeriveSigningKey("wJalrXUtnFEMI/K7MDENG+bPxRfiCYEXAMPLEKEY", "20120215",
-                                                    "us-east-1", "iam")),
+    EXPECT_EQ(codec::hexLower(
+                  awsV4DeriveSigningKey("wJalrXUtnFEMI/K7MDENG+bPxRfiCYEXAMPLEKEY", "20120215", "us-east-1", "iam")),
               "f4780e2d9f65fa895f9c67b32ce1baf0b0d8a43505a000a1a9e090d414db404d");
     auto r = outgoing();
     r.headers.set("X-Spaced", "  a  b  ");
@@ -283,10 +293,10 @@ TEST(AwsV4, SignsTheRequestWithoutTheHeaderItReplaces) {
     sent.headers.remove("Authorization");
     const auto [lines, signedHeaders] = awsV4CanonicalHeaders(sent);
     const std::string canonical = "GET\n/v1/items\na=1&b=2\n" + lines + "\n" + signedHeaders + "\n" + sha256Hex("");
-    const std::string toSign = "AWS4-HMAC-SHA256\n20231114T221320Z\n20231114/eu-west-1/execute-api/aws4_request\n" +
-                               sha256Hex(canonical);
-    const std::string want = codec::hexLower(
-        hmacSHA256(awsV4DeriveSigningKey("secret", "20231114", "eu-west-1", "execute-api"), toSign));
+    const std::string toSign =
+        "AWS4-HMAC-SHA256\n20231114T221320Z\n20231114/eu-west-1/execute-api/aws4_request\n" + sha256Hex(canonical);
+    const std::string want =
+        codec::hexLower(hmacSHA256(awsV4DeriveSigningKey("secret", "20231114", "eu-west-1", "execute-api"), toSign));
     EXPECT_THAT(auth, testing::EndsWith("Signature=" + want));
 }
 

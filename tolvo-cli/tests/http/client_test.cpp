@@ -233,7 +233,8 @@ TEST_F(ClientTest, BodiesAreCutAtTheLimitAndSaySo) {
 // hosts bypass it.
 TEST_F(ClientTest, ProxiesFromTheEnvironmentExceptForLoopback) {
     tolvo::testkit::LoopbackServer proxy;
-    proxy.http().Get(".*", [](const httplib::Request&, httplib::Response& res) { res.set_content("via proxy", "text/plain"); });
+    proxy.http().Get(
+        ".*", [](const httplib::Request&, httplib::Response& res) { res.set_content("via proxy", "text/plain"); });
     proxy.start();
     for (const char* name : {"HTTP_PROXY", "http_proxy"}) {
         ::setenv(name, proxy.baseUrl().c_str(), 1);

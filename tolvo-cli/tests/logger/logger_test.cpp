@@ -54,10 +54,9 @@ TEST(Logger, WithoutFlagNothingIsPrintedButWarningsShipWithoutVersionField) {
     FakeLoki loki;
     loki.start();
     std::ostringstream err;
-    auto log = setupLogger("", "0.8.1", err,
-                           envOf({{"TOLVO_LOKI_URL", loki.pushUrl()},
-                                  {"TOLVO_LOKI_AUTH", "Basic abc"},
-                                  {"TOLVO_LOKI_TENANT", "team-1"}}));
+    auto log = setupLogger(
+        "", "0.8.1", err,
+        envOf({{"TOLVO_LOKI_URL", loki.pushUrl()}, {"TOLVO_LOKI_AUTH", "Basic abc"}, {"TOLVO_LOKI_TENANT", "team-1"}}));
     log->Info("not shipped");
     log->Warn("Script error", {String("scriptType", "request-pre")});
     log->Error("bare");
@@ -122,9 +121,10 @@ TEST(LokiWriter, RedactsSecretLikeFieldNames) {
     const auto map = fieldsToMap({String("clientSecret", "s3"), String("Authorization", "Bearer x"),
                                   String("authType", "oauth2"), Int("n", 1), Int("n", 2)});
     ASSERT_TRUE(map);
-    EXPECT_EQ(*map, (std::map<std::string, std::string>{
-                        {"clientSecret", "[REDACTED]"}, {"Authorization", "[REDACTED]"}, {"authType", "oauth2"},
-                        {"n", "2"}}));
+    EXPECT_EQ(
+        *map,
+        (std::map<std::string, std::string>{
+            {"clientSecret", "[REDACTED]"}, {"Authorization", "[REDACTED]"}, {"authType", "oauth2"}, {"n", "2"}}));
 }
 
 TEST(LokiWriter, PushesInBatchesOfFiftyAndTheRestAtClose) {
@@ -173,7 +173,7 @@ TEST(LokiWriter, GroupsEntriesIntoOneStreamPerLevel) {
         EXPECT_EQ(s["stream"]["app"], "x");
         if (s["stream"]["level"] == "warn") {
             EXPECT_EQ(s["values"], nlohmann::json::parse(R"([["1700000000000000000","{\"msg\":\"a\"}"],)"
-                                                              R"(["1700000000000000000","{\"msg\":\"c\"}"]])"));
+                                                         R"(["1700000000000000000","{\"msg\":\"c\"}"]])"));
         } else {
             EXPECT_EQ(s["values"][0][1], R"({"msg":"over"})");
         }

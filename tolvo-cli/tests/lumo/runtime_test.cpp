@@ -27,28 +27,40 @@ std::string eval(Runtime& rt, const std::string& script) {
 
 TEST(Runtime, VariableScopes) {
     auto rt = runtime({{"base", "b"}, {"gone", "x"}});
-    EXPECT_EQ(eval(*rt, "lumo.variables.set('n', 5); lumo.variables.set('out', typeof lumo.variables.get('n') + lumo.variables.get('n'))"), "string5");
-    EXPECT_EQ(eval(*rt, "lumo.variables.unset('gone'); lumo.variables.set('out', lumo.variables.has('gone'))"), "false");
-    EXPECT_EQ(eval(*rt, "lumo.collectionVariables.set('c', 1); lumo.folderVariables.set('f', 2);"
-                        "lumo.variables.set('out', [lumo.variables.get('c'), lumo.collectionVariables.get('c'), lumo.folderVariables.get('f')].join('|'))"),
+    EXPECT_EQ(eval(*rt,
+                   "lumo.variables.set('n', 5); lumo.variables.set('out', typeof lumo.variables.get('n') + "
+                   "lumo.variables.get('n'))"),
+              "string5");
+    EXPECT_EQ(eval(*rt, "lumo.variables.unset('gone'); lumo.variables.set('out', lumo.variables.has('gone'))"),
+              "false");
+    EXPECT_EQ(eval(*rt,
+                   "lumo.collectionVariables.set('c', 1); lumo.folderVariables.set('f', 2);"
+                   "lumo.variables.set('out', [lumo.variables.get('c'), lumo.collectionVariables.get('c'), "
+                   "lumo.folderVariables.get('f')].join('|'))"),
               "|1|2");
-    EXPECT_EQ(eval(*rt, "lumo.environment.set('e', 'v'); lumo.variables.set('out', lumo.variables.get('e') + lumo.environment.get('base'))"), "vb");
-    EXPECT_EQ(eval(*rt, "var o = lumo.variables.toObject(); lumo.variables.set('out', o.base + Object.keys(o).length)"), "b4");
+    EXPECT_EQ(eval(*rt,
+                   "lumo.environment.set('e', 'v'); lumo.variables.set('out', lumo.variables.get('e') + "
+                   "lumo.environment.get('base'))"),
+              "vb");
+    EXPECT_EQ(eval(*rt, "var o = lumo.variables.toObject(); lumo.variables.set('out', o.base + Object.keys(o).length)"),
+              "b4");
     const auto modified = rt->GetModifiedVariables();
     EXPECT_EQ(modified.at("gone"), "");
     EXPECT_EQ(modified.at("n"), "5");
     EXPECT_EQ(modified.at("e"), "v");
     EXPECT_FALSE(modified.contains("c"));
-    EXPECT_EQ(eval(*rt, "lumo.variables.set('out', String(lumo.variables.get('nope')) + lumo.variables.get())"), "undefinedundefined");
+    EXPECT_EQ(eval(*rt, "lumo.variables.set('out', String(lumo.variables.get('nope')) + lumo.variables.get())"),
+              "undefinedundefined");
 }
 
 TEST(Runtime, ConsoleLinesAreCapturedAndEchoed) {
     std::ostringstream echo;
     auto rt = runtime({}, &echo);
-    eval(*rt, "console.log(); console.warn('a', 1, {x: 1}); console.debug('d'); console.info([1, 2]);"
-              "console.error(undefined); lumo.log('plain', null)");
-    const std::vector<std::string> want{"", "[WARN] a 1 [object Object]", "[DEBUG] d", "[INFO] 1,2", "[ERROR] undefined",
-                                        "plain null"};
+    eval(*rt,
+         "console.log(); console.warn('a', 1, {x: 1}); console.debug('d'); console.info([1, 2]);"
+         "console.error(undefined); lumo.log('plain', null)");
+    const std::vector<std::string> want{"",           "[WARN] a 1 [object Object]", "[DEBUG] d",
+                                        "[INFO] 1,2", "[ERROR] undefined",          "plain null"};
     EXPECT_EQ(rt->GetConsoleOutput(), want);
     EXPECT_EQ(echo.str(), "\n[WARN] a 1 [object Object]\n[DEBUG] d\n[INFO] 1,2\n[ERROR] undefined\nplain null\n");
 }
@@ -56,32 +68,44 @@ TEST(Runtime, ConsoleLinesAreCapturedAndEchoed) {
 TEST(Runtime, UtilitiesAndBrowserGlobals) {
     auto rt = runtime();
     const std::string uuid = eval(*rt, "lumo.variables.set('out', lumo.uuid())");
-    EXPECT_TRUE(std::regex_match(uuid, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}"))) << uuid;
+    EXPECT_TRUE(
+        std::regex_match(uuid, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
+        << uuid;
     EXPECT_TRUE(std::regex_match(eval(*rt, "lumo.variables.set('out', lumo.timestamp())"), std::regex("\\d{10}")));
     const std::string iso = eval(*rt, "lumo.variables.set('out', lumo.isoDate())");
-    EXPECT_TRUE(std::regex_match(iso, std::regex("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d(Z|[+-]\\d\\d:\\d\\d)"))) << iso;
+    EXPECT_TRUE(std::regex_match(iso, std::regex("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d(Z|[+-]\\d\\d:\\d\\d)")))
+        << iso;
     EXPECT_EQ(eval(*rt, "lumo.variables.set('out', btoa('\\u00e9'))"), "w6k=");
     EXPECT_EQ(eval(*rt, "lumo.variables.set('out', btoa())"), "dW5kZWZpbmVk");
     EXPECT_EQ(eval(*rt, "lumo.variables.set('out', '[' + atob('a b') + atob('YQ!=') + ']')"), "[]");
-    EXPECT_EQ(eval(*rt, "var s = 'h\\u00e9llo \\ud83d\\ude00'; lumo.variables.set('out', atob(btoa(s)) === s)"), "true");
+    EXPECT_EQ(eval(*rt, "var s = 'h\\u00e9llo \\ud83d\\ude00'; lumo.variables.set('out', atob(btoa(s)) === s)"),
+              "true");
 }
 
 TEST(Runtime, CryptoFunctions) {
     auto rt = runtime();
     EXPECT_EQ(eval(*rt, "lumo.variables.set('out', lumo.crypto.md5(''))"), "d41d8cd98f00b204e9800998ecf8427e");
-    EXPECT_EQ(eval(*rt, "lumo.variables.set('out', lumo.crypto.sha1('abc'))"), "a9993e364706816aba3e25717850c26c9cd0d89d");
-    EXPECT_EQ(eval(*rt, "lumo.variables.set('out', lumo.crypto.sha256('').length + lumo.crypto.sha512('').length)"), "192");
-    EXPECT_EQ(eval(*rt, "lumo.variables.set('out', lumo.crypto.hmacSha256('The quick brown fox jumps over the lazy dog', 'key'))"),
-              "f7bc83f430538424b13298e6aa6fb143ef4d59a14946175997479dbc2d1a3cd8");
+    EXPECT_EQ(eval(*rt, "lumo.variables.set('out', lumo.crypto.sha1('abc'))"),
+              "a9993e364706816aba3e25717850c26c9cd0d89d");
+    EXPECT_EQ(eval(*rt, "lumo.variables.set('out', lumo.crypto.sha256('').length + lumo.crypto.sha512('').length)"),
+              "192");
+    EXPECT_EQ(
+        eval(*rt,
+             "lumo.variables.set('out', lumo.crypto.hmacSha256('The quick brown fox jumps over the lazy dog', 'key'))"),
+        "f7bc83f430538424b13298e6aa6fb143ef4d59a14946175997479dbc2d1a3cd8");
     EXPECT_EQ(eval(*rt, "lumo.variables.set('out', lumo.crypto.hmacSha512('m', 'k').length)"), "128");
-    EXPECT_EQ(eval(*rt, "lumo.variables.set('out', lumo.crypto.base64Decode(lumo.crypto.base64Encode('x y')) + lumo.crypto.base64Decode('%%'))"), "x y");
+    EXPECT_EQ(eval(*rt,
+                   "lumo.variables.set('out', lumo.crypto.base64Decode(lumo.crypto.base64Encode('x y')) + "
+                   "lumo.crypto.base64Decode('%%'))"),
+              "x y");
 }
 
 TEST(Runtime, FailuresAreWrappedAndTheRuntimeStaysUsable) {
     auto rt = runtime();
     EXPECT_THAT(*rt->ExecutePreScript("throw new Error('boom')"), "pre-script error: Error: boom");
     EXPECT_THAT(*rt->ExecutePreScript("nope()"), StartsWith("pre-script error: ReferenceError: "));
-    EXPECT_THAT(*rt->ExecutePostScript("lumo.variables.set('ran', 1); if (", {}), StartsWith("post-script error: SyntaxError"));
+    EXPECT_THAT(*rt->ExecutePostScript("lumo.variables.set('ran', 1); if (", {}),
+                StartsWith("post-script error: SyntaxError"));
     EXPECT_FALSE(rt->GetAllVariables().contains("ran"));
     EXPECT_THAT(*rt->ExecutePreScript("lumo.aliasOnlyTheAppHas()"), StartsWith("pre-script error: TypeError"));
     EXPECT_EQ(rt->ExecutePreScript(""), std::nullopt);
@@ -95,30 +119,38 @@ TEST(Runtime, ScriptsThatRunTooLongAreInterrupted) {
     EXPECT_EQ(*rt->ExecutePreScript("lumo.variables.set('before', 1); while (true) {}"),
               "pre-script error: script execution timed out (exceeded 100ms)");
     EXPECT_EQ(rt->GetAllVariables()["before"], "1");
-    EXPECT_EQ(*rt->ExecutePostScript("lumo.test('spin', function () { for (;;) {} }); lumo.variables.set('after', 1)", {}),
-              "post-script error: script execution timed out (exceeded 100ms)");
+    EXPECT_EQ(
+        *rt->ExecutePostScript("lumo.test('spin', function () { for (;;) {} }); lumo.variables.set('after', 1)", {}),
+        "post-script error: script execution timed out (exceeded 100ms)");
     ASSERT_EQ(rt->GetTestResults().size(), 1u);
     EXPECT_EQ(rt->GetTestResults()[0].Error, "script execution timed out (exceeded 100ms)");
     EXPECT_FALSE(rt->GetAllVariables().contains("after"));
     EXPECT_EQ(eval(*rt, "lumo.variables.set('out', 'next script runs')"), "next script runs");
-    EXPECT_EQ(NewRuntime({}, nullptr).value()->ExecutePreScript("1") , std::nullopt);
+    EXPECT_EQ(NewRuntime({}, nullptr).value()->ExecutePreScript("1"), std::nullopt);
 }
 
 TEST(Runtime, GlobalsPersistAndModernJavaScriptRuns) {
     auto rt = runtime();
     eval(*rt, "var counter = 1; class Box { constructor(v) { this.v = v; } }");
-    EXPECT_EQ(eval(*rt, "counter++; lumo.variables.set('out', new Box(counter).v + ':' + (2n ** 64n))"), "2:18446744073709551616");
-    EXPECT_EQ(eval(*rt, "(async () => { const {a, ...rest} = await Promise.resolve({a: 1, b: 2}); lumo.variables.set('out', Object.keys(rest)); })()"), "b");
+    EXPECT_EQ(eval(*rt, "counter++; lumo.variables.set('out', new Box(counter).v + ':' + (2n ** 64n))"),
+              "2:18446744073709551616");
+    EXPECT_EQ(eval(*rt,
+                   "(async () => { const {a, ...rest} = await Promise.resolve({a: 1, b: 2}); lumo.variables.set('out', "
+                   "Object.keys(rest)); })()"),
+              "b");
 }
 
 TEST(Runtime, RequestObjectRecordsChanges) {
     auto rt = runtime();
     auto mod = std::make_shared<RequestModifier>();
     rt->RegisterRequest(mod, "{{host}}/a", "GET", "");
-    EXPECT_EQ(eval(*rt, "lumo.request.method = 'post'; lumo.request.url = lumo.request.url + '?x';"
-                        "lumo.request.headers.add('X-A', 1); lumo.request.headers.add('X-A', 2); lumo.request.headers.remove('Accept');"
-                        "lumo.request.setAuth('basic', 'u');"
-                        "lumo.variables.set('out', lumo.request.method + ' ' + lumo.request.url + ' ' + JSON.stringify(Object.keys(lumo.request.headers)))"),
+    EXPECT_EQ(eval(*rt,
+                   "lumo.request.method = 'post'; lumo.request.url = lumo.request.url + '?x';"
+                   "lumo.request.headers.add('X-A', 1); lumo.request.headers.add('X-A', 2); "
+                   "lumo.request.headers.remove('Accept');"
+                   "lumo.request.setAuth('basic', 'u');"
+                   "lumo.variables.set('out', lumo.request.method + ' ' + lumo.request.url + ' ' + "
+                   "JSON.stringify(Object.keys(lumo.request.headers)))"),
               "post {{host}}/a?x [\"add\",\"remove\"]");
     EXPECT_EQ(mod->Method, "post");
     EXPECT_EQ(mod->URL, "{{host}}/a?x");
@@ -134,19 +166,22 @@ TEST(Runtime, RequestObjectRecordsChanges) {
 
     auto next = std::make_shared<RequestModifier>();
     rt->RegisterRequest(next, "u2", "GET", "b");
-    EXPECT_EQ(eval(*rt, "lumo.variables.set('out', lumo.request.url + lumo.request.method + lumo.request.body)"), "u2GETb");
+    EXPECT_EQ(eval(*rt, "lumo.variables.set('out', lumo.request.url + lumo.request.method + lumo.request.body)"),
+              "u2GETb");
     EXPECT_FALSE(next->HasModifications());
 }
 
 TEST(Runtime, ResponseObjectIsReadOnly) {
     auto rt = runtime();
     ResponseData r{201, {{"Content-Type", "application/json"}}, R"({"id":7})", 12, 8};
-    ASSERT_EQ(rt->ExecutePostScript(
-                  "lumo.response.status = 500;"
-                  "lumo.variables.set('out', [lumo.response.status, lumo.response.code, lumo.response.responseTime, lumo.response.size,"
-                  " lumo.response.json().id, lumo.response.json() !== lumo.response.json(), lumo.response.getHeader('content-type'),"
-                  " '[' + lumo.response.getHeader('x-missing') + ']', lumo.response.getHeaders()['Content-Type'], lumo.response.text()].join(' '))",
-                  r),
+    ASSERT_EQ(rt->ExecutePostScript("lumo.response.status = 500;"
+                                    "lumo.variables.set('out', [lumo.response.status, lumo.response.code, "
+                                    "lumo.response.responseTime, lumo.response.size,"
+                                    " lumo.response.json().id, lumo.response.json() !== lumo.response.json(), "
+                                    "lumo.response.getHeader('content-type'),"
+                                    " '[' + lumo.response.getHeader('x-missing') + ']', "
+                                    "lumo.response.getHeaders()['Content-Type'], lumo.response.text()].join(' '))",
+                                    r),
               std::nullopt);
     EXPECT_EQ(rt->GetAllVariables()["out"], R"(201 201 12 8 7 true application/json [] application/json {"id":7})");
     r.Body = "not json";
@@ -161,7 +196,8 @@ TEST(Runtime, ReplacedLumoGlobalDoesNotBreakTheRuntime) {
     auto rt = runtime();
     ASSERT_EQ(rt->ExecutePreScript("var saved = lumo; lumo = undefined"), std::nullopt);
     rt->RegisterRequest(std::make_shared<RequestModifier>(), "u", "GET", "");
-    EXPECT_EQ(rt->ExecutePostScript("saved.variables.set('out', typeof saved.request + typeof saved.response)", {}), std::nullopt);
+    EXPECT_EQ(rt->ExecutePostScript("saved.variables.set('out', typeof saved.request + typeof saved.response)", {}),
+              std::nullopt);
     EXPECT_EQ(rt->GetAllVariables()["out"], "objectobject");
 }
 

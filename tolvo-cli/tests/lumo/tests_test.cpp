@@ -14,8 +14,9 @@ std::vector<TestResult> run(const std::string& script) {
 }
 
 TEST(LumoTest, RecordsPassesFailuresAndBadArguments) {
-    const auto results = run("lumo.test('ok', function () {}); lumo.test('bad', () => { throw new TypeError('nope'); });"
-                             "lumo.test('thrown text', () => { throw 'plain'; }); lumo.test('no fn'); lumo.test(42, 'x');");
+    const auto results =
+        run("lumo.test('ok', function () {}); lumo.test('bad', () => { throw new TypeError('nope'); });"
+            "lumo.test('thrown text', () => { throw 'plain'; }); lumo.test('no fn'); lumo.test(42, 'x');");
     ASSERT_EQ(results.size(), 5u);
     EXPECT_TRUE(results[0].Passed);
     EXPECT_FALSE(results[0].Error.has_value());

@@ -32,7 +32,8 @@ TEST(JsonText, KeepsRecordOrderAndSortsFreeFormMaps) {
     record["id"] = 3016223108072734720LL;
     nlohmann::json data = {{"zeta", 1}, {"Alpha", 2}, {"alpha", {{"b", 1}, {"a", 2}}}};
     record["data"] = ordered_json(data);
-    EXPECT_EQ(jsonText(record), R"({"type":"request","id":3016223108072734720,"data":{"Alpha":2,"alpha":{"a":2,"b":1},"zeta":1}})");
+    EXPECT_EQ(jsonText(record),
+              R"({"type":"request","id":3016223108072734720,"data":{"Alpha":2,"alpha":{"a":2,"b":1},"zeta":1}})");
 
     ordered_json unsorted = {{"b", 1}, {"a", {{"d", 1}, {"c", 2}}}};
     EXPECT_EQ(jsonText(unsorted, {.sortKeys = true}), R"({"a":{"c":2,"d":1},"b":1})");
@@ -40,10 +41,13 @@ TEST(JsonText, KeepsRecordOrderAndSortsFreeFormMaps) {
 }
 
 TEST(JsonText, IndentsDocumentsByTwoSpaces) {
-    ordered_json doc = {{"curl", "curl 'https://x'"}, {"list", ordered_json::array()}, {"obj", ordered_json::object()},
+    ordered_json doc = {{"curl", "curl 'https://x'"},
+                        {"list", ordered_json::array()},
+                        {"obj", ordered_json::object()},
                         {"n", {1, 2.5}}};
-    EXPECT_EQ(tolvo::cli::jsonDocument(doc),
-              "{\n  \"curl\": \"curl 'https://x'\",\n  \"list\": [],\n  \"obj\": {},\n  \"n\": [\n    1,\n    2.5\n  ]\n}\n");
+    EXPECT_EQ(
+        tolvo::cli::jsonDocument(doc),
+        "{\n  \"curl\": \"curl 'https://x'\",\n  \"list\": [],\n  \"obj\": {},\n  \"n\": [\n    1,\n    2.5\n  ]\n}\n");
     EXPECT_EQ(tolvo::cli::jsonLine(doc), R"({"curl":"curl 'https://x'","list":[],"obj":{},"n":[1,2.5]})"
                                          "\n");
 }
@@ -53,9 +57,17 @@ TEST(NumberText, JsonFormIsShortestAndPlainBetweenOneMillionthAnd1e21) {
         double in;
         const char* out;
     } cases[] = {
-        {2.0, "2"},       {0.1, "0.1"},         {-1.5, "-1.5"},         {1e20, "100000000000000000000"},
-        {1e21, "1e+21"},  {0.000001, "0.000001"}, {1e-7, "1e-7"},       {1.2345e-300, "1.2345e-300"},
-        {123456.789, "123456.789"}, {0.0, "0"}, {1.0 / 3, "0.3333333333333333"},
+        {2.0, "2"},
+        {0.1, "0.1"},
+        {-1.5, "-1.5"},
+        {1e20, "100000000000000000000"},
+        {1e21, "1e+21"},
+        {0.000001, "0.000001"},
+        {1e-7, "1e-7"},
+        {1.2345e-300, "1.2345e-300"},
+        {123456.789, "123456.789"},
+        {0.0, "0"},
+        {1.0 / 3, "0.3333333333333333"},
     };
     for (const auto& c : cases) EXPECT_EQ(tolvo::cli::jsonNumberText(c.in), c.out) << c.in;
     EXPECT_EQ(tolvo::cli::jsonNumberText(std::numeric_limits<double>::quiet_NaN()), "null");

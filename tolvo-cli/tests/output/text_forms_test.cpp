@@ -31,9 +31,8 @@ TEST(DurationText, UsesTheLargestUnitAndDropsTrailingZeros) {
         std::chrono::nanoseconds in;
         const char* out;
     } cases[] = {
-        {0ns, "0s"},       {800ns, "800ns"},     {1500ns, "1.5\xC2\xB5s"},   {15ms, "15ms"},
-        {12500us, "12.5ms"}, {1234ms, "1.234s"}, {63200ms, "1m3.2s"},        {2h + 5s, "2h0m5s"},
-        {60s, "1m0s"},     {-1500ms, "-1.5s"},
+        {0ns, "0s"},        {800ns, "800ns"},    {1500ns, "1.5\xC2\xB5s"}, {15ms, "15ms"}, {12500us, "12.5ms"},
+        {1234ms, "1.234s"}, {63200ms, "1m3.2s"}, {2h + 5s, "2h0m5s"},      {60s, "1m0s"},  {-1500ms, "-1.5s"},
     };
     for (const auto& c : cases) EXPECT_EQ(tolvo::cli::durationText(c.in), c.out) << c.in.count();
 }
@@ -44,7 +43,8 @@ TEST(DurationText, RoundsToAUnit) {
 }
 
 TEST(CliError, ExitCodeAndTextFollowTheCode) {
-    const auto e = tolvo::cli::CLIError::make("TOLVO-E020", "Unknown CI provider: \"x\"", "Supported providers: github, gitlab");
+    const auto e =
+        tolvo::cli::CLIError::make("TOLVO-E020", "Unknown CI provider: \"x\"", "Supported providers: github, gitlab");
     EXPECT_EQ(e.exitCode, 2);
     EXPECT_FALSE(e.isWarning());
     EXPECT_EQ(e.text(), "TOLVO-E020: Unknown CI provider: \"x\"");

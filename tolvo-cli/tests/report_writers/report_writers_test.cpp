@@ -71,11 +71,11 @@ TEST(TerminalWriter, ResultLinesWithTestsAndErrors) {
     auto unnamed = ok("", 200);
     w.WriteResult(unnamed);
     w.WriteResult(failed("Down"));
-    EXPECT_EQ(out.str(), " " + kFail + " \033[34mPUT   \033[0m Login \33[33m404\033[0m\033[90m12ms\033[0m\n" +
-                             "   " + kPass + " has body\n" + "   " + kFail + " is 200\n" +
-                             "     \033[31mError: nope\033[0m\n" + " " + kPass +
-                             " \033[32mGET   \033[0m https://h/x \033[32m200\033[0m\033[90m12ms\033[0m\n" + " " + kFail +
-                             " \33[33mPOST  \033[0m Down \33[31mERR\33[0m\033[90m0ms\033[0m\n" +
+    EXPECT_EQ(out.str(), " " + kFail + " \033[34mPUT   \033[0m Login \33[33m404\033[0m\033[90m12ms\033[0m\n" + "   " +
+                             kPass + " has body\n" + "   " + kFail + " is 200\n" + "     \033[31mError: nope\033[0m\n" +
+                             " " + kPass +
+                             " \033[32mGET   \033[0m https://h/x \033[32m200\033[0m\033[90m12ms\033[0m\n" + " " +
+                             kFail + " \33[33mPOST  \033[0m Down \33[31mERR\33[0m\033[90m0ms\033[0m\n" +
                              "   \033[31mrequest failed: connection refused\033[0m\n");
 }
 
@@ -92,7 +92,8 @@ TEST(TerminalWriter, SummaryPrintsTestsOnlyWhenAnyRan) {
                              " Duration:  1.23s\n");
     std::ostringstream withTests;
     TerminalWriter(withTests).WriteSummary(summaryOf(1, 0, 3, 1));
-    EXPECT_THAT(withTests.str(), testing::HasSubstr(" Tests:     \033[32m3 passed\033[0m, \033[31m1 failed\033[0m, 4 total\n"));
+    EXPECT_THAT(withTests.str(),
+                testing::HasSubstr(" Tests:     \033[32m3 passed\033[0m, \033[31m1 failed\033[0m, 4 total\n"));
 }
 
 TEST(ProgressWriter, LinesPadNamesWithDots) {
@@ -117,9 +118,10 @@ TEST(ProgressWriter, LinesPadNamesWithDots) {
     blank.URL = "";
     w.WriteRequestProgress(2, 2, blank);
     w.WriteRequestProgress(3, 3, failed("Down"));
-    EXPECT_EQ(out.str(), "[tolvo]   [1/2] GET    Missing ....................... 404 Not Found (12ms) \u2717\n"
-                         "[tolvo]   [2/2] GET     .............................. 799 Unknown (12ms) \u2717\n"
-                         "[tolvo]   [3/3] POST   Down .......................... ERR (0ms) \u2717\n");
+    EXPECT_EQ(out.str(),
+              "[tolvo]   [1/2] GET    Missing ....................... 404 Not Found (12ms) \u2717\n"
+              "[tolvo]   [2/2] GET     .............................. 799 Unknown (12ms) \u2717\n"
+              "[tolvo]   [3/3] POST   Down .......................... ERR (0ms) \u2717\n");
 }
 
 TEST(ProgressWriter, Summary) {
@@ -127,7 +129,10 @@ TEST(ProgressWriter, Summary) {
     for (int i = 0; i < 46; ++i) rule += "\u2500";
     std::ostringstream out;
     ProgressWriter(out).WriteSummary(summaryOf(3, 1, 2, 0));
-    EXPECT_EQ(out.str(), "[tolvo] " + rule + "\n[tolvo] Summary: 3 passed, 1 failed (1.23s)\n[tolvo]   Tests: 2 passed, 0 failed\n[tolvo] " + rule + "\n");
+    EXPECT_EQ(out.str(),
+              "[tolvo] " + rule +
+                  "\n[tolvo] Summary: 3 passed, 1 failed (1.23s)\n[tolvo]   Tests: 2 passed, 0 failed\n[tolvo] " +
+                  rule + "\n");
 }
 
 TEST(JsonWriters, RunEventsAndTheDocument) {
@@ -140,20 +145,22 @@ TEST(JsonWriters, RunEventsAndTheDocument) {
     EXPECT_EQ(nd.Write(r), std::nullopt);
     EXPECT_EQ(nd.Write(failed("Down")), std::nullopt);
     EXPECT_EQ(nd.Write(summaryOf(1, 1, 0, 1)), std::nullopt);
-    EXPECT_EQ(lines.str(),
-              R"({"type":"result","index":0,"id":"auth/login","name":"\u003ca\u0026b\u003e","method":"GET","url":"https://h/x","statusCode":200,"responseTime":12,"responseSize":3,"error":null,"tests":[{"name":"t","passed":false,"error":"bad","duration":0.5}],"variables":{"a":"","z":"1"},"scriptError":"pre-script error: x","timestamp":"2025-03-01T09:05:07Z"})"
-              "\n"
-              R"({"type":"result","index":1,"id":"","name":"Down","method":"post","url":"http://127.0.0.1:1/x","statusCode":null,"responseTime":0,"responseSize":0,"error":"request failed: connection refused","tests":[],"timestamp":"2025-03-01T09:05:07Z"})"
-              "\n"
-              R"({"type":"summary","success":1,"failure":1,"total":2,"duration":1.23456,"tests":{"passed":0,"failed":1,"total":1},"timestamp":"2025-03-01T09:05:08Z"})"
-              "\n");
+    EXPECT_EQ(
+        lines.str(),
+        R"({"type":"result","index":0,"id":"auth/login","name":"\u003ca\u0026b\u003e","method":"GET","url":"https://h/x","statusCode":200,"responseTime":12,"responseSize":3,"error":null,"tests":[{"name":"t","passed":false,"error":"bad","duration":0.5}],"variables":{"a":"","z":"1"},"scriptError":"pre-script error: x","timestamp":"2025-03-01T09:05:07Z"})"
+        "\n"
+        R"({"type":"result","index":1,"id":"","name":"Down","method":"post","url":"http://127.0.0.1:1/x","statusCode":null,"responseTime":0,"responseSize":0,"error":"request failed: connection refused","tests":[],"timestamp":"2025-03-01T09:05:07Z"})"
+        "\n"
+        R"({"type":"summary","success":1,"failure":1,"total":2,"duration":1.23456,"tests":{"passed":0,"failed":1,"total":1},"timestamp":"2025-03-01T09:05:08Z"})"
+        "\n");
 
     std::ostringstream doc;
     EXPECT_EQ(JSONWriter().WriteResults(doc, {}, summaryOf(0, 0)), std::nullopt);
-    EXPECT_EQ(doc.str(), "{\n  \"results\": [],\n  \"summary\": {\n    \"type\": \"summary\",\n    \"success\": 0,\n"
-                         "    \"failure\": 0,\n    \"total\": 0,\n    \"duration\": 1.23456,\n    \"tests\": {\n"
-                         "      \"passed\": 0,\n      \"failed\": 0,\n      \"total\": 0\n    },\n"
-                         "    \"timestamp\": \"2025-03-01T09:05:08Z\"\n  }\n}\n");
+    EXPECT_EQ(doc.str(),
+              "{\n  \"results\": [],\n  \"summary\": {\n    \"type\": \"summary\",\n    \"success\": 0,\n"
+              "    \"failure\": 0,\n    \"total\": 0,\n    \"duration\": 1.23456,\n    \"tests\": {\n"
+              "      \"passed\": 0,\n      \"failed\": 0,\n      \"total\": 0\n    },\n"
+              "    \"timestamp\": \"2025-03-01T09:05:08Z\"\n  }\n}\n");
     auto cut = ok("big", 200);
     cut.BodyTruncated = true;
     std::ostringstream cutLine;
@@ -171,7 +178,8 @@ TEST(JsonWriters, ReportTheStreamsFailure) {
 
 TEST(JUnitWriter, CasesFailuresAndErrors) {
     auto login = ok("Login", 200);
-    login.Tests = {TestResult{"status", true, std::nullopt, 0.0123}, TestResult{"has \"token\"\n", false, std::nullopt, 0.0004}};
+    login.Tests = {TestResult{"status", true, std::nullopt, 0.0123},
+                   TestResult{"has \"token\"\n", false, std::nullopt, 0.0004}};
     auto missing = ok("Missing", 404);
     missing.ID = "/login";
     auto brokenWithPassingTests = ok("Broken", 500);
@@ -179,7 +187,8 @@ TEST(JUnitWriter, CasesFailuresAndErrors) {
     brokenWithPassingTests.Tests = {TestResult{"ran", true, std::nullopt, 0.001}};
     auto down = failed("Down & out");
     std::ostringstream out;
-    EXPECT_EQ(JUnitWriter().WriteResults(out, {login, missing, brokenWithPassingTests, down}, summaryOf(2, 3)), std::nullopt);
+    EXPECT_EQ(JUnitWriter().WriteResults(out, {login, missing, brokenWithPassingTests, down}, summaryOf(2, 3)),
+              std::nullopt);
     EXPECT_EQ(out.str(),
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
               "<testsuites>\n"
@@ -203,9 +212,10 @@ TEST(JUnitWriter, CasesFailuresAndErrors) {
 
     std::ostringstream empty;
     JUnitWriter().WriteResults(empty, {}, summaryOf(0, 0));
-    EXPECT_EQ(empty.str(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites>\n"
-                           "  <testsuite name=\"tolvo-cli\" tests=\"0\" failures=\"0\" errors=\"0\" time=\"1.235\"></testsuite>\n"
-                           "</testsuites>");
+    EXPECT_EQ(empty.str(),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites>\n"
+              "  <testsuite name=\"tolvo-cli\" tests=\"0\" failures=\"0\" errors=\"0\" time=\"1.235\"></testsuite>\n"
+              "</testsuites>");
 }
 
 }  // namespace

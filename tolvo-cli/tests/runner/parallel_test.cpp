@@ -29,7 +29,8 @@ protected:
         r.Payload.parallelLimit = limit;
         r.Payload.requests = std::move(requests);
         r.Payload.delay = 5;
-        r.Payload.collectionScripts = config::ScriptPair{"lumo.variables.set('collection', 1)", "lumo.variables.set('collection', 1)"};
+        r.Payload.collectionScripts =
+            config::ScriptPair{"lumo.variables.set('collection', 1)", "lumo.variables.set('collection', 1)"};
         r.Bail = bail;
         runner::RunContext ctx;
         return r.Run(ctx, [this](const RequestResult& res) {

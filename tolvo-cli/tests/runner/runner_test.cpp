@@ -155,7 +155,8 @@ TEST_F(RunnerTest, DelaysComeBetweenRequestsAndCancellationEndsTheRun) {
     FakeContext ctx;
     auto out = run(payload, false, &ctx);
     EXPECT_EQ(out.results.size(), 3u);
-    EXPECT_EQ(ctx.waits, (std::vector<std::chrono::nanoseconds>{std::chrono::milliseconds(1500), std::chrono::milliseconds(1500)}));
+    EXPECT_EQ(ctx.waits, (std::vector<std::chrono::nanoseconds>{std::chrono::milliseconds(1500),
+                                                                std::chrono::milliseconds(1500)}));
 
     FakeContext cancelling;
     cancelling.cancelOnWait = 2;
@@ -184,7 +185,14 @@ TEST_F(RunnerTest, ScriptChainsStopAtTheirFirstFailure) {
         std::vector<std::string> errorStarts;
     } cases[] = {
         {"throw new Error('c')", "mark('fp')", "mark('rp')", "", "", "", {}, {"pre-script error: Error: c"}},
-        {"mark('cp')", "", "throw new Error('r')", "mark('post')", "", "", {"cp", "post"}, {"pre-script error: Error: r"}},
+        {"mark('cp')",
+         "",
+         "throw new Error('r')",
+         "mark('post')",
+         "",
+         "",
+         {"cp", "post"},
+         {"pre-script error: Error: r"}},
         {"", "", "", "throw new Error('p')", "mark('fpost')", "mark('cpost')", {}, {"post-script error: Error: p"}},
         {"", "", "", "mark('rpost')", "", "mark('cpost')", {"rpost", "cpost"}, {}},
         {"", "", "throw 'one'", "throw 'two'", "", "", {}, {"pre-script error: one", "post-script error: two"}},
@@ -262,8 +270,9 @@ TEST_F(RunnerTest, VariablesAndCookiesCarryThroughASequentialRun) {
     auto first = req("/cookie/set?sid=1");
     first.postscript = "lumo.variables.set('token', 't-' + lumo.response.status); var shared = 41;";
     auto second = req("/cookie/echo");
-    second.postscript = "lumo.test('sees cookie and global', () => { lumo.expect(lumo.response.body).toBe('sid=1');"
-                        " lumo.expect(shared + 1).toBe(42); })";
+    second.postscript =
+        "lumo.test('sees cookie and global', () => { lumo.expect(lumo.response.body).toBe('sid=1');"
+        " lumo.expect(shared + 1).toBe(42); })";
     auto plain = req("/a");
     auto out = run(payloadOf({first, second}));
     ASSERT_EQ(out.results.size(), 2u);

@@ -7,8 +7,8 @@ namespace {
 using namespace tolvo::cli::templating;
 
 TEST(Resolve, ReplacesKnownNamesAndKeepsTheRestAsWritten) {
-    const Variables vars{{"host", "h"}, {"empty", ""}, {"other", "{{host}}"}, {"{a", "brace"}, {"", "blank"},
-                         {"two words", "tw"}};
+    const Variables vars{{"host", "h"},   {"empty", ""}, {"other", "{{host}}"},
+                         {"{a", "brace"}, {"", "blank"}, {"two words", "tw"}};
     struct Case {
         const char* in;
         const char* out;

@@ -11,18 +11,25 @@ namespace {
 
 const EVP_MD* md(DigestKind kind) {
     switch (kind) {
-    case DigestKind::md5: return EVP_md5();
-    case DigestKind::sha1: return EVP_sha1();
-    case DigestKind::sha256: return EVP_sha256();
-    case DigestKind::sha384: return EVP_sha384();
-    case DigestKind::sha512: return EVP_sha512();
+        case DigestKind::md5:
+            return EVP_md5();
+        case DigestKind::sha1:
+            return EVP_sha1();
+        case DigestKind::sha256:
+            return EVP_sha256();
+        case DigestKind::sha384:
+            return EVP_sha384();
+        case DigestKind::sha512:
+            return EVP_sha512();
     }
     return EVP_sha256();
 }
 
 }  // namespace
 
-Bytes toBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
+Bytes toBytes(std::string_view text) {
+    return Bytes(text.begin(), text.end());
+}
 
 Bytes digest(DigestKind kind, std::string_view data) {
     Bytes out(EVP_MAX_MD_SIZE);
@@ -59,8 +66,10 @@ std::string toHex(const Bytes& bytes) {
 std::string base64Url(const Bytes& bytes) {
     std::string text = base64Encode(bytes);
     for (auto& c : text) {
-        if (c == '+') c = '-';
-        else if (c == '/') c = '_';
+        if (c == '+')
+            c = '-';
+        else if (c == '/')
+            c = '_';
     }
     while (!text.empty() && text.back() == '=') text.pop_back();
     return text;
@@ -68,10 +77,13 @@ std::string base64Url(const Bytes& bytes) {
 
 Bytes randomBytes(std::size_t count) {
     Bytes out(count);
-    if (count && RAND_bytes(out.data(), static_cast<int>(count)) != 1) throw std::runtime_error("no secure random bytes");
+    if (count && RAND_bytes(out.data(), static_cast<int>(count)) != 1)
+        throw std::runtime_error("no secure random bytes");
     return out;
 }
 
-std::string randomHex(std::size_t byteCount) { return toHex(randomBytes(byteCount)); }
+std::string randomHex(std::size_t byteCount) {
+    return toHex(randomBytes(byteCount));
+}
 
 }  // namespace tolvo::auth_crypto

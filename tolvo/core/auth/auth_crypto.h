@@ -15,7 +15,7 @@ Bytes hmac(DigestKind kind, std::string_view key, std::string_view data);
 inline Bytes hmac(DigestKind kind, const Bytes& key, std::string_view data) {
     return hmac(kind, std::string_view(reinterpret_cast<const char*>(key.data()), key.size()), data);
 }
-std::string toHex(const Bytes& bytes);  // lower case
+std::string toHex(const Bytes& bytes);      // lower case
 std::string base64Url(const Bytes& bytes);  // no padding
 // From the secure random source.
 Bytes randomBytes(std::size_t count);

@@ -8,7 +8,9 @@
 namespace tolvo {
 namespace {
 
-bool isEffective(const Auth& auth) { return auth.type != AuthType::inheritFromParent && auth.type != AuthType::none; }
+bool isEffective(const Auth& auth) {
+    return auth.type != AuthType::inheritFromParent && auth.type != AuthType::none;
+}
 
 std::optional<Auth> authFromJsonText(const std::string& text, const char* key) {
     if (text.empty()) return std::nullopt;
@@ -106,8 +108,10 @@ std::vector<AuthInheritanceInfo> AuthResolver::getAuthInheritanceChain(std::int6
         std::set<std::int64_t> visited;
         for (const auto* item = start->second; item && visited.insert(item->id).second; item = parentOf(*item, index)) {
             std::optional<Auth> auth;
-            if (item->type == NodeType::request) auth = item->requestData ? std::optional(item->requestData->auth) : std::nullopt;
-            else auth = item->authData;
+            if (item->type == NodeType::request)
+                auth = item->requestData ? std::optional(item->requestData->auth) : std::nullopt;
+            else
+                auth = item->authData;
             if (!auth) continue;
             chain.push_back({*auth, label(*item), isEffective(*auth)});
             if (chain.back().isEffective) break;

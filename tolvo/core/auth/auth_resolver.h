@@ -58,8 +58,8 @@ public:
     Auth resolveAuthForRequest(const RequestData& request, std::int64_t nodeId) const;
     ResolvedAuthSource resolveAuthSource(std::int64_t nodeId) const;
     std::vector<AuthInheritanceInfo> getAuthInheritanceChain(std::int64_t nodeId) const;
-    static std::map<std::int64_t, Auth> resolveAuthForMultipleRequestsFromTree(const std::vector<std::int64_t>& requestIds,
-                                                                              const std::vector<CollectionItemModel>& tree);
+    static std::map<std::int64_t, Auth> resolveAuthForMultipleRequestsFromTree(
+        const std::vector<std::int64_t>& requestIds, const std::vector<CollectionItemModel>& tree);
     static std::optional<Auth> readNodeAuth(const AuthTreeNode& node);
 
 private:

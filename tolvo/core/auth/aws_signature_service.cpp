@@ -54,8 +54,8 @@ std::string canonicalQuery(const SigningUrl& url) {
 }
 
 std::string hostHeader(const SigningUrl& url) {
-    const bool standard = url.port == 0 || (url.scheme == "https" && url.port == 443) ||
-                          (url.scheme == "http" && url.port == 80);
+    const bool standard =
+        url.port == 0 || (url.scheme == "https" && url.port == 443) || (url.scheme == "http" && url.port == 80);
     return standard ? url.host : url.host + ":" + std::to_string(url.port);
 }
 
@@ -74,7 +74,8 @@ SignedHeaders AWSSignatureService::signRequest(const std::string& accessKey, con
     using auth_crypto::DigestKind;
     const std::string date = amzDate(signingSeconds(moment));
     const std::string dateStamp = date.substr(0, 8);
-    const std::string payloadHash = auth_crypto::toHex(auth_crypto::digest(DigestKind::sha256, request.body.value_or("")));
+    const std::string payloadHash =
+        auth_crypto::toHex(auth_crypto::digest(DigestKind::sha256, request.body.value_or("")));
 
     std::map<std::string, std::string> signedHeaders;
     static const std::vector<std::string> own{"authorization", "host", "x-amz-date", "x-amz-content-sha256",
@@ -93,8 +94,8 @@ SignedHeaders AWSSignatureService::signRequest(const std::string& accessKey, con
         names += (names.empty() ? "" : ";") + name;
         canonicalHeaders += name + ":" + value + "\n";
     }
-    const std::string canonicalRequest = request.method + "\n" + canonicalUri(*url) + "\n" + canonicalQuery(*url) + "\n" +
-                                         canonicalHeaders + "\n" + names + "\n" + payloadHash;
+    const std::string canonicalRequest = request.method + "\n" + canonicalUri(*url) + "\n" + canonicalQuery(*url) +
+                                         "\n" + canonicalHeaders + "\n" + names + "\n" + payloadHash;
     const std::string scope = dateStamp + "/" + region + "/" + service + "/aws4_request";
     const std::string toSign = "AWS4-HMAC-SHA256\n" + date + "\n" + scope + "\n" +
                                auth_crypto::toHex(auth_crypto::digest(DigestKind::sha256, canonicalRequest));

@@ -15,7 +15,9 @@ std::string lower(std::string text) {
     return text;
 }
 
-bool isWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+bool isWordChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
 
 std::string trim(const std::string& text) {
     const auto first = text.find_first_not_of(" \t");
@@ -130,7 +132,8 @@ DigestResponseData DigestAuthService::computeResponseWithCnonce(const DigestChal
     const std::string ha2 = qop == "auth-int" ? H(method + ":" + uri + ":" + H("")) : H(method + ":" + uri);
     const std::string response = qop ? H(ha1 + ":" + c.nonce + ":00000001:" + cnonce + ":" + *qop + ":" + ha2)
                                      : H(ha1 + ":" + c.nonce + ":" + ha2);
-    DigestResponseData d{username, c.realm, c.nonce, uri, response, algorithm, std::nullopt, std::nullopt, qop, c.opaque};
+    DigestResponseData d{username,  c.realm,      c.nonce,      uri, response,
+                         algorithm, std::nullopt, std::nullopt, qop, c.opaque};
     if (qop) {
         d.cnonce = cnonce;
         d.nc = "00000001";
@@ -141,7 +144,8 @@ DigestResponseData DigestAuthService::computeResponseWithCnonce(const DigestChal
 std::string DigestAuthService::toHeaderValue(const DigestResponseData& d) {
     std::string out = "Digest username=\"" + d.username + "\", realm=\"" + d.realm + "\", nonce=\"" + d.nonce +
                       "\", uri=\"" + d.uri + "\", response=\"" + d.response + "\", algorithm=" + d.algorithm;
-    if (d.qop) out += ", qop=" + *d.qop + ", nc=" + d.nc.value_or("00000001") + ", cnonce=\"" + d.cnonce.value_or("") + "\"";
+    if (d.qop)
+        out += ", qop=" + *d.qop + ", nc=" + d.nc.value_or("00000001") + ", cnonce=\"" + d.cnonce.value_or("") + "\"";
     if (d.opaque) out += ", opaque=\"" + *d.opaque + "\"";
     return out;
 }

@@ -20,7 +20,9 @@ std::string contentTypeOf(const SigningRequest& request) {
 }
 
 // Malformed UTF-8 becomes replacement characters, as a lenient decoder gives it.
-std::string lenientUtf8(const std::string& bytes) { return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).toStdString(); }
+std::string lenientUtf8(const std::string& bytes) {
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).toStdString();
+}
 
 }  // namespace
 

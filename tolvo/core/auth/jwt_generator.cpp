@@ -12,9 +12,12 @@ using OrderedJson = nlohmann::ordered_json;
 
 auth_crypto::DigestKind digestFor(const std::string& algorithm) {
     switch (jwtAlgorithmFromString(algorithm)) {
-    case JwtAlgorithm::hs384: return auth_crypto::DigestKind::sha384;
-    case JwtAlgorithm::hs512: return auth_crypto::DigestKind::sha512;
-    case JwtAlgorithm::hs256: break;
+        case JwtAlgorithm::hs384:
+            return auth_crypto::DigestKind::sha384;
+        case JwtAlgorithm::hs512:
+            return auth_crypto::DigestKind::sha512;
+        case JwtAlgorithm::hs256:
+            break;
     }
     return auth_crypto::DigestKind::sha256;
 }
@@ -30,8 +33,10 @@ Result<Bytes> JwtGenerator::prepareSecret(const std::string& secret, bool secret
     if (!secretIsBase64) return Bytes(secret.begin(), secret.end());
     std::string text = secret;
     for (auto& c : text) {
-        if (c == '-') c = '+';
-        else if (c == '_') c = '/';
+        if (c == '-')
+            c = '+';
+        else if (c == '_')
+            c = '/';
     }
     while (text.size() % 4 != 0) text += '=';
     auto decoded = base64Decode(text);
@@ -55,7 +60,8 @@ JwtGenerationResult JwtGenerator::generateToken(const std::string& algorithm, bo
         if (!key) return failure("Invalid secret: " + key.error().message);
         const OrderedJson header{{"alg", algorithm}, {"typ", "JWT"}};
         const std::string signingInput = encodeJson(header) + "." + encodeJson(body);
-        const std::string signature = auth_crypto::base64Url(auth_crypto::hmac(digestFor(algorithm), *key, signingInput));
+        const std::string signature =
+            auth_crypto::base64Url(auth_crypto::hmac(digestFor(algorithm), *key, signingInput));
         return JwtGenerationResult{true, signingInput + "." + signature, std::nullopt};
     } catch (const std::exception& e) {
         return failure(std::string("Token generation failed: ") + e.what());
@@ -72,16 +78,18 @@ JwtValidationResult JwtGenerator::validateConfiguration(const std::string& algor
     } else {
         const auto& info = jwtAlgorithmInfo(jwtAlgorithmFromString(algorithm));
         if (static_cast<int>(key->size()) < info.recommendedMinSecretBytes)
-            result.warnings.push_back("Secret is shorter than recommended (" + std::to_string(key->size()) + " bytes). " +
-                                      std::string(info.label) + " recommends at least " +
+            result.warnings.push_back("Secret is shorter than recommended (" + std::to_string(key->size()) +
+                                      " bytes). " + std::string(info.label) + " recommends at least " +
                                       std::to_string(info.recommendedMinSecretBytes) + " bytes.");
     }
     if (payload.empty()) {
         result.errors.push_back("Payload is required");
     } else {
         const auto parsed = OrderedJson::parse(payload, nullptr, false);
-        if (parsed.is_discarded()) result.errors.push_back("Invalid JSON payload");
-        else if (!parsed.is_object()) result.errors.push_back("Payload must be a JSON object");
+        if (parsed.is_discarded())
+            result.errors.push_back("Invalid JSON payload");
+        else if (!parsed.is_object())
+            result.errors.push_back("Payload must be a JSON object");
     }
     result.isValid = result.errors.empty();
     return result;

@@ -23,7 +23,9 @@ std::uint32_t readLE(const Bytes& in, std::size_t offset, int width) {
     return v;
 }
 
-Bytes signature() { return Bytes{'N', 'T', 'L', 'M', 'S', 'S', 'P', 0}; }
+Bytes signature() {
+    return Bytes{'N', 'T', 'L', 'M', 'S', 'S', 'P', 0};
+}
 
 void securityBuffer(Bytes& out, std::size_t length, std::size_t offset) {
     putLE(out, length, 2);
@@ -37,7 +39,9 @@ Bytes concat(const Bytes& a, const Bytes& b) {
     return out;
 }
 
-std::string view(const Bytes& b) { return std::string(b.begin(), b.end()); }
+std::string view(const Bytes& b) {
+    return std::string(b.begin(), b.end());
+}
 
 std::uint64_t ntTimestampNow() {
     const auto seconds =
@@ -46,7 +50,8 @@ std::uint64_t ntTimestampNow() {
 }
 
 bool endsWithFourZeros(const Bytes& b) {
-    return b.size() >= 4 && b[b.size() - 1] == 0 && b[b.size() - 2] == 0 && b[b.size() - 3] == 0 && b[b.size() - 4] == 0;
+    return b.size() >= 4 && b[b.size() - 1] == 0 && b[b.size() - 2] == 0 && b[b.size() - 3] == 0 &&
+           b[b.size() - 4] == 0;
 }
 
 }  // namespace
@@ -94,7 +99,8 @@ std::optional<NTLMChallenge> NTLMAuthService::parseChallenge(const std::string& 
     }
 }
 
-Bytes NTLMAuthService::responseKey(const std::string& domain, const std::string& password, const std::string& username) {
+Bytes NTLMAuthService::responseKey(const std::string& domain, const std::string& password,
+                                   const std::string& username) {
     const Bytes ntHash = md4(utf16LE(password));
     const std::string user = QString::fromStdString(username).toUpper().toStdString();
     return auth_crypto::hmac(auth_crypto::DigestKind::md5, ntHash, view(utf16LE(user + domain)));
@@ -110,7 +116,8 @@ Bytes NTLMAuthService::authenticateMessageBytes(const NTLMChallenge& challenge, 
     putLE(blob, 0, 4);
     blob.insert(blob.end(), challenge.targetInfo.begin(), challenge.targetInfo.end());
     if (!endsWithFourZeros(challenge.targetInfo)) putLE(blob, 0, 4);
-    const Bytes ntProof = auth_crypto::hmac(auth_crypto::DigestKind::md5, key, view(concat(challenge.serverChallenge, blob)));
+    const Bytes ntProof =
+        auth_crypto::hmac(auth_crypto::DigestKind::md5, key, view(concat(challenge.serverChallenge, blob)));
     const Bytes ntResponse = concat(ntProof, blob);
     const Bytes lmResponse = concat(
         auth_crypto::hmac(auth_crypto::DigestKind::md5, key, view(concat(challenge.serverChallenge, clientChallenge))),
@@ -132,7 +139,8 @@ Bytes NTLMAuthService::authenticateMessageBytes(const NTLMChallenge& challenge, 
     securityBuffer(m, 0, offset);  // workstation
     securityBuffer(m, 0, 0);       // session key
     putLE(m, kAuthenticateFlags, 4);
-    for (const Bytes* part : {&lmResponse, &ntResponse, &domainBytes, &userBytes}) m.insert(m.end(), part->begin(), part->end());
+    for (const Bytes* part : {&lmResponse, &ntResponse, &domainBytes, &userBytes})
+        m.insert(m.end(), part->begin(), part->end());
     return m;
 }
 

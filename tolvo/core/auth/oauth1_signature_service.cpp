@@ -19,13 +19,16 @@ bool nonStandardPort(const SigningUrl& url) {
 
 bool isFormBody(const SigningRequest& request) {
     for (const auto& [name, value] : request.headers)
-        if (lower(name) == "content-type") return lower(value).find("application/x-www-form-urlencoded") != std::string::npos;
+        if (lower(name) == "content-type")
+            return lower(value).find("application/x-www-form-urlencoded") != std::string::npos;
     return false;
 }
 
 }  // namespace
 
-std::string OAuth1SignatureService::percentEncode(const std::string& text) { return percentEncodeUnreserved(text); }
+std::string OAuth1SignatureService::percentEncode(const std::string& text) {
+    return percentEncodeUnreserved(text);
+}
 
 std::string OAuth1SignatureService::normalizedParameters(
     const std::vector<std::pair<std::string, std::string>>& parameters) {
@@ -74,7 +77,8 @@ SignedHeaders OAuth1SignatureService::signRequest(const std::string& consumerKey
         baseUri += url->path.empty() ? "/" : url->path;
         const std::string base =
             request.method + "&" + percentEncode(baseUri) + "&" + percentEncode(normalizedParameters(parameters));
-        const auto kind = signatureMethod == "HMAC-SHA256" ? auth_crypto::DigestKind::sha256 : auth_crypto::DigestKind::sha1;
+        const auto kind =
+            signatureMethod == "HMAC-SHA256" ? auth_crypto::DigestKind::sha256 : auth_crypto::DigestKind::sha1;
         signature = base64Encode(auth_crypto::hmac(kind, key, base));
     }
     protocol.emplace_back("oauth_signature", signature);

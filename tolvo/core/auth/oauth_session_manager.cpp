@@ -15,7 +15,9 @@ bool DesktopUrlOpener::canOpen(const QUrl& url) {
     return url.isValid() && (url.scheme() == QStringLiteral("https") || url.scheme() == QStringLiteral("http"));
 }
 
-bool DesktopUrlOpener::open(const QUrl& url) { return QDesktopServices::openUrl(url); }
+bool DesktopUrlOpener::open(const QUrl& url) {
+    return QDesktopServices::openUrl(url);
+}
 
 std::string OAuthSessionManager::generateState() {
     unsigned char bytes[32];
@@ -48,6 +50,8 @@ std::optional<OAuthCallbackResult> OAuthSessionManager::startOAuthFlow(const std
     }
 }
 
-void OAuthSessionManager::cancelFlow() { AuthLogger::shared().logOAuthFlowCancelled(); }
+void OAuthSessionManager::cancelFlow() {
+    AuthLogger::shared().logOAuthFlowCancelled();
+}
 
 }  // namespace tolvo

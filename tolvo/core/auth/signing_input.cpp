@@ -54,7 +54,8 @@ std::optional<SigningUrl> parseSigningUrl(const std::string& url) {
 
 std::int64_t signingSeconds(const SigningMoment& moment) {
     if (moment.epochSeconds) return *moment.epochSeconds;
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 }  // namespace tolvo

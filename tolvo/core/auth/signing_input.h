@@ -32,8 +32,8 @@ struct SigningUrl {
     std::string host;    // lower case
     int port = 0;        // explicit port, or the scheme's default (0 when neither)
     bool explicitPort = false;
-    std::string path;    // as held in the URL (percent-encoded)
-    std::string query;   // raw, without "?"
+    std::string path;   // as held in the URL (percent-encoded)
+    std::string query;  // raw, without "?"
 };
 std::optional<SigningUrl> parseSigningUrl(const std::string& url);
 std::int64_t signingSeconds(const SigningMoment& moment);

@@ -31,8 +31,8 @@ public:
         cleanup_ = timers.startRepeating(std::chrono::seconds(300), [this] { removeExpired(); });
     }
 
-    static std::unique_ptr<EnvironmentCacheManager> createForEnvironments(const Clock& clock = Clock::system(),
-                                                                          TimerFactory& timers = TimerFactory::system()) {
+    static std::unique_ptr<EnvironmentCacheManager> createForEnvironments(
+        const Clock& clock = Clock::system(), TimerFactory& timers = TimerFactory::system()) {
         return std::make_unique<EnvironmentCacheManager>(Options{50, std::chrono::seconds(1800)}, clock, timers);
     }
 

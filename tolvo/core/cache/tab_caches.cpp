@@ -173,7 +173,9 @@ void TabLifecycleManager::markActive(std::int64_t tabId) {
     order_.insert(order_.begin(), tabId);
 }
 
-void TabLifecycleManager::markClosed(std::int64_t tabId) { std::erase(order_, tabId); }
+void TabLifecycleManager::markClosed(std::int64_t tabId) {
+    std::erase(order_, tabId);
+}
 
 bool TabLifecycleManager::shouldKeepAlive(std::int64_t tabId) const {
     auto it = std::find(order_.begin(), order_.end(), tabId);

@@ -22,7 +22,9 @@ void SmartTreeCache::index(const CollectionItemModel& item) {
     for (const auto& child : item.collectionItemList) index(child);
 }
 
-bool SmartTreeCache::isValid() const { return storedAt_ && clock_.now() - *storedAt_ <= kSnapshotLifetime; }
+bool SmartTreeCache::isValid() const {
+    return storedAt_ && clock_.now() - *storedAt_ <= kSnapshotLifetime;
+}
 
 void SmartTreeCache::drop() {
     tree_.clear();
@@ -175,9 +177,13 @@ void TreeCacheManager::invalidateCache(const std::string& reason) {
     }
 }
 
-void TreeCacheManager::scheduleWarmUp() { warmUp_->start(std::chrono::milliseconds(50)); }
+void TreeCacheManager::scheduleWarmUp() {
+    warmUp_->start(std::chrono::milliseconds(50));
+}
 
-void TreeCacheManager::scheduleRefresh() { refresh_->start(std::chrono::milliseconds(500)); }
+void TreeCacheManager::scheduleRefresh() {
+    refresh_->start(std::chrono::milliseconds(500));
+}
 
 Future<void> TreeCacheManager::warmCache() {
     if (stopped_ || warming_ || !currentWorkspace_) return makeReadyFuture();

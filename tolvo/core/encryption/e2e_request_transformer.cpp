@@ -11,13 +11,16 @@ namespace {
 
 using ojson = nlohmann::ordered_json;
 
-constexpr std::array<const char*, 8> kTextFields = {"body_content", "body_data",        "bodyContent", "bodyData",
-                                                   "auth_config",  "auth_config_data", "authConfig",  "authConfigData"};
-constexpr std::array<const char*, 10> kListFields = {"headers",         "headers_data", "query_params", "queryParams",
-                                                    "parameters",      "parameters_data", "variables", "variables_data",
-                                                    "variablesData",   "cookies"};
+constexpr std::array<const char*, 8> kTextFields = {"body_content", "body_data",     "bodyContent",
+                                                    "bodyData",     "auth_config",   "auth_config_data",
+                                                    "authConfig",   "authConfigData"};
+constexpr std::array<const char*, 10> kListFields = {
+    "headers",         "headers_data", "query_params",   "queryParams",   "parameters",
+    "parameters_data", "variables",    "variables_data", "variablesData", "cookies"};
 
-bool isNonEmptyText(const ojson& v) { return v.is_string() && !v.get_ref<const std::string&>().empty(); }
+bool isNonEmptyText(const ojson& v) {
+    return v.is_string() && !v.get_ref<const std::string&>().empty();
+}
 
 bool listHasValues(const ojson& items) {
     if (!items.is_array()) return false;
@@ -72,7 +75,8 @@ Result<std::string> E2EFieldCryptoImpl::encrypt(const std::string& value, std::i
     }
 }
 
-E2ERequestTransformer::E2ERequestTransformer(E2EFieldCrypto& crypto, std::function<bool(std::int64_t)> encryptionRequired)
+E2ERequestTransformer::E2ERequestTransformer(E2EFieldCrypto& crypto,
+                                             std::function<bool(std::int64_t)> encryptionRequired)
     : crypto_(crypto), encryptionRequired_(std::move(encryptionRequired)) {}
 
 EncryptedBatch E2ERequestTransformer::encryptBatchPush(const std::vector<ojson>& changes, std::int64_t workspaceId) {

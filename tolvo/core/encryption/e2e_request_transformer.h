@@ -52,8 +52,9 @@ public:
     // `encryptionRequired` tells whether a workspace uses end-to-end
     // encryption; for such a workspace a missing key rejects the change
     // instead of sending its secrets in the clear.
-    explicit E2ERequestTransformer(E2EFieldCrypto& crypto,
-                                   std::function<bool(std::int64_t)> encryptionRequired = [](std::int64_t) { return true; });
+    explicit E2ERequestTransformer(
+        E2EFieldCrypto& crypto,
+        std::function<bool(std::int64_t)> encryptionRequired = [](std::int64_t) { return true; });
 
     EncryptedBatch encryptBatchPush(const std::vector<nlohmann::ordered_json>& changes, std::int64_t workspaceId);
     Result<void> encryptEntity(nlohmann::ordered_json& data, std::int64_t workspaceId);

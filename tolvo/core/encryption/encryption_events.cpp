@@ -9,7 +9,9 @@ namespace tolvo {
 
 namespace {
 
-std::string ws(std::int64_t id) { return std::to_string(id); }
+std::string ws(std::int64_t id) {
+    return std::to_string(id);
+}
 
 struct Describe {
     std::string operator()(const EncryptionKeyMissing& e) const {
@@ -19,17 +21,19 @@ struct Describe {
         return "EncryptionKeyFetchStarted(workspace: " + ws(e.workspaceId) + ")";
     }
     std::string operator()(const EncryptionKeyFetchSucceeded& e) const {
-        return "EncryptionKeyFetchSucceeded(workspace: " + ws(e.workspaceId) + ", versions: " + listText(e.versions) + ")";
+        return "EncryptionKeyFetchSucceeded(workspace: " + ws(e.workspaceId) + ", versions: " + listText(e.versions) +
+               ")";
     }
     std::string operator()(const EncryptionKeyFetchFailed& e) const {
         return "EncryptionKeyFetchFailed(workspace: " + ws(e.workspaceId) + ", error: " + e.error + ")";
     }
     std::string operator()(const EncryptionReDecryptionStarted& e) const {
-        return "EncryptionReDecryptionStarted(workspace: " + ws(e.workspaceId) + ", fields: " + std::to_string(e.fieldCount) + ")";
+        return "EncryptionReDecryptionStarted(workspace: " + ws(e.workspaceId) +
+               ", fields: " + std::to_string(e.fieldCount) + ")";
     }
     std::string operator()(const EncryptionReDecryptionCompleted& e) const {
-        return "EncryptionReDecryptionCompleted(workspace: " + ws(e.workspaceId) + ", success: " +
-               std::to_string(e.successCount) + ", failed: " + std::to_string(e.failedCount) + ")";
+        return "EncryptionReDecryptionCompleted(workspace: " + ws(e.workspaceId) +
+               ", success: " + std::to_string(e.successCount) + ", failed: " + std::to_string(e.failedCount) + ")";
     }
 };
 
@@ -44,8 +48,12 @@ struct TypeName {
 
 }  // namespace
 
-std::string toString(const EncryptionEvent& event) { return std::visit(Describe{}, event); }
-std::string eventTypeName(const EncryptionEvent& event) { return std::visit(TypeName{}, event); }
+std::string toString(const EncryptionEvent& event) {
+    return std::visit(Describe{}, event);
+}
+std::string eventTypeName(const EncryptionEvent& event) {
+    return std::visit(TypeName{}, event);
+}
 std::int64_t workspaceIdOf(const EncryptionEvent& event) {
     return std::visit([](const auto& e) { return e.workspaceId; }, event);
 }

@@ -42,9 +42,9 @@ struct EncryptionReDecryptionCompleted {
     std::chrono::system_clock::time_point timestamp = std::chrono::system_clock::now();
 };
 
-using EncryptionEvent = std::variant<EncryptionKeyMissing, EncryptionKeyFetchStarted, EncryptionKeyFetchSucceeded,
-                                     EncryptionKeyFetchFailed, EncryptionReDecryptionStarted,
-                                     EncryptionReDecryptionCompleted>;
+using EncryptionEvent =
+    std::variant<EncryptionKeyMissing, EncryptionKeyFetchStarted, EncryptionKeyFetchSucceeded, EncryptionKeyFetchFailed,
+                 EncryptionReDecryptionStarted, EncryptionReDecryptionCompleted>;
 
 std::string toString(const EncryptionEvent& event);
 std::string eventTypeName(const EncryptionEvent& event);

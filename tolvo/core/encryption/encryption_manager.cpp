@@ -33,7 +33,8 @@ Bytes decodePart(const std::string& part) {
 
 }  // namespace
 
-EncryptionManager::EncryptionManager(Clock& clock, EncryptionLogger logger) : clock_(clock), logger_(std::move(logger)) {}
+EncryptionManager::EncryptionManager(Clock& clock, EncryptionLogger logger)
+    : clock_(clock), logger_(std::move(logger)) {}
 
 EncryptionManager& EncryptionManager::instance() {
     static EncryptionManager manager;
@@ -80,7 +81,8 @@ void EncryptionManager::pruneOldVersions(std::int64_t workspaceId) {
     for (auto version : oldest) {
         if (current && version == *current) continue;
         versions.erase(version);
-        logger_.logEncryptionAction("key_version_pruned", LogMetadata{{"version", version}, {"workspace_id", workspaceId}});
+        logger_.logEncryptionAction("key_version_pruned",
+                                    LogMetadata{{"version", version}, {"workspace_id", workspaceId}});
     }
 }
 
@@ -183,7 +185,8 @@ void EncryptionManager::clearAllKeys() {
 std::string EncryptionManager::encrypt(const std::string& plain, std::int64_t workspaceId) const {
     std::lock_guard lock(mutex_);
     auto key = getKey(workspaceId);
-    if (!key) throw KeyNotAvailableException("Encryption key not available for workspace " + std::to_string(workspaceId));
+    if (!key)
+        throw KeyNotAvailableException("Encryption key not available for workspace " + std::to_string(workspaceId));
     auto version = getKeyVersion(workspaceId).value_or(getAvailableVersions(workspaceId).front());
     Bytes iv(kIvLength);
     if (RAND_bytes(iv.data(), static_cast<int>(iv.size())) != 1) {
@@ -204,12 +207,15 @@ std::string EncryptionManager::decryptWithVersion(const std::string& value, std:
                                                   std::int64_t version) const {
     std::lock_guard lock(mutex_);
     auto key = getKeyForVersion(workspaceId, version);
-    if (!key) throw KeyNotAvailableException("Encryption key not available for workspace " + std::to_string(workspaceId));
-    if (!value.starts_with("ENC:")) throw EncryptionException("Invalid encrypted format", "Value does not start with ENC:");
+    if (!key)
+        throw KeyNotAvailableException("Encryption key not available for workspace " + std::to_string(workspaceId));
+    if (!value.starts_with("ENC:"))
+        throw EncryptionException("Invalid encrypted format", "Value does not start with ENC:");
     auto parts = splitFields(value);
     bool versioned = parts.size() == 6 && parts[2].starts_with("kv");
     if (!versioned && parts.size() != 5) {
-        throw EncryptionException("Invalid encrypted format", "Expected 5 or 6 components, got " + std::to_string(parts.size()));
+        throw EncryptionException("Invalid encrypted format",
+                                  "Expected 5 or 6 components, got " + std::to_string(parts.size()));
     }
     if (parts[1] != "v2") throw EncryptionException("Unsupported encryption version", "Expected v2, got " + parts[1]);
     const std::size_t first = versioned ? 3 : 2;
@@ -222,8 +228,10 @@ std::string EncryptionManager::decryptWithVersion(const std::string& value, std:
     } catch (const std::exception& e) {
         throw EncryptionException("Failed to decrypt for workspace " + where, e.what());
     }
-    if (iv.size() != kIvLength) throw EncryptionException("Invalid IV size", "Expected 12 bytes, got " + std::to_string(iv.size()));
-    if (tag.size() != kTagLength) throw EncryptionException("Invalid tag size", "Expected 16 bytes, got " + std::to_string(tag.size()));
+    if (iv.size() != kIvLength)
+        throw EncryptionException("Invalid IV size", "Expected 12 bytes, got " + std::to_string(iv.size()));
+    if (tag.size() != kTagLength)
+        throw EncryptionException("Invalid tag size", "Expected 16 bytes, got " + std::to_string(tag.size()));
     cipher.insert(cipher.end(), tag.begin(), tag.end());
     auto plain = AesGcm::decrypt(*key, iv, cipher);
     if (!plain) {
@@ -234,7 +242,7 @@ std::string EncryptionManager::decryptWithVersion(const std::string& value, std:
 }
 
 std::optional<std::string> EncryptionManager::tryVersion(const std::string& value, std::int64_t workspaceId,
-                                                      std::int64_t version) const {
+                                                         std::int64_t version) const {
     try {
         return decryptWithVersion(value, workspaceId, version);
     } catch (const AuthenticationFailedException&) {
@@ -245,7 +253,8 @@ std::optional<std::string> EncryptionManager::tryVersion(const std::string& valu
 // A version that is not loaded is asked of the loader first; none when neither has it
 // or when it does not open the value.
 std::optional<std::string> EncryptionManager::tryLoadedVersion(const std::string& value, std::int64_t workspaceId,
-                                                            std::int64_t version, const HistoricalKeyLoader& loader) {
+                                                               std::int64_t version,
+                                                               const HistoricalKeyLoader& loader) {
     if (!hasKeyVersion(workspaceId, version)) {
         auto key = loader ? loader(workspaceId, version) : std::nullopt;
         if (!key) return std::nullopt;
@@ -302,8 +311,8 @@ std::string EncryptionManager::decryptWithFallback(const std::string& value, std
         if (auto plain = tryLoadedVersion(value, workspaceId, version, loader)) return *plain;
     }
     throw AuthenticationFailedException("All key versions failed for workspace " + std::to_string(workspaceId),
-                                        "Tried embedded=" + versionText(embedded) + ", current=" + versionText(current) +
-                                            ", available=" + listText(available));
+                                        "Tried embedded=" + versionText(embedded) +
+                                            ", current=" + versionText(current) + ", available=" + listText(available));
 }
 
 }  // namespace tolvo

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -57,7 +57,8 @@ public:
                                     const HistoricalKeyLoader& loader);
 
 private:
-    std::optional<std::string> tryVersion(const std::string& value, std::int64_t workspaceId, std::int64_t version) const;
+    std::optional<std::string> tryVersion(const std::string& value, std::int64_t workspaceId,
+                                          std::int64_t version) const;
     std::optional<std::string> tryLoadedVersion(const std::string& value, std::int64_t workspaceId,
                                                 std::int64_t version, const HistoricalKeyLoader& loader);
     void store(std::int64_t workspaceId, const Bytes& key, std::int64_t version);

@@ -77,9 +77,9 @@ struct CookieUpdated {
     std::chrono::system_clock::time_point timestamp = std::chrono::system_clock::now();
 };
 
-using CollectionEvent = std::variant<NodeCreated, NodeRenamed, NodeDeleted, NodesDeleted, NodeSyncDataUpdated,
-                                     NodeAuthChanged, NodeVariablesChanged, NodeRequestTypeChanged, RequestCreated,
-                                     CookieUpdated>;
+using CollectionEvent =
+    std::variant<NodeCreated, NodeRenamed, NodeDeleted, NodesDeleted, NodeSyncDataUpdated, NodeAuthChanged,
+                 NodeVariablesChanged, NodeRequestTypeChanged, RequestCreated, CookieUpdated>;
 
 // "NodeCreated(nodeId: 5, parentId: null, type: collection)" and the like.
 std::string toString(const CollectionEvent& event);

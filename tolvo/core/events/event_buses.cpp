@@ -7,7 +7,9 @@ namespace tolvo {
 
 namespace {
 
-std::string idOrNull(const std::optional<std::int64_t>& id) { return id ? std::to_string(*id) : "null"; }
+std::string idOrNull(const std::optional<std::int64_t>& id) {
+    return id ? std::to_string(*id) : "null";
+}
 
 struct Describe {
     std::string operator()(const NodeCreated& e) const {
@@ -17,7 +19,9 @@ struct Describe {
     std::string operator()(const NodeRenamed& e) const {
         return "NodeRenamed(nodeId: " + std::to_string(e.nodeId) + ", newName: " + e.newName + ")";
     }
-    std::string operator()(const NodeDeleted& e) const { return "NodeDeleted(nodeId: " + std::to_string(e.nodeId) + ")"; }
+    std::string operator()(const NodeDeleted& e) const {
+        return "NodeDeleted(nodeId: " + std::to_string(e.nodeId) + ")";
+    }
     std::string operator()(const NodesDeleted& e) const {
         return "NodesDeleted(count: " + std::to_string(e.nodeIds.size()) + ", ids: " + listText(e.nodeIds) +
                ", source: " + e.source.value_or("null") + ")";
@@ -47,7 +51,9 @@ struct Describe {
 
 }  // namespace
 
-std::string toString(const CollectionEvent& event) { return std::visit(Describe{}, event); }
+std::string toString(const CollectionEvent& event) {
+    return std::visit(Describe{}, event);
+}
 
 CollectionEventBus& CollectionEventBus::instance() {
     static CollectionEventBus bus;

@@ -6,17 +6,24 @@ namespace tolvo {
 
 namespace {
 
-bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const char* part) {
+    return text.find(part) != std::string::npos;
+}
 
 }  // namespace
 
 std::string orgAccessRevokedReasonName(OrgAccessRevokedReason reason) {
     switch (reason) {
-        case OrgAccessRevokedReason::disabled: return "disabled";
-        case OrgAccessRevokedReason::removed: return "removed";
-        case OrgAccessRevokedReason::left: return "left";
-        case OrgAccessRevokedReason::deleted: return "deleted";
-        case OrgAccessRevokedReason::unknown: return "unknown";
+        case OrgAccessRevokedReason::disabled:
+            return "disabled";
+        case OrgAccessRevokedReason::removed:
+            return "removed";
+        case OrgAccessRevokedReason::left:
+            return "left";
+        case OrgAccessRevokedReason::deleted:
+            return "deleted";
+        case OrgAccessRevokedReason::unknown:
+            return "unknown";
     }
     return "unknown";
 }
@@ -47,10 +54,14 @@ std::string OrgAccessRevokedEvent::getUserFriendlyMessage() const {
     switch (reason) {
         case OrgAccessRevokedReason::disabled:
             return "Your account has been disabled in '" + name + "'. Contact an administrator.";
-        case OrgAccessRevokedReason::removed: return "You have been removed from '" + name + "'.";
-        case OrgAccessRevokedReason::left: return "You have left '" + name + "'.";
-        case OrgAccessRevokedReason::deleted: return "The organization '" + name + "' has been deleted by the owner.";
-        case OrgAccessRevokedReason::unknown: break;
+        case OrgAccessRevokedReason::removed:
+            return "You have been removed from '" + name + "'.";
+        case OrgAccessRevokedReason::left:
+            return "You have left '" + name + "'.";
+        case OrgAccessRevokedReason::deleted:
+            return "The organization '" + name + "' has been deleted by the owner.";
+        case OrgAccessRevokedReason::unknown:
+            break;
     }
     return "You no longer have access to '" + name + "'.";
 }

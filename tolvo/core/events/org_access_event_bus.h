@@ -21,8 +21,7 @@ struct OrgAccessRevokedEvent {
                           std::optional<std::string> orgName = std::nullopt, Clock& clock = Clock::system());
 
     // The reason from the backend's error code, else from its message.
-    static OrgAccessRevokedEvent fromErrorCode(const std::string& code, const std::string& message,
-                                               std::int64_t orgId);
+    static OrgAccessRevokedEvent fromErrorCode(const std::string& code, const std::string& message, std::int64_t orgId);
     static OrgAccessRevokedReason parseReason(const std::string& code, const std::string& message);
 
     std::int64_t orgId;

@@ -8,14 +8,22 @@ namespace tolvo {
 
 std::string sessionExpirationReasonName(SessionExpirationReason reason) {
     switch (reason) {
-        case SessionExpirationReason::tokenRefreshed: return "tokenRefreshed";
-        case SessionExpirationReason::refreshTokenExpired: return "refreshTokenExpired";
-        case SessionExpirationReason::tokenRevoked: return "tokenRevoked";
-        case SessionExpirationReason::replayAttackDetected: return "replayAttackDetected";
-        case SessionExpirationReason::sessionNotFound: return "sessionNotFound";
-        case SessionExpirationReason::accountDeactivated: return "accountDeactivated";
-        case SessionExpirationReason::refreshFailed: return "refreshFailed";
-        case SessionExpirationReason::unspecified: return "unspecified";
+        case SessionExpirationReason::tokenRefreshed:
+            return "tokenRefreshed";
+        case SessionExpirationReason::refreshTokenExpired:
+            return "refreshTokenExpired";
+        case SessionExpirationReason::tokenRevoked:
+            return "tokenRevoked";
+        case SessionExpirationReason::replayAttackDetected:
+            return "replayAttackDetected";
+        case SessionExpirationReason::sessionNotFound:
+            return "sessionNotFound";
+        case SessionExpirationReason::accountDeactivated:
+            return "accountDeactivated";
+        case SessionExpirationReason::refreshFailed:
+            return "refreshFailed";
+        case SessionExpirationReason::unspecified:
+            return "unspecified";
     }
     return "unspecified";
 }
@@ -26,14 +34,20 @@ std::string sessionExpirationReasonText(SessionExpirationReason reason) {
 
 std::string sessionExpirationDialogTitle(SessionExpirationReason reason) {
     switch (reason) {
-        case SessionExpirationReason::tokenRefreshed: return "Token Refreshed";
-        case SessionExpirationReason::tokenRevoked: return "Signed Out";
-        case SessionExpirationReason::replayAttackDetected: return "Security Alert";
-        case SessionExpirationReason::sessionNotFound: return "Session Ended";
-        case SessionExpirationReason::accountDeactivated: return "Account Suspended";
+        case SessionExpirationReason::tokenRefreshed:
+            return "Token Refreshed";
+        case SessionExpirationReason::tokenRevoked:
+            return "Signed Out";
+        case SessionExpirationReason::replayAttackDetected:
+            return "Security Alert";
+        case SessionExpirationReason::sessionNotFound:
+            return "Session Ended";
+        case SessionExpirationReason::accountDeactivated:
+            return "Account Suspended";
         case SessionExpirationReason::refreshTokenExpired:
         case SessionExpirationReason::refreshFailed:
-        case SessionExpirationReason::unspecified: return "Session Expired";
+        case SessionExpirationReason::unspecified:
+            return "Session Expired";
     }
     return "Session Expired";
 }
@@ -69,8 +83,8 @@ void SessionExpirationEventBus::emitEvent(const SessionExpiredEvent& event) {
         const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(now - *lastEmit_);
         if (elapsed < std::chrono::microseconds(500000)) {
             lock.unlock();
-            AuthLogger::shared().logSessionExpirationSkipped(
-                "duplicate within " + std::to_string(elapsed.count() / 1000) + "ms");
+            AuthLogger::shared().logSessionExpirationSkipped("duplicate within " +
+                                                             std::to_string(elapsed.count() / 1000) + "ms");
             return;
         }
     }

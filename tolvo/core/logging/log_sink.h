@@ -9,6 +9,8 @@ namespace tolvo {
 
 using LogSink = LogDestination;
 
-inline void setLogSink(std::shared_ptr<LogDestination> destination) { setLogDestination(std::move(destination)); }
+inline void setLogSink(std::shared_ptr<LogDestination> destination) {
+    setLogDestination(std::move(destination));
+}
 
 }  // namespace tolvo

@@ -2,17 +2,21 @@
 #include <mutex>
 
 #include "core/logging/console_diagnostics.h"
-#include "core/logging/log_level.h"
 #include "core/logging/log_destination.h"
+#include "core/logging/log_level.h"
 
 namespace tolvo {
 
 std::string_view logLevelName(LogLevel level) {
     switch (level) {
-        case LogLevel::debug: return "debug";
-        case LogLevel::info: return "info";
-        case LogLevel::warn: return "warn";
-        case LogLevel::error: return "error";
+        case LogLevel::debug:
+            return "debug";
+        case LogLevel::info:
+            return "info";
+        case LogLevel::warn:
+            return "warn";
+        case LogLevel::error:
+            return "error";
     }
     return "info";
 }

@@ -56,8 +56,8 @@ void ResponseCleanupService::runCleanup() {
         running_ = false;
     };
     try {
-        repository->cleanupOldResponses(workspace)
-            .then([repository, cutoff, workspace, finish](const Result<void>& pruned) {
+        repository->cleanupOldResponses(workspace).then(
+            [repository, cutoff, workspace, finish](const Result<void>& pruned) {
                 if (!pruned) {
                     finish(pruned.error().message);
                     return;

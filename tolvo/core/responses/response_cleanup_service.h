@@ -23,7 +23,8 @@ public:
 // every 24 hours: the repository's own pruning, then rows older than 7 days.
 class ResponseCleanupService {
 public:
-    explicit ResponseCleanupService(const Clock& clock = Clock::system(), TimerFactory& timers = TimerFactory::system());
+    explicit ResponseCleanupService(const Clock& clock = Clock::system(),
+                                    TimerFactory& timers = TimerFactory::system());
     static ResponseCleanupService& instance();
 
     void start(std::shared_ptr<ResponseHistoryCleaner> repository, std::int64_t workspaceId);

@@ -27,7 +27,9 @@ const AppLogger& log() {
 
 constexpr std::string_view kMarker = "LUMO_V2\n";
 
-std::size_t utf16Length(const std::string& text) { return static_cast<std::size_t>(QString::fromStdString(text).size()); }
+std::size_t utf16Length(const std::string& text) {
+    return static_cast<std::size_t>(QString::fromStdString(text).size());
+}
 
 std::string bodyText(const StoredResponse& r) {
     if (const auto* text = std::get_if<std::string>(&r.body)) return *text;
@@ -170,7 +172,8 @@ bool ResponseFileManager::insideDirectory(const fs::path& path) const {
 Json ResponseFileManager::splitCurrentFormat(const std::string& text) {
     const auto first = text.find('\n');
     const auto second = text.find('\n', first + 1);
-    Json map = Json::parse(text.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1));
+    Json map =
+        Json::parse(text.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1));
     if (!map.is_object()) throw std::runtime_error("metadata is not an object");
     if (second != std::string::npos && second + 1 < text.size()) map["body"] = text.substr(second + 1);
     return map;

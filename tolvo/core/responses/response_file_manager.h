@@ -72,8 +72,8 @@ public:
 
     // The metadata map with "body" (absent when there is none); nothing on
     // any failure. Subsystems build their response record from it.
-    Future<std::optional<nlohmann::ordered_json>> loadResponse(const std::filesystem::path& path,
-                                                               std::optional<std::int64_t> preferredWorkspaceId = std::nullopt);
+    Future<std::optional<nlohmann::ordered_json>> loadResponse(
+        const std::filesystem::path& path, std::optional<std::int64_t> preferredWorkspaceId = std::nullopt);
     void deleteResponse(const std::filesystem::path& path);
 
     // Helpers of the background decoding, exposed for tests.
@@ -82,7 +82,8 @@ public:
     static nlohmann::ordered_json parseAndStringifyBody(const std::string& text);
 
 private:
-    nlohmann::ordered_json metadata(const StoredResponse& response, const ResponseExtras& extras, bool metadataOnly) const;
+    nlohmann::ordered_json metadata(const StoredResponse& response, const ResponseExtras& extras,
+                                    bool metadataOnly) const;
     std::filesystem::path writeNewFile(const std::string& content) const;
     bool insideDirectory(const std::filesystem::path& path) const;
 

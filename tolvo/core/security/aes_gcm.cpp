@@ -10,10 +10,14 @@ namespace {
 
 const EVP_CIPHER* cipherFor(std::size_t keyLength) {
     switch (keyLength) {
-        case 16: return EVP_aes_128_gcm();
-        case 24: return EVP_aes_192_gcm();
-        case 32: return EVP_aes_256_gcm();
-        default: return nullptr;
+        case 16:
+            return EVP_aes_128_gcm();
+        case 24:
+            return EVP_aes_192_gcm();
+        case 32:
+            return EVP_aes_256_gcm();
+        default:
+            return nullptr;
     }
 }
 
@@ -51,12 +55,12 @@ Result<Bytes> AesGcm::encrypt(const Bytes& key, const Bytes& nonce, const Bytes&
     Bytes out(plainText.size() + 16 + 16);
     int written = 0;
     int final = 0;
-    const bool ok = ctx && EVP_EncryptInit_ex(ctx.get(), cipher, nullptr, nullptr, nullptr) == 1 &&
-                    EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, 12, nullptr) == 1 &&
-                    EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), nonce.data()) == 1 &&
-                    EVP_EncryptUpdate(ctx.get(), out.data(), &written, plainText.data(),
-                                      static_cast<int>(plainText.size())) == 1 &&
-                    EVP_EncryptFinal_ex(ctx.get(), out.data() + written, &final) == 1;
+    const bool ok =
+        ctx && EVP_EncryptInit_ex(ctx.get(), cipher, nullptr, nullptr, nullptr) == 1 &&
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, 12, nullptr) == 1 &&
+        EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), nonce.data()) == 1 &&
+        EVP_EncryptUpdate(ctx.get(), out.data(), &written, plainText.data(), static_cast<int>(plainText.size())) == 1 &&
+        EVP_EncryptFinal_ex(ctx.get(), out.data() + written, &final) == 1;
     if (!ok) return fail("crypto", "Encryption failed");
     out.resize(static_cast<std::size_t>(written + final));
     Bytes tag(16);

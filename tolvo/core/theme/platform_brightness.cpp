@@ -18,7 +18,9 @@ PlatformBrightnessReader& reader() {
 
 }  // namespace
 
-PlatformBrightness currentPlatformBrightness() { return reader()(); }
+PlatformBrightness currentPlatformBrightness() {
+    return reader()();
+}
 
 void setPlatformBrightnessReader(PlatformBrightnessReader next) {
     reader() = next ? std::move(next) : PlatformBrightnessReader(readFromEnvironment);

@@ -1,8 +1,8 @@
 #include "core/theme/theme_config.h"
 
 #include <algorithm>
-#include <cmath>
 #include <charconv>
+#include <cmath>
 
 #include "core/theme/platform_brightness.h"
 
@@ -13,12 +13,12 @@ constexpr std::array<std::string_view, kAppThemeModeCount> kModeNames{"light", "
 constexpr std::array<std::string_view, kAppThemeModeCount> kModeLabels{"Light", "Dark", "System"};
 constexpr std::array<std::string_view, kAppFontFamilyCount> kFamilyNames{"segoeUI", "ibmPlexSans", "sourceSans3",
                                                                          "inter"};
-constexpr std::array<std::string_view, kAppFontFamilyCount> kFamilyLabels{"Segoe UI", "IBM Plex Sans",
-                                                                          "Source Sans 3", "Inter"};
-constexpr std::array<std::string_view, kAppThemeColorCount> kColorNames{
-    "windowsBlue", "purple", "green", "orange", "red", "teal", "indigo", "pink"};
-constexpr std::array<std::string_view, kAppThemeColorCount> kColorLabels{
-    "Windows Blue", "Purple", "Green", "Orange", "Red", "Teal", "Indigo", "Pink"};
+constexpr std::array<std::string_view, kAppFontFamilyCount> kFamilyLabels{"Segoe UI", "IBM Plex Sans", "Source Sans 3",
+                                                                          "Inter"};
+constexpr std::array<std::string_view, kAppThemeColorCount> kColorNames{"windowsBlue", "purple", "green",  "orange",
+                                                                        "red",         "teal",   "indigo", "pink"};
+constexpr std::array<std::string_view, kAppThemeColorCount> kColorLabels{"Windows Blue", "Purple", "Green",  "Orange",
+                                                                         "Red",          "Teal",   "Indigo", "Pink"};
 
 std::string realText(double value) {
     char buffer[64];
@@ -61,19 +61,35 @@ std::expected<double, std::string> readZoomLevel(const nlohmann::json& json) {
 
 }  // namespace
 
-std::string_view memberName(AppThemeMode mode) { return kModeNames[static_cast<int>(mode)]; }
-std::string_view memberName(AppFontFamily family) { return kFamilyNames[static_cast<int>(family)]; }
-std::string_view memberName(AppThemeColor color) { return kColorNames[static_cast<int>(color)]; }
-std::string_view displayLabel(AppThemeMode mode) { return kModeLabels[static_cast<int>(mode)]; }
-std::string_view displayLabel(AppFontFamily family) { return kFamilyLabels[static_cast<int>(family)]; }
-std::string_view displayLabel(AppThemeColor color) { return kColorLabels[static_cast<int>(color)]; }
+std::string_view memberName(AppThemeMode mode) {
+    return kModeNames[static_cast<int>(mode)];
+}
+std::string_view memberName(AppFontFamily family) {
+    return kFamilyNames[static_cast<int>(family)];
+}
+std::string_view memberName(AppThemeColor color) {
+    return kColorNames[static_cast<int>(color)];
+}
+std::string_view displayLabel(AppThemeMode mode) {
+    return kModeLabels[static_cast<int>(mode)];
+}
+std::string_view displayLabel(AppFontFamily family) {
+    return kFamilyLabels[static_cast<int>(family)];
+}
+std::string_view displayLabel(AppThemeColor color) {
+    return kColorLabels[static_cast<int>(color)];
+}
 
 double fontSizeFromLegacyIndex(long long index) {
     switch (index) {
-        case 0: return 10.0;
-        case 1: return 12.0;
-        case 2: return 14.0;
-        default: return 14.0;
+        case 0:
+            return 10.0;
+        case 1:
+            return 12.0;
+        case 2:
+            return 14.0;
+        default:
+            return 14.0;
     }
 }
 
@@ -129,9 +145,12 @@ std::expected<ThemeConfig, std::string> ThemeConfig::fromJson(const nlohmann::js
 
 bool isDark(const ThemeConfig& config) {
     switch (config.themeMode) {
-        case AppThemeMode::dark: return true;
-        case AppThemeMode::light: return false;
-        case AppThemeMode::system: return currentPlatformBrightness() == PlatformBrightness::dark;
+        case AppThemeMode::dark:
+            return true;
+        case AppThemeMode::light:
+            return false;
+        case AppThemeMode::system:
+            return currentPlatformBrightness() == PlatformBrightness::dark;
     }
     return false;
 }

@@ -2,8 +2,8 @@
 
 #include <array>
 #include <expected>
-#include <optional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 

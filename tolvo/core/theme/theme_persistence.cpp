@@ -112,7 +112,9 @@ AppThemeColor ThemePersistence::loadThemeColor() {
     return index ? static_cast<AppThemeColor>(*index) : AppThemeColor::windowsBlue;
 }
 
-std::optional<ThemeConfig> ThemePersistence::cachedConfig() { return state().cachedConfig; }
+std::optional<ThemeConfig> ThemePersistence::cachedConfig() {
+    return state().cachedConfig;
+}
 
 void ThemePersistence::reset() {
     auto& s = state();

@@ -26,7 +26,6 @@ std::vector<long long> versionParts(const std::string& v) {
     return parts;
 }
 
-
 }  // namespace
 
 Result<std::vector<AppcastItem>> Appcast::parse(const std::string& xml) {
@@ -77,14 +76,12 @@ bool verifyEd25519(const std::string& base64PublicKey, const std::string& base64
     auto signature = base64Decode(base64Signature);
     if (!key || !signature || key->size() != 32 || signature->size() != 64) return false;
     std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> pkey(
-        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key->data(),
-                                    32),
-        EVP_PKEY_free);
+        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key->data(), 32), EVP_PKEY_free);
     if (!pkey) return false;
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1) return false;
-    return EVP_DigestVerify(ctx.get(), signature->data(), 64,
-                            reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1;
+    return EVP_DigestVerify(ctx.get(), signature->data(), 64, reinterpret_cast<const unsigned char*>(message.data()),
+                            message.size()) == 1;
 }
 
 }  // namespace tolvo

@@ -11,10 +11,10 @@ namespace tolvo {
 // One release of an appcast feed (RSS with the Sparkle namespace).
 struct AppcastItem {
     std::string title;
-    std::string version;         // sparkle:version (or sparkle:shortVersionString)
-    std::string downloadUrl;     // enclosure url
-    std::string edSignature;     // enclosure sparkle:edSignature, Base64 of 64 bytes
-    long long length = 0;        // enclosure length, 0 when not given
+    std::string version;      // sparkle:version (or sparkle:shortVersionString)
+    std::string downloadUrl;  // enclosure url
+    std::string edSignature;  // enclosure sparkle:edSignature, Base64 of 64 bytes
+    long long length = 0;     // enclosure length, 0 when not given
 };
 
 struct Appcast {

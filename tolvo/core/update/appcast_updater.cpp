@@ -2,8 +2,8 @@
 
 #include <curl/curl.h>
 
-#include "core/bytes.h"
 #include <fstream>
+#include "core/bytes.h"
 
 #include "core/logging/console_diagnostics.h"
 
@@ -86,7 +86,8 @@ void AppcastUpdater::checkForUpdates(bool inBackground) {
 Future<Outcome> AppcastUpdater::check() {
     if (feedUrl_.empty()) return makeReadyFuture(outcome(Outcome::Kind::failed, "No update feed is set"));
     return fetch_(feedUrl_).then([this](const Result<std::string>& feed) -> Future<Outcome> {
-        if (!feed) return makeReadyFuture(outcome(Outcome::Kind::failed, "Feed download failed: " + feed.error().message));
+        if (!feed)
+            return makeReadyFuture(outcome(Outcome::Kind::failed, "Feed download failed: " + feed.error().message));
         auto items = Appcast::parse(*feed);
         if (!items) return makeReadyFuture(outcome(Outcome::Kind::failed, items.error().message));
         auto newest = Appcast::newestAbove(*items, currentVersion_);
@@ -120,7 +121,8 @@ Future<Outcome> AppcastUpdater::installVerified(const AppcastItem& item, const s
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out.write(package.data(), static_cast<std::streamsize>(package.size()));
         if (!out) {
-            return makeReadyFuture(outcome(Outcome::Kind::failed, "Cannot store the update: " + file.string(), item.version));
+            return makeReadyFuture(
+                outcome(Outcome::Kind::failed, "Cannot store the update: " + file.string(), item.version));
         }
     }
     auto installed = installer_->install(file, item.version);

@@ -30,9 +30,13 @@ AutoUpdateService& AutoUpdateService::instance() {
     return service;
 }
 
-std::string AutoUpdateService::defaultFeedUrl() { return std::string(TOLVO_RELEASE_BASE_URL) + "stable" + "/appcast.xml"; }
+std::string AutoUpdateService::defaultFeedUrl() {
+    return std::string(TOLVO_RELEASE_BASE_URL) + "stable" + "/appcast.xml";
+}
 
-std::string AutoUpdateService::defaultFeedPublicKey() { return TOLVO_UPDATE_FEED_PUBLIC_KEY; }
+std::string AutoUpdateService::defaultFeedPublicKey() {
+    return TOLVO_UPDATE_FEED_PUBLIC_KEY;
+}
 
 void AutoUpdateService::applySchedule() {
     if (autoCheck_) {

@@ -34,7 +34,9 @@ const DebugSettings& DebugSettings::initialize(PreferencesStore& preferences) {
     return settingsSlot();
 }
 
-const DebugSettings& DebugSettings::current() { return settingsSlot(); }
+const DebugSettings& DebugSettings::current() {
+    return settingsSlot();
+}
 
 int WindowsVersionHelper::parseBuildNumber(const std::string& versionText) {
     static const QRegularExpression build(QStringLiteral("Build\\s+(\\d+)"), QRegularExpression::CaseInsensitiveOption);

@@ -29,7 +29,7 @@ enum class AuthOperation {
     tokenRefresh
 };
 
-std::string toString(AuthErrorType type);   // "AuthErrorType.networkError"
+std::string toString(AuthErrorType type);       // "AuthErrorType.networkError"
 std::string toString(AuthOperation operation);  // "AuthOperation.login"
 
 }  // namespace tolvo

@@ -8,15 +8,21 @@
 namespace tolvo {
 
 std::string toString(AuthErrorType type) {
-    static const char* names[] = {"accountInactive", "emailExists",        "invalidCredentials",
-                                  "networkError",    "serverError",        "sessionExpired",
-                                  "tokenRefreshFailed", "unknown",         "validationError"};
+    static const char* names[] = {"accountInactive",    "emailExists", "invalidCredentials",
+                                  "networkError",       "serverError", "sessionExpired",
+                                  "tokenRefreshFailed", "unknown",     "validationError"};
     return std::string("AuthErrorType.") + names[static_cast<int>(type)];
 }
 
 std::string toString(AuthOperation operation) {
-    static const char* names[] = {"login",      "signup",            "forgotPassword",   "resetPassword",
-                                  "verifyCode", "emailVerification", "joinOrganization", "tokenRefresh"};
+    static const char* names[] = {"login",
+                                  "signup",
+                                  "forgotPassword",
+                                  "resetPassword",
+                                  "verifyCode",
+                                  "emailVerification",
+                                  "joinOrganization",
+                                  "tokenRefresh"};
     return std::string("AuthOperation.") + names[static_cast<int>(operation)];
 }
 

@@ -10,7 +10,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string plural(long long n, const std::string& unit) { return std::to_string(n) + " " + unit + (n >= 2 ? "s" : ""); }
+std::string plural(long long n, const std::string& unit) {
+    return std::to_string(n) + " " + unit + (n >= 2 ? "s" : "");
+}
 
 std::chrono::seconds delayAfter(int failures) {
     const long long seconds = failures >= 7 ? 128 : (1LL << failures);
@@ -68,7 +70,9 @@ void RateLimiter::recordFailedAttempt(const std::string& key) {
     }
 }
 
-void RateLimiter::resetAttempts(const std::string& key) { trackers_.erase(key); }
+void RateLimiter::resetAttempts(const std::string& key) {
+    trackers_.erase(key);
+}
 
 std::chrono::seconds StalenessConfig::getThreshold(const std::string& entityType) {
     if (entityType == "organizations") return 300s;

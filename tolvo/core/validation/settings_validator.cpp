@@ -61,11 +61,15 @@ ValidationResult SettingsValidator::validateHttpConfiguration(const HttpConfigur
     if (h.connectionTimeout > 300) w.push_back("Connection timeout exceeds recommended maximum (300s)");
     if (h.requestTimeout > 600) w.push_back("Request timeout exceeds recommended maximum (600s)");
     if (h.totalTimeout > 900) w.push_back("Total timeout exceeds recommended maximum (900s)");
-    if (h.maxRetries < 0) e.push_back("Max retries cannot be negative");
-    else if (h.maxRetries > 10) w.push_back("Max retries exceeds recommended maximum (10)");
+    if (h.maxRetries < 0)
+        e.push_back("Max retries cannot be negative");
+    else if (h.maxRetries > 10)
+        w.push_back("Max retries exceeds recommended maximum (10)");
     if (h.retryInterval < 0) e.push_back("Retry interval cannot be negative");
-    if (h.maxRedirects < 0) e.push_back("Max redirects cannot be negative");
-    else if (h.maxRedirects > 50) w.push_back("Max redirects exceeds recommended maximum (50)");
+    if (h.maxRedirects < 0)
+        e.push_back("Max redirects cannot be negative");
+    else if (h.maxRedirects > 50)
+        w.push_back("Max redirects exceeds recommended maximum (50)");
     return ValidationResult::of(e, w);
 }
 
@@ -74,7 +78,8 @@ ValidationResult SettingsValidator::validateSecurityConfiguration(const Security
     if (!s.sslVerification) w.push_back("SSL certificate verification is disabled - this reduces security");
     const auto& cert = s.clientCertificate;
     if (cert.enabled) {
-        if (cert.certificatePath.empty()) e.push_back("Certificate path is required when client certificate is enabled");
+        if (cert.certificatePath.empty())
+            e.push_back("Certificate path is required when client certificate is enabled");
         if (cert.keyPath.empty()) e.push_back("Key path is required when client certificate is enabled");
         const std::string format = upper(cert.format);
         if (format != "PEM" && format != "DER" && format != "P12" && format != "PKCS12")
@@ -83,8 +88,10 @@ ValidationResult SettingsValidator::validateSecurityConfiguration(const Security
     if (s.tlsVersion.maximum < s.tlsVersion.minimum)
         e.push_back("Minimum TLS version cannot be higher than maximum TLS version");
     if (s.tlsVersion.minimum < TLSVersion::tls12) w.push_back("TLS versions below 1.2 are deprecated and less secure");
-    if (s.maxResponseSizeMB < 0) e.push_back("Max response size cannot be negative");
-    else if (s.maxResponseSizeMB > 1000) w.push_back("Max response size exceeds 1GB - this may impact performance");
+    if (s.maxResponseSizeMB < 0)
+        e.push_back("Max response size cannot be negative");
+    else if (s.maxResponseSizeMB > 1000)
+        w.push_back("Max response size exceeds 1GB - this may impact performance");
     return ValidationResult::of(e, w);
 }
 
@@ -98,11 +105,13 @@ ValidationResult SettingsValidator::validateProxyConfiguration(const ProxyConfig
     }
     if (p.port < 1 || p.port > 65535) e.push_back("Proxy port must be between 1 and 65535");
     if (p.authentication.enabled) {
-        if (p.authentication.username.empty()) e.push_back("Proxy username cannot be empty when authentication is enabled");
+        if (p.authentication.username.empty())
+            e.push_back("Proxy username cannot be empty when authentication is enabled");
         if (p.authentication.password.empty()) w.push_back("Proxy password is empty - authentication may fail");
     }
     for (const auto& entry : p.bypassList) {
-        if (QString::fromStdString(entry).trimmed().isEmpty()) w.push_back("Empty entries in proxy bypass list will be ignored");
+        if (QString::fromStdString(entry).trimmed().isEmpty())
+            w.push_back("Empty entries in proxy bypass list will be ignored");
     }
     return ValidationResult::of(e, w);
 }
@@ -137,8 +146,10 @@ ValidationResult SettingsValidator::validateHeaderConfiguration(const HeaderConf
 ValidationResult SettingsValidator::validateRetryConfiguration(const RetryConfiguration& r) {
     if (!r.enabled) return ValidationResult::valid();
     std::vector<std::string> e, w;
-    if (r.maxRetries < 0) e.push_back("Max retries cannot be negative");
-    else if (r.maxRetries > 10) w.push_back("Max retries exceeds recommended maximum (10) - requests may take very long");
+    if (r.maxRetries < 0)
+        e.push_back("Max retries cannot be negative");
+    else if (r.maxRetries > 10)
+        w.push_back("Max retries exceeds recommended maximum (10) - requests may take very long");
     if (r.retryInterval < 0) e.push_back("Retry interval cannot be negative");
     if (r.retryInterval < 100) w.push_back("Retry interval below 100ms may cause rapid retry attempts");
     for (auto code : r.retryConditions.statusCodes) {
@@ -149,7 +160,8 @@ ValidationResult SettingsValidator::validateRetryConfiguration(const RetryConfig
 
 bool SettingsValidator::isValidHostname(const std::string& host) {
     return host.size() <= 253 &&
-           matches("^([a-zA-Z0-9]([a-zA-Z0-9\\-]{0,61}[a-zA-Z0-9])?\\.)*[a-zA-Z0-9]([a-zA-Z0-9\\-]{0,61}[a-zA-Z0-9])?$", host);
+           matches("^([a-zA-Z0-9]([a-zA-Z0-9\\-]{0,61}[a-zA-Z0-9])?\\.)*[a-zA-Z0-9]([a-zA-Z0-9\\-]{0,61}[a-zA-Z0-9])?$",
+                   host);
 }
 
 bool SettingsValidator::isValidIPAddress(const std::string& address) {

@@ -68,7 +68,9 @@ std::optional<QUrl> parse(const std::string& text) {
     return url;
 }
 
-std::string trim(const std::string& s) { return QString::fromStdString(s).trimmed().toStdString(); }
+std::string trim(const std::string& s) {
+    return QString::fromStdString(s).trimmed().toStdString();
+}
 
 }  // namespace
 

@@ -37,7 +37,8 @@ struct AgentReadinessReportsCompanion {
     bool operator==(const AgentReadinessReportsCompanion&) const = default;
 };
 
-struct AgentReadinessReportsTable : TableBase<AgentReadinessReportsTable, AgentReadinessReport, AgentReadinessReportsCompanion> {
+struct AgentReadinessReportsTable
+    : TableBase<AgentReadinessReportsTable, AgentReadinessReport, AgentReadinessReportsCompanion> {
     static constexpr std::string_view name = "agent_readiness_reports";
     static constexpr std::string_view rowName = "AgentReadinessReport";
     static constexpr std::string_view companionName = "AgentReadinessReportsCompanion";
@@ -47,16 +48,27 @@ struct AgentReadinessReportsTable : TableBase<AgentReadinessReportsTable, AgentR
     static const auto& columns() {
         static const auto all = std::make_tuple(
             column("id", "id", &AgentReadinessReport::id, &AgentReadinessReportsCompanion::id),
-            column("collection_id", "collectionId", &AgentReadinessReport::collectionId, &AgentReadinessReportsCompanion::collectionId, constrained("REFERENCES nodes (id) ON DELETE CASCADE")),
-            column("collection_name", "collectionName", &AgentReadinessReport::collectionName, &AgentReadinessReportsCompanion::collectionName),
-            column("workspace_id", "workspaceId", &AgentReadinessReport::workspaceId, &AgentReadinessReportsCompanion::workspaceId, constrained("REFERENCES workspaces (id) ON DELETE SET NULL")),
-            column("overall_score", "overallScore", &AgentReadinessReport::overallScore, &AgentReadinessReportsCompanion::overallScore),
-            column("max_score", "maxScore", &AgentReadinessReport::maxScore, &AgentReadinessReportsCompanion::maxScore, withDefault(intDefault(100))),
+            column("collection_id", "collectionId", &AgentReadinessReport::collectionId,
+                   &AgentReadinessReportsCompanion::collectionId,
+                   constrained("REFERENCES nodes (id) ON DELETE CASCADE")),
+            column("collection_name", "collectionName", &AgentReadinessReport::collectionName,
+                   &AgentReadinessReportsCompanion::collectionName),
+            column("workspace_id", "workspaceId", &AgentReadinessReport::workspaceId,
+                   &AgentReadinessReportsCompanion::workspaceId,
+                   constrained("REFERENCES workspaces (id) ON DELETE SET NULL")),
+            column("overall_score", "overallScore", &AgentReadinessReport::overallScore,
+                   &AgentReadinessReportsCompanion::overallScore),
+            column("max_score", "maxScore", &AgentReadinessReport::maxScore, &AgentReadinessReportsCompanion::maxScore,
+                   withDefault(intDefault(100))),
             column("summary", "summary", &AgentReadinessReport::summary, &AgentReadinessReportsCompanion::summary),
-            column("categories_data", "categoriesData", &AgentReadinessReport::categoriesData, &AgentReadinessReportsCompanion::categoriesData, withDefault(textDefault("[]"))),
-            column("endpoint_scores_data", "endpointScoresData", &AgentReadinessReport::endpointScoresData, &AgentReadinessReportsCompanion::endpointScoresData, withDefault(textDefault("[]"))),
-            column("comparison_notes_data", "comparisonNotesData", &AgentReadinessReport::comparisonNotesData, &AgentReadinessReportsCompanion::comparisonNotesData),
-            column("created_at", "createdAt", &AgentReadinessReport::createdAt, &AgentReadinessReportsCompanion::createdAt));
+            column("categories_data", "categoriesData", &AgentReadinessReport::categoriesData,
+                   &AgentReadinessReportsCompanion::categoriesData, withDefault(textDefault("[]"))),
+            column("endpoint_scores_data", "endpointScoresData", &AgentReadinessReport::endpointScoresData,
+                   &AgentReadinessReportsCompanion::endpointScoresData, withDefault(textDefault("[]"))),
+            column("comparison_notes_data", "comparisonNotesData", &AgentReadinessReport::comparisonNotesData,
+                   &AgentReadinessReportsCompanion::comparisonNotesData),
+            column("created_at", "createdAt", &AgentReadinessReport::createdAt,
+                   &AgentReadinessReportsCompanion::createdAt));
         return all;
     }
 };

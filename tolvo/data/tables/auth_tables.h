@@ -54,14 +54,15 @@ struct UsersTable : TableBase<UsersTable, User, UsersCompanion> {
         using R = User;
         using C = UsersCompanion;
         static const auto all = std::make_tuple(
-            column("id", "id", &R::id, &C::id),
-            column("email", "email", &R::email, &C::email, constrained("UNIQUE")),
+            column("id", "id", &R::id, &C::id), column("email", "email", &R::email, &C::email, constrained("UNIQUE")),
             column("full_name", "fullName", &R::fullName, &C::fullName),
             column("is_active", "isActive", &R::isActive, &C::isActive, withDefault(boolDefault(true))),
-            column("email_verified", "emailVerified", &R::emailVerified, &C::emailVerified, withDefault(boolDefault(false))),
+            column("email_verified", "emailVerified", &R::emailVerified, &C::emailVerified,
+                   withDefault(boolDefault(false))),
             column("avatar_url", "avatarUrl", &R::avatarUrl, &C::avatarUrl),
             column("node_id", "nodeId", &R::nodeId, &C::nodeId),
-            column("default_organization_id", "defaultOrganizationId", &R::defaultOrganizationId, &C::defaultOrganizationId),
+            column("default_organization_id", "defaultOrganizationId", &R::defaultOrganizationId,
+                   &C::defaultOrganizationId),
             column("default_workspace_id", "defaultWorkspaceId", &R::defaultWorkspaceId, &C::defaultWorkspaceId),
             column("created_at", "createdAt", &R::createdAt, &C::createdAt),
             column("last_login_at", "lastLoginAt", &R::lastLoginAt, &C::lastLoginAt),
@@ -128,8 +129,7 @@ struct OrganizationsTable : TableBase<OrganizationsTable, Organization, Organiza
         using R = Organization;
         using C = OrganizationsCompanion;
         static const auto all = std::make_tuple(
-            column("id", "id", &R::id, &C::id),
-            column("name", "name", &R::name, &C::name),
+            column("id", "id", &R::id, &C::id), column("name", "name", &R::name, &C::name),
             column("description", "description", &R::description, &C::description),
             column("domain", "domain", &R::domain, &C::domain),
             column("avatar_url", "avatarUrl", &R::avatarUrl, &C::avatarUrl),
@@ -143,7 +143,8 @@ struct OrganizationsTable : TableBase<OrganizationsTable, Organization, Organiza
             column("local_cached_at", "localCachedAt", &R::localCachedAt, &C::localCachedAt, clientDefaultNow()),
             column("my_role", "myRole", &R::myRole, &C::myRole),
             column("member_count", "memberCount", &R::memberCount, &C::memberCount, withDefault(intDefault(0))),
-            column("workspace_count", "workspaceCount", &R::workspaceCount, &C::workspaceCount, withDefault(intDefault(0))));
+            column("workspace_count", "workspaceCount", &R::workspaceCount, &C::workspaceCount,
+                   withDefault(intDefault(0))));
         return all;
     }
 };
@@ -187,16 +188,17 @@ struct OrganizationMembersCompanion {
     bool operator==(const OrganizationMembersCompanion&) const = default;
 
     // Status is always "active" and the inviter always null.
-    static OrganizationMembersCompanion insert(std::string id, std::int64_t orgId, std::int64_t userId, std::string role,
-                                               DateTime joinedAt, DateTime createdAt, DateTime updatedAt,
-                                               Value<std::optional<std::string>> userName = {},
+    static OrganizationMembersCompanion insert(std::string id, std::int64_t orgId, std::int64_t userId,
+                                               std::string role, DateTime joinedAt, DateTime createdAt,
+                                               DateTime updatedAt, Value<std::optional<std::string>> userName = {},
                                                Value<std::optional<std::string>> userEmail = {},
                                                Value<bool> isDisabled = {},
                                                Value<std::optional<DateTime>> disabledAt = {},
                                                Value<std::optional<std::int64_t>> disabledBy = {},
                                                Value<DateTime> localCachedAt = {});
 };
-struct OrganizationMembersTable : TableBase<OrganizationMembersTable, OrganizationMember, OrganizationMembersCompanion> {
+struct OrganizationMembersTable
+    : TableBase<OrganizationMembersTable, OrganizationMember, OrganizationMembersCompanion> {
     static constexpr std::string_view name = "organization_members";
     static constexpr std::string_view rowName = "OrganizationMember";
     static constexpr std::string_view companionName = "OrganizationMembersCompanion";
@@ -207,9 +209,9 @@ struct OrganizationMembersTable : TableBase<OrganizationMembersTable, Organizati
         using C = OrganizationMembersCompanion;
         static const auto all = std::make_tuple(
             column("id", "id", &R::id, &C::id),
-            column("org_id", "orgId", &R::orgId, &C::orgId, constrained("REFERENCES organizations (id) ON DELETE CASCADE")),
-            column("user_id", "userId", &R::userId, &C::userId),
-            column("role", "role", &R::role, &C::role),
+            column("org_id", "orgId", &R::orgId, &C::orgId,
+                   constrained("REFERENCES organizations (id) ON DELETE CASCADE")),
+            column("user_id", "userId", &R::userId, &C::userId), column("role", "role", &R::role, &C::role),
             column("user_name", "userName", &R::userName, &C::userName),
             column("user_email", "userEmail", &R::userEmail, &C::userEmail),
             column("status", "status", &R::status, &C::status, withDefault(textDefault("active"))),
@@ -256,7 +258,8 @@ struct DeviceRegistrationsCompanion {
     Value<DateTime> localCachedAt;
     bool operator==(const DeviceRegistrationsCompanion&) const = default;
 };
-struct DeviceRegistrationsTable : TableBase<DeviceRegistrationsTable, DeviceRegistration, DeviceRegistrationsCompanion> {
+struct DeviceRegistrationsTable
+    : TableBase<DeviceRegistrationsTable, DeviceRegistration, DeviceRegistrationsCompanion> {
     static constexpr std::string_view name = "device_registrations";
     static constexpr std::string_view rowName = "DeviceRegistration";
     static constexpr std::string_view companionName = "DeviceRegistrationsCompanion";
@@ -266,8 +269,7 @@ struct DeviceRegistrationsTable : TableBase<DeviceRegistrationsTable, DeviceRegi
         using R = DeviceRegistration;
         using C = DeviceRegistrationsCompanion;
         static const auto all = std::make_tuple(
-            column("id", "id", &R::id, &C::id),
-            column("user_id", "userId", &R::userId, &C::userId),
+            column("id", "id", &R::id, &C::id), column("user_id", "userId", &R::userId, &C::userId),
             column("device_uuid", "deviceUuid", &R::deviceUuid, &C::deviceUuid, constrained("UNIQUE")),
             column("node_id", "nodeId", &R::nodeId, &C::nodeId),
             column("device_name", "deviceName", &R::deviceName, &C::deviceName),
@@ -318,8 +320,7 @@ struct ActiveContextTable : TableBase<ActiveContextTable, ActiveContextData, Act
         static const auto all = std::make_tuple(
             column("id", "id", &R::id, &C::id, constrained("CHECK (\"id\" = 1)")),
             column("context_type", "contextType", &R::contextType, &C::contextType),
-            column("org_id", "orgId", &R::orgId, &C::orgId),
-            column("user_id", "userId", &R::userId, &C::userId),
+            column("org_id", "orgId", &R::orgId, &C::orgId), column("user_id", "userId", &R::userId, &C::userId),
             column("active_workspace_id", "activeWorkspaceId", &R::activeWorkspaceId, &C::activeWorkspaceId),
             column("updated_at", "updatedAt", &R::updatedAt, &C::updatedAt, clientDefaultNow()));
         return all;
@@ -383,8 +384,7 @@ struct OrgInvitationsTable : TableBase<OrgInvitationsTable, OrgInvitation, OrgIn
         using R = OrgInvitation;
         using C = OrgInvitationsCompanion;
         static const auto all = std::make_tuple(
-            column("id", "id", &R::id, &C::id),
-            column("org_id", "orgId", &R::orgId, &C::orgId),
+            column("id", "id", &R::id, &C::id), column("org_id", "orgId", &R::orgId, &C::orgId),
             column("code", "code", &R::code, &C::code, constrained("UNIQUE")),
             column("invited_email", "invitedEmail", &R::invitedEmail, &C::invitedEmail),
             column("role", "role", &R::role, &C::role),
@@ -394,8 +394,7 @@ struct OrgInvitationsTable : TableBase<OrgInvitationsTable, OrgInvitation, OrgIn
             column("invited_by_email", "invitedByEmail", &R::invitedByEmail, &C::invitedByEmail),
             column("expires_at", "expiresAt", &R::expiresAt, &C::expiresAt),
             column("status", "status", &R::status, &C::status, withDefault(textDefault("pending"))),
-            column("used_by", "usedBy", &R::usedBy, &C::usedBy),
-            column("used_at", "usedAt", &R::usedAt, &C::usedAt),
+            column("used_by", "usedBy", &R::usedBy, &C::usedBy), column("used_at", "usedAt", &R::usedAt, &C::usedAt),
             column("created_at", "createdAt", &R::createdAt, &C::createdAt),
             column("local_cached_at", "localCachedAt", &R::localCachedAt, &C::localCachedAt, clientDefaultNow()));
         return all;
@@ -440,7 +439,8 @@ struct WorkspaceCollectionSyncStatusTable
             column("last_synced_at", "lastSyncedAt", &R::lastSyncedAt, &C::lastSyncedAt),
             column("sync_status", "syncStatus", &R::syncStatus, &C::syncStatus, withDefault(textDefault("synced"))),
             column("last_sync_error", "lastSyncError", &R::lastSyncError, &C::lastSyncError),
-            column("collection_count", "collectionCount", &R::collectionCount, &C::collectionCount, withDefault(intDefault(0))),
+            column("collection_count", "collectionCount", &R::collectionCount, &C::collectionCount,
+                   withDefault(intDefault(0))),
             column("updated_at", "updatedAt", &R::updatedAt, &C::updatedAt, clientDefaultNow()));
         return all;
     }

@@ -66,7 +66,9 @@ struct CookiesTable : TableBase<CookiesTable, Cooky, CookiesCompanion> {
     static constexpr std::string_view rowName = "Cooky";
     static constexpr std::string_view companionName = "CookiesCompanion";
     static std::vector<std::string_view> primaryKey() { return {"id"}; }
-    static std::vector<std::vector<std::string_view>> uniqueKeys() { return {{"name", "domain", "path", "workspace_id"}}; }
+    static std::vector<std::vector<std::string_view>> uniqueKeys() {
+        return {{"name", "domain", "path", "workspace_id"}};
+    }
 
     static const auto& columns() {
         static const auto all = std::make_tuple(
@@ -76,20 +78,26 @@ struct CookiesTable : TableBase<CookiesTable, Cooky, CookiesCompanion> {
             column("domain", "domain", &Cooky::domain, &CookiesCompanion::domain),
             column("path", "path", &Cooky::path, &CookiesCompanion::path, withDefault(textDefault("/"))),
             column("secure", "secure", &Cooky::secure, &CookiesCompanion::secure, withDefault(boolDefault(false))),
-            column("http_only", "httpOnly", &Cooky::httpOnly, &CookiesCompanion::httpOnly, withDefault(boolDefault(false))),
+            column("http_only", "httpOnly", &Cooky::httpOnly, &CookiesCompanion::httpOnly,
+                   withDefault(boolDefault(false))),
             column("same_site", "sameSite", &Cooky::sameSite, &CookiesCompanion::sameSite),
             column("expires", "expires", &Cooky::expires, &CookiesCompanion::expires),
             column("max_age", "maxAge", &Cooky::maxAge, &CookiesCompanion::maxAge),
-            column("session_cookie", "sessionCookie", &Cooky::sessionCookie, &CookiesCompanion::sessionCookie, withDefault(boolDefault(false))),
+            column("session_cookie", "sessionCookie", &Cooky::sessionCookie, &CookiesCompanion::sessionCookie,
+                   withDefault(boolDefault(false))),
             column("enabled", "enabled", &Cooky::enabled, &CookiesCompanion::enabled, withDefault(boolDefault(true))),
             column("comment", "comment", &Cooky::comment, &CookiesCompanion::comment),
-            column("workspace_id", "workspaceId", &Cooky::workspaceId, &CookiesCompanion::workspaceId, constrained("REFERENCES workspaces (id) ON DELETE CASCADE")),
+            column("workspace_id", "workspaceId", &Cooky::workspaceId, &CookiesCompanion::workspaceId,
+                   constrained("REFERENCES workspaces (id) ON DELETE CASCADE")),
             column("source", "source", &Cooky::source, &CookiesCompanion::source, withDefault(textDefault("manual"))),
             column("version", "version", &Cooky::version, &CookiesCompanion::version, withDefault(intDefault(1))),
-            column("sync_status", "syncStatus", &Cooky::syncStatus, &CookiesCompanion::syncStatus, withDefault(textDefault("local"))),
-            column("pending_sync_operation", "pendingSyncOperation", &Cooky::pendingSyncOperation, &CookiesCompanion::pendingSyncOperation, withDefault(textDefault("none"))),
+            column("sync_status", "syncStatus", &Cooky::syncStatus, &CookiesCompanion::syncStatus,
+                   withDefault(textDefault("local"))),
+            column("pending_sync_operation", "pendingSyncOperation", &Cooky::pendingSyncOperation,
+                   &CookiesCompanion::pendingSyncOperation, withDefault(textDefault("none"))),
             column("last_synced_at", "lastSyncedAt", &Cooky::lastSyncedAt, &CookiesCompanion::lastSyncedAt),
-            column("last_synced_snapshot", "lastSyncedSnapshot", &Cooky::lastSyncedSnapshot, &CookiesCompanion::lastSyncedSnapshot),
+            column("last_synced_snapshot", "lastSyncedSnapshot", &Cooky::lastSyncedSnapshot,
+                   &CookiesCompanion::lastSyncedSnapshot),
             column("deleted_at", "deletedAt", &Cooky::deletedAt, &CookiesCompanion::deletedAt),
             column("created_at", "createdAt", &Cooky::createdAt, &CookiesCompanion::createdAt),
             column("updated_at", "updatedAt", &Cooky::updatedAt, &CookiesCompanion::updatedAt));

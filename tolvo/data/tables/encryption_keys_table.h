@@ -39,8 +39,10 @@ struct EncryptionKeysTable : TableBase<EncryptionKeysTable, EncryptionKey, Encry
         static const auto all = std::make_tuple(
             column("workspace_id", "workspaceId", &EncryptionKey::workspaceId, &EncryptionKeysCompanion::workspaceId),
             column("key_version", "keyVersion", &EncryptionKey::keyVersion, &EncryptionKeysCompanion::keyVersion),
-            column("encrypted_key", "encryptedKey", &EncryptionKey::encryptedKey, &EncryptionKeysCompanion::encryptedKey),
-            column("is_current", "isCurrent", &EncryptionKey::isCurrent, &EncryptionKeysCompanion::isCurrent, withDefault(boolDefault(false))),
+            column("encrypted_key", "encryptedKey", &EncryptionKey::encryptedKey,
+                   &EncryptionKeysCompanion::encryptedKey),
+            column("is_current", "isCurrent", &EncryptionKey::isCurrent, &EncryptionKeysCompanion::isCurrent,
+                   withDefault(boolDefault(false))),
             column("fetched_at", "fetchedAt", &EncryptionKey::fetchedAt, &EncryptionKeysCompanion::fetchedAt),
             column("expires_at", "expiresAt", &EncryptionKey::expiresAt, &EncryptionKeysCompanion::expiresAt));
         return all;

@@ -57,7 +57,8 @@ struct EnvironmentVariablesCompanion {
     bool operator==(const EnvironmentVariablesCompanion&) const = default;
 };
 
-struct EnvironmentVariablesTable : TableBase<EnvironmentVariablesTable, EnvironmentVariable, EnvironmentVariablesCompanion> {
+struct EnvironmentVariablesTable
+    : TableBase<EnvironmentVariablesTable, EnvironmentVariable, EnvironmentVariablesCompanion> {
     static constexpr std::string_view name = "environment_variables";
     static constexpr std::string_view rowName = "EnvironmentVariable";
     static constexpr std::string_view companionName = "EnvironmentVariablesCompanion";
@@ -67,22 +68,37 @@ struct EnvironmentVariablesTable : TableBase<EnvironmentVariablesTable, Environm
     static const auto& columns() {
         static const auto all = std::make_tuple(
             column("id", "id", &EnvironmentVariable::id, &EnvironmentVariablesCompanion::id),
-            column("environment_id", "environmentId", &EnvironmentVariable::environmentId, &EnvironmentVariablesCompanion::environmentId, rawDefinition("REFERENCES environments(id) ON DELETE CASCADE NOT NULL")),
-            column("variable_key", "variableKey", &EnvironmentVariable::variableKey, &EnvironmentVariablesCompanion::variableKey),
+            column("environment_id", "environmentId", &EnvironmentVariable::environmentId,
+                   &EnvironmentVariablesCompanion::environmentId,
+                   rawDefinition("REFERENCES environments(id) ON DELETE CASCADE NOT NULL")),
+            column("variable_key", "variableKey", &EnvironmentVariable::variableKey,
+                   &EnvironmentVariablesCompanion::variableKey),
             column("type", "type", &EnvironmentVariable::type, &EnvironmentVariablesCompanion::type),
-            column("initial_value", "initialValue", &EnvironmentVariable::initialValue, &EnvironmentVariablesCompanion::initialValue),
-            column("current_value", "currentValue", &EnvironmentVariable::currentValue, &EnvironmentVariablesCompanion::currentValue),
-            column("description", "description", &EnvironmentVariable::description, &EnvironmentVariablesCompanion::description),
+            column("initial_value", "initialValue", &EnvironmentVariable::initialValue,
+                   &EnvironmentVariablesCompanion::initialValue),
+            column("current_value", "currentValue", &EnvironmentVariable::currentValue,
+                   &EnvironmentVariablesCompanion::currentValue),
+            column("description", "description", &EnvironmentVariable::description,
+                   &EnvironmentVariablesCompanion::description),
             column("visible", "visible", &EnvironmentVariable::visible, &EnvironmentVariablesCompanion::visible),
-            column("order_index", "orderIndex", &EnvironmentVariable::orderIndex, &EnvironmentVariablesCompanion::orderIndex),
-            column("version", "version", &EnvironmentVariable::version, &EnvironmentVariablesCompanion::version, withDefault(intDefault(1))),
-            column("sync_status", "syncStatus", &EnvironmentVariable::syncStatus, &EnvironmentVariablesCompanion::syncStatus, withDefault(textDefault("local"))),
-            column("pending_sync_operation", "pendingSyncOperation", &EnvironmentVariable::pendingSyncOperation, &EnvironmentVariablesCompanion::pendingSyncOperation, withDefault(textDefault("none"))),
-            column("last_synced_at", "lastSyncedAt", &EnvironmentVariable::lastSyncedAt, &EnvironmentVariablesCompanion::lastSyncedAt),
-            column("last_synced_snapshot", "lastSyncedSnapshot", &EnvironmentVariable::lastSyncedSnapshot, &EnvironmentVariablesCompanion::lastSyncedSnapshot),
-            column("deleted_at", "deletedAt", &EnvironmentVariable::deletedAt, &EnvironmentVariablesCompanion::deletedAt),
-            column("created_at", "createdAt", &EnvironmentVariable::createdAt, &EnvironmentVariablesCompanion::createdAt, clientDefaultNow()),
-            column("updated_at", "updatedAt", &EnvironmentVariable::updatedAt, &EnvironmentVariablesCompanion::updatedAt, clientDefaultNow()));
+            column("order_index", "orderIndex", &EnvironmentVariable::orderIndex,
+                   &EnvironmentVariablesCompanion::orderIndex),
+            column("version", "version", &EnvironmentVariable::version, &EnvironmentVariablesCompanion::version,
+                   withDefault(intDefault(1))),
+            column("sync_status", "syncStatus", &EnvironmentVariable::syncStatus,
+                   &EnvironmentVariablesCompanion::syncStatus, withDefault(textDefault("local"))),
+            column("pending_sync_operation", "pendingSyncOperation", &EnvironmentVariable::pendingSyncOperation,
+                   &EnvironmentVariablesCompanion::pendingSyncOperation, withDefault(textDefault("none"))),
+            column("last_synced_at", "lastSyncedAt", &EnvironmentVariable::lastSyncedAt,
+                   &EnvironmentVariablesCompanion::lastSyncedAt),
+            column("last_synced_snapshot", "lastSyncedSnapshot", &EnvironmentVariable::lastSyncedSnapshot,
+                   &EnvironmentVariablesCompanion::lastSyncedSnapshot),
+            column("deleted_at", "deletedAt", &EnvironmentVariable::deletedAt,
+                   &EnvironmentVariablesCompanion::deletedAt),
+            column("created_at", "createdAt", &EnvironmentVariable::createdAt,
+                   &EnvironmentVariablesCompanion::createdAt, clientDefaultNow()),
+            column("updated_at", "updatedAt", &EnvironmentVariable::updatedAt,
+                   &EnvironmentVariablesCompanion::updatedAt, clientDefaultNow()));
         return all;
     }
 };

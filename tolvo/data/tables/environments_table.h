@@ -60,15 +60,22 @@ struct EnvironmentsTable : TableBase<EnvironmentsTable, Environment, Environment
             column("id", "id", &Environment::id, &EnvironmentsCompanion::id),
             column("name", "name", &Environment::name, &EnvironmentsCompanion::name, checked(&checkEnvironmentName)),
             column("description", "description", &Environment::description, &EnvironmentsCompanion::description),
-            column("workspace_id", "workspaceId", &Environment::workspaceId, &EnvironmentsCompanion::workspaceId, constrained("REFERENCES workspaces (id) ON DELETE CASCADE")),
-            column("version", "version", &Environment::version, &EnvironmentsCompanion::version, withDefault(intDefault(1))),
-            column("sync_status", "syncStatus", &Environment::syncStatus, &EnvironmentsCompanion::syncStatus, withDefault(textDefault("local"))),
-            column("pending_sync_operation", "pendingSyncOperation", &Environment::pendingSyncOperation, &EnvironmentsCompanion::pendingSyncOperation, withDefault(textDefault("none"))),
+            column("workspace_id", "workspaceId", &Environment::workspaceId, &EnvironmentsCompanion::workspaceId,
+                   constrained("REFERENCES workspaces (id) ON DELETE CASCADE")),
+            column("version", "version", &Environment::version, &EnvironmentsCompanion::version,
+                   withDefault(intDefault(1))),
+            column("sync_status", "syncStatus", &Environment::syncStatus, &EnvironmentsCompanion::syncStatus,
+                   withDefault(textDefault("local"))),
+            column("pending_sync_operation", "pendingSyncOperation", &Environment::pendingSyncOperation,
+                   &EnvironmentsCompanion::pendingSyncOperation, withDefault(textDefault("none"))),
             column("last_synced_at", "lastSyncedAt", &Environment::lastSyncedAt, &EnvironmentsCompanion::lastSyncedAt),
-            column("last_synced_snapshot", "lastSyncedSnapshot", &Environment::lastSyncedSnapshot, &EnvironmentsCompanion::lastSyncedSnapshot),
+            column("last_synced_snapshot", "lastSyncedSnapshot", &Environment::lastSyncedSnapshot,
+                   &EnvironmentsCompanion::lastSyncedSnapshot),
             column("deleted_at", "deletedAt", &Environment::deletedAt, &EnvironmentsCompanion::deletedAt),
-            column("created_at", "createdAt", &Environment::createdAt, &EnvironmentsCompanion::createdAt, clientDefaultNow()),
-            column("updated_at", "updatedAt", &Environment::updatedAt, &EnvironmentsCompanion::updatedAt, clientDefaultNow()));
+            column("created_at", "createdAt", &Environment::createdAt, &EnvironmentsCompanion::createdAt,
+                   clientDefaultNow()),
+            column("updated_at", "updatedAt", &Environment::updatedAt, &EnvironmentsCompanion::updatedAt,
+                   clientDefaultNow()));
         return all;
     }
 };

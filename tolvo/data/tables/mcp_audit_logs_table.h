@@ -71,7 +71,8 @@ struct McpAuditLogsTable : TableBase<McpAuditLogsTable, McpAuditLog, McpAuditLog
         static const auto all = std::make_tuple(
             column("id", "id", &McpAuditLog::id, &McpAuditLogsCompanion::id, autoIncrementKey()),
             column("timestamp", "timestamp", &McpAuditLog::timestamp, &McpAuditLogsCompanion::timestamp),
-            column("operation_type", "operationType", &McpAuditLog::operationType, &McpAuditLogsCompanion::operationType),
+            column("operation_type", "operationType", &McpAuditLog::operationType,
+                   &McpAuditLogsCompanion::operationType),
             column("method", "method", &McpAuditLog::method, &McpAuditLogsCompanion::method),
             column("workspace_id", "workspaceId", &McpAuditLog::workspaceId, &McpAuditLogsCompanion::workspaceId),
             column("user_id", "userId", &McpAuditLog::userId, &McpAuditLogsCompanion::userId),
@@ -79,14 +80,17 @@ struct McpAuditLogsTable : TableBase<McpAuditLogsTable, McpAuditLog, McpAuditLog
             column("resource_uri", "resourceUri", &McpAuditLog::resourceUri, &McpAuditLogsCompanion::resourceUri),
             column("tool_name", "toolName", &McpAuditLog::toolName, &McpAuditLogsCompanion::toolName),
             column("collection_id", "collectionId", &McpAuditLog::collectionId, &McpAuditLogsCompanion::collectionId),
-            column("success", "success", &McpAuditLog::success, &McpAuditLogsCompanion::success, withDefault(boolDefault(true))),
+            column("success", "success", &McpAuditLog::success, &McpAuditLogsCompanion::success,
+                   withDefault(boolDefault(true))),
             column("error_message", "errorMessage", &McpAuditLog::errorMessage, &McpAuditLogsCompanion::errorMessage),
             column("details_json", "detailsJson", &McpAuditLog::detailsJson, &McpAuditLogsCompanion::detailsJson),
             column("status_code", "statusCode", &McpAuditLog::statusCode, &McpAuditLogsCompanion::statusCode),
             column("duration_ms", "durationMs", &McpAuditLog::durationMs, &McpAuditLogsCompanion::durationMs),
             column("original_body", "originalBody", &McpAuditLog::originalBody, &McpAuditLogsCompanion::originalBody),
-            column("sanitized_body", "sanitizedBody", &McpAuditLog::sanitizedBody, &McpAuditLogsCompanion::sanitizedBody),
-            column("fields_replaced", "fieldsReplaced", &McpAuditLog::fieldsReplaced, &McpAuditLogsCompanion::fieldsReplaced));
+            column("sanitized_body", "sanitizedBody", &McpAuditLog::sanitizedBody,
+                   &McpAuditLogsCompanion::sanitizedBody),
+            column("fields_replaced", "fieldsReplaced", &McpAuditLog::fieldsReplaced,
+                   &McpAuditLogsCompanion::fieldsReplaced));
         return all;
     }
 };

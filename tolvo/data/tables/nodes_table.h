@@ -61,7 +61,8 @@ struct NodesCompanion {
     Value<DateTime> updatedAt;
 
     // The insert form: the columns an insert must carry; everything else stays absent.
-    static NodesCompanion insert(std::string type, std::string name, std::string uuid, std::int64_t workSpaceId, DateTime createdAt, DateTime updatedAt) {
+    static NodesCompanion insert(std::string type, std::string name, std::string uuid, std::int64_t workSpaceId,
+                                 DateTime createdAt, DateTime updatedAt) {
         NodesCompanion c;
         c.type = std::move(type);
         c.name = std::move(name);
@@ -85,27 +86,39 @@ struct NodesTable : TableBase<NodesTable, Node, NodesCompanion> {
     static const auto& columns() {
         static const auto all = std::make_tuple(
             column("id", "id", &Node::id, &NodesCompanion::id),
-            column("parent_id", "parentId", &Node::parentId, &NodesCompanion::parentId, constrained("REFERENCES nodes (id) ON DELETE CASCADE")),
+            column("parent_id", "parentId", &Node::parentId, &NodesCompanion::parentId,
+                   constrained("REFERENCES nodes (id) ON DELETE CASCADE")),
             column("type", "type", &Node::type, &NodesCompanion::type),
             column("name", "name", &Node::name, &NodesCompanion::name),
             column("description", "description", &Node::description, &NodesCompanion::description),
             column("uuid", "uuid", &Node::uuid, &NodesCompanion::uuid),
-            column("work_space_id", "workSpaceId", &Node::workSpaceId, &NodesCompanion::workSpaceId, constrained("REFERENCES workspaces (id) ON DELETE CASCADE")),
+            column("work_space_id", "workSpaceId", &Node::workSpaceId, &NodesCompanion::workSpaceId,
+                   constrained("REFERENCES workspaces (id) ON DELETE CASCADE")),
             column("request_json", "requestJson", &Node::requestJson, &NodesCompanion::requestJson),
             column("auth_data", "authData", &Node::authData, &NodesCompanion::authData),
-            column("last_response_file_path", "lastResponseFilePath", &Node::lastResponseFilePath, &NodesCompanion::lastResponseFilePath),
-            column("is_expanded", "isExpanded", &Node::isExpanded, &NodesCompanion::isExpanded, withDefault(boolDefault(false))),
-            column("is_shared_with_a_i", "isSharedWithAI", &Node::isSharedWithAI, &NodesCompanion::isSharedWithAI, withDefault(boolDefault(false))),
-            column("sort_order", "sortOrder", &Node::sortOrder, &NodesCompanion::sortOrder, withDefault(realDefault(0.0))),
+            column("last_response_file_path", "lastResponseFilePath", &Node::lastResponseFilePath,
+                   &NodesCompanion::lastResponseFilePath),
+            column("is_expanded", "isExpanded", &Node::isExpanded, &NodesCompanion::isExpanded,
+                   withDefault(boolDefault(false))),
+            column("is_shared_with_a_i", "isSharedWithAI", &Node::isSharedWithAI, &NodesCompanion::isSharedWithAI,
+                   withDefault(boolDefault(false))),
+            column("sort_order", "sortOrder", &Node::sortOrder, &NodesCompanion::sortOrder,
+                   withDefault(realDefault(0.0))),
             column("version", "version", &Node::version, &NodesCompanion::version, withDefault(intDefault(1))),
-            column("sync_status", "syncStatus", &Node::syncStatus, &NodesCompanion::syncStatus, withDefault(textDefault("local"))),
-            column("pending_sync_operation", "pendingSyncOperation", &Node::pendingSyncOperation, &NodesCompanion::pendingSyncOperation, withDefault(textDefault("none"))),
+            column("sync_status", "syncStatus", &Node::syncStatus, &NodesCompanion::syncStatus,
+                   withDefault(textDefault("local"))),
+            column("pending_sync_operation", "pendingSyncOperation", &Node::pendingSyncOperation,
+                   &NodesCompanion::pendingSyncOperation, withDefault(textDefault("none"))),
             column("last_synced_at", "lastSyncedAt", &Node::lastSyncedAt, &NodesCompanion::lastSyncedAt),
-            column("last_synced_snapshot", "lastSyncedSnapshot", &Node::lastSyncedSnapshot, &NodesCompanion::lastSyncedSnapshot),
+            column("last_synced_snapshot", "lastSyncedSnapshot", &Node::lastSyncedSnapshot,
+                   &NodesCompanion::lastSyncedSnapshot),
             column("deleted_at", "deletedAt", &Node::deletedAt, &NodesCompanion::deletedAt),
-            column("prescript", "prescript", &Node::prescript, &NodesCompanion::prescript, withDefault(textDefault(""))),
-            column("postscript", "postscript", &Node::postscript, &NodesCompanion::postscript, withDefault(textDefault(""))),
-            column("variables_data", "variablesData", &Node::variablesData, &NodesCompanion::variablesData, withDefault(textDefault("[]"))),
+            column("prescript", "prescript", &Node::prescript, &NodesCompanion::prescript,
+                   withDefault(textDefault(""))),
+            column("postscript", "postscript", &Node::postscript, &NodesCompanion::postscript,
+                   withDefault(textDefault(""))),
+            column("variables_data", "variablesData", &Node::variablesData, &NodesCompanion::variablesData,
+                   withDefault(textDefault("[]"))),
             column("created_at", "createdAt", &Node::createdAt, &NodesCompanion::createdAt),
             column("updated_at", "updatedAt", &Node::updatedAt, &NodesCompanion::updatedAt));
         return all;

@@ -63,7 +63,8 @@ struct RunnerPresetsCompanion {
     Value<std::optional<DateTime>> lastSyncedAt;
 
     // The insert form: the columns an insert must carry; everything else stays absent.
-    static RunnerPresetsCompanion insert(std::string name, std::int64_t workspaceId, DateTime createdAt, DateTime updatedAt) {
+    static RunnerPresetsCompanion insert(std::string name, std::int64_t workspaceId, DateTime createdAt,
+                                         DateTime updatedAt) {
         RunnerPresetsCompanion c;
         c.name = std::move(name);
         c.workspaceId = workspaceId;
@@ -87,28 +88,46 @@ struct RunnerPresetsTable : TableBase<RunnerPresetsTable, RunnerPreset, RunnerPr
             column("id", "id", &RunnerPreset::id, &RunnerPresetsCompanion::id),
             column("name", "name", &RunnerPreset::name, &RunnerPresetsCompanion::name),
             column("description", "description", &RunnerPreset::description, &RunnerPresetsCompanion::description),
-            column("workspace_id", "workspaceId", &RunnerPreset::workspaceId, &RunnerPresetsCompanion::workspaceId, constrained("REFERENCES workspaces (id) ON DELETE CASCADE")),
-            column("collection_id", "collectionId", &RunnerPreset::collectionId, &RunnerPresetsCompanion::collectionId, constrained("REFERENCES nodes (id) ON DELETE SET NULL")),
-            column("folder_id", "folderId", &RunnerPreset::folderId, &RunnerPresetsCompanion::folderId, constrained("REFERENCES nodes (id) ON DELETE SET NULL")),
-            column("execution_mode", "executionMode", &RunnerPreset::executionMode, &RunnerPresetsCompanion::executionMode, withDefault(textDefault("sequential"))),
-            column("delay_between_requests", "delayBetweenRequests", &RunnerPreset::delayBetweenRequests, &RunnerPresetsCompanion::delayBetweenRequests, withDefault(realDefault(0.0))),
-            column("parallel_limit", "parallelLimit", &RunnerPreset::parallelLimit, &RunnerPresetsCompanion::parallelLimit, withDefault(intDefault(5))),
-            column("selected_request_ids_data", "selectedRequestIdsData", &RunnerPreset::selectedRequestIdsData, &RunnerPresetsCompanion::selectedRequestIdsData, withDefault(textDefault("[]"))),
-            column("request_order_data", "requestOrderData", &RunnerPreset::requestOrderData, &RunnerPresetsCompanion::requestOrderData, withDefault(textDefault("[]"))),
-            column("is_default", "isDefault", &RunnerPreset::isDefault, &RunnerPresetsCompanion::isDefault, withDefault(boolDefault(false))),
-            column("sort_order", "sortOrder", &RunnerPreset::sortOrder, &RunnerPresetsCompanion::sortOrder, withDefault(realDefault(0.0))),
+            column("workspace_id", "workspaceId", &RunnerPreset::workspaceId, &RunnerPresetsCompanion::workspaceId,
+                   constrained("REFERENCES workspaces (id) ON DELETE CASCADE")),
+            column("collection_id", "collectionId", &RunnerPreset::collectionId, &RunnerPresetsCompanion::collectionId,
+                   constrained("REFERENCES nodes (id) ON DELETE SET NULL")),
+            column("folder_id", "folderId", &RunnerPreset::folderId, &RunnerPresetsCompanion::folderId,
+                   constrained("REFERENCES nodes (id) ON DELETE SET NULL")),
+            column("execution_mode", "executionMode", &RunnerPreset::executionMode,
+                   &RunnerPresetsCompanion::executionMode, withDefault(textDefault("sequential"))),
+            column("delay_between_requests", "delayBetweenRequests", &RunnerPreset::delayBetweenRequests,
+                   &RunnerPresetsCompanion::delayBetweenRequests, withDefault(realDefault(0.0))),
+            column("parallel_limit", "parallelLimit", &RunnerPreset::parallelLimit,
+                   &RunnerPresetsCompanion::parallelLimit, withDefault(intDefault(5))),
+            column("selected_request_ids_data", "selectedRequestIdsData", &RunnerPreset::selectedRequestIdsData,
+                   &RunnerPresetsCompanion::selectedRequestIdsData, withDefault(textDefault("[]"))),
+            column("request_order_data", "requestOrderData", &RunnerPreset::requestOrderData,
+                   &RunnerPresetsCompanion::requestOrderData, withDefault(textDefault("[]"))),
+            column("is_default", "isDefault", &RunnerPreset::isDefault, &RunnerPresetsCompanion::isDefault,
+                   withDefault(boolDefault(false))),
+            column("sort_order", "sortOrder", &RunnerPreset::sortOrder, &RunnerPresetsCompanion::sortOrder,
+                   withDefault(realDefault(0.0))),
             column("last_run_at", "lastRunAt", &RunnerPreset::lastRunAt, &RunnerPresetsCompanion::lastRunAt),
-            column("last_run_success_count", "lastRunSuccessCount", &RunnerPreset::lastRunSuccessCount, &RunnerPresetsCompanion::lastRunSuccessCount, withDefault(intDefault(0))),
-            column("last_run_failure_count", "lastRunFailureCount", &RunnerPreset::lastRunFailureCount, &RunnerPresetsCompanion::lastRunFailureCount, withDefault(intDefault(0))),
-            column("last_run_total_count", "lastRunTotalCount", &RunnerPreset::lastRunTotalCount, &RunnerPresetsCompanion::lastRunTotalCount, withDefault(intDefault(0))),
-            column("last_run_avg_response_time", "lastRunAvgResponseTime", &RunnerPreset::lastRunAvgResponseTime, &RunnerPresetsCompanion::lastRunAvgResponseTime, withDefault(realDefault(0.0))),
+            column("last_run_success_count", "lastRunSuccessCount", &RunnerPreset::lastRunSuccessCount,
+                   &RunnerPresetsCompanion::lastRunSuccessCount, withDefault(intDefault(0))),
+            column("last_run_failure_count", "lastRunFailureCount", &RunnerPreset::lastRunFailureCount,
+                   &RunnerPresetsCompanion::lastRunFailureCount, withDefault(intDefault(0))),
+            column("last_run_total_count", "lastRunTotalCount", &RunnerPreset::lastRunTotalCount,
+                   &RunnerPresetsCompanion::lastRunTotalCount, withDefault(intDefault(0))),
+            column("last_run_avg_response_time", "lastRunAvgResponseTime", &RunnerPreset::lastRunAvgResponseTime,
+                   &RunnerPresetsCompanion::lastRunAvgResponseTime, withDefault(realDefault(0.0))),
             column("created_at", "createdAt", &RunnerPreset::createdAt, &RunnerPresetsCompanion::createdAt),
             column("updated_at", "updatedAt", &RunnerPreset::updatedAt, &RunnerPresetsCompanion::updatedAt),
-            column("version", "version", &RunnerPreset::version, &RunnerPresetsCompanion::version, withDefault(intDefault(1))),
-            column("sync_status", "syncStatus", &RunnerPreset::syncStatus, &RunnerPresetsCompanion::syncStatus, withDefault(textDefault("local"))),
-            column("pending_sync_operation", "pendingSyncOperation", &RunnerPreset::pendingSyncOperation, &RunnerPresetsCompanion::pendingSyncOperation, withDefault(textDefault("none"))),
+            column("version", "version", &RunnerPreset::version, &RunnerPresetsCompanion::version,
+                   withDefault(intDefault(1))),
+            column("sync_status", "syncStatus", &RunnerPreset::syncStatus, &RunnerPresetsCompanion::syncStatus,
+                   withDefault(textDefault("local"))),
+            column("pending_sync_operation", "pendingSyncOperation", &RunnerPreset::pendingSyncOperation,
+                   &RunnerPresetsCompanion::pendingSyncOperation, withDefault(textDefault("none"))),
             column("deleted_at", "deletedAt", &RunnerPreset::deletedAt, &RunnerPresetsCompanion::deletedAt),
-            column("last_synced_at", "lastSyncedAt", &RunnerPreset::lastSyncedAt, &RunnerPresetsCompanion::lastSyncedAt));
+            column("last_synced_at", "lastSyncedAt", &RunnerPreset::lastSyncedAt,
+                   &RunnerPresetsCompanion::lastSyncedAt));
         return all;
     }
 };

@@ -21,7 +21,8 @@ struct SelectedEnvironmentCompanion {
     bool operator==(const SelectedEnvironmentCompanion&) const = default;
 };
 
-struct SelectedEnvironmentTable : TableBase<SelectedEnvironmentTable, SelectedEnvironmentData, SelectedEnvironmentCompanion> {
+struct SelectedEnvironmentTable
+    : TableBase<SelectedEnvironmentTable, SelectedEnvironmentData, SelectedEnvironmentCompanion> {
     static constexpr std::string_view name = "selected_environment";
     static constexpr std::string_view rowName = "SelectedEnvironmentData";
     static constexpr std::string_view companionName = "SelectedEnvironmentCompanion";
@@ -29,10 +30,14 @@ struct SelectedEnvironmentTable : TableBase<SelectedEnvironmentTable, SelectedEn
     static std::vector<std::vector<std::string_view>> uniqueKeys() { return {}; }
 
     static const auto& columns() {
-        static const auto all = std::make_tuple(
-            column("id", "id", &SelectedEnvironmentData::id, &SelectedEnvironmentCompanion::id),
-            column("workspace_id", "workspaceId", &SelectedEnvironmentData::workspaceId, &SelectedEnvironmentCompanion::workspaceId, constrained("REFERENCES workspaces (id) ON DELETE CASCADE")),
-            column("environment_id", "environmentId", &SelectedEnvironmentData::environmentId, &SelectedEnvironmentCompanion::environmentId, constrained("REFERENCES environments (id) ON DELETE CASCADE")));
+        static const auto all =
+            std::make_tuple(column("id", "id", &SelectedEnvironmentData::id, &SelectedEnvironmentCompanion::id),
+                            column("workspace_id", "workspaceId", &SelectedEnvironmentData::workspaceId,
+                                   &SelectedEnvironmentCompanion::workspaceId,
+                                   constrained("REFERENCES workspaces (id) ON DELETE CASCADE")),
+                            column("environment_id", "environmentId", &SelectedEnvironmentData::environmentId,
+                                   &SelectedEnvironmentCompanion::environmentId,
+                                   constrained("REFERENCES environments (id) ON DELETE CASCADE")));
         return all;
     }
 };

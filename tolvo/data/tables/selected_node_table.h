@@ -33,8 +33,10 @@ struct SelectedNodeTable : TableBase<SelectedNodeTable, SelectedNodeData, Select
     static const auto& columns() {
         static const auto all = std::make_tuple(
             column("id", "id", &SelectedNodeData::id, &SelectedNodeCompanion::id),
-            column("workspace_id", "workspaceId", &SelectedNodeData::workspaceId, &SelectedNodeCompanion::workspaceId, constrained("REFERENCES workspaces (id) ON DELETE CASCADE")),
-            column("node_id", "nodeId", &SelectedNodeData::nodeId, &SelectedNodeCompanion::nodeId, constrained("REFERENCES nodes (id) ON DELETE CASCADE")),
+            column("workspace_id", "workspaceId", &SelectedNodeData::workspaceId, &SelectedNodeCompanion::workspaceId,
+                   constrained("REFERENCES workspaces (id) ON DELETE CASCADE")),
+            column("node_id", "nodeId", &SelectedNodeData::nodeId, &SelectedNodeCompanion::nodeId,
+                   constrained("REFERENCES nodes (id) ON DELETE CASCADE")),
             column("node_type", "nodeType", &SelectedNodeData::nodeType, &SelectedNodeCompanion::nodeType));
         return all;
     }

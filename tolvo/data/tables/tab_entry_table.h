@@ -47,16 +47,22 @@ struct TabEntryTable : TableBase<TabEntryTable, TabEntryData, TabEntryCompanion>
     static const auto& columns() {
         static const auto all = std::make_tuple(
             column("id", "id", &TabEntryData::id, &TabEntryCompanion::id),
-            column("workspace_id", "workspaceId", &TabEntryData::workspaceId, &TabEntryCompanion::workspaceId, constrained("REFERENCES workspaces (id) ON DELETE CASCADE")),
+            column("workspace_id", "workspaceId", &TabEntryData::workspaceId, &TabEntryCompanion::workspaceId,
+                   constrained("REFERENCES workspaces (id) ON DELETE CASCADE")),
             column("tab_name", "tabName", &TabEntryData::tabName, &TabEntryCompanion::tabName),
             column("tab_type", "tabType", &TabEntryData::tabType, &TabEntryCompanion::tabType),
-            column("method", "method", &TabEntryData::method, &TabEntryCompanion::method, withDefault(textDefault("GET"))),
-            column("settings_data", "settingsData", &TabEntryData::settingsData, &TabEntryCompanion::settingsData, withDefault(textDefault(""))),
+            column("method", "method", &TabEntryData::method, &TabEntryCompanion::method,
+                   withDefault(textDefault("GET"))),
+            column("settings_data", "settingsData", &TabEntryData::settingsData, &TabEntryCompanion::settingsData,
+                   withDefault(textDefault(""))),
             column("tab_order", "tabOrder", &TabEntryData::tabOrder, &TabEntryCompanion::tabOrder),
-            column("is_active", "isActive", &TabEntryData::isActive, &TabEntryCompanion::isActive, withDefault(boolDefault(false))),
+            column("is_active", "isActive", &TabEntryData::isActive, &TabEntryCompanion::isActive,
+                   withDefault(boolDefault(false))),
             column("source_id", "sourceId", &TabEntryData::sourceId, &TabEntryCompanion::sourceId),
-            column("breadcrumb_text", "breadcrumbText", &TabEntryData::breadcrumbText, &TabEntryCompanion::breadcrumbText),
-            column("response_file_path", "responseFilePath", &TabEntryData::responseFilePath, &TabEntryCompanion::responseFilePath));
+            column("breadcrumb_text", "breadcrumbText", &TabEntryData::breadcrumbText,
+                   &TabEntryCompanion::breadcrumbText),
+            column("response_file_path", "responseFilePath", &TabEntryData::responseFilePath,
+                   &TabEntryCompanion::responseFilePath));
         return all;
     }
 };

@@ -33,7 +33,8 @@ struct WorkspaceActiveEnvironmentCompanion {
     bool operator==(const WorkspaceActiveEnvironmentCompanion&) const = default;
 };
 
-struct WorkspaceActiveEnvironmentTable : TableBase<WorkspaceActiveEnvironmentTable, WorkspaceActiveEnvironmentData, WorkspaceActiveEnvironmentCompanion> {
+struct WorkspaceActiveEnvironmentTable
+    : TableBase<WorkspaceActiveEnvironmentTable, WorkspaceActiveEnvironmentData, WorkspaceActiveEnvironmentCompanion> {
     static constexpr std::string_view name = "workspace_active_environment";
     static constexpr std::string_view rowName = "WorkspaceActiveEnvironmentData";
     static constexpr std::string_view companionName = "WorkspaceActiveEnvironmentCompanion";
@@ -43,9 +44,14 @@ struct WorkspaceActiveEnvironmentTable : TableBase<WorkspaceActiveEnvironmentTab
     static const auto& columns() {
         static const auto all = std::make_tuple(
             column("id", "id", &WorkspaceActiveEnvironmentData::id, &WorkspaceActiveEnvironmentCompanion::id),
-            column("workspace_id", "workspaceId", &WorkspaceActiveEnvironmentData::workspaceId, &WorkspaceActiveEnvironmentCompanion::workspaceId, constrained("UNIQUE REFERENCES workspaces (id) ON DELETE CASCADE")),
-            column("environment_id", "environmentId", &WorkspaceActiveEnvironmentData::environmentId, &WorkspaceActiveEnvironmentCompanion::environmentId, constrained("REFERENCES environments (id) ON DELETE CASCADE")),
-            column("updated_at", "updatedAt", &WorkspaceActiveEnvironmentData::updatedAt, &WorkspaceActiveEnvironmentCompanion::updatedAt, clientDefaultNow()));
+            column("workspace_id", "workspaceId", &WorkspaceActiveEnvironmentData::workspaceId,
+                   &WorkspaceActiveEnvironmentCompanion::workspaceId,
+                   constrained("UNIQUE REFERENCES workspaces (id) ON DELETE CASCADE")),
+            column("environment_id", "environmentId", &WorkspaceActiveEnvironmentData::environmentId,
+                   &WorkspaceActiveEnvironmentCompanion::environmentId,
+                   constrained("REFERENCES environments (id) ON DELETE CASCADE")),
+            column("updated_at", "updatedAt", &WorkspaceActiveEnvironmentData::updatedAt,
+                   &WorkspaceActiveEnvironmentCompanion::updatedAt, clientDefaultNow()));
         return all;
     }
 };

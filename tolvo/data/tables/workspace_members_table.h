@@ -45,12 +45,15 @@ struct WorkspaceMembersTable : TableBase<WorkspaceMembersTable, WorkspaceMember,
     static const auto& columns() {
         static const auto all = std::make_tuple(
             column("id", "id", &WorkspaceMember::id, &WorkspaceMembersCompanion::id),
-            column("workspace_id", "workspaceId", &WorkspaceMember::workspaceId, &WorkspaceMembersCompanion::workspaceId, constrained("REFERENCES workspaces (id) ON DELETE CASCADE")),
+            column("workspace_id", "workspaceId", &WorkspaceMember::workspaceId,
+                   &WorkspaceMembersCompanion::workspaceId,
+                   constrained("REFERENCES workspaces (id) ON DELETE CASCADE")),
             column("user_id", "userId", &WorkspaceMember::userId, &WorkspaceMembersCompanion::userId),
             column("role", "role", &WorkspaceMember::role, &WorkspaceMembersCompanion::role),
             column("user_name", "userName", &WorkspaceMember::userName, &WorkspaceMembersCompanion::userName),
             column("user_email", "userEmail", &WorkspaceMember::userEmail, &WorkspaceMembersCompanion::userEmail),
-            column("added_by_user_id", "addedByUserId", &WorkspaceMember::addedByUserId, &WorkspaceMembersCompanion::addedByUserId),
+            column("added_by_user_id", "addedByUserId", &WorkspaceMember::addedByUserId,
+                   &WorkspaceMembersCompanion::addedByUserId),
             column("joined_at", "joinedAt", &WorkspaceMember::joinedAt, &WorkspaceMembersCompanion::joinedAt),
             column("created_at", "createdAt", &WorkspaceMember::createdAt, &WorkspaceMembersCompanion::createdAt),
             column("updated_at", "updatedAt", &WorkspaceMember::updatedAt, &WorkspaceMembersCompanion::updatedAt));

@@ -65,7 +65,8 @@ struct WorkspaceSyncStatusCompanion {
     bool operator==(const WorkspaceSyncStatusCompanion&) const = default;
 };
 
-struct WorkspaceSyncStatusTable : TableBase<WorkspaceSyncStatusTable, WorkspaceSyncStatusData, WorkspaceSyncStatusCompanion> {
+struct WorkspaceSyncStatusTable
+    : TableBase<WorkspaceSyncStatusTable, WorkspaceSyncStatusData, WorkspaceSyncStatusCompanion> {
     static constexpr std::string_view name = "workspace_sync_status";
     static constexpr std::string_view rowName = "WorkspaceSyncStatusData";
     static constexpr std::string_view companionName = "WorkspaceSyncStatusCompanion";
@@ -74,28 +75,57 @@ struct WorkspaceSyncStatusTable : TableBase<WorkspaceSyncStatusTable, WorkspaceS
 
     static const auto& columns() {
         static const auto all = std::make_tuple(
-            column("workspace_id", "workspaceId", &WorkspaceSyncStatusData::workspaceId, &WorkspaceSyncStatusCompanion::workspaceId, constrained("REFERENCES workspaces (id) ON DELETE CASCADE")),
-            column("last_batch_pull_timestamp", "lastBatchPullTimestamp", &WorkspaceSyncStatusData::lastBatchPullTimestamp, &WorkspaceSyncStatusCompanion::lastBatchPullTimestamp, withDefault(intDefault(0))),
-            column("last_synced_at", "lastSyncedAt", &WorkspaceSyncStatusData::lastSyncedAt, &WorkspaceSyncStatusCompanion::lastSyncedAt),
-            column("last_push_at", "lastPushAt", &WorkspaceSyncStatusData::lastPushAt, &WorkspaceSyncStatusCompanion::lastPushAt),
-            column("last_pull_at", "lastPullAt", &WorkspaceSyncStatusData::lastPullAt, &WorkspaceSyncStatusCompanion::lastPullAt),
-            column("total_changes_pushed", "totalChangesPushed", &WorkspaceSyncStatusData::totalChangesPushed, &WorkspaceSyncStatusCompanion::totalChangesPushed, withDefault(intDefault(0))),
-            column("total_changes_pulled", "totalChangesPulled", &WorkspaceSyncStatusData::totalChangesPulled, &WorkspaceSyncStatusCompanion::totalChangesPulled, withDefault(intDefault(0))),
-            column("sync_in_progress", "syncInProgress", &WorkspaceSyncStatusData::syncInProgress, &WorkspaceSyncStatusCompanion::syncInProgress, withDefault(boolDefault(false))),
-            column("last_sync_error", "lastSyncError", &WorkspaceSyncStatusData::lastSyncError, &WorkspaceSyncStatusCompanion::lastSyncError),
-            column("sync_started_at", "syncStartedAt", &WorkspaceSyncStatusData::syncStartedAt, &WorkspaceSyncStatusCompanion::syncStartedAt),
-            column("initial_collection_load_completed", "initialCollectionLoadCompleted", &WorkspaceSyncStatusData::initialCollectionLoadCompleted, &WorkspaceSyncStatusCompanion::initialCollectionLoadCompleted, withDefault(boolDefault(false))),
-            column("environment_sync_version", "environmentSyncVersion", &WorkspaceSyncStatusData::environmentSyncVersion, &WorkspaceSyncStatusCompanion::environmentSyncVersion, withDefault(intDefault(0))),
-            column("initial_environment_load_completed", "initialEnvironmentLoadCompleted", &WorkspaceSyncStatusData::initialEnvironmentLoadCompleted, &WorkspaceSyncStatusCompanion::initialEnvironmentLoadCompleted, withDefault(boolDefault(false))),
-            column("runner_preset_sync_version", "runnerPresetSyncVersion", &WorkspaceSyncStatusData::runnerPresetSyncVersion, &WorkspaceSyncStatusCompanion::runnerPresetSyncVersion, withDefault(intDefault(0))),
-            column("total_syncs", "totalSyncs", &WorkspaceSyncStatusData::totalSyncs, &WorkspaceSyncStatusCompanion::totalSyncs, withDefault(intDefault(0))),
-            column("successful_syncs", "successfulSyncs", &WorkspaceSyncStatusData::successfulSyncs, &WorkspaceSyncStatusCompanion::successfulSyncs, withDefault(intDefault(0))),
-            column("failed_syncs", "failedSyncs", &WorkspaceSyncStatusData::failedSyncs, &WorkspaceSyncStatusCompanion::failedSyncs, withDefault(intDefault(0))),
-            column("last_failed_reason", "lastFailedReason", &WorkspaceSyncStatusData::lastFailedReason, &WorkspaceSyncStatusCompanion::lastFailedReason),
-            column("last_failed_at", "lastFailedAt", &WorkspaceSyncStatusData::lastFailedAt, &WorkspaceSyncStatusCompanion::lastFailedAt),
-            column("total_conflicts", "totalConflicts", &WorkspaceSyncStatusData::totalConflicts, &WorkspaceSyncStatusCompanion::totalConflicts, withDefault(intDefault(0))),
-            column("total_version_mismatch_retries", "totalVersionMismatchRetries", &WorkspaceSyncStatusData::totalVersionMismatchRetries, &WorkspaceSyncStatusCompanion::totalVersionMismatchRetries, withDefault(intDefault(0))),
-            column("last_sync_duration_ms", "lastSyncDurationMs", &WorkspaceSyncStatusData::lastSyncDurationMs, &WorkspaceSyncStatusCompanion::lastSyncDurationMs, withDefault(intDefault(0))));
+            column("workspace_id", "workspaceId", &WorkspaceSyncStatusData::workspaceId,
+                   &WorkspaceSyncStatusCompanion::workspaceId,
+                   constrained("REFERENCES workspaces (id) ON DELETE CASCADE")),
+            column("last_batch_pull_timestamp", "lastBatchPullTimestamp",
+                   &WorkspaceSyncStatusData::lastBatchPullTimestamp,
+                   &WorkspaceSyncStatusCompanion::lastBatchPullTimestamp, withDefault(intDefault(0))),
+            column("last_synced_at", "lastSyncedAt", &WorkspaceSyncStatusData::lastSyncedAt,
+                   &WorkspaceSyncStatusCompanion::lastSyncedAt),
+            column("last_push_at", "lastPushAt", &WorkspaceSyncStatusData::lastPushAt,
+                   &WorkspaceSyncStatusCompanion::lastPushAt),
+            column("last_pull_at", "lastPullAt", &WorkspaceSyncStatusData::lastPullAt,
+                   &WorkspaceSyncStatusCompanion::lastPullAt),
+            column("total_changes_pushed", "totalChangesPushed", &WorkspaceSyncStatusData::totalChangesPushed,
+                   &WorkspaceSyncStatusCompanion::totalChangesPushed, withDefault(intDefault(0))),
+            column("total_changes_pulled", "totalChangesPulled", &WorkspaceSyncStatusData::totalChangesPulled,
+                   &WorkspaceSyncStatusCompanion::totalChangesPulled, withDefault(intDefault(0))),
+            column("sync_in_progress", "syncInProgress", &WorkspaceSyncStatusData::syncInProgress,
+                   &WorkspaceSyncStatusCompanion::syncInProgress, withDefault(boolDefault(false))),
+            column("last_sync_error", "lastSyncError", &WorkspaceSyncStatusData::lastSyncError,
+                   &WorkspaceSyncStatusCompanion::lastSyncError),
+            column("sync_started_at", "syncStartedAt", &WorkspaceSyncStatusData::syncStartedAt,
+                   &WorkspaceSyncStatusCompanion::syncStartedAt),
+            column("initial_collection_load_completed", "initialCollectionLoadCompleted",
+                   &WorkspaceSyncStatusData::initialCollectionLoadCompleted,
+                   &WorkspaceSyncStatusCompanion::initialCollectionLoadCompleted, withDefault(boolDefault(false))),
+            column("environment_sync_version", "environmentSyncVersion",
+                   &WorkspaceSyncStatusData::environmentSyncVersion,
+                   &WorkspaceSyncStatusCompanion::environmentSyncVersion, withDefault(intDefault(0))),
+            column("initial_environment_load_completed", "initialEnvironmentLoadCompleted",
+                   &WorkspaceSyncStatusData::initialEnvironmentLoadCompleted,
+                   &WorkspaceSyncStatusCompanion::initialEnvironmentLoadCompleted, withDefault(boolDefault(false))),
+            column("runner_preset_sync_version", "runnerPresetSyncVersion",
+                   &WorkspaceSyncStatusData::runnerPresetSyncVersion,
+                   &WorkspaceSyncStatusCompanion::runnerPresetSyncVersion, withDefault(intDefault(0))),
+            column("total_syncs", "totalSyncs", &WorkspaceSyncStatusData::totalSyncs,
+                   &WorkspaceSyncStatusCompanion::totalSyncs, withDefault(intDefault(0))),
+            column("successful_syncs", "successfulSyncs", &WorkspaceSyncStatusData::successfulSyncs,
+                   &WorkspaceSyncStatusCompanion::successfulSyncs, withDefault(intDefault(0))),
+            column("failed_syncs", "failedSyncs", &WorkspaceSyncStatusData::failedSyncs,
+                   &WorkspaceSyncStatusCompanion::failedSyncs, withDefault(intDefault(0))),
+            column("last_failed_reason", "lastFailedReason", &WorkspaceSyncStatusData::lastFailedReason,
+                   &WorkspaceSyncStatusCompanion::lastFailedReason),
+            column("last_failed_at", "lastFailedAt", &WorkspaceSyncStatusData::lastFailedAt,
+                   &WorkspaceSyncStatusCompanion::lastFailedAt),
+            column("total_conflicts", "totalConflicts", &WorkspaceSyncStatusData::totalConflicts,
+                   &WorkspaceSyncStatusCompanion::totalConflicts, withDefault(intDefault(0))),
+            column("total_version_mismatch_retries", "totalVersionMismatchRetries",
+                   &WorkspaceSyncStatusData::totalVersionMismatchRetries,
+                   &WorkspaceSyncStatusCompanion::totalVersionMismatchRetries, withDefault(intDefault(0))),
+            column("last_sync_duration_ms", "lastSyncDurationMs", &WorkspaceSyncStatusData::lastSyncDurationMs,
+                   &WorkspaceSyncStatusCompanion::lastSyncDurationMs, withDefault(intDefault(0))));
         return all;
     }
 };

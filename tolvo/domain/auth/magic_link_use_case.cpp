@@ -6,7 +6,9 @@ namespace tolvo {
 
 namespace {
 
-WorkOSAuthError fixed(WorkOSAuthErrorType type, std::string message) { return WorkOSAuthError{type, std::move(message), {}, {}}; }
+WorkOSAuthError fixed(WorkOSAuthErrorType type, std::string message) {
+    return WorkOSAuthError{type, std::move(message), {}, {}};
+}
 
 }  // namespace
 

@@ -10,7 +10,9 @@ namespace tolvo {
 
 namespace {
 
-WorkOSAuthError fixed(WorkOSAuthErrorType type, std::string message) { return WorkOSAuthError{type, std::move(message), {}, {}}; }
+WorkOSAuthError fixed(WorkOSAuthErrorType type, std::string message) {
+    return WorkOSAuthError{type, std::move(message), {}, {}};
+}
 
 bool sameSecret(const std::string& a, const std::string& b) {
     return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
@@ -18,7 +20,9 @@ bool sameSecret(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-std::string oauthProviderName(OAuthProvider provider) { return provider == OAuthProvider::google ? "google" : "github"; }
+std::string oauthProviderName(OAuthProvider provider) {
+    return provider == OAuthProvider::google ? "google" : "github";
+}
 
 std::string oauthProviderLogName(OAuthProvider provider) {
     return provider == OAuthProvider::google ? "Google" : "GitHub";
@@ -45,7 +49,8 @@ std::optional<WorkOSAuthError> OAuthUseCase::startOAuthFlow(OAuthProvider provid
         if (const auto failure = sessions_.startOAuthFlow(answer->data.authorizationUrl, oauthProviderName(provider))) {
             std::lock_guard lock(mutex_);
             pendingState_.reset();
-            return fixed(WorkOSAuthErrorType::oauthFailed, failure->errorDescription.value_or("Failed to open browser"));
+            return fixed(WorkOSAuthErrorType::oauthFailed,
+                         failure->errorDescription.value_or("Failed to open browser"));
         }
         log.logOAuthBrowserLaunched();
         return std::nullopt;
@@ -78,7 +83,9 @@ SignInOutcome<WorkOSAuthResult> OAuthUseCase::completeSignIn(const QUrl& callbac
     const auto& log = AuthLogger::shared();
     log.logOAuthCallbackReceived();
     const QUrlQuery query(callback);
-    const auto param = [&](const char* key) { return query.queryItemValue(QString::fromUtf8(key), QUrl::FullyDecoded).toStdString(); };
+    const auto param = [&](const char* key) {
+        return query.queryItemValue(QString::fromUtf8(key), QUrl::FullyDecoded).toStdString();
+    };
     const auto expected = takePendingState();
     if (!expected || !query.hasQueryItem(QStringLiteral("state")) || !sameSecret(param("state"), *expected)) {
         log.logOAuthError(LogError("callback state missing or not this sign-in's"));

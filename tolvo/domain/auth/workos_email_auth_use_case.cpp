@@ -9,9 +9,13 @@ namespace tolvo {
 
 namespace {
 
-const AuthLogger& logger() { return AuthLogger::shared(); }
+const AuthLogger& logger() {
+    return AuthLogger::shared();
+}
 
-WorkOSAuthError fixed(WorkOSAuthErrorType type, std::string message) { return WorkOSAuthError{type, std::move(message), {}, {}}; }
+WorkOSAuthError fixed(WorkOSAuthErrorType type, std::string message) {
+    return WorkOSAuthError{type, std::move(message), {}, {}};
+}
 
 }  // namespace
 
@@ -54,7 +58,7 @@ SignInOutcome<WorkOSAuthResult> WorkOSEmailAuthUseCase::signIn(const std::string
 }
 
 SignInOutcome<WorkOSAuthResult> WorkOSEmailAuthUseCase::signUp(const std::string& email, const std::string& fullName,
-                                                              const std::string& password) {
+                                                               const std::string& password) {
     logger().logSignUpStarted();
     const auto fail = [&](const WorkOSAuthError& e) -> SignInOutcome<WorkOSAuthResult> {
         logger().logSignUpError(LogError(e.toString()));
@@ -98,8 +102,9 @@ SignInOutcome<WorkOSAuthResult> WorkOSEmailAuthUseCase::signUp(const std::string
 
 SignInOutcome<WorkOSAuthResult> WorkOSEmailAuthUseCase::verifyEmail(const std::string& code) {
     const auto token = pendingAuthToken();
-    if (!token) return std::unexpected(fixed(WorkOSAuthErrorType::verificationRequired,
-                                             "No pending verification. Please sign up first."));
+    if (!token)
+        return std::unexpected(
+            fixed(WorkOSAuthErrorType::verificationRequired, "No pending verification. Please sign up first."));
     logger().logEmailVerificationStarted();
     const auto email = pendingEmail();
     const auto fail = [&](const WorkOSAuthError& e) -> SignInOutcome<WorkOSAuthResult> {
@@ -110,7 +115,8 @@ SignInOutcome<WorkOSAuthResult> WorkOSEmailAuthUseCase::verifyEmail(const std::s
     if (!answer) return fail(WorkOSAuthError::fromException(answer.error(), email));
     const auto& data = answer->data;
     if (!data.user || !data.accessToken || !data.refreshToken)
-        return fail(fixed(WorkOSAuthErrorType::invalidVerificationCode, "Invalid verification code. Please try again."));
+        return fail(
+            fixed(WorkOSAuthErrorType::invalidVerificationCode, "Invalid verification code. Please try again."));
     {
         std::lock_guard lock(mutex_);
         pendingAuthToken_.reset();
@@ -128,8 +134,9 @@ SignInOutcome<WorkOSAuthResult> WorkOSEmailAuthUseCase::verifyEmail(const std::s
 
 SignInOutcome<void> WorkOSEmailAuthUseCase::resendVerificationEmail() {
     const auto token = pendingAuthToken();
-    if (!token) return std::unexpected(fixed(WorkOSAuthErrorType::verificationRequired,
-                                             "No pending verification. Please sign up first."));
+    if (!token)
+        return std::unexpected(
+            fixed(WorkOSAuthErrorType::verificationRequired, "No pending verification. Please sign up first."));
     logger().info("Resending verification email", "resendVerificationEmail");
     const auto answer = service_.resendVerificationEmail({*token});
     if (!answer) {

@@ -17,8 +17,8 @@ DeviceInfo collectDeviceInfo(AuthTokenRepository& tokens, const PlatformInfo& pl
 // password. Blocking: call from a worker. Every failure is a WorkOSAuthError.
 class WorkOSEmailAuthUseCase {
 public:
-    WorkOSEmailAuthUseCase(WorkOSAuthService& service, AuthTokenRepository& tokens,
-                           AuthUserProfileRepository& profiles, const PlatformInfo& platform = LinuxPlatformInfo::shared(),
+    WorkOSEmailAuthUseCase(WorkOSAuthService& service, AuthTokenRepository& tokens, AuthUserProfileRepository& profiles,
+                           const PlatformInfo& platform = LinuxPlatformInfo::shared(),
                            const Clock& clock = Clock::system());
 
     SignInOutcome<WorkOSAuthResult> signIn(const std::string& email, const std::string& password);

@@ -41,7 +41,9 @@ const Json* present(const Json& object, std::string_view key) {
     return &*it;
 }
 
-std::int64_t requiredInt(const Json& object, std::string_view key) { return asInt(required(object, key), key); }
+std::int64_t requiredInt(const Json& object, std::string_view key) {
+    return asInt(required(object, key), key);
+}
 
 std::optional<std::int64_t> optionalInt(const Json& object, std::string_view key) {
     const Json* value = present(object, key);

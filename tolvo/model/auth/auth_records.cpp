@@ -10,10 +10,14 @@ namespace tolvo {
 namespace json_fields {
 
 namespace {
-[[noreturn]] void missing(const char* key) { throw std::invalid_argument(std::string("missing or mistyped key: ") + key); }
+[[noreturn]] void missing(const char* key) {
+    throw std::invalid_argument(std::string("missing or mistyped key: ") + key);
+}
 }  // namespace
 
-bool has(const nlohmann::json& j, const char* key) { return j.is_object() && j.contains(key) && !j[key].is_null(); }
+bool has(const nlohmann::json& j, const char* key) {
+    return j.is_object() && j.contains(key) && !j[key].is_null();
+}
 
 const nlohmann::json& object(const nlohmann::json& j, const char* key) {
     if (!has(j, key) || !j[key].is_object()) missing(key);
@@ -59,7 +63,9 @@ using namespace json_fields;
 
 namespace {
 
-OrderedJson nullable(const std::optional<std::string>& v) { return v ? OrderedJson(*v) : OrderedJson(nullptr); }
+OrderedJson nullable(const std::optional<std::string>& v) {
+    return v ? OrderedJson(*v) : OrderedJson(nullptr);
+}
 
 std::string upperFirst(const std::string& s) {
     if (s.empty()) return s;
@@ -73,17 +79,17 @@ DeviceInfo DeviceInfo::fromMap(const nlohmann::json& map) {
     const auto pick = [&](const char* key, const char* fallback) {
         return has(map, key) && map[key].is_string() ? map[key].get<std::string>() : std::string(fallback);
     };
-    return {pick("deviceId", ""),        pick("deviceType", "desktop"), pick("os", "Unknown"),
-            pick("osVersion", "Unknown"), pick("appVersion", "1.0.0"),  pick("deviceName", "Unknown Device")};
+    return {pick("deviceId", ""),         pick("deviceType", "desktop"), pick("os", "Unknown"),
+            pick("osVersion", "Unknown"), pick("appVersion", "1.0.0"),   pick("deviceName", "Unknown Device")};
 }
 
 OrderedJson DeviceInfo::toJson() const {
-    return {{"device_id", deviceId}, {"device_type", deviceType}, {"os", os},
+    return {{"device_id", deviceId},   {"device_type", deviceType}, {"os", os},
             {"os_version", osVersion}, {"app_version", appVersion}, {"device_name", deviceName}};
 }
 
 User User::fromJson(const nlohmann::json& j) {
-    return {integer(j, "id"),         text(j, "email"), text(j, "full_name"), boolean(j, "email_verified"),
+    return {integer(j, "id"),        text(j, "email"),      text(j, "full_name"),         boolean(j, "email_verified"),
             boolean(j, "is_active"), text(j, "created_at"), optionalText(j, "updated_at")};
 }
 
@@ -121,7 +127,9 @@ PersonalWorkspace PersonalWorkspace::fromJson(const nlohmann::json& j) {
     return {integer(j, "id"), text(j, "name"), text(j, "created_at")};
 }
 
-OrderedJson PersonalWorkspace::toJson() const { return {{"id", id}, {"name", name}, {"created_at", createdAt}}; }
+OrderedJson PersonalWorkspace::toJson() const {
+    return {{"id", id}, {"name", name}, {"created_at", createdAt}};
+}
 
 Clock::TimePoint parseIsoTime(const std::string& text) {
     auto t = QDateTime::fromString(QString::fromStdString(text), Qt::ISODateWithMs);
@@ -131,12 +139,12 @@ Clock::TimePoint parseIsoTime(const std::string& text) {
 }
 
 RegistrationPendingInvitation RegistrationPendingInvitation::fromJson(const nlohmann::json& j) {
-    return {integer(j, "id"), integer(j, "org_id"), text(j, "org_name"), text(j, "role"), optionalText(j, "code"),
-            text(j, "expires_at")};
+    return {integer(j, "id"), integer(j, "org_id"),    text(j, "org_name"),
+            text(j, "role"),  optionalText(j, "code"), text(j, "expires_at")};
 }
 
 OrderedJson RegistrationPendingInvitation::toJson() const {
-    return {{"id", id},     {"org_id", orgId},           {"org_name", orgName},
+    return {{"id", id},     {"org_id", orgId},        {"org_name", orgName},
             {"role", role}, {"code", nullable(code)}, {"expires_at", expiresAt}};
 }
 
@@ -150,7 +158,9 @@ std::string RegistrationPendingInvitation::expiryText(const Clock& clock) const 
     return "Expires in " + std::to_string(hours) + " hour" + (hours == 1 ? "" : "s");
 }
 
-std::string RegistrationPendingInvitation::roleDisplayName() const { return upperFirst(role); }
+std::string RegistrationPendingInvitation::roleDisplayName() const {
+    return upperFirst(role);
+}
 
 std::string RegistrationPendingInvitation::orgInitial() const {
     if (orgName.empty()) return "O";
@@ -179,13 +189,17 @@ RefreshTokenData RefreshTokenData::fromJson(const nlohmann::json& j) {
     return {text(j, "access_token"), text(j, "refresh_token"), integer(j, "expires_in")};
 }
 
-VerifyEmailData VerifyEmailData::fromJson(const nlohmann::json& j) { return {text(j, "message"), integer(j, "user_id")}; }
+VerifyEmailData VerifyEmailData::fromJson(const nlohmann::json& j) {
+    return {text(j, "message"), integer(j, "user_id")};
+}
 
 SendVerificationEmailData SendVerificationEmailData::fromJson(const nlohmann::json& j) {
     return {text(j, "message"), integer(j, "expires_in_seconds")};
 }
 
-VerifyCodeData VerifyCodeData::fromJson(const nlohmann::json& j) { return {boolean(j, "valid"), text(j, "message")}; }
+VerifyCodeData VerifyCodeData::fromJson(const nlohmann::json& j) {
+    return {boolean(j, "valid"), text(j, "message")};
+}
 
 ForgotPasswordData ForgotPasswordData::fromJson(const nlohmann::json& j) {
     return {text(j, "message"), optionalText(j, "email"), optionalInteger(j, "expires_in_seconds")};

@@ -6,7 +6,9 @@ namespace tolvo {
 
 using namespace json_fields;
 
-std::string tokenPreview(const std::string& token) { return token.substr(0, 8) + "..."; }
+std::string tokenPreview(const std::string& token) {
+    return token.substr(0, 8) + "...";
+}
 
 std::string WorkOSSignUpRequest::fullName() const {
     return QString::fromStdString(firstName + " " + lastName).trimmed().toStdString();

@@ -12,7 +12,9 @@ std::string tokenPreview(const std::string& token);
 struct WorkOSSignInRequest {
     std::string email, password;
     DeviceInfo deviceInfo;
-    OrderedJson toJson() const { return {{"email", email}, {"password", password}, {"deviceInfo", deviceInfo.toJson()}}; }
+    OrderedJson toJson() const {
+        return {{"email", email}, {"password", password}, {"deviceInfo", deviceInfo.toJson()}};
+    }
     std::string toString() const { return "WorkOSSignInRequest(email: " + email + ")"; }
 };
 struct WorkOSSignUpRequest {

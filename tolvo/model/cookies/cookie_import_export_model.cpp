@@ -5,28 +5,35 @@ namespace tolvo {
 
 std::string toString(CookieImportFormat format) {
     switch (format) {
-        case CookieImportFormat::autoDetect: return "autoDetect";
-        case CookieImportFormat::json: return "json";
-        case CookieImportFormat::netscape: return "netscape";
-        case CookieImportFormat::csv: return "csv";
-        case CookieImportFormat::postman: return "postman";
-        case CookieImportFormat::chrome: return "chrome";
+        case CookieImportFormat::autoDetect:
+            return "autoDetect";
+        case CookieImportFormat::json:
+            return "json";
+        case CookieImportFormat::netscape:
+            return "netscape";
+        case CookieImportFormat::csv:
+            return "csv";
+        case CookieImportFormat::postman:
+            return "postman";
+        case CookieImportFormat::chrome:
+            return "chrome";
     }
     return "json";
 }
 
-std::string toString(CookieExportFormat format) { return format == CookieExportFormat::json ? "json" : "netscape"; }
+std::string toString(CookieExportFormat format) {
+    return format == CookieExportFormat::json ? "json" : "netscape";
+}
 
 nlohmann::ordered_json ImportOptions::toJson() const {
-    return {{"skipExpired", skipExpired},         {"skipInvalid", skipInvalid}, {"replaceExisting", replaceExisting},
-            {"batchSize", batchSize},             {"validateCookies", validateCookies},
-            {"workspaceId", orNull(workspaceId)}};
+    return {{"skipExpired", skipExpired}, {"skipInvalid", skipInvalid},         {"replaceExisting", replaceExisting},
+            {"batchSize", batchSize},     {"validateCookies", validateCookies}, {"workspaceId", orNull(workspaceId)}};
 }
 
 nlohmann::ordered_json CookieExportOptions::toJson() const {
-    return {{"includeExpired", includeExpired},   {"includeDisabled", includeDisabled},
+    return {{"includeExpired", includeExpired},     {"includeDisabled", includeDisabled},
             {"domainFilter", orNull(domainFilter)}, {"workspaceId", orNull(workspaceId)},
-            {"includeHttpOnly", includeHttpOnly}, {"includeSecure", includeSecure},
+            {"includeHttpOnly", includeHttpOnly},   {"includeSecure", includeSecure},
             {"prettyFormat", prettyFormat}};
 }
 
@@ -39,14 +46,9 @@ CookieExportResult CookieExportResult::failure(CookieExportFormat format, std::s
 }
 
 nlohmann::ordered_json CookieExportResult::toJson() const {
-    return {{"success", success},
-            {"filePath", orNull(filePath)},
-            {"content", orNull(content)},
-            {"cookieCount", cookieCount},
-            {"format", toString(format)},
-            {"options", options.toJson()},
-            {"error", orNull(error)},
-            {"timestamp", formatIsoUtc(timestamp)}};
+    return {{"success", success},         {"filePath", orNull(filePath)},        {"content", orNull(content)},
+            {"cookieCount", cookieCount}, {"format", toString(format)},          {"options", options.toJson()},
+            {"error", orNull(error)},     {"timestamp", formatIsoUtc(timestamp)}};
 }
 
 }  // namespace tolvo

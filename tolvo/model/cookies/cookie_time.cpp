@@ -44,7 +44,9 @@ long long fractionToMicros(const std::string& digits) {
 
 }  // namespace
 
-CookieTime cookieNow() { return std::chrono::floor<microseconds>(std::chrono::system_clock::now()); }
+CookieTime cookieNow() {
+    return std::chrono::floor<microseconds>(std::chrono::system_clock::now());
+}
 
 CookieTime cookieTimeFromSeconds(long long secondsSinceEpoch) {
     return CookieTime(std::chrono::duration_cast<microseconds>(seconds(secondsSinceEpoch)));
@@ -55,12 +57,11 @@ long long cookieTimeToSeconds(CookieTime t) {
 }
 
 std::optional<CookieTime> parseIsoDateTime(std::string_view text) {
-    static const RE2 iso(
-        R"(([+-]?\d{4,6})-?(\d\d)-?(\d\d)(?:[ T](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?)"
-        R"((?: ?([zZ])| ?([-+])(\d\d)(?::?(\d\d))?)?)?)");
+    static const RE2 iso(R"(([+-]?\d{4,6})-?(\d\d)-?(\d\d)(?:[ T](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?)"
+                         R"((?: ?([zZ])| ?([-+])(\d\d)(?::?(\d\d))?)?)?)");
     std::string year, month, day, hour, minute, second, fraction, zulu, sign, zoneHour, zoneMinute;
-    if (!RE2::FullMatch(re2::StringPiece(text.data(), text.size()), iso, &year, &month, &day, &hour, &minute,
-                        &second, &fraction, &zulu, &sign, &zoneHour, &zoneMinute))
+    if (!RE2::FullMatch(re2::StringPiece(text.data(), text.size()), iso, &year, &month, &day, &hour, &minute, &second,
+                        &fraction, &zulu, &sign, &zoneHour, &zoneMinute))
         return std::nullopt;
     Fields f;
     f.year = std::stoll(year);
@@ -90,8 +91,7 @@ std::optional<int> monthNumber(std::string_view name) {
 std::optional<CookieTime> parseRfc7231Date(std::string_view text) {
     static const RE2 form(R"([A-Za-z]{3}, (\d+) ([A-Za-z]+) (\d+) (\d+):(\d+):(\d+)(?: GMT)*)");
     std::string day, month, year, hour, minute, second;
-    if (!RE2::FullMatch(re2::StringPiece(text.data(), text.size()), form, &day, &month, &year, &hour, &minute,
-                        &second))
+    if (!RE2::FullMatch(re2::StringPiece(text.data(), text.size()), form, &day, &month, &year, &hour, &minute, &second))
         return std::nullopt;
     const auto m = monthNumber(month);
     if (!m) return std::nullopt;

@@ -31,7 +31,9 @@ constexpr std::array<std::pair<NotificationActionType, const char*>, 3> kActions
      {NotificationActionType::navigate, "navigate"},
      {NotificationActionType::deepLink, "deep_link"}}};
 constexpr std::array<std::pair<NotificationPriority, const char*>, 3> kPriorities{
-    {{NotificationPriority::high, "high"}, {NotificationPriority::medium, "medium"}, {NotificationPriority::low, "low"}}};
+    {{NotificationPriority::high, "high"},
+     {NotificationPriority::medium, "medium"},
+     {NotificationPriority::low, "low"}}};
 
 std::optional<TimePoint> timeOf(const Json& json, std::string_view key) {
     auto text = optionalText(json, key);
@@ -40,13 +42,21 @@ std::optional<TimePoint> timeOf(const Json& json, std::string_view key) {
 
 }  // namespace
 
-std::string notificationTypeName(NotificationType t) { return toName(kTypes, t); }
-NotificationType notificationTypeFromString(std::string_view s) { return fromName(kTypes, s, NotificationType::general); }
-std::string notificationActionTypeName(NotificationActionType t) { return toName(kActions, t); }
+std::string notificationTypeName(NotificationType t) {
+    return toName(kTypes, t);
+}
+NotificationType notificationTypeFromString(std::string_view s) {
+    return fromName(kTypes, s, NotificationType::general);
+}
+std::string notificationActionTypeName(NotificationActionType t) {
+    return toName(kActions, t);
+}
 NotificationActionType notificationActionTypeFromString(std::string_view s) {
     return fromName(kActions, s, NotificationActionType::informational);
 }
-std::string notificationPriorityName(NotificationPriority p) { return toName(kPriorities, p); }
+std::string notificationPriorityName(NotificationPriority p) {
+    return toName(kPriorities, p);
+}
 NotificationPriority notificationPriorityFromString(std::string_view s) {
     return fromName(kPriorities, s, NotificationPriority::medium);
 }

@@ -6,7 +6,9 @@ using namespace api;
 
 namespace {
 
-std::string flag(bool value) { return value ? "true" : "false"; }
+std::string flag(bool value) {
+    return value ? "true" : "false";
+}
 
 template <class I>
 void readCommon(I& i, const Json& json) {
@@ -21,7 +23,7 @@ void readCommon(I& i, const Json& json) {
 
 template <class I>
 Json writeCommon(const I& i, Json code) {
-    return {{"id", i.id},          {"code", std::move(code)}, {"invited_email", i.invitedEmail},
+    return {{"id", i.id},          {"code", std::move(code)},   {"invited_email", i.invitedEmail},
             {"role", i.role},      {"created_by", i.createdBy}, {"expires_at", i.expiresAt},
             {"is_used", i.isUsed}, {"created_at", i.createdAt}};
 }
@@ -35,14 +37,18 @@ SentInvitation SentInvitation::fromJson(const Json& json) {
     return i;
 }
 
-Json SentInvitation::toJson() const { return writeCommon(*this, code); }
+Json SentInvitation::toJson() const {
+    return writeCommon(*this, code);
+}
 
 bool SentInvitation::isExpired(TimePoint now) const {
     const auto expiry = expiresAtDateTime();
     return !expiry || now > *expiry;
 }
 
-bool SentInvitation::isPending(TimePoint now) const { return !isUsed && !isExpired(now); }
+bool SentInvitation::isPending(TimePoint now) const {
+    return !isUsed && !isExpired(now);
+}
 
 std::string SentInvitation::toString() const {
     return "SentInvitation(id: " + std::to_string(id) + ", invitedEmail: " + invitedEmail + ", role: " + role +
@@ -116,8 +122,8 @@ BulkCreateInvitationsResponse BulkCreateInvitationsResponse::fromJson(const Json
     if (const Json* failed = present(source, "failed")) {
         if (!failed->is_array()) throw ApiRecordError("\"failed\" is not a list");
         for (const auto& f : *failed)
-            r.failures.push_back({requiredText(f, "email"),
-                                  BulkInvitationFailure::mapFailureReason(optionalText(f, "reason").value_or("unknown"))});
+            r.failures.push_back({requiredText(f, "email"), BulkInvitationFailure::mapFailureReason(
+                                                                optionalText(f, "reason").value_or("unknown"))});
     }
     r.message = optionalText(source, "message").value_or("");
     return r;

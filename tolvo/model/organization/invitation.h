@@ -104,7 +104,8 @@ struct InvitationList {
 
     static InvitationList fromJson(const api::Json& json) {
         InvitationList list;
-        for (const auto& i : api::requiredArray(json, "invitations")) list.invitations.push_back(Invitation::fromJson(i));
+        for (const auto& i : api::requiredArray(json, "invitations"))
+            list.invitations.push_back(Invitation::fromJson(i));
         list.total = api::requiredInt(json, "total");
         return list;
     }

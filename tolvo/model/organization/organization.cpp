@@ -6,9 +6,12 @@ using namespace api;
 
 std::string memberRoleName(MemberRole role) {
     switch (role) {
-        case MemberRole::owner: return "owner";
-        case MemberRole::admin: return "admin";
-        case MemberRole::member: return "member";
+        case MemberRole::owner:
+            return "owner";
+        case MemberRole::admin:
+            return "admin";
+        case MemberRole::member:
+            return "member";
     }
     return "member";
 }
@@ -67,14 +70,20 @@ OrganizationMember OrganizationMember::fromJson(const Json& json) {
 }
 
 Json OrganizationMember::toJson() const {
-    return {{"user_id", userId},       {"user_name", userName},         {"user_email", userEmail},
-            {"role", role},            {"joined_at", joinedAt},         {"is_disabled", isDisabled},
-            {"disabled_at", orNull(disabledAt)}, {"disabled_by", orNull(disabledBy)}};
+    return {{"user_id", userId},
+            {"user_name", userName},
+            {"user_email", userEmail},
+            {"role", role},
+            {"joined_at", joinedAt},
+            {"is_disabled", isDisabled},
+            {"disabled_at", orNull(disabledAt)},
+            {"disabled_by", orNull(disabledBy)}};
 }
 
 ListOrganizationMembers ListOrganizationMembers::fromJson(const Json& json) {
     ListOrganizationMembers list;
-    for (const Json& member : requiredArray(json, "members")) list.members.push_back(OrganizationMember::fromJson(member));
+    for (const Json& member : requiredArray(json, "members"))
+        list.members.push_back(OrganizationMember::fromJson(member));
     list.total = requiredInt(json, "total");
     list.activeCount = intOr(json, "active_count", 0);
     list.disabledCount = intOr(json, "disabled_count", 0);
@@ -89,7 +98,8 @@ Json ListOrganizationMembers::toJson() const {
 
 ListOrganizationsData ListOrganizationsData::fromJson(const Json& json) {
     ListOrganizationsData data;
-    for (const Json& org : requiredArray(json, "organizations")) data.organizations.push_back(Organization::fromJson(org));
+    for (const Json& org : requiredArray(json, "organizations"))
+        data.organizations.push_back(Organization::fromJson(org));
     data.total = requiredInt(json, "total");
     return data;
 }
@@ -105,7 +115,9 @@ Json ListOrganizationsData::toJson() const {
 namespace tolvo {
 
 namespace {
-std::string flag(bool value) { return value ? "true" : "false"; }
+std::string flag(bool value) {
+    return value ? "true" : "false";
+}
 }  // namespace
 
 std::string Organization::toString() const {

@@ -6,10 +6,14 @@ using namespace api;
 
 std::string workspaceRoleName(WorkspaceRole role) {
     switch (role) {
-        case WorkspaceRole::owner: return "owner";
-        case WorkspaceRole::manager: return "manager";
-        case WorkspaceRole::editor: return "editor";
-        case WorkspaceRole::viewer: return "viewer";
+        case WorkspaceRole::owner:
+            return "owner";
+        case WorkspaceRole::manager:
+            return "manager";
+        case WorkspaceRole::editor:
+            return "editor";
+        case WorkspaceRole::viewer:
+            return "viewer";
     }
     return "viewer";
 }
@@ -23,9 +27,12 @@ WorkspaceRole workspaceRoleFromString(std::optional<std::string_view> text) {
 
 std::vector<WorkspaceRole> WorkspaceRolePermissions::getAddableRoles(WorkspaceRole actor) {
     switch (actor) {
-        case WorkspaceRole::owner: return {WorkspaceRole::manager, WorkspaceRole::editor, WorkspaceRole::viewer};
-        case WorkspaceRole::manager: return {WorkspaceRole::editor, WorkspaceRole::viewer};
-        default: return {};
+        case WorkspaceRole::owner:
+            return {WorkspaceRole::manager, WorkspaceRole::editor, WorkspaceRole::viewer};
+        case WorkspaceRole::manager:
+            return {WorkspaceRole::editor, WorkspaceRole::viewer};
+        default:
+            return {};
     }
 }
 

@@ -29,9 +29,13 @@ std::shared_ptr<AppDioClient> AppDioClient::plain(std::string baseUrl, BackendCl
         new AppDioClient(std::move(baseUrl), std::move(setup), &AppDioClient::successStatusRule, false));
 }
 
-bool AppDioClient::backendStatusRule(std::optional<int> status) { return status && *status > 0 && *status < 500; }
+bool AppDioClient::backendStatusRule(std::optional<int> status) {
+    return status && *status > 0 && *status < 500;
+}
 
-bool AppDioClient::successStatusRule(std::optional<int> status) { return status && *status >= 200 && *status < 300; }
+bool AppDioClient::successStatusRule(std::optional<int> status) {
+    return status && *status >= 200 && *status < 300;
+}
 
 void AppDioClient::addInterceptor(std::shared_ptr<BackendInterceptor> interceptor) {
     std::lock_guard lock(mutex_);
@@ -44,8 +48,7 @@ std::vector<std::shared_ptr<BackendInterceptor>> AppDioClient::interceptors() co
 }
 
 BackendRequest AppDioClient::makeRequest(std::string method, std::string path, std::optional<nlohmann::json> data,
-                                         const RequestOptions& options,
-                                         const QueryParameters& queryParameters) const {
+                                         const RequestOptions& options, const QueryParameters& queryParameters) const {
     BackendRequest r;
     r.method = std::move(method);
     r.path = std::move(path);
@@ -62,8 +65,7 @@ BackendRequest AppDioClient::makeRequest(std::string method, std::string path, s
 BackendResult AppDioClient::applyStatusRule(BackendResult outcome, const BackendRequest& request) const {
     if (!outcome) return outcome;
     const auto& rule = request.statusRule ? request.statusRule : statusRule_;
-    const std::optional<int> status =
-        outcome->statusCode > 0 ? std::optional<int>(outcome->statusCode) : std::nullopt;
+    const std::optional<int> status = outcome->statusCode > 0 ? std::optional<int>(outcome->statusCode) : std::nullopt;
     if (rule(status)) return outcome;
     BackendError e;
     e.kind = BackendErrorKind::badResponse;

@@ -26,8 +26,8 @@ struct BackendClientSetup {
     BackendTimeouts timeouts;
     // The sync device id once loaded; the shared DeviceIdService when empty.
     std::function<std::optional<std::string>()> deviceId;
-    OrgAccessEventBus* orgAccessBus = nullptr;               // the shared bus when null
-    AccountSuspensionEventBus* suspensionBus = nullptr;      // the shared bus when null
+    OrgAccessEventBus* orgAccessBus = nullptr;           // the shared bus when null
+    AccountSuspensionEventBus* suspensionBus = nullptr;  // the shared bus when null
     std::string supportEmail = "support@tolvo.dev";
 };
 

@@ -13,7 +13,9 @@ namespace {
 
 constexpr int kMaxAttempts = 3;
 
-bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const char* part) {
+    return text.find(part) != std::string::npos;
+}
 
 void setBearer(BackendRequest& request, const std::string& token) {
     request.headers.set("Authorization", "Bearer " + token);
@@ -21,9 +23,8 @@ void setBearer(BackendRequest& request, const std::string& token) {
 
 }  // namespace
 
-AppTokenInterceptor::AppTokenInterceptor(std::shared_ptr<AppDioClient> retryClient,
-                                         TokenInterceptorCallbacks callbacks, SessionExpirationEventBus& bus,
-                                         Sleeper sleeper)
+AppTokenInterceptor::AppTokenInterceptor(std::shared_ptr<AppDioClient> retryClient, TokenInterceptorCallbacks callbacks,
+                                         SessionExpirationEventBus& bus, Sleeper sleeper)
     : logger_(AppLogger::shared().scoped("security", "Network")),
       retryClient_(std::move(retryClient)),
       callbacks_(std::move(callbacks)),
@@ -102,9 +103,9 @@ std::optional<AppTokenInterceptor::Unauthorized> AppTokenInterceptor::unauthoriz
 }
 
 void AppTokenInterceptor::forceLogoutFromServer(SessionExpirationReason reason, const std::string& errorText) {
-    logger_.warning("Session terminated by server: " + sessionExpirationReasonName(reason) +
-                        ". Skipping refresh, forcing logout.",
-                    {.function = "onResponse"});
+    logger_.warning(
+        "Session terminated by server: " + sessionExpirationReasonName(reason) + ". Skipping refresh, forcing logout.",
+        {.function = "onResponse"});
     {
         std::lock_guard lock(mutex_);
         logoutTriggered_ = true;
@@ -183,8 +184,7 @@ void AppTokenInterceptor::triggerLogout(SessionExpirationReason reason, const st
     if (callbacks_.onRefreshFailed) callbacks_.onRefreshFailed();
 }
 
-BackendResult AppTokenInterceptor::resendAfterOtherRefresh(BackendRequest request,
-                                                           std::unique_lock<std::mutex>& lock) {
+BackendResult AppTokenInterceptor::resendAfterOtherRefresh(BackendRequest request, std::unique_lock<std::mutex>& lock) {
     logger_.debug("Another refresh in progress, waiting...", {.function = "_performTokenRefresh"});
     const auto generation = gateGeneration_;
     gateReleased_.wait(lock, [&] { return gateGeneration_ != generation; });
@@ -195,8 +195,7 @@ BackendResult AppTokenInterceptor::resendAfterOtherRefresh(BackendRequest reques
     return retryClient_->sendWithoutInterceptors(request);
 }
 
-std::expected<BackendResult, std::string> AppTokenInterceptor::attempt(BackendRequest& request,
-                                                                       bool& noRefreshToken) {
+std::expected<BackendResult, std::string> AppTokenInterceptor::attempt(BackendRequest& request, bool& noRefreshToken) {
     const auto refreshToken = callbacks_.getRefreshToken().value_or("");
     if (refreshToken.empty()) {
         noRefreshToken = true;
@@ -245,9 +244,9 @@ BackendResult AppTokenInterceptor::performTokenRefresh(BackendRequest request) {
         logger_.warning("Refresh attempt " + std::to_string(number) + "/3 failed",
                         {.function = "_performTokenRefresh", .error = LogError(failure)});
         if (const auto reason = checkForImmediateLogout(toLowerAscii(failure))) {
-            logger_.error("Session definitely invalid: " + sessionExpirationReasonName(*reason) +
-                              ". Forcing immediate logout.",
-                          {.function = "_performTokenRefresh"});
+            logger_.error(
+                "Session definitely invalid: " + sessionExpirationReasonName(*reason) + ". Forcing immediate logout.",
+                {.function = "_performTokenRefresh"});
             triggerLogout(*reason, failure);
             return failUnknown(request, "Session expired: " + sessionExpirationDialogTitle(*reason));
         }

@@ -19,19 +19,34 @@ struct BackendException {
     bool operator==(const BackendException&) const = default;
 };
 
-inline BackendException AuthException(std::string m) { return {BackendExceptionType::auth, std::move(m)}; }
-inline BackendException ValidationException(std::string m) { return {BackendExceptionType::validation, std::move(m)}; }
-inline BackendException NetworkException(std::string m) { return {BackendExceptionType::network, std::move(m)}; }
-inline BackendException ServerException(std::string m) { return {BackendExceptionType::server, std::move(m)}; }
-inline BackendException NotFoundException(std::string m) { return {BackendExceptionType::notFound, std::move(m)}; }
+inline BackendException AuthException(std::string m) {
+    return {BackendExceptionType::auth, std::move(m)};
+}
+inline BackendException ValidationException(std::string m) {
+    return {BackendExceptionType::validation, std::move(m)};
+}
+inline BackendException NetworkException(std::string m) {
+    return {BackendExceptionType::network, std::move(m)};
+}
+inline BackendException ServerException(std::string m) {
+    return {BackendExceptionType::server, std::move(m)};
+}
+inline BackendException NotFoundException(std::string m) {
+    return {BackendExceptionType::notFound, std::move(m)};
+}
 
 inline const char* BackendException::typeName(BackendExceptionType type) {
     switch (type) {
-        case BackendExceptionType::auth: return "AuthException";
-        case BackendExceptionType::validation: return "ValidationException";
-        case BackendExceptionType::network: return "NetworkException";
-        case BackendExceptionType::server: return "ServerException";
-        case BackendExceptionType::notFound: return "NotFoundException";
+        case BackendExceptionType::auth:
+            return "AuthException";
+        case BackendExceptionType::validation:
+            return "ValidationException";
+        case BackendExceptionType::network:
+            return "NetworkException";
+        case BackendExceptionType::server:
+            return "ServerException";
+        case BackendExceptionType::notFound:
+            return "NotFoundException";
     }
     return "ServerException";
 }

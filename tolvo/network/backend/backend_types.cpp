@@ -7,7 +7,9 @@ namespace tolvo {
 
 namespace {
 
-bool isAbsoluteUrl(const std::string& path) { return path.find("://") != std::string::npos; }
+bool isAbsoluteUrl(const std::string& path) {
+    return path.find("://") != std::string::npos;
+}
 
 struct Origin {
     std::string scheme, host;
@@ -57,13 +59,20 @@ std::optional<std::string> BackendResponse::textMember(const std::string& key) c
 
 std::string backendErrorKindName(BackendErrorKind kind) {
     switch (kind) {
-        case BackendErrorKind::connectionTimeout: return "connectionTimeout";
-        case BackendErrorKind::sendTimeout: return "sendTimeout";
-        case BackendErrorKind::receiveTimeout: return "receiveTimeout";
-        case BackendErrorKind::badResponse: return "badResponse";
-        case BackendErrorKind::cancel: return "cancel";
-        case BackendErrorKind::connectionError: return "connectionError";
-        case BackendErrorKind::unknown: return "unknown";
+        case BackendErrorKind::connectionTimeout:
+            return "connectionTimeout";
+        case BackendErrorKind::sendTimeout:
+            return "sendTimeout";
+        case BackendErrorKind::receiveTimeout:
+            return "receiveTimeout";
+        case BackendErrorKind::badResponse:
+            return "badResponse";
+        case BackendErrorKind::cancel:
+            return "cancel";
+        case BackendErrorKind::connectionError:
+            return "connectionError";
+        case BackendErrorKind::unknown:
+            return "unknown";
     }
     return "unknown";
 }

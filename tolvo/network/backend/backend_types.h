@@ -80,9 +80,7 @@ struct BackendError {
         return kind == BackendErrorKind::connectionTimeout || kind == BackendErrorKind::sendTimeout ||
                kind == BackendErrorKind::receiveTimeout;
     }
-    std::optional<int> status() const {
-        return response ? std::optional<int>(response->statusCode) : std::nullopt;
-    }
+    std::optional<int> status() const { return response ? std::optional<int>(response->statusCode) : std::nullopt; }
 };
 
 using BackendResult = std::expected<BackendResponse, BackendError>;

@@ -84,7 +84,8 @@ BackendError transportError(const BackendRequest& request, BackendErrorKind kind
 
 BackendErrorKind kindOfCurlFailure(CURLcode code) {
     switch (code) {
-        case CURLE_OPERATION_TIMEDOUT: return BackendErrorKind::connectionTimeout;
+        case CURLE_OPERATION_TIMEDOUT:
+            return BackendErrorKind::connectionTimeout;
         case CURLE_COULDNT_CONNECT:
         case CURLE_COULDNT_RESOLVE_HOST:
         case CURLE_COULDNT_RESOLVE_PROXY:
@@ -92,8 +93,10 @@ BackendErrorKind kindOfCurlFailure(CURLcode code) {
         case CURLE_PEER_FAILED_VERIFICATION:
         case CURLE_SEND_ERROR:
         case CURLE_RECV_ERROR:
-        case CURLE_GOT_NOTHING: return BackendErrorKind::connectionError;
-        default: return BackendErrorKind::unknown;
+        case CURLE_GOT_NOTHING:
+            return BackendErrorKind::connectionError;
+        default:
+            return BackendErrorKind::unknown;
     }
 }
 
@@ -155,10 +158,10 @@ BackendResult CurlBackendTransport::perform(const BackendRequest& request) {
     if (code != CURLE_OK) {
         const std::string cause = errorText[0] ? std::string(errorText) : std::string(curl_easy_strerror(code));
         const auto kind = kindOfCurlFailure(code);
-        const std::string message = kind == BackendErrorKind::connectionTimeout
-                                        ? "The connection took longer than " +
-                                              std::to_string(request.timeouts.connect.count()) + " ms"
-                                        : cause;
+        const std::string message =
+            kind == BackendErrorKind::connectionTimeout
+                ? "The connection took longer than " + std::to_string(request.timeouts.connect.count()) + " ms"
+                : cause;
         return std::unexpected(transportError(request, kind, message, cause));
     }
 

@@ -11,10 +11,14 @@ namespace {
 
 ConnectivityKind kindOf(const QNetworkInterface& i) {
     switch (i.type()) {
-        case QNetworkInterface::Wifi: return ConnectivityKind::wifi;
-        case QNetworkInterface::Ethernet: return ConnectivityKind::ethernet;
-        case QNetworkInterface::Virtual: return ConnectivityKind::vpn;
-        default: return ConnectivityKind::other;
+        case QNetworkInterface::Wifi:
+            return ConnectivityKind::wifi;
+        case QNetworkInterface::Ethernet:
+            return ConnectivityKind::ethernet;
+        case QNetworkInterface::Virtual:
+            return ConnectivityKind::vpn;
+        default:
+            return ConnectivityKind::other;
     }
 }
 

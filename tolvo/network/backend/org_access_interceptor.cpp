@@ -11,7 +11,9 @@ namespace tolvo {
 
 namespace {
 
-bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const char* part) {
+    return text.find(part) != std::string::npos;
+}
 
 std::string memberText(const nlohmann::json& object, const char* key) {
     const auto it = object.find(key);
@@ -73,9 +75,9 @@ std::optional<OrgAccessInterceptor::ParsedError> OrgAccessInterceptor::parseErro
 }
 
 void OrgAccessInterceptor::handleAccountSuspended(const ParsedError& parsed) {
-    const std::string message =
-        !parsed.message.empty() ? parsed.message
-                                : "Your account has been suspended. Please contact support at " + supportEmail_;
+    const std::string message = !parsed.message.empty()
+                                    ? parsed.message
+                                    : "Your account has been suspended. Please contact support at " + supportEmail_;
     logger_.warning("ACCOUNT_SUSPENDED detected", {.function = "_handleAccountSuspended"});
     suspension_.emitEvent(AccountSuspendedEvent{message});
 }

@@ -90,7 +90,8 @@ void CookieInterceptor::onRequest(HttpRequest& request) {
 void CookieInterceptor::prepareRedirects(HttpRequest& request) const {
     if (!client_ || !request.followRedirects || request.extra.contains(originalFollowRedirectsKey)) return;
     request.extra[originalFollowRedirectsKey] = true;
-    request.extra[remainingRedirectsKey] = static_cast<std::int64_t>(request.maxRedirects < 1 ? 5 : request.maxRedirects);
+    request.extra[remainingRedirectsKey] =
+        static_cast<std::int64_t>(request.maxRedirects < 1 ? 5 : request.maxRedirects);
     request.followRedirects = false;
     if (!request.statusAccepted(401))
         request.validateStatus = [](std::optional<int> status) { return status && *status < 400; };
@@ -224,8 +225,8 @@ std::optional<HttpCookieModel> CookieInterceptor::parseSetCookieHeader(const std
         }
         const std::string domain = stripOneDot(c.domain);
         const bool hostOnly = domain == host;
-        const bool parentDomain = !isIpAddressHost(host) && endsWith(host, "." + domain) &&
-                                  domain.find('.') != std::string::npos;
+        const bool parentDomain =
+            !isIpAddressHost(host) && endsWith(host, "." + domain) && domain.find('.') != std::string::npos;
         if (!hostOnly && !parentDomain) {
             cookie_log::parseError("Invalid domain " + domain + " for request to " + host);
             return std::nullopt;
@@ -279,8 +280,8 @@ void CookieInterceptor::processCookie(const HttpCookieModel& cookie, const std::
 HttpResult CookieInterceptor::maybeFollowRedirect(HttpResponse response) const {
     const HttpRequest& request = response.request;
     const auto marker = request.extra.find(originalFollowRedirectsKey);
-    const bool takenOver = marker != request.extra.end() && std::holds_alternative<bool>(marker->second) &&
-                           std::get<bool>(marker->second);
+    const bool takenOver =
+        marker != request.extra.end() && std::holds_alternative<bool>(marker->second) && std::get<bool>(marker->second);
     const auto location = response.headers.get("location");
     if (!takenOver || !isRedirectStatus(response.statusCode) || !client_ ||
         intExtra(request, remainingRedirectsKey) <= 0 || !location || location->empty())
@@ -307,7 +308,8 @@ HttpResult CookieInterceptor::maybeFollowRedirect(HttpResponse response) const {
         const bool otherHost = from->host != to->host;
         const bool downgrade = from->https() && !to->https();
         if (otherHost || downgrade)
-            next.headers.removeIf([&](const std::string& name) { return carriesCredentials(name, request.credentialHeaders); });
+            next.headers.removeIf(
+                [&](const std::string& name) { return carriesCredentials(name, request.credentialHeaders); });
         if (otherHost) next.extra[callerCookieHeaderKey] = std::string();  // the jar rebuilds it for the new host
         next.validateStatus = request.validateStatus;
         next.followRedirects = false;  // every further hop comes back here, so it carries the jar too

@@ -34,10 +34,12 @@ void CookieDialogBloc::add(CookieDialogEvent event) {
             using E = std::decay_t<decltype(e)>;
             if constexpr (std::is_same_v<E, LoadCookieStatistics>) onStatistics(e);
             if constexpr (std::is_same_v<E, ImportCookiesFromFile>)
-                onImport([importer = importer_, e] { return importer->importFromFile(e.filePath, e.format, e.workspaceId); },
-                         "Reading file...");
+                onImport(
+                    [importer = importer_, e] { return importer->importFromFile(e.filePath, e.format, e.workspaceId); },
+                    "Reading file...");
             if constexpr (std::is_same_v<E, ImportCookiesFromText>)
-                onImport([importer = importer_, e] { return importer->importFromContent(e.content, e.format, e.workspaceId); },
+                onImport([importer = importer_,
+                          e] { return importer->importFromContent(e.content, e.format, e.workspaceId); },
                          "Parsing cookies...");
             if constexpr (std::is_same_v<E, ExportCookiesToFile>) onExportToFile(e);
             if constexpr (std::is_same_v<E, ExportCookiesToClipboard>) onExportToClipboard(e);
@@ -57,14 +59,14 @@ void CookieDialogBloc::onStatistics(const LoadCookieStatistics& e) {
 
 void CookieDialogBloc::onImport(std::function<CookieImportResult()> run, std::string progress) {
     setState(CookieImportInProgress{std::move(progress)});
-    runBlocWork<CookieImportResult>(this, std::move(run),
-                                    [this](std::optional<CookieImportResult> result, std::exception_ptr failure) {
-                                        if (failure) return setState(CookieDialogError{"Import error", errorDetail(failure)});
-                                        if (!result->errors.empty()) {
-                                            return setState(CookieDialogError{"Import failed", joinTexts(result->errors, "\n")});
-                                        }
-                                        setState(CookieImportCompleted{std::move(*result)});
-                                    });
+    runBlocWork<CookieImportResult>(
+        this, std::move(run), [this](std::optional<CookieImportResult> result, std::exception_ptr failure) {
+            if (failure) return setState(CookieDialogError{"Import error", errorDetail(failure)});
+            if (!result->errors.empty()) {
+                return setState(CookieDialogError{"Import failed", joinTexts(result->errors, "\n")});
+            }
+            setState(CookieImportCompleted{std::move(*result)});
+        });
 }
 
 void CookieDialogBloc::onExportToFile(const ExportCookiesToFile& e) {

@@ -44,8 +44,11 @@ void CookieManagementBloc::onLoad(const LoadCookies& e) {
     runBlocWork<std::vector<HttpCookieModel>>(
         this, [repo = repository_, ws = e.workspaceId] { return repo->fetchCookies(ws); },
         [this, ws = e.workspaceId](auto cookies, std::exception_ptr failure) {
-            if (failure) return setState(CookieManagementError{"Failed to load cookies: " + errorDetail(failure), "LoadCookies"});
-            setState(CookieManagementLoaded{sortedByName(std::move(*cookies)), ws, sortOrder_, QDateTime::currentDateTime()});
+            if (failure)
+                return setState(
+                    CookieManagementError{"Failed to load cookies: " + errorDetail(failure), "LoadCookies"});
+            setState(CookieManagementLoaded{sortedByName(std::move(*cookies)), ws, sortOrder_,
+                                            QDateTime::currentDateTime()});
         });
 }
 
@@ -78,7 +81,8 @@ void CookieManagementBloc::onUpdate(const UpdateCookie& e) {
         this, [repo = repository_, cookie = e.cookie.withUpdatedTimestamp()] { return repo->updateCookie(cookie); },
         [this, ws = e.workspaceId](auto, std::exception_ptr failure) {
             if (failure)
-                return setState(CookieManagementError{"Failed to update cookie: " + errorDetail(failure), "UpdateCookie"});
+                return setState(
+                    CookieManagementError{"Failed to update cookie: " + errorDetail(failure), "UpdateCookie"});
             reload(ws);
         });
 }
@@ -88,14 +92,16 @@ void CookieManagementBloc::onDelete(const DeleteCookie& e) {
         this, [repo = repository_, id = e.cookieId] { return repo->deleteCookie(id); },
         [this, ws = e.workspaceId](auto, std::exception_ptr failure) {
             if (failure)
-                return setState(CookieManagementError{"Failed to delete cookie: " + errorDetail(failure), "DeleteCookie"});
+                return setState(
+                    CookieManagementError{"Failed to delete cookie: " + errorDetail(failure), "DeleteCookie"});
             reload(ws);
         });
 }
 
 void CookieManagementBloc::onBulkDelete(const BulkDeleteCookies& e) {
     if (e.cookieIds.empty()) return;
-    setState(CookieBulkOperationInProgress{"Deleting cookies", e.workspaceId, 0.0, 0, static_cast<int>(e.cookieIds.size())});
+    setState(
+        CookieBulkOperationInProgress{"Deleting cookies", e.workspaceId, 0.0, 0, static_cast<int>(e.cookieIds.size())});
     runBlocWork<int>(
         this, [repo = repository_, ids = e.cookieIds] { return repo->batchDeleteCookies(ids); },
         [this, ws = e.workspaceId](std::optional<int> deleted, std::exception_ptr failure) {
@@ -114,8 +120,8 @@ void CookieManagementBloc::onToggle(const ToggleCookieEnabled& e) {
         [this, id = e.cookieId, on = e.enabled](std::optional<bool> changed, std::exception_ptr failure) {
             if (failure) {
                 cookie_log::blocError(errorDetail(failure), "ToggleCookieEnabled", "(no stack trace)");
-                return setState(CookieManagementError{
-                    "Failed to toggle cookie enabled status: " + errorDetail(failure), "toggle_enabled"});
+                return setState(CookieManagementError{"Failed to toggle cookie enabled status: " + errorDetail(failure),
+                                                      "toggle_enabled"});
             }
             if (!*changed) {
                 setState(CookieManagementError{"Failed to toggle cookie enabled status", "toggle_enabled"});

@@ -66,7 +66,8 @@ void ChoiceStrip::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const bool dark = isDarkTheme();
     const QColor fill = withOpacity(pick(dark, look_.backgroundDark, look_.backgroundLight), look_.backgroundOpacity);
-    const QColor border = look_.border ? pick(dark, look_.border->first, look_.border->second) : QColor(Qt::transparent);
+    const QColor border =
+        look_.border ? pick(dark, look_.border->first, look_.border->second) : QColor(Qt::transparent);
     paintBox(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 2, fill, border, look_.border ? 1 : 0);
     const TextStyle style = captionStyle();
     for (int i = 0; i < captions_.size(); ++i) {

@@ -15,7 +15,7 @@ struct ChoiceStripLook {
     quint32 backgroundDark = 0xFF505050, backgroundLight = 0xFFE1DFDD;
     double backgroundOpacity = 0.1;
     std::optional<std::pair<quint32, quint32>> border;  // dark, light; 1 px
-    bool equalParts = false;  // parts share the width; else each is as wide as its caption
+    bool equalParts = false;                            // parts share the width; else each is as wide as its caption
     int horizontalPadding = 12;
     int weight = 500;
     bool bodyText = false;  // fluentBody captions; else fluentCaption

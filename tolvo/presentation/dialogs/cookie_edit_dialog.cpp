@@ -70,8 +70,8 @@ CookieEditDialog::CookieEditDialog(CookieEditProps props, const Clock& clock, QW
     setContent(scroll);
     cancel_ = makeButton(QStringLiteral("Cancel"), ButtonVariant::secondary, ButtonSize::medium,
                          [this] { closeWith(false); });
-    save_ = makeButton(QStringLiteral("Save"), ButtonVariant::primary, ButtonSize::medium, [this] { save(); },
-                       glyph::kSave);
+    save_ = makeButton(
+        QStringLiteral("Save"), ButtonVariant::primary, ButtonSize::medium, [this] { save(); }, glyph::kSave);
     addAction(cancel_);
     addAction(save_);
     name_->setText(QString::fromStdString(props_.cookie.name));
@@ -171,8 +171,8 @@ QWidget* CookieEditDialog::checkBoxRow(QWidget* parent) {
     session.value = session_;
     session.onChanged = [this](bool on) { setSessionCookie(on); };
     sessionBox_ = new CheckboxWidget(std::move(session), row);
-    for (QWidget* box : {static_cast<QWidget*>(secureBox_), static_cast<QWidget*>(httpOnlyBox_),
-                         static_cast<QWidget*>(sessionBox_)})
+    for (QWidget* box :
+         {static_cast<QWidget*>(secureBox_), static_cast<QWidget*>(httpOnlyBox_), static_cast<QWidget*>(sessionBox_)})
         layout->addWidget(box);
     layout->addStretch(1);
     return row;
@@ -228,7 +228,9 @@ HttpCookieModel CookieEditDialog::formCookie() const {
     return c;
 }
 
-CookieTime CookieEditDialog::now() const { return cookieTimeAt(clock_.now()); }
+CookieTime CookieEditDialog::now() const {
+    return cookieTimeAt(clock_.now());
+}
 
 void CookieEditDialog::validate() {
     if (!save_) return;  // the form is still being built
@@ -259,8 +261,8 @@ void CookieEditDialog::refresh() {
     sameSiteBox_->setCurrentIndex(index);
     sameSiteHint_->setText(sameSiteHint());
     restyleLabel(sameSiteHint_, AppTextStyles::codeText(theme()).withColor(sameSiteHintColor()));
-    for (auto [box, flag] : {std::pair{secureBox_, secure_}, std::pair{httpOnlyBox_, httpOnly_},
-                             std::pair{sessionBox_, session_}}) {
+    for (auto [box, flag] :
+         {std::pair{secureBox_, secure_}, std::pair{httpOnlyBox_, httpOnly_}, std::pair{sessionBox_, session_}}) {
         CheckboxProps props = box->props();
         props.value = flag;
         box->setProps(props);

@@ -23,11 +23,14 @@ struct ImportChoice {
     const char* caption;
     CookieImportFormat format;
 };
-constexpr ImportChoice kImportChoices[] = {
-    {"Auto", CookieImportFormat::autoDetect}, {"JSON", CookieImportFormat::json}, {"Netscape", CookieImportFormat::netscape}};
+constexpr ImportChoice kImportChoices[] = {{"Auto", CookieImportFormat::autoDetect},
+                                           {"JSON", CookieImportFormat::json},
+                                           {"Netscape", CookieImportFormat::netscape}};
 constexpr CookieExportFormat kExportChoices[] = {CookieExportFormat::json, CookieExportFormat::netscape};
 
-ChoiceStripLook segmentLook() { return ChoiceStripLook{}; }
+ChoiceStripLook segmentLook() {
+    return ChoiceStripLook{};
+}
 
 ChoiceStripLook tabLook() {
     ChoiceStripLook look;
@@ -92,8 +95,8 @@ CookieImportExportDialog::CookieImportExportDialog(std::int64_t workspaceId, con
     auto* layout = new QVBoxLayout(area);
     layout->setContentsMargins(0, 0, 8, 0);
     layout->setSpacing(12);
-    tabs_ = new ChoiceStrip({QStringLiteral("Import"), QStringLiteral("Export")}, 0, [this](int i) { selectTab(i); },
-                            tabLook(), area);
+    tabs_ = new ChoiceStrip(
+        {QStringLiteral("Import"), QStringLiteral("Export")}, 0, [this](int i) { selectTab(i); }, tabLook(), area);
     layout->addWidget(tabs_);
     pages_ = new QStackedWidget(area);
     pages_->addWidget(buildImportTab(pages_));
@@ -116,7 +119,9 @@ CookieImportExportDialog::CookieImportExportDialog(std::int64_t workspaceId, con
     refresh();
 }
 
-CookieImportExportDialog::~CookieImportExportDialog() { finished_ = true; }
+CookieImportExportDialog::~CookieImportExportDialog() {
+    finished_ = true;
+}
 
 void CookieImportExportDialog::show(QWidget* context, std::int64_t workspaceId, const CookieDialogServices& services) {
     CookieImportExportDialog dialog(workspaceId, services, context);
@@ -131,19 +136,21 @@ QWidget* CookieImportExportDialog::buildImportTab(QWidget* parent) {
     col->addSpacing(4);
     QStringList captions;
     for (const auto& c : kImportChoices) captions << QString::fromUtf8(c.caption);
-    importStrip_ = new ChoiceStrip(captions, 0,
-                                   [this](int i) {
-                                       importFormat_ = kImportChoices[i].format;
-                                       importStrip_->setSelected(i);
-                                   },
-                                   segmentLook(), page);
+    importStrip_ = new ChoiceStrip(
+        captions, 0,
+        [this](int i) {
+            importFormat_ = kImportChoices[i].format;
+            importStrip_->setSelected(i);
+        },
+        segmentLook(), page);
     col->addWidget(importStrip_, 0, Qt::AlignLeft);
     col->addSpacing(12);
 
     auto* fileRow = new QHBoxLayout;
     fileRow->setSpacing(8);
-    chooseFile_ = makeButton(QStringLiteral("Choose File"), ButtonVariant::secondary, ButtonSize::small,
-                             [this] { chooseFile(); }, std::nullopt, page);
+    chooseFile_ = makeButton(
+        QStringLiteral("Choose File"), ButtonVariant::secondary, ButtonSize::small, [this] { chooseFile(); },
+        std::nullopt, page);
     fileRow->addWidget(chooseFile_);
     fileName_ = styledLabel(QStringLiteral("No file selected"),
                             AppTextStyles::fluentCaption(theme(), pick(dark, 0xFF9D9D9D, 0xFF5C5C5C)), page);
@@ -197,12 +204,13 @@ QWidget* CookieImportExportDialog::buildExportTab(QWidget* parent) {
     col->addSpacing(12);
     col->addWidget(styledLabel(QStringLiteral("Format"), AppTextStyles::fluentCaption(theme()), page));
     col->addSpacing(4);
-    exportStrip_ = new ChoiceStrip({QStringLiteral("JSON"), QStringLiteral("Netscape")}, 0,
-                                   [this](int i) {
-                                       exportFormat_ = kExportChoices[i];
-                                       exportStrip_->setSelected(i);
-                                   },
-                                   segmentLook(), page);
+    exportStrip_ = new ChoiceStrip(
+        {QStringLiteral("JSON"), QStringLiteral("Netscape")}, 0,
+        [this](int i) {
+            exportFormat_ = kExportChoices[i];
+            exportStrip_->setSelected(i);
+        },
+        segmentLook(), page);
     col->addWidget(exportStrip_, 0, Qt::AlignLeft);
     col->addSpacing(12);
     copy_ = makeButton(QStringLiteral("Copy to Clipboard"), ButtonVariant::secondary, ButtonSize::small, {},
@@ -241,8 +249,8 @@ void CookieImportExportDialog::refresh() {
     for (int i = 0; i < 4; ++i) {
         const int count = countOf(stats_, i);
         counts_[i]->setText(QString::number(count));
-        const QColor color = count < 1 ? pick(dark, 0xFF9D9D9D, 0xFF5C5C5C)
-                                       : pick(dark, kStatItems[i].dark, kStatItems[i].light);
+        const QColor color =
+            count < 1 ? pick(dark, 0xFF9D9D9D, 0xFF5C5C5C) : pick(dark, kStatItems[i].dark, kStatItems[i].light);
         restyleLabel(counts_[i], AppTextStyles::fluentTitle(theme(), color).withWeight(600));
     }
 }
@@ -266,7 +274,9 @@ void CookieImportExportDialog::startImport() {
     }
 }
 
-void CookieImportExportDialog::copyToClipboard() { bloc_->add(ExportCookiesToClipboard{workspaceId_, exportFormat_}); }
+void CookieImportExportDialog::copyToClipboard() {
+    bloc_->add(ExportCookiesToClipboard{workspaceId_, exportFormat_});
+}
 
 void CookieImportExportDialog::startExport() {
     exporting_ = true;

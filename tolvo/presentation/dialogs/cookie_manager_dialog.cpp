@@ -23,7 +23,9 @@ namespace {
 
 constexpr std::chrono::seconds kSuccessTime(3);
 
-QColor greyOf(bool dark) { return pick(dark, 0xFF9D9D9D, 0xFF5C5C5C); }
+QColor greyOf(bool dark) {
+    return pick(dark, 0xFF9D9D9D, 0xFF5C5C5C);
+}
 
 // A cookie drawn in one colour: a round biscuit with a bite taken out and a few chips.
 class CookieIllustration : public QWidget {
@@ -43,7 +45,8 @@ protected:
         painter.drawPath(biscuit.subtracted(bite));
         painter.setPen(Qt::NoPen);
         painter.setBrush(color_);
-        for (const QPointF& chip : {QPointF(16, 17), QPointF(27, 26), QPointF(15, 31), QPointF(30, 37), QPointF(22, 12)})
+        for (const QPointF& chip :
+             {QPointF(16, 17), QPointF(27, 26), QPointF(15, 31), QPointF(30, 37), QPointF(22, 12)})
             painter.drawEllipse(chip, 2.6, 2.6);
     }
 
@@ -51,7 +54,9 @@ private:
     QColor color_;
 };
 
-QIcon glyphIcon(char32_t code, const QColor& color) { return QIcon(glyphPixmap(code, 16, color)); }
+QIcon glyphIcon(char32_t code, const QColor& color) {
+    return QIcon(glyphPixmap(code, 16, color));
+}
 
 }  // namespace
 
@@ -66,7 +71,8 @@ SimpleCookieManagerDialog::SimpleCookieManagerDialog(std::int64_t workspaceId, C
     setPanelSize(QSize(1000, 600));
     auto* frame = new QWidget(this);
     auto* column = columnOf(frame, 0);
-    column->addWidget(new DialogTitleBar(QStringLiteral("Cookies"), [this] { closeWith(false); }, nullptr, frame));
+    column->addWidget(new DialogTitleBar(
+        QStringLiteral("Cookies"), [this] { closeWith(false); }, nullptr, frame));
     column->addWidget(buildBody(), 1);
     setContent(frame);
     connect(services_.management, &CookieManagementBloc::stateChanged, this,
@@ -111,8 +117,9 @@ QWidget* SimpleCookieManagerDialog::buildSearchBar(QWidget* parent) {
     ChoiceStripLook look;
     look.height = 32;
     look.border = std::pair<quint32, quint32>{0xFF505050, 0xFFE1DFDD};
-    searchMode_ = new ChoiceStrip({QStringLiteral("Domain"), QStringLiteral("Cookie")}, 0,
-                                  [this](int index) { setSearchByDomain(index == 0); }, look, bar);
+    searchMode_ = new ChoiceStrip(
+        {QStringLiteral("Domain"), QStringLiteral("Cookie")}, 0, [this](int index) { setSearchByDomain(index == 0); },
+        look, bar);
     row->addWidget(searchMode_);
 
     auto* searchIcon = new GlyphView(glyph::kSearch, 14);
@@ -138,21 +145,26 @@ QWidget* SimpleCookieManagerDialog::buildSearchBar(QWidget* parent) {
 QWidget* SimpleCookieManagerDialog::buildActionRow(QWidget* parent) {
     auto* bar = new QWidget(parent);
     auto* row = rowOf(bar, 8);
-    clearAll_ = makeButton(QStringLiteral("Clear All"), ButtonVariant::danger, ButtonSize::small, {}, glyph::kDelete, bar);
-    importExport_ = makeButton(QStringLiteral("Import/Export"), ButtonVariant::secondary, ButtonSize::small,
-                               [this] { openImportExport(); }, glyph::kImport, bar);
+    clearAll_ =
+        makeButton(QStringLiteral("Clear All"), ButtonVariant::danger, ButtonSize::small, {}, glyph::kDelete, bar);
+    importExport_ = makeButton(
+        QStringLiteral("Import/Export"), ButtonVariant::secondary, ButtonSize::small, [this] { openImportExport(); },
+        glyph::kImport, bar);
     addMenu_ = new QMenu(this);
     const QColor text = AppTextStyles::fluentBody(theme()).color;
-    connect(addMenu_->addAction(glyphIcon(glyph::kAdd, text), QStringLiteral("Add Cookie")), &QAction::triggered, this,
-            [this] { addThroughForm(); }, Qt::QueuedConnection);
-    connect(addMenu_->addAction(glyphIcon(glyph::kPaste, text), QStringLiteral("Paste Raw Cookie")),
-            &QAction::triggered, this, [this] { pasteRawCookie(); }, Qt::QueuedConnection);
-    add_ = makeButton(QStringLiteral("Add Cookie"), ButtonVariant::primary, ButtonSize::medium,
-                      [this] {
-                          const QSize menu = addMenu_->sizeHint();
-                          addMenu_->popup(add_->mapToGlobal(QPoint((add_->width() - menu.width()) / 2, add_->height())));
-                      },
-                      glyph::kAdd, bar);
+    connect(
+        addMenu_->addAction(glyphIcon(glyph::kAdd, text), QStringLiteral("Add Cookie")), &QAction::triggered, this,
+        [this] { addThroughForm(); }, Qt::QueuedConnection);
+    connect(
+        addMenu_->addAction(glyphIcon(glyph::kPaste, text), QStringLiteral("Paste Raw Cookie")), &QAction::triggered,
+        this, [this] { pasteRawCookie(); }, Qt::QueuedConnection);
+    add_ = makeButton(
+        QStringLiteral("Add Cookie"), ButtonVariant::primary, ButtonSize::medium,
+        [this] {
+            const QSize menu = addMenu_->sizeHint();
+            addMenu_->popup(add_->mapToGlobal(QPoint((add_->width() - menu.width()) / 2, add_->height())));
+        },
+        glyph::kAdd, bar);
     row->addWidget(clearAll_);
     row->addWidget(importExport_);
     row->addStretch(1);
@@ -289,7 +301,9 @@ void SimpleCookieManagerDialog::onThemeChanged() {
     if (list_) rebuildList();  // the rows take their colours when they are built
 }
 
-bool SimpleCookieManagerDialog::isLoadingShown() const { return !loading_->isHidden(); }
+bool SimpleCookieManagerDialog::isLoadingShown() const {
+    return !loading_->isHidden();
+}
 
 void SimpleCookieManagerDialog::refreshActions() {
     ButtonProps props = clearAll_->props();
@@ -297,11 +311,17 @@ void SimpleCookieManagerDialog::refreshActions() {
     clearAll_->setProps(props);
 }
 
-void SimpleCookieManagerDialog::send(CookieManagementEvent event) { services_.management->add(std::move(event)); }
+void SimpleCookieManagerDialog::send(CookieManagementEvent event) {
+    services_.management->add(std::move(event));
+}
 
-void SimpleCookieManagerDialog::reload() { send(LoadCookies{workspaceId_}); }
+void SimpleCookieManagerDialog::reload() {
+    send(LoadCookies{workspaceId_});
+}
 
-bool SimpleCookieManagerDialog::isOpen() const { return isVisible(); }
+bool SimpleCookieManagerDialog::isOpen() const {
+    return isVisible();
+}
 
 void SimpleCookieManagerDialog::addThroughForm() {
     QPointer<SimpleCookieManagerDialog> self(this);
@@ -334,11 +354,12 @@ void SimpleCookieManagerDialog::pasteRawCookie() {
     const HttpCookieModel cookie = *dialog.cookie();
     send(AddCookie{cookie, workspaceId_});
     reload();
-    displayInfoBar(this,
-                   {.title = QStringLiteral("Cookie \"%1\" added successfully").arg(QString::fromStdString(cookie.name)),
-                    .severity = InfoBarSeverity::success,
-                    .closeGlyph = glyph::kClose},
-                   kSuccessTime, *services_.timers);
+    displayInfoBar(
+        this,
+        {.title = QStringLiteral("Cookie \"%1\" added successfully").arg(QString::fromStdString(cookie.name)),
+         .severity = InfoBarSeverity::success,
+         .closeGlyph = glyph::kClose},
+        kSuccessTime, *services_.timers);
 }
 
 void SimpleCookieManagerDialog::duplicateCookie(const HttpCookieModel& cookie) {
@@ -377,6 +398,8 @@ void SimpleCookieManagerDialog::clearAll() {
     CommonActionDialog::show(this, std::move(args));
 }
 
-void SimpleCookieManagerDialog::openImportExport() { CookieImportExportDialog::show(this, workspaceId_, services_); }
+void SimpleCookieManagerDialog::openImportExport() {
+    CookieImportExportDialog::show(this, workspaceId_, services_);
+}
 
 }  // namespace tolvo

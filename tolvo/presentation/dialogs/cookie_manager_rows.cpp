@@ -19,7 +19,9 @@ namespace {
 
 constexpr int kCollapseLimit = 100;
 
-QString text(const std::string& s) { return QString::fromStdString(s); }
+QString text(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 // A plain area that reports a left click released inside it.
 class TapArea : public QWidget {
@@ -94,7 +96,9 @@ CookieDomainSection::CookieDomainSection(const CookieGroup& group, const CookieM
     }
 }
 
-QString CookieDomainSection::countText() const { return QString::number(count_); }
+QString CookieDomainSection::countText() const {
+    return QString::number(count_);
+}
 
 void CookieDomainSection::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -221,17 +225,18 @@ QWidget* CookieRow::buildDetails(const CookieManagerView& view, const CookieRowA
     };
     auto* columns = new QHBoxLayout;
     columns->setSpacing(24);
-    columns->addLayout(labelRows({{QStringLiteral("Domain"), cookie_.domain.empty() ? QStringLiteral("localhost")
-                                                                                      : text(cookie_.domain)},
-                                  {QStringLiteral("Path"), text(cookie_.path)},
-                                  {QStringLiteral("SameSite"),
-                                   cookie_.sameSite ? text(*cookie_.sameSite) : QStringLiteral("None")}}),
-                       1);
     columns->addLayout(
-        labelRows({{QStringLiteral("Source"), text(cookie_.source)},
-                   {QStringLiteral("Type"), cookie_.sessionCookie ? QStringLiteral("Session") : QStringLiteral("Persistent")},
-                   {QStringLiteral("Expires"), cookie_.expires ? CookieManagerView::formatDateTime(*cookie_.expires)
-                                                               : QStringLiteral("Session")}}),
+        labelRows(
+            {{QStringLiteral("Domain"), cookie_.domain.empty() ? QStringLiteral("localhost") : text(cookie_.domain)},
+             {QStringLiteral("Path"), text(cookie_.path)},
+             {QStringLiteral("SameSite"), cookie_.sameSite ? text(*cookie_.sameSite) : QStringLiteral("None")}}),
+        1);
+    columns->addLayout(
+        labelRows(
+            {{QStringLiteral("Source"), text(cookie_.source)},
+             {QStringLiteral("Type"), cookie_.sessionCookie ? QStringLiteral("Session") : QStringLiteral("Persistent")},
+             {QStringLiteral("Expires"),
+              cookie_.expires ? CookieManagerView::formatDateTime(*cookie_.expires) : QStringLiteral("Session")}}),
         1);
     column->addLayout(columns);
 

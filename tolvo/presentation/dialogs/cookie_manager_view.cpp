@@ -6,7 +6,9 @@
 namespace tolvo {
 namespace {
 
-QString lower(const std::string& text) { return QString::fromStdString(text).toLower(); }
+QString lower(const std::string& text) {
+    return QString::fromStdString(text).toLower();
+}
 
 }  // namespace
 

@@ -44,8 +44,9 @@ DateTimePickerDialog::DateTimePickerDialog(const QDateTime& initial, const Clock
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
     for (const Preset& preset : kPresets) {
-        auto* button = makeButton(QString::fromUtf8(preset.caption), ButtonVariant::secondary, ButtonSize::small,
-                                  [this, span = preset.span] { applyPreset(span); }, std::nullopt, content);
+        auto* button = makeButton(
+            QString::fromUtf8(preset.caption), ButtonVariant::secondary, ButtonSize::small,
+            [this, span = preset.span] { applyPreset(span); }, std::nullopt, content);
         presets_.push_back(button);
         row->addWidget(button);
     }

@@ -19,8 +19,9 @@ const AppLogger& logger() {
 
 std::vector<PickedFile> FilePickerService::pickImportFile() {
     try {
-        const QString path = QFileDialog::getOpenFileName(parent_, QStringLiteral("Select Cookie File to Import"), {},
-                                                          QStringLiteral("Cookie files (*.json *.txt *.csv *.cookies)"));
+        const QString path =
+            QFileDialog::getOpenFileName(parent_, QStringLiteral("Select Cookie File to Import"), {},
+                                         QStringLiteral("Cookie files (*.json *.txt *.csv *.cookies)"));
         if (path.isEmpty()) return {};
         return {PickedFile{path, QFileInfo(path).fileName()}};
     } catch (const std::exception& e) {
@@ -31,8 +32,8 @@ std::vector<PickedFile> FilePickerService::pickImportFile() {
 
 std::optional<QString> FilePickerService::saveExportFile(CookieExportFormat format, const QString& suggestedName) {
     try {
-        const QString filter = format == CookieExportFormat::json ? QStringLiteral("JSON (*.json)")
-                                                                  : QStringLiteral("Text (*.txt)");
+        const QString filter =
+            format == CookieExportFormat::json ? QStringLiteral("JSON (*.json)") : QStringLiteral("Text (*.txt)");
         const QString path =
             QFileDialog::getSaveFileName(parent_, QStringLiteral("Save Cookie Export"), suggestedName, filter);
         if (path.isEmpty()) return std::nullopt;

@@ -11,8 +11,6 @@ class QWidget;
 
 namespace tolvo {
 
-
-
 // The open and save dialogs of the cookie import and export. Never fails towards the caller:
 // a failed dialog is logged and answers like a cancelled one.
 class FilePickerService {

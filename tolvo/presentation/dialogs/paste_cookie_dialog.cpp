@@ -18,7 +18,8 @@ PasteRawCookieDialog::PasteRawCookieDialog(std::int64_t workspaceId, QWidget* pa
                                   AppTextStyles::fluentBody(theme()), content, true));
     TextFieldProps props;
     props.maxLines = 6;
-    props.placeholder = QStringLiteral("sessionId=abc123; Domain=example.com; Path=/; Expires=Wed, 21 Oct 2030 07:28:00 GMT");
+    props.placeholder =
+        QStringLiteral("sessionId=abc123; Domain=example.com; Path=/; Expires=Wed, 21 Oct 2030 07:28:00 GMT");
     props.onChanged = [this](const QString&) { showError(QString()); };
     input_ = new TextFieldWidget(std::move(props), content);
     column->addWidget(input_);

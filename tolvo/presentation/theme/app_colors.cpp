@@ -59,7 +59,9 @@ QColor AppColors::getHttpMethodColor(const QString& method, bool isDark) {
     return argb(0xFF6B7280);
 }
 
-QColor AppColors::getTextSelectionColor(const AccentSwatch& accent) { return withOpacity(accent.normal, 0.3); }
+QColor AppColors::getTextSelectionColor(const AccentSwatch& accent) {
+    return withOpacity(accent.normal, 0.3);
+}
 
 QColor AppColors::getHoverColorTransparent(bool isDark) {
     return withOpacity(pick(isDark, 0xFF383838, 0xFFF3F2F1), 0.0);

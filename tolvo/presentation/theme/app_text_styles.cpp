@@ -10,9 +10,15 @@ namespace {
 
 using Theme = EnhancedThemeManager;
 
-QColor primaryColor(const Theme& t) { return pick(t.isDark(), 0xFFFFFFFF, 0xFF1A1A1A); }
-QColor secondaryColor(const Theme& t) { return pick(t.isDark(), 0xFF9D9D9D, 0xFF5C5C5C); }
-QColor errorColor(const Theme& t) { return pick(t.isDark(), 0xFFFF6B6B, 0xFFD13438); }
+QColor primaryColor(const Theme& t) {
+    return pick(t.isDark(), 0xFFFFFFFF, 0xFF1A1A1A);
+}
+QColor secondaryColor(const Theme& t) {
+    return pick(t.isDark(), 0xFF9D9D9D, 0xFF5C5C5C);
+}
+QColor errorColor(const Theme& t) {
+    return pick(t.isDark(), 0xFFFF6B6B, 0xFFD13438);
+}
 
 struct Spec {
     double size;
@@ -41,7 +47,9 @@ TextStyle fromBase(TextStyle base, const Theme& t, double size, const QColor& co
     return base;
 }
 
-AppFontFamily family(const Theme& t) { return t.config().fontFamily; }
+AppFontFamily family(const Theme& t) {
+    return t.config().fontFamily;
+}
 
 }  // namespace
 
@@ -80,7 +88,9 @@ TextStyle AppTextStyles::codeText(const Theme& t) {
 TextStyle AppTextStyles::codeBlock(const Theme& t) {
     return fromBase(AppTypography::getCodeText(family(t)), t, 12, primaryColor(t));
 }
-TextStyle AppTextStyles::secondaryText(const Theme& t) { return make(t, {14, false, 400, {}, {}, false}, secondaryColor(t)); }
+TextStyle AppTextStyles::secondaryText(const Theme& t) {
+    return make(t, {14, false, 400, {}, {}, false}, secondaryColor(t));
+}
 TextStyle AppTextStyles::primaryText(const Theme& t, double size) {
     return make(t, {size, false, 600, {}, {}, false}, primaryColor(t));
 }
@@ -96,7 +106,9 @@ TextStyle AppTextStyles::profileAvatarText(double fontSize) {
     s.color = argb(0xFFFFFFFF);
     return s;
 }
-TextStyle AppTextStyles::authAppName(const Theme& t) { return make(t, {24, true, 700, 1.2, 0.0, true}, primaryColor(t)); }
+TextStyle AppTextStyles::authAppName(const Theme& t) {
+    return make(t, {24, true, 700, 1.2, 0.0, true}, primaryColor(t));
+}
 TextStyle AppTextStyles::authAppSubtitle(const Theme& t) {
     return make(t, {11, true, 600, 1.2, 2.0, true}, secondaryColor(t));
 }
@@ -109,7 +121,9 @@ TextStyle AppTextStyles::authDescription(const Theme& t) {
 TextStyle AppTextStyles::authFeatureTitle(const Theme& t, const QColor& c) {
     return make(t, {14, true, 500, 1.4, 0.1, true}, c);
 }
-TextStyle AppTextStyles::authHeadline(const Theme& t) { return make(t, {18, true, 600, 1.2, -0.5, true}, primaryColor(t)); }
+TextStyle AppTextStyles::authHeadline(const Theme& t) {
+    return make(t, {18, true, 600, 1.2, -0.5, true}, primaryColor(t));
+}
 TextStyle AppTextStyles::authSubheadline(const Theme& t) {
     return make(t, {16, true, 400, 1.4, 0.0, true}, secondaryColor(t));
 }

@@ -15,21 +15,34 @@ TextStyle style(AppFontFamily family, double size, int weight, double height, co
 
 }  // namespace
 
-QString AppTypography::getFontFamily(AppFontFamily family) { return getFontFamily(static_cast<int>(family)); }
+QString AppTypography::getFontFamily(AppFontFamily family) {
+    return getFontFamily(static_cast<int>(family));
+}
 
 QString AppTypography::getFontFamily(int familyIndex) {
     switch (familyIndex) {
-        case 0: return QStringLiteral("Segoe UI Variable");
-        case 1: return QStringLiteral("IBM Plex Sans");
-        case 2: return QStringLiteral("Source Sans 3");
-        case 3: return QStringLiteral("Inter");
-        default: return QStringLiteral("system-ui");
+        case 0:
+            return QStringLiteral("Segoe UI Variable");
+        case 1:
+            return QStringLiteral("IBM Plex Sans");
+        case 2:
+            return QStringLiteral("Source Sans 3");
+        case 3:
+            return QStringLiteral("Inter");
+        default:
+            return QStringLiteral("system-ui");
     }
 }
 
-TextStyle AppTypography::getInputText(AppFontFamily family) { return style(family, 14, 400, 1.43); }
-TextStyle AppTypography::getCodeText(AppFontFamily family) { return style(family, 12, 400, 1.33); }
-TextStyle AppTypography::getAppBarTitle(AppFontFamily family) { return style(family, 18, 600, 1.4); }
+TextStyle AppTypography::getInputText(AppFontFamily family) {
+    return style(family, 14, 400, 1.43);
+}
+TextStyle AppTypography::getCodeText(AppFontFamily family) {
+    return style(family, 12, 400, 1.33);
+}
+TextStyle AppTypography::getAppBarTitle(AppFontFamily family) {
+    return style(family, 18, 600, 1.4);
+}
 
 FluentTypography AppTypography::generateFluentTypography(AppFontFamily family, const QColor& color, double s) {
     return {

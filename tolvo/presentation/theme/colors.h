@@ -6,8 +6,12 @@
 namespace tolvo {
 
 // Colours of the kit are written as ARGB values, usually as a dark / light pair.
-inline QColor argb(quint32 value) { return QColor::fromRgba(value); }
-inline QColor pick(bool isDark, quint32 dark, quint32 light) { return argb(isDark ? dark : light); }
+inline QColor argb(quint32 value) {
+    return QColor::fromRgba(value);
+}
+inline QColor pick(bool isDark, quint32 dark, quint32 light) {
+    return argb(isDark ? dark : light);
+}
 
 // "At opacity x": the alpha replaced by x of 1.0; "at alpha n": by n of 255.
 inline QColor withOpacity(QColor color, double opacity) {

@@ -111,10 +111,18 @@ void EnhancedThemeManager::setContext(QWidget* root) {
     updateWindowEffect();
 }
 
-void EnhancedThemeManager::markEarlyMicaApplied() { flags().earlyMicaApplied = true; }
-bool EnhancedThemeManager::earlyMicaApplied() { return flags().earlyMicaApplied; }
-bool EnhancedThemeManager::micaAvailable() { return flags().micaAvailable; }
-void EnhancedThemeManager::setMicaAvailable(bool available) { flags().micaAvailable = available; }
+void EnhancedThemeManager::markEarlyMicaApplied() {
+    flags().earlyMicaApplied = true;
+}
+bool EnhancedThemeManager::earlyMicaApplied() {
+    return flags().earlyMicaApplied;
+}
+bool EnhancedThemeManager::micaAvailable() {
+    return flags().micaAvailable;
+}
+void EnhancedThemeManager::setMicaAvailable(bool available) {
+    flags().micaAvailable = available;
+}
 
 void EnhancedThemeManager::didChangeAppLifecycleState(Qt::ApplicationState state) {
     if (state == Qt::ApplicationActive && context_) updateWindowEffect();
@@ -138,7 +146,9 @@ void EnhancedThemeManager::updateWindowEffect() {
     }
 }
 
-AccentSwatch EnhancedThemeManager::fallbackAccentColor() { return AccentSwatch::uniform(argb(0xFF0078D4)); }
+AccentSwatch EnhancedThemeManager::fallbackAccentColor() {
+    return AccentSwatch::uniform(argb(0xFF0078D4));
+}
 
 AccentSwatch EnhancedThemeManager::systemAccentColor() const {
     try {
@@ -153,7 +163,11 @@ AccentSwatch EnhancedThemeManager::accentColor() const {
     return AppColors::getThemeAccentColor(config_.themeColor);
 }
 
-FluentTheme EnhancedThemeManager::generateDarkTheme() const { return generateFluentTheme(*this, true); }
-FluentTheme EnhancedThemeManager::generateLightTheme() const { return generateFluentTheme(*this, false); }
+FluentTheme EnhancedThemeManager::generateDarkTheme() const {
+    return generateFluentTheme(*this, true);
+}
+FluentTheme EnhancedThemeManager::generateLightTheme() const {
+    return generateFluentTheme(*this, false);
+}
 
 }  // namespace tolvo

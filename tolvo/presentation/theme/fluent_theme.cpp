@@ -25,7 +25,8 @@ FluentTheme generateFluentTheme(const EnhancedThemeManager& manager, bool d) {
     t.dark = d;
     t.accent = accent.normal;
     t.selectionColor = AppColors::getTextSelectionColor(accent);
-    t.windowBackground = EnhancedThemeManager::micaAvailable() ? QColor(Qt::transparent) : pick(d, 0xFF202020, 0xFFF6F6F6);
+    t.windowBackground =
+        EnhancedThemeManager::micaAvailable() ? QColor(Qt::transparent) : pick(d, 0xFF202020, 0xFFF6F6F6);
     t.cardColor = pick(d, 0xFF2D2D2D, 0xFFFFFFFF);
     t.shadowColor = withOpacity(Qt::black, d ? 0.4 : 0.2);
     t.typography = AppTypography::generateFluentTypography(manager.config().fontFamily, text, manager.fontScale());

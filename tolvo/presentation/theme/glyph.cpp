@@ -7,7 +7,9 @@
 #include <QSvgRenderer>
 #include <memory>
 
-static void initGlyphResources() { Q_INIT_RESOURCE(glyphs); }
+static void initGlyphResources() {
+    Q_INIT_RESOURCE(glyphs);
+}
 
 namespace tolvo {
 namespace {
@@ -31,7 +33,9 @@ QSvgRenderer* renderer(char32_t codePoint) {
 
 }  // namespace
 
-bool hasGlyph(char32_t codePoint) { return renderer(codePoint) != nullptr; }
+bool hasGlyph(char32_t codePoint) {
+    return renderer(codePoint) != nullptr;
+}
 
 QPixmap glyphPixmap(char32_t codePoint, int size, const QColor& color, qreal dpr) {
     const int pixels = std::max(1, qRound(size * dpr));

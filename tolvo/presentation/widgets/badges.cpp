@@ -76,7 +76,9 @@ void EmptyStateView::onThemeChanged() {
     updateGeometry();
 }
 
-QSize EmptyStateView::sizeHint() const { return column_->sizeHint(); }
+QSize EmptyStateView::sizeHint() const {
+    return column_->sizeHint();
+}
 
 // --- StatusPill
 
@@ -105,8 +107,10 @@ StatusPill::StatusPill(QString label, StatusPillVariant variant, std::optional<c
 QSize StatusPill::sizeHint() const {
     const QSize text = textSize(AppTextStyles::authStatusPill(theme(), Qt::black), label_);
     int lead = 0;
-    if (icon_) lead = 16 + 6;
-    else if (showDot_) lead = 8 + 8;
+    if (icon_)
+        lead = 16 + 6;
+    else if (showDot_)
+        lead = 8 + 8;
     return QSize(text.width() + lead + 24, std::max(text.height(), icon_ ? 16 : 8) + 12);
 }
 
@@ -126,16 +130,20 @@ void StatusPill::paintEvent(QPaintEvent*) {
         painter.drawEllipse(QRectF(x, cy - 4, 8, 8));
         x += 8 + 8;
     }
-    AppTextStyles::authStatusPill(theme(), colors.foreground).paint(painter, QRectF(x, 0, width() - x, height()), label_);
+    AppTextStyles::authStatusPill(theme(), colors.foreground)
+        .paint(painter, QRectF(x, 0, width() - x, height()), label_);
 }
 
 // --- RoleBadge
 
-RoleBadge::RoleBadge(QString role, bool isDark, QWidget* parent) : QWidget(parent), role_(std::move(role)), isDark_(isDark) {
+RoleBadge::RoleBadge(QString role, bool isDark, QWidget* parent)
+    : QWidget(parent), role_(std::move(role)), isDark_(isDark) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-QColor RoleBadge::color() const { return RoleColors::getRoleColor(role_, isDark_); }
+QColor RoleBadge::color() const {
+    return RoleColors::getRoleColor(role_, isDark_);
+}
 
 QSize RoleBadge::sizeHint() const {
     const QSize text = textSize(AppTextStyles::fluentMicro(themeManagerOf(this)).withWeight(600), role_);
@@ -157,7 +165,9 @@ ViewOnlyBadge::ViewOnlyBadge(std::optional<QString> label, QWidget* parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-QColor ViewOnlyBadge::amber() const { return pick(isDarkTheme(), 0xFFE8A317, 0xFFD4920A); }
+QColor ViewOnlyBadge::amber() const {
+    return pick(isDarkTheme(), 0xFFE8A317, 0xFFD4920A);
+}
 
 QSize ViewOnlyBadge::sizeHint() const {
     const QSize text = textSize(AppTextStyles::fluentCaption(theme()).withWeight(500), label());
@@ -169,17 +179,15 @@ void ViewOnlyBadge::paintEvent(QPaintEvent*) {
     const QColor a = amber();
     paintBox(painter, QRectF(rect()), 4, withOpacity(a, 0.1), withOpacity(a, 0.3), 1);
     paintGlyph(painter, QRectF(8, height() / 2.0 - 8, 16, 16), glyph::kView, a);
-    AppTextStyles::fluentCaption(theme(), a).withWeight(500).paint(painter, QRectF(28, 0, width() - 36, height()),
-                                                                   label());
+    AppTextStyles::fluentCaption(theme(), a)
+        .withWeight(500)
+        .paint(painter, QRectF(28, 0, width() - 36, height()), label());
 }
 
 // --- MethodLabel
 
 MethodLabel::MethodLabel(const QString& method, bool isDark, double width, Qt::Alignment alignment, QWidget* parent)
-    : QWidget(parent),
-      color_(AppColors::getHttpMethodColor(method, isDark)),
-      width_(width),
-      alignment_(alignment) {
+    : QWidget(parent), color_(AppColors::getHttpMethodColor(method, isDark)), width_(width), alignment_(alignment) {
     const std::string_view shortName = MethodTypeEnum::getShortNameByValue(method.toUpper().toStdString());
     text_ = QString::fromUtf8(shortName.data(), static_cast<qsizetype>(shortName.size()));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -212,14 +220,22 @@ void MethodLabel::paintEvent(QPaintEvent*) {
 
 QString authErrorTitle(AuthOperation operation) {
     switch (operation) {
-        case AuthOperation::login: return QStringLiteral("Login failed");
-        case AuthOperation::signup: return QStringLiteral("Signup failed");
-        case AuthOperation::forgotPassword: return QStringLiteral("Account not found");
-        case AuthOperation::resetPassword: return QStringLiteral("Reset failed");
-        case AuthOperation::verifyCode: return QStringLiteral("Invalid code");
-        case AuthOperation::emailVerification: return QStringLiteral("Verification failed");
-        case AuthOperation::joinOrganization: return QStringLiteral("Join failed");
-        case AuthOperation::tokenRefresh: return QStringLiteral("Session expired");
+        case AuthOperation::login:
+            return QStringLiteral("Login failed");
+        case AuthOperation::signup:
+            return QStringLiteral("Signup failed");
+        case AuthOperation::forgotPassword:
+            return QStringLiteral("Account not found");
+        case AuthOperation::resetPassword:
+            return QStringLiteral("Reset failed");
+        case AuthOperation::verifyCode:
+            return QStringLiteral("Invalid code");
+        case AuthOperation::emailVerification:
+            return QStringLiteral("Verification failed");
+        case AuthOperation::joinOrganization:
+            return QStringLiteral("Join failed");
+        case AuthOperation::tokenRefresh:
+            return QStringLiteral("Session expired");
     }
     return QStringLiteral("Error");
 }
@@ -251,8 +267,10 @@ ThemeIndicator::ThemeIndicator(QWidget* parent) : Themed<QWidget>(parent) {
 
 char32_t ThemeIndicator::glyph() const {
     switch (theme().config().themeMode) {
-        case AppThemeMode::light: return glyph::kSun;
-        case AppThemeMode::dark: return glyph::kMoon;
+        case AppThemeMode::light:
+            return glyph::kSun;
+        case AppThemeMode::dark:
+            return glyph::kMoon;
         case AppThemeMode::system:
             return theme().lastPlatformBrightness() == PlatformBrightness::dark ? glyph::kMoon : glyph::kSun;
     }
@@ -261,9 +279,12 @@ char32_t ThemeIndicator::glyph() const {
 
 QColor ThemeIndicator::glyphColor() const {
     switch (theme().config().themeMode) {
-        case AppThemeMode::light: return argb(0xFFFFB800);
-        case AppThemeMode::dark: return argb(0xFF4A90E2);
-        case AppThemeMode::system: return argb(0xFF8A8A8A);
+        case AppThemeMode::light:
+            return argb(0xFFFFB800);
+        case AppThemeMode::dark:
+            return argb(0xFF4A90E2);
+        case AppThemeMode::system:
+            return argb(0xFF8A8A8A);
     }
     return argb(0xFF8A8A8A);
 }
@@ -280,7 +301,9 @@ void ThemeIndicator::onThemeChanged() {
     update();
 }
 
-QSize ThemeIndicator::sizeHint() const { return theme().isInitialized() ? QSize(12, 12) : QSize(0, 0); }
+QSize ThemeIndicator::sizeHint() const {
+    return theme().isInitialized() ? QSize(12, 12) : QSize(0, 0);
+}
 
 void ThemeIndicator::paintEvent(QPaintEvent*) {
     if (!theme().isInitialized()) return;

@@ -4,8 +4,8 @@
 #include <QWidget>
 #include <optional>
 
-#include "presentation/theme/themed.h"
 #include "core/validation/auth_error_types.h"
+#include "presentation/theme/themed.h"
 
 namespace tolvo {
 

@@ -14,18 +14,24 @@ namespace {
 
 QSize buttonPadding(ButtonSize size) {
     switch (size) {
-        case ButtonSize::small: return {12, 6};
-        case ButtonSize::medium: return {16, 8};
-        case ButtonSize::large: return {20, 12};
+        case ButtonSize::small:
+            return {12, 6};
+        case ButtonSize::medium:
+            return {16, 8};
+        case ButtonSize::large:
+            return {20, 12};
     }
     return {16, 8};
 }
 
 int buttonIconSize(ButtonSize size) {
     switch (size) {
-        case ButtonSize::small: return 14;
-        case ButtonSize::medium: return 16;
-        case ButtonSize::large: return 18;
+        case ButtonSize::small:
+            return 14;
+        case ButtonSize::medium:
+            return 16;
+        case ButtonSize::large:
+            return 18;
     }
     return 16;
 }
@@ -69,14 +75,17 @@ void ButtonWidget::applyState() {
     }
 }
 
-bool ButtonWidget::isInactive() const { return props_.isDisabled || !props_.onPressed || props_.isLoading; }
+bool ButtonWidget::isInactive() const {
+    return props_.isDisabled || !props_.onPressed || props_.isLoading;
+}
 
 QColor ButtonWidget::backgroundColor() const {
     const bool dark = isDarkTheme();
     const QColor accent = theme().accentColor().normal;
     if (isInactive()) return withAlpha(pick(dark, 0xFF8A8886, 0xFFA19F9D), 50);
     switch (props_.variant) {
-        case ButtonVariant::primary: return hovered_ ? withAlpha(accent, 220) : accent;
+        case ButtonVariant::primary:
+            return hovered_ ? withAlpha(accent, 220) : accent;
         case ButtonVariant::secondary:
             return hovered_ ? pick(dark, 0xFF404040, 0xFFEDEBE9) : pick(dark, 0xFF2D2D2D, 0xFFFFFFFF);
         case ButtonVariant::danger: {
@@ -113,8 +122,8 @@ void ButtonWidget::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -1.5);
     const bool dark = isDarkTheme();
-    const QColor border = props_.variant == ButtonVariant::secondary ? pick(dark, 0xFF505050, 0xFFE1DFDD)
-                                                                     : QColor(Qt::transparent);
+    const QColor border =
+        props_.variant == ButtonVariant::secondary ? pick(dark, 0xFF505050, 0xFFE1DFDD) : QColor(Qt::transparent);
     paintBox(painter, box, 4, backgroundColor(), border, props_.variant == ButtonVariant::secondary ? 1.0 : 0.0,
              BoxShadow{shadowColor(), {0, 1}, 2});
     if (hasFocus() && focusPolicy() != Qt::NoFocus) {

@@ -52,7 +52,9 @@ QSize TextLabel::sizeHint() const {
     return QSize(qCeil(s.width()) + 1, qCeil(s.height()));
 }
 
-QSize TextLabel::minimumSizeHint() const { return QSize(0, sizeHint().height()); }
+QSize TextLabel::minimumSizeHint() const {
+    return QSize(0, sizeHint().height());
+}
 
 void TextLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -75,7 +77,9 @@ void GlyphButton::setColor(const QColor& color) {
     update();
 }
 
-QSize GlyphButton::sizeHint() const { return QSize(glyphSize_ + 2 * padding_, glyphSize_ + 2 * padding_); }
+QSize GlyphButton::sizeHint() const {
+    return QSize(glyphSize_ + 2 * padding_, glyphSize_ + 2 * padding_);
+}
 
 void GlyphButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);

@@ -2,9 +2,9 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -54,7 +54,9 @@ ButtonWidget* dialogButton(QWidget* parent, const QString& text, ButtonVariant v
 
 }  // namespace
 
-void ModalDialogs::setDriver(Driver d) { driver() = std::move(d); }
+void ModalDialogs::setDriver(Driver d) {
+    driver() = std::move(d);
+}
 
 int ModalDialogs::exec(QDialog& dialog) {
     if (!driver()) return dialog.exec();
@@ -190,8 +192,8 @@ void CommonActionDialog::show(QWidget* parent, ActionDialogArgs args) {
     }
     dialog.addAction(dialogButton(&dialog, args.negativeButtonText, ButtonVariant::secondary,
                                   [&dialog] { dialog.closeWith(false); }));
-    dialog.addAction(
-        dialogButton(&dialog, args.positiveButtonText, args.positiveButtonVariant, [&dialog] { dialog.closeWith(true); }));
+    dialog.addAction(dialogButton(&dialog, args.positiveButtonText, args.positiveButtonVariant,
+                                  [&dialog] { dialog.closeWith(true); }));
     ModalDialogs::exec(dialog);
     if (dialog.answer() == true && args.onPositivePressed) args.onPositivePressed();
     if (dialog.answer() == false && args.onNegativePressed) args.onNegativePressed();
@@ -208,10 +210,11 @@ std::optional<bool> CommonDeletionDialog::show(QWidget* parent, const QString& t
     }
     ContentDialog dialog(title, parent);
     dialog.setContent(paragraph(content, AppTextStyles::fluentBody(dialog.theme()), &dialog));
-    dialog.addAction(dialogButton(&dialog, QStringLiteral("Cancel"), ButtonVariant::secondary,
-                                  [&dialog] { dialog.closeWith(false); }, std::nullopt, /*autofocus=*/true));
-    dialog.addAction(
-        dialogButton(&dialog, deleteText, ButtonVariant::danger, [&dialog] { dialog.closeWith(true); }, glyph::kDelete));
+    dialog.addAction(dialogButton(
+        &dialog, QStringLiteral("Cancel"), ButtonVariant::secondary, [&dialog] { dialog.closeWith(false); },
+        std::nullopt, /*autofocus=*/true));
+    dialog.addAction(dialogButton(
+        &dialog, deleteText, ButtonVariant::danger, [&dialog] { dialog.closeWith(true); }, glyph::kDelete));
     ModalDialogs::exec(dialog);
     return dialog.answer();
 }
@@ -285,8 +288,8 @@ TypeToConfirmDeletionDialog::TypeToConfirmDeletionDialog(TypeToConfirmArgs args,
     setContent(content);
 
     addAction(dialogButton(this, QStringLiteral("Cancel"), ButtonVariant::secondary, [this] { closeWith(false); }));
-    delete_ = dialogButton(this, QStringLiteral("Delete"), ButtonVariant::danger, [this] { closeWith(true); },
-                           glyph::kDelete);
+    delete_ = dialogButton(
+        this, QStringLiteral("Delete"), ButtonVariant::danger, [this] { closeWith(true); }, glyph::kDelete);
     addAction(delete_);
     connect(input_, &QLineEdit::textChanged, this, [this] { onTextChanged(); });
     connect(input_, &QLineEdit::returnPressed, this, [this] {
@@ -299,8 +302,8 @@ TypeToConfirmDeletionDialog::TypeToConfirmDeletionDialog(TypeToConfirmArgs args,
 
 void TypeToConfirmDeletionDialog::onTextChanged() {
     const QString typed = input_->text().trimmed();
-    const bool matches = args_.caseSensitive ? typed == args_.confirmWord
-                                             : typed.toLower() == args_.confirmWord.toLower();
+    const bool matches =
+        args_.caseSensitive ? typed == args_.confirmWord : typed.toLower() == args_.confirmWord.toLower();
     ButtonProps props = delete_->props();
     props.isDisabled = !matches;
     delete_->setProps(props);
@@ -362,10 +365,14 @@ QColor DialogTitleBar::gradientColor(int index) const {
     const QColor base = pick(dark, 0xFF2D2D2D, 0xFFFFFFFF);
     const int alpha = dark ? 20 : 15;
     switch (index) {
-        case 0: return composite(withAlpha(accent.dark, alpha), base);
-        case 1: return composite(withAlpha(accent.normal, alpha), base);
-        case 2: return composite(withAlpha(accent.light, alpha), base);
-        default: return base;
+        case 0:
+            return composite(withAlpha(accent.dark, alpha), base);
+        case 1:
+            return composite(withAlpha(accent.normal, alpha), base);
+        case 2:
+            return composite(withAlpha(accent.light, alpha), base);
+        default:
+            return base;
     }
 }
 

@@ -10,8 +10,10 @@ InfoBar* ErrorNotices::showError(QWidget* context, const QString& message, Timer
 }
 
 InfoBar* ErrorNotices::showSuccess(QWidget* context, TimerFactory& timers) {
-    return displayInfoBar(context, {.title = QString::fromUtf8(ErrorHandler::kVerificationCodeSent), .severity = InfoBarSeverity::success},
-                          kDisplayTime, timers);
+    return displayInfoBar(
+        context,
+        {.title = QString::fromUtf8(ErrorHandler::kVerificationCodeSent), .severity = InfoBarSeverity::success},
+        kDisplayTime, timers);
 }
 
 }  // namespace tolvo

@@ -13,10 +13,14 @@ namespace {
 
 char32_t severityGlyph(InfoBarSeverity severity) {
     switch (severity) {
-        case InfoBarSeverity::info: return glyph::kInfo;
-        case InfoBarSeverity::success: return glyph::kCompleted;
-        case InfoBarSeverity::warning: return glyph::kWarning;
-        case InfoBarSeverity::error: return glyph::kStatusError;
+        case InfoBarSeverity::info:
+            return glyph::kInfo;
+        case InfoBarSeverity::success:
+            return glyph::kCompleted;
+        case InfoBarSeverity::warning:
+            return glyph::kWarning;
+        case InfoBarSeverity::error:
+            return glyph::kStatusError;
     }
     return glyph::kInfo;
 }
@@ -30,10 +34,14 @@ QString joined(const QString& title, const std::optional<QString>& content) {
 InfoBarColors infoBarColors(InfoBarSeverity severity, bool d, const QColor& accent) {
     const QColor border = pick(d, 0xFF3A3A3A, 0xFFE5E5E5);
     switch (severity) {
-        case InfoBarSeverity::info: return {pick(d, 0xFF2B2B2B, 0xFFF6F6F6), border, accent};
-        case InfoBarSeverity::success: return {pick(d, 0xFF393D1B, 0xFFDFF6DD), border, pick(d, 0xFF6CCB5F, 0xFF0F7B0F)};
-        case InfoBarSeverity::warning: return {pick(d, 0xFF433519, 0xFFFFF4CE), border, pick(d, 0xFFFCE100, 0xFF9D5D00)};
-        case InfoBarSeverity::error: return {pick(d, 0xFF442726, 0xFFFDE7E9), border, pick(d, 0xFFFF99A4, 0xFFC42B1C)};
+        case InfoBarSeverity::info:
+            return {pick(d, 0xFF2B2B2B, 0xFFF6F6F6), border, accent};
+        case InfoBarSeverity::success:
+            return {pick(d, 0xFF393D1B, 0xFFDFF6DD), border, pick(d, 0xFF6CCB5F, 0xFF0F7B0F)};
+        case InfoBarSeverity::warning:
+            return {pick(d, 0xFF433519, 0xFFFFF4CE), border, pick(d, 0xFFFCE100, 0xFF9D5D00)};
+        case InfoBarSeverity::error:
+            return {pick(d, 0xFF442726, 0xFFFDE7E9), border, pick(d, 0xFFFF99A4, 0xFFC42B1C)};
     }
     return {};
 }
@@ -57,7 +65,9 @@ void InfoBar::setOnClose(std::function<void()> onClose, char32_t glyph) {
     updateGeometry();
 }
 
-double InfoBar::closeWidth() const { return close_ ? close_->sizeHint().width() + 8 : 0; }
+double InfoBar::closeWidth() const {
+    return close_ ? close_->sizeHint().width() + 8 : 0;
+}
 
 QSize InfoBar::sizeHint() const {
     const QSizeF text = AppTextStyles::fluentBodyStrong(theme()).measure(joined(title_, content_));
@@ -89,8 +99,8 @@ void InfoBar::paintEvent(QPaintEvent*) {
     }
     const double titleWidth = strong.measure(title_).width();
     strong.paint(painter, QRectF(x, 0, titleWidth + 1, height()), title_);
-    AppTextStyles::fluentBody(theme()).paint(painter, QRectF(x + titleWidth + 8, 0, width() - x - titleWidth - 8 - right, height()),
-                                             *content_);
+    AppTextStyles::fluentBody(theme()).paint(
+        painter, QRectF(x + titleWidth + 8, 0, width() - x - titleWidth - 8 - right, height()), *content_);
 }
 
 }  // namespace tolvo

@@ -68,7 +68,9 @@ ResizableWidget::ResizableWidget(Props props, QWidget* parent) : Themed<QWidget>
     relayout();
 }
 
-QWidget* ResizableWidget::divider() const { return divider_; }
+QWidget* ResizableWidget::divider() const {
+    return divider_;
+}
 
 double ResizableWidget::hoverValue() const {
     const double raw = hover_.currentTime() / 150.0;
@@ -110,7 +112,9 @@ void ResizableWidget::dragBy(double dy) {
     relayout();
 }
 
-void ResizableWidget::resizeEvent(QResizeEvent*) { relayout(); }
+void ResizableWidget::resizeEvent(QResizeEvent*) {
+    relayout();
+}
 
 void ResizableWidget::relayout() {
     lastHeight_ = height();
@@ -156,8 +160,8 @@ private:
 
 class MenuEntry : public QWidget {
 public:
-    MenuEntry(const PopupActionItem& item, bool isDark, const TextStyle& style, int height, std::function<void()> onChoose,
-              QWidget* parent)
+    MenuEntry(const PopupActionItem& item, bool isDark, const TextStyle& style, int height,
+              std::function<void()> onChoose, QWidget* parent)
         : QWidget(parent), item_(item), style_(style), onChoose_(std::move(onChoose)) {
         color_ = item.isDestructive ? pick(isDark, 0xFFFF6B6B, 0xFFD13438) : pick(isDark, 0xFFFFFFFF, 0xFF1A1A1A);
         setFixedHeight(height);
@@ -192,8 +196,8 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        paintBox(painter, QRectF(rect()), 8, pick(isDark_, 0xFF2D2D2D, 0xFFFFFFFF), pick(isDark_, 0xFF505050, 0xFFE1DFDD),
-                 0.75);
+        paintBox(painter, QRectF(rect()), 8, pick(isDark_, 0xFF2D2D2D, 0xFFFFFFFF),
+                 pick(isDark_, 0xFF505050, 0xFFE1DFDD), 0.75);
     }
 
 private:
@@ -204,7 +208,11 @@ private:
 
 OverlayActionsMenu::OverlayActionsMenu(std::vector<PopupActionItem> actions, bool isDark, double menuWidth,
                                        double itemHeight, QWidget* parent)
-    : Themed<QWidget>(parent), actions_(std::move(actions)), isDark_(isDark), menuWidth_(menuWidth), itemHeight_(itemHeight) {
+    : Themed<QWidget>(parent),
+      actions_(std::move(actions)),
+      isDark_(isDark),
+      menuWidth_(menuWidth),
+      itemHeight_(itemHeight) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     if (actions_.empty()) return;
@@ -215,9 +223,13 @@ OverlayActionsMenu::OverlayActionsMenu(std::vector<PopupActionItem> actions, boo
     trigger_ = button;
 }
 
-OverlayActionsMenu::~OverlayActionsMenu() { close(); }
+OverlayActionsMenu::~OverlayActionsMenu() {
+    close();
+}
 
-QSize OverlayActionsMenu::sizeHint() const { return trigger_ ? trigger_->sizeHint() : QSize(0, 0); }
+QSize OverlayActionsMenu::sizeHint() const {
+    return trigger_ ? trigger_->sizeHint() : QSize(0, 0);
+}
 
 QRect OverlayActionsMenu::menuGeometry(const QRect& trigger, const QSize& screen, double s, int n, int d,
                                        double menuWidth, double itemHeight) {
@@ -266,12 +278,13 @@ void OverlayActionsMenu::open() {
             column->addSpacing(4);
         }
         auto onTap = action.onTap;
-        column->addWidget(new MenuEntry(action, isDark_, style, qCeil(itemHeight_ * s),
-                                        [this, onTap] {
-                                            close();
-                                            if (onTap) onTap();
-                                        },
-                                        panel));
+        column->addWidget(new MenuEntry(
+            action, isDark_, style, qCeil(itemHeight_ * s),
+            [this, onTap] {
+                close();
+                if (onTap) onTap();
+            },
+            panel));
     }
     panel->setGeometry(geometry.x(), geometry.y(), geometry.width(), panel->sizeHint().height());
     overlay->panel = panel;
@@ -379,8 +392,9 @@ void DropdownControl::openMenu() {
 // --- FileDropZone
 
 const QStringList& FileDropZone::importExtensions() {
-    static const QStringList extensions{QStringLiteral("json"),  QStringLiteral("yaml"),      QStringLiteral("yml"),
-                                        QStringLiteral("tolvo"), QStringLiteral("tolvo_env"), QStringLiteral("tolvo-workspace")};
+    static const QStringList extensions{QStringLiteral("json"),      QStringLiteral("yaml"),
+                                        QStringLiteral("yml"),       QStringLiteral("tolvo"),
+                                        QStringLiteral("tolvo_env"), QStringLiteral("tolvo-workspace")};
     return extensions;
 }
 
@@ -389,8 +403,8 @@ namespace {
 std::vector<PickedFile> openImportFiles(QWidget* parent, const QStringList& extensions) {
     QStringList patterns;
     for (const QString& e : extensions) patterns << QStringLiteral("*.") + e;
-    const QStringList paths = QFileDialog::getOpenFileNames(parent, QString(), QString(),
-                                                            QStringLiteral("Import files (%1)").arg(patterns.join(u' ')));
+    const QStringList paths = QFileDialog::getOpenFileNames(
+        parent, QString(), QString(), QStringLiteral("Import files (%1)").arg(patterns.join(u' ')));
     std::vector<PickedFile> files;
     for (const QString& path : paths) files.push_back({path, QFileInfo(path).fileName()});
     return files;
@@ -456,13 +470,15 @@ void FileDropZone::paintEvent(QPaintEvent*) {
     y += 56 + 12;
     const TextStyle strong = AppTextStyles::fluentBodyStrong(t);
     const double lineStrong = strong.measure(QStringLiteral("Ag")).height();
-    strong.paint(painter, QRectF(16, y, width() - 32, lineStrong), QStringLiteral("Select files to import"), Qt::AlignCenter);
+    strong.paint(painter, QRectF(16, y, width() - 32, lineStrong), QStringLiteral("Select files to import"),
+                 Qt::AlignCenter);
     y += lineStrong + 4;
     const TextStyle caption = AppTextStyles::fluentCaption(t, pick(dark, 0xFF9D9D9D, 0xFF5C5C5C));
     const double lineCaption = caption.measure(QStringLiteral("Ag")).height();
-    caption.paint(painter, QRectF(16, y, width() - 32, lineCaption),
-                  QStringLiteral("Tolvo collections, environments, and workspaces · Postman · OpenAPI · Insomnia · HAR"),
-                  Qt::AlignCenter);
+    caption.paint(
+        painter, QRectF(16, y, width() - 32, lineCaption),
+        QStringLiteral("Tolvo collections, environments, and workspaces · Postman · OpenAPI · Insomnia · HAR"),
+        Qt::AlignCenter);
     y += lineCaption + 12;
     if (picking_) {
         paintProgressRing(painter, QRectF(width() / 2.0 - 7, y, 14, 14), accent, 2, 0);
@@ -506,8 +522,8 @@ void SidebarNavigationItem::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const bool dark = manager_.isDark();
     const QColor accent = manager_.accentColor().normal;
-    paintBox(painter, QRectF(rect()), 4, background(), props_.selected ? withOpacity(accent, 0.3) : QColor(Qt::transparent),
-             props_.selected ? 0.75 : 0);
+    paintBox(painter, QRectF(rect()), 4, background(),
+             props_.selected ? withOpacity(accent, 0.3) : QColor(Qt::transparent), props_.selected ? 0.75 : 0);
     const QColor icon = props_.selected ? accent : pick(dark, 0xFF9D9D9D, 0xFF5C5C5C);
     paintGlyph(painter, QRectF(12, (height() - 16) / 2.0, 16, 16), props_.icon, icon);
     AppTextStyles::fluentBody(manager_, contentColor())
@@ -540,7 +556,9 @@ void HollowDotSlider::setValue(double value) {
     update();
 }
 
-QSize HollowDotSlider::sizeHint() const { return QSize(200, qCeil(props_.sliderHeight + props_.labelHeight)); }
+QSize HollowDotSlider::sizeHint() const {
+    return QSize(200, qCeil(props_.sliderHeight + props_.labelHeight));
+}
 
 double HollowDotSlider::thumbX(double w) const {
     const double p = props_.thumbRadius;
@@ -610,7 +628,8 @@ void HollowDotSlider::mousePressEvent(QMouseEvent* event) {
 }
 
 void HollowDotSlider::mouseMoveEvent(QMouseEvent* event) {
-    if ((event->buttons() & Qt::LeftButton) && props_.onChanged) props_.onChanged(valueAt(event->position().x(), width()));
+    if ((event->buttons() & Qt::LeftButton) && props_.onChanged)
+        props_.onChanged(valueAt(event->position().x(), width()));
 }
 
 // --- FluentLoadingIndicator
@@ -709,7 +728,9 @@ void AnimatedFractionallySizedBox::setWidthFactor(double factor) {
     animation_.start();
 }
 
-void AnimatedFractionallySizedBox::resizeEvent(QResizeEvent*) { place(); }
+void AnimatedFractionallySizedBox::resizeEvent(QResizeEvent*) {
+    place();
+}
 
 void AnimatedFractionallySizedBox::place() {
     const int w = target_ == 0.0 && current_ == 0.0 ? 0 : qRound(current_ * width());

@@ -117,11 +117,12 @@ class CustomDropdown : public DropdownControl {
 public:
     CustomDropdown(T value, std::vector<T> items, std::function<void(T)> onChanged,
                    std::function<QString(const T&)> displayText, QWidget* parent = nullptr)
-        : DropdownControl(captions(items, displayText), displayText(value), indexOf(items, value),
-                          [items, onChanged](int i) {
-                              if (onChanged) onChanged(items[i]);
-                          },
-                          parent) {}
+        : DropdownControl(
+              captions(items, displayText), displayText(value), indexOf(items, value),
+              [items, onChanged](int i) {
+                  if (onChanged) onChanged(items[i]);
+              },
+              parent) {}
 
 private:
     static QStringList captions(const std::vector<T>& items, const std::function<QString(const T&)>& text) {

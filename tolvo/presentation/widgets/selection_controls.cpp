@@ -18,9 +18,12 @@ namespace {
 template <class E>
 double bySize(E size, double small, double medium, double large) {
     switch (static_cast<int>(size)) {
-        case 0: return small;
-        case 2: return large;
-        default: return medium;
+        case 0:
+            return small;
+        case 2:
+            return large;
+        default:
+            return medium;
     }
 }
 
@@ -85,8 +88,8 @@ QRectF CheckboxWidget::boxRect() const {
 QSize CheckboxWidget::sizeHint() const {
     const double side = bySize(props_.size, 16, 20, 24);
     if (!props_.label) return QSize(qCeil(side) + 4, qCeil(side) + 4);
-    const TextStyle style = AppTextStyles::fluentBody(theme()).withSize(bySize(props_.size, 12, 14, 18) *
-                                                                         theme().fontScale());
+    const TextStyle style =
+        AppTextStyles::fluentBody(theme()).withSize(bySize(props_.size, 12, 14, 18) * theme().fontScale());
     const QSizeF text = style.measure(*props_.label);
     return QSize(qCeil(side + 8 + text.width()) + 4, qCeil(std::max(side, text.height())) + 4);
 }
@@ -125,8 +128,8 @@ void CheckboxWidget::tapped(QMouseEvent* event) {
 }
 
 void CheckboxWidget::keyPressEvent(QKeyEvent* event) {
-    if (props_.label && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
-                         event->key() == Qt::Key_Enter)) {
+    if (props_.label &&
+        (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
         toggle();
         return;
     }
@@ -159,7 +162,9 @@ QColor RadioButtonWidget::borderColor() const {
     return pick(isDarkTheme(), 0xFF505050, 0xFFE1DFDD);
 }
 
-double RadioButtonWidget::borderWidth() const { return props_.isSelected ? 2.5 : hovered_ ? 2.0 : 1.5; }
+double RadioButtonWidget::borderWidth() const {
+    return props_.isSelected ? 2.5 : hovered_ ? 2.0 : 1.5;
+}
 
 QSize RadioButtonWidget::sizeHint() const {
     const double d = bySize(props_.size, 16, 20, 24);

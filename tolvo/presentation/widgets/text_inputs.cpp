@@ -36,7 +36,10 @@ void setPlaceholderColor(QWidget* editor, const QColor& color) {
 // --- TextFieldWidget
 
 TextFieldWidget::TextFieldWidget(TextFieldProps props, QWidget* parent)
-    : Themed<QWidget>(parent), props_(std::move(props)), obscure_(props_.obscureText), obscureProp_(props_.obscureText) {
+    : Themed<QWidget>(parent),
+      props_(std::move(props)),
+      obscure_(props_.obscureText),
+      obscureProp_(props_.obscureText) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
@@ -97,9 +100,13 @@ TextFieldWidget::TextFieldWidget(TextFieldProps props, QWidget* parent)
     restyle();
 }
 
-QWidget* TextFieldWidget::editor() const { return line_ ? static_cast<QWidget*>(line_) : multi_; }
+QWidget* TextFieldWidget::editor() const {
+    return line_ ? static_cast<QWidget*>(line_) : multi_;
+}
 
-QString TextFieldWidget::text() const { return line_ ? line_->text() : multi_->toPlainText(); }
+QString TextFieldWidget::text() const {
+    return line_ ? line_->text() : multi_->toPlainText();
+}
 
 void TextFieldWidget::setText(const QString& text) {
     if (line_) {
@@ -145,7 +152,9 @@ void TextFieldWidget::restyle() {
     update();
 }
 
-void TextFieldWidget::onThemeChanged() { restyle(); }
+void TextFieldWidget::onThemeChanged() {
+    restyle();
+}
 
 bool TextFieldWidget::eventFilter(QObject* watched, QEvent* event) {
     if (watched == editor() && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) update();
@@ -204,7 +213,9 @@ int OtpInputField::focusedBox() const {
     return -1;
 }
 
-void OtpInputField::focusBox(int index) { boxes_[index]->setFocus(Qt::OtherFocusReason); }
+void OtpInputField::focusBox(int index) {
+    boxes_[index]->setFocus(Qt::OtherFocusReason);
+}
 
 void OtpInputField::setBoxText(int index, const QString& text) {
     boxes_[index]->setText(text);
@@ -305,12 +316,16 @@ void OtpInputField::restyle() {
     }
 }
 
-void OtpInputField::onThemeChanged() { restyle(); }
+void OtpInputField::onThemeChanged() {
+    restyle();
+}
 
 // --- EditableTextView
 
 EditableTextView::EditableTextView(Props props, QWidget* parent)
-    : Themed<QLineEdit>(parent), props_(std::move(props)), lifecycle_([] { return QGuiApplication::applicationState(); }) {
+    : Themed<QLineEdit>(parent),
+      props_(std::move(props)),
+      lifecycle_([] { return QGuiApplication::applicationState(); }) {
     setObjectName(QStringLiteral("EditableTextViewFocus"));
     setText(props_.initialText);
     setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -322,7 +337,8 @@ EditableTextView::EditableTextView(Props props, QWidget* parent)
         if (!finished_) finish(true);
     });
     if (qGuiApp) {
-        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &EditableTextView::didChangeAppLifecycleState);
+        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+                &EditableTextView::didChangeAppLifecycleState);
     }
     if (props_.errorText && !props_.errorText->isEmpty()) {
         QAction* error = addAction(QIcon(), QLineEdit::TrailingPosition);
@@ -341,13 +357,17 @@ void EditableTextView::restyle() {
     const QColor red = pick(dark, 0xFFFF6B6B, 0xFFD13438);
     const TextStyle style = AppTextStyles::fluentBody(theme());
     setFont(style.font());
-    setStyleSheet(QStringLiteral("QLineEdit { border: none; background: transparent; color: %1; }").arg(style.color.name()));
-    if (auto* error = findChild<QAction*>(QStringLiteral("errorIcon"))) error->setIcon(QIcon(glyphPixmap(glyph::kErrorBadge, 16, red)));
+    setStyleSheet(
+        QStringLiteral("QLineEdit { border: none; background: transparent; color: %1; }").arg(style.color.name()));
+    if (auto* error = findChild<QAction*>(QStringLiteral("errorIcon")))
+        error->setIcon(QIcon(glyphPixmap(glyph::kErrorBadge, 16, red)));
     (void)hasError;
     update();
 }
 
-void EditableTextView::onThemeChanged() { restyle(); }
+void EditableTextView::onThemeChanged() {
+    restyle();
+}
 
 void EditableTextView::paintEvent(QPaintEvent* event) {
     {
@@ -405,7 +425,8 @@ void EditableTextView::restoreReturnFocus() {
     if (!props_.returnFocus) return;
     QPointer<QWidget> target = props_.returnFocus;
     QTimer::singleShot(0, this, [target] {
-        if (target && target->isEnabled() && target->focusPolicy() != Qt::NoFocus) target->setFocus(Qt::OtherFocusReason);
+        if (target && target->isEnabled() && target->focusPolicy() != Qt::NoFocus)
+            target->setFocus(Qt::OtherFocusReason);
     });
 }
 
@@ -447,7 +468,9 @@ CopyableField::CopyableField(Props props, TimerFactory& timers, QWidget* parent)
     restyle();
 }
 
-QString CopyableField::shownText() const { return props_.value.isEmpty() ? props_.placeholder : props_.value; }
+QString CopyableField::shownText() const {
+    return props_.value.isEmpty() ? props_.placeholder : props_.value;
+}
 
 QColor CopyableField::shownColor() const {
     const auto& t = theme();
@@ -497,13 +520,15 @@ void CopyableField::restyle() {
     update();
 }
 
-void CopyableField::onThemeChanged() { restyle(); }
+void CopyableField::onThemeChanged() {
+    restyle();
+}
 
 void CopyableField::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const bool dark = isDarkTheme();
-    paintBox(painter, QRectF(box_->geometry()), 6, pick(dark, 0xFF2D2D2D, 0xFFFFFFFF), pick(dark, 0xFF505050, 0xFFE1DFDD),
-             0.75);
+    paintBox(painter, QRectF(box_->geometry()), 6, pick(dark, 0xFF2D2D2D, 0xFFFFFFFF),
+             pick(dark, 0xFF505050, 0xFFE1DFDD), 0.75);
 }
 
 // --- Password strength
@@ -520,7 +545,9 @@ PasswordValidation PasswordValidation::of(const QString& password) {
     return v;
 }
 
-int PasswordValidation::rulesMet() const { return hasMinLength + hasUppercase + hasLowercase + hasNumber; }
+int PasswordValidation::rulesMet() const {
+    return hasMinLength + hasUppercase + hasLowercase + hasNumber;
+}
 
 PasswordStrength passwordStrength(const QString& password) {
     if (password.isEmpty()) return PasswordStrength::empty;
@@ -568,10 +595,14 @@ void PasswordStrengthIndicator::setPassword(const QString& password) {
 
 QString PasswordStrengthIndicator::label() const {
     switch (strength()) {
-        case PasswordStrength::empty: return {};
-        case PasswordStrength::weak: return QStringLiteral("Weak password");
-        case PasswordStrength::medium: return QStringLiteral("Medium password");
-        case PasswordStrength::strong: return QStringLiteral("Strong password");
+        case PasswordStrength::empty:
+            return {};
+        case PasswordStrength::weak:
+            return QStringLiteral("Weak password");
+        case PasswordStrength::medium:
+            return QStringLiteral("Medium password");
+        case PasswordStrength::strong:
+            return QStringLiteral("Strong password");
     }
     return {};
 }
@@ -579,20 +610,28 @@ QString PasswordStrengthIndicator::label() const {
 QColor PasswordStrengthIndicator::strengthColor() const {
     const bool dark = isDarkTheme();
     switch (strength()) {
-        case PasswordStrength::empty: return Qt::transparent;
-        case PasswordStrength::weak: return pick(dark, 0xFFFF6B6B, 0xFFD32F2F);
-        case PasswordStrength::medium: return pick(dark, 0xFFFFB74D, 0xFFF57C00);
-        case PasswordStrength::strong: return pick(dark, 0xFF81C784, 0xFF388E3C);
+        case PasswordStrength::empty:
+            return Qt::transparent;
+        case PasswordStrength::weak:
+            return pick(dark, 0xFFFF6B6B, 0xFFD32F2F);
+        case PasswordStrength::medium:
+            return pick(dark, 0xFFFFB74D, 0xFFF57C00);
+        case PasswordStrength::strong:
+            return pick(dark, 0xFF81C784, 0xFF388E3C);
     }
     return Qt::transparent;
 }
 
 double PasswordStrengthIndicator::barFill() const {
     switch (strength()) {
-        case PasswordStrength::empty: return 0;
-        case PasswordStrength::weak: return 0.33;
-        case PasswordStrength::medium: return 0.66;
-        case PasswordStrength::strong: return 1.0;
+        case PasswordStrength::empty:
+            return 0;
+        case PasswordStrength::weak:
+            return 0.33;
+        case PasswordStrength::medium:
+            return 0.66;
+        case PasswordStrength::strong:
+            return 1.0;
     }
     return 0;
 }
@@ -602,7 +641,9 @@ QSize PasswordStrengthIndicator::sizeHint() const {
     return QSize(240, qCeil(4 + 8 + caption + 16 + 4 * std::max(caption, 12.0) + 3 * 4));
 }
 
-void PasswordStrengthIndicator::onThemeChanged() { setPassword(password_); }
+void PasswordStrengthIndicator::onThemeChanged() {
+    setPassword(password_);
+}
 
 void PasswordStrengthIndicator::paintEvent(QPaintEvent*) {
     QPainter painter(this);

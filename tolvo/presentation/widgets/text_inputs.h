@@ -38,8 +38,8 @@ public:
 
     QString text() const;
     void setText(const QString& text);
-    QLineEdit* lineEdit() const { return line_; }           // single-line boxes
-    QPlainTextEdit* textEdit() const { return multi_; }     // multi-line boxes
+    QLineEdit* lineEdit() const { return line_; }        // single-line boxes
+    QPlainTextEdit* textEdit() const { return multi_; }  // multi-line boxes
     GlyphButton* visibilityToggle() const { return eye_; }
     bool obscureText() const { return obscure_; }
     // A rebuild with another `obscureText` takes the new value; the user's choice survives otherwise.

@@ -80,9 +80,13 @@ std::optional<std::string> AuthTokenRepository::read(const char* key, const std:
     return *value;
 }
 
-std::optional<std::string> AuthTokenRepository::getAccessToken() { return read(kAccessTokenKey, "access token"); }
+std::optional<std::string> AuthTokenRepository::getAccessToken() {
+    return read(kAccessTokenKey, "access token");
+}
 
-std::optional<std::string> AuthTokenRepository::getRefreshToken() { return read(kRefreshTokenKey, "refresh token"); }
+std::optional<std::string> AuthTokenRepository::getRefreshToken() {
+    return read(kRefreshTokenKey, "refresh token");
+}
 
 std::optional<Clock::TimePoint> AuthTokenRepository::getTokenExpiryDate() {
     const auto text = read(kTokenExpiresAtKey, "token expiry date");
@@ -113,7 +117,8 @@ bool AuthTokenRepository::hasTokens() {
 
 BackendOutcome<std::string> AuthTokenRepository::requireAccessToken() {
     if (auto token = getAccessToken()) return *token;
-    bus_.emitEvent(SessionExpiredEvent("Not authenticated - token not found", SessionExpirationReason::sessionNotFound));
+    bus_.emitEvent(
+        SessionExpiredEvent("Not authenticated - token not found", SessionExpirationReason::sessionNotFound));
     return std::unexpected(AuthException("Not authenticated"));
 }
 

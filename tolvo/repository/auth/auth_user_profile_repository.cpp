@@ -14,7 +14,9 @@ std::int64_t AuthUserProfileRepository::saveProfile(const User& user) {
     return db_->users().insert(row, db::InsertMode::insertOrReplace);
 }
 
-std::optional<db::auth::User> AuthUserProfileRepository::getProfile() { return db_->users().selectFirst(); }
+std::optional<db::auth::User> AuthUserProfileRepository::getProfile() {
+    return db_->users().selectFirst();
+}
 
 bool AuthUserProfileRepository::updateProfile(std::int64_t userId, std::optional<std::string> fullName,
                                               std::optional<bool> emailVerified) {
@@ -25,6 +27,8 @@ bool AuthUserProfileRepository::updateProfile(std::int64_t userId, std::optional
     return db_->users().update(changes, "id = ?", {userId}) > 0;
 }
 
-std::int64_t AuthUserProfileRepository::deleteProfile() { return db_->users().remove(); }
+std::int64_t AuthUserProfileRepository::deleteProfile() {
+    return db_->users().remove();
+}
 
 }  // namespace tolvo

@@ -24,9 +24,13 @@ TreeCacheManager& CollectionRepository::cacheManager() {
     return *cacheManager_;
 }
 
-std::int64_t CollectionRepository::currentUserId() const { return options_.userId(); }
+std::int64_t CollectionRepository::currentUserId() const {
+    return options_.userId();
+}
 
-db::DateTime CollectionRepository::now() const { return db::DateTime::fromTimePoint(options_.clock->now()); }
+db::DateTime CollectionRepository::now() const {
+    return db::DateTime::fromTimePoint(options_.clock->now());
+}
 
 std::int64_t CollectionRepository::workspaceIdForNode(std::int64_t nodeId) {
     const auto result = database()->database().query("SELECT work_space_id FROM nodes WHERE id = ?", {nodeId});

@@ -25,7 +25,7 @@ namespace tolvo {
 // Collaborators of a collection repository; every one has a working default.
 struct CollectionRepositoryOptions {
     // The signed-in user's id (0 when none): the per-user offset of new sort positions.
-    std::function<std::int64_t()> userId{};           // default: FractionalIndex::currentUserId
+    std::function<std::int64_t()> userId{};            // default: FractionalIndex::currentUserId
     std::shared_ptr<NodeChangeCommitter> committer{};  // default: leaves the marking as written
     TabContentCache* tabContent = nullptr;             // default: TabContentCache::instance()
     const Clock* clock = nullptr;                      // default: the system clock

@@ -9,7 +9,10 @@ std::vector<CollectionItemModel> CollectionTreeBuilder::buildFullTree(const std:
     Spec<FlatTreeNode> spec{
         .parentOf = [](const FlatTreeNode& r) { return r.parentId; },
         .idOf = [](const FlatTreeNode& r) { return r.id; },
-        .keyOf = [](const FlatTreeNode& r) { return SiblingKey{r.type, r.sortOrder, r.createdAt}; },
+        .keyOf =
+            [](const FlatTreeNode& r) {
+                return SiblingKey{r.type, r.sortOrder, r.createdAt};
+            },
         .makeItem =
             [selectedId](const FlatTreeNode& r) {
                 CollectionItemModel item;

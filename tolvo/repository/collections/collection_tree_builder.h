@@ -32,7 +32,8 @@ public:
     using Less = bool (*)(const SiblingKey&, const SiblingKey&);
 
     // The full tree: siblings in tree order, `selectedId` marked, requests carrying their method.
-    static std::vector<CollectionItemModel> buildFullTree(const std::vector<FlatTreeNode>& rows, std::int64_t selectedId);
+    static std::vector<CollectionItemModel> buildFullTree(const std::vector<FlatTreeNode>& rows,
+                                                          std::int64_t selectedId);
 
     // The generic form: `keyOf` and `makeItem` read a row, `keep` filters (an item is kept when it
     // passes or keeps a child; its children are only the kept ones). `start` is the parent whose

@@ -21,7 +21,8 @@ struct Groups {
 };
 
 template <class Row, class Spec>
-std::vector<CollectionItemModel> descend(const Groups<Row>& groups, const Spec& spec, std::optional<std::int64_t> parent,
+std::vector<CollectionItemModel> descend(const Groups<Row>& groups, const Spec& spec,
+                                         std::optional<std::int64_t> parent,
                                          std::unordered_set<std::int64_t>& entered) {
     std::vector<CollectionItemModel> items;
     const auto* group = groups.of(parent);

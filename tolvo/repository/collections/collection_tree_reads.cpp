@@ -15,10 +15,12 @@ constexpr const char* kTreeSetWhere =
 
 // Only the method is taken out of each request's JSON; a row whose JSON does not parse gives
 // no method instead of failing the whole tree.
-const std::string kFullTreeSql = std::string(
-    "SELECT id, parent_id, type, name, is_expanded, sort_order, created_at, "
-    "CASE WHEN type = 'request' AND json_valid(request_json) THEN json_extract(request_json, '$.method') END "
-    "FROM nodes WHERE ") + kTreeSetWhere + " ORDER BY sort_order";
+const std::string kFullTreeSql =
+    std::string(
+        "SELECT id, parent_id, type, name, is_expanded, sort_order, created_at, "
+        "CASE WHEN type = 'request' AND json_valid(request_json) THEN json_extract(request_json, '$.method') END "
+        "FROM nodes WHERE ") +
+    kTreeSetWhere + " ORDER BY sort_order";
 
 std::vector<FlatTreeNode> readFlatTree(const db::ResultSet& result) {
     std::vector<FlatTreeNode> rows;
@@ -38,14 +40,22 @@ std::vector<FlatTreeNode> readFlatTree(const db::ResultSet& result) {
     return rows;
 }
 
-SiblingKey keyOfNode(const db::Node& n) { return SiblingKey{n.type, n.sortOrder, n.createdAt.secondsSinceEpoch()}; }
+SiblingKey keyOfNode(const db::Node& n) {
+    return SiblingKey{n.type, n.sortOrder, n.createdAt.secondsSinceEpoch()};
+}
 
-TimePoint timeOf(const db::DateTime& t) { return std::chrono::time_point_cast<TimePoint::duration>(t.instant); }
+TimePoint timeOf(const db::DateTime& t) {
+    return std::chrono::time_point_cast<TimePoint::duration>(t.instant);
+}
 
 // The richer item of a search result: the request's method and auth type, a container's auth.
 CollectionItemModel searchItem(const db::Node& n, std::int64_t selectedId) {
-    Json summary = {{"id", n.id}, {"name", n.name}, {"type", n.type}, {"isExpand", n.isExpanded},
-                    {"isSelected", n.id == selectedId}, {"sortOrder", n.sortOrder}};
+    Json summary = {{"id", n.id},
+                    {"name", n.name},
+                    {"type", n.type},
+                    {"isExpand", n.isExpanded},
+                    {"isSelected", n.id == selectedId},
+                    {"sortOrder", n.sortOrder}};
     summary["parentId"] = n.parentId ? Json(*n.parentId) : Json(nullptr);
     summary["requestJson"] = n.requestJson ? Json(*n.requestJson) : Json(nullptr);
     summary["authData"] = n.authData ? Json(*n.authData) : Json(nullptr);
@@ -88,7 +98,8 @@ Future<Result<CollectionTree>> CollectionRepository::fetchNodesHierarchy(std::in
 std::optional<SelectedNodeModel> CollectionRepository::getSelectedNode(std::int64_t workspaceId) {
     const auto rows = database()->selectedNode().select({.where = "workspace_id = ?", .params = {workspaceId}});
     if (rows.empty()) return std::nullopt;
-    if (!NodeTypeParser::toNodeType(rows.front().nodeType) || toLowerAscii(rows.front().nodeType) != rows.front().nodeType)
+    if (!NodeTypeParser::toNodeType(rows.front().nodeType) ||
+        toLowerAscii(rows.front().nodeType) != rows.front().nodeType)
         throw StateError("Invalid node type of the selected node: " + rows.front().nodeType);
     return SelectedNodeModel{rows.front().nodeId};
 }
@@ -165,11 +176,12 @@ void CollectionRepository::expandAncestorsBatchSilent(const std::vector<std::int
     constexpr std::size_t kChunk = 500;  // well inside SQLite's limit of bound parameters
     auto db = nodeIds.empty() ? nullptr : database();
     for (std::size_t start = 0; start < nodeIds.size(); start += kChunk) {
-        const std::vector<std::int64_t> chunk(nodeIds.begin() + static_cast<std::ptrdiff_t>(start),
-                                              nodeIds.begin() + static_cast<std::ptrdiff_t>(std::min(nodeIds.size(), start + kChunk)));
-        db->database().execute("UPDATE nodes SET is_expanded = 1 WHERE is_expanded = 0 AND id IN (" +
-                                   sqlPlaceholders(chunk.size()) + ")",
-                               sqlIds(chunk));
+        const std::vector<std::int64_t> chunk(
+            nodeIds.begin() + static_cast<std::ptrdiff_t>(start),
+            nodeIds.begin() + static_cast<std::ptrdiff_t>(std::min(nodeIds.size(), start + kChunk)));
+        db->database().execute(
+            "UPDATE nodes SET is_expanded = 1 WHERE is_expanded = 0 AND id IN (" + sqlPlaceholders(chunk.size()) + ")",
+            sqlIds(chunk));
     }
 }
 

@@ -59,7 +59,8 @@ bool NodeContentRules::hasVariableStructureChanged(const std::optional<std::stri
     }
 }
 
-bool NodeContentRules::isAuthDataEqual(const std::optional<std::string>& stored, const std::optional<std::string>& next) {
+bool NodeContentRules::isAuthDataEqual(const std::optional<std::string>& stored,
+                                       const std::optional<std::string>& next) {
     if (stored == next) return true;
     const bool storedEmpty = !stored || stored->empty();
     const bool nextEmpty = !next || next->empty();

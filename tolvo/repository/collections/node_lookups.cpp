@@ -134,7 +134,10 @@ std::optional<CollectionItemModel> CollectionRepository::getNodeWithChildren(std
     CollectionTreeBuilder::Spec<db::Node> spec{
         .parentOf = [](const db::Node& n) { return n.parentId; },
         .idOf = [](const db::Node& n) { return n.id; },
-        .keyOf = [](const db::Node& n) { return SiblingKey{n.type, n.sortOrder, 0}; },
+        .keyOf =
+            [](const db::Node& n) {
+                return SiblingKey{n.type, n.sortOrder, 0};
+            },
         .makeItem = subtreeItem,
         .less = subtreeOrderLess,
     };
@@ -161,9 +164,10 @@ std::optional<std::string> CollectionRepository::getBreadcrumbDirect(std::int64_
     } catch (const StateError&) {
         throw;
     } catch (const std::exception& e) {
-        AppLogger::shared().scoped("data", "Collection").warning(
-            "Breadcrumb CTE failed, using fallback",
-            {.error = LogError(e), .metadata = LogMetadata{{"node_id", nodeId}}});
+        AppLogger::shared()
+            .scoped("data", "Collection")
+            .warning("Breadcrumb CTE failed, using fallback",
+                     {.error = LogError(e), .metadata = LogMetadata{{"node_id", nodeId}}});
         return breadcrumbFallback(nodeId);
     }
     if (result.empty()) return std::nullopt;
@@ -213,8 +217,9 @@ Auth CollectionRepository::resolveInheritedAuth(const Auth& own, std::int64_t no
             if (auth && auth->type != AuthType::inheritFromParent && auth->type != AuthType::none) return *auth;
         }
     } catch (const std::exception& e) {
-        AppLogger::shared().scoped("data", "Collection").warning("Inherited auth could not be resolved",
-                                                                 {.error = LogError(e)});
+        AppLogger::shared()
+            .scoped("data", "Collection")
+            .warning("Inherited auth could not be resolved", {.error = LogError(e)});
     }
     return Auth{};
 }

@@ -2,8 +2,8 @@
 
 #include "core/event_loop.h"
 #include "core/logging/collection_logger.h"
-#include "repository/collections/collection_repository.h"
 #include "model/uuid.h"
+#include "repository/collections/collection_repository.h"
 #include "repository/common/entity_ids.h"
 #include "repository/common/sql_row.h"
 #include "utils/fractional_index.h"
@@ -36,8 +36,8 @@ struct CopyPlan {
 void collectCopies(const CollectionItemModel& item, std::optional<std::int64_t> parentId, const std::string& name,
                    double sortOrder, CopyPlan& plan) {
     const std::int64_t id = newEntityId();
-    auto c = db::NodesCompanion::insert(std::string(nodeTypeName(item.type)), name, uuidV1(), plan.workspaceId, plan.now,
-                                        plan.now);
+    auto c = db::NodesCompanion::insert(std::string(nodeTypeName(item.type)), name, uuidV1(), plan.workspaceId,
+                                        plan.now, plan.now);
     c.id = id;
     c.parentId = parentId;
     const bool request = item.type == NodeType::request;

@@ -2,9 +2,9 @@
 
 #include "core/events/event_buses.h"
 #include "core/logging/collection_logger.h"
+#include "model/uuid.h"
 #include "repository/collections/collection_repository.h"
 #include "repository/collections/pending_push.h"
-#include "model/uuid.h"
 #include "repository/common/entity_ids.h"
 #include "repository/common/sql_row.h"
 #include "utils/fractional_index.h"
@@ -41,14 +41,17 @@ db::NodesCompanion insertRow(const NewNode& n, const db::DateTime& now) {
     return c;
 }
 
-std::optional<double> highestSortOrder(WorkspaceDatabase& db, const std::string& where, std::vector<db::SqlValue> params) {
-    const auto result =
-        db.database().query("SELECT sort_order FROM nodes WHERE " + where + " ORDER BY sort_order DESC LIMIT 1", params);
+std::optional<double> highestSortOrder(WorkspaceDatabase& db, const std::string& where,
+                                       std::vector<db::SqlValue> params) {
+    const auto result = db.database().query(
+        "SELECT sort_order FROM nodes WHERE " + where + " ORDER BY sort_order DESC LIMIT 1", params);
     if (result.empty()) return std::nullopt;
     return sqlReal(result.rows.front().front());
 }
 
-db::SqlValue nullable(std::optional<std::int64_t> id) { return id ? db::SqlValue(*id) : db::SqlValue(nullptr); }
+db::SqlValue nullable(std::optional<std::int64_t> id) {
+    return id ? db::SqlValue(*id) : db::SqlValue(nullptr);
+}
 
 }  // namespace
 
@@ -93,12 +96,16 @@ std::int64_t CollectionRepository::createRequestInCollection(const std::string& 
     return n.id;
 }
 
-std::int64_t CollectionRepository::insertNode(const std::string& name, const std::string& type, std::int64_t workspaceId,
-                                              std::optional<std::int64_t> parentId,
+std::int64_t CollectionRepository::insertNode(const std::string& name, const std::string& type,
+                                              std::int64_t workspaceId, std::optional<std::int64_t> parentId,
                                               const std::optional<std::string>& requestJson,
                                               const std::optional<std::string>& authData) {
-    NewNode n{.parentId = parentId, .type = type, .name = name, .workspaceId = workspaceId,
-              .requestJson = requestJson, .authData = authData};
+    NewNode n{.parentId = parentId,
+              .type = type,
+              .name = name,
+              .workspaceId = workspaceId,
+              .requestJson = requestJson,
+              .authData = authData};
     n.sortOrder = getNextSortOrder(type, parentId);
     n.id = newEntityId();
     database()->nodes().insert(insertRow(n, now()));

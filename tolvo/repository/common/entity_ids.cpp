@@ -4,6 +4,8 @@
 
 namespace tolvo {
 
-std::int64_t newEntityId() { return SnowflakeIDGenerator::instance()->generate(); }
+std::int64_t newEntityId() {
+    return SnowflakeIDGenerator::instance()->generate();
+}
 
 }  // namespace tolvo

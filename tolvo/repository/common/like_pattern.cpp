@@ -12,6 +12,8 @@ std::string escapeLikePattern(std::string_view text) {
     return out;
 }
 
-std::string likeContainsPattern(std::string_view text) { return "%" + escapeLikePattern(text) + "%"; }
+std::string likeContainsPattern(std::string_view text) {
+    return "%" + escapeLikePattern(text) + "%";
+}
 
 }  // namespace tolvo

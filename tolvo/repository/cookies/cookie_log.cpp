@@ -63,7 +63,9 @@ void matchingError(std::string_view error, std::string_view operation) {
     write(make("warning", "Cookie matching error", operation, error));
 }
 
-void validationError(std::string_view error) { write(make("warning", "Cookie validation error", "validateCookie", error)); }
+void validationError(std::string_view error) {
+    write(make("warning", "Cookie validation error", "validateCookie", error));
+}
 
 void enabledStatusChanged(std::int64_t cookieId, bool enabled) {
     auto l = make("info", "Cookie enabled status changed", "logEnabledStatusChanged");
@@ -86,7 +88,9 @@ void importCompleted(std::size_t count, std::string_view source) {
     write(std::move(l));
 }
 
-void statisticsError(std::string_view error) { write(make("warning", "Cookie statistics error", "getQuickStats", error)); }
+void statisticsError(std::string_view error) {
+    write(make("warning", "Cookie statistics error", "getQuickStats", error));
+}
 
 void maintenanceStarted(std::string_view task) {
     auto l = make("debug", "Cookie maintenance started", "logMaintenanceStarted");

@@ -117,11 +117,13 @@ int CookieRepository::batchDeleteCookies(const std::vector<std::int64_t>& cookie
 }
 
 int CookieRepository::cleanupExpiredCookies() {
-    return reading("cleanupExpiredCookies", [&] { return table_()->deleteExpiredBefore(cookieNow()); }, 0);
+    return reading(
+        "cleanupExpiredCookies", [&] { return table_()->deleteExpiredBefore(cookieNow()); }, 0);
 }
 
 std::vector<HttpCookieModel> CookieRepository::getAllCookies() {
-    return reading("getAllCookies", [&] { return table_()->selectAll(); }, std::vector<HttpCookieModel>{});
+    return reading(
+        "getAllCookies", [&] { return table_()->selectAll(); }, std::vector<HttpCookieModel>{});
 }
 
 std::vector<HttpCookieModel> CookieRepository::getCookiesForDomains(const std::vector<std::string>& domains,
@@ -132,8 +134,8 @@ std::vector<HttpCookieModel> CookieRepository::getCookiesForDomains(const std::v
 }
 
 std::optional<HttpCookieModel> CookieRepository::getCookieById(std::int64_t cookieId) {
-    return reading("getCookieById", [&] { return table_()->selectById(cookieId); },
-                   std::optional<HttpCookieModel>{});
+    return reading(
+        "getCookieById", [&] { return table_()->selectById(cookieId); }, std::optional<HttpCookieModel>{});
 }
 
 std::vector<HttpCookieModel> CookieRepository::fetchCookies(std::optional<std::int64_t> workspaceId) {

@@ -3,7 +3,9 @@
 namespace tolvo {
 namespace {
 
-db::DateTime toDb(CookieTime t) { return db::DateTime{t, true}; }
+db::DateTime toDb(CookieTime t) {
+    return db::DateTime{t, true};
+}
 
 // "?, ?, ?" with one mark per value, and the values appended to `params`.
 template <typename T>
@@ -71,7 +73,8 @@ std::vector<HttpCookieModel> WorkspaceCookieTable::select(db::Query query) {
 
 std::optional<HttpCookieModel> WorkspaceCookieTable::findByKey(const std::string& name, const std::string& domain,
                                                                const std::string& path, std::int64_t workspaceId) {
-    auto rows = select({"name = ? AND domain = ? AND path = ? AND workspace_id = ?", {name, domain, path, workspaceId}});
+    auto rows =
+        select({"name = ? AND domain = ? AND path = ? AND workspace_id = ?", {name, domain, path, workspaceId}});
     if (rows.empty()) return std::nullopt;
     return rows.front();
 }
@@ -104,7 +107,9 @@ int WorkspaceCookieTable::deleteExpiredBefore(CookieTime now) {
         database_->cookies().remove("expires IS NOT NULL AND expires < ?", {toDb(now).secondsSinceEpoch()}));
 }
 
-std::vector<HttpCookieModel> WorkspaceCookieTable::selectAll() { return select({}); }
+std::vector<HttpCookieModel> WorkspaceCookieTable::selectAll() {
+    return select({});
+}
 
 std::vector<HttpCookieModel> WorkspaceCookieTable::selectEnabledForDomains(const std::vector<std::string>& domains,
                                                                            std::int64_t workspaceId) {

@@ -9,7 +9,9 @@ namespace {
 constexpr const char* kFunction = "registerDevice";
 constexpr const char* kUnexpectedText = "Failed to register device. Please try again.";
 
-std::string orIfEmpty(const std::string& text, const char* fallback) { return text.empty() ? fallback : text; }
+std::string orIfEmpty(const std::string& text, const char* fallback) {
+    return text.empty() ? fallback : text;
+}
 
 bool isAccepted(const BackendResponse& response) {
     if (response.statusCode != 200 && response.statusCode != 201) return false;
@@ -26,8 +28,8 @@ DeviceApiService::DeviceApiService(std::shared_ptr<AppDioClient> client)
 
 BackendOutcome<DeviceRegistrationResponse> DeviceApiService::registerDevice(const DeviceRegistrationRequest& request) {
     log_.debug("Registering device: " + request.deviceId, {.function = kFunction});
-    const BackendResult sent = client_->send(
-        client_->makeRequest("POST", AppApiEndpoints::devices, nlohmann::json(request.toJson()), {}));
+    const BackendResult sent =
+        client_->send(client_->makeRequest("POST", AppApiEndpoints::devices, nlohmann::json(request.toJson()), {}));
     if (!sent) {
         log_.error("Device registration failed: " + sent.error().message, {.function = kFunction});
         return std::unexpected(handleDioError(sent.error()));
@@ -37,7 +39,8 @@ BackendOutcome<DeviceRegistrationResponse> DeviceApiService::registerDevice(cons
 
 BackendOutcome<DeviceRegistrationResponse> DeviceApiService::readAnswer(const BackendResponse& response) {
     try {
-        if (!isAccepted(response)) return std::unexpected(AuthException(AuthErrorResponse::fromJson(response.data).error));
+        if (!isAccepted(response))
+            return std::unexpected(AuthException(AuthErrorResponse::fromJson(response.data).error));
         auto answer = DeviceRegistrationResponse::fromJson(api::Json::parse(response.body));
         log_.info("Device registered successfully. NodeId: " + std::to_string(answer.data.device.nodeId),
                   {.function = kFunction});
@@ -53,11 +56,16 @@ BackendException DeviceApiService::handleDioError(const BackendError& error) {
     const std::string message = error.response->textMember("error").value_or("Device registration failed");
     switch (error.response->statusCode) {
         case 400:
-        case 409: return ValidationException(message);
-        case 401: return AuthException(message);
-        case 403: return ValidationException(orIfEmpty(message, "Access denied."));
-        case 404: return NotFoundException(orIfEmpty(message, "Resource not found."));
-        default: return ServerException(orIfEmpty(message, "Request failed. Please try again."));
+        case 409:
+            return ValidationException(message);
+        case 401:
+            return AuthException(message);
+        case 403:
+            return ValidationException(orIfEmpty(message, "Access denied."));
+        case 404:
+            return NotFoundException(orIfEmpty(message, "Resource not found."));
+        default:
+            return ServerException(orIfEmpty(message, "Request failed. Please try again."));
     }
 }
 

@@ -15,12 +15,12 @@ std::string infoValue(const api::Json& info, const char* key) {
 }  // namespace
 
 DeviceRegistrationRequest DeviceRegistrationRequest::fromDeviceInfo(const api::Json& info) {
-    return {infoValue(info, "deviceId"),   infoValue(info, "deviceType"), infoValue(info, "os"),
+    return {infoValue(info, "deviceId"),  infoValue(info, "deviceType"), infoValue(info, "os"),
             infoValue(info, "osVersion"), infoValue(info, "appVersion"), infoValue(info, "deviceName")};
 }
 
 api::Json DeviceRegistrationRequest::toJson() const {
-    return {{"device_id", deviceId},     {"device_type", deviceType}, {"os", os},
+    return {{"device_id", deviceId},   {"device_type", deviceType}, {"os", os},
             {"os_version", osVersion}, {"app_version", appVersion}, {"device_name", deviceName}};
 }
 
@@ -53,7 +53,9 @@ DeviceRegistrationResponseData DeviceRegistrationResponseData::fromJson(const ap
     return {DeviceRegistrationData::fromJson(api::requiredObjectMember(j, "device")), api::requiredText(j, "message")};
 }
 
-api::Json DeviceRegistrationResponseData::toJson() const { return {{"device", device.toJson()}, {"message", message}}; }
+api::Json DeviceRegistrationResponseData::toJson() const {
+    return {{"device", device.toJson()}, {"message", message}};
+}
 
 DeviceRegistrationResponse DeviceRegistrationResponse::fromJson(const api::Json& json) {
     const api::Json& j = api::requireObject(json, "device registration answer");
@@ -61,6 +63,8 @@ DeviceRegistrationResponse DeviceRegistrationResponse::fromJson(const api::Json&
             DeviceRegistrationResponseData::fromJson(api::requiredObjectMember(j, "data"))};
 }
 
-api::Json DeviceRegistrationResponse::toJson() const { return {{"success", success}, {"data", data.toJson()}}; }
+api::Json DeviceRegistrationResponse::toJson() const {
+    return {{"success", success}, {"data", data.toJson()}};
+}
 
 }  // namespace tolvo

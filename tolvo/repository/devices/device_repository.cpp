@@ -36,14 +36,16 @@ std::expected<std::int64_t, DeviceRegistrationFailure> DeviceRepository::ensureD
     }
     if (!user) return std::unexpected(Error{"state", kNoUserMessage});
     auto registered = registerFor(user->id);
-    if (!registered) log_.error("Device registration failed", {.function = kEnsure, .error = failureText(registered.error())});
+    if (!registered)
+        log_.error("Device registration failed", {.function = kEnsure, .error = failureText(registered.error())});
     return registered;
 }
 
 std::expected<std::int64_t, DeviceRegistrationFailure> DeviceRepository::registerFor(std::int64_t userId) {
     auto uuid = getOrCreateDeviceUuid();
     if (!uuid) return std::unexpected(Error{"credentials", uuid.error().message});
-    const auto request = DeviceRegistrationRequest::fromDeviceInfo(DeviceInfoCollector::getDeviceInfo(platform_, *uuid));
+    const auto request =
+        DeviceRegistrationRequest::fromDeviceInfo(DeviceInfoCollector::getDeviceInfo(platform_, *uuid));
     auto answer = api_->registerDevice(request);
     if (!answer) return std::unexpected(answer.error());
     const DeviceRegistrationData& device = answer->data.device;
@@ -65,19 +67,19 @@ Result<void> DeviceRepository::saveDeviceRegistration(const DeviceRegistrationDa
     const auto now = db::DateTime::fromTimePoint(clock_.now());
     try {
         db_->deviceRegistrations().insert(
-        db::auth::DeviceRegistrationsCompanion{.id = device.id,
-                                               .userId = userId,
-                                               .deviceUuid = device.deviceId,
-                                               .nodeId = device.nodeId,
-                                               .deviceName = device.deviceName,
-                                               .deviceType = device.deviceType,
-                                               .osVersion = std::optional<std::string>(device.osVersion),
-                                               .appVersion = std::optional<std::string>(device.appVersion),
-                                               .isActive = device.isActive,
-                                               .lastUsedAt = std::optional<db::DateTime>(now),
-                                               .registeredAt = db::DateTime::fromTimePoint(*registeredAt),
-                                               .localCachedAt = now},
-        db::InsertMode::insertOrReplace);
+            db::auth::DeviceRegistrationsCompanion{.id = device.id,
+                                                   .userId = userId,
+                                                   .deviceUuid = device.deviceId,
+                                                   .nodeId = device.nodeId,
+                                                   .deviceName = device.deviceName,
+                                                   .deviceType = device.deviceType,
+                                                   .osVersion = std::optional<std::string>(device.osVersion),
+                                                   .appVersion = std::optional<std::string>(device.appVersion),
+                                                   .isActive = device.isActive,
+                                                   .lastUsedAt = std::optional<db::DateTime>(now),
+                                                   .registeredAt = db::DateTime::fromTimePoint(*registeredAt),
+                                                   .localCachedAt = now},
+            db::InsertMode::insertOrReplace);
     } catch (const std::exception& e) {
         return fail("database", e.what());
     }

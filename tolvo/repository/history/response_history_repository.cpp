@@ -20,7 +20,9 @@ const AppLogger& historyLogger() {
 
 constexpr const char* kNewestFirst = "timestamp DESC, id DESC";
 
-db::SqlValue seconds(TimePoint t) { return db::DateTime::fromTimePoint(t).secondsSinceEpoch(); }
+db::SqlValue seconds(TimePoint t) {
+    return db::DateTime::fromTimePoint(t).secondsSinceEpoch();
+}
 
 std::string dayKey(TimePoint t) {
     const auto local = toLocal(t);
@@ -109,8 +111,9 @@ void ResponseHistoryRepository::deleteRowsAndFiles(const std::vector<db::Respons
     constexpr std::size_t kChunk = 500;
     db->transaction([&] {
         for (std::size_t start = 0; start < ids.size(); start += kChunk) {
-            const std::vector<std::int64_t> chunk(ids.begin() + static_cast<std::ptrdiff_t>(start),
-                                                  ids.begin() + static_cast<std::ptrdiff_t>(std::min(ids.size(), start + kChunk)));
+            const std::vector<std::int64_t> chunk(
+                ids.begin() + static_cast<std::ptrdiff_t>(start),
+                ids.begin() + static_cast<std::ptrdiff_t>(std::min(ids.size(), start + kChunk)));
             db->responseHistory().remove("id IN (" + sqlPlaceholders(chunk.size()) + ")", sqlIds(chunk));
         }
     });
@@ -147,7 +150,8 @@ std::optional<db::ResponseHistoryData> ResponseHistoryRepository::getLatestRespo
 
 std::vector<db::ResponseHistoryData> ResponseHistoryRepository::getResponsesInDateRange(TimePoint start, TimePoint end,
                                                                                         std::int64_t workspaceId) {
-    return select("workspace_id = ? AND timestamp >= ? AND timestamp <= ?", {workspaceId, seconds(start), seconds(end)});
+    return select("workspace_id = ? AND timestamp >= ? AND timestamp <= ?",
+                  {workspaceId, seconds(start), seconds(end)});
 }
 
 std::vector<db::ResponseHistoryData> ResponseHistoryRepository::getAllResponses(std::int64_t workspaceId) {
@@ -162,10 +166,10 @@ std::vector<HistoryItemModel> ResponseHistoryRepository::searchHistoryItems(cons
                                                                             std::int64_t workspaceId) {
     // The query is bound as a LIKE pattern with its wildcards escaped: "50%" finds "50%", not "500".
     const std::string pattern = likeContainsPattern(query);
-    return toItems(select(
-        "workspace_id = ? AND (request_name LIKE ? ESCAPE '\\' OR request_method LIKE ? ESCAPE '\\' "
-        "OR request_url LIKE ? ESCAPE '\\')",
-        {workspaceId, pattern, pattern, pattern}));
+    return toItems(
+        select("workspace_id = ? AND (request_name LIKE ? ESCAPE '\\' OR request_method LIKE ? ESCAPE '\\' "
+               "OR request_url LIKE ? ESCAPE '\\')",
+               {workspaceId, pattern, pattern, pattern}));
 }
 
 std::vector<HistoryGroupModel> ResponseHistoryRepository::groupHistoryByDate(const std::vector<HistoryItemModel>& items,
@@ -174,14 +178,16 @@ std::vector<HistoryGroupModel> ResponseHistoryRepository::groupHistoryByDate(con
     for (const auto& item : items) byDay[dayKey(item.timestamp)].push_back(item);
     std::vector<HistoryGroupModel> groups;
     for (auto& [key, dayItems] : byDay) {
-        std::stable_sort(dayItems.begin(), dayItems.end(),
-                         [](const HistoryItemModel& a, const HistoryItemModel& b) { return a.timestamp > b.timestamp; });
+        std::stable_sort(dayItems.begin(), dayItems.end(), [](const HistoryItemModel& a, const HistoryItemModel& b) {
+            return a.timestamp > b.timestamp;
+        });
         groups.push_back({key, dayItems.front().displayDate(now), std::move(dayItems), true});
     }
     return groups;
 }
 
-std::vector<ResponseHistoryItem> ResponseHistoryRepository::formatted(const std::vector<db::ResponseHistoryData>& rows) const {
+std::vector<ResponseHistoryItem> ResponseHistoryRepository::formatted(
+    const std::vector<db::ResponseHistoryData>& rows) const {
     std::vector<ResponseHistoryItem> items;
     const auto now = clock_->now();
     for (const auto& row : rows) items.push_back(ResponseHistoryItem::fromHistory(ResponseHistoryRow(row), now));

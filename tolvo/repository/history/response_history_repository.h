@@ -22,15 +22,16 @@ struct ResponseHistoryRow : db::ResponseHistoryData {
 
     explicit ResponseHistoryRow(const db::ResponseHistoryData& row)
         : db::ResponseHistoryData(row),
-          timestamp(std::chrono::time_point_cast<TimePoint::duration>(row.db::ResponseHistoryData::timestamp.instant)) {}
+          timestamp(std::chrono::time_point_cast<TimePoint::duration>(row.db::ResponseHistoryData::timestamp.instant)) {
+    }
 };
 
 using ResponseHistoryItem = ResponseHistoryItemOf<ResponseHistoryRow>;
 
 // One day of the history panel.
 struct HistoryGroupModel {
-    std::string dateKey;      // "2025-03-07"
-    std::string displayDate;  // "Today", "Yesterday" or "Mar 7, 2025"
+    std::string dateKey;                  // "2025-03-07"
+    std::string displayDate;              // "Today", "Yesterday" or "Mar 7, 2025"
     std::vector<HistoryItemModel> items;  // newest first
     bool isExpanded = true;
 
@@ -67,7 +68,8 @@ public:
 
     std::vector<db::ResponseHistoryData> getResponsesByNodeId(std::int64_t nodeId, std::int64_t limit = 5);
     std::optional<db::ResponseHistoryData> getLatestResponseByNodeId(std::int64_t nodeId);
-    std::vector<db::ResponseHistoryData> getResponsesInDateRange(TimePoint start, TimePoint end, std::int64_t workspaceId);
+    std::vector<db::ResponseHistoryData> getResponsesInDateRange(TimePoint start, TimePoint end,
+                                                                 std::int64_t workspaceId);
     std::vector<db::ResponseHistoryData> getAllResponses(std::int64_t workspaceId);
     std::vector<HistoryItemModel> getAllHistoryItems(std::int64_t workspaceId);
     // Items whose name, method or url contains the query, ignoring ASCII case.

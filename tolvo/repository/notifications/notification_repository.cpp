@@ -4,9 +4,8 @@
 
 namespace tolvo {
 
-NotificationRepository::NotificationRepository(std::shared_ptr<OrganizationApiService> api,
-                                               AuthTokenRepository& tokens, const Clock& clock,
-                                               const NotificationLogger& logger)
+NotificationRepository::NotificationRepository(std::shared_ptr<OrganizationApiService> api, AuthTokenRepository& tokens,
+                                               const Clock& clock, const NotificationLogger& logger)
     : api_(std::move(api)), tokens_(tokens), clock_(clock), logger_(logger) {}
 
 bool NotificationRepository::isCacheValid() const {

@@ -41,10 +41,9 @@ OrganizationsCompanion organizationRow(const Organization& org, db::DateTime now
 
 OrganizationMembersCompanion ownMembershipRow(const Organization& org, const User& user, db::DateTime now) {
     const db::DateTime created = storedTime(org.createdAt);
-    return OrganizationMembersCompanion::insert(memberRowId(org.id, user.id), org.id, user.id, org.myRole, created,
-                                                created, storedTime(org.updatedAt),
-                                                std::optional<std::string>(user.fullName),
-                                                std::optional<std::string>(user.email), {}, {}, {}, now);
+    return OrganizationMembersCompanion::insert(
+        memberRowId(org.id, user.id), org.id, user.id, org.myRole, created, created, storedTime(org.updatedAt),
+        std::optional<std::string>(user.fullName), std::optional<std::string>(user.email), {}, {}, {}, now);
 }
 
 OrganizationMembersCompanion memberRow(std::int64_t orgId, const OrganizationMember& member, db::DateTime now) {
@@ -109,7 +108,9 @@ std::vector<OrganizationMember> membersFromRows(const std::vector<db::auth::Orga
 
 namespace {
 
-std::string invitationStatus(bool used) { return used ? "accepted" : "pending"; }
+std::string invitationStatus(bool used) {
+    return used ? "accepted" : "pending";
+}
 
 template <class I>
 OrgInvitationsCompanion invitationRow(std::int64_t orgId, const I& i, std::optional<std::string> code,

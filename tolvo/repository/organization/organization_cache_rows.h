@@ -29,7 +29,7 @@ std::string isoText(const db::DateTime& time);
 db::auth::OrganizationsCompanion organizationRow(const Organization& org, db::DateTime now, bool withWorkspaceCount);
 // The signed-in user's own membership in `org`.
 db::auth::OrganizationMembersCompanion ownMembershipRow(const Organization& org, const db::auth::User& user,
-                                                       db::DateTime now);
+                                                        db::DateTime now);
 db::auth::OrganizationMembersCompanion memberRow(std::int64_t orgId, const OrganizationMember& member,
                                                  db::DateTime now);
 

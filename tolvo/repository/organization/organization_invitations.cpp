@@ -5,8 +5,7 @@
 
 namespace tolvo {
 
-BackendOutcome<CreatedInvitation> OrganizationRepository::createInvitation(const std::string& email,
-                                                                           std::int64_t orgId,
+BackendOutcome<CreatedInvitation> OrganizationRepository::createInvitation(const std::string& email, std::int64_t orgId,
                                                                            const std::string& role) {
     auto token = getAccessToken();
     if (!token) return std::unexpected(token.error());
@@ -65,7 +64,8 @@ BackendOutcome<std::vector<PendingInvitation>> OrganizationRepository::getPendin
     const auto me = db_->getCurrentUser();
     if (!me) return std::unexpected(answer.error());
     std::vector<PendingInvitation> cached;
-    for (const auto& row : db_->getPendingInvitationsForEmail(me->email)) cached.push_back(pendingInvitationFromRow(row));
+    for (const auto& row : db_->getPendingInvitationsForEmail(me->email))
+        cached.push_back(pendingInvitationFromRow(row));
     return cached;
 }
 
@@ -87,9 +87,8 @@ BackendOutcome<void> OrganizationRepository::rejectInvitation(std::int64_t invit
 }
 
 BackendOutcome<void> OrganizationRepository::revokeInvitation(std::int64_t invitationId, std::int64_t orgId) {
-    return confirmedChange(
-        [&](const std::string& token) { return api_->revokeInvitation(token, orgId, invitationId); },
-        [&] { db_->deleteInvitation(invitationId); });
+    return confirmedChange([&](const std::string& token) { return api_->revokeInvitation(token, orgId, invitationId); },
+                           [&] { db_->deleteInvitation(invitationId); });
 }
 
 }  // namespace tolvo

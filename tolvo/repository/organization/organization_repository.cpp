@@ -13,9 +13,13 @@ namespace {
 constexpr auto kListWindow = std::chrono::seconds(5);
 constexpr const char* kOrganizationsEntity = "organizations";
 
-LogMetadata orgMeta(std::int64_t orgId) { return LogMetadata{{"orgId", std::to_string(orgId)}}; }
+LogMetadata orgMeta(std::int64_t orgId) {
+    return LogMetadata{{"orgId", std::to_string(orgId)}};
+}
 
-std::string msText(std::chrono::milliseconds age) { return std::to_string(age.count()) + "ms ago"; }
+std::string msText(std::chrono::milliseconds age) {
+    return std::to_string(age.count()) + "ms ago";
+}
 
 std::function<bool()> sharedConnectionCheck() {
     return [] { return NetworkChecker::shared().hasConnectionNow(); };
@@ -35,16 +39,22 @@ OrganizationRepository::OrganizationRepository(std::shared_ptr<OrganizationApiSe
       log_(AppLogger::shared().scoped("data", "Organization")),
       backgroundRefresh_(makeReadyFuture()) {}
 
-OrganizationRepository::~OrganizationRepository() { backgroundRefresh().wait(); }
+OrganizationRepository::~OrganizationRepository() {
+    backgroundRefresh().wait();
+}
 
 Future<void> OrganizationRepository::backgroundRefresh() const {
     std::lock_guard lock(mutex_);
     return backgroundRefresh_;
 }
 
-BackendOutcome<std::string> OrganizationRepository::getAccessToken() { return tokens_.requireAccessToken(); }
+BackendOutcome<std::string> OrganizationRepository::getAccessToken() {
+    return tokens_.requireAccessToken();
+}
 
-db::DateTime OrganizationRepository::now() const { return db::DateTime::fromTimePoint(clock_.now()); }
+db::DateTime OrganizationRepository::now() const {
+    return db::DateTime::fromTimePoint(clock_.now());
+}
 
 std::optional<std::chrono::milliseconds> OrganizationRepository::recentListAge() const {
     std::lock_guard lock(mutex_);
@@ -81,13 +91,15 @@ BackendOutcome<std::vector<Organization>> OrganizationRepository::listOrganizati
     const BackendException& failure = answer.error();
     if (forceRefresh) return std::unexpected(failure);
     if (failure.type == BackendExceptionType::network) {
-        log_.warning("Network error, serving from cache", {.function = "listOrganizations", .error = failure.toString()});
+        log_.warning("Network error, serving from cache",
+                     {.function = "listOrganizations", .error = failure.toString()});
         auto cached = cachedOrganizations();
         if (cached.empty()) return std::unexpected(failure);
         return cached;
     }
     if (failure.type == BackendExceptionType::server) {
-        log_.warning("Server error, serving from cache", {.function = "listOrganizations", .error = failure.toString()});
+        log_.warning("Server error, serving from cache",
+                     {.function = "listOrganizations", .error = failure.toString()});
         return cachedOrganizations();
     }
     return std::unexpected(failure);
@@ -190,7 +202,8 @@ BackendOutcome<Organization> OrganizationRepository::getOrganization(std::int64_
         return answer->data;
     }
     if (answer.error().type != BackendExceptionType::network) return std::unexpected(answer.error());
-    log_.warning("Network error, serving from cache", {.function = "getOrganization", .error = answer.error().toString()});
+    log_.warning("Network error, serving from cache",
+                 {.function = "getOrganization", .error = answer.error().toString()});
     auto row = db_->getOrganizationById(orgId);
     if (!row) return std::unexpected(answer.error());
     return organizationFromRow(*row);
@@ -217,20 +230,24 @@ BackendOutcome<Organization> OrganizationRepository::updateOrganization(std::int
 }
 
 BackendOutcome<void> OrganizationRepository::deleteOrganization(std::int64_t orgId, const std::string& confirmName) {
-    return confirmedChange([&](const std::string& token) { return api_->deleteOrganization(token, orgId, confirmName); },
-                           [&] { db_->deleteOrganizationById(orgId); });
+    return confirmedChange(
+        [&](const std::string& token) { return api_->deleteOrganization(token, orgId, confirmName); },
+        [&] { db_->deleteOrganizationById(orgId); });
 }
 
 void OrganizationRepository::deleteOrganizationLocally(std::int64_t orgId) {
-    log_.info("Deleting organization from local cache", {.function = "deleteOrganizationLocally", .metadata = orgMeta(orgId)});
+    log_.info("Deleting organization from local cache",
+              {.function = "deleteOrganizationLocally", .metadata = orgMeta(orgId)});
     try {
         db_->deleteOrganizationInvitations(orgId);
         db_->deleteOrganizationById(orgId);
     } catch (const std::exception& e) {
-        log_.error("Error deleting organization locally", {.function = "deleteOrganizationLocally", .error = LogError(e)});
+        log_.error("Error deleting organization locally",
+                   {.function = "deleteOrganizationLocally", .error = LogError(e)});
         throw;
     }
-    log_.info("Organization deleted from local cache", {.function = "deleteOrganizationLocally", .metadata = orgMeta(orgId)});
+    log_.info("Organization deleted from local cache",
+              {.function = "deleteOrganizationLocally", .metadata = orgMeta(orgId)});
 }
 
 BackendOutcome<std::vector<OrganizationMember>> OrganizationRepository::getMembers(std::int64_t orgId) {
@@ -251,7 +268,8 @@ BackendOutcome<void> OrganizationRepository::enableMember(std::int64_t orgId, st
     return confirmedChange([&](const std::string& token) { return api_->enableMember(token, orgId, userId); },
                            [&] {
                                db_->updateMemberDisabledStatus(orgId, userId, false, std::nullopt, std::nullopt);
-                               log_.info("Member enabled in org", {.function = "enableMember", .metadata = orgMeta(orgId)});
+                               log_.info("Member enabled in org",
+                                         {.function = "enableMember", .metadata = orgMeta(orgId)});
                            });
 }
 
@@ -261,7 +279,8 @@ BackendOutcome<void> OrganizationRepository::disableMember(std::int64_t orgId, s
                                const auto me = db_->getCurrentUser();
                                db_->updateMemberDisabledStatus(orgId, userId, true, now(),
                                                                me ? std::optional<std::int64_t>(me->id) : std::nullopt);
-                               log_.info("Member disabled in org", {.function = "disableMember", .metadata = orgMeta(orgId)});
+                               log_.info("Member disabled in org",
+                                         {.function = "disableMember", .metadata = orgMeta(orgId)});
                            });
 }
 
@@ -359,7 +378,8 @@ void OrganizationRepository::syncAllOrganizationMembers() {
                       " organizations",
                   at);
     } catch (const std::exception& e) {
-        log_.error("Error syncing organization members", {.function = "syncAllOrganizationMembers", .error = LogError(e)});
+        log_.error("Error syncing organization members",
+                   {.function = "syncAllOrganizationMembers", .error = LogError(e)});
     }
 }
 

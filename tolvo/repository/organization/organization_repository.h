@@ -23,8 +23,8 @@
 namespace tolvo {
 
 struct OrganizationRepositoryOptions {
-    const Clock* clock = nullptr;                      // default: the system clock
-    SessionExpirationEventBus* sessionBus = nullptr;   // default: the shared bus
+    const Clock* clock = nullptr;                     // default: the system clock
+    SessionExpirationEventBus* sessionBus = nullptr;  // default: the shared bus
     // Whether the backend can be reached; default: the shared NetworkChecker.
     std::function<bool()> hasConnection{};
 };

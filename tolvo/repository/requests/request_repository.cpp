@@ -19,8 +19,10 @@ struct SyncDecision {
 
 SyncDecision decide(const db::Node& row, const std::string& json) {
     if (!row.parentId) return {"local", "none"};
-    const bool matches = row.lastSyncedSnapshot && RequestSnapshotComparison::matchesSnapshot(json, *row.lastSyncedSnapshot);
-    if (row.syncStatus == "synced") return matches ? SyncDecision{"synced", "none"} : SyncDecision{"pending_push", "update"};
+    const bool matches =
+        row.lastSyncedSnapshot && RequestSnapshotComparison::matchesSnapshot(json, *row.lastSyncedSnapshot);
+    if (row.syncStatus == "synced")
+        return matches ? SyncDecision{"synced", "none"} : SyncDecision{"pending_push", "update"};
     if (row.syncStatus == "pending_push" && row.pendingSyncOperation == "update" && matches) return {"synced", "none"};
     return {row.syncStatus, row.pendingSyncOperation};
 }
@@ -41,7 +43,9 @@ RequestRepository::RequestRepository(WorkspaceDatabaseGetter database, Options o
       history_(database_.getter(), options.files, clock_),
       collections_(database_.getter(), options.collections) {}
 
-db::DateTime RequestRepository::now() const { return db::DateTime::fromTimePoint(clock_->now()); }
+db::DateTime RequestRepository::now() const {
+    return db::DateTime::fromTimePoint(clock_->now());
+}
 
 RequestData RequestRepository::getPersisted(std::int64_t nodeId) {
     const auto result = database_()->database().query("SELECT request_json FROM nodes WHERE id = ?", {nodeId});
@@ -49,7 +53,8 @@ RequestData RequestRepository::getPersisted(std::int64_t nodeId) {
 }
 
 RequestData RequestRepository::getHistoryRequestData(std::int64_t historyId) {
-    const auto result = database_()->database().query("SELECT request_data FROM response_history WHERE id = ?", {historyId});
+    const auto result =
+        database_()->database().query("SELECT request_data FROM response_history WHERE id = ?", {historyId});
     return parseRequest(result.empty() ? std::nullopt : sqlText(result.rows.front().front()));
 }
 
@@ -67,7 +72,8 @@ void RequestRepository::persistToNode(std::int64_t nodeId, const RequestData& re
         c.pendingSyncOperation = decision.operation;
         c.updatedAt = at;
         db->nodes().update(c, "id = ?", {nodeId});
-        db->database().execute("UPDATE tab_entry SET method = ? WHERE source_id = ?", {upperAscii(request.method), nodeId});
+        db->database().execute("UPDATE tab_entry SET method = ? WHERE source_id = ?",
+                               {upperAscii(request.method), nodeId});
     });
 }
 
@@ -92,14 +98,13 @@ db::WatchSubscription RequestRepository::watchPersistedRequest(std::int64_t node
 
 std::filesystem::path RequestRepository::saveRequestResponse(const RecordedResponse& recorded) {
     if (!recorded.nodeId) return history_.saveResponseFileOnly(recorded.response, recorded.extras);
-    const auto path = history_.saveResponseWithHistory(
-        HistoryEntryInput{.collectionNodeId = *recorded.nodeId,
-                          .workspaceId = recorded.workspaceId,
-                          .request = recorded.request,
-                          .requestName = recorded.requestName,
-                          .breadcrumbPath = recorded.breadcrumbPath,
-                          .environmentId = recorded.environmentId},
-        recorded.response, recorded.extras);
+    const auto path = history_.saveResponseWithHistory(HistoryEntryInput{.collectionNodeId = *recorded.nodeId,
+                                                                         .workspaceId = recorded.workspaceId,
+                                                                         .request = recorded.request,
+                                                                         .requestName = recorded.requestName,
+                                                                         .breadcrumbPath = recorded.breadcrumbPath,
+                                                                         .environmentId = recorded.environmentId},
+                                                       recorded.response, recorded.extras);
     updateResponseFilePath(*recorded.nodeId, path.string());
     updateNodeResponseFilePath(*recorded.nodeId, path.string());
     return path;
@@ -117,7 +122,8 @@ void RequestRepository::updateNodeResponseFilePath(std::int64_t nodeId, const st
 }
 
 std::optional<std::string> RequestRepository::getLastResponseFilePath(std::int64_t nodeId) {
-    const auto result = database_()->database().query("SELECT last_response_file_path FROM nodes WHERE id = ?", {nodeId});
+    const auto result =
+        database_()->database().query("SELECT last_response_file_path FROM nodes WHERE id = ?", {nodeId});
     if (result.empty()) return std::nullopt;
     return sqlText(result.rows.front().front());
 }
@@ -155,7 +161,8 @@ StoredResponse RequestRepository::storedResponseOf(const ResponseWithMetrics& re
     return stored;
 }
 
-RequestSettingsModel RequestRepository::effectiveSettingsFor(std::optional<std::int64_t> nodeId, std::int64_t workspaceId,
+RequestSettingsModel RequestRepository::effectiveSettingsFor(std::optional<std::int64_t> nodeId,
+                                                             std::int64_t workspaceId,
                                                              std::optional<std::int64_t> ephemeralSourceId) {
     return settings_->getEffectiveSettings(
         {.requestId = nodeId, .workspaceId = workspaceId, .ephemeralSourceId = ephemeralSourceId});

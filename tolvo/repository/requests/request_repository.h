@@ -42,9 +42,9 @@ struct RequestExecution {
 };
 
 struct RequestRepositoryOptions {
-    std::shared_ptr<DioRequestDataSource> dataSource{};  // needed by `execute` only
+    std::shared_ptr<DioRequestDataSource> dataSource{};     // needed by `execute` only
     std::shared_ptr<RequestSettingsRepository> settings{};  // default: one of its own
-    ResponseFileManager* files = nullptr;                    // default: the application's
+    ResponseFileManager* files = nullptr;                   // default: the application's
     CollectionRepositoryOptions collections{};
     const Clock* clock = nullptr;
 };

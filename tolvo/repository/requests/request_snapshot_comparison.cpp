@@ -70,7 +70,8 @@ Json RequestSnapshotComparison::normalizeForComparison(const Json& request) {
     }
     if (auto body = out.find("body"); body != out.end() && body->is_object()) {
         for (const char* key : {"formData", "urlEncoded"}) {
-            if (auto it = body->find(key); it != body->end() && it->is_array()) *it = normalizedList(*it, normalizeListItem);
+            if (auto it = body->find(key); it != body->end() && it->is_array())
+                *it = normalizedList(*it, normalizeListItem);
         }
     }
     if (auto auth = out.find("auth"); auth != out.end() && auth->is_object()) {

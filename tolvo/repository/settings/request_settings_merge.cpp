@@ -46,7 +46,8 @@ RequestSettingsModel RequestSettingsMerge::threeTier(const std::optional<Request
     return out;
 }
 
-std::optional<RequestSettingsModel> RequestSettingsMerge::upgradeLegacyOverride(std::optional<RequestSettingsModel> record) {
+std::optional<RequestSettingsModel> RequestSettingsMerge::upgradeLegacyOverride(
+    std::optional<RequestSettingsModel> record) {
     if (!record || record->inheritanceMode != InheritanceMode::override || record->sectionModes.hasOverrides())
         return record;
     const auto all = InheritanceMode::override;

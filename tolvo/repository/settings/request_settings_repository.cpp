@@ -18,7 +18,9 @@ void warn(const char* function, const std::string& message, const std::exception
     settingsLogger().warning(message, {.function = std::string(function), .error = LogError(e)});
 }
 
-std::string idText(std::optional<std::int64_t> id) { return id ? std::to_string(*id) : "null"; }
+std::string idText(std::optional<std::int64_t> id) {
+    return id ? std::to_string(*id) : "null";
+}
 
 InheritanceMode storedMode(const RequestSettingsModel& settings) {
     return settings.sectionModes.hasOverrides() ? InheritanceMode::override : InheritanceMode::system;
@@ -119,7 +121,8 @@ std::optional<std::int64_t> RequestSettingsRepository::findCollectionIdForNode(s
 
 RequestSettingsModel RequestSettingsRepository::getSystemSettings() {
     try {
-        const auto rows = database_()->requestSettings().select({.where = kSystemWhere, .orderBy = "updated_at DESC", .limit = 1});
+        const auto rows =
+            database_()->requestSettings().select({.where = kSystemWhere, .orderBy = "updated_at DESC", .limit = 1});
         if (rows.empty()) {
             RequestSettingsModel defaults;
             saveSystemSettings(defaults);
@@ -132,10 +135,13 @@ RequestSettingsModel RequestSettingsRepository::getSystemSettings() {
     }
 }
 
-void RequestSettingsRepository::saveGlobalSettings(const RequestSettingsModel& settings) { saveSystemSettings(settings); }
+void RequestSettingsRepository::saveGlobalSettings(const RequestSettingsModel& settings) {
+    saveSystemSettings(settings);
+}
 
 void RequestSettingsRepository::insertRow(WorkspaceDatabase& db, std::optional<std::int64_t> requestId,
-                                          std::optional<std::int64_t> collectionId, const RequestSettingsModel& settings) {
+                                          std::optional<std::int64_t> collectionId,
+                                          const RequestSettingsModel& settings) {
     const auto now = db::DateTime::fromTimePoint(clock_->now());
     db::RequestSettingsCompanion c;
     c.id = newEntityId();
@@ -181,7 +187,8 @@ std::optional<RequestSettingsModel> RequestSettingsRepository::getCollectionSett
     }
 }
 
-std::optional<RequestSettingsModel> RequestSettingsRepository::getCollectionSettingsForEditing(std::int64_t collectionId) {
+std::optional<RequestSettingsModel> RequestSettingsRepository::getCollectionSettingsForEditing(
+    std::int64_t collectionId) {
     return RequestSettingsMerge::upgradeLegacyOverride(getCollectionSettings(collectionId));
 }
 
@@ -198,7 +205,8 @@ std::optional<RequestSettingsModel> RequestSettingsRepository::getRequestSetting
     return RequestSettingsMerge::upgradeLegacyOverride(getRequestSettings(requestId));
 }
 
-void RequestSettingsRepository::saveCollectionSettings(std::int64_t collectionId, const RequestSettingsModel& settings) {
+void RequestSettingsRepository::saveCollectionSettings(std::int64_t collectionId,
+                                                       const RequestSettingsModel& settings) {
     try {
         RequestSettingsModel copy = settings;
         copy.collectionId = collectionId;
@@ -235,7 +243,8 @@ void RequestSettingsRepository::saveRequestSettings(std::int64_t requestId, cons
     }
 }
 
-void RequestSettingsRepository::resetRequestToInherited(std::int64_t requestId, std::optional<std::int64_t> collectionId) {
+void RequestSettingsRepository::resetRequestToInherited(std::int64_t requestId,
+                                                        std::optional<std::int64_t> collectionId) {
     try {
         RequestSettingsModel record;
         record.requestId = requestId;
@@ -273,7 +282,8 @@ void RequestSettingsRepository::deleteCollectionSettings(std::int64_t collection
 
 std::optional<RequestSettingsModel> RequestSettingsRepository::readTabSettings(std::int64_t sourceId,
                                                                                std::int64_t workspaceId,
-                                                                               const char* function, const char* warning) {
+                                                                               const char* function,
+                                                                               const char* warning) {
     try {
         if (auto text = tabs_->getTabSettingsData(sourceId, workspaceId)) return RequestSettingsModel::fromJson(*text);
     } catch (const std::exception& e) {
@@ -283,7 +293,8 @@ std::optional<RequestSettingsModel> RequestSettingsRepository::readTabSettings(s
 }
 
 RequestSettingsModel RequestSettingsRepository::getEphemeralSettings(std::int64_t sourceId, std::int64_t workspaceId) {
-    if (auto settings = readTabSettings(sourceId, workspaceId, "getEphemeralSettings", "Error reading ephemeral settings"))
+    if (auto settings =
+            readTabSettings(sourceId, workspaceId, "getEphemeralSettings", "Error reading ephemeral settings"))
         return *settings;
     return getSystemSettings();
 }

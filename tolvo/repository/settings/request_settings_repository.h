@@ -30,7 +30,8 @@ struct EffectiveSettingsQuery {
 class RequestSettingsRepository {
 public:
     explicit RequestSettingsRepository(WorkspaceDatabaseGetter database = {},
-                                       std::shared_ptr<TabEntryRepository> tabs = nullptr, const Clock* clock = nullptr);
+                                       std::shared_ptr<TabEntryRepository> tabs = nullptr,
+                                       const Clock* clock = nullptr);
 
     RequestSettingsModel getEffectiveSettings(const EffectiveSettingsQuery& query);
     RequestSettingsModel getSystemSettings();
@@ -65,12 +66,13 @@ private:
     std::optional<RequestSettingsModel> readTabSettings(std::int64_t sourceId, std::int64_t workspaceId,
                                                         const char* function, const char* warning);
     void saveSystemSettings(const RequestSettingsModel& settings);
-    void insertRow(WorkspaceDatabase& db, std::optional<std::int64_t> requestId, std::optional<std::int64_t> collectionId,
-                   const RequestSettingsModel& settings);
+    void insertRow(WorkspaceDatabase& db, std::optional<std::int64_t> requestId,
+                   std::optional<std::int64_t> collectionId, const RequestSettingsModel& settings);
     RequestSettingsModel resolve(const EffectiveSettingsQuery& query, std::optional<std::int64_t> collectionId);
     // The cached record for the key, after forgetting a cache of another database.
     std::optional<RequestSettingsModel> cached(const std::shared_ptr<WorkspaceDatabase>& db, const std::string& key);
-    void store(const std::shared_ptr<WorkspaceDatabase>& db, const std::string& key, const RequestSettingsModel& settings);
+    void store(const std::shared_ptr<WorkspaceDatabase>& db, const std::string& key,
+               const RequestSettingsModel& settings);
     void invalidateCache();
 
     WorkspaceDatabaseAccess database_;

@@ -194,9 +194,8 @@ void TabEntryRepository::reorderTabs(std::int64_t workspaceId, std::int64_t oldI
         std::string placeholders;
         for (std::size_t i = 0; i < ids.size(); ++i) placeholders += i == 0 ? "?" : ", ?";
         caseParams.insert(caseParams.end(), ids.begin(), ids.end());
-        db->database().execute("UPDATE tab_entry SET tab_order = CASE id" + cases + " END WHERE id IN (" +
-                                   placeholders + ")",
-                               caseParams);
+        db->database().execute(
+            "UPDATE tab_entry SET tab_order = CASE id" + cases + " END WHERE id IN (" + placeholders + ")", caseParams);
     });
 }
 

@@ -3,9 +3,21 @@
 namespace tolvo {
 
 AccountWorkspace toAccountWorkspace(const Workspace& w) {
-    return {w.id,          w.name,        w.description,           w.orgId,     w.userId,
-            w.ownerOrgName, w.workspaceType, w.myRole,              w.themeColor, w.memberCount,
-            w.conflictResolutionMode, w.createdAt, w.updatedAt,     w.encryptionStatus, w.syncMode};
+    return {w.id,
+            w.name,
+            w.description,
+            w.orgId,
+            w.userId,
+            w.ownerOrgName,
+            w.workspaceType,
+            w.myRole,
+            w.themeColor,
+            w.memberCount,
+            w.conflictResolutionMode,
+            w.createdAt,
+            w.updatedAt,
+            w.encryptionStatus,
+            w.syncMode};
 }
 
 std::vector<AccountWorkspace> toAccountWorkspaces(const std::vector<Workspace>& workspaces) {

@@ -14,7 +14,9 @@ constexpr const char* kCannotAddMembers =
 constexpr const char* kCannotManageMembers =
     "Cannot manage members in non-shared workspaces. Only shared (team) workspaces support members.";
 
-const AppLogger& logger() { return workspaceRepositoryLog(); }
+const AppLogger& logger() {
+    return workspaceRepositoryLog();
+}
 
 }  // namespace
 
@@ -26,7 +28,8 @@ void WorkspaceRepository::Parts::cacheMembers(std::int64_t workspaceId, const Me
 
 WorkspaceRepository::Members WorkspaceRepository::Parts::cachedMembers(std::int64_t workspaceId) const {
     Members members;
-    for (const auto& row : workspaceDb()->workspaceMembers().select({.where = "workspace_id = ?", .params = {workspaceId}}))
+    for (const auto& row :
+         workspaceDb()->workspaceMembers().select({.where = "workspace_id = ?", .params = {workspaceId}}))
         members.push_back(memberFromRow(row));
     return members;
 }
@@ -82,7 +85,7 @@ BackendOutcome<std::string> WorkspaceRepository::tokenForMemberChange(std::int64
 }
 
 BackendOutcome<void> WorkspaceRepository::addMember(std::int64_t workspaceId, std::int64_t userId,
-                                                   const std::string& role) {
+                                                    const std::string& role) {
     auto token = tokenForMemberChange(workspaceId, kCannotAddMembers);
     if (!token) return std::unexpected(token.error());
     auto added = parts_->api->addWorkspaceMember(*token, workspaceId, {userId, role}).wait();
@@ -104,7 +107,7 @@ BackendOutcome<void> WorkspaceRepository::removeMember(std::int64_t workspaceId,
 }
 
 BackendOutcome<void> WorkspaceRepository::updateMemberRole(std::int64_t workspaceId, std::int64_t userId,
-                                                          const std::string& role) {
+                                                           const std::string& role) {
     auto token = tokenForMemberChange(workspaceId, kCannotManageMembers);
     if (!token) return std::unexpected(token.error());
     auto changed = parts_->api->updateWorkspaceMemberRole(*token, workspaceId, userId, {role}).wait();

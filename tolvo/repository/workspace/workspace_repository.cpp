@@ -18,7 +18,9 @@ const AppLogger& workspaceRepositoryLog() {
 
 namespace {
 
-const AppLogger& logger() { return workspaceRepositoryLog(); }
+const AppLogger& logger() {
+    return workspaceRepositoryLog();
+}
 
 bool isDatabaseOfOrganization(const WorkspaceDatabase& db, std::int64_t orgId) {
     return db.type() == WorkspaceType::organization && db.identifier().starts_with(std::to_string(orgId) + "_user_");
@@ -55,8 +57,9 @@ WorkspaceRepository::WorkspaceRepository(std::shared_ptr<WorkspaceApiService> ap
     parts->tokens = std::move(tokens);
     parts->clock = options.clock ? options.clock : &Clock::system();
     parts->hasConnection = std::move(options.hasConnection);
-    parts->startInBackground = options.startInBackground ? std::move(options.startInBackground)
-                                                         : [](std::function<void()> task) { startOnThreadPool(std::move(task)); };
+    parts->startInBackground = options.startInBackground
+                                   ? std::move(options.startInBackground)
+                                   : [](std::function<void()> task) { startOnThreadPool(std::move(task)); };
     parts->sessionBus = options.sessionBus ? options.sessionBus : &SessionExpirationEventBus::shared();
     parts_ = std::move(parts);
 }

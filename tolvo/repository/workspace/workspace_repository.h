@@ -20,10 +20,10 @@
 namespace tolvo {
 
 struct WorkspaceRepositoryOptions {
-    const Clock* clock = nullptr;                                   // default: the system clock
-    std::function<bool()> hasConnection{};                          // default: the shared network checker
+    const Clock* clock = nullptr;                                    // default: the system clock
+    std::function<bool()> hasConnection{};                           // default: the shared network checker
     std::function<void(std::function<void()>)> startInBackground{};  // default: the shared thread pool
-    SessionExpirationEventBus* sessionBus = nullptr;                // default: the shared bus
+    SessionExpirationEventBus* sessionBus = nullptr;                 // default: the shared bus
 };
 
 // The workspaces of the personal context or of an organization, one workspace's
@@ -55,8 +55,7 @@ public:
     // Never fails: none when nothing is cached or the database cannot be read.
     std::optional<Workspaces> listWorkspacesFromLocal(std::optional<std::int64_t> orgId);
     BackendOutcome<Workspace> createWorkspace(const std::string& name, const std::optional<std::string>& description,
-                                              std::optional<std::int64_t> ownerOrgId,
-                                              const std::string& workspaceType);
+                                              std::optional<std::int64_t> ownerOrgId, const std::string& workspaceType);
     BackendOutcome<void> deleteWorkspace(std::int64_t workspaceId);
 
     // ---- one workspace and its members ----

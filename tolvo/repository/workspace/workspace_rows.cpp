@@ -51,7 +51,8 @@ std::vector<Workspace> workspacesFromRows(const std::vector<db::Workspace>& rows
     std::vector<Workspace> list;
     for (const auto& row : rows)
         if (!row.deletedAt) list.push_back(workspaceFromRow(row));
-    std::ranges::stable_sort(list, {}, [](const Workspace& w) { return QString::fromStdString(w.name).toLower().toStdString(); });
+    std::ranges::stable_sort(list, {},
+                             [](const Workspace& w) { return QString::fromStdString(w.name).toLower().toStdString(); });
     return list;
 }
 

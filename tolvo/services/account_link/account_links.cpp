@@ -20,7 +20,8 @@ AccountLinks makeAccountLinks(AccountLinkParts parts) {
     AccountLinks links;
     links.accounts = std::make_shared<AuthDatabaseAccountStore>(parts.database);
     links.tokens = std::make_shared<TokenSessionSource>(parts.tokens);
-    links.workspaceApi = std::make_shared<WorkspaceApiService>(parts.client, workspaceKeyHooks(secrets, std::move(parts.processWorkspaceData)));
+    links.workspaceApi = std::make_shared<WorkspaceApiService>(
+        parts.client, workspaceKeyHooks(secrets, std::move(parts.processWorkspaceData)));
     links.organizationRepository =
         std::make_shared<OrganizationRepository>(std::make_shared<OrganizationApiService>(parts.client), parts.database,
                                                  *parts.tokens, parts.organizationOptions);

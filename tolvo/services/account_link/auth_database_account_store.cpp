@@ -3,7 +3,9 @@
 namespace tolvo {
 namespace {
 
-AccountUserRecord userRecord(const db::auth::User& user) { return {user.id, user.email, user.fullName}; }
+AccountUserRecord userRecord(const db::auth::User& user) {
+    return {user.id, user.email, user.fullName};
+}
 
 std::optional<AccountUserRecord> userRecord(const std::optional<db::auth::User>& user) {
     if (!user) return std::nullopt;
@@ -12,7 +14,9 @@ std::optional<AccountUserRecord> userRecord(const std::optional<db::auth::User>&
 
 }  // namespace
 
-std::optional<AccountUserRecord> AuthDatabaseAccountStore::getCurrentUser() { return userRecord(db_->getCurrentUser()); }
+std::optional<AccountUserRecord> AuthDatabaseAccountStore::getCurrentUser() {
+    return userRecord(db_->getCurrentUser());
+}
 
 std::optional<ActiveContextRecord> AuthDatabaseAccountStore::getActiveContext() {
     const auto row = db_->getActiveContext();
@@ -27,7 +31,9 @@ void AuthDatabaseAccountStore::updateActiveContext(std::optional<std::int64_t> a
     db_->updateActiveContext(contextType, userId, orgId, activeWorkspaceId);
 }
 
-void AuthDatabaseAccountStore::clearActiveContext() { db_->activeContext().remove(); }
+void AuthDatabaseAccountStore::clearActiveContext() {
+    db_->activeContext().remove();
+}
 
 void AuthDatabaseAccountStore::clearActiveWorkspaceId() {
     db::auth::ActiveContextCompanion change;

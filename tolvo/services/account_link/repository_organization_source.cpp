@@ -8,7 +8,8 @@ namespace {
 std::vector<AccountOrganization> toAccounts(const std::vector<Organization>& organizations) {
     std::vector<AccountOrganization> accounts;
     accounts.reserve(organizations.size());
-    for (const auto& organization : organizations) accounts.push_back(RepositoryOrganizationSource::toAccount(organization));
+    for (const auto& organization : organizations)
+        accounts.push_back(RepositoryOrganizationSource::toAccount(organization));
     return accounts;
 }
 

@@ -6,7 +6,7 @@
 namespace tolvo {
 
 std::vector<AccountWorkspace> RepositoryWorkspaceListSource::listWorkspaces(std::optional<std::int64_t> orgId,
-                                                                          bool forceRefresh) {
+                                                                            bool forceRefresh) {
     return toAccountWorkspaces(valueOrThrow(repository_->listWorkspaces(orgId, forceRefresh)));
 }
 

@@ -6,7 +6,9 @@
 namespace tolvo {
 
 BackendException AuthApiService::handleDioError(const BackendError& error, const std::string& fallback) {
-    return mapTransportError(error, fallback, {true, "Too many attempts. Please wait a few minutes and try again.", "Our servers are having trouble. Please try again in a moment."});
+    return mapTransportError(error, fallback,
+                             {true, "Too many attempts. Please wait a few minutes and try again.",
+                              "Our servers are having trouble. Please try again in a moment."});
 }
 
 template <class Data>
@@ -38,20 +40,38 @@ std::function<T(const nlohmann::json&)> reader() {
 }  // namespace
 
 BackendOutcome<LoginResponse> AuthApiService::login(const LoginRequest& r) {
-    return run<LoginData>({"POST", "/api/v0/auth/login", r.toJson(), {}, 200, BackendExceptionType::auth,
-                           "Login failed", "Unable to sign in. Please try again."},
+    return run<LoginData>({"POST",
+                           "/api/v0/auth/login",
+                           r.toJson(),
+                           {},
+                           200,
+                           BackendExceptionType::auth,
+                           "Login failed",
+                           "Unable to sign in. Please try again."},
                           [](const nlohmann::json& j) { return LoginData::fromJson(j, false); });
 }
 
 BackendOutcome<RegisterResponse> AuthApiService::registerUser(const RegisterRequest& r) {
-    return run<LoginData>({"POST", "/api/v0/auth/register", r.toJson(), {}, 201, BackendExceptionType::auth,
-                           "Registration failed", "Unable to create account. Please try again."},
+    return run<LoginData>({"POST",
+                           "/api/v0/auth/register",
+                           r.toJson(),
+                           {},
+                           201,
+                           BackendExceptionType::auth,
+                           "Registration failed",
+                           "Unable to create account. Please try again."},
                           [](const nlohmann::json& j) { return LoginData::fromJson(j, true); });
 }
 
 BackendOutcome<RefreshTokenResponse> AuthApiService::refreshToken(const RefreshTokenRequest& r) {
-    return run<RefreshTokenData>({"POST", "/api/v0/auth/refresh", r.toJson(), {}, 200, BackendExceptionType::auth,
-                                  "Token refresh failed", "Your session has ended. Please sign in again."},
+    return run<RefreshTokenData>({"POST",
+                                  "/api/v0/auth/refresh",
+                                  r.toJson(),
+                                  {},
+                                  200,
+                                  BackendExceptionType::auth,
+                                  "Token refresh failed",
+                                  "Your session has ended. Please sign in again."},
                                  reader<RefreshTokenData>());
 }
 
@@ -74,8 +94,14 @@ BackendOutcome<ProfileResponse> AuthApiService::updateProfile(const std::string&
 }
 
 BackendOutcome<VerifyEmailResponse> AuthApiService::verifyEmail(const VerifyEmailRequest& r) {
-    return run<VerifyEmailData>({"POST", "/api/v0/auth/email/verify", r.toJson(), {}, 200, BackendExceptionType::auth,
-                                 "Failed to verify email", "Unable to verify email. Please try again."},
+    return run<VerifyEmailData>({"POST",
+                                 "/api/v0/auth/email/verify",
+                                 r.toJson(),
+                                 {},
+                                 200,
+                                 BackendExceptionType::auth,
+                                 "Failed to verify email",
+                                 "Unable to verify email. Please try again."},
                                 reader<VerifyEmailData>());
 }
 
@@ -87,21 +113,38 @@ BackendOutcome<SendVerificationEmailResponse> AuthApiService::sendVerificationEm
 }
 
 BackendOutcome<VerifyCodeResponse> AuthApiService::verifyCode(const VerifyCodeRequest& r) {
-    return run<VerifyCodeData>({"POST", "/api/v0/auth/verify-code", r.toJson(), {}, 200, BackendExceptionType::auth,
-                                "Failed to verify code", "Unable to verify code. Please try again."},
+    return run<VerifyCodeData>({"POST",
+                                "/api/v0/auth/verify-code",
+                                r.toJson(),
+                                {},
+                                200,
+                                BackendExceptionType::auth,
+                                "Failed to verify code",
+                                "Unable to verify code. Please try again."},
                                reader<VerifyCodeData>());
 }
 
 BackendOutcome<ForgotPasswordResponse> AuthApiService::forgotPassword(const ForgotPasswordRequest& r) {
-    return run<ForgotPasswordData>({"POST", "/api/v0/auth/password/forgot", r.toJson(), {}, 200,
-                                    BackendExceptionType::auth, "Failed to send password reset code",
+    return run<ForgotPasswordData>({"POST",
+                                    "/api/v0/auth/password/forgot",
+                                    r.toJson(),
+                                    {},
+                                    200,
+                                    BackendExceptionType::auth,
+                                    "Failed to send password reset code",
                                     "Unable to send reset link. Please try again."},
                                    reader<ForgotPasswordData>());
 }
 
 BackendOutcome<ResetPasswordResponse> AuthApiService::resetPassword(const ResetPasswordRequest& r) {
-    return run<MessageData>({"POST", "/api/v0/auth/password/reset", r.toJson(), {}, 200, BackendExceptionType::auth,
-                             "Failed to reset password", "Unable to reset password. Please try again."},
+    return run<MessageData>({"POST",
+                             "/api/v0/auth/password/reset",
+                             r.toJson(),
+                             {},
+                             200,
+                             BackendExceptionType::auth,
+                             "Failed to reset password",
+                             "Unable to reset password. Please try again."},
                             reader<MessageData>());
 }
 

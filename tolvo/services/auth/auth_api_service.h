@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "model/auth/auth_records.h"
 #include "network/backend/app_dio_client.h"
 #include "network/backend/backend_exceptions.h"
-#include "model/auth/auth_records.h"
 
 namespace tolvo {
 

@@ -17,8 +17,8 @@ struct Row {
 };
 using Table = std::vector<Row>;
 
-const std::vector<const char*> kCodePatterns{"invalid code", "code expired", "expired code", "code invalid",
-                                             "incorrect code", "wrong code", "invalid otp", "otp expired"};
+const std::vector<const char*> kCodePatterns{"invalid code",   "code expired", "expired code", "code invalid",
+                                             "incorrect code", "wrong code",   "invalid otp",  "otp expired"};
 constexpr const char* kCodeMessage = "This code is invalid or has expired. Please request a new one.";
 
 const Table& tableFor(AuthOperation operation) {
@@ -81,14 +81,22 @@ const Table& tableFor(AuthOperation operation) {
     };
     static const Table none;
     switch (operation) {
-        case AuthOperation::login: return login;
-        case AuthOperation::signup: return signup;
-        case AuthOperation::forgotPassword: return forgotPassword;
-        case AuthOperation::resetPassword: return resetPassword;
-        case AuthOperation::verifyCode: return verifyCode;
-        case AuthOperation::emailVerification: return emailVerification;
-        case AuthOperation::joinOrganization: return joinOrganization;
-        case AuthOperation::tokenRefresh: return tokenRefresh;
+        case AuthOperation::login:
+            return login;
+        case AuthOperation::signup:
+            return signup;
+        case AuthOperation::forgotPassword:
+            return forgotPassword;
+        case AuthOperation::resetPassword:
+            return resetPassword;
+        case AuthOperation::verifyCode:
+            return verifyCode;
+        case AuthOperation::emailVerification:
+            return emailVerification;
+        case AuthOperation::joinOrganization:
+            return joinOrganization;
+        case AuthOperation::tokenRefresh:
+            return tokenRefresh;
     }
     return none;
 }
@@ -113,14 +121,22 @@ const Table& commonTable() {
 
 std::string fallbackFor(AuthOperation operation) {
     switch (operation) {
-        case AuthOperation::login: return "Unable to sign in. Please try again.";
-        case AuthOperation::signup: return "Unable to create account. Please try again.";
-        case AuthOperation::forgotPassword: return "Unable to send reset link. Please try again.";
-        case AuthOperation::resetPassword: return "Unable to reset password. Please try again.";
-        case AuthOperation::verifyCode: return "Unable to verify code. Please try again.";
-        case AuthOperation::emailVerification: return "Unable to verify email. Please try again.";
-        case AuthOperation::joinOrganization: return "Unable to join organization. Please try again.";
-        case AuthOperation::tokenRefresh: return "Your session has ended. Please sign in again.";
+        case AuthOperation::login:
+            return "Unable to sign in. Please try again.";
+        case AuthOperation::signup:
+            return "Unable to create account. Please try again.";
+        case AuthOperation::forgotPassword:
+            return "Unable to send reset link. Please try again.";
+        case AuthOperation::resetPassword:
+            return "Unable to reset password. Please try again.";
+        case AuthOperation::verifyCode:
+            return "Unable to verify code. Please try again.";
+        case AuthOperation::emailVerification:
+            return "Unable to verify email. Please try again.";
+        case AuthOperation::joinOrganization:
+            return "Unable to join organization. Please try again.";
+        case AuthOperation::tokenRefresh:
+            return "Your session has ended. Please sign in again.";
     }
     return "Something went wrong. Please try again.";
 }

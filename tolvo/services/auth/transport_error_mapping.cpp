@@ -18,17 +18,23 @@ BackendException mapTransportError(const BackendError& error, const std::string&
     const auto message = error.response->textMember("error").value_or(fallback);
     switch (error.response->statusCode) {
         case 400:
-        case 422: return ValidationException(message);
+        case 422:
+            return ValidationException(message);
         case 401:
         case 404:
-        case 409: return AuthException(message);
-        case 403: return AuthException("Access denied. Please sign in again.");
-        case 429: return NetworkException(texts.tooManyAttempts);
+        case 409:
+            return AuthException(message);
+        case 403:
+            return AuthException("Access denied. Please sign in again.");
+        case 429:
+            return NetworkException(texts.tooManyAttempts);
         case 500:
         case 502:
         case 503:
-        case 504: return ServerException(texts.serverTrouble);
-        default: return ServerException(message);
+        case 504:
+            return ServerException(texts.serverTrouble);
+        default:
+            return ServerException(message);
     }
 }
 

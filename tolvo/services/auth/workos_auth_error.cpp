@@ -16,7 +16,9 @@ struct Rule {
     const char* message;  // nullptr: the extracted message itself
 };
 
-bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const char* part) {
+    return text.find(part) != std::string::npos;
+}
 
 bool matches(const Rule& rule, const std::string& text) {
     for (const auto& all : rule.anyOf) {
@@ -52,13 +54,26 @@ const std::vector<Rule>& rules() {
 }  // namespace
 
 std::string workOSAuthErrorTypeText(WorkOSAuthErrorType type) {
-    static const char* names[] = {"invalidCredentials",     "accountExists",     "accountNotFound",
-                                  "accountDisabled",        "accountLocked",     "weakPassword",
-                                  "verificationRequired",   "invalidVerificationCode", "verificationCodeExpired",
-                                  "magicLinkInvalid",       "magicLinkExpired",  "magicLinkRateLimited",
-                                  "oauthCancelled",         "oauthFailed",       "invalidState",
-                                  "stateExpired",           "networkError",      "rateLimited",
-                                  "serverError",            "unknown"};
+    static const char* names[] = {"invalidCredentials",
+                                  "accountExists",
+                                  "accountNotFound",
+                                  "accountDisabled",
+                                  "accountLocked",
+                                  "weakPassword",
+                                  "verificationRequired",
+                                  "invalidVerificationCode",
+                                  "verificationCodeExpired",
+                                  "magicLinkInvalid",
+                                  "magicLinkExpired",
+                                  "magicLinkRateLimited",
+                                  "oauthCancelled",
+                                  "oauthFailed",
+                                  "invalidState",
+                                  "stateExpired",
+                                  "networkError",
+                                  "rateLimited",
+                                  "serverError",
+                                  "unknown"};
     return std::string("WorkOSAuthErrorType.") + names[static_cast<int>(type)];
 }
 

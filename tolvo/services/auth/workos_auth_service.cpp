@@ -6,7 +6,9 @@
 namespace tolvo {
 
 BackendException WorkOSAuthService::handleDioError(const BackendError& error, const std::string& fallback) {
-    return mapTransportError(error, fallback, {false, "Too many attempts. Please wait and try again.", "Server error. Please try again in a moment."});
+    return mapTransportError(
+        error, fallback,
+        {false, "Too many attempts. Please wait and try again.", "Server error. Please try again in a moment."});
 }
 
 template <class Data>
@@ -30,44 +32,91 @@ const std::string kBase = "/api/v0/auth/workos";
 }
 
 BackendOutcome<WorkOSAuthResponse> WorkOSAuthService::signIn(const WorkOSSignInRequest& r) {
-    return run<WorkOSAuthData>({"signIn", "POST", kBase + "/email/login", r.toJson(), {}, 200,
-                                "Sign in failed", "Unable to sign in. Please try again."});
+    return run<WorkOSAuthData>({"signIn",
+                                "POST",
+                                kBase + "/email/login",
+                                r.toJson(),
+                                {},
+                                200,
+                                "Sign in failed",
+                                "Unable to sign in. Please try again."});
 }
 
 BackendOutcome<WorkOSSignUpResponse> WorkOSAuthService::signUp(const WorkOSSignUpRequest& r) {
-    return run<WorkOSSignUpData>({"signUp", "POST", kBase + "/email/register", r.toJson(), {}, 201,
-                                  "Registration failed", "Unable to create account. Please try again."});
+    return run<WorkOSSignUpData>({"signUp",
+                                  "POST",
+                                  kBase + "/email/register",
+                                  r.toJson(),
+                                  {},
+                                  201,
+                                  "Registration failed",
+                                  "Unable to create account. Please try again."});
 }
 
 BackendOutcome<WorkOSAuthResponse> WorkOSAuthService::verifyEmail(const WorkOSVerifyEmailRequest& r) {
-    return run<WorkOSAuthData>({"verifyEmail", "POST", kBase + "/email/verify", r.toJson(), {}, 200,
-                                "Email verification failed", "Unable to verify email. Please try again."});
+    return run<WorkOSAuthData>({"verifyEmail",
+                                "POST",
+                                kBase + "/email/verify",
+                                r.toJson(),
+                                {},
+                                200,
+                                "Email verification failed",
+                                "Unable to verify email. Please try again."});
 }
 
 BackendOutcome<WorkOSMessageResponse> WorkOSAuthService::resendVerificationEmail(const ResendVerificationRequest& r) {
-    return run<MessageData>({"resendVerificationEmail", "POST", kBase + "/email/resend-verification", r.toJson(), {},
-                             200, "Failed to resend verification email",
+    return run<MessageData>({"resendVerificationEmail",
+                             "POST",
+                             kBase + "/email/resend-verification",
+                             r.toJson(),
+                             {},
+                             200,
+                             "Failed to resend verification email",
                              "Unable to resend verification. Please try again."});
 }
 
 BackendOutcome<ForgotPasswordResponse> WorkOSAuthService::forgotPassword(const WorkOSForgotPasswordRequest& r) {
-    return run<ForgotPasswordData>({"forgotPassword", "POST", kBase + "/password/forgot", r.toJson(), {}, 200,
-                                    "Failed to send password reset", "Unable to reset password. Please try again."});
+    return run<ForgotPasswordData>({"forgotPassword",
+                                    "POST",
+                                    kBase + "/password/forgot",
+                                    r.toJson(),
+                                    {},
+                                    200,
+                                    "Failed to send password reset",
+                                    "Unable to reset password. Please try again."});
 }
 
 BackendOutcome<WorkOSMessageResponse> WorkOSAuthService::resetPassword(const WorkOSResetPasswordRequest& r) {
-    return run<MessageData>({"resetPassword", "POST", kBase + "/password/reset", r.toJson(), {}, 200,
-                             "Failed to reset password", "Unable to reset password. Please try again."});
+    return run<MessageData>({"resetPassword",
+                             "POST",
+                             kBase + "/password/reset",
+                             r.toJson(),
+                             {},
+                             200,
+                             "Failed to reset password",
+                             "Unable to reset password. Please try again."});
 }
 
 BackendOutcome<MagicLinkSentResponse> WorkOSAuthService::sendMagicLink(const SendMagicLinkRequest& r) {
-    return run<MagicLinkSentData>({"sendMagicLink", "POST", kBase + "/magic-link/send", r.toJson(), {}, 200,
-                                   "Failed to send magic link", "Unable to send sign in link. Please try again."});
+    return run<MagicLinkSentData>({"sendMagicLink",
+                                   "POST",
+                                   kBase + "/magic-link/send",
+                                   r.toJson(),
+                                   {},
+                                   200,
+                                   "Failed to send magic link",
+                                   "Unable to send sign in link. Please try again."});
 }
 
 BackendOutcome<WorkOSAuthResponse> WorkOSAuthService::verifyMagicLink(const MagicLinkVerifyRequest& r) {
-    return run<WorkOSAuthData>({"verifyMagicLink", "POST", kBase + "/magic-link/verify", r.toJson(), {}, 200,
-                                "Failed to verify magic link", "Unable to verify code. Please try again."});
+    return run<WorkOSAuthData>({"verifyMagicLink",
+                                "POST",
+                                kBase + "/magic-link/verify",
+                                r.toJson(),
+                                {},
+                                200,
+                                "Failed to verify magic link",
+                                "Unable to verify code. Please try again."});
 }
 
 BackendOutcome<OAuthUrlResponse> WorkOSAuthService::getOAuthUrl(const GetOAuthUrlRequest& r) {

@@ -42,53 +42,53 @@ std::optional<Header> authPreview(const Auth& a) {
         return autoHeader(kind, "Authorization", std::move(value));
     };
     switch (a.type) {
-    case AuthType::basic: {
-        if (a.username.empty() && a.password.empty()) return std::nullopt;
-        const std::string pair = a.username + ":" + a.password;
-        return authorization("authBasic", "Basic " + base64Encode(Bytes(pair.begin(), pair.end())));
-    }
-    case AuthType::bearer:
-        if (a.token.empty()) return std::nullopt;
-        return authorization("authBearer", "Bearer " + a.token);
-    case AuthType::apiKey:
-        if (a.apiKey.empty() || a.apiIn != "header") return std::nullopt;
-        return autoHeader("authApiKey", a.apiKey, a.apiValue);
-    case AuthType::jwt: {
-        if (a.jwtSecret.empty()) return std::nullopt;
-        const auto r = JwtGenerator().generateToken(a.jwtAlgorithm, a.jwtSecretBase64,
-                                                    a.jwtPayload.empty() ? "{}" : a.jwtPayload, a.jwtSecret);
-        if (!r.success || !r.token) return std::nullopt;
-        return autoHeader("authJwt", a.jwtHeaderName.empty() ? "Authorization" : a.jwtHeaderName,
-                          (a.jwtPrefix.empty() ? "" : a.jwtPrefix + " ") + *r.token);
-    }
-    case AuthType::oauth2:
-        if (a.oauth2AccessToken.empty()) return std::nullopt;
-        return authorization("authOAuth2", "Bearer " + a.oauth2AccessToken);
-    case AuthType::digest:
-        if (a.digestUsername.empty()) return std::nullopt;
-        return authorization("authDigest", "Digest (pending challenge)");
-    case AuthType::awsSigV4:
-        if (a.awsSigV4AccessKey.empty()) return std::nullopt;
-        return authorization("authAwsSigV4", "AWS4-HMAC-SHA256 (pending signing)");
-    case AuthType::oauth1:
-        if (a.oauth1ConsumerKey.empty()) return std::nullopt;
-        return authorization("authOAuth1", "OAuth (pending signature)");
-    case AuthType::hawk:
-        if (a.hawkId.empty()) return std::nullopt;
-        return authorization("authHawk", "Hawk (pending MAC)");
-    case AuthType::ntlm:
-        if (a.ntlmUsername.empty()) return std::nullopt;
-        return authorization("authNtlm", "NTLM (pending challenge)");
-    case AuthType::none:
-    case AuthType::inheritFromParent:
-        return std::nullopt;
+        case AuthType::basic: {
+            if (a.username.empty() && a.password.empty()) return std::nullopt;
+            const std::string pair = a.username + ":" + a.password;
+            return authorization("authBasic", "Basic " + base64Encode(Bytes(pair.begin(), pair.end())));
+        }
+        case AuthType::bearer:
+            if (a.token.empty()) return std::nullopt;
+            return authorization("authBearer", "Bearer " + a.token);
+        case AuthType::apiKey:
+            if (a.apiKey.empty() || a.apiIn != "header") return std::nullopt;
+            return autoHeader("authApiKey", a.apiKey, a.apiValue);
+        case AuthType::jwt: {
+            if (a.jwtSecret.empty()) return std::nullopt;
+            const auto r = JwtGenerator().generateToken(a.jwtAlgorithm, a.jwtSecretBase64,
+                                                        a.jwtPayload.empty() ? "{}" : a.jwtPayload, a.jwtSecret);
+            if (!r.success || !r.token) return std::nullopt;
+            return autoHeader("authJwt", a.jwtHeaderName.empty() ? "Authorization" : a.jwtHeaderName,
+                              (a.jwtPrefix.empty() ? "" : a.jwtPrefix + " ") + *r.token);
+        }
+        case AuthType::oauth2:
+            if (a.oauth2AccessToken.empty()) return std::nullopt;
+            return authorization("authOAuth2", "Bearer " + a.oauth2AccessToken);
+        case AuthType::digest:
+            if (a.digestUsername.empty()) return std::nullopt;
+            return authorization("authDigest", "Digest (pending challenge)");
+        case AuthType::awsSigV4:
+            if (a.awsSigV4AccessKey.empty()) return std::nullopt;
+            return authorization("authAwsSigV4", "AWS4-HMAC-SHA256 (pending signing)");
+        case AuthType::oauth1:
+            if (a.oauth1ConsumerKey.empty()) return std::nullopt;
+            return authorization("authOAuth1", "OAuth (pending signature)");
+        case AuthType::hawk:
+            if (a.hawkId.empty()) return std::nullopt;
+            return authorization("authHawk", "Hawk (pending MAC)");
+        case AuthType::ntlm:
+            if (a.ntlmUsername.empty()) return std::nullopt;
+            return authorization("authNtlm", "NTLM (pending challenge)");
+        case AuthType::none:
+        case AuthType::inheritFromParent:
+            return std::nullopt;
     }
     return std::nullopt;
 }
 
 bool mightBeCached(const RequestData& r) {
-    return r.url.find('?') != std::string::npos ||
-           AutoHeaderService::determineContentType(r.body).find("application/x-www-form-urlencoded") != std::string::npos;
+    return r.url.find('?') != std::string::npos || AutoHeaderService::determineContentType(r.body).find(
+                                                       "application/x-www-form-urlencoded") != std::string::npos;
 }
 
 bool hasBody(const RequestData& r) {
@@ -126,9 +126,8 @@ std::vector<Header> AutoHeaderService::mergeHeaders(const std::vector<Header>& r
                                                     const std::vector<Header>& generated) {
     std::vector<Header> out = requestHeaders;
     for (const auto& g : generated) {
-        const bool hidden = std::any_of(requestHeaders.begin(), requestHeaders.end(), [&](const Header& h) {
-            return h.active && lower(h.key) == lower(g.key);
-        });
+        const bool hidden = std::any_of(requestHeaders.begin(), requestHeaders.end(),
+                                        [&](const Header& h) { return h.active && lower(h.key) == lower(g.key); });
         if (!hidden) out.push_back(g);
     }
     return out;
@@ -136,12 +135,18 @@ std::vector<Header> AutoHeaderService::mergeHeaders(const std::vector<Header>& r
 
 std::string AutoHeaderService::determineContentType(const Body& body) {
     switch (body.type) {
-    case BodyType::none: return "";
-    case BodyType::formData: return "multipart/form-data; boundary=" + generateBoundary();
-    case BodyType::urlEncoded: return "application/x-www-form-urlencoded";
-    case BodyType::raw: return rawContentType(body.rawMode);
-    case BodyType::binary: return "application/octet-stream";
-    case BodyType::graphql: return "application/json";
+        case BodyType::none:
+            return "";
+        case BodyType::formData:
+            return "multipart/form-data; boundary=" + generateBoundary();
+        case BodyType::urlEncoded:
+            return "application/x-www-form-urlencoded";
+        case BodyType::raw:
+            return rawContentType(body.rawMode);
+        case BodyType::binary:
+            return "application/octet-stream";
+        case BodyType::graphql:
+            return "application/json";
     }
     return "";
 }
@@ -149,27 +154,28 @@ std::string AutoHeaderService::determineContentType(const Body& body) {
 std::int64_t AutoHeaderService::calculateContentLength(const Body& body) {
     try {
         switch (body.type) {
-        case BodyType::none:
-        case BodyType::binary:
-            return 0;
-        case BodyType::formData: {
-            std::int64_t total = 0;
-            for (const auto& row : body.formData)
-                if (row.active) total += static_cast<std::int64_t>(row.key.size() + 1 + row.value.size()) + 100;
-            return total;
-        }
-        case BodyType::urlEncoded: {
-            std::string joined;
-            for (const auto& row : body.urlEncoded)
-                if (row.active && !row.key.empty()) joined += (joined.empty() ? "" : "&") + row.key + "=" + row.value;
-            return static_cast<std::int64_t>(joined.size());
-        }
-        case BodyType::raw:
-            return static_cast<std::int64_t>(body.rawContent.size());
-        case BodyType::graphql: {
-            const auto built = buildBody(body, std::nullopt);
-            return built && built->data ? static_cast<std::int64_t>(built->data->size()) : 0;
-        }
+            case BodyType::none:
+            case BodyType::binary:
+                return 0;
+            case BodyType::formData: {
+                std::int64_t total = 0;
+                for (const auto& row : body.formData)
+                    if (row.active) total += static_cast<std::int64_t>(row.key.size() + 1 + row.value.size()) + 100;
+                return total;
+            }
+            case BodyType::urlEncoded: {
+                std::string joined;
+                for (const auto& row : body.urlEncoded)
+                    if (row.active && !row.key.empty())
+                        joined += (joined.empty() ? "" : "&") + row.key + "=" + row.value;
+                return static_cast<std::int64_t>(joined.size());
+            }
+            case BodyType::raw:
+                return static_cast<std::int64_t>(body.rawContent.size());
+            case BodyType::graphql: {
+                const auto built = buildBody(body, std::nullopt);
+                return built && built->data ? static_cast<std::int64_t>(built->data->size()) : 0;
+            }
         }
     } catch (const std::exception&) {
     }
@@ -195,9 +201,8 @@ std::vector<Header> AutoHeaderService::generateAutoHeaders(const RequestData& re
     if (const std::string host = hostOf(request.url); !host.empty()) out.push_back(autoHeader("host", "Host", host));
 
     if (hasBody(request)) {
-        const bool manual = std::any_of(requestHeaders.begin(), requestHeaders.end(), [](const Header& h) {
-            return !h.isAuto && lower(h.key) == "content-type";
-        });
+        const bool manual = std::any_of(requestHeaders.begin(), requestHeaders.end(),
+                                        [](const Header& h) { return !h.isAuto && lower(h.key) == "content-type"; });
         if (const std::string type = determineContentType(request.body); !manual && !type.empty())
             out.push_back(autoHeader("contentType", "Content-Type", type));
         if (const auto length = calculateContentLength(request.body); length > 0)
@@ -206,7 +211,8 @@ std::vector<Header> AutoHeaderService::generateAutoHeaders(const RequestData& re
 
     if (workspaceId && cookies && !hostOf(trim(request.url)).empty()) {
         try {
-            if (const auto line = cookies->generateAutoHeaderCookies(trim(request.url), *workspaceId); line && !line->empty())
+            if (const auto line = cookies->generateAutoHeaderCookies(trim(request.url), *workspaceId);
+                line && !line->empty())
                 out.push_back(autoHeader("cookie", "Cookie", *line));
         } catch (const std::exception&) {
         }

@@ -29,9 +29,12 @@ struct AutoHeaderConfig {
 // The automatic headers the request tab lists beside the user's own: a preview, never sent.
 class AutoHeaderService {
 public:
-    static std::vector<Header> mergeHeaders(const std::vector<Header>& requestHeaders, const std::vector<Header>& generated);
-    static std::vector<Header> generateAutoHeaders(const RequestData& request, const std::optional<AutoHeaderConfig>& config,
-                                                   ICookieRepository* cookies, const std::vector<Header>& requestHeaders,
+    static std::vector<Header> mergeHeaders(const std::vector<Header>& requestHeaders,
+                                            const std::vector<Header>& generated);
+    static std::vector<Header> generateAutoHeaders(const RequestData& request,
+                                                   const std::optional<AutoHeaderConfig>& config,
+                                                   ICookieRepository* cookies,
+                                                   const std::vector<Header>& requestHeaders,
                                                    std::optional<std::int64_t> workspaceId);
     static std::string determineContentType(const Body& body);
     static std::int64_t calculateContentLength(const Body& body);

@@ -23,17 +23,24 @@ std::string answerErrorText(const api::Json& body) {
 
 namespace {
 
-std::string orIfEmpty(std::string text, const char* fallback) { return text.empty() ? fallback : text; }
+std::string orIfEmpty(std::string text, const char* fallback) {
+    return text.empty() ? fallback : text;
+}
 
 std::optional<BackendException> exceptionForClientStatus(int status, const std::string& message) {
     switch (status) {
         case 400:
         case 409:
-        case 422: return ValidationException(message);
-        case 401: return AuthException(message);
-        case 403: return ValidationException(orIfEmpty(message, "Access denied."));
-        case 404: return NotFoundException(orIfEmpty(message, "Resource not found."));
-        default: return std::nullopt;
+        case 422:
+            return ValidationException(message);
+        case 401:
+            return AuthException(message);
+        case 403:
+            return ValidationException(orIfEmpty(message, "Access denied."));
+        case 404:
+            return NotFoundException(orIfEmpty(message, "Resource not found."));
+        default:
+            return std::nullopt;
     }
 }
 

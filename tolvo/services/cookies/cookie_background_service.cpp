@@ -13,7 +13,9 @@ namespace {
 using std::chrono::duration_cast;
 using std::chrono::milliseconds;
 
-long long msBetween(Clock::TimePoint from, Clock::TimePoint to) { return duration_cast<milliseconds>(to - from).count(); }
+long long msBetween(Clock::TimePoint from, Clock::TimePoint to) {
+    return duration_cast<milliseconds>(to - from).count();
+}
 
 CookieBackgroundService::TaskRunner threadPoolRunner() {
     return [](std::function<void()> work, std::function<void(std::exception_ptr)> done) {
@@ -33,11 +35,16 @@ CookieBackgroundService::TaskRunner threadPoolRunner() {
 
 std::string toString(MaintenanceTaskType type) {
     switch (type) {
-        case MaintenanceTaskType::cleanup: return "MaintenanceTaskType.cleanup";
-        case MaintenanceTaskType::cacheMaintenance: return "MaintenanceTaskType.cacheMaintenance";
-        case MaintenanceTaskType::statisticsUpdate: return "MaintenanceTaskType.statisticsUpdate";
-        case MaintenanceTaskType::securityAudit: return "MaintenanceTaskType.securityAudit";
-        case MaintenanceTaskType::healthCheck: return "MaintenanceTaskType.healthCheck";
+        case MaintenanceTaskType::cleanup:
+            return "MaintenanceTaskType.cleanup";
+        case MaintenanceTaskType::cacheMaintenance:
+            return "MaintenanceTaskType.cacheMaintenance";
+        case MaintenanceTaskType::statisticsUpdate:
+            return "MaintenanceTaskType.statisticsUpdate";
+        case MaintenanceTaskType::securityAudit:
+            return "MaintenanceTaskType.securityAudit";
+        case MaintenanceTaskType::healthCheck:
+            return "MaintenanceTaskType.healthCheck";
     }
     return "MaintenanceTaskType.cleanup";
 }
@@ -68,7 +75,9 @@ CookieBackgroundService::CookieBackgroundService(std::shared_ptr<CookieCacheMain
       timers_(timers),
       runner_(runner ? std::move(runner) : threadPoolRunner()) {}
 
-CookieBackgroundService::~CookieBackgroundService() { *alive_ = false; }
+CookieBackgroundService::~CookieBackgroundService() {
+    *alive_ = false;
+}
 
 Future<void> CookieBackgroundService::start() {
     if (running_) {
@@ -100,8 +109,8 @@ void CookieBackgroundService::startTimers() {
     };
     for (const auto& [type, interval] : plan) {
         if (type != MaintenanceTaskType::healthCheck && !enabled(type)) continue;
-        timers_by_type_[type] = timers_.startRepeating(duration_cast<milliseconds>(interval),
-                                                       [this, type = type] { runTask(type); });
+        timers_by_type_[type] =
+            timers_.startRepeating(duration_cast<milliseconds>(interval), [this, type = type] { runTask(type); });
     }
 }
 
@@ -147,7 +156,8 @@ void CookieBackgroundService::runTask(MaintenanceTaskType type) {
                     outcome->foundExpired = true;
                     cookie_log::maintenanceStarted("cleanup_processing");
                     for (const auto& c : expired)
-                        if (c.source == cookie_source::automatic && c.id) outcome->deleted += repository->deleteCookie(*c.id);
+                        if (c.source == cookie_source::automatic && c.id)
+                            outcome->deleted += repository->deleteCookie(*c.id);
                     for (const auto& c : expired)
                         if (c.source != cookie_source::automatic && c.id && c.enabled &&
                             repository->updateCookieEnabledStatus(*c.id, false))
@@ -182,8 +192,9 @@ void CookieBackgroundService::runTask(MaintenanceTaskType type) {
                     cookie_log::maintenanceStarted("cache_maintenance");
                     if (!cache) return;
                     const auto memory = [](const nlohmann::json& s) {
-                        return s.contains("memoryUsage") && s["memoryUsage"].is_number() ? s["memoryUsage"].get<long long>()
-                                                                                          : 0LL;
+                        return s.contains("memoryUsage") && s["memoryUsage"].is_number()
+                                   ? s["memoryUsage"].get<long long>()
+                                   : 0LL;
                     };
                     const long long before = memory(cache->getStatistics());
                     cache->performCleanup();
@@ -234,7 +245,8 @@ void CookieBackgroundService::runTask(MaintenanceTaskType type) {
                         return;
                     }
                     ++stats_.securityAudits;
-                    cookie_log::maintenanceCompleted("security_audit", {{"durationMs", msBetween(started, clock_.now())}});
+                    cookie_log::maintenanceCompleted("security_audit",
+                                                     {{"durationMs", msBetween(started, clock_.now())}});
                 });
             break;
         case MaintenanceTaskType::healthCheck:

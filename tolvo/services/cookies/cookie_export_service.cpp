@@ -13,8 +13,8 @@ namespace tolvo {
 std::string CookieExportService::toJsonText(const std::vector<HttpCookieModel>& cookies) {
     nlohmann::ordered_json array = nlohmann::ordered_json::array();
     for (const auto& c : cookies) {
-        nlohmann::ordered_json o{{"name", c.name},       {"value", c.value},       {"domain", c.domain},
-                                 {"path", c.path},       {"secure", c.secure},     {"httpOnly", c.httpOnly},
+        nlohmann::ordered_json o{{"name", c.name},      {"value", c.value},   {"domain", c.domain},
+                                 {"path", c.path},      {"secure", c.secure}, {"httpOnly", c.httpOnly},
                                  {"enabled", c.enabled}};
         if (c.expires) o["expirationDate"] = formatIsoUtc(*c.expires);
         if (c.sameSite && !c.sameSite->empty()) o["sameSite"] = *c.sameSite;

@@ -10,8 +10,7 @@ namespace tolvo {
 // Writes one workspace's cookies as JSON or Netscape text, optionally into a file. Never throws.
 class CookieExportService {
 public:
-    explicit CookieExportService(std::shared_ptr<ICookieRepository> repository)
-        : repository_(std::move(repository)) {}
+    explicit CookieExportService(std::shared_ptr<ICookieRepository> repository) : repository_(std::move(repository)) {}
 
     CookieExportResult exportCookies(CookieExportFormat format, std::int64_t workspaceId);
     // Reports success only once the whole file is on disk.

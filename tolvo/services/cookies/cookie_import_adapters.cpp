@@ -4,8 +4,8 @@
 #include "services/cookies/cookie_parser_service.h"
 #include "services/cookies/cookie_validation_service.h"
 
-#include <nlohmann/json.hpp>
 #include <re2/re2.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <stdexcept>
@@ -30,11 +30,17 @@ HttpCookieModel importedCookie() {
     return c;
 }
 
-bool startsWith(const std::string& text, std::string_view head) { return text.rfind(head, 0) == 0; }
+bool startsWith(const std::string& text, std::string_view head) {
+    return text.rfind(head, 0) == 0;
+}
 
-std::vector<std::string> lines(const std::string& content) { return splitOn(content, '\n'); }
+std::vector<std::string> lines(const std::string& content) {
+    return splitOn(content, '\n');
+}
 
-std::string textOf(const json& v) { return v.is_string() ? v.get<std::string>() : v.dump(); }
+std::string textOf(const json& v) {
+    return v.is_string() ? v.get<std::string>() : v.dump();
+}
 
 // Keeps a valid cookie, or notes the one that failed.
 void keepIfValid(ParseResult& result, HttpCookieModel cookie, const std::string& where) {

@@ -43,8 +43,12 @@ nlohmann::ordered_json CookieImportResult::toJson() const {
     for (const auto& c : importedCookies) cookies.push_back(c.toJson());
     nlohmann::ordered_json skips = nlohmann::ordered_json::array();
     for (const auto& s : skipped) skips.push_back(s.toJson());
-    return {{"importedCookies", cookies}, {"totalProcessed", totalProcessed}, {"errors", errors},
-            {"warnings", warnings},       {"skipped", skips},                 {"format", format},
+    return {{"importedCookies", cookies},
+            {"totalProcessed", totalProcessed},
+            {"errors", errors},
+            {"warnings", warnings},
+            {"skipped", skips},
+            {"format", format},
             {"timestamp", formatIsoUtc(timestamp)}};
 }
 
@@ -80,9 +84,9 @@ CookieImportResult CookieImportService::importFromFile(const std::string& filePa
 CookieImportResult CookieImportService::importFromContent(const std::string& content, CookieImportFormat format,
                                                           std::int64_t workspaceId, const std::string& fileExtension) {
     try {
-        const CookieImportFormat resolved =
-            format == CookieImportFormat::autoDetect ? CookieAdapterFactory::detectFormat(content, fileExtension)
-                                                     : format;
+        const CookieImportFormat resolved = format == CookieImportFormat::autoDetect
+                                                ? CookieAdapterFactory::detectFormat(content, fileExtension)
+                                                : format;
         const ParseResult parsed = CookieAdapterFactory::getAdapter(resolved).parse(content, ImportOptions{});
         if (!parsed.errors.empty() && parsed.cookies.empty())
             return CookieImportResult::failure("Parse failed: " + joinTexts(parsed.errors, ", "), toString(resolved));

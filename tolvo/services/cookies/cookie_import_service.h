@@ -33,8 +33,7 @@ public:
 
     CookieImportResult importFromContent(const std::string& content, CookieImportFormat format,
                                          std::int64_t workspaceId, const std::string& fileExtension = "");
-    CookieImportResult importFromFile(const std::string& filePath, CookieImportFormat format,
-                                      std::int64_t workspaceId);
+    CookieImportResult importFromFile(const std::string& filePath, CookieImportFormat format, std::int64_t workspaceId);
 
 private:
     std::shared_ptr<ICookieRepository> repository_;

@@ -2,7 +2,6 @@
 
 #include "repository/cookies/cookie_matcher_service.h"
 
-
 namespace tolvo {
 
 std::vector<HttpCookieModel> CookieParserService::parseCookieHeader(const std::string& header,

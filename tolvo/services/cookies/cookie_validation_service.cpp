@@ -73,10 +73,16 @@ const QStringList& broadTopLevelDomains() {
 
 const std::array<const char*, 6> sensitiveWords{"session", "auth", "token", "csrf", "api", "key"};
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& q) { return q.toStdString(); }
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+std::string s(const QString& q) {
+    return q.toStdString();
+}
 
-std::string hex4(char16_t unit) { return s(QStringLiteral("%1").arg(unsigned(unit), 4, 16, QLatin1Char('0')).toUpper()); }
+std::string hex4(char16_t unit) {
+    return s(QStringLiteral("%1").arg(unsigned(unit), 4, 16, QLatin1Char('0')).toUpper());
+}
 
 bool isIpv4(const QString& d) {
     static const QRegularExpression form(QStringLiteral(R"(^\d{1,3}\.\d{1,3}\.\d{1,3}\.\d{1,3}$)"));
@@ -199,7 +205,8 @@ CookieValidationResult CookieValidationService::validateDomain(const std::string
         errors.push_back("Cookie domain is a public suffix and cannot accept cookies: " + domain);
     static const QRegularExpression allowed(QStringLiteral(R"(^\.?[a-zA-Z0-9.-]+$)"));
     if (!allowed.match(d).hasMatch()) errors.push_back("Cookie domain contains invalid characters");
-    if (d.contains(QStringLiteral(".."))) errors.push_back("Cookie domain contains double dots (security risk): " + domain);
+    if (d.contains(QStringLiteral("..")))
+        errors.push_back("Cookie domain contains double dots (security risk): " + domain);
     if (d.startsWith(QLatin1Char('-')) || d.endsWith(QLatin1Char('-')))
         errors.push_back("Cookie domain cannot start or end with hyphen: " + domain);
     if (d.startsWith(QLatin1Char('.')) && d.split(QLatin1Char('.')).size() < 3)

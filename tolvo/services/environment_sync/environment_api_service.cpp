@@ -17,7 +17,9 @@ const AppLogger& logger() {
     return scoped;
 }
 
-bool isSuccessStatus(int status) { return status >= 200 && status < 300; }
+bool isSuccessStatus(int status) {
+    return status >= 200 && status < 300;
+}
 
 // The payload of an answer body: its "data" when the body has that key, else the body.
 const api::Json& payloadOf(const api::Json& body) {
@@ -64,9 +66,9 @@ BackendOutcome<EnvironmentBatchPullResponse> EnvironmentApiService::batchPull(co
     if (since && *since > 0) query.emplace_back("since", std::to_string(*since));
     RequestOptions options = bearerOptions(accessToken);
     if (auto hash = clientSecretHash()) options.headers.set("X-Client-Secret-Hash", *hash);
-    auto payload = sendForPayload(client_->makeRequest("GET", AppApiEndpoints::environmentBatchPullV1(workspaceId),
-                                                       std::nullopt, options, query),
-                                  "Failed to batch pull environments");
+    auto payload = sendForPayload(
+        client_->makeRequest("GET", AppApiEndpoints::environmentBatchPullV1(workspaceId), std::nullopt, options, query),
+        "Failed to batch pull environments");
     if (!payload) return std::unexpected(payload.error());
     processWorkspaceData(accessToken, *payload, workspaceId);
     return EnvironmentBatchPullResponse::fromJson(*payload);

@@ -13,10 +13,14 @@ namespace {
 
 namespace slog = environment_sync_log;
 
-const EnvironmentLogger& envLog() { return EnvironmentLogger::shared(); }
+const EnvironmentLogger& envLog() {
+    return EnvironmentLogger::shared();
+}
 
 // The columns a user edits, to tell whether a row changed after it was collected.
-auto editedColumns(const db::Environment& e) { return std::tie(e.name, e.description, e.deletedAt); }
+auto editedColumns(const db::Environment& e) {
+    return std::tie(e.name, e.description, e.deletedAt);
+}
 auto editedColumns(const db::EnvironmentVariable& v) {
     return std::tie(v.environmentId, v.variableKey, v.type, v.initialValue, v.visible, v.orderIndex, v.deletedAt);
 }

@@ -19,22 +19,35 @@ bool containsAny(const std::string& lowered, std::initializer_list<const char*> 
 
 const char* environmentSyncErrorName(Code code) {
     switch (code) {
-        case Code::unknown: return "unknown";
-        case Code::serverError: return "serverError";
-        case Code::rateLimited: return "rateLimited";
-        case Code::notFound: return "notFound";
-        case Code::validationFailed: return "validationFailed";
-        case Code::conflict: return "conflict";
-        case Code::unauthorized: return "unauthorized";
-        case Code::forbidden: return "forbidden";
-        case Code::offline: return "offline";
-        case Code::connectionFailed: return "connectionFailed";
-        case Code::timeout: return "timeout";
+        case Code::unknown:
+            return "unknown";
+        case Code::serverError:
+            return "serverError";
+        case Code::rateLimited:
+            return "rateLimited";
+        case Code::notFound:
+            return "notFound";
+        case Code::validationFailed:
+            return "validationFailed";
+        case Code::conflict:
+            return "conflict";
+        case Code::unauthorized:
+            return "unauthorized";
+        case Code::forbidden:
+            return "forbidden";
+        case Code::offline:
+            return "offline";
+        case Code::connectionFailed:
+            return "connectionFailed";
+        case Code::timeout:
+            return "timeout";
     }
     return "unknown";
 }
 
-std::string toString(Code code) { return std::string("EnvironmentSyncErrorCode.") + environmentSyncErrorName(code); }
+std::string toString(Code code) {
+    return std::string("EnvironmentSyncErrorCode.") + environmentSyncErrorName(code);
+}
 
 EnvironmentSyncException::EnvironmentSyncException(Code code, std::string message, std::string suggestion,
                                                    std::optional<int> statusCode)
@@ -93,7 +106,9 @@ bool EnvironmentSyncException::isRetryable() const {
     return code_ == Code::offline || code_ == Code::timeout || code_ == Code::connectionFailed;
 }
 
-std::string EnvironmentSyncException::toString() const { return text_; }
+std::string EnvironmentSyncException::toString() const {
+    return text_;
+}
 
 EnvironmentSyncException EnvironmentSyncException::convert(const BackendException& error,
                                                            const std::string& operation) {
@@ -103,7 +118,8 @@ EnvironmentSyncException EnvironmentSyncException::convert(const BackendExceptio
             if (containsAny(text, {"not found", "404"})) return notFound();
             if (containsAny(text, {"too many", "429"})) return rateLimited();
             return serverError(error.message);
-        case BackendExceptionType::notFound: return notFound();
+        case BackendExceptionType::notFound:
+            return notFound();
         case BackendExceptionType::network:
             if (containsAny(text, {"timeout"})) return timeout(operation);
             if (containsAny(text, {"connection"})) return connectionFailed(error.message);

@@ -204,14 +204,20 @@ EnvironmentBatchPullResponse EnvironmentBatchPullResponse::fromJson(const Json& 
 // ---- server records ----
 
 ServerEnvironmentVariable ServerEnvironmentVariable::from(const BatchPullVariable& p) {
-    return {p.id, p.environmentId, p.key, p.value, p.type, p.enabled, p.displayOrder, p.version, p.createdAt,
-            p.updatedAt};
+    return {p.id,      p.environmentId, p.key,     p.value,     p.type,
+            p.enabled, p.displayOrder,  p.version, p.createdAt, p.updatedAt};
 }
 
 Json ServerEnvironmentVariable::toJson() const {
-    return Json{{"id", id},           {"environment_id", envId},      {"key", key},
-                {"value", value},     {"type", type},                 {"enabled", enabled},
-                {"display_order", displayOrder}, {"version", version}, {"created_at", createdAt},
+    return Json{{"id", id},
+                {"environment_id", envId},
+                {"key", key},
+                {"value", value},
+                {"type", type},
+                {"enabled", enabled},
+                {"display_order", displayOrder},
+                {"version", version},
+                {"created_at", createdAt},
                 {"updated_at", updatedAt}};
 }
 

@@ -11,7 +11,9 @@ namespace {
 
 namespace slog = environment_sync_log;
 
-const EnvironmentLogger& envLog() { return EnvironmentLogger::shared(); }
+const EnvironmentLogger& envLog() {
+    return EnvironmentLogger::shared();
+}
 
 constexpr std::int64_t kSecondsCursorLimit = 10000000000;
 constexpr const char* kNotInDatabase = "Workspace not in current database context";
@@ -39,7 +41,9 @@ std::string variableSnapshot(const ServerEnvironmentVariable& v) {
     return s.dump();
 }
 
-db::DateTime dateOf(std::chrono::system_clock::time_point at) { return db::DateTime::fromTimePoint(at); }
+db::DateTime dateOf(std::chrono::system_clock::time_point at) {
+    return db::DateTime::fromTimePoint(at);
+}
 
 }  // namespace
 
@@ -60,7 +64,8 @@ EnvironmentSyncRepository::EnvironmentSyncRepository(WorkspaceDatabaseGetter dat
       clock_(options.clock ? *options.clock : Clock::system()),
       events_(options.events ? *options.events : EnvironmentEventBus::instance()),
       crypto_(encryption_),
-      transformer_(crypto_, keys_.encryptionRequired ? keys_.encryptionRequired : [](std::int64_t) { return true; }) {}
+      transformer_(
+          crypto_, keys_.encryptionRequired ? keys_.encryptionRequired : [](std::int64_t) { return true; }) {}
 
 // ---- the run ----
 
@@ -86,10 +91,10 @@ BackendOutcome<EnvironmentSyncResult> EnvironmentSyncRepository::syncEnvironment
         auto database = database_();
         const std::int64_t cursor = readCursor(*database, workspaceId);
         const bool initial = cursor == 0;
-        envLog().logSyncProgress("batch_pull", "since=" + std::to_string(cursor) +
-                                                   " (ms), initial=" + (initial ? "true" : "false"));
-        auto pulled = api_->batchPull(accessToken, workspaceId,
-                                      initial ? std::nullopt : std::optional<std::int64_t>(cursor));
+        envLog().logSyncProgress("batch_pull",
+                                 "since=" + std::to_string(cursor) + " (ms), initial=" + (initial ? "true" : "false"));
+        auto pulled =
+            api_->batchPull(accessToken, workspaceId, initial ? std::nullopt : std::optional<std::int64_t>(cursor));
         if (!pulled) {
             const BackendException& e = pulled.error();
             if (e.type == BackendExceptionType::network) {
@@ -265,7 +270,8 @@ std::pair<std::int64_t, std::int64_t> EnvironmentSyncRepository::syncVariables(
     envLog().logDecryptionCompleted(environmentId, static_cast<std::int64_t>(variables.size()));
 
     std::map<std::int64_t, db::EnvironmentVariable> local;
-    for (auto& row : database.environmentVariables().select({.where = "environment_id = ?", .params = {environmentId}})) {
+    for (auto& row :
+         database.environmentVariables().select({.where = "environment_id = ?", .params = {environmentId}})) {
         local.emplace(row.id, std::move(row));
     }
     std::int64_t added = 0, updated = 0;

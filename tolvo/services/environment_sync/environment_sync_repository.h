@@ -42,8 +42,8 @@ struct EnvironmentKeyHooks {
 struct EnvironmentSyncRepositoryOptions {
     EncryptionManager* encryption = nullptr;  // the process-wide manager when null
     EnvironmentKeyHooks keys{};
-    const Clock* clock = nullptr;             // the system clock when null
-    EnvironmentEventBus* events = nullptr;    // the process-wide bus when null
+    const Clock* clock = nullptr;           // the system clock when null
+    EnvironmentEventBus* events = nullptr;  // the process-wide bus when null
 };
 
 // One synchronisation of a workspace's environments and variables with the
@@ -93,8 +93,8 @@ private:
     std::int64_t readCursor(WorkspaceDatabase& database, std::int64_t workspaceId);
     void applyPull(WorkspaceDatabase& database, const EnvironmentBatchPullResponse& pulled, std::int64_t workspaceId,
                    bool initial, PulledCounts& counts);
-    void dropUnlistedAfterInitialLoad(WorkspaceDatabase& database, const EnvironmentBatchPullResponse& pulled, std::int64_t workspaceId,
-                                      PulledCounts& counts);
+    void dropUnlistedAfterInitialLoad(WorkspaceDatabase& database, const EnvironmentBatchPullResponse& pulled,
+                                      std::int64_t workspaceId, PulledCounts& counts);
     void smartDelete(std::int64_t environmentId, const std::string& reason, PulledCounts& counts);
     void applyPulledEnvironment(WorkspaceDatabase& database, const BatchPullEnvironment& pulled,
                                 std::int64_t workspaceId, PulledCounts& counts);

@@ -19,12 +19,14 @@ std::string countsPart(const char* label, std::int64_t added, std::int64_t updat
     return out;
 }
 
-const char* boolText(bool b) { return b ? "true" : "false"; }
+const char* boolText(bool b) {
+    return b ? "true" : "false";
+}
 
 }  // namespace
 
 EnvironmentSyncResult EnvironmentSyncResult::succeeded(Duration duration, const EnvironmentSyncCounts& c,
-                                                      const Clock& clock) {
+                                                       const Clock& clock) {
     EnvironmentSyncResult r;
     r.success = true;
     r.envAdded = c.envAdded;
@@ -90,8 +92,7 @@ std::string EnvironmentSyncResult::toString() const {
 bool EnvironmentSyncResult::operator==(const EnvironmentSyncResult& o) const {
     auto fields = [](const EnvironmentSyncResult& r) {
         return std::tie(r.success, r.skipped, r.isOffline, r.envAdded, r.envUpdated, r.envDeleted, r.varAdded,
-                        r.varUpdated, r.varDeleted, r.errorMessage, r.skipReason, r.timestamp,
-                        r.unsentForMissingKey);
+                        r.varUpdated, r.varDeleted, r.errorMessage, r.skipReason, r.timestamp, r.unsentForMissingKey);
     };
     return fields(*this) == fields(o);
 }

@@ -44,7 +44,7 @@ struct EnvironmentSyncResult {
     std::int64_t unsentForMissingKey = 0;
 
     static EnvironmentSyncResult succeeded(Duration duration, const EnvironmentSyncCounts& counts,
-                                          const Clock& clock = Clock::system());
+                                           const Clock& clock = Clock::system());
     static EnvironmentSyncResult failure(std::optional<Duration> duration, std::optional<std::string> errorMessage,
                                          bool isOffline = false, const Clock& clock = Clock::system());
     static EnvironmentSyncResult skippedWith(std::optional<std::string> reason, const Clock& clock = Clock::system());

@@ -32,7 +32,9 @@ Future<BackendOutcome<Record>> readDataAs(Future<BackendResult> sent, BackendCal
     });
 }
 
-nlohmann::json wire(const api::Json& body) { return nlohmann::json::parse(body.dump()); }
+nlohmann::json wire(const api::Json& body) {
+    return nlohmann::json::parse(body.dump());
+}
 
 }  // namespace
 
@@ -43,9 +45,8 @@ Future<BackendOutcome<ListOrganizationsResponse>> OrganizationApiService::listOr
 
 Future<BackendOutcome<GetOrganizationResponse>> OrganizationApiService::getOrganization(const std::string& token,
                                                                                         std::int64_t orgId) {
-    return readAs<GetOrganizationResponse>(
-        client_->get(AppApiEndpoints::getOrganization(orgId), bearerOptions(token)),
-        orgCall("Failed to get organization details"));
+    return readAs<GetOrganizationResponse>(client_->get(AppApiEndpoints::getOrganization(orgId), bearerOptions(token)),
+                                           orgCall("Failed to get organization details"));
 }
 
 Future<BackendOutcome<CreateOrganizationResponse>> OrganizationApiService::createOrganization(
@@ -71,9 +72,8 @@ Future<BackendOutcome<bool>> OrganizationApiService::deleteOrganization(const st
 
 Future<BackendOutcome<GetMembersResponse>> OrganizationApiService::getMembers(const std::string& token,
                                                                               std::int64_t orgId) {
-    return readAs<GetMembersResponse>(
-        client_->get(AppApiEndpoints::organizationMembers(orgId), bearerOptions(token)),
-        orgCall("Failed to get members"));
+    return readAs<GetMembersResponse>(client_->get(AppApiEndpoints::organizationMembers(orgId), bearerOptions(token)),
+                                      orgCall("Failed to get members"));
 }
 
 Future<BackendOutcome<DisableEnableMemberResponse>> OrganizationApiService::enableMember(const std::string& token,
@@ -106,11 +106,10 @@ Future<BackendOutcome<UpdateMemberRoleResponse>> OrganizationApiService::updateM
 }
 
 Future<BackendOutcome<GetNotificationsResponse>> OrganizationApiService::getNotifications(const std::string& token,
-                                                                                         std::int64_t offset) {
-    return readDataAs<GetNotificationsResponse>(
-        client_->get(AppApiEndpoints::notifications, bearerOptions(token),
-                     {{"limit", "20"}, {"offset", std::to_string(offset)}}),
-        orgCall("Failed to get notifications"));
+                                                                                          std::int64_t offset) {
+    return readDataAs<GetNotificationsResponse>(client_->get(AppApiEndpoints::notifications, bearerOptions(token),
+                                                             {{"limit", "20"}, {"offset", std::to_string(offset)}}),
+                                                orgCall("Failed to get notifications"));
 }
 
 Future<BackendOutcome<UnreadCountResponse>> OrganizationApiService::getUnreadCount(const std::string& token) {
@@ -148,7 +147,7 @@ Future<BackendOutcome<BulkCreateInvitationsResponse>> OrganizationApiService::bu
 }
 
 Future<BackendOutcome<GetOrgInvitationsResponse>> OrganizationApiService::getOrgInvitations(const std::string& token,
-                                                                                           std::int64_t orgId) {
+                                                                                            std::int64_t orgId) {
     return readAs<GetOrgInvitationsResponse>(
         client_->get(AppApiEndpoints::organizationInvitations(orgId), bearerOptions(token)),
         orgCall("Failed to get organization invitations"));
@@ -169,7 +168,7 @@ Future<BackendOutcome<bool>> OrganizationApiService::acceptInvitation(const std:
 }
 
 Future<BackendOutcome<RejectInvitationResponse>> OrganizationApiService::rejectInvitation(const std::string& token,
-                                                                                         std::int64_t invitationId) {
+                                                                                          std::int64_t invitationId) {
     return readAs<RejectInvitationResponse>(
         client_->post(AppApiEndpoints::rejectInvitation(invitationId), std::nullopt, bearerOptions(token)),
         orgCall("Failed to reject invitation"));
@@ -182,7 +181,7 @@ Future<BackendOutcome<bool>> OrganizationApiService::revokeInvitation(const std:
 }
 
 Future<BackendOutcome<JoinOrganizationResponse>> OrganizationApiService::joinWithCode(const std::string& token,
-                                                                                     const std::string& code) {
+                                                                                      const std::string& code) {
     std::string normalized = trimAsciiWhitespace(code);
     for (char& c : normalized) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return readAs<JoinOrganizationResponse>(

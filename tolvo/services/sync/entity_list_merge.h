@@ -19,8 +19,7 @@ struct EntityListMerge {
                                                       const nlohmann::json& server);
     // A request's variables text; the local text unchanged when neither base nor server has items.
     static std::string threeWayMergeVariablesInRequestJson(const nlohmann::json& baseVariablesData,
-                                                           const std::string& localText,
-                                                           const std::string& serverText);
+                                                           const std::string& localText, const std::string& serverText);
     // A folder's or collection's variables text, merged against the node snapshot.
     static std::string mergeVariablesData(const nlohmann::json& baseSnapshot, const std::string& localText,
                                           const std::optional<std::string>& pulledText);

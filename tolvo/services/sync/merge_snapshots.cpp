@@ -55,7 +55,9 @@ bool isTrueOrOne(const nlohmann::json& item, const char* name) {
 }
 
 // Parameters and headers: enabled by "active" true or "isEnabled" true/1.
-bool itemEnabled(const nlohmann::json& item) { return isTrue(item, "active") || isTrueOrOne(item, "isEnabled"); }
+bool itemEnabled(const nlohmann::json& item) {
+    return isTrue(item, "active") || isTrueOrOne(item, "isEnabled");
+}
 
 // Variables: enabled unless a flag says otherwise.
 bool variableEnabled(const nlohmann::json& item) {
@@ -63,23 +65,34 @@ bool variableEnabled(const nlohmann::json& item) {
     return isTrue(item, "enabled") || isTrueOrOne(item, "isEnabled");
 }
 
-std::size_t combine(std::size_t seed, std::size_t h) { return seed ^ (h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2)); }
+std::size_t combine(std::size_t seed, std::size_t h) {
+    return seed ^ (h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+}
 
-const char* boolText(bool b) { return b ? "true" : "false"; }
+const char* boolText(bool b) {
+    return b ? "true" : "false";
+}
 
 }  // namespace
 
 HeaderMergeSnapshot::HeaderMergeSnapshot(std::string id, std::string key, std::string value, bool isEnabled,
                                          bool isSecret, double order)
-    : id(std::move(id)), key(std::move(key)), value(std::move(value)), isEnabled(isEnabled), isSecret(isSecret),
+    : id(std::move(id)),
+      key(std::move(key)),
+      value(std::move(value)),
+      isEnabled(isEnabled),
+      isSecret(isSecret),
       order(order) {}
 
 HeaderMergeSnapshot HeaderMergeSnapshot::fromMap(const nlohmann::json& item) {
-    return {text(item, "id"),  text(item, "key"),          text(item, "value"),
-            itemEnabled(item), isTrueOrOne(item, "isSecret"), number(item, "order")};
+    return {
+        text(item, "id"),     text(item, "key"), text(item, "value"), itemEnabled(item), isTrueOrOne(item, "isSecret"),
+        number(item, "order")};
 }
 
-std::string HeaderMergeSnapshot::mergeKey() const { return id.empty() ? key : id; }
+std::string HeaderMergeSnapshot::mergeKey() const {
+    return id.empty() ? key : id;
+}
 
 bool HeaderMergeSnapshot::operator==(const HeaderMergeSnapshot& o) const {
     return key == o.key && value == o.value && isEnabled == o.isEnabled && isSecret == o.isSecret && order == o.order;
@@ -94,8 +107,9 @@ std::size_t HeaderMergeSnapshot::hashCode() const {
 }
 
 std::string HeaderMergeSnapshot::toString() const {
-    return "HeaderMergeSnapshot(id: " + id + ", key: " + key + ", value: " + value + ", isEnabled: " +
-           boolText(isEnabled) + ", isSecret: " + boolText(isSecret) + ", order: " + realText(order) + ")";
+    return "HeaderMergeSnapshot(id: " + id + ", key: " + key + ", value: " + value +
+           ", isEnabled: " + boolText(isEnabled) + ", isSecret: " + boolText(isSecret) + ", order: " + realText(order) +
+           ")";
 }
 
 ParameterMergeSnapshot::ParameterMergeSnapshot(std::string id, std::string key, std::string value, bool isEnabled,
@@ -106,7 +120,9 @@ ParameterMergeSnapshot ParameterMergeSnapshot::fromMap(const nlohmann::json& ite
     return {text(item, "id"), text(item, "key"), text(item, "value"), itemEnabled(item), number(item, "order")};
 }
 
-std::string ParameterMergeSnapshot::mergeKey() const { return id.empty() ? key : id; }
+std::string ParameterMergeSnapshot::mergeKey() const {
+    return id.empty() ? key : id;
+}
 
 bool ParameterMergeSnapshot::operator==(const ParameterMergeSnapshot& o) const {
     return key == o.key && value == o.value && isEnabled == o.isEnabled && order == o.order;
@@ -131,7 +147,9 @@ VariableMergeSnapshot VariableMergeSnapshot::fromMap(const nlohmann::json& item)
     return {text(item, "id"), text(item, "key"), variableEnabled(item), number(item, "order")};
 }
 
-std::string VariableMergeSnapshot::mergeKey() const { return id.empty() ? key : id; }
+std::string VariableMergeSnapshot::mergeKey() const {
+    return id.empty() ? key : id;
+}
 
 bool VariableMergeSnapshot::operator==(const VariableMergeSnapshot& o) const {
     return key == o.key && isEnabled == o.isEnabled && order == o.order;

@@ -9,12 +9,24 @@ namespace tolvo {
 
 bool RetryManager::isDefaultRetriable(const std::string& text) {
     static const std::array<std::pair<const char*, bool>, 18> markers = {{
-        {"SocketException", true},       {"Connection refused", true},    {"Connection reset", true},
-        {"Connection timed out", true},  {"Network is unreachable", true}, {"TimeoutException", true},
-        {"timed out", true},             {"status code: 5", true},         {"Internal Server Error", true},
-        {"Service Unavailable", true},   {"Bad Gateway", true},            {"Gateway Timeout", true},
-        {"status code: 429", true},      {"Too Many Requests", true},      {"status code: 4", false},
-        {"Unauthorized", false},         {"Forbidden", false},             {"Not Found", false},
+        {"SocketException", true},
+        {"Connection refused", true},
+        {"Connection reset", true},
+        {"Connection timed out", true},
+        {"Network is unreachable", true},
+        {"TimeoutException", true},
+        {"timed out", true},
+        {"status code: 5", true},
+        {"Internal Server Error", true},
+        {"Service Unavailable", true},
+        {"Bad Gateway", true},
+        {"Gateway Timeout", true},
+        {"status code: 429", true},
+        {"Too Many Requests", true},
+        {"status code: 4", false},
+        {"Unauthorized", false},
+        {"Forbidden", false},
+        {"Not Found", false},
     }};
     for (const auto& [marker, retriable] : markers) {
         if (text.find(marker) != std::string::npos) return retriable;
@@ -22,7 +34,9 @@ bool RetryManager::isDefaultRetriable(const std::string& text) {
     return true;
 }
 
-std::string RetryManager::errorText(const Error& error) { return LogError(error).text; }
+std::string RetryManager::errorText(const Error& error) {
+    return LogError(error).text;
+}
 
 std::chrono::milliseconds RetryManager::delayFor(std::int64_t baseMs, double r) {
     auto jitter = static_cast<std::int64_t>(std::llround(static_cast<double>(baseMs) * 0.25 * r));

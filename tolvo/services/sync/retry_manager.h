@@ -66,10 +66,9 @@ private:
                 return;
             }
             auto wait = delayFor(baseDelayMs, nextJitterFraction());
-            logger.logRetryDebug("Attempt failed, retrying", LogError(text),
-                                 LogMetadata{{"attempt", failures},
-                                             {"max_retries", maxAttempts},
-                                             {"retry_delay_ms", wait.count()}});
+            logger.logRetryDebug(
+                "Attempt failed, retrying", LogError(text),
+                LogMetadata{{"attempt", failures}, {"max_retries", maxAttempts}, {"retry_delay_ms", wait.count()}});
             baseDelayMs *= 2;
             timer = timers.startSingleShot(wait, [self] { self->attempt(self); });
         }

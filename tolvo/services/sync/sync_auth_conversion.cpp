@@ -26,7 +26,9 @@ const std::vector<PushScheme>& pushSchemes() {
     static const std::vector<PushScheme> schemes = {
         {"bearer", false, {{"bearerToken", "token", ""}}},
         {"basic", false, {{"basicUsername", "username", ""}, {"basicPassword", "password", ""}}},
-        {"apiKey", false, {{"apiKeyName", "key", ""}, {"apiKeyValue", "value", ""}, {"apiKeyLocation", "in", "header"}}},
+        {"apiKey",
+         false,
+         {{"apiKeyName", "key", ""}, {"apiKeyValue", "value", ""}, {"apiKeyLocation", "in", "header"}}},
         {"jwt",
          false,
          {{"jwtAlgorithm", "jwtAlgorithm", "HS256"},
@@ -78,7 +80,9 @@ const std::vector<PushScheme>& pushSchemes() {
           {"ext", "hawkExt", ""},
           {"app", "hawkApp", ""},
           {"dlg", "hawkDlg", ""}}},
-        {"ntlm", true, {{"username", "ntlmUsername", ""}, {"password", "ntlmPassword", ""}, {"domain", "ntlmDomain", ""}}},
+        {"ntlm",
+         true,
+         {{"username", "ntlmUsername", ""}, {"password", "ntlmPassword", ""}, {"domain", "ntlmDomain", ""}}},
     };
     return schemes;
 }
@@ -98,7 +102,10 @@ struct PullScheme {
 
 const std::vector<PullScheme>& pullSchemes() {
     static const std::vector<PullScheme> schemes = {
-        {{"basic"}, false, "", {{"username", {"username", "basicUsername"}, ""}, {"password", {"password", "basicPassword"}, ""}}},
+        {{"basic"},
+         false,
+         "",
+         {{"username", {"username", "basicUsername"}, ""}, {"password", {"password", "basicPassword"}, ""}}},
         {{"bearer"}, false, "", {{"token", {"token", "bearerToken"}, ""}}},
         {{"apiKey", "api_key"},
          false,
@@ -212,7 +219,9 @@ void addLocalKeys(ojson& into, const PullScheme& scheme, ojson config) {
     }
 }
 
-bool inherits(const std::string& type) { return type == "inherit" || type == "inheritFromParent"; }
+bool inherits(const std::string& type) {
+    return type == "inherit" || type == "inheritFromParent";
+}
 
 }  // namespace
 

@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include <openssl/rand.h>
-#include <pugixml.hpp>
 #include <re2/re2.h>
+#include <pugixml.hpp>
 
 namespace tolvo {
 
@@ -27,9 +27,13 @@ std::size_t utf16Length(const std::string& s) {
     return n;
 }
 
-std::string lower(const std::string& s) { return toLowerAscii(s); }
+std::string lower(const std::string& s) {
+    return toLowerAscii(s);
+}
 
-std::string trim(const std::string& s) { return trimAsciiWhitespace(s); }
+std::string trim(const std::string& s) {
+    return trimAsciiWhitespace(s);
+}
 
 std::string localKind(const nlohmann::json& body) {
     std::string type = "BodyType.none";
@@ -45,7 +49,9 @@ std::string textOr(const nlohmann::json& map, const char* key, const std::string
     return it->get<std::string>();
 }
 
-std::string rawModeOf(const nlohmann::json& body) { return lower(textOr(body, "rawMode", "JSON")); }
+std::string rawModeOf(const nlohmann::json& body) {
+    return lower(textOr(body, "rawMode", "JSON"));
+}
 
 const RE2& uuidPattern() {
     static const RE2 pattern("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$");
@@ -93,7 +99,8 @@ ojson wrapRows(const nlohmann::json& body, const char* listKey, bool withType) {
     auto rows = ojson::array();
     auto it = body.find(listKey);
     if (it == body.end() || it->is_null()) return rows;
-    if (!it->is_array()) throw nlohmann::json::type_error::create(302, std::string(listKey) + " is not an array", nullptr);
+    if (!it->is_array())
+        throw nlohmann::json::type_error::create(302, std::string(listKey) + " is not an array", nullptr);
     for (const auto& row : *it) {
         if (!row.is_object()) continue;
         if (isBlankKvRow(row)) continue;
@@ -300,12 +307,12 @@ std::string SyncBodyHelpers::unwrapBodyContent(const std::optional<std::string>&
     if (!wrapped) return *bodyData;
     std::string active = "json";
     if (auto it = parsed.find("activeRawContentType"); it != parsed.end() && it->is_string()) active = lower(*it);
-    std::string slot = active == "xml" ? "rawXML"
-                       : active == "html" ? "rawHTML"
+    std::string slot = active == "xml"          ? "rawXML"
+                       : active == "html"       ? "rawHTML"
                        : active == "javascript" ? "rawJavaScript"
-                       : active == "text" ? "rawText"
-                       : active == "json" ? "rawJSON"
-                                          : "";
+                       : active == "text"       ? "rawText"
+                       : active == "json"       ? "rawJSON"
+                                                : "";
     if (!slot.empty() && !textOrEmpty(parsed, slot.c_str()).empty()) return textOrEmpty(parsed, slot.c_str());
     for (const char* key : {"rawJSON", "rawXML", "rawHTML", "rawText", "rawJavaScript"}) {
         if (auto text = textOrEmpty(parsed, key); !text.empty()) return text;

@@ -6,9 +6,12 @@ namespace tolvo {
 
 std::string circuitBreakerStateName(CircuitBreakerState state) {
     switch (state) {
-        case CircuitBreakerState::closed: return "closed";
-        case CircuitBreakerState::open: return "open";
-        case CircuitBreakerState::halfOpen: return "halfOpen";
+        case CircuitBreakerState::closed:
+            return "closed";
+        case CircuitBreakerState::open:
+            return "open";
+        case CircuitBreakerState::halfOpen:
+            return "halfOpen";
     }
     return "closed";
 }
@@ -16,7 +19,9 @@ std::string circuitBreakerStateName(CircuitBreakerState state) {
 SyncCircuitBreaker::SyncCircuitBreaker(Clock& clock, TimerFactory& timers, SyncLogger logger)
     : clock_(clock), timers_(timers), logger_(std::move(logger)) {}
 
-SyncCircuitBreaker::~SyncCircuitBreaker() { dispose(); }
+SyncCircuitBreaker::~SyncCircuitBreaker() {
+    dispose();
+}
 
 bool SyncCircuitBreaker::canAttempt() {
     if (state_ != CircuitBreakerState::open) return true;
@@ -30,7 +35,8 @@ bool SyncCircuitBreaker::canAttempt() {
 
 std::optional<std::chrono::milliseconds> SyncCircuitBreaker::timeUntilRecovery() const {
     if (state_ != CircuitBreakerState::open || !lastFailureAt_) return std::nullopt;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(recoveryTimeout - (clock_.now() - *lastFailureAt_));
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(recoveryTimeout - (clock_.now() - *lastFailureAt_));
     return left.count() < 0 ? std::chrono::milliseconds(0) : left;
 }
 
@@ -43,7 +49,8 @@ void SyncCircuitBreaker::recordFailure() {
         logger_.logCircuitBreakerWarning("Circuit reopened - recovery test failed");
     } else if (state_ == CircuitBreakerState::closed && consecutiveFailures_ >= failureThreshold) {
         transitionTo(CircuitBreakerState::open);
-        logger_.logCircuitBreakerWarning("Circuit OPEN", std::nullopt, LogMetadata{{"failure_threshold", failureThreshold}});
+        logger_.logCircuitBreakerWarning("Circuit OPEN", std::nullopt,
+                                         LogMetadata{{"failure_threshold", failureThreshold}});
     }
     scheduleResetCheck();
 }

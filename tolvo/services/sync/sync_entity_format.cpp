@@ -7,9 +7,9 @@
 
 #include <re2/re2.h>
 
+#include "model/text_case.h"
 #include "services/sync/sync_auth_conversion.h"
 #include "services/sync/sync_body_helpers.h"
-#include "model/text_case.h"
 
 namespace tolvo {
 
@@ -17,16 +17,22 @@ namespace {
 
 using ojson = nlohmann::ordered_json;
 
-std::string lower(const std::string& s) { return toLowerAscii(s); }
+std::string lower(const std::string& s) {
+    return toLowerAscii(s);
+}
 
-std::string trim(const std::string& s) { return trimAsciiWhitespace(s); }
+std::string trim(const std::string& s) {
+    return trimAsciiWhitespace(s);
+}
 
 std::string operationOf(const db::Node& node) {
     const auto& op = node.pendingSyncOperation;
     return op == "create" || op == "restore" ? "create" : "update";
 }
 
-ojson idOrNull(const std::optional<std::int64_t>& id) { return id ? ojson(*id) : ojson(nullptr); }
+ojson idOrNull(const std::optional<std::int64_t>& id) {
+    return id ? ojson(*id) : ojson(nullptr);
+}
 
 const RE2& validVariablePattern() {
     static const RE2 pattern(R"(\{\{[a-zA-Z_][a-zA-Z0-9_]*\}\})");
@@ -47,9 +53,9 @@ bool onlyVariableReferences(const std::string& value) {
 }
 
 bool isSensitiveHeader(const std::string& lowerName) {
-    static const std::array<const char*, 9> names = {"authorization",   "x-api-key", "api-key",
-                                                     "x-auth-token",    "x-access-token", "cookie",
-                                                     "set-cookie",      "proxy-authorization", "www-authenticate"};
+    static const std::array<const char*, 9> names = {"authorization", "x-api-key",           "api-key",
+                                                     "x-auth-token",  "x-access-token",      "cookie",
+                                                     "set-cookie",    "proxy-authorization", "www-authenticate"};
     return std::any_of(names.begin(), names.end(), [&](const char* n) { return lowerName == n; });
 }
 
@@ -98,7 +104,8 @@ void addRequestFields(ojson& data, const nlohmann::json& json, const db::Node& n
     auto arrayAt = [&](const char* key) -> nlohmann::json {
         auto it = json.find(key);
         if (it == json.end() || it->is_null()) return nullptr;
-        if (!it->is_array()) throw nlohmann::json::type_error::create(302, std::string(key) + " is not an array", nullptr);
+        if (!it->is_array())
+            throw nlohmann::json::type_error::create(302, std::string(key) + " is not an array", nullptr);
         return *it;
     };
     data["method"] = valueOr("method", "GET");
@@ -106,7 +113,8 @@ void addRequestFields(ojson& data, const nlohmann::json& json, const db::Node& n
     auto params = arrayAt("params");
     if (params.is_null()) params = arrayAt("queryParams");
     data["parameters"] = SyncEntityFormat::convertToServerFormat(params);
-    data["headers"] = SyncEntityFormat::sanitizeHeadersForPush(SyncEntityFormat::convertToServerFormat(arrayAt("headers")));
+    data["headers"] =
+        SyncEntityFormat::sanitizeHeadersForPush(SyncEntityFormat::convertToServerFormat(arrayAt("headers")));
 
     auto body = json.find("body");
     if (body != json.end() && !body->is_null()) {
@@ -125,8 +133,8 @@ void addRequestFields(ojson& data, const nlohmann::json& json, const db::Node& n
     data["postscript"] = optionalText(json, "postscript").value_or(node.postscript);
     auto skip = json.find("skipParentScripts");
     data["skip_parent_scripts"] = skip != json.end() && !skip->is_null() ? skip->get<bool>() : false;
-    data["variables_data"] = SyncEntityFormat::stripAndParseVariables(
-        optionalText(json, "variablesData").value_or(node.variablesData));
+    data["variables_data"] =
+        SyncEntityFormat::stripAndParseVariables(optionalText(json, "variablesData").value_or(node.variablesData));
 }
 
 std::optional<std::string> requestAuthSource(const std::optional<std::string>& requestJson) {
@@ -251,7 +259,8 @@ ojson SyncEntityFormat::convertToServerFormat(const nlohmann::json& items) {
         row["isEnabled"] = active != item.end() && active->is_boolean() && active->get<bool>() ? 1 : 0;
         row["isSecret"] = 0;
         auto order = item.find("order");
-        row["order"] = order != item.end() && order->is_number() ? order->get<double>() : static_cast<double>(rows.size());
+        row["order"] =
+            order != item.end() && order->is_number() ? order->get<double>() : static_cast<double>(rows.size());
         rows.push_back(std::move(row));
     }
     return rows;

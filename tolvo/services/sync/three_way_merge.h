@@ -34,7 +34,9 @@ struct ThreeWayMerge {
         auto localGroups = groupByKey(local);
         auto serverGroups = groupByKey(server);
         std::vector<T> merged;
-        auto append = [&merged](const std::vector<T>& items) { merged.insert(merged.end(), items.begin(), items.end()); };
+        auto append = [&merged](const std::vector<T>& items) {
+            merged.insert(merged.end(), items.begin(), items.end());
+        };
         for (const auto& key : serverGroups.keys) {
             const auto& serverItems = serverGroups.at(key);
             if (!baseGroups.has(key)) {

@@ -10,7 +10,9 @@ namespace tolvo {
 
 namespace {
 
-bool isDeletion(const db::Node& node) { return node.pendingSyncOperation == "delete"; }
+bool isDeletion(const db::Node& node) {
+    return node.pendingSyncOperation == "delete";
+}
 
 BatchPushChange deletionOf(const db::Node& node) {
     BatchPushChange change;
@@ -45,10 +47,7 @@ struct BatchPushUseCase::Run {
 };
 
 BatchPushUseCase::BatchPushUseCase(std::shared_ptr<BatchSyncApiService> api, WorkspaceDatabaseGetter getter)
-    : api_(std::move(api)),
-      db_(getter),
-      status_(getter),
-      logger_(AppLogger::shared().scoped("sync", "BatchPush")) {}
+    : api_(std::move(api)), db_(getter), status_(getter), logger_(AppLogger::shared().scoped("sync", "BatchPush")) {}
 
 std::vector<db::Node> BatchPushUseCase::sortFoldersByHierarchy(const std::vector<db::Node>& folders) {
     if (folders.size() < 2) return folders;
@@ -79,7 +78,8 @@ std::vector<db::Node> BatchPushUseCase::sortFoldersByHierarchy(const std::vector
 
 std::vector<BatchPushChange> BatchPushUseCase::buildChanges(const std::vector<db::Node>& kept, const NodesById& known) {
     std::vector<BatchPushChange> changes;
-    for (const auto& c : ofType(kept, "collection", false)) changes.push_back(SyncEntityFormat::buildCollectionChange(c));
+    for (const auto& c : ofType(kept, "collection", false))
+        changes.push_back(SyncEntityFormat::buildCollectionChange(c));
     for (const auto& f : sortFoldersByHierarchy(ofType(kept, "folder", false)))
         changes.push_back(SyncEntityFormat::buildFolderChange(f, known));
     for (const auto& r : ofType(kept, "request", false))
@@ -130,21 +130,22 @@ Future<Result<BatchPushResult>> BatchPushUseCase::call(const std::string& access
     auto run = std::make_shared<Run>();
     run->accessToken = accessToken;
     run->workspaceId = workspaceId;
-    runInBackground([this, workspaceId]() -> Result<Plan> { return plan(workspaceId); })
-        .then([this, run, onProgress = std::move(onProgress)](const Result<Plan>& planned) {
-            if (!planned) {
-                run->promise.resolve(std::unexpected(planned.error()));
-                return;
-            }
-            run->plan = *planned;
-            if (run->plan.keptCount == 0) {
-                run->promise.resolve(BatchPushResult{});
-                return;
-            }
-            if (onProgress) onProgress("pushing", 0, static_cast<std::int64_t>(run->plan.keptCount));
-            run->chunks = chunked(run->plan.changes);
-            sendNext(run);
-        });
+    runInBackground([this, workspaceId]() -> Result<Plan> {
+        return plan(workspaceId);
+    }).then([this, run, onProgress = std::move(onProgress)](const Result<Plan>& planned) {
+        if (!planned) {
+            run->promise.resolve(std::unexpected(planned.error()));
+            return;
+        }
+        run->plan = *planned;
+        if (run->plan.keptCount == 0) {
+            run->promise.resolve(BatchPushResult{});
+            return;
+        }
+        if (onProgress) onProgress("pushing", 0, static_cast<std::int64_t>(run->plan.keptCount));
+        run->chunks = chunked(run->plan.changes);
+        sendNext(run);
+    });
     return run->promise.future();
 }
 
@@ -220,7 +221,8 @@ void BatchPushUseCase::record(Run& run, const std::vector<BatchPushChange>& chun
                 db::NodesCompanion c;
                 c.version = version;
                 c.lastSyncedAt = std::optional<db::DateTime>(db::DateTime::now());
-                c.lastSyncedSnapshot = std::optional<std::string>(buildNodeSyncSnapshot(*row, change->second->data, version));
+                c.lastSyncedSnapshot =
+                    std::optional<std::string>(buildNodeSyncSnapshot(*row, change->second->data, version));
                 db->nodes().update(c, "id = ? AND work_space_id = ?", {row->id, run.workspaceId});
             }
         }

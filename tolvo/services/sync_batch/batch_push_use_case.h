@@ -21,8 +21,8 @@
 namespace tolvo {
 
 // Progress of a pull or push step: a message with optional (current, total).
-using SyncStepProgress =
-    std::function<void(const std::string& message, std::optional<std::int64_t> current, std::optional<std::int64_t> total)>;
+using SyncStepProgress = std::function<void(const std::string& message, std::optional<std::int64_t> current,
+                                            std::optional<std::int64_t> total)>;
 
 // The push step of a sync run: sends the workspace's collections, folders and
 // requests marked "pending_push" (parents before children, deletions of

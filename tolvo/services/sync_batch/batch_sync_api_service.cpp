@@ -81,7 +81,8 @@ Future<Result<SyncPreflightResponse>> BatchSyncApiService::preflight(const std::
 
 Future<Result<BatchPullResponse>> BatchSyncApiService::batchPull(const std::string& accessToken, std::int64_t since,
                                                                  std::int64_t workspaceId) {
-    auto hash = keys_.clientSecretHash ? keys_.clientSecretHash() : makeReadyFuture(Result<std::string>(fail("none", "")));
+    auto hash =
+        keys_.clientSecretHash ? keys_.clientSecretHash() : makeReadyFuture(Result<std::string>(fail("none", "")));
     return hash.then([this, accessToken, since, workspaceId](const Result<std::string>& secretHash) {
         std::optional<std::string> hashValue;
         if (secretHash) {

@@ -42,8 +42,8 @@ struct BatchPullKeyHooks {
 
 struct BatchSyncApiSetup {
     BatchPullKeyHooks keys = BatchPullKeyHooks::processDefaults();
-    E2EFieldCrypto* crypto = nullptr;         // the shared field crypto when null
-    TimerFactory* timers = nullptr;           // waits between retries; the system timers when null
+    E2EFieldCrypto* crypto = nullptr;  // the shared field crypto when null
+    TimerFactory* timers = nullptr;    // waits between retries; the system timers when null
 };
 
 // The client side of the collection-tree sync protocol: preflight, batch pull
@@ -81,8 +81,7 @@ private:
     Future<Result<BatchPullResponse>> pullAttempt(const std::string& accessToken, std::int64_t since,
                                                   std::int64_t workspaceId, const std::optional<std::string>& hash);
     Future<Result<Json>> openPayload(const std::string& accessToken, Json payload, std::int64_t workspaceId);
-    Future<Result<BatchPushResponse>> postChanges(const std::string& accessToken, Json body,
-                                                  std::int64_t workspaceId);
+    Future<Result<BatchPushResponse>> postChanges(const std::string& accessToken, Json body, std::int64_t workspaceId);
 
     std::shared_ptr<AppDioClient> client_;
     BatchPullKeyHooks keys_;

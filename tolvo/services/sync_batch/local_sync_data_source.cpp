@@ -10,7 +10,9 @@ SyncStatusData LocalSyncDataSource::getOrCreateSyncStatus(std::int64_t workspace
     return SyncStatusData{db_()->getOrCreateSyncStatus(workspaceId).lastBatchPullTimestamp};
 }
 
-void LocalSyncDataSource::updateLastPullAt(std::int64_t workspaceId) const { db_()->updateLastPullAt(workspaceId); }
+void LocalSyncDataSource::updateLastPullAt(std::int64_t workspaceId) const {
+    db_()->updateLastPullAt(workspaceId);
+}
 
 void LocalSyncDataSource::updateLastBatchPullTimestamp(std::int64_t workspaceId, std::int64_t timestamp) const {
     db_()->updateLastBatchPullTimestamp(workspaceId, timestamp);
@@ -20,7 +22,9 @@ void LocalSyncDataSource::incrementPushCount(std::int64_t workspaceId, std::int6
     db_()->incrementPushCount(workspaceId, count);
 }
 
-void LocalSyncDataSource::updateLastPushAt(std::int64_t workspaceId) const { db_()->updateLastPushAt(workspaceId); }
+void LocalSyncDataSource::updateLastPushAt(std::int64_t workspaceId) const {
+    db_()->updateLastPushAt(workspaceId);
+}
 
 void LocalSyncDataSource::setInitialCollectionLoadCompleted(std::int64_t workspaceId) const {
     db_()->setInitialCollectionLoadCompleted(workspaceId);

@@ -29,7 +29,9 @@ Error transportError(const BackendError& error) {
 
 }  // namespace
 
-Error invalidAnswer(const std::string& detail) { return Error{"invalid_response", "Invalid response: " + detail}; }
+Error invalidAnswer(const std::string& detail) {
+    return Error{"invalid_response", "Invalid response: " + detail};
+}
 
 Result<Json> syncAnswerObject(const BackendResult& outcome, bool refuseClientErrors) {
     if (!outcome) return std::unexpected(transportError(outcome.error()));

@@ -18,7 +18,9 @@ bool readFlag(const Json* value, std::string_view key) {
     return value->get<bool>();
 }
 
-std::string quotedOrNull(const std::optional<std::string>& text) { return text ? *text : "null"; }
+std::string quotedOrNull(const std::optional<std::string>& text) {
+    return text ? *text : "null";
+}
 
 }  // namespace
 

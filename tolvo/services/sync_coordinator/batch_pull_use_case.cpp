@@ -27,9 +27,8 @@ Future<Result<BatchPullResult>> BatchPullUseCase::call(const std::string& access
     auto api = api_;
     auto applier = applier_;
     auto status = status_;
-    auto readCursor = runInBackground([status, workspaceId]() -> Result<SyncStatusData> {
-        return status.getOrCreateSyncStatus(workspaceId);
-    });
+    auto readCursor = runInBackground(
+        [status, workspaceId]() -> Result<SyncStatusData> { return status.getOrCreateSyncStatus(workspaceId); });
     return readCursor.then([=](const Result<SyncStatusData>& stored) -> Future<Result<BatchPullResult>> {
         if (!stored) return makeReadyFuture(Result<BatchPullResult>(std::unexpected(stored.error())));
         const std::int64_t since = fullSync ? 0 : stored->lastBatchPullTimestamp;

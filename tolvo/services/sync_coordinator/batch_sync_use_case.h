@@ -43,7 +43,8 @@ public:
 private:
     struct Run;
 
-    Future<Result<BatchSyncResult>> afterPreflight(std::shared_ptr<Run> run, const Result<SyncPreflightResponse>& answer);
+    Future<Result<BatchSyncResult>> afterPreflight(std::shared_ptr<Run> run,
+                                                   const Result<SyncPreflightResponse>& answer);
     Future<Result<BatchSyncResult>> pullStep(std::shared_ptr<Run> run);
     Future<Result<BatchSyncResult>> pushStep(std::shared_ptr<Run> run);
     Future<Result<BatchSyncResult>> runnerPresetSteps(std::shared_ptr<Run> run);

@@ -18,11 +18,13 @@ bool isDisconnected(const std::vector<ConnectivityKind>& kinds) {
     return kinds.empty() || (kinds.size() == 1 && kinds.front() == ConnectivityKind::none);
 }
 
-PollingConnectivityMonitor::PollingConnectivityMonitor(std::shared_ptr<ConnectivitySource> source,
-                                                       TimerFactory& timers, std::chrono::milliseconds interval)
+PollingConnectivityMonitor::PollingConnectivityMonitor(std::shared_ptr<ConnectivitySource> source, TimerFactory& timers,
+                                                       std::chrono::milliseconds interval)
     : source_(std::move(source)), timers_(timers), interval_(interval) {}
 
-PollingConnectivityMonitor::~PollingConnectivityMonitor() { *alive_ = false; }
+PollingConnectivityMonitor::~PollingConnectivityMonitor() {
+    *alive_ = false;
+}
 
 PollingConnectivityMonitor& PollingConnectivityMonitor::shared() {
     static PollingConnectivityMonitor monitor(std::make_shared<InterfaceConnectivitySource>(), TimerFactory::system());

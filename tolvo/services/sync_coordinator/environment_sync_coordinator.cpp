@@ -42,11 +42,11 @@ void EnvironmentSyncCoordinator::initializeNetworkListener(std::shared_ptr<Envir
                                                            std::int64_t workspaceId) {
     {
         std::lock_guard lock(mutex_);
-        kept_ = {std::move(api), std::move(accounts), std::move(databaseGetter), std::move(repository),
-                 std::move(tokens), workspaceId};
+        kept_ = {std::move(api),        std::move(accounts), std::move(databaseGetter),
+                 std::move(repository), std::move(tokens),   workspaceId};
     }
-    options_.logger.logSyncProgress(workspaceId, "init",
-                                    "Dependencies cached for manual sync (network listener owned by EnvironmentSyncBloc)");
+    options_.logger.logSyncProgress(
+        workspaceId, "init", "Dependencies cached for manual sync (network listener owned by EnvironmentSyncBloc)");
 }
 
 EnvironmentSyncDependencies EnvironmentSyncCoordinator::dependencies() const {

@@ -43,7 +43,7 @@ public:
         std::function<bool()> isLocalMode;
         // The key readiness of the workspace as text; asked and logged, never blocking.
         std::function<std::string(std::int64_t workspaceId)> ensureAllKeysAvailable;
-        const Clock* clock = nullptr;  // the system clock when null
+        const Clock* clock = nullptr;              // the system clock when null
         EntityRefreshEventBus* refresh = nullptr;  // the shared bus when null
         SyncLogger logger;
     };

@@ -102,7 +102,8 @@ void SyncCoordinator::emitProgress(std::int64_t workspaceId, const BatchSyncProg
 }
 
 void SyncCoordinator::registerWorkspace(std::int64_t workspaceId) {
-    const bool known = std::any_of(states_.begin(), states_.end(), [&](const auto& e) { return e.first == workspaceId; });
+    const bool known =
+        std::any_of(states_.begin(), states_.end(), [&](const auto& e) { return e.first == workspaceId; });
     if (known || closed_) return;
     states_.emplace_back(workspaceId, SyncCoordinatorState{});
     emitEvent(SyncCoordinatorEvent::of(EventType::workspaceRegistered, workspaceId));
@@ -113,7 +114,9 @@ void SyncCoordinator::unregisterWorkspace(std::int64_t workspaceId) {
     emitEvent(SyncCoordinatorEvent::of(EventType::workspaceUnregistered, workspaceId));
 }
 
-void SyncCoordinator::setUserRole(const std::optional<std::string>& role) { isViewer_ = role && *role == "viewer"; }
+void SyncCoordinator::setUserRole(const std::optional<std::string>& role) {
+    isViewer_ = role && *role == "viewer";
+}
 
 // ---- single run per workspace ----
 
@@ -182,12 +185,12 @@ Future<SyncCoordinatorResult> SyncCoordinator::syncNow(std::int64_t workspaceId,
         });
 }
 
-Future<SyncCoordinatorResult> SyncCoordinator::syncWhenOnline(std::int64_t workspaceId,
-                                                              SyncCoordinatorState readState,
+Future<SyncCoordinatorResult> SyncCoordinator::syncWhenOnline(std::int64_t workspaceId, SyncCoordinatorState readState,
                                                               std::shared_ptr<RunClaim> claim) {
     return options_.getAccessToken().then(
         lifetime_.get(),
-        [this, workspaceId, readState, claim](const std::optional<std::string>& token) -> Future<SyncCoordinatorResult> {
+        [this, workspaceId, readState,
+         claim](const std::optional<std::string>& token) -> Future<SyncCoordinatorResult> {
             if (!token || token->empty()) {
                 claim->release();
                 emitEvent(SyncCoordinatorEvent::of(EventType::notAuthenticated, workspaceId));
@@ -242,8 +245,8 @@ SyncCoordinatorResult SyncCoordinator::finishRun(std::int64_t workspaceId, const
     }
     circuitBreaker_->recordSuccess();
     updateState(workspaceId, startedState.copyWith({.isSyncing = false,
-                                                 .lastSyncCompleted = clock_.now(),
-                                                 .lastError = rejectedChangesNotice(result)}));
+                                                    .lastSyncCompleted = clock_.now(),
+                                                    .lastError = rejectedChangesNotice(result)}));
     emitEvent(SyncCoordinatorEvent::syncCompleted(result, workspaceId));
     return SyncCoordinatorResult::success(result);
 }
@@ -269,7 +272,8 @@ Future<SyncCoordinatorResult> SyncCoordinator::initialSyncNow(std::int64_t works
                 return makeReadyFuture(SyncCoordinatorResult::of(Status::notAuthenticated));
             }
             return networkChecker_.hasConnection().then(
-                lifetime_.get(), [this, workspaceId, token = *token, claim](bool online) -> Future<SyncCoordinatorResult> {
+                lifetime_.get(),
+                [this, workspaceId, token = *token, claim](bool online) -> Future<SyncCoordinatorResult> {
                     if (!online) {
                         claim->release();
                         return makeReadyFuture(SyncCoordinatorResult::of(Status::offline));
@@ -288,34 +292,34 @@ Future<SyncCoordinatorResult> SyncCoordinator::runInitialSync(std::int64_t works
     options_.logger.logSyncStart(workspaceId, "initial_batch_pull");
     auto run = options_.batchSync->call(
         token, true, [this, workspaceId](const BatchSyncProgress& p) { emitProgress(workspaceId, p); }, workspaceId);
-    return run.then(lifetime_.get(),
-                    [this, workspaceId, token, claim](const Result<BatchSyncResult>& outcome) -> Future<SyncCoordinatorResult> {
-                        if (!outcome) {
-                            const auto message = userFriendlySyncErrorMessage(LogError(outcome.error()).text);
-                            options_.logger.logSyncFailure(workspaceId, LogError(outcome.error()));
-                            updateState(workspaceId, SyncCoordinatorState{}.copyWith({.lastError = message}));
-                            emitEvent(SyncCoordinatorEvent::syncFailed(message, workspaceId));
-                            claim->release();
-                            return makeReadyFuture(SyncCoordinatorResult::failed(message));
-                        }
-                        const auto result = mapBatchResultToWorkspaceResult(*outcome);
-                        auto environments = options_.syncEnvironments
-                                                ? options_.syncEnvironments(token, true, workspaceId)
-                                                : makeReadyFuture(Result<void>{});
-                        return environments.then(lifetime_.get(), [this, workspaceId, result, claim](const Result<void>& env) {
-                            if (!env) {
-                                options_.logger.logSyncProgress(workspaceId, "initial_env_pull",
-                                                                "Initial env pull failed (non-fatal): " +
-                                                                    LogError(env.error()).text);
-                            }
-                            updateState(workspaceId, SyncCoordinatorState{}.copyWith({.lastSyncCompleted = clock_.now()}));
-                            auto event = SyncCoordinatorEvent::of(EventType::initialSyncCompleted, workspaceId);
-                            event.result = result;
-                            emitEvent(std::move(event));
-                            claim->release();
-                            return SyncCoordinatorResult::success(result);
-                        });
-                    });
+    return run.then(
+        lifetime_.get(),
+        [this, workspaceId, token, claim](const Result<BatchSyncResult>& outcome) -> Future<SyncCoordinatorResult> {
+            if (!outcome) {
+                const auto message = userFriendlySyncErrorMessage(LogError(outcome.error()).text);
+                options_.logger.logSyncFailure(workspaceId, LogError(outcome.error()));
+                updateState(workspaceId, SyncCoordinatorState{}.copyWith({.lastError = message}));
+                emitEvent(SyncCoordinatorEvent::syncFailed(message, workspaceId));
+                claim->release();
+                return makeReadyFuture(SyncCoordinatorResult::failed(message));
+            }
+            const auto result = mapBatchResultToWorkspaceResult(*outcome);
+            auto environments = options_.syncEnvironments ? options_.syncEnvironments(token, true, workspaceId)
+                                                          : makeReadyFuture(Result<void>{});
+            return environments.then(lifetime_.get(), [this, workspaceId, result, claim](const Result<void>& env) {
+                if (!env) {
+                    options_.logger.logSyncProgress(
+                        workspaceId, "initial_env_pull",
+                        "Initial env pull failed (non-fatal): " + LogError(env.error()).text);
+                }
+                updateState(workspaceId, SyncCoordinatorState{}.copyWith({.lastSyncCompleted = clock_.now()}));
+                auto event = SyncCoordinatorEvent::of(EventType::initialSyncCompleted, workspaceId);
+                event.result = result;
+                emitEvent(std::move(event));
+                claim->release();
+                return SyncCoordinatorResult::success(result);
+            });
+        });
 }
 
 // ---- periodic sync ----
@@ -358,7 +362,9 @@ void SyncCoordinator::startConnectivityMonitoring() {
         connectivity_.subscribe([this](const std::vector<ConnectivityKind>& kinds) { onConnectivityChanged(kinds); });
 }
 
-void SyncCoordinator::stopConnectivityMonitoring() { connectivitySubscription_.cancel(); }
+void SyncCoordinator::stopConnectivityMonitoring() {
+    connectivitySubscription_.cancel();
+}
 
 void SyncCoordinator::onConnectivityChanged(const std::vector<ConnectivityKind>& kinds) {
     if (isDisconnected(kinds)) {

@@ -50,10 +50,10 @@ public:
         EnvironmentPull syncEnvironments;
         KeyReadinessCheck ensureAllKeysAvailable;
         std::function<bool()> isLocalMode;
-        NetworkChecker* networkChecker = nullptr;       // NetworkChecker::shared() when none
-        ConnectivityMonitor* connectivity = nullptr;    // PollingConnectivityMonitor::shared() when none
-        Clock* clock = nullptr;                         // Clock::system() when none
-        TimerFactory* timers = nullptr;                 // TimerFactory::system() when none
+        NetworkChecker* networkChecker = nullptr;     // NetworkChecker::shared() when none
+        ConnectivityMonitor* connectivity = nullptr;  // PollingConnectivityMonitor::shared() when none
+        Clock* clock = nullptr;                       // Clock::system() when none
+        TimerFactory* timers = nullptr;               // TimerFactory::system() when none
         SyncLogger logger;
     };
 
@@ -111,8 +111,8 @@ private:
 
     Future<SyncCoordinatorResult> syncWhenOnline(std::int64_t workspaceId, SyncCoordinatorState readState,
                                                  std::shared_ptr<RunClaim> claim);
-    Future<SyncCoordinatorResult> runSync(std::int64_t workspaceId, SyncCoordinatorState readState,
-                                          std::string token, std::shared_ptr<RunClaim> claim);
+    Future<SyncCoordinatorResult> runSync(std::int64_t workspaceId, SyncCoordinatorState readState, std::string token,
+                                          std::shared_ptr<RunClaim> claim);
     SyncCoordinatorResult finishRun(std::int64_t workspaceId, const SyncCoordinatorState& startedState,
                                     const Result<BatchSyncResult>& outcome);
 

@@ -21,12 +21,14 @@ SyncCoordinatorState SyncCoordinatorState::copyWith(Changes changes) const {
     return next;
 }
 
-WorkspaceSyncProgress WorkspaceSyncProgress::pulling(std::optional<std::int64_t> current, std::optional<std::string> message,
+WorkspaceSyncProgress WorkspaceSyncProgress::pulling(std::optional<std::int64_t> current,
+                                                     std::optional<std::string> message,
                                                      std::optional<std::int64_t> total) {
     return {WorkspaceSyncPhase::pulling, current, total, std::move(message), std::nullopt};
 }
 
-WorkspaceSyncProgress WorkspaceSyncProgress::pushing(std::optional<std::int64_t> current, std::optional<std::string> message,
+WorkspaceSyncProgress WorkspaceSyncProgress::pushing(std::optional<std::int64_t> current,
+                                                     std::optional<std::string> message,
                                                      std::optional<std::int64_t> total) {
     return {WorkspaceSyncPhase::pushing, current, total, std::move(message), std::nullopt};
 }
@@ -36,8 +38,10 @@ WorkspaceSyncProgress WorkspaceSyncProgress::completed(WorkspaceSyncResult resul
 }
 
 WorkspaceSyncProgress mapBatchProgress(const BatchSyncProgress& progress) {
-    if (progress.phase == "pulling") return WorkspaceSyncProgress::pulling(progress.current, progress.message, progress.total);
-    if (progress.phase == "pushing") return WorkspaceSyncProgress::pushing(progress.current, progress.message, progress.total);
+    if (progress.phase == "pulling")
+        return WorkspaceSyncProgress::pulling(progress.current, progress.message, progress.total);
+    if (progress.phase == "pushing")
+        return WorkspaceSyncProgress::pushing(progress.current, progress.message, progress.total);
     if (progress.phase == "completed") {
         WorkspaceSyncResult done;
         done.success = true;
@@ -49,12 +53,13 @@ WorkspaceSyncProgress mapBatchProgress(const BatchSyncProgress& progress) {
 
 std::string syncCoordinatorEventTypeName(SyncCoordinatorEventType type) {
     static constexpr std::array<const char*, 21> names = {
-        "syncStarted",      "syncProgress",         "syncCompleted",       "syncFailed",
-        "initialSyncStarted", "initialSyncCompleted", "periodicSyncStarted", "periodicSyncStopped",
-        "periodicTick",     "debounced",            "alreadySyncing",      "offline",
-        "notAuthenticated", "circuitBreakerBlocked", "circuitBreakerStateChanged", "stateChanged",
-        "wentOffline",      "cameOnline",           "networkReconnected",  "workspaceRegistered",
-        "workspaceUnregistered",
+        "syncStarted",         "syncProgress",          "syncCompleted",
+        "syncFailed",          "initialSyncStarted",    "initialSyncCompleted",
+        "periodicSyncStarted", "periodicSyncStopped",   "periodicTick",
+        "debounced",           "alreadySyncing",        "offline",
+        "notAuthenticated",    "circuitBreakerBlocked", "circuitBreakerStateChanged",
+        "stateChanged",        "wentOffline",           "cameOnline",
+        "networkReconnected",  "workspaceRegistered",   "workspaceUnregistered",
     };
     return names.at(static_cast<std::size_t>(type));
 }
@@ -87,9 +92,10 @@ SyncCoordinatorResult SyncCoordinatorResult::failed(std::string message) {
 }
 
 SyncCoordinatorResult SyncCoordinatorResult::circuitBreakerOpen(std::optional<std::chrono::milliseconds> retryAfter) {
-    std::string message = retryAfter ? "Circuit breaker open. Retry in " +
-                                           std::to_string(std::chrono::duration_cast<std::chrono::seconds>(*retryAfter).count()) + "s"
-                                     : "Circuit breaker open due to repeated failures";
+    std::string message =
+        retryAfter ? "Circuit breaker open. Retry in " +
+                         std::to_string(std::chrono::duration_cast<std::chrono::seconds>(*retryAfter).count()) + "s"
+                   : "Circuit breaker open due to repeated failures";
     return {SyncCoordinatorResultStatus::circuitBreakerOpen, std::nullopt, std::move(message)};
 }
 

@@ -92,7 +92,8 @@ struct SyncCoordinatorEvent {
     std::optional<CircuitBreakerState> breakerState;
     std::optional<std::chrono::milliseconds> retryAfter;
 
-    static SyncCoordinatorEvent of(SyncCoordinatorEventType type, std::optional<std::int64_t> workspaceId = std::nullopt);
+    static SyncCoordinatorEvent of(SyncCoordinatorEventType type,
+                                   std::optional<std::int64_t> workspaceId = std::nullopt);
     static SyncCoordinatorEvent syncCompleted(WorkspaceSyncResult result, std::int64_t workspaceId);
     static SyncCoordinatorEvent syncFailed(std::string error, std::int64_t workspaceId);
 

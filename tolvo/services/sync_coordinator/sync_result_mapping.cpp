@@ -52,7 +52,8 @@ WorkspaceSyncResult mapBatchResultToWorkspaceResult(const BatchSyncResult& resul
         return WorkspaceSyncResult::failure(result.duration, result.errorMessage.value_or("Preflight check failed"));
     }
     WorkspaceSyncResult mapped;
-    const std::int64_t pulled = result.pullResult ? result.pullResult->appliedCount + result.pullResult->deletedCount : 0;
+    const std::int64_t pulled =
+        result.pullResult ? result.pullResult->appliedCount + result.pullResult->deletedCount : 0;
     mapped.pulledChanges = pulled;
     mapped.appliedChanges = pulled;
     mapped.pushedChanges = result.pushResult ? result.pushResult->acceptedCount : 0;

@@ -10,11 +10,13 @@ namespace {
 
 constexpr std::array kWholeValueFields = {"body_content", "body_data",        "bodyContent", "bodyData",
                                           "auth_config",  "auth_config_data", "authConfig",  "authConfigData"};
-constexpr std::array kListFields = {"headers",    "headers_data",   "query_params", "queryParams",   "parameters",
-                                    "parameters_data", "variables", "variables_data", "variablesData", "cookies"};
+constexpr std::array kListFields = {"headers",         "headers_data", "query_params",   "queryParams",   "parameters",
+                                    "parameters_data", "variables",    "variables_data", "variablesData", "cookies"};
 constexpr std::array kPulledLists = {"collections", "folders", "requests"};
 
-bool isNonEmptyText(const nlohmann::ordered_json& value) { return value.is_string() && !value.get_ref<const std::string&>().empty(); }
+bool isNonEmptyText(const nlohmann::ordered_json& value) {
+    return value.is_string() && !value.get_ref<const std::string&>().empty();
+}
 
 }  // namespace
 

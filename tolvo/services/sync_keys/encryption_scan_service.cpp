@@ -32,7 +32,8 @@ std::vector<EncryptedFieldRecord> EncryptionScanService::scanNodes(std::int64_t 
             "SELECT id, request_json, auth_data, variables_data FROM nodes WHERE work_space_id = ?", {workspaceId});
         for (const auto& row : result.rows) {
             const auto id = std::get<std::int64_t>(row[0]);
-            const std::pair<std::size_t, const char*> columns[] = {{1, "requestJson"}, {2, "authData"}, {3, "variablesData"}};
+            const std::pair<std::size_t, const char*> columns[] = {
+                {1, "requestJson"}, {2, "authData"}, {3, "variablesData"}};
             for (const auto& [column, field] : columns) {
                 auto text = textAt(row, column);
                 if (text && !text->empty() && isCandidate(*text)) records.push_back({id, "node", field, *text});

@@ -31,11 +31,13 @@ bool isNestedField(const std::string& field) {
     return field == "requestJson" || field == "authData" || field == "variablesData";
 }
 
-std::string compact(const ordered_json& value) { return value.dump(-1, ' ', false, ordered_json::error_handler_t::replace); }
+std::string compact(const ordered_json& value) {
+    return value.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+}
 
 bool looksWrapped(const std::string& text) {
-    for (const char* marker : {"activeRawContentType", "\"rawJSON\"", "\"rawXML\"", "\"rawText\"", "\"rawHTML\"",
-                               "\"rawJavaScript\""}) {
+    for (const char* marker :
+         {"activeRawContentType", "\"rawJSON\"", "\"rawXML\"", "\"rawText\"", "\"rawHTML\"", "\"rawJavaScript\""}) {
         if (text.find(marker) != std::string::npos) return true;
     }
     return false;
@@ -179,9 +181,9 @@ bool ReDecryptionUseCase::updateField(const EncryptedFieldRecord& record, const 
     }
     // Table and column come from the fixed list above, never from the record.
     const std::string table = target->table, column = target->column;
-    const auto changed = db_->database().execute(
-        "UPDATE " + table + " SET " + column + " = ? WHERE id = ? AND " + column + " = ?",
-        {newText, record.id, record.rawValue});
+    const auto changed =
+        db_->database().execute("UPDATE " + table + " SET " + column + " = ? WHERE id = ? AND " + column + " = ?",
+                                {newText, record.id, record.rawValue});
     return changed > 0;
 }
 

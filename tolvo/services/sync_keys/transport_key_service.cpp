@@ -18,7 +18,9 @@ namespace {
 constexpr std::size_t kNonceLength = 12;
 constexpr std::size_t kTagLength = 16;
 
-Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
+Bytes bytesOf(std::string_view text) {
+    return Bytes(text.begin(), text.end());
+}
 
 std::string hexOf(const std::uint8_t* data, std::size_t length) {
     static constexpr char digits[] = "0123456789abcdef";
@@ -71,7 +73,10 @@ std::int64_t versionOfName(const std::string& name) {
 
 TransportKeyService::TransportKeyService(SecretHashSource secretHash, EncryptionManager& manager,
                                          WorkspaceKeyService& keyService, Clock& clock, EncryptionLogger logger)
-    : secretHash_(std::move(secretHash)), manager_(manager), keyService_(keyService), clock_(clock),
+    : secretHash_(std::move(secretHash)),
+      manager_(manager),
+      keyService_(keyService),
+      clock_(clock),
       logger_(std::move(logger)) {}
 
 TransportKeyService& TransportKeyService::instance() {
@@ -184,9 +189,9 @@ void TransportKeyService::storeWorkspaceKeys(const WorkspaceKeysPayload& payload
         auto key = base64Decode(encoded);
         if (!key) throw std::runtime_error("Key v" + std::to_string(version) + " is not valid base64");
         if (key->size() != keyLength) {
-            logger_.logOperationError("store_workspace_key", LogError("Invalid key v" + std::to_string(version) +
-                                                                      " length: " + std::to_string(key->size()) +
-                                                                      " bytes"));
+            logger_.logOperationError("store_workspace_key",
+                                      LogError("Invalid key v" + std::to_string(version) +
+                                               " length: " + std::to_string(key->size()) + " bytes"));
             continue;
         }
         auto same = std::find_if(retained.begin(), retained.end(), [&](const auto& r) { return r.first == version; });

@@ -13,16 +13,22 @@ namespace {
 
 constexpr std::size_t kPrefetchGroupSize = 4;
 
-std::string boolText(bool value) { return value ? "true" : "false"; }
+std::string boolText(bool value) {
+    return value ? "true" : "false";
+}
 
 }  // namespace
 
 std::string toString(EncryptionReadinessResult result) {
     switch (result) {
-        case EncryptionReadinessResult::ready: return "ready";
-        case EncryptionReadinessResult::encryptionNotEnabled: return "encryptionNotEnabled";
-        case EncryptionReadinessResult::fetchedMissingKeys: return "fetchedMissingKeys";
-        case EncryptionReadinessResult::degraded: return "degraded";
+        case EncryptionReadinessResult::ready:
+            return "ready";
+        case EncryptionReadinessResult::encryptionNotEnabled:
+            return "encryptionNotEnabled";
+        case EncryptionReadinessResult::fetchedMissingKeys:
+            return "fetchedMissingKeys";
+        case EncryptionReadinessResult::degraded:
+            return "degraded";
     }
     return "ready";
 }
@@ -180,11 +186,11 @@ bool WorkspaceKeyService::ensureWired(std::int64_t workspaceId) {
     };
     auto current = wiring();
     if (isWired(current)) return true;
-    logger_.logOperationError(
-        "fetch_all_key_versions",
-        LogError("Service partially initialized — attempting recovery (apiService=" + boolText(current.apiService != nullptr) +
-                 ", accessToken=" + boolText(current.accessToken && !current.accessToken->empty()) +
-                 ", userId=" + boolText(current.userId.has_value()) + ")"));
+    logger_.logOperationError("fetch_all_key_versions",
+                              LogError("Service partially initialized — attempting recovery (apiService=" +
+                                       boolText(current.apiService != nullptr) + ", accessToken=" +
+                                       boolText(current.accessToken && !current.accessToken->empty()) +
+                                       ", userId=" + boolText(current.userId.has_value()) + ")"));
     attemptLazyReInitialization();
     if (!isWired(wiring())) {
         logger_.logOperationError("fetch_all_key_versions", LogError("Service not initialized after recovery attempt"));
@@ -212,8 +218,8 @@ void WorkspaceKeyService::countFailure(std::int64_t workspaceId) {
 bool WorkspaceKeyService::fetchAllKeyVersionsInternal(std::int64_t workspaceId) {
     if (!ensureWired(workspaceId)) return false;
     if (auto cooldown = remainingCooldown(workspaceId)) {
-        logger_.logEncryptionAction("fetch_in_cooldown",
-                                    LogMetadata{{"cooldown_seconds", cooldown->count()}, {"workspace_id", workspaceId}});
+        logger_.logEncryptionAction(
+            "fetch_in_cooldown", LogMetadata{{"cooldown_seconds", cooldown->count()}, {"workspace_id", workspaceId}});
         return false;
     }
     logger_.logKeyFetchStarted("all_versions", workspaceId);
@@ -268,9 +274,8 @@ void WorkspaceKeyService::refreshKeyIfStale(std::int64_t workspaceId) {
 }
 
 std::string WorkspaceKeyService::decryptWithRotationFallback(const std::string& value, std::int64_t workspaceId) {
-    return manager_.decryptWithFallback(value, workspaceId, [this](std::int64_t ws, std::int64_t version) {
-        return loadKeyVersion(ws, version);
-    });
+    return manager_.decryptWithFallback(
+        value, workspaceId, [this](std::int64_t ws, std::int64_t version) { return loadKeyVersion(ws, version); });
 }
 
 std::optional<Bytes> WorkspaceKeyService::loadKeyVersion(std::int64_t workspaceId, std::int64_t version) {
@@ -318,8 +323,8 @@ void WorkspaceKeyService::storeKeyVersions(std::int64_t workspaceId,
             std::lock_guard lock(mutex_);
             currentVersions_[workspaceId] = currentVersion;
         }
-        logger_.logEncryptionAction("key_versions_stored_to_db",
-                                    LogMetadata{{"version_count", keysByVersion.size()}, {"workspace_id", workspaceId}});
+        logger_.logEncryptionAction("key_versions_stored_to_db", LogMetadata{{"version_count", keysByVersion.size()},
+                                                                             {"workspace_id", workspaceId}});
     } catch (const std::exception& e) {
         logger_.logOperationError("store_key_versions_to_db", LogError(e));
     }
@@ -349,7 +354,8 @@ EncryptionReadinessResult WorkspaceKeyService::ensureAllKeysAvailable(std::int64
         logger_.logEncryptionAction("missing_key_versions_detected", LogMetadata{{"workspace_id", workspaceId},
                                                                                  {"missing_count", missing.size()},
                                                                                  {"missing_versions", missing}});
-        for (auto version : missing) EncryptionEventBus::instance().emitEvent(EncryptionKeyMissing{workspaceId, version});
+        for (auto version : missing)
+            EncryptionEventBus::instance().emitEvent(EncryptionKeyMissing{workspaceId, version});
         if (!fetchAllKeyVersions(workspaceId)) return EncryptionReadinessResult::degraded;
         return missingVersions(*status, workspaceId).empty() ? EncryptionReadinessResult::fetchedMissingKeys
                                                              : EncryptionReadinessResult::degraded;

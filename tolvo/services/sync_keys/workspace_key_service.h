@@ -12,8 +12,8 @@
 
 #include "core/bytes.h"
 #include "core/clock.h"
-#include "core/future.h"
 #include "core/encryption/encryption_manager.h"
+#include "core/future.h"
 #include "core/logging/encryption_logger.h"
 #include "services/context/post_auth_initialization_service.h"
 #include "services/workspace/workspace_api_service.h"

@@ -3,7 +3,8 @@
 namespace tolvo {
 
 WorkspaceKeySetupAdapter::WorkspaceKeySetupAdapter(std::shared_ptr<WorkspaceApiService> api,
-                                                   std::shared_ptr<SessionTokenSource> tokens, WorkspaceKeyService& keys)
+                                                   std::shared_ptr<SessionTokenSource> tokens,
+                                                   WorkspaceKeyService& keys)
     : api_(std::move(api)), tokens_(std::move(tokens)), keys_(keys) {}
 
 void WorkspaceKeySetupAdapter::initialize(const std::string& accessToken, std::optional<std::int64_t> userId,
@@ -17,16 +18,17 @@ int WorkspaceKeySetupAdapter::prefetchKeys(const std::vector<std::int64_t>& work
 
 std::function<Future<Result<void>>(const std::string&, const std::string&, std::int64_t, std::int64_t)>
 asyncWorkspaceDataProcessor(TransportKeyService& transport) {
-    return [&transport](const std::string& token, const std::string& data, std::int64_t userId, std::int64_t workspaceId) {
-        return runInBackground([&transport, token, data, userId, workspaceId]() -> Result<void> {
-            try {
-                transport.processWorkspaceData(token, data, userId, workspaceId);
-                return {};
-            } catch (const std::exception& e) {
-                return fail("transport_key", e.what());
-            }
-        });
-    };
+    return
+        [&transport](const std::string& token, const std::string& data, std::int64_t userId, std::int64_t workspaceId) {
+            return runInBackground([&transport, token, data, userId, workspaceId]() -> Result<void> {
+                try {
+                    transport.processWorkspaceData(token, data, userId, workspaceId);
+                    return {};
+                } catch (const std::exception& e) {
+                    return fail("transport_key", e.what());
+                }
+            });
+        };
 }
 
 std::function<Future<nlohmann::ordered_json>(nlohmann::ordered_json, std::int64_t)> asyncBatchPullDecryptor(

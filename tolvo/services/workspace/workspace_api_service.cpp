@@ -28,9 +28,7 @@ struct HierarchyTables {
     std::map<std::int64_t, Future<BackendOutcome<api::Json>>> inFlight;
     WorkspaceApiService::Clock clock;
 
-    std::chrono::steady_clock::time_point now() {
-        return clock ? clock() : std::chrono::steady_clock::now();
-    }
+    std::chrono::steady_clock::time_point now() { return clock ? clock() : std::chrono::steady_clock::now(); }
 };
 
 HierarchyTables& hierarchy() {
@@ -44,7 +42,9 @@ BackendCallSpec workspaceCall(std::string fallback, int status = 200, bool check
     return {status, checkSuccess, std::move(fallback), /*notFoundAsServer=*/false};
 }
 
-nlohmann::json wire(const api::Json& body) { return nlohmann::json::parse(body.dump()); }
+nlohmann::json wire(const api::Json& body) {
+    return nlohmann::json::parse(body.dump());
+}
 
 // The payload object of an answer: its "data" when that is an object, else the body.
 const api::Json& payloadOf(const api::Json& body) {
@@ -65,7 +65,8 @@ std::optional<std::string> WorkspaceApiService::clientSecretHash() const {
         if (!hooks_.clientSecretHash) throw std::runtime_error("no client secret service");
         return hooks_.clientSecretHash();
     } catch (const std::exception& e) {
-        logger().warning("Failed to get client secret hash", {.function = "_getClientSecretHash", .error = LogError(e)});
+        logger().warning("Failed to get client secret hash",
+                         {.function = "_getClientSecretHash", .error = LogError(e)});
         return std::nullopt;
     }
 }
@@ -116,7 +117,8 @@ void WorkspaceApiService::processWorkspaceKeys(const std::string& token, const a
             }
         }
     } catch (const std::exception& e) {
-        logger().warning("Failed to process workspace_keys", {.function = "_processWorkspaceKeys", .error = LogError(e)});
+        logger().warning("Failed to process workspace_keys",
+                         {.function = "_processWorkspaceKeys", .error = LogError(e)});
     }
 }
 
@@ -134,19 +136,20 @@ void WorkspaceApiService::processWorkspaceData(const std::string& token, const a
         if (!hooks_.processWorkspaceData) throw std::runtime_error("no transport key service");
         hooks_.processWorkspaceData(token, *data, userId, workspaceId);
     } catch (const std::exception& e) {
-        logger().warning("Failed to process workspace_data", {.function = "_processWorkspaceData", .error = LogError(e)});
+        logger().warning("Failed to process workspace_data",
+                         {.function = "_processWorkspaceData", .error = LogError(e)});
     }
 }
 
 Future<BackendOutcome<ListWorkspacesResponse>> WorkspaceApiService::listWorkspaces(const std::string& token,
                                                                                    std::optional<std::int64_t> orgId) {
     const std::string path = orgId ? AppApiEndpoints::getWorkspacesOfOrg(*orgId) : AppApiEndpoints::workspaces;
-    return runBackendCall<ListWorkspacesResponse>(
-        client_->get(path, headersWithSecretHash(token)), workspaceCall("Failed to list workspaces"),
-        [this, token](const api::Json& body) {
-            processWorkspaceKeys(token, body);
-            return ListWorkspacesResponse::fromJson(body);
-        });
+    return runBackendCall<ListWorkspacesResponse>(client_->get(path, headersWithSecretHash(token)),
+                                                  workspaceCall("Failed to list workspaces"),
+                                                  [this, token](const api::Json& body) {
+                                                      processWorkspaceKeys(token, body);
+                                                      return ListWorkspacesResponse::fromJson(body);
+                                                  });
 }
 
 Future<BackendOutcome<CreateWorkspaceResponse>> WorkspaceApiService::createWorkspace(
@@ -216,7 +219,7 @@ Future<BackendOutcome<bool>> WorkspaceApiService::updateWorkspaceMemberRole(
 }
 
 Future<std::optional<EncryptionStatusResponse>> WorkspaceApiService::getEncryptionStatus(const std::string& token,
-                                                                                        std::int64_t workspaceId) {
+                                                                                         std::int64_t workspaceId) {
     return client_->get(AppApiEndpoints::encryptionStatus(workspaceId), bearerOptions(token))
         .then([](const BackendResult& result) -> std::optional<EncryptionStatusResponse> {
             try {
@@ -246,7 +249,8 @@ Future<BackendOutcome<api::Json>> WorkspaceApiService::fetchHierarchyInternal(co
     }
     return client_->get(AppApiEndpoints::collectionsHierarchy, options, {{"workspace_id", std::to_string(workspaceId)}})
         .then([](const BackendResult& result) -> BackendOutcome<api::Json> {
-            if (!result) return std::unexpected(exceptionFromFailure(result.error(), "Failed to fetch workspace hierarchy"));
+            if (!result)
+                return std::unexpected(exceptionFromFailure(result.error(), "Failed to fetch workspace hierarchy"));
             api::Json body = answerBody(*result);
             if (!body.is_object()) return std::unexpected(ServerException("Hierarchy answer is not a JSON object"));
             return body;
@@ -262,26 +266,28 @@ Future<BackendOutcome<api::Json>> WorkspaceApiService::fetchHierarchyResponse(co
         return makeReadyFuture(BackendOutcome<api::Json>(hit->second.answer));
     }
     if (auto pending = tables.inFlight.find(workspaceId); pending != tables.inFlight.end()) return pending->second;
-    auto fetch = fetchHierarchyInternal(token, workspaceId).then([workspaceId](const BackendOutcome<api::Json>& outcome) {
-        auto& t = hierarchy();
-        std::lock_guard inner(t.mutex);
-        if (outcome) t.cache[workspaceId] = {*outcome, t.now()};
-        t.inFlight.erase(workspaceId);
-        return outcome;
-    });
+    auto fetch =
+        fetchHierarchyInternal(token, workspaceId).then([workspaceId](const BackendOutcome<api::Json>& outcome) {
+            auto& t = hierarchy();
+            std::lock_guard inner(t.mutex);
+            if (outcome) t.cache[workspaceId] = {*outcome, t.now()};
+            t.inFlight.erase(workspaceId);
+            return outcome;
+        });
     tables.inFlight[workspaceId] = fetch;
     return fetch;
 }
 
 Future<std::optional<std::string>> WorkspaceApiService::fetchWorkspaceData(const std::string& token,
-                                                                          std::int64_t workspaceId) {
+                                                                           std::int64_t workspaceId) {
     return fetchHierarchyResponse(token, workspaceId)
         .then([](const BackendOutcome<api::Json>& outcome) -> std::optional<std::string> {
             try {
                 if (!outcome) throw std::runtime_error(outcome.error().toString());
                 return api::optionalText(*outcome, "workspace_data");
             } catch (const std::exception& e) {
-                logger().warning("Failed to fetch workspace_data", {.function = "fetchWorkspaceData", .error = LogError(e)});
+                logger().warning("Failed to fetch workspace_data",
+                                 {.function = "fetchWorkspaceData", .error = LogError(e)});
                 return std::nullopt;
             }
         });

@@ -11,8 +11,8 @@
 namespace tolvo {
 namespace {
 
-using testkit::cookie;
 using ::testing::StartsWith;
+using testkit::cookie;
 
 template <typename Bloc, typename State>
 struct Recorder {
@@ -44,8 +44,8 @@ struct Recorder {
     std::size_t seen = 0;
     template <typename S>
     int count() const {
-        return static_cast<int>(std::count_if(states.begin(), states.end(),
-                                              [](const State& s) { return std::holds_alternative<S>(s); }));
+        return static_cast<int>(
+            std::count_if(states.begin(), states.end(), [](const State& s) { return std::holds_alternative<S>(s); }));
     }
 };
 
@@ -90,9 +90,10 @@ TEST_F(CookieManagementBlocTest, AddUpdateDeleteReloadOrReportErrors) {
     rec.clear();
     bloc.add(AddCookie{cookie("", "1", "example.com", "nope"), 1});
     ASSERT_EQ(rec.states.size(), 1u);
-    EXPECT_EQ(*rec.last<CookieManagementError>(),
-              (CookieManagementError{"Cookie validation failed: Cookie name cannot be empty, Cookie path must start with \"/\"",
-                                     "AddCookie"}));
+    EXPECT_EQ(
+        *rec.last<CookieManagementError>(),
+        (CookieManagementError{
+            "Cookie validation failed: Cookie name cannot be empty, Cookie path must start with \"/\"", "AddCookie"}));
     drainEvents();
     EXPECT_EQ(rec.states.size(), 1u);  // no reload
     rec.seen = rec.states.size();
@@ -185,7 +186,8 @@ TEST_F(CookieDialogBlocTest, StatisticsAndImports) {
     EXPECT_EQ(rec.last<CookieImportCompleted>()->result.importedCookies.size(), 1u);
 
     // Every line skipped, nothing wrong: still completed.
-    bloc.add(ImportCookiesFromText{"# Netscape HTTP Cookie File\n# only comments\n", 1, CookieImportFormat::autoDetect});
+    bloc.add(
+        ImportCookiesFromText{"# Netscape HTTP Cookie File\n# only comments\n", 1, CookieImportFormat::autoDetect});
     ASSERT_TRUE(rec.waitFor<CookieImportCompleted>());
     EXPECT_EQ(rec.last<CookieImportCompleted>()->result.totalProcessed, 0);
 }

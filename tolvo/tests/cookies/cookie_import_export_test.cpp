@@ -17,7 +17,9 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-std::string fixture(const std::string& name) { return std::string(TOLVO_TEST_DATA_DIR) + "/" + name; }
+std::string fixture(const std::string& name) {
+    return std::string(TOLVO_TEST_DATA_DIR) + "/" + name;
+}
 const CookieTime year2100 = cookieTimeFromSeconds(4102444800);
 
 std::vector<std::string> names(const std::vector<HttpCookieModel>& cookies) {
@@ -144,8 +146,9 @@ TEST_F(CookieImportExportTest, FailuresComeBackInTheResult) {
     }
     testkit::Jar broken;
     broken.memory->failing = true;
-    const auto failedSave = CookieImportService(broken.repository).importFromContent("[{\"name\":\"a\",\"value\":\"1\",\"domain\":\"example.com\"}]",
-                                                       CookieImportFormat::json, 1);
+    const auto failedSave = CookieImportService(broken.repository)
+                                .importFromContent("[{\"name\":\"a\",\"value\":\"1\",\"domain\":\"example.com\"}]",
+                                                   CookieImportFormat::json, 1);
     ASSERT_EQ(failedSave.skipped.size(), 1u);
     EXPECT_THAT(failedSave.skipped[0].message, StartsWith("Database save failed: "));
 }
@@ -223,7 +226,8 @@ TEST_F(CookieImportExportTest, ExportToFileReportsSuccessOnlyWhenWritten) {
     EXPECT_FALSE(written.content);
     EXPECT_THAT(testkit::readFile(path), HasSubstr("\"name\": \"a\""));
 
-    const auto unwritable = exporter.exportToFile(dir.file("missing/dir/out.json").string(), CookieExportFormat::json, 1);
+    const auto unwritable =
+        exporter.exportToFile(dir.file("missing/dir/out.json").string(), CookieExportFormat::json, 1);
     EXPECT_FALSE(unwritable.success);
     EXPECT_THAT(*unwritable.error, StartsWith("File export failed: "));
     EXPECT_EQ(unwritable.cookieCount, 0);

@@ -1,7 +1,7 @@
 // The cookie interceptor end to end: a request chain over cpp-httplib against loopback servers
 // on 127.0.0.2 and 127.0.0.3, which count as two hosts.
-#include "jar_fixture.h"
 #include "network/cookies/cookie_interceptor.h"
+#include "jar_fixture.h"
 #include "repository/cookies/cookie_log.h"
 #include "testing/cookie_servers.h"
 
@@ -13,9 +13,9 @@
 namespace tolvo {
 namespace {
 
+using ::testing::ElementsAre;
 using testkit::CookieServer;
 using testkit::hexParam;
-using ::testing::ElementsAre;
 
 class CookieInterceptorTest : public ::testing::Test {
 protected:
@@ -82,7 +82,12 @@ TEST_F(CookieInterceptorTest, FilterTable) {
         {"secure", [](HttpCookieModel& c) { c.secure = true; }, false},
         {"noneWithoutSecure", [](HttpCookieModel& c) { c.sameSite = "None"; }, false},
         {"lax", [](HttpCookieModel& c) { c.sameSite = "lax"; }, true},
-        {"expiredSession", [&](HttpCookieModel& c) { c.sessionCookie = true; c.expires = past; }, false},
+        {"expiredSession",
+         [&](HttpCookieModel& c) {
+             c.sessionCookie = true;
+             c.expires = past;
+         },
+         false},
         {"disabled", [](HttpCookieModel& c) { c.enabled = false; }, false},
         {"otherPath", [](HttpCookieModel& c) { c.path = "/admin"; }, false},
         {"otherWorkspace", [](HttpCookieModel& c) { c.workspaceId = 2; }, false},
@@ -165,7 +170,8 @@ TEST_F(CookieInterceptorTest, MethodAndBodyAfterRedirects) {
         int status;
         const char* method;
         const char* body;
-    } cases[] = {{301, "GET", ""}, {302, "GET", ""}, {303, "GET", ""}, {307, "PUT", "payload"}, {308, "PUT", "payload"}};
+    } cases[] = {
+        {301, "GET", ""}, {302, "GET", ""}, {303, "GET", ""}, {307, "PUT", "payload"}, {308, "PUT", "payload"}};
     for (const auto& c : cases) {
         auto r = request(a.url("/r", {"status=" + std::to_string(c.status), location(a.url("/done"))}), "PUT");
         r.body = "payload";

@@ -52,7 +52,9 @@ struct ManualRunner {
 
 class CookieMaintenanceTest : public ::testing::Test {
 protected:
-    CookieTime fakeNow() const { return floor<microseconds>(CookieTime(duration_cast<microseconds>(clock.now().time_since_epoch()))); }
+    CookieTime fakeNow() const {
+        return floor<microseconds>(CookieTime(duration_cast<microseconds>(clock.now().time_since_epoch())));
+    }
 
     HttpCookieModel expiredCookie(std::string name) {
         auto c = testkit::cookie(std::move(name), "1", "example.com");
@@ -69,8 +71,9 @@ protected:
     testkit::Jar jar;
     ManualRunner manual;
     std::shared_ptr<CountingCache> cache = std::make_shared<CountingCache>();
-    CookieBackgroundService service{cache,       MaintenanceConfig{}, jar.repository, std::make_shared<CookieSecurityService>(clock),
-                                    clock,       clock,               manual.runner()};
+    CookieBackgroundService service{
+        cache, MaintenanceConfig{}, jar.repository, std::make_shared<CookieSecurityService>(clock), clock,
+        clock, manual.runner()};
 };
 
 TEST_F(CookieMaintenanceTest, StartRunsAHealthCheckThenCleanupAndHealthTimers) {
@@ -155,8 +158,8 @@ TEST_F(CookieMaintenanceTest, FailuresAndTheEventLogLimit) {
         }
     };
     jar.repository->insertCookie(expiredCookie("old"));
-    CookieBackgroundService flaky{std::make_shared<FlakyCache>(), MaintenanceConfig{}, jar.repository, nullptr,
-                                  clock, clock, manual.runner()};
+    CookieBackgroundService flaky{
+        std::make_shared<FlakyCache>(), MaintenanceConfig{}, jar.repository, nullptr, clock, clock, manual.runner()};
     flaky.start();
     clock.advance(seconds(600));
     EXPECT_EQ(flaky.statistics().cleanupOperations, 1);
@@ -175,8 +178,8 @@ TEST_F(CookieMaintenanceTest, FailuresAndTheEventLogLimit) {
 TEST_F(CookieMaintenanceTest, OtherTasksRunOnlyWhenEnabled) {
     MaintenanceConfig config;
     config.enabledTasks = {MaintenanceTaskType::statisticsUpdate, MaintenanceTaskType::securityAudit};
-    CookieBackgroundService s{cache, config, jar.repository, std::make_shared<CookieSecurityService>(clock), clock,
-                              clock, manual.runner()};
+    CookieBackgroundService s{cache, config, jar.repository, std::make_shared<CookieSecurityService>(clock),
+                              clock, clock,  manual.runner()};
     s.start();
     EXPECT_EQ(clock.activeTimerCount(), 3);  // the two tasks and the health check
     clock.advance(seconds(3600));

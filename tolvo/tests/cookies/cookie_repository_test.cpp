@@ -112,9 +112,9 @@ TEST(CookieRepository, FailuresAndMissingSetup) {
     EXPECT_EQ(repo.cleanupExpiredCookies(), 0);
     EXPECT_THROW(repo.saveCookie(cookie("a", "1", "example.com")), std::runtime_error);
 
-    CookieRepository noWorkspace([]() -> std::shared_ptr<ICookieTable> {
-        throw std::logic_error(CookieRepository::noWorkspaceMessage);
-    }, [] { return std::int64_t{1}; });
+    CookieRepository noWorkspace(
+        []() -> std::shared_ptr<ICookieTable> { throw std::logic_error(CookieRepository::noWorkspaceMessage); },
+        [] { return std::int64_t{1}; });
     EXPECT_TRUE(noWorkspace.fetchCookies(1).empty());
     EXPECT_THROW(noWorkspace.deleteCookie(1), std::logic_error);
 

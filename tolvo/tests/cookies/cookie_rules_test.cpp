@@ -24,8 +24,8 @@ TEST(CookieTime, ReadsIsoAndHttpDates) {
         {"2030-01-15 12:00:00+02:00", utc},
         {"2030-01-15T11:30+0130", utc},
         {"Tue, 15 Jan 2030 10:00:00 GMT", utc},
-        {"Tue, 15 Jan 2030 10:00:00", std::nullopt},   // no GMT
-        {"15 Jan 2030 10:00:00 GMT", std::nullopt},    // no weekday
+        {"Tue, 15 Jan 2030 10:00:00", std::nullopt},  // no GMT
+        {"15 Jan 2030 10:00:00 GMT", std::nullopt},   // no weekday
         {"Jan 15, 2030 10:00:00", std::nullopt},
         {"Tue, 15 jan 2030 10:00:00 GMT", std::nullopt},  // month names are exact
         {"soon", std::nullopt},
@@ -85,8 +85,8 @@ TEST(CookieMatcher, ExpiryEnabledAndOrder) {
     disabled.enabled = false;
     auto root = cookie("root", "1", "example.com", "/");
     auto deep = cookie("deep", "1", "example.com", "/api");
-    const auto matched =
-        CookieMatcherService::getMatchingCookies({expired, expiredSession, disabled, root, deep}, "HTTP://example.com/api");
+    const auto matched = CookieMatcherService::getMatchingCookies({expired, expiredSession, disabled, root, deep},
+                                                                  "HTTP://example.com/api");
     ASSERT_EQ(matched.size(), 3u);
     EXPECT_FALSE(expiredSession.isExpired());
     const auto sorted = CookieMatcherService::sortCookiesForRequest(matched);
@@ -133,7 +133,8 @@ TEST(CookieParser, RawSetCookieLines) {
     const auto maxAge = CookieParserService::parseRawCookie("a=1; Max-Age=3600", 3);
     EXPECT_NEAR(duration_cast<seconds>(*maxAge->expires - cookieNow()).count(), 3600, 5);
     EXPECT_EQ(maxAge->maxAge, 3600);
-    const auto both = CookieParserService::parseRawCookie("a=1; Expires=Mon, 21 Oct 2030 07:28:00 GMT; Max-Age=3600", 3);
+    const auto both =
+        CookieParserService::parseRawCookie("a=1; Expires=Mon, 21 Oct 2030 07:28:00 GMT; Max-Age=3600", 3);
     EXPECT_EQ(both->expires, oct2030);
     const auto unreadable = CookieParserService::parseRawCookie("a=1; Max-Age=3600; Expires=whenever", 3);
     EXPECT_FALSE(unreadable->expires);

@@ -9,9 +9,9 @@
 namespace tolvo {
 namespace {
 
-using testkit::cookie;
 using ::testing::Contains;
 using ::testing::ElementsAre;
+using testkit::cookie;
 
 const CookieValidationService strict{true, true};
 const CookieValidationService lenient{false, false};
@@ -29,7 +29,8 @@ TEST(CookieValidation, NameRules) {
         {"a\tb",
          {"Cookie name contains forbidden character: \"\t\"", "Cookie name contains invalid character at position 1"}},
         {"é", {"Cookie name contains invalid character at position 0"}},  // one UTF-16 unit
-        {"a=b;", {"Cookie name contains forbidden character: \";\"", "Cookie name contains forbidden character: \"=\""}},
+        {"a=b;",
+         {"Cookie name contains forbidden character: \";\"", "Cookie name contains forbidden character: \"=\""}},
     };
     for (const auto& c : cases) EXPECT_EQ(lenient.validateCookieName(c.name).errors, c.errors) << c.name;
 }
@@ -47,12 +48,14 @@ TEST(CookieValidation, ValueRules) {
         {"a b", true, {"Cookie value contains dangerous character: \" \" (U+0020)"}, {}},
         {"a b", false, {}, {}},
         {"a\tb", true, {"Cookie value contains dangerous character: \"\t\" (U+0009)"}, {}},
-        {"a\\0", true,
+        {"a\\0",
+         true,
          {"Cookie value contains dangerous character: \"\\\" (U+005C)",
           "Cookie value contains dangerous character: \"\\0\" (U+005C)"},
          {}},
         {"javascript:x", true, {"Cookie value matches suspicious pattern (potential XSS): javascript:"}, {}},
-        {"ALERT (1)", true,
+        {"ALERT (1)",
+         true,
          {"Cookie value contains dangerous character: \" \" (U+0020)",
           "Cookie value matches suspicious pattern (potential XSS): alert\\s*\\("},
          {}},
@@ -77,8 +80,10 @@ TEST(CookieValidation, DomainRules) {
         {"example.com", {}, {}},
         {"", {"Cookie domain cannot be empty"}, {}},
         {"localhost", {"Cookie domain is blocked for security reasons: localhost"}, {}},
-        {".LocalHost", {"Cookie domain is blocked for security reasons: .LocalHost",
-                        "Wildcard domain must have at least 2 labels after dot: .LocalHost"}, {}},
+        {".LocalHost",
+         {"Cookie domain is blocked for security reasons: .LocalHost",
+          "Wildcard domain must have at least 2 labels after dot: .LocalHost"},
+         {}},
         {"127.0.0.1",
          {"Cookie domain is blocked for security reasons: 127.0.0.1"},
          {"Using IP addresses as cookie domains is not recommended"}},
@@ -90,17 +95,22 @@ TEST(CookieValidation, DomainRules) {
         {".example.com", {}, {"Cookie domain is very broad and may pose security risks: .example.com"}},
         {"999.1.1.1", {}, {}},
         {"1.2.3.4", {}, {"Using IP addresses as cookie domains is not recommended"}},
-        {".1.2.3.4", {"IP address domains cannot have leading dot: .1.2.3.4"},
+        {".1.2.3.4",
+         {"IP address domains cannot have leading dot: .1.2.3.4"},
          {"Using IP addresses as cookie domains is not recommended"}},
         {"example.com.", {"Cookie domain contains empty label at position 2"}, {}},
-        {"a..b", {"Cookie domain contains double dots (security risk): a..b",
-                  "Cookie domain contains empty label at position 1"}, {}},
+        {"a..b",
+         {"Cookie domain contains double dots (security risk): a..b",
+          "Cookie domain contains empty label at position 1"},
+         {}},
         {"-a.b", {"Cookie domain cannot start or end with hyphen: -a.b"}, {}},
-        {"пример.рф", {"Cookie domain contains invalid characters"},
+        {"пример.рф",
+         {"Cookie domain contains invalid characters"},
          {"Cookie domain contains potentially suspicious international characters"}},
         {std::string(63, 'a') + ".io", {}, {}},
         {std::string(64, 'a') + ".io",
-         {"Cookie domain label exceeds 63 characters at position 0: " + std::string(64, 'a')}, {}},
+         {"Cookie domain label exceeds 63 characters at position 0: " + std::string(64, 'a')},
+         {}},
     };
     for (const auto& c : cases) {
         const auto r = strict.validateDomain(c.domain);
@@ -112,7 +122,8 @@ TEST(CookieValidation, DomainRules) {
 
 TEST(CookieValidation, PathSecurityAndExpiry) {
     EXPECT_THAT(lenient.validatePath("api").errors, ElementsAre("Cookie path must start with \"/\""));
-    EXPECT_THAT(lenient.validatePath("/a/../b").warnings, ElementsAre("Cookie path contains potential directory traversal"));
+    EXPECT_THAT(lenient.validatePath("/a/../b").warnings,
+                ElementsAre("Cookie path contains potential directory traversal"));
     EXPECT_THAT(lenient.validatePath("/a\nb").errors, ElementsAre("Cookie path contains control characters"));
     EXPECT_THAT(lenient.validatePath("/" + std::string(1024, 'p')).errors,
                 ElementsAre("Cookie path exceeds maximum length (1024)"));
@@ -157,10 +168,10 @@ TEST(CookieValidation, CombinedResultAndSummary) {
     auto bad = cookie("", "a b", "localhost", "x");
     const auto r = strict.validateCookie(bad);
     EXPECT_FALSE(r.isValid);
-    EXPECT_THAT(r.errors, ElementsAre("Cookie name cannot be empty",
-                                      "Cookie value contains dangerous character: \" \" (U+0020)",
-                                      "Cookie domain is blocked for security reasons: localhost",
-                                      "Cookie path must start with \"/\""));
+    EXPECT_THAT(
+        r.errors,
+        ElementsAre("Cookie name cannot be empty", "Cookie value contains dangerous character: \" \" (U+0020)",
+                    "Cookie domain is blocked for security reasons: localhost", "Cookie path must start with \"/\""));
     EXPECT_EQ(r.summary(), "Cookie validation failed with 4 errors and 2 warnings");
     EXPECT_TRUE(lenient.validateCookie(cookie("a", "1", "localhost")).isValid);
 }

@@ -26,9 +26,9 @@ struct Jar {
             memory = std::make_shared<MemoryCookieTable>();
             table = memory;
         }
-        repository = std::make_shared<CookieRepository>(
-            [t = table] { return t; }, [n = nextId] { return n->fetch_add(1); },
-            [this](const CookieChange& c) { changes.push_back(c); });
+        repository =
+            std::make_shared<CookieRepository>([t = table] { return t; }, [n = nextId] { return n->fetch_add(1); },
+                                               [this](const CookieChange& c) { changes.push_back(c); });
     }
     Jar(const Jar&) = delete;
     Jar& operator=(const Jar&) = delete;
@@ -45,7 +45,9 @@ struct Jar {
 };
 
 // Whole seconds, as the database keeps them.
-inline CookieTime wholeSecondsNow() { return cookieTimeFromSeconds(cookieTimeToSeconds(cookieNow())); }
+inline CookieTime wholeSecondsNow() {
+    return cookieTimeFromSeconds(cookieTimeToSeconds(cookieNow()));
+}
 
 inline HttpCookieModel cookie(std::string name, std::string value, std::string domain, std::string path = "/") {
     HttpCookieModel c;
@@ -76,7 +78,8 @@ public:
         for (const auto& [k, v] : request.headers.entries()) req.headers.emplace(k, v);
         if (request.body) req.body = *request.body;
         auto res = client.send(req);
-        if (!res) return std::unexpected(HttpError{HttpError::Kind::transport, httplib::to_string(res.error()), request, {}});
+        if (!res)
+            return std::unexpected(HttpError{HttpError::Kind::transport, httplib::to_string(res.error()), request, {}});
         HttpResponse out;
         out.statusCode = res->status;
         for (const auto& [k, v] : res->headers) out.headers.add(k, v);

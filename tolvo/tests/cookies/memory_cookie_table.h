@@ -23,8 +23,9 @@ public:
     }
     void insert(const HttpCookieModel& cookie) override {
         if (findByKey(cookie.name, cookie.domain, cookie.path, cookie.workspaceId))
-            throw std::runtime_error("UNIQUE constraint failed: cookies.name, cookies.domain, cookies.path, "
-                                     "cookies.workspace_id");
+            throw std::runtime_error(
+                "UNIQUE constraint failed: cookies.name, cookies.domain, cookies.path, "
+                "cookies.workspace_id");
         rows.push_back(cookie);
     }
     int update(const HttpCookieModel& cookie, bool writeNulls) override {
@@ -55,9 +56,8 @@ public:
     }
     int deleteByIds(const std::vector<std::int64_t>& ids) override {
         check();
-        return static_cast<int>(std::erase_if(rows, [&](const HttpCookieModel& r) {
-            return std::find(ids.begin(), ids.end(), *r.id) != ids.end();
-        }));
+        return static_cast<int>(std::erase_if(
+            rows, [&](const HttpCookieModel& r) { return std::find(ids.begin(), ids.end(), *r.id) != ids.end(); }));
     }
     int deleteExpiredBefore(CookieTime now) override {
         check();

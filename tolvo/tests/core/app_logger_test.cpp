@@ -10,7 +10,9 @@ namespace {
 TEST_F(RecordingDestinationTest, DefaultsForMissingPartsAndScopedTextsPassedAsGiven) {
     AppLogger::shared().warning("careful");
     AppLogger::shared().scoped("", "Tree").info("empty category", {.function = "load"});
-    AppLogger::shared().scoped("data", "Organization").debug("d", {.function = "fetch", .metadata = LogMetadata::object()});
+    AppLogger::shared()
+        .scoped("data", "Organization")
+        .debug("d", {.function = "fetch", .metadata = LogMetadata::object()});
     ASSERT_EQ(sink->calls.size(), 3u);
     EXPECT_EQ(sink->calls[0].describe(), "general|App|unknown|warn|careful|-");
     EXPECT_EQ(sink->calls[1].describe(), "|Tree|load|info|empty category|-");

@@ -1,8 +1,8 @@
 #include "core/broadcast_channel.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QThread>
-#include <gtest/gtest.h>
 #include <thread>
 
 #include "core/event_loop.h"

@@ -68,8 +68,9 @@ TEST_F(DebouncedAsyncSaverTest, FailedSaveIsLoggedAndTheSaverStaysUsable) {
     saver->saveField("k", std::string("v"));
     clock.advance(100ms);
     ASSERT_EQ(sink->calls.size(), 1u);
-    EXPECT_EQ(sink->calls[0].describe(),
-              R"(service|DebouncedAsyncSaver|flush|warn|Debounced save failed|{"saver":"cookieOperations","error":"disk full"})");
+    EXPECT_EQ(
+        sink->calls[0].describe(),
+        R"(service|DebouncedAsyncSaver|flush|warn|Debounced save failed|{"saver":"cookieOperations","error":"disk full"})");
     EXPECT_FALSE(saver->hasPending());
     saver->saveField("k2", std::string("v"));
     clock.advance(100ms);

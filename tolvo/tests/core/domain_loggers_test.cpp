@@ -47,7 +47,9 @@ TEST_F(DomainLoggersTest, AuthLoggerEvents) {
          R"(security|Auth|signUp|info|Sign up successful|{"verification_required":false})"},
         {[&] { a.logOAuthCancelled(); }, "security|Auth|cancelOAuth|info|OAuth flow cancelled|-"},
         {[&] { a.logOAuthFlowCancelled(); }, "security|Auth|cancelFlow|info|OAuth flow cancelled|-"},
-        {[&] { a.logAuthStateChange("app_started", LogMetadata{{"state", "override"}, {"mode", "local"}}); },
+        {[&] {
+             a.logAuthStateChange("app_started", LogMetadata{{"state", "override"}, {"mode", "local"}});
+         },
          R"(security|Auth|logAuthStateChange|info|Auth state changed|{"state":"override","mode":"local"})"},
         {[&] { a.logTokenReadError("refresh token", LogError("locked")); },
          R"(security|Auth|getToken|warn|Failed to read refresh token|{"error":"locked"})"},
@@ -62,8 +64,12 @@ TEST_F(DomainLoggersTest, CollectionAndTabLoggerEvents) {
     const auto& c = CollectionLogger::shared();
     const auto& t = TabLogger::shared();
     check({
-        {[&] { c.logNodeDeleted({1, 2}); }, R"(data|Collection|logNodeDeleted|debug|Deleted nodes|{"node_ids":"[1, 2]","count":2})"},
-        {[&] { c.logNodeDeleted({}); }, R"(data|Collection|logNodeDeleted|debug|Deleted nodes|{"node_ids":"[]","count":0})"},
+        {[&] {
+             c.logNodeDeleted({1, 2});
+         },
+         R"(data|Collection|logNodeDeleted|debug|Deleted nodes|{"node_ids":"[1, 2]","count":2})"},
+        {[&] { c.logNodeDeleted({}); },
+         R"(data|Collection|logNodeDeleted|debug|Deleted nodes|{"node_ids":"[]","count":0})"},
         {[&] { c.logSelectionBlocAction("Creating folder"); },
          "data|Collection|CollectionSelectionBloc|debug|Creating folder|{}"},
         {[&] { c.logSelectionBlocError("createFolder", LogError("boom"), "#0 main"); },
@@ -95,7 +101,9 @@ TEST_F(DomainLoggersTest, EnvironmentAndSyncLoggerEvents) {
         {[&] { s.logBlocWarning("slow"); }, "operations|Sync|syncBloc|warn|slow|-"},
         {[&] { s.logCircuitBreakerWarning("open", LogError("5 failures")); },
          R"(operations|Sync|circuitBreaker|warn|open|{"error":"5 failures"})"},
-        {[&] { s.logRetryDebug("retrying", std::nullopt, LogMetadata{{"attempt", 2}}); },
+        {[&] {
+             s.logRetryDebug("retrying", std::nullopt, LogMetadata{{"attempt", 2}});
+         },
          R"(operations|Sync|retryManager|debug|retrying|{"attempt":2,"error":"null"})"},
         {[&] { s.logSyncComplete(3); },
          R"(operations|Sync|logSyncComplete|info|Sync completed|{"workspace_id":3,"pushed":0,"pulled":0,"duration_ms":0})"},
@@ -108,7 +116,9 @@ TEST_F(DomainLoggersTest, CookieEncryptionNotificationAndRequestLoggerEvents) {
     check({
         {[&] { k.logFetch(); }, "network|Cookie|fetchCookies|info|Cookie fetch|{}"},
         {[&] { k.logFetch(2, 10); }, R"(network|Cookie|fetchCookies|info|Cookie fetch|{"workspaceId":2,"count":10})"},
-        {[&] { k.logHealthCheck(LogMetadata{{"tasksStillRunning", 2}}); },
+        {[&] {
+             k.logHealthCheck(LogMetadata{{"tasksStillRunning", 2}});
+         },
          R"(network|Cookie|logHealthCheck|info|Cookie health check|{"status":"warning","tasksStillRunning":2})"},
         {[&] { n.logKeyRecovery("workspace", 8, false); },
          R"(encryption|EncryptionHealth|logKeyRecovery|error|Key recovery failed|{"key_type":"workspace","workspace_id":8})"},

@@ -1,8 +1,8 @@
 #include "core/future.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QThread>
-#include <gtest/gtest.h>
 
 #include "core/event_loop.h"
 

@@ -13,7 +13,9 @@ Auth authOf(AuthType type) {
     return a;
 }
 
-std::string authText(AuthType type) { return authOf(type).toMap().dump(); }
+std::string authText(AuthType type) {
+    return authOf(type).toMap().dump();
+}
 
 // Nodes in memory, with a count of reads.
 struct Nodes : AuthNodeLookup {
@@ -34,7 +36,8 @@ struct Nodes : AuthNodeLookup {
     }
 };
 
-CollectionItemModel item(std::int64_t id, std::optional<std::int64_t> parent, NodeType type, std::string name, Auth auth) {
+CollectionItemModel item(std::int64_t id, std::optional<std::int64_t> parent, NodeType type, std::string name,
+                         Auth auth) {
     CollectionItemModel m;
     m.id = id;
     m.parentId = parent;

@@ -11,7 +11,9 @@
 namespace tolvo {
 namespace {
 
-std::string hexOf(const Bytes& b) { return auth_crypto::toHex(b); }
+std::string hexOf(const Bytes& b) {
+    return auth_crypto::toHex(b);
+}
 
 std::string headerValue(const SignedHeaders& headers, const std::string& name) {
     for (const auto& [k, v] : headers)
@@ -37,8 +39,8 @@ TEST(Digest, Rfc2617Example) {
     const auto challenge = DigestAuthService::parseChallenge(
         R"(Digest realm="testrealm@host.com", qop="auth,auth-int", nonce="dcd98b7102dd2f0e8b11d0f600bfb0c093", opaque="5ccc069c403ebaf9f0171e9517f40e41")");
     ASSERT_TRUE(challenge);
-    const auto data = DigestAuthService::computeResponseWithCnonce(*challenge, "GET", "Circle Of Life", "/dir/index.html",
-                                                                   "Mufasa", "0a4f113b");
+    const auto data = DigestAuthService::computeResponseWithCnonce(*challenge, "GET", "Circle Of Life",
+                                                                   "/dir/index.html", "Mufasa", "0a4f113b");
     EXPECT_EQ(data.response, "6629fae49393a05397450978507c4ef1");
     EXPECT_EQ(DigestAuthService::toHeaderValue(data),
               R"(Digest username="Mufasa", realm="testrealm@host.com", nonce="dcd98b7102dd2f0e8b11d0f600bfb0c093", )"
@@ -52,16 +54,17 @@ TEST(Digest, QopAlgorithmAndParsingRules) {
     ASSERT_TRUE(noQop);
     const auto plain = DigestAuthService::computeResponseWithCnonce(*noQop, "GET", "p", "/", "u", "c");
     EXPECT_FALSE(plain.qop);
-    EXPECT_EQ(plain.response, DigestAuthService::hash(DigestAuthService::hash("u:r:p", "MD5") + ":n:" +
-                                                          DigestAuthService::hash("GET:/", "MD5"),
-                                                      "MD5"));
+    EXPECT_EQ(plain.response,
+              DigestAuthService::hash(
+                  DigestAuthService::hash("u:r:p", "MD5") + ":n:" + DigestAuthService::hash("GET:/", "MD5"), "MD5"));
     EXPECT_EQ(DigestAuthService::toHeaderValue(plain).find("cnonce"), std::string::npos);
 
     struct QopCase {
         std::string qop;
         std::optional<std::string> chosen;
     };
-    for (const auto& c : std::vector<QopCase>{{"auth-int, auth", "auth"}, {"auth-int", "auth-int"}, {"AUTH", std::nullopt}}) {
+    for (const auto& c :
+         std::vector<QopCase>{{"auth-int, auth", "auth"}, {"auth-int", "auth-int"}, {"AUTH", std::nullopt}}) {
         const auto ch = challenge(R"(realm="r", nonce="n", qop=")" + c.qop + "\"");
         EXPECT_EQ(DigestAuthService::computeResponseWithCnonce(*ch, "GET", "p", "/", "u", "c").qop, c.chosen) << c.qop;
     }
@@ -100,7 +103,8 @@ TEST(Ntlm, MessagesAndTheResponseKey) {
     EXPECT_FALSE(NTLMAuthService::parseChallenge(base64Encode(type2)));
 
     const Bytes clientChallenge(8, 0xaa);
-    const Bytes m = NTLMAuthService::authenticateMessageBytes(*shortChallenge, "Corp", "pw", "alice", clientChallenge, 0);
+    const Bytes m =
+        NTLMAuthService::authenticateMessageBytes(*shortChallenge, "Corp", "pw", "alice", clientChallenge, 0);
     auto le = [&](std::size_t at, int width) {
         std::uint32_t v = 0;
         for (int i = 0; i < width; ++i) v |= std::uint32_t(m[at + i]) << (8 * i);
@@ -121,9 +125,11 @@ TEST(Signers, AwsSignatureV4GetObjectExample) {
     when.tm_year = 113;
     when.tm_mon = 4;
     when.tm_mday = 24;
-    const SigningRequest request{"GET", "https://examplebucket.s3.amazonaws.com/test.txt", {{"Range", " bytes=0-9 "}}, std::nullopt};
-    const auto headers = AWSSignatureService::signRequest("AKIAIOSFODNN7EXAMPLE", "wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY",
-                                                          "us-east-1", "s3", std::nullopt, request, {timegm(&when), {}});
+    const SigningRequest request{
+        "GET", "https://examplebucket.s3.amazonaws.com/test.txt", {{"Range", " bytes=0-9 "}}, std::nullopt};
+    const auto headers =
+        AWSSignatureService::signRequest("AKIAIOSFODNN7EXAMPLE", "wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY",
+                                         "us-east-1", "s3", std::nullopt, request, {timegm(&when), {}});
     EXPECT_EQ(headerValue(headers, "Authorization"),
               "AWS4-HMAC-SHA256 Credential=AKIAIOSFODNN7EXAMPLE/20130524/us-east-1/s3/aws4_request, "
               "SignedHeaders=host;range;x-amz-content-sha256;x-amz-date, "
@@ -135,30 +141,40 @@ TEST(Signers, AwsSignatureV4GetObjectExample) {
 }
 
 TEST(Signers, AwsSessionTokenPortAndOwnHeaders) {
-    const SigningRequest request{"GET", "https://h.test:8443/a%20b", {{"host", "evil"}, {"X-AMZ-DATE", "x"}}, std::nullopt};
-    const auto headers = AWSSignatureService::signRequest("AK", "SK", "eu-west-1", "execute-api", "TOKEN", request, {0, {}});
+    const SigningRequest request{
+        "GET", "https://h.test:8443/a%20b", {{"host", "evil"}, {"X-AMZ-DATE", "x"}}, std::nullopt};
+    const auto headers =
+        AWSSignatureService::signRequest("AK", "SK", "eu-west-1", "execute-api", "TOKEN", request, {0, {}});
     EXPECT_EQ(headerValue(headers, "X-Amz-Security-Token"), "TOKEN");
-    EXPECT_NE(headerValue(headers, "Authorization").find("SignedHeaders=host;x-amz-content-sha256;x-amz-date;x-amz-security-token"),
+    EXPECT_NE(headerValue(headers, "Authorization")
+                  .find("SignedHeaders=host;x-amz-content-sha256;x-amz-date;x-amz-security-token"),
               std::string::npos);
-    EXPECT_TRUE(AWSSignatureService::signRequest("AK", "SK", "r", "s", std::nullopt, {"GET", "/relative", {}, {}}).empty());
+    EXPECT_TRUE(
+        AWSSignatureService::signRequest("AK", "SK", "r", "s", std::nullopt, {"GET", "/relative", {}, {}}).empty());
 }
 
 TEST(Signers, OAuth1CoreExampleAndRfc5849Normalisation) {
-    const SigningRequest request{"GET", "http://photos.example.net/photos?file=vacation.jpg&size=original", {}, std::nullopt};
-    const auto headers = OAuth1SignatureService::signRequest("dpf43f3p2l4k3l03", "kd94hf93k423kf44", "Photos", "HMAC-SHA1",
-                                                             "nnch734d00sl2jdk", "pfkkdhi9sl3r4s00", request,
-                                                             {1191242096, "kllo9940pd9333jh"});
+    const SigningRequest request{
+        "GET", "http://photos.example.net/photos?file=vacation.jpg&size=original", {}, std::nullopt};
+    const auto headers = OAuth1SignatureService::signRequest("dpf43f3p2l4k3l03", "kd94hf93k423kf44", "Photos",
+                                                             "HMAC-SHA1", "nnch734d00sl2jdk", "pfkkdhi9sl3r4s00",
+                                                             request, {1191242096, "kllo9940pd9333jh"});
     const std::string header = headerValue(headers, "Authorization");
     EXPECT_EQ(header.rfind("OAuth realm=\"Photos\", oauth_consumer_key=\"dpf43f3p2l4k3l03\"", 0), 0u);
     EXPECT_NE(header.find("oauth_signature=\"tR3%2BTy81lMeYAr%2FFid0kMTYa%2FWM%3D\""), std::string::npos);
 
     // RFC 5849, 3.4.1.3.2.
-    EXPECT_EQ(OAuth1SignatureService::normalizedParameters({{"b5", "=%3D"}, {"a3", "a"}, {"c@", ""}, {"a2", "r b"},
+    EXPECT_EQ(OAuth1SignatureService::normalizedParameters({{"b5", "=%3D"},
+                                                            {"a3", "a"},
+                                                            {"c@", ""},
+                                                            {"a2", "r b"},
                                                             {"oauth_consumer_key", "9djdj82h48djs9d2"},
                                                             {"oauth_token", "kkk9d7dh3k39sjv7"},
                                                             {"oauth_signature_method", "HMAC-SHA1"},
                                                             {"oauth_timestamp", "137131201"},
-                                                            {"oauth_nonce", "7d8f3e4a"}, {"c2", ""}, {"a3", "2 q"}}),
+                                                            {"oauth_nonce", "7d8f3e4a"},
+                                                            {"c2", ""},
+                                                            {"a3", "2 q"}}),
               "a2=r%20b&a3=2%20q&a3=a&b5=%3D%253D&c%40=&c2=&oauth_consumer_key=9djdj82h48djs9d2&oauth_nonce=7d8f3e4a&"
               "oauth_signature_method=HMAC-SHA1&oauth_timestamp=137131201&oauth_token=kkk9d7dh3k39sjv7");
 
@@ -172,12 +188,15 @@ TEST(Signers, OAuth1CoreExampleAndRfc5849Normalisation) {
 TEST(Signers, HawkSpecificationExamples) {
     const std::string key = "werxhqb98rpaxn39848xrunpaw3489ruxnpa98w4rxn";
     const SigningMoment moment{1353832234, "j4h3g2"};
-    const auto get = HawkAuthService::signRequest("sha256", "some-app-ext-data", "dh37fgj492je", key,
-                                                  {"GET", "http://example.com:8000/resource/1?b=1&a=2", {}, {}}, moment);
-    EXPECT_EQ(headerValue(get, "Authorization"),
-              R"(Hawk id="dh37fgj492je", ts="1353832234", nonce="j4h3g2", mac="6R4rV5iE+NPoym+WwjeHzjAGXUtLNIxmo1vpMofpLAE=", ext="some-app-ext-data")");
+    const auto get =
+        HawkAuthService::signRequest("sha256", "some-app-ext-data", "dh37fgj492je", key,
+                                     {"GET", "http://example.com:8000/resource/1?b=1&a=2", {}, {}}, moment);
+    EXPECT_EQ(
+        headerValue(get, "Authorization"),
+        R"(Hawk id="dh37fgj492je", ts="1353832234", nonce="j4h3g2", mac="6R4rV5iE+NPoym+WwjeHzjAGXUtLNIxmo1vpMofpLAE=", ext="some-app-ext-data")");
     const auto post = HawkAuthService::signRequest("sha256", "some-app-ext-data", "dh37fgj492je", key,
-                                                   {"POST", "http://example.com:8000/resource/1?b=1&a=2",
+                                                   {"POST",
+                                                    "http://example.com:8000/resource/1?b=1&a=2",
                                                     {{"Content-Type", "text/plain; charset=utf-8"}},
                                                     "Thank you for flying Hawk"},
                                                    moment);

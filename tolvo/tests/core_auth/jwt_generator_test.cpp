@@ -14,11 +14,12 @@ TEST(Jwt, TokenIsCompactAndSignedWithTheNamedHmac) {
     EXPECT_EQ(token.find('='), std::string::npos);
     const auto firstDot = token.find('.');
     const auto secondDot = token.rfind('.');
-    EXPECT_EQ(token.substr(0, firstDot), auth_crypto::base64Url(auth_crypto::toBytes(R"({"alg":"hs512","typ":"JWT"})")));
+    EXPECT_EQ(token.substr(0, firstDot),
+              auth_crypto::base64Url(auth_crypto::toBytes(R"({"alg":"hs512","typ":"JWT"})")));
     EXPECT_EQ(token.substr(firstDot + 1, secondDot - firstDot - 1),
               auth_crypto::base64Url(auth_crypto::toBytes(R"({"sub":"1","a":[1,2]})")));
-    EXPECT_EQ(token.substr(secondDot + 1),
-              auth_crypto::base64Url(auth_crypto::hmac(auth_crypto::DigestKind::sha512, "secret", token.substr(0, secondDot))));
+    EXPECT_EQ(token.substr(secondDot + 1), auth_crypto::base64Url(auth_crypto::hmac(
+                                               auth_crypto::DigestKind::sha512, "secret", token.substr(0, secondDot))));
 }
 
 TEST(Jwt, FailuresAndValidationMessages) {
@@ -54,7 +55,8 @@ TEST(Jwt, Base64UrlSecretsDecodeLikeTheirPaddedForm) {
     EXPECT_EQ(JwtGenerator::prepareSecret("-_8", true), JwtGenerator::prepareSecret("+/8=", true));
     const auto empty = JwtGenerator().generateToken("", false, "{}", "k");
     ASSERT_TRUE(empty.success);
-    EXPECT_EQ(empty.token->substr(0, empty.token->find('.')), auth_crypto::base64Url(auth_crypto::toBytes(R"({"alg":"","typ":"JWT"})")));
+    EXPECT_EQ(empty.token->substr(0, empty.token->find('.')),
+              auth_crypto::base64Url(auth_crypto::toBytes(R"({"alg":"","typ":"JWT"})")));
 }
 
 }  // namespace

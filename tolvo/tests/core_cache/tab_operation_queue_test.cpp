@@ -76,8 +76,9 @@ TEST_F(TabQueueTest, OperationsRunInOrderFiveMillisecondsApartAndFailuresDoNotSt
     drainEvents();
     EXPECT_EQ(callsAfter(20ms), (std::vector<std::string>{"add Users@0", "add Orders@0", "add Health@5"}));
     ASSERT_EQ(log->lines.size(), 1u);
-    EXPECT_EQ(log->lines[0],
-              R"x(error logQueueOperationFailed Failed operation {"description":"Add tab Users (sourceId=7)","error":"add Users failed"})x");
+    EXPECT_EQ(
+        log->lines[0],
+        R"x(error logQueueOperationFailed Failed operation {"description":"Add tab Users (sourceId=7)","error":"add Users failed"})x");
     EXPECT_FALSE(queue.isProcessing());
 }
 
@@ -90,8 +91,9 @@ TEST_F(TabQueueTest, FlushDeletesPendingRemovalsAtOnceAndLogsEachFailure) {
     drainEvents();
     EXPECT_TRUE(flushed.isReady());
     EXPECT_EQ(writer->calls, (std::vector<std::string>{"delete 1@0", "delete 2@0", "delete 3@0"}));
-    EXPECT_EQ(log->lines, std::vector<std::string>{
-                              R"(error logFlushRemovalError Failed to flush removal {"tab_id":2,"error":"delete 2 failed"})"});
+    EXPECT_EQ(log->lines,
+              std::vector<std::string>{
+                  R"(error logFlushRemovalError Failed to flush removal {"tab_id":2,"error":"delete 2 failed"})"});
     EXPECT_EQ(callsAfter(1s).size(), 3u);  // the timer no longer fires a batch
 }
 

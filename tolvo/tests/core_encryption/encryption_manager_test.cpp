@@ -11,7 +11,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-Bytes keyOf(std::uint8_t fill) { return Bytes(32, fill); }
+Bytes keyOf(std::uint8_t fill) {
+    return Bytes(32, fill);
+}
 
 std::vector<std::string> fields(const std::string& value) {
     std::vector<std::string> parts;
@@ -66,8 +68,10 @@ TEST_F(EncryptionManagerTest, MalformedValuesFailWithTheirReason) {
     } cases[] = {
         {"plain", "EncryptionException: Invalid encrypted format (Value does not start with ENC:)"},
         {"ENC:v2:a:b", "EncryptionException: Invalid encrypted format (Expected 5 or 6 components, got 4)"},
-        {"ENC:v3:AAAAAAAAAAAAAAAA:AA==:AAAAAAAAAAAAAAAAAAAAAA==", "EncryptionException: Unsupported encryption version (Expected v2, got v3)"},
-        {"ENC:v2:AAAA:AA==:AAAAAAAAAAAAAAAAAAAAAA==", "EncryptionException: Invalid IV size (Expected 12 bytes, got 3)"},
+        {"ENC:v3:AAAAAAAAAAAAAAAA:AA==:AAAAAAAAAAAAAAAAAAAAAA==",
+         "EncryptionException: Unsupported encryption version (Expected v2, got v3)"},
+        {"ENC:v2:AAAA:AA==:AAAAAAAAAAAAAAAAAAAAAA==",
+         "EncryptionException: Invalid IV size (Expected 12 bytes, got 3)"},
     };
     for (const auto& c : cases) {
         try {
@@ -132,11 +136,12 @@ struct FallbackTest : ::testing::Test {
         return value;
     }
     std::string open(const std::string& value) {
-        return manager.decryptWithFallback(value, 3, [this](std::int64_t, std::int64_t version) -> std::optional<Bytes> {
-            asked.push_back(version);
-            if (!stored.contains(version)) return std::nullopt;
-            return keyOf(static_cast<std::uint8_t>(version));
-        });
+        return manager.decryptWithFallback(value, 3,
+                                           [this](std::int64_t, std::int64_t version) -> std::optional<Bytes> {
+                                               asked.push_back(version);
+                                               if (!stored.contains(version)) return std::nullopt;
+                                               return keyOf(static_cast<std::uint8_t>(version));
+                                           });
     }
 };
 
@@ -148,11 +153,11 @@ TEST_F(FallbackTest, TriesTheValuesVersionThenCurrentThenLoadedThenStoredOnes) {
         bool legacy;
         std::vector<std::int64_t> asked;
     } cases[] = {
-        {{2, 4}, {}, 4, false, {}},          // embedded version loaded: no loader call
-        {{4}, {2}, 2, false, {2}},           // embedded version from the database
-        {{3, 5}, {}, 3, false, {}},          // embedded version loaded but not current: tried first
-        {{1, 5}, {}, 1, true, {}},           // legacy: current, then the other loaded ones
-        {{5}, {2}, 2, true, {4, 3, 2}},      // legacy: older versions from the loader, newest first
+        {{2, 4}, {}, 4, false, {}},      // embedded version loaded: no loader call
+        {{4}, {2}, 2, false, {2}},       // embedded version from the database
+        {{3, 5}, {}, 3, false, {}},      // embedded version loaded but not current: tried first
+        {{1, 5}, {}, 1, true, {}},       // legacy: current, then the other loaded ones
+        {{5}, {2}, 2, true, {4, 3, 2}},  // legacy: older versions from the loader, newest first
         {{5}, {2}, 2, false, {2}},
     };
     for (const auto& c : cases) {
@@ -171,8 +176,9 @@ TEST_F(FallbackTest, GivesUpWithASummaryAndPassesOtherErrorsAtOnce) {
         open(sealedWith(1, true));
         ADD_FAILURE();
     } catch (const AuthenticationFailedException& e) {
-        EXPECT_STREQ(e.what(), "EncryptionException: All key versions failed for workspace 3 "
-                               "(Tried embedded=null, current=null, available=[])");
+        EXPECT_STREQ(e.what(),
+                     "EncryptionException: All key versions failed for workspace 3 "
+                     "(Tried embedded=null, current=null, available=[])");
     }
     manager.setKey(3, keyOf(1), 1);
     manager.setKey(3, keyOf(3), 3);
@@ -180,8 +186,9 @@ TEST_F(FallbackTest, GivesUpWithASummaryAndPassesOtherErrorsAtOnce) {
         open(sealedWith(7));
         ADD_FAILURE();
     } catch (const AuthenticationFailedException& e) {
-        EXPECT_STREQ(e.what(), "EncryptionException: All key versions failed for workspace 3 "
-                               "(Tried embedded=7, current=3, available=[3, 1])");
+        EXPECT_STREQ(e.what(),
+                     "EncryptionException: All key versions failed for workspace 3 "
+                     "(Tried embedded=7, current=3, available=[3, 1])");
     }
     EXPECT_EQ(asked, (std::vector<std::int64_t>{7, 2}));
     asked.clear();

@@ -29,7 +29,8 @@ TEST(CollectionEventBusTest, DeliversAfterEmitToCurrentListenersOnly) {
 TEST(CollectionEventBusTest, TextForms) {
     EXPECT_EQ(toString(CookieUpdated{"api.example", "sid", 3, "enabled"}),
               "CookieUpdated(domain: api.example, cookieName: sid, action: enabled, workspaceId: 3)");
-    EXPECT_EQ(toString(RequestCreated{7, 2, "List users"}), "RequestCreated(nodeId: 7, parentId: 2, requestName: List users)");
+    EXPECT_EQ(toString(RequestCreated{7, 2, "List users"}),
+              "RequestCreated(nodeId: 7, parentId: 2, requestName: List users)");
     EXPECT_EQ(toString(NodeRequestTypeChanged{7, "POST", {}}), "NodeRequestTypeChanged(nodeId: 7, newMethod: POST)");
     EXPECT_EQ(toString(NodeAuthChanged{2, "folder"}), "NodeAuthChanged(nodeId: 2, nodeType: folder)");
 }
@@ -50,9 +51,8 @@ TEST(OtherEventBusesTest, EnvironmentHistoryAndEntityRefresh) {
     auto env = EnvironmentEventBus::instance().listen([&](const EnvironmentEvent& e) {
         if (auto* d = std::get_if<DeleteEnvironment>(&e)) closed.push_back(d->environmentId);
     });
-    auto history = HistoryEventBus::instance().listen([&](const HistoryEvent& e) {
-        closed.push_back(std::get<DeleteHistoryItemEvent>(e).historyItemId);
-    });
+    auto history = HistoryEventBus::instance().listen(
+        [&](const HistoryEvent& e) { closed.push_back(std::get<DeleteHistoryItemEvent>(e).historyItemId); });
     auto orgs = EntityRefreshEventBus::instance().listen([&](const EntityTypeEnum& t) { refreshed.push_back(t); });
     EnvironmentEventBus::instance().emitEvent(RenameEnvironment{4, "prod"});
     EnvironmentEventBus::instance().emitEvent(DeleteEnvironment{4});

@@ -53,7 +53,8 @@ TEST_F(SessionExpirationEventBusTest, OnlyEventsThatNeedASignOutAreEmitted) {
     EXPECT_EQ(received[0].toString(), "SessionExpiredEvent(reason: SessionExpirationReason.refreshFailed, message: x)");
     EXPECT_EQ(SessionExpiredEvent::refreshExhausted("whatever").message,
               "Unable to restore your session. Please sign in again.");
-    EXPECT_EQ(SessionExpiredEvent("", SessionExpirationReason::accountDeactivated).getDialogTitle(), "Account Suspended");
+    EXPECT_EQ(SessionExpiredEvent("", SessionExpirationReason::accountDeactivated).getDialogTitle(),
+              "Account Suspended");
 }
 
 TEST_F(SessionExpirationEventBusTest, ALateListenerGetsNothingEarlier) {

@@ -26,11 +26,14 @@ protected:
     }};
     int hashCalls = 0;
 
-    std::optional<MonitoringConfig> process(const std::string& data) { return service.processMonitoringData(data).wait(); }
+    std::optional<MonitoringConfig> process(const std::string& data) {
+        return service.processMonitoringData(data).wait();
+    }
 };
 
 TEST_F(MonitoringCredentialServiceTest, DecryptsOnceAndServesTheCacheForTheSameInput) {
-    const auto data = encrypt(R"({"loki_url":"https://logs.example/loki/api/v1/push","loki_username":"u","loki_password":"p"})");
+    const auto data =
+        encrypt(R"({"loki_url":"https://logs.example/loki/api/v1/push","loki_username":"u","loki_password":"p"})");
     auto config = process(data);
     ASSERT_TRUE(config);
     EXPECT_TRUE(config->isValid());

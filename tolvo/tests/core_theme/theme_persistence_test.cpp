@@ -91,9 +91,11 @@ TEST_P(StoredTextTest, ReadsTheStoredTextWithoutWriting) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, StoredTextTest,
     ::testing::Values(
-        StoredTextCase{"olderFontSizeAndUnknownFamily", R"({"themeMode":1,"fontFamily":6,"fontSize":0})",
+        StoredTextCase{"olderFontSizeAndUnknownFamily",
+                       R"({"themeMode":1,"fontFamily":6,"fontSize":0})",
                        {AppThemeMode::dark, AppFontFamily::segoeUI, 10.0, AppThemeColor::windowsBlue, 1.0}},
-        StoredTextCase{"unclampedSizeClampedZoom", R"({"baseFontSize":30,"zoomLevel":2.5})",
+        StoredTextCase{"unclampedSizeClampedZoom",
+                       R"({"baseFontSize":30,"zoomLevel":2.5})",
                        {AppThemeMode::light, AppFontFamily::segoeUI, 30.0, AppThemeColor::windowsBlue, 1.3}},
         StoredTextCase{"everyField",
                        R"({"themeMode":0,"fontFamily":3,"baseFontSize":16.0,"themeColor":7,"zoomLevel":0.8})",
@@ -116,8 +118,9 @@ TEST_F(ThemePersistenceTest, SaveWritesTheJsonAndReplacesTheCache) {
     const ThemeConfig config{AppThemeMode::dark, AppFontFamily::inter, 16.0, AppThemeColor::teal, 1.0};
     ASSERT_TRUE(ThemePersistence::saveThemeConfig(config));
     EXPECT_EQ(ThemePersistence::cachedConfig(), config);
-    EXPECT_EQ(storedConfigJson(), nlohmann::json::parse(
-                                      R"({"themeMode":1,"fontFamily":3,"baseFontSize":16.0,"themeColor":5,"zoomLevel":1.0})"));
+    EXPECT_EQ(
+        storedConfigJson(),
+        nlohmann::json::parse(R"({"themeMode":1,"fontFamily":3,"baseFontSize":16.0,"themeColor":5,"zoomLevel":1.0})"));
     ThemePersistence::reset();
     auto again = openStore();
     ThemePersistence::initialize(again.get());

@@ -1,7 +1,7 @@
 #include <openssl/evp.h>
 
-#include <QByteArray>
 #include <gtest/gtest.h>
+#include <QByteArray>
 
 #include "core/event_loop.h"
 #include "core/fake_clock.h"
@@ -170,9 +170,11 @@ TEST_F(UpdaterTest, ServiceFollowsThePreferenceAndInitialisesOnce) {
     service.initialize();
     EXPECT_EQ(updater.calls, (std::vector<std::string>{"feed https://releases.example/stable/appcast.xml", "key",
                                                        "interval 3600", "check background"}));
-    EXPECT_TRUE(std::find(diagnostics.begin(), diagnostics.end(), "[AutoUpdate] EdDSA pub key applied") != diagnostics.end());
+    EXPECT_TRUE(std::find(diagnostics.begin(), diagnostics.end(), "[AutoUpdate] EdDSA pub key applied") !=
+                diagnostics.end());
     EXPECT_EQ(diagnostics.back(),
-              "[AutoUpdate] Initialized — env: Production, autoCheck: true, feed: https://releases.example/stable/appcast.xml");
+              "[AutoUpdate] Initialized — env: Production, autoCheck: true, feed: "
+              "https://releases.example/stable/appcast.xml");
 
     updater.calls.clear();
     service.setAutoCheckEnabled(false);
@@ -183,7 +185,8 @@ TEST_F(UpdaterTest, ServiceFollowsThePreferenceAndInitialisesOnce) {
     RecordingUpdater second;
     AutoUpdateService off(second, prefs, "https://releases.example/stable/appcast.xml", "");
     off.initialize();
-    EXPECT_EQ(second.calls, (std::vector<std::string>{"feed https://releases.example/stable/appcast.xml", "key", "interval 0"}));
+    EXPECT_EQ(second.calls,
+              (std::vector<std::string>{"feed https://releases.example/stable/appcast.xml", "key", "interval 0"}));
     service.checkForUpdates();
     EXPECT_EQ(updater.calls.back(), "check now");
 }

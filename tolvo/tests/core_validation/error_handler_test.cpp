@@ -12,7 +12,8 @@ using Message = std::optional<std::string>;
 TEST(ErrorHandlerTest, Names) {
     EXPECT_EQ(ErrorHandler::validateName(std::nullopt), "Name is required");
     EXPECT_EQ(ErrorHandler::validateName("   "), "Name must be at least 3 characters");
-    EXPECT_EQ(ErrorHandler::validateName("Zo\xc3\xab"), "Name can only contain letters, spaces, hyphens, and apostrophes");
+    EXPECT_EQ(ErrorHandler::validateName("Zo\xc3\xab"),
+              "Name can only contain letters, spaces, hyphens, and apostrophes");
     EXPECT_EQ(ErrorHandler::validateName(" Ada O'Neil-Smith"), Message());
     EXPECT_EQ(ErrorHandler::validateWorSpaceName("QA"), "Name must be at least 3 characters");
 }

@@ -14,8 +14,9 @@ TEST(InputSanitizerTest, EmailsAndNames) {
 }
 
 TEST(InputSanitizerTest, MaliciousPatterns) {
-    for (const std::string& text : std::vector<std::string>{"a--b", "x;y", "../etc", "~root", "<SCRIPT>", "' or '", "javascript:alert(1)",
-                                   "img onerror =x", "UNION  select", std::string("a\0b", 3)}) {
+    for (const std::string& text :
+         std::vector<std::string>{"a--b", "x;y", "../etc", "~root", "<SCRIPT>", "' or '", "javascript:alert(1)",
+                                  "img onerror =x", "UNION  select", std::string("a\0b", 3)}) {
         EXPECT_TRUE(InputSanitizer::containsMaliciousPatterns(text)) << text;
     }
     for (const std::string text : {"", "plain words", "ada@example.com", "O'Neil"}) {
@@ -42,7 +43,8 @@ TEST(UrlParamUtilsTest, ParamsFromPartialUrls) {
         {"https://a.example/x?a=%zz", ""},
         {"https://a.example/x?a=caf\xc3\xa9", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(rows(UrlParamUtils::extractParamsFromUrlIncludingPartial(c.url)), c.rows) << c.url;
+    for (const auto& c : cases)
+        EXPECT_EQ(rows(UrlParamUtils::extractParamsFromUrlIncludingPartial(c.url)), c.rows) << c.url;
     auto parsed = UrlParamUtils::extractParamsFromUrlIncludingPartial("?a=1");
     ASSERT_EQ(parsed.size(), 1u);
     EXPECT_TRUE(parsed[0].active);

@@ -31,11 +31,13 @@ TEST(SettingsValidatorTest, HttpSectionTimeoutsAndLimits) {
         {http(40, 30, 30), {"Connection timeout cannot exceed request timeout"}, {}},
         {http(0, 30, 30), {"Connection timeout must be at least 1 second"}, {}},
         {http(300, 600, 900), {}, {}},
-        {http(301, 601, 901), {}, {"Connection timeout exceeds recommended maximum (300s)",
-                                   "Request timeout exceeds recommended maximum (600s)",
-                                   "Total timeout exceeds recommended maximum (900s)"}},
+        {http(301, 601, 901),
+         {},
+         {"Connection timeout exceeds recommended maximum (300s)", "Request timeout exceeds recommended maximum (600s)",
+          "Total timeout exceeds recommended maximum (900s)"}},
         {http(30, 60, 40), {"Request timeout cannot exceed total timeout"}, {}},
-        {limits, {"Retry interval cannot be negative", "Max redirects cannot be negative"},
+        {limits,
+         {"Retry interval cannot be negative", "Max redirects cannot be negative"},
          {"Max retries exceeds recommended maximum (10)"}},
     };
     for (const auto& c : cases) {
@@ -64,8 +66,8 @@ TEST(SettingsValidatorTest, SecuritySection) {
 }
 
 TEST(SettingsValidatorTest, ProxyHostsPortsAuthAndBypassList) {
-    for (const std::string host : {"proxy-1.corp-net.example", "10.0.0.1", "::1",
-                                   "2001:0db8:85a3:0000:0000:8a2e:0370:7334"}) {
+    for (const std::string host :
+         {"proxy-1.corp-net.example", "10.0.0.1", "::1", "2001:0db8:85a3:0000:0000:8a2e:0370:7334"}) {
         EXPECT_TRUE(SettingsValidator::isValidHostname(host) || SettingsValidator::isValidIPAddress(host)) << host;
     }
     for (const std::string host : {"bad_host", "2001:db8::1", "-edge.example"}) {
@@ -89,7 +91,7 @@ TEST(SettingsValidatorTest, ProxyHostsPortsAuthAndBypassList) {
 TEST(SettingsValidatorTest, HeadersDuplicatesFormatAndReservedNames) {
     HeaderConfiguration h;
     h.customHeaders = {{"X-Trace", "1", true}, {"x-trace", "2", true}, {"X-TRACE", "3", false},
-                       {"Bad Key", "v", true},  {"", "v", true},         {"Host", "h", true}};
+                       {"Bad Key", "v", true}, {"", "v", true},        {"Host", "h", true}};
     const auto r = SettingsValidator::validateHeaderConfiguration(h);
     EXPECT_EQ(r.errors, (Strings{"Invalid header key format: Bad Key", "Header key cannot be empty"}));
     EXPECT_EQ(r.warnings, (Strings{"Duplicate header key: x-trace (appears 2 times)",

@@ -44,17 +44,17 @@ protected:
 TEST_F(AuthDatabaseTest, ANewFileIsEncryptedWithEightTablesElevenIndexesAndVersionOne) {
     auto db = open();
     EXPECT_FALSE(db->getCurrentUser().has_value());
-    const auto tables = db->database().query(
-        "SELECT type, name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY rowid");
+    const auto tables =
+        db->database().query("SELECT type, name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY rowid");
     std::vector<std::string> names;
     for (const auto& row : tables.rows) names.push_back(std::get<std::string>(row[1]));
-    EXPECT_EQ(names, (std::vector<std::string>{
-                         "users", "organizations", "organization_members", "device_registrations", "active_context",
-                         "org_invitations", "workspace_collection_sync_status", "sync_metadata",
-                         "idx_organizations_owner", "idx_organizations_role", "idx_org_members_org",
-                         "idx_org_members_user_org", "idx_device_registrations_user",
-                         "idx_device_registrations_user_active", "idx_invitations_org", "idx_invitations_email",
-                         "idx_invitations_code", "idx_invitations_expires", "idx_sync_status_workspace"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"users", "organizations", "organization_members", "device_registrations",
+                                               "active_context", "org_invitations", "workspace_collection_sync_status",
+                                               "sync_metadata", "idx_organizations_owner", "idx_organizations_role",
+                                               "idx_org_members_org", "idx_org_members_user_org",
+                                               "idx_device_registrations_user", "idx_device_registrations_user_active",
+                                               "idx_invitations_org", "idx_invitations_email", "idx_invitations_code",
+                                               "idx_invitations_expires", "idx_sync_status_workspace"}));
     EXPECT_EQ(std::get<std::int64_t>(db->database().query("PRAGMA user_version").rows[0][0]), 1);
     EXPECT_EQ(std::get<std::int64_t>(db->database().query("PRAGMA foreign_keys").rows[0][0]), 1);
     db->database().close();
@@ -65,7 +65,9 @@ TEST_F(AuthDatabaseTest, APlaintextFileIsEncryptedInPlaceAndKeepsItsRows) {
     {
         auto plain = db::Connection::open(dir.file("tolvo_auth.db"));
         for (const auto& statement : AuthDatabase::allSchemaEntities()) plain.execute(statement);
-        plain.execute("INSERT INTO users (id, email, full_name, created_at, local_updated_at) VALUES (7, 'a@b.c', 'Ada', 'yesterday', 0)");
+        plain.execute(
+            "INSERT INTO users (id, email, full_name, created_at, local_updated_at) VALUES (7, 'a@b.c', 'Ada', "
+            "'yesterday', 0)");
         plain.execute("PRAGMA user_version = 1");
     }
     ASSERT_TRUE(DatabaseKeyService::isUnencryptedSqlite(dir.file("tolvo_auth.db"), log));
@@ -129,8 +131,7 @@ TEST_F(AuthDatabaseTest, PendingInvitationsAreExactAddressPendingAndNotYetExpire
     auto db = open();
     const auto now = clock.nowMs() / 1000;
     db->upsertInvitations({invitation(1, 1, "ada@example.com", now + 60, std::optional<std::string>("A")),
-                           invitation(2, 1, "ada@example.com", now),
-                           invitation(3, 1, "Ada@Example.com", now + 60),
+                           invitation(2, 1, "ada@example.com", now), invitation(3, 1, "Ada@Example.com", now + 60),
                            invitation(4, 1, "ada@example.com", now + 60)});
     db->markInvitationAsUsed(4);
     const auto pending = db->getPendingInvitationsForEmail("ada@example.com");

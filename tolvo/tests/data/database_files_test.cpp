@@ -38,10 +38,12 @@ TEST(DatabaseKeys, DeviceIdentifierFallsBackToComputerNameThenUnknownDevice) {
     EXPECT_TRUE(log.has("action device_id_resolved"));
 
     int reads = 0;
-    DatabaseKeyService failing([&]() -> DeviceIdentity {
-        ++reads;
-        throw std::runtime_error("no device information");
-    }, log);
+    DatabaseKeyService failing(
+        [&]() -> DeviceIdentity {
+            ++reads;
+            throw std::runtime_error("no device information");
+        },
+        log);
     EXPECT_EQ(failing.getOrCreateAuthKey(), hmacSha256Hex(kSecret, "unknown-device:auth"));
     EXPECT_EQ(failing.getOrCreateAuthKey(), hmacSha256Hex(kSecret, "unknown-device:auth"));
     EXPECT_EQ(reads, 1);
@@ -114,8 +116,9 @@ TEST(PlaintextConversion, ConvertsOnceKeepingRowsAndVersion) {
     WorkspaceFixture f;
     std::string script;
     for (const auto& s : db::WorkspaceSchema::creationStatements()) script += s + ";\n";
-    script += "INSERT INTO workspaces (id, name, created_at, updated_at) VALUES (5, 'Old', 1700000000, 1700000000);"
-              "PRAGMA user_version = 3;";
+    script +=
+        "INSERT INTO workspaces (id, name, created_at, updated_at) VALUES (5, 'Old', 1700000000, 1700000000);"
+        "PRAGMA user_version = 3;";
     const auto file = f.writePlaintext(script);
     ASSERT_EQ(testing::first16Bytes(file), testing::kSqliteHeader);
 
@@ -168,9 +171,9 @@ TEST(PlaintextConversion, LeftoversOfAnInterruptedRunAreRecovered) {
     const std::string plain = "CREATE TABLE t (x TEXT); INSERT INTO t VALUES ('kept');";
     struct Case {
         std::string name;
-        bool keepFile;       // the database path still holds the plaintext file
-        bool bak;            // a ".bak" holds the plaintext copy
-        bool encrypting;     // a stale ".encrypting" is there
+        bool keepFile;    // the database path still holds the plaintext file
+        bool bak;         // a ".bak" holds the plaintext copy
+        bool encrypting;  // a stale ".encrypting" is there
     };
     for (const auto& c : {Case{"stale temporary beside plaintext", true, false, true},
                           Case{"stopped between the two moves", false, true, true},

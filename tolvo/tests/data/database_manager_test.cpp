@@ -63,7 +63,8 @@ TEST_F(DatabaseManagerTest, LogoutClearsAccountDataAndForgetsTheCurrentDatabase)
         manager.currentDb();
         FAIL() << "expected a state error";
     } catch (const StateError& e) {
-        EXPECT_STREQ(e.what(), "No active workspace database. Call switchToPersonal() or switchToOrganization() first.");
+        EXPECT_STREQ(e.what(),
+                     "No active workspace database. Call switchToPersonal() or switchToOrganization() first.");
     }
     EXPECT_TRUE(logged("data/Database logout Logging out..."));
     EXPECT_TRUE(logged("data/Database closeAllOrgDatabases Closed all organization databases"));
@@ -98,13 +99,15 @@ TEST_F(DatabaseManagerTest, LeftoverOperationsFailOrOnlyWarn) {
     EXPECT_THROW(manager.switchToPersonal(), StateError);
     EXPECT_THROW(manager.switchToOrganization("7"), StateError);
     manager.deleteOrgDatabase("7");
-    EXPECT_TRUE(logged("data/Database deleteOrgDatabase Cannot delete org database: Personal database not initialized"));
+    EXPECT_TRUE(
+        logged("data/Database deleteOrgDatabase Cannot delete org database: Personal database not initialized"));
 }
 
 TEST_F(DatabaseManagerTest, EncryptionLinesGoThroughTheEncryptionLogger) {
     DatabaseKeyService keys([] { return DeviceIdentity{"dev", ""}; });
     keys.deviceId();
-    EXPECT_TRUE(logged(R"(encryption/EncryptionHealth logEncryptionAction Encryption action {"action":"device_id_resolved"})"));
+    EXPECT_TRUE(
+        logged(R"(encryption/EncryptionHealth logEncryptionAction Encryption action {"action":"device_id_resolved"})"));
 }
 
 }  // namespace

@@ -81,7 +81,8 @@ TEST_F(EnvironmentSyncTest, MarkingSyncedWithAndWithoutTheServerName) {
 
     db->markEnvironmentAsSynced(10, std::nullopt);
     auto row = db->getEnvironmentRaw(10).value();
-    EXPECT_EQ(std::tie(row.name, row.syncStatus, row.pendingSyncOperation), std::make_tuple(std::string("Env 10"), std::string("synced"), std::string("none")));
+    EXPECT_EQ(std::tie(row.name, row.syncStatus, row.pendingSyncOperation),
+              std::make_tuple(std::string("Env 10"), std::string("synced"), std::string("none")));
     EXPECT_EQ(row.lastSyncedSnapshot, "old");
     EXPECT_TRUE(row.lastSyncedAt);
 

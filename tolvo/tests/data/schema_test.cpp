@@ -160,9 +160,10 @@ TEST(WorkspaceSchema, FailedUpgradeRollsBackAndKeepsTheOldVersion) {
     auto conn = db::Connection::open(f.file());
     conn.execute("PRAGMA key = " + DatabaseKeyService::rawKeyLiteral(f.key()) + ";");
     EXPECT_EQ(std::get<std::int64_t>(conn.query("PRAGMA user_version").rows.at(0).at(0)), 1);
-    EXPECT_EQ(std::get<std::int64_t>(
-                  conn.query("SELECT COUNT(*) FROM pragma_table_info('workspaces') WHERE name = 'sync_mode'").rows[0][0]),
-              0);
+    EXPECT_EQ(
+        std::get<std::int64_t>(
+            conn.query("SELECT COUNT(*) FROM pragma_table_info('workspaces') WHERE name = 'sync_mode'").rows[0][0]),
+        0);
 }
 
 }  // namespace

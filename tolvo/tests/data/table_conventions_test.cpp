@@ -112,11 +112,18 @@ TEST(RowJson, KeysInColumnOrderWithMillisecondTimes) {
     const auto json = NodesTable::toJson(node);
     std::vector<std::string> keys;
     for (const auto& [k, v] : json.items()) keys.push_back(k);
-    EXPECT_EQ(keys, (std::vector<std::string>{
-                        "id", "parentId", "type", "name", "description", "uuid", "workSpaceId", "requestJson",
-                        "authData", "lastResponseFilePath", "isExpanded", "isSharedWithAI", "sortOrder", "version",
-                        "syncStatus", "pendingSyncOperation", "lastSyncedAt", "lastSyncedSnapshot", "deletedAt",
-                        "prescript", "postscript", "variablesData", "createdAt", "updatedAt"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"id",           "parentId",
+                                              "type",         "name",
+                                              "description",  "uuid",
+                                              "workSpaceId",  "requestJson",
+                                              "authData",     "lastResponseFilePath",
+                                              "isExpanded",   "isSharedWithAI",
+                                              "sortOrder",    "version",
+                                              "syncStatus",   "pendingSyncOperation",
+                                              "lastSyncedAt", "lastSyncedSnapshot",
+                                              "deletedAt",    "prescript",
+                                              "postscript",   "variablesData",
+                                              "createdAt",    "updatedAt"}));
     EXPECT_EQ(json["createdAt"], 1700000000000LL);
     EXPECT_TRUE(json["parentId"].is_null());
     EXPECT_EQ(json["isExpanded"], false);
@@ -133,8 +140,7 @@ TEST(StoredValues, DateTimesKeepWholeSecondsAndComeBackLocal) {
     const auto row = db->getWorkspace(1).value();
     EXPECT_EQ(row.createdAt, DateTime::fromSeconds(1700000000));
     EXPECT_FALSE(row.createdAt.utc);
-    EXPECT_EQ(std::get<std::int64_t>(db->database().query("SELECT created_at FROM workspaces").rows[0][0]),
-              1700000000);
+    EXPECT_EQ(std::get<std::int64_t>(db->database().query("SELECT created_at FROM workspaces").rows[0][0]), 1700000000);
     // Left out on insert: the client default (now) and the SQL defaults.
     EXPECT_LE(std::abs(row.updatedAt.secondsSinceEpoch() - DateTime::now().secondsSinceEpoch()), 5);
     EXPECT_EQ(row.role, "owner");

@@ -21,7 +21,9 @@ struct TreeSyncTest : testing::TwoWorkspacesTest {
         n.updatedAt = at(updatedAt);
         db->nodes().insert(n);
     }
-    Json snapshotOf(std::int64_t id) { return Json::parse(db->getNodeIncludingDeleted(id)->lastSyncedSnapshot.value()); }
+    Json snapshotOf(std::int64_t id) {
+        return Json::parse(db->getNodeIncludingDeleted(id)->lastSyncedSnapshot.value());
+    }
 };
 
 TEST_F(TreeSyncTest, PendingPushIsOrderedByTypeThenLeastRecentlyUpdated) {
@@ -31,7 +33,7 @@ TEST_F(TreeSyncTest, PendingPushIsOrderedByTypeThenLeastRecentlyUpdated) {
     deleted.deletedAt = std::optional<DateTime>(at(50));
     pending(deleted, 200);
     pending(nodeRow(4, 1, "collection"), 100);
-    pending(nodeRow(5, 2, "collection"), 100);   // another workspace
+    pending(nodeRow(5, 2, "collection"), 100);     // another workspace
     db->nodes().insert(nodeRow(6, 1, "request"));  // local, not pending
 
     std::vector<std::int64_t> ids;
@@ -88,9 +90,10 @@ TEST_F(TreeSyncTest, FreshSnapshotOfCollectionAndFolder) {
     collection.prescript = std::string("pre;");
     db->nodes().insert(collection);
     db->markNodeAsSynced(1, std::nullopt, 3);
-    EXPECT_EQ(db->getNodeIncludingDeleted(1)->lastSyncedSnapshot,
-              R"({"name":"collection 1","sort_order":2.5,"version":3,"is_hidden":false,"auth_type":"basic",)"
-              R"("auth_config":{"username":"u","password":"p"},"prescript":"pre;","postscript":"","variables_data":"[]"})");
+    EXPECT_EQ(
+        db->getNodeIncludingDeleted(1)->lastSyncedSnapshot,
+        R"({"name":"collection 1","sort_order":2.5,"version":3,"is_hidden":false,"auth_type":"basic",)"
+        R"("auth_config":{"username":"u","password":"p"},"prescript":"pre;","postscript":"","variables_data":"[]"})");
 
     auto folder = nodeRow(2, 1, "Folder", 1);
     folder.authData = std::optional<std::string>(R"({"type":"AuthType.bearer","token":"t","is_auth_overridden":true})");
@@ -147,14 +150,15 @@ TEST_F(TreeSyncTest, FreshSnapshotOfRequestReadsItsRequestJson) {
     request.postscript = std::string("column post");
     db->nodes().insert(request);
     db->markNodeAsSynced(1, std::nullopt, 2);
-    EXPECT_EQ(db->getNodeIncludingDeleted(1)->lastSyncedSnapshot,
-              R"({"name":"request 1","sort_order":0.0,"version":2,"description":"d","method":"POST",)"
-              R"("url":"https://api.example/items","parameters":[{"id":"p1","key":"page","value":"2","isEnabled":1,)"
-              R"("isSecret":0,"order":4.0},{"id":"","key":"size","value":"10","isEnabled":0,"isSecret":0,"order":1.0}],)"
-              R"("headers":[{"id":"h1","key":"Accept","value":"application/json","isEnabled":0,"isSecret":0,"order":0.0}],)"
-              R"("body_type":"raw","body_content":"{}","body_content_type":"json","request_type":"http",)"
-              R"("variables_data":"[1]","skip_parent_scripts":true,"prescript":"a;","postscript":"column post",)"
-              R"("auth_type":"none","auth_config":null,"is_auth_overridden":null})");
+    EXPECT_EQ(
+        db->getNodeIncludingDeleted(1)->lastSyncedSnapshot,
+        R"({"name":"request 1","sort_order":0.0,"version":2,"description":"d","method":"POST",)"
+        R"("url":"https://api.example/items","parameters":[{"id":"p1","key":"page","value":"2","isEnabled":1,)"
+        R"("isSecret":0,"order":4.0},{"id":"","key":"size","value":"10","isEnabled":0,"isSecret":0,"order":1.0}],)"
+        R"("headers":[{"id":"h1","key":"Accept","value":"application/json","isEnabled":0,"isSecret":0,"order":0.0}],)"
+        R"("body_type":"raw","body_content":"{}","body_content_type":"json","request_type":"http",)"
+        R"("variables_data":"[1]","skip_parent_scripts":true,"prescript":"a;","postscript":"column post",)"
+        R"("auth_type":"none","auth_config":null,"is_auth_overridden":null})");
 }
 
 TEST_F(TreeSyncTest, RequestWithoutOrWithBrokenRequestJsonFallsBackToColumns) {
@@ -170,12 +174,13 @@ TEST_F(TreeSyncTest, RequestWithoutOrWithBrokenRequestJsonFallsBackToColumns) {
     EXPECT_TRUE(s["description"].is_null());
 
     auto odd = nodeRow(2, 1, "request");
-    odd.requestJson = std::optional<std::string>(R"({"method":"GET","url":"u","headers":"not a list","prescript":"x"})");
+    odd.requestJson =
+        std::optional<std::string>(R"({"method":"GET","url":"u","headers":"not a list","prescript":"x"})");
     odd.prescript = std::string("column pre");
     db->nodes().insert(odd);
     db->markNodeAsSynced(2, std::nullopt, 1);
     s = snapshotOf(2);
-    EXPECT_EQ(s["method"], "GET");           // read before the odd member
+    EXPECT_EQ(s["method"], "GET");            // read before the odd member
     EXPECT_FALSE(s.contains("headers"));      // the odd member stops the reading
     EXPECT_EQ(s["prescript"], "column pre");  // and the rest falls back to the columns
     EXPECT_EQ(s["auth_type"], "none");
@@ -186,15 +191,17 @@ TEST_F(TreeSyncTest, SnapshotFromPushedDataKeepsItsOrderAndAddsRowFacts) {
     db->nodes().insert(nodeRow(1, 1, "collection"));
     request.parentId = std::optional<std::int64_t>(1);
     request.authData = std::optional<std::string>(R"({"type":"AuthType.none"})");
-    request.requestJson = std::optional<std::string>(R"({"headers":[{"key":"X-A","value":"1","active":true}],"variablesData":"[9]"})");
+    request.requestJson =
+        std::optional<std::string>(R"({"headers":[{"key":"X-A","value":"1","active":true}],"variablesData":"[9]"})");
     db->nodes().insert(request);
     const auto data = Json::parse(
         R"({"name":"r","workspace_id":1,"version":1,"headers":[],"modifiedFieldsSinceLastSync":["name"],"method":"GET"})");
     db->markNodeAsSynced(2, data, 5);
-    EXPECT_EQ(db->getNodeIncludingDeleted(2)->lastSyncedSnapshot,
-              R"({"name":"r","version":5,"headers":[{"id":"","key":"X-A","value":"1","isEnabled":1,"isSecret":0,"order":0.0}],)"
-              R"("method":"GET","parent_id":1,"auth_data":"{\"type\":\"AuthType.none\"}","variables_data":"[9]",)"
-              R"("request_json":"{\"headers\":[{\"key\":\"X-A\",\"value\":\"1\",\"active\":true}],\"variablesData\":\"[9]\"}"})");
+    EXPECT_EQ(
+        db->getNodeIncludingDeleted(2)->lastSyncedSnapshot,
+        R"({"name":"r","version":5,"headers":[{"id":"","key":"X-A","value":"1","isEnabled":1,"isSecret":0,"order":0.0}],)"
+        R"("method":"GET","parent_id":1,"auth_data":"{\"type\":\"AuthType.none\"}","variables_data":"[9]",)"
+        R"("request_json":"{\"headers\":[{\"key\":\"X-A\",\"value\":\"1\",\"active\":true}],\"variablesData\":\"[9]\"}"})");
 }
 
 TEST_F(TreeSyncTest, SyncStatusBookkeeping) {

@@ -58,7 +58,9 @@ inline std::string readFixture(const std::string& name) {
     return testkit::readFile(std::filesystem::path(TOLVO_TEST_DATA_DIR) / name);
 }
 
-inline std::string first16Bytes(const std::filesystem::path& file) { return testkit::readFile(file).substr(0, 16); }
+inline std::string first16Bytes(const std::filesystem::path& file) {
+    return testkit::readFile(file).substr(0, 16);
+}
 
 inline const std::string kSqliteHeader("SQLite format 3\0", 16);
 
@@ -82,7 +84,8 @@ struct WorkspaceFixture {
         return o;
     }
 
-    std::shared_ptr<WorkspaceDatabase> open(WorkspaceType type = WorkspaceType::local, const std::string& id = "local") {
+    std::shared_ptr<WorkspaceDatabase> open(WorkspaceType type = WorkspaceType::local,
+                                            const std::string& id = "local") {
         return std::make_shared<WorkspaceDatabase>(type, id, options());
     }
 
@@ -108,7 +111,9 @@ struct WorkspaceFixture {
     }
 };
 
-inline db::DateTime at(std::int64_t seconds) { return db::DateTime::fromSeconds(seconds); }
+inline db::DateTime at(std::int64_t seconds) {
+    return db::DateTime::fromSeconds(seconds);
+}
 
 // A workspace row with the given id.
 inline void addWorkspace(WorkspaceDatabase& db, std::int64_t id, const std::string& name = "Workspace",

@@ -113,8 +113,8 @@ TEST_F(WorkspaceQueriesTest, ResetEmptiesOneWorkspaceAndKeepsTheRest) {
     EXPECT_EQ(countOf("SELECT COUNT(*) FROM environment_variables WHERE id = 1004"), 0);
     EXPECT_EQ(countOf("SELECT COUNT(*) FROM selected_node WHERE workspace_id = 1"), 0);
     EXPECT_EQ(countOf("SELECT COUNT(*) FROM runner_presets WHERE workspace_id = 1"), 0);
-    EXPECT_EQ(countOf("SELECT COUNT(*) FROM request_settings WHERE id = 1007"), 0);          // with its node
-    EXPECT_EQ(countOf("SELECT COUNT(*) FROM agent_readiness_reports WHERE id = 1008"), 0);   // with its node
+    EXPECT_EQ(countOf("SELECT COUNT(*) FROM request_settings WHERE id = 1007"), 0);         // with its node
+    EXPECT_EQ(countOf("SELECT COUNT(*) FROM agent_readiness_reports WHERE id = 1008"), 0);  // with its node
     EXPECT_FALSE(db->getSyncStatus(1));
     EXPECT_FALSE(db->getActiveEnvironmentId(1));
     EXPECT_TRUE(db->getWorkspace(1));

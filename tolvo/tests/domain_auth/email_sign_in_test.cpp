@@ -58,7 +58,8 @@ TEST_F(EmailSignInTest, SignUpWaitsForTheMailedCodeAndAWrongCodeKeepsThePendingS
     const auto* waiting = std::get_if<PendingVerificationResult>(&*pending);
     ASSERT_NE(waiting, nullptr);
     EXPECT_EQ(waiting->email, "new@example.com");
-    const auto sent = nlohmann::json::parse(backend.requestsTo("POST", "/api/v0/auth/workos/email/register").at(0).body);
+    const auto sent =
+        nlohmann::json::parse(backend.requestsTo("POST", "/api/v0/auth/workos/email/register").at(0).body);
     EXPECT_EQ(sent["first_name"], "Grace");
     EXPECT_EQ(sent["last_name"], "Brewster Hopper");
     EXPECT_TRUE(nothingStored());
@@ -104,13 +105,16 @@ TEST_F(EmailSignInTest, AnExistingAccountAndAWeakPasswordAreTold) {
 
 TEST_F(EmailSignInTest, ASignInAnswerWithAnInvitationGivesThePendingInvitation) {
     const auto ada = backend.addUser("ada@example.com", "pw-long-enough", "Ada");
-    backend.route("POST", "/api/v0/auth/workos/email/login", [ada](testkit::FakeBackend& b, testkit::FakeBackend::Call& c) {
-        auto data = b.sessionData(ada.id);
-        data["pending_invitation"] = {{"id", 1}, {"org_id", 7}, {"org_name", "Acme"}, {"role", "member"},
-                                      {"code", nullptr}, {"expires_at", "2099-01-01T00:00:00Z"}};
-        data["pending_ownership"] = {{"id", 2}, {"org_id", 8}, {"org_name", "Other"}, {"expires_at", "2099-01-01T00:00:00Z"}};
-        testkit::FakeBackend::sendJson(c.response, 200, testkit::FakeBackend::envelope(data));
-    });
+    backend.route("POST", "/api/v0/auth/workos/email/login",
+                  [ada](testkit::FakeBackend& b, testkit::FakeBackend::Call& c) {
+                      auto data = b.sessionData(ada.id);
+                      data["pending_invitation"] = {
+                          {"id", 1},          {"org_id", 7},     {"org_name", "Acme"},
+                          {"role", "member"}, {"code", nullptr}, {"expires_at", "2099-01-01T00:00:00Z"}};
+                      data["pending_ownership"] = {
+                          {"id", 2}, {"org_id", 8}, {"org_name", "Other"}, {"expires_at", "2099-01-01T00:00:00Z"}};
+                      testkit::FakeBackend::sendJson(c.response, 200, testkit::FakeBackend::envelope(data));
+                  });
     const auto result = useCase.signIn("ada@example.com", "pw-long-enough");
     ASSERT_TRUE(result.has_value());
     const auto* invited = std::get_if<PendingInvitationResult>(&*result);

@@ -19,8 +19,9 @@ TEST_F(MagicLinkTest, TheMailedCodeSignsAnUnknownAddressInAsANewUser) {
     const auto flow = useCase.sendMagicLink("new@example.com");
     ASSERT_TRUE(flow.has_value()) << flow.error().toString();
     EXPECT_EQ(flow->expiresInSeconds, 600);
-    EXPECT_TRUE(nlohmann::json::parse(backend.requestsTo("POST", "/api/v0/auth/workos/magic-link/send").at(0).body)
-                    ["redirect_uri"].is_null());
+    EXPECT_TRUE(nlohmann::json::parse(
+                    backend.requestsTo("POST", "/api/v0/auth/workos/magic-link/send").at(0).body)["redirect_uri"]
+                    .is_null());
     const auto result = useCase.verifyCode(*backend.lastMagicCode("new@example.com"));
     ASSERT_TRUE(result.has_value()) << result.error().toString();
     EXPECT_TRUE(std::get<AuthenticatedResult>(*result).isNewUser);
@@ -94,7 +95,8 @@ TEST_F(BrowserSignInTest, TheCallbackLinkThroughTheDeepLinkHandlerCompletesTheSi
     const auto asked = backend.requestsTo("GET", "/api/v0/auth/workos/authorize").at(0);
     const QUrlQuery query(QString::fromStdString(asked.query));
     EXPECT_EQ(query.queryItemValue(QStringLiteral("provider")).toStdString(), "github");
-    EXPECT_EQ(query.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded).toStdString(), "tolvo:///auth/callback");
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded).toStdString(),
+              "tolvo:///auth/callback");
     EXPECT_EQ(query.queryItemValue(QStringLiteral("state")).size(), 43);
 
     auto links = std::make_shared<ManualLinks>();
@@ -154,16 +156,17 @@ TEST(DeepLinkRouting, LinksGoWhereTheirRouteTextSays) {
     DeepLinkHandler handler(links);
     std::vector<std::string> callbacks, resets;
     handler.setOnAuthCallback([&](const QUrl& u) { callbacks.push_back(u.toString().toStdString()); });
-    auto sub = handler.passwordResetStream().subscribe([&](const QUrl& u) { resets.push_back(u.toString().toStdString()); });
-    for (const char* link : {"tolvo:///auth/callback?access_token=a", "tolvo://auth/callback?access_token=b",
-                             "TOLVO://reset-password?token=t", "tolvo://password-reset", "tolvo:///auth/settings",
-                             "tolvo://auth/settings", "tolvo://magic-link?code=1", "https://example.com/callback",
-                             "tolvo:///x/callback/reset-password"})
+    auto sub =
+        handler.passwordResetStream().subscribe([&](const QUrl& u) { resets.push_back(u.toString().toStdString()); });
+    for (const char* link :
+         {"tolvo:///auth/callback?access_token=a", "tolvo://auth/callback?access_token=b",
+          "TOLVO://reset-password?token=t", "tolvo://password-reset", "tolvo:///auth/settings", "tolvo://auth/settings",
+          "tolvo://magic-link?code=1", "https://example.com/callback", "tolvo:///x/callback/reset-password"})
         handler.handleDeepLink(QUrl(QString::fromUtf8(link)));
     drainEvents();
-    EXPECT_EQ(callbacks, (std::vector<std::string>{"tolvo:///auth/callback?access_token=a",
-                                                   "tolvo://auth/callback?access_token=b", "tolvo:///auth/settings",
-                                                   "tolvo:///x/callback/reset-password"}));
+    EXPECT_EQ(callbacks,
+              (std::vector<std::string>{"tolvo:///auth/callback?access_token=a", "tolvo://auth/callback?access_token=b",
+                                        "tolvo:///auth/settings", "tolvo:///x/callback/reset-password"}));
     EXPECT_EQ(resets.size(), 2u);
     handler.initialize();
     handler.initialize();
@@ -179,7 +182,8 @@ TEST(LocalLinkSource, ASecondStartHandsItsLinkToTheFirst) {
     handler.initialize();
     ASSERT_TRUE(handler.isInitialized());
     const QUrl link(QStringLiteral("tolvo:///auth/callback?access_token=x&state=s"));
-    EXPECT_EQ(LocalLinkSource::linkInArguments({QStringLiteral("tolvo"), QStringLiteral("--flag"), link.toString()}), link);
+    EXPECT_EQ(LocalLinkSource::linkInArguments({QStringLiteral("tolvo"), QStringLiteral("--flag"), link.toString()}),
+              link);
     ASSERT_TRUE(LocalLinkSource::forwardToRunningInstance(link, name));
     ASSERT_TRUE(runEventLoopUntil([&] { return !got.empty(); }, 5000));
     EXPECT_EQ(got[0], link);

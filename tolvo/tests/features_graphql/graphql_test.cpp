@@ -8,7 +8,9 @@
 namespace tolvo::testkit {
 namespace {
 
-GraphQLSchema testSchema() { return GraphQLIntrospectionService::schemaFromAnswer(GraphQLServer::schemaAnswer()); }
+GraphQLSchema testSchema() {
+    return GraphQLIntrospectionService::schemaFromAnswer(GraphQLServer::schemaAnswer());
+}
 
 std::string fetchError(GraphQLServer& server) {
     try {
@@ -43,7 +45,8 @@ TEST(GraphQLIntrospection, FailureMessages) {
         {200, R"({"errors":[{"message":"a"},{}]})", "Server error: a, Unknown error"},
         {200, "<html></html>", "Response is not valid GraphQL. Verify this is a GraphQL endpoint."},
         {200, R"({"data":{}})", "Response is not valid GraphQL. Verify this is a GraphQL endpoint."},
-        {200, R"({"data":{"__schema":{"types":[{"name":1}]}}})", "Response is not valid GraphQL. Verify this is a GraphQL endpoint."},
+        {200, R"({"data":{"__schema":{"types":[{"name":1}]}}})",
+         "Response is not valid GraphQL. Verify this is a GraphQL endpoint."},
         {200, "{}", "This endpoint does not support GraphQL introspection."},
         {403, "", "Authentication required. Add auth headers to the request."},
         {404, "", "Endpoint not found. Verify the GraphQL URL."},
@@ -81,7 +84,8 @@ TEST(GraphQLSchemaCacheTest, KeepsTheTenMostRecentlyUsed) {
 
 std::vector<std::string> labels(const std::string& text) {
     std::vector<std::string> out;
-    for (const auto& s : GraphQLAutocompleteProvider::suggestions(text.size(), text, testSchema())) out.push_back(s.label);
+    for (const auto& s : GraphQLAutocompleteProvider::suggestions(text.size(), text, testSchema()))
+        out.push_back(s.label);
     return out;
 }
 

@@ -23,18 +23,19 @@ TEST_P(BuiltInFunctions, EvaluateCalls) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BuiltInFunctions,
-    ::testing::Values(
-        Case{"{{$md5(hello)}}", "5d41402abc4b2a76b9719d911017c592"},
-        Case{"{{$SHA256(hello)}}", "2cf24dba5fb0a30e26e83b2ac5b9e29e1b161e5c1fa7425e73043362938b9824"},
-        Case{"{{$base64(hello)}}", "aGVsbG8="}, Case{"{{$base64Decode(aGVsbG8=)}}", "hello"},
-        Case{"{{$base64Decode(%%%)}}", "%%%"}, Case{"{{$urlEncode(hello world)}}", "hello%20world"},
-        Case{"{{$urlEncode(\u00e9)}}", "%C3%A9"}, Case{"{{$urlDecode(a%20b+c)}}", "a b+c"},
-        Case{"{{$urlDecode(%E9)}}", "%E9"}, Case{"{{$md5(token)}}", "5ebe2294ecd0e0f08eab7690d2a6ee69"},
-        Case{"{{$base64('token')}}", "dG9rZW4="}, Case{"{{$md5()}}", ""}, Case{"{{$hmacSha256(one)}}", ""},
-        Case{"{{$hmacSha256(message, key)}}", "6e9ef29b75fffc5b7abae527d58fdadb2fe42e7219011976917343065f58ed4a"},
-        Case{"{{$uuid()}}", "{{$uuid()}}"}, Case{"{{$Other( a , b)}}", "{{$Other(a, b)}}"},
-        Case{"{{$md5(a)b)}}", "{{$md5(a)b)}}"}, Case{"{{$randomInt(five, five)}}", "5"},
-        Case{"no functions {{x}}", "no functions {{x}}"}));
+    ::testing::Values(Case{"{{$md5(hello)}}", "5d41402abc4b2a76b9719d911017c592"},
+                      Case{"{{$SHA256(hello)}}", "2cf24dba5fb0a30e26e83b2ac5b9e29e1b161e5c1fa7425e73043362938b9824"},
+                      Case{"{{$base64(hello)}}", "aGVsbG8="}, Case{"{{$base64Decode(aGVsbG8=)}}", "hello"},
+                      Case{"{{$base64Decode(%%%)}}", "%%%"}, Case{"{{$urlEncode(hello world)}}", "hello%20world"},
+                      Case{"{{$urlEncode(\u00e9)}}", "%C3%A9"}, Case{"{{$urlDecode(a%20b+c)}}", "a b+c"},
+                      Case{"{{$urlDecode(%E9)}}", "%E9"}, Case{"{{$md5(token)}}", "5ebe2294ecd0e0f08eab7690d2a6ee69"},
+                      Case{"{{$base64('token')}}", "dG9rZW4="}, Case{"{{$md5()}}", ""},
+                      Case{"{{$hmacSha256(one)}}", ""},
+                      Case{"{{$hmacSha256(message, key)}}",
+                           "6e9ef29b75fffc5b7abae527d58fdadb2fe42e7219011976917343065f58ed4a"},
+                      Case{"{{$uuid()}}", "{{$uuid()}}"}, Case{"{{$Other( a , b)}}", "{{$Other(a, b)}}"},
+                      Case{"{{$md5(a)b)}}", "{{$md5(a)b)}}"}, Case{"{{$randomInt(five, five)}}", "5"},
+                      Case{"no functions {{x}}", "no functions {{x}}"}));
 
 TEST(BuiltInFunctions, BareFormsGetAFreshValueEach) {
     auto& s = BuiltInFunctionsService::instance();
@@ -82,13 +83,14 @@ TEST_P(ScriptTextResolution, ReplacesReferencesOnce) {
 INSTANTIATE_TEST_SUITE_P(Table, ScriptTextResolution,
                          ::testing::Values(Case{"{{host}}/users", "api.test/users"},
                                            Case{"{{ host }}/users", "api.test/users"}, Case{"a{{nope}}b", "ab"},
-                                           Case{"{{ $uuid}}", ""}, Case{"{{}}", "{{}}"},
-                                           Case{"{{inner}}", "{{host}}"}, Case{"", ""}));
+                                           Case{"{{ $uuid}}", ""}, Case{"{{}}", "{{}}"}, Case{"{{inner}}", "{{host}}"},
+                                           Case{"", ""}));
 
 TEST(ScriptSubstitution, ResolvesEveryPartTheRulesName) {
     RequestData r;
     r.url = "https://{{host}}/x";
-    r.headers = {Header{.key = "{{name}}", .value = "{{v}}", .active = false}, Header::makeAuto("AutoHeaderType.x", "A", "{{v}}")};
+    r.headers = {Header{.key = "{{name}}", .value = "{{v}}", .active = false},
+                 Header::makeAuto("AutoHeaderType.x", "A", "{{v}}")};
     r.params = {Param{.key = "p", .value = "{{v}}"}};
     r.body.type = BodyType::formData;
     r.body.formData = {BodyFormData{.key = "{{name}}", .type = "File", .value = "/tmp/{{v}}"},

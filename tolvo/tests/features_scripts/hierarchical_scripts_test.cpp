@@ -66,7 +66,8 @@ TEST(HierarchicalScripts, CombineKeepsGivenSourcesAndSumsDurations) {
     PreScriptResult two;
     two.duration = std::chrono::milliseconds(4);
     two.modifiedBody = ModifiedBody{"raw", "json"};
-    const auto c = CombinedPreScriptResult::combine({{ScriptSource::collection, 1, one}, {ScriptSource::request, 3, two}});
+    const auto c =
+        CombinedPreScriptResult::combine({{ScriptSource::collection, 1, one}, {ScriptSource::request, 3, two}});
     EXPECT_EQ(c.consoleOutput[0].source, ConsoleSource::folderPost);
     EXPECT_EQ(c.totalDuration, std::chrono::milliseconds(7));
     EXPECT_TRUE(c.hasModifications());

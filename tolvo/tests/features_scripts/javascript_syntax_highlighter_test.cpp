@@ -23,30 +23,57 @@ struct Case {
 
 class Highlighter : public ::testing::TestWithParam<Case> {};
 
-TEST_P(Highlighter, ClassifiesTokens) { EXPECT_EQ(significant(GetParam().code), GetParam().expected); }
+TEST_P(Highlighter, ClassifiesTokens) {
+    EXPECT_EQ(significant(GetParam().code), GetParam().expected);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Highlighter,
     ::testing::Values(
-        Case{u"a / b / c", {{u"a", C::base}, {u"/", C::operatorToken}, {u"b", C::base}, {u"/", C::operatorToken}, {u"c", C::base}}},
-        Case{u"x = /[/]/g;", {{u"x", C::base}, {u"=", C::operatorToken}, {u"/[/]/g", C::regex}, {u";", C::punctuation}}},
+        Case{u"a / b / c",
+             {{u"a", C::base}, {u"/", C::operatorToken}, {u"b", C::base}, {u"/", C::operatorToken}, {u"c", C::base}}},
+        Case{u"x = /[/]/g;",
+             {{u"x", C::base}, {u"=", C::operatorToken}, {u"/[/]/g", C::regex}, {u";", C::punctuation}}},
         Case{u"return /2", {{u"return", C::keyword}, {u"/", C::operatorToken}, {u"2", C::number}}},
-        Case{u"/* open", {{u"/* open", C::comment}}},
-        Case{u"'abc\nd", {{u"'abc", C::string}, {u"d", C::base}}},
+        Case{u"/* open", {{u"/* open", C::comment}}}, Case{u"'abc\nd", {{u"'abc", C::string}, {u"d", C::base}}},
         Case{u"`a${lumo.uuid()}b`",
-             {{u"`a", C::string}, {u"${", C::interpolation}, {u"lumo", C::builtin}, {u".", C::punctuation},
-              {u"uuid", C::function}, {u"(", C::bracket}, {u")", C::bracket}, {u"}", C::interpolation}, {u"b`", C::string}}},
+             {{u"`a", C::string},
+              {u"${", C::interpolation},
+              {u"lumo", C::builtin},
+              {u".", C::punctuation},
+              {u"uuid", C::function},
+              {u"(", C::bracket},
+              {u")", C::bracket},
+              {u"}", C::interpolation},
+              {u"b`", C::string}}},
         Case{u"0x1Fn 0b101 0o17 1.5e-3 .5 10n",
-             {{u"0x1Fn", C::number}, {u"0b101", C::number}, {u"0o17", C::number}, {u"1.5e-3", C::number},
-              {u".5", C::number}, {u"10n", C::number}}},
+             {{u"0x1Fn", C::number},
+              {u"0b101", C::number},
+              {u"0o17", C::number},
+              {u"1.5e-3", C::number},
+              {u".5", C::number},
+              {u"10n", C::number}}},
         Case{u"1.toString", {{u"1", C::number}, {u".", C::punctuation}, {u"toString", C::property}}},
         Case{u"1_000", {{u"1", C::number}, {u"_000", C::base}}},
         Case{u"obj.catch(", {{u"obj", C::base}, {u".", C::punctuation}, {u"catch", C::keyword}, {u"(", C::bracket}}},
-        Case{u"lumo.test( res.status f (", {{u"lumo", C::builtin}, {u".", C::punctuation}, {u"test", C::function},
-                                           {u"(", C::bracket}, {u"res", C::base}, {u".", C::punctuation},
-                                           {u"status", C::property}, {u"f", C::base}, {u"(", C::bracket}}},
-        Case{u"a >>>= b ?? c #", {{u"a", C::base}, {u">>>", C::operatorToken}, {u"=", C::operatorToken}, {u"b", C::base},
-                                  {u"??", C::operatorToken}, {u"c", C::base}, {u"#", C::punctuation}}}));
+        Case{u"lumo.test( res.status f (",
+             {{u"lumo", C::builtin},
+              {u".", C::punctuation},
+              {u"test", C::function},
+              {u"(", C::bracket},
+              {u"res", C::base},
+              {u".", C::punctuation},
+              {u"status", C::property},
+              {u"f", C::base},
+              {u"(", C::bracket}}},
+        Case{u"a >>>= b ?? c #",
+             {{u"a", C::base},
+              {u">>>", C::operatorToken},
+              {u"=", C::operatorToken},
+              {u"b", C::base},
+              {u"??", C::operatorToken},
+              {u"c", C::base},
+              {u"#", C::punctuation}}}));
 
 TEST(Highlighter, KeepsEveryCharacterAndStylesByTheme) {
     const std::u16string code = u"// c\nconst s = `x${ {a: '}'} }y` + \"q\\\"\" /* z */ é;";

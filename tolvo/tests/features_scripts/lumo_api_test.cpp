@@ -17,7 +17,9 @@ struct Case {
     Json expected;  // keys of the result summary that must match
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 RequestForScript sampleRequest() {
     RequestForScript r;
@@ -64,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
              "console.info('t', 1, null, undefined, {a: 1}, function () {});",
              {{"console", {"info: t 1 null undefined {\n  \"a\": 1\n} "}}}},
         Case{"variables toObject overlays run values; unset is not reported",
-             "lumo.setVar('x', 'y'); lumo.variables.unset('token'); console.log(JSON.stringify(lumo.variables.toObject()),"
+             "lumo.setVar('x', 'y'); lumo.variables.unset('token'); "
+             "console.log(JSON.stringify(lumo.variables.toObject()),"
              " lumo.hasVar('token'));",
              {{"vars", {{"x", "y"}}}, {"console", {"log: {\"host\":\"api.test\",\"x\":\"y\"} false"}}}},
         Case{"scoped setters persist by scope and set the plain variable",
@@ -93,14 +96,15 @@ INSTANTIATE_TEST_SUITE_P(
              " console.log(lumo.request.getHeader('CONTENT-TYPE'));",
              {{"console", {"log: text/plain"}},
               {"request",
-               {{"headers", {{"Content-Type", "text/plain"}, {"X-Trace", "t1"}, {"content-type", "application/json"}}}}}}},
+               {{"headers",
+                 {{"Content-Type", "text/plain"}, {"X-Trace", "t1"}, {"content-type", "application/json"}}}}}}},
         Case{"removing a header that is not there marks nothing; headers copies do not write back",
              "lumo.request.removeHeader('Nope'); lumo.request.headers.A = '1'; lumo.request.getHeaders().B = '2';",
              {{"request", nullptr}}},
         Case{"params: empty reads as null; remove marks even when absent",
-             "console.log(lumo.request.getParam('empty'), lumo.request.getParam('page')); lumo.request.removeParam('x');",
-             {{"console", {"log: null 1"}},
-              {"request", {{"params", {{"page", "1"}, {"empty", ""}}}}}}},
+             "console.log(lumo.request.getParam('empty'), lumo.request.getParam('page')); "
+             "lumo.request.removeParam('x');",
+             {{"console", {"log: null 1"}}, {"request", {{"params", {{"page", "1"}, {"empty", ""}}}}}}},
         Case{"setJsonBody sets body, header and body kind",
              "console.log(lumo.request.setJsonBody({a: [1, 2]}), lumo.request.getBodyType(),"
              " lumo.request.getBodyContentType());",
@@ -113,9 +117,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"setUrlEncodedBody percent-encodes and sets the header",
              "lumo.request.setUrlEncodedBody({a: 'x y', b: '1&2'});"
              " console.log(lumo.request.body, lumo.request.getHeader('content-type'));",
-             {{"console", {"log: a=x%20y&b=1%262 application/x-www-form-urlencoded"}}, {"body", {{"type", "urlEncoded"}, {"contentType", ""}}}}},
+             {{"console", {"log: a=x%20y&b=1%262 application/x-www-form-urlencoded"}},
+              {"body", {{"type", "urlEncoded"}, {"contentType", ""}}}}},
         Case{"setRawBody normalises the content type",
-             "lumo.request.setRawBody('{}', 'application/json; charset=utf-8'); var a = lumo.request.getBodyContentType();"
+             "lumo.request.setRawBody('{}', 'application/json; charset=utf-8'); var a = "
+             "lumo.request.getBodyContentType();"
              " lumo.request.setRawBody('{}', 'application/vnd.api+json'); var b = lumo.request.getBodyContentType();"
              " lumo.request.setRawBody('x'); console.log(a, b, JSON.stringify(lumo.request.getBodyContentType()));",
              {{"console", {"log: json application/vnd.api+json \"\""}}}},
@@ -132,10 +138,11 @@ INSTANTIATE_TEST_SUITE_P(
              "lumo.request.setApiKey('k', 'v', 'QUERY'); console.log(lumo.request.getParam('k'));",
              {{"console", {"log: v"}},
               {"auth", {{"type", "api-key"}, {"data", {{"key", "k"}, {"value", "v"}, {"location", "query"}}}}}}},
-        Case{"setAuthDataValue keeps the other fields of the request's auth",
-             "lumo.request.setAuthDataValue('password', 'new'); console.log(lumo.request.getAuthDataValue('username'));",
-             {{"console", {"log: ann"}},
-              {"auth", {{"type", "basic"}, {"data", {{"username", "ann"}, {"password", "new"}}}}}}},
+        Case{
+            "setAuthDataValue keeps the other fields of the request's auth",
+            "lumo.request.setAuthDataValue('password', 'new'); console.log(lumo.request.getAuthDataValue('username'));",
+            {{"console", {"log: ann"}},
+             {"auth", {{"type", "basic"}, {"data", {{"username", "ann"}, {"password", "new"}}}}}}},
         Case{"setJwt with a bad algorithm warns and defaults",
              "lumo.request.setJwt({payload: {sub: 1}, secret: 's', algorithm: 'RS256'});",
              {{"console",
@@ -144,11 +151,16 @@ INSTANTIATE_TEST_SUITE_P(
               {"auth",
                {{"type", "jwt"},
                 {"data",
-                 {{"jwtPayload", "{\"sub\":1}"}, {"jwtSecret", "s"}, {"jwtAlgorithm", "HS256"},
-                  {"jwtHeaderName", "Authorization"}, {"jwtPrefix", "Bearer"}, {"jwtSecretBase64", "false"}}}}}}},
+                 {{"jwtPayload", "{\"sub\":1}"},
+                  {"jwtSecret", "s"},
+                  {"jwtAlgorithm", "HS256"},
+                  {"jwtHeaderName", "Authorization"},
+                  {"jwtPrefix", "Bearer"},
+                  {"jwtSecretBase64", "false"}}}}}}},
         Case{"updateJwtSecret without JWT warns",
              "lumo.request.updateJwtSecret('x');",
-             {{"console", {"warn: Cannot update JWT secret: JWT auth not set. Call setJwt() first."}}, {"auth", nullptr}}},
+             {{"console", {"warn: Cannot update JWT secret: JWT auth not set. Call setJwt() first."}},
+              {"auth", nullptr}}},
         Case{"collection and folder auth are recorded with a console line",
              "lumo.collectionAuth.setBearerToken('t'); lumo.folderAuth.setApiKey('k', 'v', 'QUERY');",
              {{"collectionAuth", {{"type", "bearer"}, {"data", {{"token", "t"}}}}},
@@ -172,12 +184,15 @@ INSTANTIATE_TEST_SUITE_P(
              " ok = ok && a >= 0 && a <= 5 && b >= 0 && b <= 1000 && Number.isInteger(a); } console.log(ok,"
              " lumo.randomInt(2.5, 3.5), typeof lumo.timestamp(), /Z$/.test(lumo.isoDate()));",
              {{"console", {"log: true 3 number true"}}}},
-        Case{"test and expect do not exist before the request is sent",
-             "console.log(typeof lumo.test); lumo.expect(1);",
-             {{"console", {"log: undefined"}}, {"error", "TypeError: lumo.expect is not a function. (In 'lumo.expect(1)', 'lumo.expect' is undefined)"}}},
+        Case{
+            "test and expect do not exist before the request is sent",
+            "console.log(typeof lumo.test); lumo.expect(1);",
+            {{"console", {"log: undefined"}},
+             {"error", "TypeError: lumo.expect is not a function. (In 'lumo.expect(1)', 'lumo.expect' is undefined)"}}},
         Case{"modern syntax runs",
              "const {a, ...rest} = {a: 1, b: 2, c: 3}; class K { #x = 2; get x() { return this.#x; } };"
-             " (async () => { await null; lumo.setVar('v', `${a}-${Object.keys(rest)}-${new K().x}-${2n ** 64n}-${null ?? 'n'}`); })();",
+             " (async () => { await null; lumo.setVar('v', `${a}-${Object.keys(rest)}-${new K().x}-${2n ** 64n}-${null "
+             "?? 'n'}`); })();",
              {{"vars", {{"v", "1-b,c-2-18446744073709551616-n"}}}}}));
 
 TEST(PreRequestScripts, StubsWithoutCollectionFolderOrEnvironment) {
@@ -193,7 +208,8 @@ TEST(PreRequestScripts, StubsWithoutCollectionFolderOrEnvironment) {
         {"lumo.folderAuth.setBearerToken('t')",
          "Error: This request is not inside a folder. lumo.folderAuth is only available for requests inside a "
          "folder."},
-        {"lumo.environment.get('x')", "Error: No environment selected. Please select an environment from the dropdown."},
+        {"lumo.environment.get('x')",
+         "Error: No environment selected. Please select an environment from the dropdown."},
     };
     for (const auto& s : stubs) {
         EXPECT_EQ(engine().executePreScript(s.script, context, std::chrono::seconds(5)).error, ScriptError{s.error});
@@ -201,8 +217,8 @@ TEST(PreRequestScripts, StubsWithoutCollectionFolderOrEnvironment) {
     const auto r = engine().executePreScript(
         "console.log(typeof lumo.env, typeof lumo.folderAuth.setOAuth2); lumo.collection.set('k', 'v');", context,
         std::chrono::seconds(5));
-    expectSubset({{"console", {"log: undefined undefined",
-                               "warn: Cannot persist to collection: request is not in a collection"}},
+    expectSubset({{"console",
+                   {"log: undefined undefined", "warn: Cannot persist to collection: request is not in a collection"}},
                   {"vars", {{"k", "v"}}},
                   {"persisted", {{"VariablePersistenceScope.runtime", {{"k", "v"}}}}}},
                  summary(r), "stub");
@@ -216,10 +232,11 @@ TEST(PreRequestScripts, ScopesWithoutTheirNodeAreDroppedWithAWarning) {
     ASSERT_EQ(r.consoleOutput.size(), 2u);
     EXPECT_EQ(r.consoleOutput[0].message, "mine");
     EXPECT_EQ(r.consoleOutput[1].level, ConsoleLevel::warn);
-    EXPECT_EQ(r.consoleOutput[1].message,
-              "lumo.collection.set ignored for 7 variable(s) [v1, v2, v3, v4, v5, +2 more] \u2014 request is not inside "
-              "a collection (unsaved tab or orphaned request). Enable \"Persist to database\" alone is not enough: the "
-              "target scope must exist. See docs/LUMO_SCRIPT_GUIDE.md for variable scoping rules.");
+    EXPECT_EQ(
+        r.consoleOutput[1].message,
+        "lumo.collection.set ignored for 7 variable(s) [v1, v2, v3, v4, v5, +2 more] \u2014 request is not inside "
+        "a collection (unsaved tab or orphaned request). Enable \"Persist to database\" alone is not enough: the "
+        "target scope must exist. See docs/LUMO_SCRIPT_GUIDE.md for variable scoping rules.");
     EXPECT_TRUE(r.persistedVariables.empty());
 }
 

@@ -20,7 +20,9 @@ struct Case {
                        R"( "exp": 1e400, "neg": -12345678901234567890, "s": "a \"q\" 99999999999999999999"})";
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 ScriptExecutionContext postContext(const Case& c) {
     RequestForScript request;
@@ -54,8 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
              "const r = lumo.response; console.log(r.status, r.code, r.statusText, r.responseTime, r.size, r.isSuccess,"
              " r.isJSON, r.contentType, r.getHeader('x-id'), r.getHeader('nope'), r.text() === r.body);",
              {{"console", {"log: 200 200 OK 12 34 true true application/problem+json 7 null true"}}}},
-        Case{"204 is a success, 304 is not", "console.log(lumo.response.isSuccess);",
-             {{"console", {"log: true"}}}, 204},
+        Case{
+            "204 is a success, 304 is not", "console.log(lumo.response.isSuccess);", {{"console", {"log: true"}}}, 204},
         Case{"304 is not a success", "console.log(lumo.response.isSuccess);", {{"console", {"log: false"}}}, 304},
         Case{"large integers read as texts of their digits",
              "const j = lumo.response.json(); console.log(typeof j.id, j.id, typeof j.safe, typeof j.over, j.over,"
@@ -63,14 +65,18 @@ INSTANTIATE_TEST_SUITE_P(
              {{"console",
                {"log: string 12345678901234567890 number string 9007199254740993 number -12345678901234567890 a \"q\" "
                 "99999999999999999999"}}}},
-        Case{"a body that is not JSON gives null twice", "console.log(lumo.response.json(), lumo.response.json());",
-             {{"console", {"log: null null"}}, {"error", nullptr}}, 200, "<html>"},
+        Case{"a body that is not JSON gives null twice",
+             "console.log(lumo.response.json(), lumo.response.json());",
+             {{"console", {"log: null null"}}, {"error", nullptr}},
+             200,
+             "<html>"},
         Case{"the request is read-only and its mutators are absent",
              "lumo.request.url = 'x'; console.log(lumo.request.getHeader('x-trace'), lumo.request.body);"
              " lumo.request.setHeader('a', 'b');",
              {{"console", {"log: t1 sent"}},
-              {"error", "TypeError: lumo.request.setHeader is not a function. (In 'lumo.request.setHeader('a', 'b')', "
-                        "'lumo.request.setHeader' is undefined)"}}},
+              {"error",
+               "TypeError: lumo.request.setHeader is not a function. (In 'lumo.request.setHeader('a', 'b')', "
+               "'lumo.request.setHeader' is undefined)"}}},
         Case{"tests record outcomes and console lines",
              "lumo.test('ok', () => lumo.expect({a: 1, b: [1, 2]}).toBe({b: [1, 2], a: 1}));"
              " lumo.test('value', false); lumo.test('thrown text', () => { throw 'plain'; });"
@@ -81,35 +87,37 @@ INSTANTIATE_TEST_SUITE_P(
               {"console",
                {"log: [PASS] ok", "error: [FAIL] value: Expected truthy value but got false",
                 "error: [FAIL] thrown text: plain", "error: [FAIL] negated: Expected 1 not to be 1"}}}},
-        Case{"matchers and their messages",
-             "const m = []; const t = (f) => { try { f(); m.push('pass'); } catch (e) { m.push(e.message); } };"
-             " t(() => lumo.expect(5).not.toContain(5));"
-             " t(() => lumo.expect('').toHaveLength(0));"
-             " t(() => lumo.expect([]).toHaveLength(0));"
-             " t(() => lumo.expect(3).toThrow());"
-             " t(() => lumo.expect(() => { throw new Error('bad thing'); }).toThrow('thing'));"
-             " t(() => lumo.expect('abc').toMatch('^b'));"
-             " t(() => lumo.expect({a: 1}).toHaveProperty('a', 2));"
-             " t(() => lumo.expect(2).toBeGreaterThan(3));"
-             " t(() => lumo.expect(undefined).toBeDefined());"
-             " t(() => lumo.expect([1, 2]).toContain('1'));"
-             " t(() => lumo.expect(NaN).toEqual(NaN));"
-             " t(() => lumo.expect(null).not.not.toBeNull());"
-             " console.log(m.join(' | '));",
-             {{"console",
-               {"log: pass | Expected length to be 0 but got  | pass | pass | pass | Expected \"abc\" to match ^b | "
-                "Expected object to have property \"a\" with value 2 | Expected 2 to be greater than 3 | Expected value "
-                "to be defined | Expected [1,2] to contain \"1\" | Expected null to equal null | pass"}}}},
+        Case{
+            "matchers and their messages",
+            "const m = []; const t = (f) => { try { f(); m.push('pass'); } catch (e) { m.push(e.message); } };"
+            " t(() => lumo.expect(5).not.toContain(5));"
+            " t(() => lumo.expect('').toHaveLength(0));"
+            " t(() => lumo.expect([]).toHaveLength(0));"
+            " t(() => lumo.expect(3).toThrow());"
+            " t(() => lumo.expect(() => { throw new Error('bad thing'); }).toThrow('thing'));"
+            " t(() => lumo.expect('abc').toMatch('^b'));"
+            " t(() => lumo.expect({a: 1}).toHaveProperty('a', 2));"
+            " t(() => lumo.expect(2).toBeGreaterThan(3));"
+            " t(() => lumo.expect(undefined).toBeDefined());"
+            " t(() => lumo.expect([1, 2]).toContain('1'));"
+            " t(() => lumo.expect(NaN).toEqual(NaN));"
+            " t(() => lumo.expect(null).not.not.toBeNull());"
+            " console.log(m.join(' | '));",
+            {{"console",
+              {"log: pass | Expected length to be 0 but got  | pass | pass | pass | Expected \"abc\" to match ^b | "
+               "Expected object to have property \"a\" with value 2 | Expected 2 to be greater than 3 | Expected value "
+               "to be defined | Expected [1,2] to contain \"1\" | Expected null to equal null | pass"}}}},
         Case{"a failing expect outside a test ends the script and keeps earlier tests",
              "lumo.test('first', true); lumo.expect(1).toBe(2); lumo.test('never', true);",
              {{"tests", {"[PASS] first"}}, {"error", "Error: Expected 1 to be 2"}}},
         Case{"a test callback that throws null ends the script",
              "lumo.test('n', () => { throw null; });",
-             {{"tests", Json::array()},
-              {"error", "TypeError: null is not an object (evaluating 'e.message')"}}},
-        Case{"variables set after the response", "lumo.environment.set('token', lumo.response.json().s);",
-             {{"vars", {{"token", "a \"q\" 99999999999999999999"}}},
-              {"persisted", {{"VariablePersistenceScope.environment", {{"token", "a \"q\" 99999999999999999999"}}}}}}}));
+             {{"tests", Json::array()}, {"error", "TypeError: null is not an object (evaluating 'e.message')"}}},
+        Case{
+            "variables set after the response",
+            "lumo.environment.set('token', lumo.response.json().s);",
+            {{"vars", {{"token", "a \"q\" 99999999999999999999"}}},
+             {"persisted", {{"VariablePersistenceScope.environment", {{"token", "a \"q\" 99999999999999999999"}}}}}}}));
 
 TEST(PostResponseScripts, WithoutAResponseThereIsNoResponseObject) {
     const QuickJSScriptEngine engine;

@@ -20,8 +20,10 @@ TEST_F(Persist, NodeVariablesMergeIntoTheStoredList) {
                               db,
                               1}));
     const auto after = node(200);
-    EXPECT_EQ(Json::parse(after.variablesData),
-              Json::parse(R"([{"key":"token","value":"b","enabled":false,"id":"v1"},{"key":"new","value":"n","enabled":true}])"));
+    EXPECT_EQ(
+        Json::parse(after.variablesData),
+        Json::parse(
+            R"([{"key":"token","value":"b","enabled":false,"id":"v1"},{"key":"new","value":"n","enabled":true}])"));
     EXPECT_EQ(after.version, before.version);
     EXPECT_EQ(after.syncStatus, before.syncStatus);
 }
@@ -53,7 +55,8 @@ TEST_F(Persist, AListThatCannotBeParsedIsNotOverwritten) {
 TEST_F(Persist, EnvironmentScopeUpdatesExistingLiveRowsOnly) {
     addEnvironmentVariable(2, "deleted", "x", "x", true, true);
     const PersistScriptVariablesUseCase useCase;
-    EXPECT_TRUE(useCase.call({{{VariablePersistenceScope::environment(), {{"host", "b.test"}, {"deleted", "y"}}}}, db, 1}));
+    EXPECT_TRUE(
+        useCase.call({{{VariablePersistenceScope::environment(), {{"host", "b.test"}, {"deleted", "y"}}}}, db, 1}));
     const auto rows = db->environmentVariables().select({.orderBy = "id"});
     EXPECT_EQ(rows[0].currentValue, "b.test");
     EXPECT_EQ(rows[0].initialValue, "api.test");
@@ -68,8 +71,9 @@ TEST_F(Persist, ParentAuthReplacesTheStoredAuthWhole) {
     c.authData = std::optional<std::string>(R"({"type":"AuthType.basic","username":"u","password":"p"})");
     setColumns(100, c);
     const PersistParentAuthUseCase useCase;
-    EXPECT_TRUE(useCase.call({100, 300, ModifiedAuth{"bearer", OrderedTextMap{{"token", "t"}}, std::nullopt},
-                              ModifiedAuth{"api-key", OrderedTextMap{{"key", "k"}, {"value", "v"}}, std::nullopt}, db}));
+    EXPECT_TRUE(
+        useCase.call({100, 300, ModifiedAuth{"bearer", OrderedTextMap{{"token", "t"}}, std::nullopt},
+                      ModifiedAuth{"api-key", OrderedTextMap{{"key", "k"}, {"value", "v"}}, std::nullopt}, db}));
     EXPECT_EQ(Json::parse(*node(100).authData), Json::parse(R"({"type":"AuthType.bearer","token":"t"})"));
     EXPECT_EQ(Json::parse(*node(300).authData),
               Json::parse(R"({"type":"AuthType.apiKey","key":"k","value":"v","in":"header"})"));
@@ -77,9 +81,10 @@ TEST_F(Persist, ParentAuthReplacesTheStoredAuthWhole) {
     EXPECT_TRUE(useCase.call({100, std::nullopt, ModifiedAuth{"Bearer", OrderedTextMap{}, std::nullopt},
                               ModifiedAuth{"none", std::nullopt, std::nullopt}, db}));
     EXPECT_EQ(Json::parse(*node(100).authData)["type"], "AuthType.bearer");
-    EXPECT_EQ(PersistParentAuthUseCase::storedAuthFor({"jwt", OrderedTextMap{{"jwtSecretBase64", "true"}}, std::nullopt})
-                  ->at("jwtSecretBase64"),
-              true);
+    EXPECT_EQ(
+        PersistParentAuthUseCase::storedAuthFor({"jwt", OrderedTextMap{{"jwtSecretBase64", "true"}}, std::nullopt})
+            ->at("jwtSecretBase64"),
+        true);
     EXPECT_EQ(*PersistParentAuthUseCase::storedAuthFor({"none", OrderedTextMap{}, std::nullopt}),
               Json({{"type", "AuthType.none"}}));
 }

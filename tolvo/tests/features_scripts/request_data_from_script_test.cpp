@@ -11,7 +11,8 @@ RequestData sample() {
     RequestData r;
     r.url = "https://a.test";
     r.method = "GET";
-    r.headers = {Header{.key = "Content-Type", .value = "text/plain"}, Header{.key = "X-Off", .value = "0", .active = false}};
+    r.headers = {Header{.key = "Content-Type", .value = "text/plain"},
+                 Header{.key = "X-Off", .value = "0", .active = false}};
     r.params = {Param{.key = "page", .value = "1"}};
     r.body.type = BodyType::raw;
     r.body.rawContent = "old";
@@ -51,7 +52,9 @@ struct BodyCase {
     Body expected;
 };
 
-void PrintTo(const BodyCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BodyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 Body raw(std::string text, std::string mode) {
     Body b;

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "features/scripts/presentation/script_execution_factory.h"
-#include "network/dio_request_data_source.h"
 #include "model/text_case.h"
+#include "network/dio_request_data_source.h"
 #include "testing/loopback_server.h"
 
 namespace tolvo {
@@ -13,7 +13,8 @@ namespace {
 
 struct ScriptAwareExecution : ::testing::Test {
     testkit::EchoServer server;
-    std::shared_ptr<DioRequestDataSource> source = std::make_shared<DioRequestDataSource>(DioRequestDataSource::Collaborators{});
+    std::shared_ptr<DioRequestDataSource> source =
+        std::make_shared<DioRequestDataSource>(DioRequestDataSource::Collaborators{});
     std::shared_ptr<ScriptAwareRequestExecutionService> service;
     std::vector<RequestExecutionPhase> phases;
 
@@ -45,7 +46,7 @@ struct ScriptAwareExecution : ::testing::Test {
         };
         return Json{{"method", echo.value("method", "")}, {"path", echo.value("path", "")},
                     {"query", echo.value("query", "")},   {"x", header("X-Who")},
-                    {"auth", header("Authorization")},   {"contentType", header("Content-Type")}};
+                    {"auth", header("Authorization")},    {"contentType", header("Content-Type")}};
     }
 };
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "features/scripts/presentation/script_execution_factory.h"
+#include "model/text_case.h"
 #include "network/dio_request_data_source.h"
 #include "scripts_workspace_fixture.h"
-#include "model/text_case.h"
 #include "testing/loopback_server.h"
 
 #include <atomic>
@@ -94,8 +94,8 @@ TEST_F(ScriptAwareRepository, TheDraftWinsOverTheStoredRequest) {
     c.requestJson = std::optional<std::string>(
         R"J({"url":"x","prescript":"lumo.request.setHeader('X-Stored', '1')","variablesData":"[{\"key\":\"v\",\"value\":\"stored\"}]"})J");
     setColumns(400, c);
-    const auto r =
-        factory->scriptAwareRepository().executeWithScripts(run(draft("lumo.request.setHeader('X-V', lumo.getVar('v'));")));
+    const auto r = factory->scriptAwareRepository().executeWithScripts(
+        run(draft("lumo.request.setHeader('X-V', lumo.getVar('v'));")));
     ASSERT_TRUE(r.response);
     EXPECT_EQ(sentHeader(r, "X-Stored"), "");
     EXPECT_EQ(sentHeader(r, "X-V"), "stored");
@@ -134,7 +134,8 @@ TEST_F(ScriptAwareRepository, ScriptedSendsUseTheWorkspaceCookieJar) {
     cookies.start();
     auto table = std::make_shared<WorkspaceCookieTable>(db);
     auto ids = std::make_shared<std::atomic<std::int64_t>>(1);
-    auto repository = std::make_shared<CookieRepository>([table] { return table; }, [ids] { return ids->fetch_add(1); });
+    auto repository =
+        std::make_shared<CookieRepository>([table] { return table; }, [ids] { return ids->fetch_add(1); });
     DioRequestDataSource::Collaborators parts;
     parts.cookieInterceptor = std::make_shared<CookieInterceptor>(repository);
     ScriptExecutionFactory withJar([this] { return db; },

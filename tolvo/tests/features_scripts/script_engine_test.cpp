@@ -5,7 +5,9 @@
 namespace tolvo {
 namespace {
 
-ScriptExecutionContext context() { return ScriptExecutionContext::forPreScript({}, 1, {}); }
+ScriptExecutionContext context() {
+    return ScriptExecutionContext::forPreScript({}, 1, {});
+}
 
 TEST(ScriptEngine, ABlankScriptStartsNoWorker) {
     int runs = 0;
@@ -56,8 +58,9 @@ TEST(ScriptEngine, ParsesConsoleLevelsTimesAndTests) {
     ASSERT_EQ(r.consoleOutput.size(), 2u);
     EXPECT_EQ(r.consoleOutput[0].level, ConsoleLevel::warn);
     EXPECT_EQ(r.consoleOutput[1].level, ConsoleLevel::log);
-    EXPECT_EQ(std::chrono::duration_cast<std::chrono::milliseconds>(r.consoleOutput[0].timestamp.time_since_epoch()).count(),
-              1767323045006);
+    EXPECT_EQ(
+        std::chrono::duration_cast<std::chrono::milliseconds>(r.consoleOutput[0].timestamp.time_since_epoch()).count(),
+        1767323045006);
     EXPECT_FALSE(r.testResults[0].passed);
     EXPECT_EQ(r.testResults[0].duration, std::chrono::microseconds(0));
     EXPECT_EQ(r.testResults[1].durationMs(), 7);

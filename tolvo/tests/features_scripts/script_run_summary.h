@@ -31,9 +31,9 @@ inline Json persistedJson(const PersistedVariables& persisted) {
 
 // A pre-request result as one JSON object, so that a table row can name what it expects.
 inline Json summary(const PreScriptResult& r) {
-    Json out{{"vars", r.modifiedVariables.toJson()}, {"persisted", persistedJson(r.persistedVariables)},
-             {"console", consoleJson(r.consoleOutput)},    {"error", r.error ? Json(r.error->message) : Json(nullptr)},
-             {"auth", authJson(r.modifiedAuth)},            {"collectionAuth", authJson(r.collectionAuth)},
+    Json out{{"vars", r.modifiedVariables.toJson()},    {"persisted", persistedJson(r.persistedVariables)},
+             {"console", consoleJson(r.consoleOutput)}, {"error", r.error ? Json(r.error->message) : Json(nullptr)},
+             {"auth", authJson(r.modifiedAuth)},        {"collectionAuth", authJson(r.collectionAuth)},
              {"folderAuth", authJson(r.folderAuth)}};
     if (r.modifiedRequest) {
         const auto& m = *r.modifiedRequest;
@@ -56,15 +56,18 @@ inline Json summary(const PreScriptResult& r) {
 inline Json summary(const PostScriptResult& r) {
     Json tests = Json::array();
     for (const auto& t : r.testResults) tests.push_back(t.toString());
-    return Json{{"vars", r.modifiedVariables.toJson()}, {"persisted", persistedJson(r.persistedVariables)},
-                {"console", consoleJson(r.consoleOutput)}, {"error", r.error ? Json(r.error->message) : Json(nullptr)},
+    return Json{{"vars", r.modifiedVariables.toJson()},
+                {"persisted", persistedJson(r.persistedVariables)},
+                {"console", consoleJson(r.consoleOutput)},
+                {"error", r.error ? Json(r.error->message) : Json(nullptr)},
                 {"tests", tests}};
 }
 
 // Every key of `expected` holds the same value in `actual`.
 inline void expectSubset(const Json& expected, const Json& actual, const std::string& script) {
     for (const auto& [key, value] : expected.items()) {
-        EXPECT_EQ(actual.value(key, Json()), value) << "key " << key << " of script:\n" << script << "\nall: " << actual.dump();
+        EXPECT_EQ(actual.value(key, Json()), value) << "key " << key << " of script:\n"
+                                                    << script << "\nall: " << actual.dump();
     }
 }
 

@@ -9,7 +9,9 @@ struct SettingsTest : ::testing::Test {
     InMemoryPreferencesStore store;
     ScriptSettings settings{[this] { return &store; }};
     int notices = 0;
-    void SetUp() override { settings.addListener([this] { ++notices; }); }
+    void SetUp() override {
+        settings.addListener([this] { ++notices; });
+    }
 };
 
 TEST_F(SettingsTest, LoadsStoredValuesOnce) {
@@ -46,7 +48,7 @@ TEST_F(SettingsTest, SettersClampWriteAndNotifyOnChangeOnly) {
 }
 
 TEST(ScriptSettingsText, FormatsTimeouts) {
-    const std::pair<int, std::string> cases[] = {{5, "5 sec"}, {30, "30 sec"}, {60, "1 min"},
+    const std::pair<int, std::string> cases[] = {{5, "5 sec"},  {30, "30 sec"}, {60, "1 min"},
                                                  {90, "1 min"}, {120, "2 min"}, {300, "5 min"}};
     for (const auto& [seconds, text] : cases) EXPECT_EQ(ScriptSettings::formatTimeout(seconds), text);
 }

@@ -29,8 +29,8 @@ TEST(ScriptTemplates, SearchIgnoresCase) {
 // Every snippet is code the engine runs without a syntax error.
 TEST(ScriptTemplates, SnippetsParse) {
     const QuickJSScriptEngine engine;
-    auto context = ScriptExecutionContext::forPostScript({}, 1, {}, ResponseForScript{200, "OK", {}, "{}", 1, 2},
-                                                         {1, 2, 3});
+    auto context =
+        ScriptExecutionContext::forPostScript({}, 1, {}, ResponseForScript{200, "OK", {}, "{}", 1, 2}, {1, 2, 3});
     for (const auto& t : ScriptTemplates::all()) {
         const std::string guarded = "try { (function () {\n" + t.code + "\n}); } catch (e) {}";
         const auto r = engine.executePostScript(guarded, context, std::chrono::seconds(5));

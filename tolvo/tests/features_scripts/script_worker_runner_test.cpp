@@ -104,8 +104,8 @@ INSTANTIATE_TEST_SUITE_P(Table, EndlessScripts,
                          ::testing::Values("while (true) {}", "(async () => { await null; while (true) {} })();"));
 
 TEST(ScriptWorkerRunner, PendingPromiseJobsRunBeforeTheStateIsRead) {
-    const auto r = run(
-        "(async () => { await null; const o = { a: 1, ...{ b: 2 } }; __state.v = o?.b + Number(2n ** 3n); })();");
+    const auto r =
+        run("(async () => { await null; const o = { a: 1, ...{ b: 2 } }; __state.v = o?.b + Number(2n ** 3n); })();");
     ASSERT_TRUE(r.stateJson);
     EXPECT_EQ(Json::parse(*r.stateJson)["v"], 10);
 }

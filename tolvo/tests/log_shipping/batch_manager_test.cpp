@@ -63,8 +63,8 @@ TEST_F(BatchManagerTest, FlushResultsAndDispose) {
     failing.add(entry("info", "x"));
     EXPECT_FALSE(failing.flush().value());
 
-    BatchManager throwing(config, [](std::vector<LogEntry>) -> Future<bool> { throw std::runtime_error("boom"); },
-                          clock);
+    BatchManager throwing(
+        config, [](std::vector<LogEntry>) -> Future<bool> { throw std::runtime_error("boom"); }, clock);
     throwing.add(entry("info", "x"));
     EXPECT_FALSE(throwing.flush().value());
     EXPECT_TRUE(sawDiagnostic("BatchManager: Flush failed: boom"));

@@ -20,14 +20,12 @@ TEST(LogFormatterTest, LineHasLevelComponentFunctionMessageAndMetadata) {
         std::string line;
     };
     const std::vector<Case> cases = {
-        {"info", "Application", "main", "Loki logging service initialized successfully",
-         json{{"platform", "windows"}},
+        {"info", "Application", "main", "Loki logging service initialized successfully", json{{"platform", "windows"}},
          "[INFO] Application:main Loki logging service initialized successfully | platform=\"windows\""},
         {"warn", "App", "unknown", "no metadata", json::object(), "[WARN] App:unknown no metadata"},
         {"error", "Sync", "push", "failed", json{{"count", 3}, {"ok", false}, {"ratio", 0.5}, {"gone", nullptr}},
          "[ERROR] Sync:push failed | count=\"3\", ok=\"false\", ratio=\"0.5\", gone=\"null\""},
-        {"debug", "Tab", "open", "x", json{{"ids", json::array({1, 2})}},
-         "[DEBUG] Tab:open x | ids=\"[1,2]\""},
+        {"debug", "Tab", "open", "x", json{{"ids", json::array({1, 2})}}, "[DEBUG] Tab:open x | ids=\"[1,2]\""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(LogFormatter::formatLogMessage(c.component, c.metadata, c.function, c.level, c.message), c.line);

@@ -40,10 +40,10 @@ TEST_F(LokiClientTest, StatusesAreClassified) {
         int status;
         SendOutcome outcome;
     };
-    const std::vector<Case> cases = {{200, SendOutcome::success},       {204, SendOutcome::success},
-                                     {301, SendOutcome::nonRetryable},  {400, SendOutcome::nonRetryable},
-                                     {401, SendOutcome::nonRetryable},  {429, SendOutcome::rateLimited},
-                                     {502, SendOutcome::retryable},     {503, SendOutcome::retryable}};
+    const std::vector<Case> cases = {{200, SendOutcome::success},      {204, SendOutcome::success},
+                                     {301, SendOutcome::nonRetryable}, {400, SendOutcome::nonRetryable},
+                                     {401, SendOutcome::nonRetryable}, {429, SendOutcome::rateLimited},
+                                     {502, SendOutcome::retryable},    {503, SendOutcome::retryable}};
     std::vector<testkit::FakeLokiServer::Reply> replies;
     for (const auto& c : cases) replies.push_back({c.status, "nope"});
     server.script(replies);

@@ -59,8 +59,9 @@ TEST_F(LokiLoggerTest, ShipsTheExactLineLabelsAndMetadataOfAFacadeCall) {
     ASSERT_TRUE(waitForPushes(1));
     const auto body = server.pushes()[0].body;
     const auto& stream = body["streams"][0];
-    EXPECT_EQ(stream["stream"].dump(), R"({"app":"apilumo","service_name":"tolvo-windows","environment":"production",)"
-                                       R"("platform":"windows","level":"warn","component":"Collection","category":"data"})");
+    EXPECT_EQ(stream["stream"].dump(),
+              R"({"app":"apilumo","service_name":"tolvo-windows","environment":"production",)"
+              R"("platform":"windows","level":"warn","component":"Collection","category":"data"})");
     EXPECT_EQ(stream["values"][0][1],
               "[WARN] Collection:moveNode Node moved | device_id=\"MACHINE-1\", app_version=\"1.4.2\", "
               "build_number=\"57\", platform=\"linux\", context_type=\"personal\", node_id=\"42\", error=\"conflict\"");
@@ -115,8 +116,8 @@ TEST_F(LokiLoggerTest, UndeliveredBatchesGoToDiskAndRejectedOnesAreDropped) {
 
     AppLogger::shared().error("dropped");
     ASSERT_TRUE(waitForPushes(2));
-    ASSERT_TRUE(runEventLoopUntil([&] { return sawDiagnostic("Batch discarded (non-retryable): HTTP 400: bad"); },
-                                  10000));
+    ASSERT_TRUE(
+        runEventLoopUntil([&] { return sawDiagnostic("Batch discarded (non-retryable): HTTP 400: bad"); }, 10000));
     EXPECT_EQ(queuedFiles(), 1u);
 
     clock.advance(5min);  // the retry cycle resends the kept batch

@@ -142,8 +142,9 @@ TEST_F(RetryServiceTest, StopsAtARetryableFailureAndSkipsRejectedBatches) {
     EXPECT_EQ(s->retryManager().failures(), 1);
     EXPECT_TRUE(sawDiagnostic("(non-retryable): HTTP 400: bad"));
     EXPECT_TRUE(sawDiagnostic("Retryable error for "));
-    EXPECT_TRUE(sawDiagnostic("sent: 1, failed: 1, discarded: 1, remaining: 2, status: Degraded: 1 consecutive "
-                              "failure(s), cycle interval: 5min"));
+    EXPECT_TRUE(
+        sawDiagnostic("sent: 1, failed: 1, discarded: 1, remaining: 2, status: Degraded: 1 consecutive "
+                      "failure(s), cycle interval: 5min"));
 }
 
 TEST_F(RetryServiceTest, IntervalsGrowWithConsecutiveFailuresAndResetOnSuccess) {

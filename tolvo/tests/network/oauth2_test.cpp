@@ -44,7 +44,8 @@ TEST(OAuth2Tokens, AnswersAreParsedIntoRecords) {
     EXPECT_EQ(form.accessToken, "a b");
     EXPECT_EQ(form.tokenType, "bearer");
     EXPECT_EQ(form.expiresAt, now + std::chrono::seconds(60));
-    EXPECT_EQ(form.toString(), "OAuth2TokenResponse(success, tokenType: bearer, expiresIn: 60, hasRefreshToken: false)");
+    EXPECT_EQ(form.toString(),
+              "OAuth2TokenResponse(success, tokenType: bearer, expiresIn: 60, hasRefreshToken: false)");
     EXPECT_EQ(OAuth2TokenService::parseExpiresIn(3599.9), 3599);
     EXPECT_EQ(OAuth2TokenService::parseExpiresIn("3600"), 3600);
     EXPECT_EQ(OAuth2TokenService::parseExpiresIn("soon"), std::nullopt);
@@ -54,11 +55,14 @@ TEST(OAuth2Tokens, RequestsGoToTheEndpointAsForms) {
     FakeOAuthServer server;
     server.start();
     OAuth2TokenService service;
-    const auto ok = service.exchangeAuthorizationCode("cid", "", "the code", "http://127.0.0.1/cb", "", server.tokenUrl());
+    const auto ok =
+        service.exchangeAuthorizationCode("cid", "", "the code", "http://127.0.0.1/cb", "", server.tokenUrl());
     EXPECT_TRUE(ok.success);
     EXPECT_EQ(ok.accessToken, "tok-1");
     const auto [body, contentType] = server.lastForm();
-    EXPECT_EQ(body, "grant_type=authorization_code&code=the+code&redirect_uri=http%3A%2F%2F127.0.0.1%2Fcb&client_id=cid&client_secret=");
+    EXPECT_EQ(body,
+              "grant_type=authorization_code&code=the+code&redirect_uri=http%3A%2F%2F127.0.0.1%2Fcb&client_id=cid&"
+              "client_secret=");
     EXPECT_EQ(contentType, "application/x-www-form-urlencoded");
 
     EXPECT_EQ(service.refreshToken("c", std::nullopt, "r", std::nullopt, "ftp://x/token").error, "invalid_request");
@@ -111,12 +115,14 @@ TEST(OAuth2Refresh, OnlyTokensAboutToExpireAreRefreshedOnceForConcurrentSends) {
     FakeClock clock;
     std::vector<Auth> stored;
     std::mutex storedMu;
-    OAuth2AutoRefresher refresher(std::make_shared<OAuth2TokenService>(), clock, [&](const RequestData&, const Auth& a) {
-        std::lock_guard lock(storedMu);
-        stored.push_back(a);
-    });
+    OAuth2AutoRefresher refresher(std::make_shared<OAuth2TokenService>(), clock,
+                                  [&](const RequestData&, const Auth& a) {
+                                      std::lock_guard lock(storedMu);
+                                      stored.push_back(a);
+                                  });
     const std::string url = server.baseUrl() + "/token";
-    EXPECT_EQ(refresher.refreshIfNeeded(expiringRequest(url, clock, std::chrono::seconds(31))).auth.oauth2AccessToken, "old");
+    EXPECT_EQ(refresher.refreshIfNeeded(expiringRequest(url, clock, std::chrono::seconds(31))).auth.oauth2AccessToken,
+              "old");
     auto noExpiry = expiringRequest(url, clock, std::chrono::seconds(0));
     noExpiry.auth.oauth2TokenExpiresAt = "not a date";
     EXPECT_EQ(refresher.refreshIfNeeded(noExpiry).auth.oauth2AccessToken, "old");
@@ -152,7 +158,8 @@ TEST(OAuth2Refresh, AnswerWithoutRefreshTokenKeepsTheOldOneAndSendsTheNewToken) 
     EXPECT_EQ(refreshed.auth.oauth2RefreshToken, "refresh-1");
     EXPECT_TRUE(refreshed.auth.oauth2TokenExpiresAt.empty());
 
-    DioRequestDataSource source({.tokenRefresher = std::make_shared<OAuth2AutoRefresher>(std::make_shared<OAuth2TokenService>(), clock)});
+    DioRequestDataSource source(
+        {.tokenRefresher = std::make_shared<OAuth2AutoRefresher>(std::make_shared<OAuth2TokenService>(), clock)});
     request.url = echo.baseUrl() + "/api";
     const auto sent = source.executeBlocking(request, nullptr, {}, std::nullopt);
     ASSERT_TRUE(sent);
@@ -220,17 +227,24 @@ TEST(OAuth2Browser, FailuresBecomeAuthorizationErrors) {
         }
         return "no error";
     };
-    EXPECT_EQ(message([&] { service.authorizeWithAuthorizationCode("https://p.test/a", "c", "s", "http://127.0.0.1:0/cb", {}, "https://p.test/t"); }),
+    EXPECT_EQ(message([&] {
+                  service.authorizeWithAuthorizationCode("https://p.test/a", "c", "s", "http://127.0.0.1:0/cb", {},
+                                                         "https://p.test/t");
+              }),
               "access_denied");
     denied.opens = false;
-    EXPECT_EQ(message([&] { service.authorizeWithPKCE("https://p.test/a", "c", "http://127.0.0.1:0/cb", {}, "https://p.test/t"); }),
+    EXPECT_EQ(message([&] {
+                  service.authorizeWithPKCE("https://p.test/a", "c", "http://127.0.0.1:0/cb", {}, "https://p.test/t");
+              }),
               "Failed to open browser");
 
     FakeBrowser wrongState{.callbackQuery = "code=abc&state=forged"};
-    OAuth2AuthorizationService impatient(std::make_shared<OAuth2TokenService>(),
-                                         [&](const std::string& url) { return wrongState.open(url); }, {},
-                                         std::chrono::milliseconds(200));
-    EXPECT_EQ(message([&] { impatient.authorizeWithPKCE("https://p.test/a", "c", "http://127.0.0.1:0/cb", {}, "https://p.test/t"); }),
+    OAuth2AuthorizationService impatient(
+        std::make_shared<OAuth2TokenService>(), [&](const std::string& url) { return wrongState.open(url); }, {},
+        std::chrono::milliseconds(200));
+    EXPECT_EQ(message([&] {
+                  impatient.authorizeWithPKCE("https://p.test/a", "c", "http://127.0.0.1:0/cb", {}, "https://p.test/t");
+              }),
               "Authorization timed out. Please try again.");
 }
 

@@ -189,7 +189,8 @@ TEST_F(RequestExecution, StatusTextsAndRefusedStatuses) {
         std::string text;
         bool keepsServerBody;
     };
-    for (const auto& c : std::vector<Case>{{206, "Success", true}, {404, "Not Found", true}, {418, "Server Error", true}}) {
+    for (const auto& c :
+         std::vector<Case>{{206, "Success", true}, {404, "Not Found", true}, {418, "Server Error", true}}) {
         const auto result = fx.send(getRequest(url("/status/" + std::to_string(c.status))));
         EXPECT_EQ(result.statusCode, c.status);
         EXPECT_EQ(result.statusMessage, c.text);
@@ -245,8 +246,9 @@ TEST_F(RequestExecution, SizeLimitAppliesWhileTheBodyArrives) {
     const auto big = fx.send(getRequest(url("/big")), settings);
     EXPECT_EQ(big.statusCode, 500);
     EXPECT_EQ(big.statusMessage, "Unknown Error");
-    EXPECT_EQ(big.toMap()["data"]["error"],
-              "An unexpected error occurred: Response size (1.0000009536743164 MB) exceeds maximum allowed size (1 MB)");
+    EXPECT_EQ(
+        big.toMap()["data"]["error"],
+        "An unexpected error occurred: Response size (1.0000009536743164 MB) exceeds maximum allowed size (1 MB)");
     EXPECT_EQ(fx.send(getRequest(url("/exact")), settings).statusCode, 200);
     const auto streamed = fx.send(getRequest(url("/stream")), settings);  // no Content-Length
     EXPECT_EQ(streamed.statusMessage, "Unknown Error");
@@ -295,17 +297,16 @@ TEST(RequestCookies, OnlyRequestsWithAWorkspaceUseTheJar) {
     ApiServer server;
     auto table = std::make_shared<MemoryCookieTable>();
     auto nextId = std::make_shared<std::atomic<std::int64_t>>(1);
-    auto repository = std::make_shared<CookieRepository>([table] { return table; },
-                                                         [nextId] { return nextId->fetch_add(1); },
-                                                         [](const CookieChange&) {});
+    auto repository = std::make_shared<CookieRepository>(
+        [table] { return table; }, [nextId] { return nextId->fetch_add(1); }, [](const CookieChange&) {});
     DioRequestDataSource source({.cookieInterceptor = std::make_shared<CookieInterceptor>(repository)});
     const auto anonymous = source.executeBlocking(getRequest(server.baseUrl() + "/hop"), nullptr, {}, std::nullopt);
     ASSERT_TRUE(anonymous);
     EXPECT_EQ(anonymous->statusCode, 200);  // the interceptor followed the redirect
     EXPECT_TRUE(table->rows.empty());
 
-    const auto stored = source.executeBlocking(getRequest(server.baseUrl() + "/hop"), nullptr, {}, std::nullopt,
-                                               {.workspaceId = 7});
+    const auto stored =
+        source.executeBlocking(getRequest(server.baseUrl() + "/hop"), nullptr, {}, std::nullopt, {.workspaceId = 7});
     ASSERT_TRUE(stored);
     ASSERT_EQ(table->rows.size(), 1u);
     EXPECT_EQ(echoed(*stored)["headers"]["Cookie"], "session=abc");
@@ -350,20 +351,25 @@ TEST(ResponseRecord, MapFormsAndErrorRecords) {
     const auto map = record.toMap();
     std::vector<std::string> keys;
     for (const auto& [k, v] : map.items()) keys.push_back(k);
-    EXPECT_EQ(keys, (std::vector<std::string>{"durationMs", "sizeKb", "statusCode", "statusMessage", "headers", "data"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"durationMs", "sizeKb", "statusCode", "statusMessage", "headers", "data"}));
     EXPECT_EQ(map["data"], (Json{{"error", "boom"}, {"success", false}}));
     EXPECT_DOUBLE_EQ(record.sizeKb, 4.0 / 1024.0);
 
-    const auto read = ResponseWithMetrics::fromMap(
-        Json{{"headers", {{"a", {"1", "2"}}}}, {"body", {{"x", 1}}}, {"statusCode", 201},
-             {"statusMessage", "Created"}, {"durationMs", 5}, {"sizeKb", 1}});
+    const auto read = ResponseWithMetrics::fromMap(Json{{"headers", {{"a", {"1", "2"}}}},
+                                                        {"body", {{"x", 1}}},
+                                                        {"statusCode", 201},
+                                                        {"statusMessage", "Created"},
+                                                        {"durationMs", 5},
+                                                        {"sizeKb", 1}});
     EXPECT_EQ(read.response.headers.values("a"), (std::vector<std::string>{"1", "2"}));
     EXPECT_EQ(read.toMap()["data"], (Json{{"x", 1}}));
     EXPECT_THROW(ResponseWithMetrics::fromMap(Json{{"statusCode", 1}}), RecordReadError);
 }
 
 TEST(ResponseRecord, SslErrorSentences) {
-    EXPECT_EQ(DioRequestDataSource::describeSslError("certificate has EXPIRED"), "The server's certificate has expired.");
+    EXPECT_EQ(DioRequestDataSource::describeSslError("certificate has EXPIRED"),
+              "The server's certificate has expired.");
     EXPECT_EQ(DioRequestDataSource::describeSslError("self signed certificate"),
               "The certificate is self-signed or from an unknown CA.");
     EXPECT_EQ(DioRequestDataSource::describeSslError("nothing"), "");

@@ -60,7 +60,8 @@ TEST(RequestSettings, CustomHeadersMergeOrReplace) {
     HeaderConfiguration section;
     section.customHeaders = {{"Accept", "application/json", true}, {"X-Off", "no", false}, {"X-New", "2", true}};
     const auto merged = DioSettingsConfigurator::applyCustomHeaders(own, section);
-    EXPECT_EQ(merged.entries(), (std::vector<HeaderMap::Entry>{{"Accept", "application/json"}, {"X-Own", "1"}, {"X-New", "2"}}));
+    EXPECT_EQ(merged.entries(),
+              (std::vector<HeaderMap::Entry>{{"Accept", "application/json"}, {"X-Own", "1"}, {"X-New", "2"}}));
     section.overrideDefaultHeaders = true;
     section.customHeaders = {{"X-Off", "no", false}};
     EXPECT_TRUE(DioSettingsConfigurator::applyCustomHeaders(own, section).empty());

@@ -77,7 +77,8 @@ TEST_F(SendAuthentication, SignersAddTheirHeaders) {
     oauth1.type = AuthType::oauth1;
     oauth1.oauth1ConsumerKey = "ck";
     oauth1.oauth1ConsumerSecret = "cs";
-    EXPECT_EQ(headersSentWith(oauth1)["Authorization"].get<std::string>().rfind("OAuth oauth_consumer_key=\"ck\"", 0), 0u);
+    EXPECT_EQ(headersSentWith(oauth1)["Authorization"].get<std::string>().rfind("OAuth oauth_consumer_key=\"ck\"", 0),
+              0u);
     Auth hawk;
     hawk.type = AuthType::hawk;
     hawk.hawkId = "id";

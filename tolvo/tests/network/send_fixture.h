@@ -46,6 +46,8 @@ struct SendFixture {
     }
 };
 
-inline nlohmann::json echoed(const ResponseWithMetrics& r) { return nlohmann::json::parse(r.response.body); }
+inline nlohmann::json echoed(const ResponseWithMetrics& r) {
+    return nlohmann::json::parse(r.response.body);
+}
 
 }  // namespace tolvo::testkit

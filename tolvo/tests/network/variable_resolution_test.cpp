@@ -22,19 +22,19 @@ struct Case {
 
 TEST(VariableResolution, TwoStepReplacement) {
     const std::vector<Case> cases{
-        {"{{host}}/a", false, {}, "{{host}}/a"},                                // nothing to resolve
-        {"{{token}} {{other}}", false, {{"token", "T"}}, "T {{other}}"},        // extra only: unknown stays
-        {"{{token}} {{other}}", true, {}, "env-token "},                        // environment: unknown removed
-        {"{{ token }}", true, {{"token", "extra"}}, "extra"},                   // extra wins, spaces ignored
-        {"{{onlyInitial}}", true, {}, "initial"},                               // initial when current empty
-        {"{{host}}", true, {}, "api.test"},                                     // current wins
-        {"{{$timestamp}}|{{$nonce}}", true, {{"$timestamp", "no"}}, "ts|"},     // "$" names never from extra
+        {"{{host}}/a", false, {}, "{{host}}/a"},                             // nothing to resolve
+        {"{{token}} {{other}}", false, {{"token", "T"}}, "T {{other}}"},     // extra only: unknown stays
+        {"{{token}} {{other}}", true, {}, "env-token "},                     // environment: unknown removed
+        {"{{ token }}", true, {{"token", "extra"}}, "extra"},                // extra wins, spaces ignored
+        {"{{onlyInitial}}", true, {}, "initial"},                            // initial when current empty
+        {"{{host}}", true, {}, "api.test"},                                  // current wins
+        {"{{$timestamp}}|{{$nonce}}", true, {{"$timestamp", "no"}}, "ts|"},  // "$" names never from extra
         {"{{$nonce}}", false, {{"x", "1"}}, "{{$nonce}}"},
-        {"{{}}", true, {}, "{{}}"},                                             // no name: not a reference
-        {"{{  }}", true, {}, ""},                                               // blank name: env removes it
-        {"{{  }}", false, {{"a", "b"}}, "{{  }}"},                              // ... the extra step keeps it
-        {"{{Host}}", true, {}, ""},                                             // case matters
-        {"{{ref}}", true, {{"ref", "{{host}}"}}, "api.test"},                   // extra value resolved by env
+        {"{{}}", true, {}, "{{}}"},                            // no name: not a reference
+        {"{{  }}", true, {}, ""},                              // blank name: env removes it
+        {"{{  }}", false, {{"a", "b"}}, "{{  }}"},             // ... the extra step keeps it
+        {"{{Host}}", true, {}, ""},                            // case matters
+        {"{{ref}}", true, {{"ref", "{{host}}"}}, "api.test"},  // extra value resolved by env
     };
     for (const auto& c : cases) {
         const auto resolver = c.withEnvironment ? environment() : EnvironmentVariableResolver();

@@ -3,8 +3,8 @@
 #include "network/backend/app_api_endpoints.h"
 #include "network/backend/app_dio_client.h"
 #include "network/backend/device_id_interceptor.h"
-#include "network/backend/org_access_interceptor.h"
 #include "network/backend/network_checker.h"
+#include "network/backend/org_access_interceptor.h"
 #include "testing/fake_backend.h"
 
 namespace tolvo {
@@ -164,9 +164,9 @@ TEST(NetworkChecker, AskesTheBaseUrlOnlyWhenSomeNetworkIsListed) {
 TEST(NetworkChecker, AHeadWithoutAnswerWithinTheLimitIsNoConnection) {
     FakeBackend backend;
     backend.stallNext("HEAD", "/", std::chrono::milliseconds(1200));
-    NetworkChecker checker(std::make_shared<FixedConnectivity>(std::vector{ConnectivityKind::ethernet}),
-                           [&] { return std::optional<std::string>(backend.baseUrl()); }, nullptr,
-                           std::chrono::milliseconds(200));
+    NetworkChecker checker(
+        std::make_shared<FixedConnectivity>(std::vector{ConnectivityKind::ethernet}),
+        [&] { return std::optional<std::string>(backend.baseUrl()); }, nullptr, std::chrono::milliseconds(200));
     EXPECT_FALSE(checker.hasConnection().wait());
 }
 

@@ -20,7 +20,8 @@ protected:
         setup.supportEmail = "help@example.com";
         client = std::make_unique<AppDioClient>(backend.baseUrl(), setup);
         revoked = orgBus.stream().subscribe([this](const OrgAccessRevokedEvent& e) { revokedEvents.push_back(e); });
-        suspended = suspension.stream().subscribe([this](const AccountSuspendedEvent& e) { suspendedEvents.push_back(e); });
+        suspended =
+            suspension.stream().subscribe([this](const AccountSuspendedEvent& e) { suspendedEvents.push_back(e); });
     }
 
     BackendResult answer(const std::string& path, int status, nlohmann::json body, QueryParameters query = {}) {
@@ -46,7 +47,8 @@ TEST_F(OrgAccessInterceptorTest, ASuspensionIsForwardedOnceUntilReset) {
     EXPECT_EQ(r->statusCode, 403);
     answer("/api/v0/org", 403, {{"code", "ACCOUNT_SUSPENDED"}, {"error", "again"}});
     ASSERT_EQ(suspendedEvents.size(), 1u);
-    EXPECT_EQ(suspendedEvents[0].message, "Your account has been suspended. Please contact support at help@example.com");
+    EXPECT_EQ(suspendedEvents[0].message,
+              "Your account has been suspended. Please contact support at help@example.com");
     suspension.reset();
     answer("/api/v0/org", 403, {{"code", "ACCOUNT_SUSPENDED"}, {"error", "Suspended for abuse"}});
     ASSERT_EQ(suspendedEvents.size(), 2u);
@@ -63,23 +65,40 @@ TEST_F(OrgAccessInterceptorTest, ForbiddenAnswersRaiseANoticeOnlyForTheCurrentOr
     };
     const nlohmann::json removed{{"code", "MEMBER_REMOVED"}, {"error", "gone"}};
     const std::vector<Case> cases{
-        {"members path, current org", AppApiEndpoints::organizationMembers(7), "organization", removed, {},
+        {"members path, current org",
+         AppApiEndpoints::organizationMembers(7),
+         "organization",
+         removed,
+         {},
          OrgAccessRevokedReason::removed},
         {"personal context", AppApiEndpoints::organizationMembers(7), "personal", removed, {}, std::nullopt},
         {"batch push is workspace-scoped", AppApiEndpoints::batchPush(12), "organization", removed, {}, std::nullopt},
         {"workspace_id query", "/api/v0/org/7/things", "organization", removed, {{"workspace_id", "3"}}, std::nullopt},
-        {"workspace wording without a code", "/api/v0/org/7",
-         "organization", {{"error", "You are not a member of this workspace"}}, {}, std::nullopt},
-        {"access denied code", "/api/v0/org/7", "organization", {{"code", "ACCESS_DENIED"}, {"error", "nope"}}, {},
+        {"workspace wording without a code",
+         "/api/v0/org/7",
+         "organization",
+         {{"error", "You are not a member of this workspace"}},
+         {},
+         std::nullopt},
+        {"access denied code",
+         "/api/v0/org/7",
+         "organization",
+         {{"code", "ACCESS_DENIED"}, {"error", "nope"}},
+         {},
          OrgAccessRevokedReason::unknown},
         {"other organization in the path", "/api/v0/organizations/9/x", "organization", removed, {}, std::nullopt},
-        {"lower-case suspension code is a member error", "/api/v0/org/7", "organization",
-         {{"code", "account_suspended"}, {"error", "Account suspended"}}, {}, OrgAccessRevokedReason::disabled},
+        {"lower-case suspension code is a member error",
+         "/api/v0/org/7",
+         "organization",
+         {{"code", "account_suspended"}, {"error", "Account suspended"}},
+         {},
+         OrgAccessRevokedReason::disabled},
         {"text body", "/api/v0/org/7", "organization", "not json", {}, std::nullopt},
     };
     for (const auto& c : cases) {
         revokedEvents.clear();
-        orgBus.setCurrentContext(c.context, c.context == "organization" ? std::optional<std::int64_t>(7) : std::nullopt);
+        orgBus.setCurrentContext(c.context,
+                                 c.context == "organization" ? std::optional<std::int64_t>(7) : std::nullopt);
         answer(c.path, 403, c.body, c.query);
         if (c.expected) {
             ASSERT_EQ(revokedEvents.size(), 1u) << c.name;
@@ -100,7 +119,8 @@ TEST_F(OrgAccessInterceptorTest, GoneMeansTheCurrentOrganizationWasDeleted) {
     answer("/api/v0/anything", 410, nullptr);
     ASSERT_EQ(revokedEvents.size(), 1u);
     EXPECT_EQ(revokedEvents[0].reason, OrgAccessRevokedReason::deleted);
-    EXPECT_EQ(revokedEvents[0].toString(), "OrgAccessRevokedEvent(orgId: 7, orgName: null, reason: OrgAccessRevokedReason.deleted)");
+    EXPECT_EQ(revokedEvents[0].toString(),
+              "OrgAccessRevokedEvent(orgId: 7, orgName: null, reason: OrgAccessRevokedReason.deleted)");
     // An expired cursor of the runner preset pull is no deleted organization.
     revokedEvents.clear();
     answer(AppApiEndpoints::runnerPresetBatchPull(12), 410, {{"success", false}});

@@ -33,8 +33,8 @@ protected:
         setup.orgAccessBus = &orgBus;
         client = std::make_shared<AppDioClient>(backend.baseUrl(), setup);
         retry = AppDioClient::plain(backend.baseUrl(), setup);
-        interceptor = std::make_shared<AppTokenInterceptor>(retry, callbacks(), bus,
-                                                            [this](std::chrono::milliseconds d) { waits.push_back(d); });
+        interceptor = std::make_shared<AppTokenInterceptor>(
+            retry, callbacks(), bus, [this](std::chrono::milliseconds d) { waits.push_back(d); });
         client->addInterceptor(interceptor);
         subscription = bus.stream().subscribe([this](const SessionExpiredEvent& e) { events.push_back(e); });
     }
@@ -133,7 +133,8 @@ TEST_F(TokenInterceptorTest, ConcurrentUnauthorizedAnswersShareOneRefresh) {
 TEST_F(TokenInterceptorTest, UnauthorizedOnSignInPathsOrWithoutTheCodeIsPassedOn) {
     backend.respondWith("POST", "/api/v0/auth/refresh", 401, {{"success", false}, {"code", "UNAUTHORIZED"}});
     backend.respondWith("GET", "/api/v0/plain", 401, {{"success", false}, {"error", "no code"}});
-    const auto refresh = client->send(client->makeRequest("POST", "/api/v0/auth/refresh", nlohmann::json::object(), {}));
+    const auto refresh =
+        client->send(client->makeRequest("POST", "/api/v0/auth/refresh", nlohmann::json::object(), {}));
     const auto plain = get("/api/v0/plain");
     ASSERT_TRUE(refresh.has_value());
     ASSERT_TRUE(plain.has_value());
@@ -213,7 +214,8 @@ TEST(TokenInterceptorPhrases, DeadSessionPhrasesOfRefreshFailures) {
         {"account suspended", R::accountDeactivated},
         {"status code of 500", std::nullopt},
     };
-    for (const auto& [text, reason] : cases) EXPECT_EQ(AppTokenInterceptor::checkForImmediateLogout(text), reason) << text;
+    for (const auto& [text, reason] : cases)
+        EXPECT_EQ(AppTokenInterceptor::checkForImmediateLogout(text), reason) << text;
     EXPECT_TRUE(AppTokenInterceptor::isAuthEndpoint("/api/v0/auth/workos/magic-link/verify"));
     EXPECT_FALSE(AppTokenInterceptor::isAuthEndpoint("/api/v0/auth/logout"));
 }

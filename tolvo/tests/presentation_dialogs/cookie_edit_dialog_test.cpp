@@ -23,9 +23,9 @@ protected:
         return c;
     }
     CookieEditDialog* open(HttpCookieModel cookie, QString title = QStringLiteral("Add Cookie")) {
-        auto* dialog = new CookieEditDialog({title, std::move(cookie), false,
-                                             [this](const HttpCookieModel& c) { saved.push_back(c); }},
-                                            clock, host.get());
+        auto* dialog = new CookieEditDialog(
+            {title, std::move(cookie), false, [this](const HttpCookieModel& c) { saved.push_back(c); }}, clock,
+            host.get());
         dialog->show();
         return dialog;
     }

@@ -1,8 +1,8 @@
 #include "presentation/dialogs/cookie_import_export_dialog.h"
 
+#include <gmock/gmock.h>
 #include <QLabel>
 #include <fstream>
-#include <gmock/gmock.h>
 
 #include "cookie_dialog_fixture.h"
 #include "presentation/theme/colors.h"
@@ -71,9 +71,10 @@ TEST_F(CookieImportExportDialogTest, EmptyWorkspaceDisablesExportAndImportFollow
 
 TEST_F(CookieImportExportDialogTest, PastedImportReloadsTheListAndReportsAfterClosing) {
     open();
-    dialog->pasteField()->setText(QStringLiteral(
-        "[{\"name\":\"a\",\"value\":\"1\",\"domain\":\"x.example\"},{\"name\":\"b\",\"value\":\"2\",\"domain\":\"x.example\"},"
-        "{\"name\":\"c\",\"value\":\"3\",\"domain\":\"x.example\"}]"));
+    dialog->pasteField()->setText(
+        QStringLiteral("[{\"name\":\"a\",\"value\":\"1\",\"domain\":\"x.example\"},{\"name\":\"b\",\"value\":\"2\","
+                       "\"domain\":\"x.example\"},"
+                       "{\"name\":\"c\",\"value\":\"3\",\"domain\":\"x.example\"}]"));
     dialog->importButton()->click();
     EXPECT_EQ(dialog->importButton()->props().text, QStringLiteral("Importing..."));
     ASSERT_TRUE(wait([this] { return !dialog->isVisible(); }));

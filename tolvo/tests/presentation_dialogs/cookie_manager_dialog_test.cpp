@@ -95,7 +95,8 @@ TEST_F(CookieManagerDialogTest, GroupsSearchesAndOpensDetails) {
 
     openDomain("api.example.com");
     ASSERT_EQ(section("api.example.com")->rows().size(), 2u);
-    EXPECT_EQ(row("api.example.com", "long")->valueLabel()->text(), QString(47, QLatin1Char('x')) + QStringLiteral("..."));
+    EXPECT_EQ(row("api.example.com", "long")->valueLabel()->text(),
+              QString(47, QLatin1Char('x')) + QStringLiteral("..."));
     row("api.example.com", "c")->chevron()->click();
     settle();
     ASSERT_NE(row("api.example.com", "c")->details(), nullptr);
@@ -106,12 +107,16 @@ TEST_F(CookieManagerDialogTest, GroupsSearchesAndOpensDetails) {
     ASSERT_NE(details, nullptr);
     EXPECT_EQ(details->findChild<QLabel*>(QStringLiteral("attribute:Type"))->text(), QStringLiteral("Persistent"));
     EXPECT_EQ(details->findChild<QLabel*>(QStringLiteral("attribute:SameSite"))->text(), QStringLiteral("None"));
-    const QString raw = QString::fromStdString(CookieManagerView::buildRawCookieString(row("api.example.com", "long")->cookie()));
+    const QString raw =
+        QString::fromStdString(CookieManagerView::buildRawCookieString(row("api.example.com", "long")->cookie()));
     EXPECT_EQ(details->findChild<QTextEdit*>(QStringLiteral("detail:Raw Cookie String"))->toPlainText(),
               CookieManagerView::truncateValue(raw, 100));
     click(details->findChild<QWidget*>(QStringLiteral("toggle:Raw Cookie String")));
     settle();
-    EXPECT_EQ(row("api.example.com", "long")->details()->findChild<QTextEdit*>(QStringLiteral("detail:Raw Cookie String"))->toPlainText(),
+    EXPECT_EQ(row("api.example.com", "long")
+                  ->details()
+                  ->findChild<QTextEdit*>(QStringLiteral("detail:Raw Cookie String"))
+                  ->toPlainText(),
               raw);
 }
 
@@ -127,8 +132,10 @@ TEST_F(CookieManagerDialogTest, RowActionsChangeTheStoredJar) {
               (std::vector<CookieBadge>{{QStringLiteral("Disabled"), argb(0xFFFF6B6B)}}));
     row("example.com", "off")->enabledBox()->props().onChanged(true);
     act();
-    ASSERT_TRUE(wait([this] { return repository->fetchCookies(1).size() == 2 && repository->fetchCookies(1)[0].enabled &&
-                                     repository->fetchCookies(1)[1].enabled; }));
+    ASSERT_TRUE(wait([this] {
+        return repository->fetchCookies(1).size() == 2 && repository->fetchCookies(1)[0].enabled &&
+               repository->fetchCookies(1)[1].enabled;
+    }));
 
     menu(row("example.com", "sid"), QStringLiteral("Duplicate"));
     act();
@@ -158,7 +165,8 @@ TEST_F(CookieManagerDialogTest, RowActionsChangeTheStoredJar) {
     act();
     ASSERT_TRUE(wait([this] {
         const auto all = repository->fetchCookies(1);
-        return std::any_of(all.begin(), all.end(), [](const auto& c) { return c.name == "sid" && c.value == "changed"; });
+        return std::any_of(all.begin(), all.end(),
+                           [](const auto& c) { return c.name == "sid" && c.value == "changed"; });
     }));
 }
 

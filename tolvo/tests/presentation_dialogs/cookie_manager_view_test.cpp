@@ -32,7 +32,8 @@ protected:
 };
 
 TEST_F(CookieManagerViewTest, GroupsFollowTheirFirstCookieAndEmptyDomainsAreLocalhost) {
-    EXPECT_EQ(domains(view.visibleGroups()), (std::vector<std::string>{"api.example.com", "localhost", ".example.com"}));
+    EXPECT_EQ(domains(view.visibleGroups()),
+              (std::vector<std::string>{"api.example.com", "localhost", ".example.com"}));
     EXPECT_EQ(view.visibleGroups()[0].cookies.size(), 2u);
     EXPECT_EQ(view.visibleGroups()[1].cookies.size(), 2u);
 }

@@ -25,13 +25,14 @@ using namespace std::chrono_literals;
 struct GalleryJar {
     std::shared_ptr<testkit::MemoryCookieTable> table = std::make_shared<testkit::MemoryCookieTable>();
     std::int64_t next = 1;
-    std::shared_ptr<CookieRepository> repository = std::make_shared<CookieRepository>(
-        [t = table] { return t; }, [this] { return next++; });
+    std::shared_ptr<CookieRepository> repository =
+        std::make_shared<CookieRepository>([t = table] { return t; }, [this] { return next++; });
     CookieManagementBloc bloc{repository, CookieValidationService(false, false)};
 
     GalleryJar() {
         add("sessionId", "a3f9c2e1b7d4", "api.example.com", true, true, true, "Lax");
-        add("theme", "dark", "api.example.com", false, false, true, std::nullopt, cookieNow() + std::chrono::hours(24 * 30));
+        add("theme", "dark", "api.example.com", false, false, true, std::nullopt,
+            cookieNow() + std::chrono::hours(24 * 30));
         add("tracking", std::string(140, 'z'), "api.example.com", false, false, false, "None");
         add("csrf", "k29dk2l", "", true, false, true, "Strict");
         add("old", "1", ".shop.example", false, false, true, std::nullopt, cookieNow() - std::chrono::hours(1));
@@ -118,10 +119,12 @@ Sheet editSheet(QString name, bool existing) {
                     cookie.expires = cookieNow() + std::chrono::hours(24 * 7);
                     cookie.sameSite = "None";
                 }
-                auto* dialog = new CookieEditDialog(
-                    {existing ? QStringLiteral("Edit Cookie") : QStringLiteral("Add Cookie"), cookie,
-                     EnhancedThemeManager::instance().isDark(), {}},
-                    Clock::system(), window);
+                auto* dialog =
+                    new CookieEditDialog({existing ? QStringLiteral("Edit Cookie") : QStringLiteral("Add Cookie"),
+                                          cookie,
+                                          EnhancedThemeManager::instance().isDark(),
+                                          {}},
+                                         Clock::system(), window);
                 dialog->show();
                 grab = dialog;
                 return window;
@@ -131,7 +134,8 @@ Sheet editSheet(QString name, bool existing) {
 Sheet pickerSheet() {
     return {QStringLiteral("date_time_picker"), [](QWidget*& grab) {
                 QWidget* window = backdrop(640, 480);
-                auto* dialog = new DateTimePickerDialog(QDateTime::currentDateTime().addDays(30), Clock::system(), window);
+                auto* dialog =
+                    new DateTimePickerDialog(QDateTime::currentDateTime().addDays(30), Clock::system(), window);
                 dialog->show();
                 grab = dialog;
                 return window;
@@ -163,7 +167,8 @@ Sheet importExportSheet(QString name, int tab) {
                                         Qt::NoButton, Qt::NoModifier);
                     QCoreApplication::sendEvent(dialog->tabStrip(), &release);
                 } else {
-                    dialog->pasteField()->setText(QStringLiteral("# Netscape HTTP Cookie File\n.example.com\tTRUE\t/\tFALSE\t0\tsid\tabc"));
+                    dialog->pasteField()->setText(
+                        QStringLiteral("# Netscape HTTP Cookie File\n.example.com\tTRUE\t/\tFALSE\t0\tsid\tabc"));
                 }
                 pump(30);
                 grab = dialog;
@@ -174,10 +179,12 @@ Sheet importExportSheet(QString name, int tab) {
 Sheet noticeSheet() {
     return {QStringLiteral("success_notice"), [](QWidget*&) {
                 QWidget* window = backdrop(640, 240);
-                displayInfoBar(window, {.title = QStringLiteral("Import Successful \u2014 3 cookies imported"),
-                                        .severity = InfoBarSeverity::success},
+                displayInfoBar(window,
+                               {.title = QStringLiteral("Import Successful \u2014 3 cookies imported"),
+                                .severity = InfoBarSeverity::success},
                                60s);
-                displayInfoBar(window, {.title = QStringLiteral("Invalid code"), .severity = InfoBarSeverity::error}, 60s);
+                displayInfoBar(window, {.title = QStringLiteral("Invalid code"), .severity = InfoBarSeverity::error},
+                               60s);
                 return window;
             }};
 }

@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
     std::vector<gallery::Sheet> sheets = gallery::controlSheets();
     for (auto& sheet : gallery::cookieSheets()) sheets.push_back(std::move(sheet));
     int written = 0;
-    for (const auto& [mode, folder] : {std::pair{AppThemeMode::light, "light"}, std::pair{AppThemeMode::dark, "dark"}}) {
+    for (const auto& [mode, folder] :
+         {std::pair{AppThemeMode::light, "light"}, std::pair{AppThemeMode::dark, "dark"}}) {
         manager.setThemeMode(mode);
         const QString dir = output + QLatin1Char('/') + QString::fromUtf8(folder);
         QDir().mkpath(dir);

@@ -18,8 +18,12 @@
 namespace tolvo::gallery {
 namespace {
 
-EnhancedThemeManager& theme() { return EnhancedThemeManager::instance(); }
-bool dark() { return theme().isDark(); }
+EnhancedThemeManager& theme() {
+    return EnhancedThemeManager::instance();
+}
+bool dark() {
+    return theme().isDark();
+}
 
 // Several controls side by side.
 QWidget* row(std::vector<QWidget*> items) {
@@ -70,7 +74,8 @@ TextFieldWidget* textField(const QString& text, const QString& placeholder, bool
     props.obscureText = obscure;
     props.showVisibilityToggle = obscure;
     props.maxLines = lines;
-    if (withError) props.validator = [](const QString&) { return std::optional<QString>(QStringLiteral("Name is required")); };
+    if (withError)
+        props.validator = [](const QString&) { return std::optional<QString>(QStringLiteral("Name is required")); };
     auto* field = new TextFieldWidget(std::move(props));
     field->setText(text);
     if (withError) field->validate();
@@ -79,94 +84,100 @@ TextFieldWidget* textField(const QString& text, const QString& placeholder, bool
 }
 
 Sheet buttonsSheet() {
-    return {QStringLiteral("buttons"), [](QWidget*&) {
-                return page(QStringLiteral("Buttons"),
-                            {{QStringLiteral("ButtonWidget: primary, secondary, danger (medium)"),
-                              row({button(QStringLiteral("Save"), ButtonVariant::primary, ButtonSize::medium, glyph::kSave),
-                                   button(QStringLiteral("Cancel"), ButtonVariant::secondary),
-                                   button(QStringLiteral("Delete"), ButtonVariant::danger, ButtonSize::medium,
-                                          glyph::kDelete)})},
-                             {QStringLiteral("ButtonWidget: small, large, disabled, loading"),
-                              row({button(QStringLiteral("Small"), ButtonVariant::secondary, ButtonSize::small),
-                                   button(QStringLiteral("Large"), ButtonVariant::primary, ButtonSize::large),
-                                   button(QStringLiteral("Disabled"), ButtonVariant::primary, ButtonSize::medium,
-                                          std::nullopt, true),
-                                   button(QStringLiteral("Loading"), ButtonVariant::primary, ButtonSize::medium,
-                                          std::nullopt, false, true)})},
-                             {QStringLiteral("ActionTextButton, LinkText"),
-                              row({new ActionTextButton(QStringLiteral("Retry"), [] {}, theme().accentColor().normal),
-                                   new LinkText(QStringLiteral("Forgot password?"), [] {}, true),
-                                   new LinkText(QStringLiteral("Disabled link"), {})})}});
-            }};
+    return {
+        QStringLiteral("buttons"), [](QWidget*&) {
+            return page(
+                QStringLiteral("Buttons"),
+                {{QStringLiteral("ButtonWidget: primary, secondary, danger (medium)"),
+                  row({button(QStringLiteral("Save"), ButtonVariant::primary, ButtonSize::medium, glyph::kSave),
+                       button(QStringLiteral("Cancel"), ButtonVariant::secondary),
+                       button(QStringLiteral("Delete"), ButtonVariant::danger, ButtonSize::medium, glyph::kDelete)})},
+                 {QStringLiteral("ButtonWidget: small, large, disabled, loading"),
+                  row({button(QStringLiteral("Small"), ButtonVariant::secondary, ButtonSize::small),
+                       button(QStringLiteral("Large"), ButtonVariant::primary, ButtonSize::large),
+                       button(QStringLiteral("Disabled"), ButtonVariant::primary, ButtonSize::medium, std::nullopt,
+                              true),
+                       button(QStringLiteral("Loading"), ButtonVariant::primary, ButtonSize::medium, std::nullopt,
+                              false, true)})},
+                 {QStringLiteral("ActionTextButton, LinkText"),
+                  row({new ActionTextButton(
+                           QStringLiteral("Retry"), [] {}, theme().accentColor().normal),
+                       new LinkText(
+                           QStringLiteral("Forgot password?"), [] {}, true),
+                       new LinkText(QStringLiteral("Disabled link"), {})})}});
+        }};
 }
 
 Sheet selectionSheet() {
     return {QStringLiteral("selection"), [](QWidget*&) {
-                auto* segments = new SegmentedWidget<int>(
-                    1, {{0, QStringLiteral("Light"), glyph::kSun}, {1, QStringLiteral("Dark"), glyph::kMoon},
-                        {2, QStringLiteral("System"), std::nullopt}},
-                    [](int) {});
-                return page(QStringLiteral("Selection controls"),
-                            {{QStringLiteral("CheckboxWidget: off, on, indeterminate, disabled"),
-                              row({checkbox(QStringLiteral("Secure"), false), checkbox(QStringLiteral("HttpOnly"), true),
-                                   checkbox(QStringLiteral("Some"), false, true),
-                                   checkbox(QStringLiteral("Disabled"), true, false, true)})},
-                             {QStringLiteral("RadioButtonWidget"),
-                              row({radio(QStringLiteral("JSON"), true), radio(QStringLiteral("Netscape"), false)})},
-                             {QStringLiteral("SegmentedWidget"), row({segments})},
-                             {QStringLiteral("CustomDropdown"),
-                              row({new CustomDropdown<QString>(
-                                  QStringLiteral("Lax"), {QStringLiteral("Strict"), QStringLiteral("Lax")}, [](QString) {},
-                                  [](const QString& s) { return s; })})}});
+                auto* segments = new SegmentedWidget<int>(1,
+                                                          {{0, QStringLiteral("Light"), glyph::kSun},
+                                                           {1, QStringLiteral("Dark"), glyph::kMoon},
+                                                           {2, QStringLiteral("System"), std::nullopt}},
+                                                          [](int) {});
+                return page(
+                    QStringLiteral("Selection controls"),
+                    {{QStringLiteral("CheckboxWidget: off, on, indeterminate, disabled"),
+                      row({checkbox(QStringLiteral("Secure"), false), checkbox(QStringLiteral("HttpOnly"), true),
+                           checkbox(QStringLiteral("Some"), false, true),
+                           checkbox(QStringLiteral("Disabled"), true, false, true)})},
+                     {QStringLiteral("RadioButtonWidget"),
+                      row({radio(QStringLiteral("JSON"), true), radio(QStringLiteral("Netscape"), false)})},
+                     {QStringLiteral("SegmentedWidget"), row({segments})},
+                     {QStringLiteral("CustomDropdown"),
+                      row({new CustomDropdown<QString>(
+                          QStringLiteral("Lax"), {QStringLiteral("Strict"), QStringLiteral("Lax")}, [](QString) {},
+                          [](const QString& s) { return s; })})}});
             }};
 }
 
 Sheet badgesSheet() {
-    return {QStringLiteral("badges"), [](QWidget*&) {
-                return page(QStringLiteral("Badges, labels and banners"),
-                            {{QStringLiteral("StatusPill"),
-                              row({new StatusPill(QStringLiteral("Connected"), StatusPillVariant::success, glyph::kCheckMark),
-                                   new StatusPill(QStringLiteral("Syncing"), StatusPillVariant::info, std::nullopt, true),
-                                   new StatusPill(QStringLiteral("Stale"), StatusPillVariant::warning),
-                                   new StatusPill(QStringLiteral("Failed"), StatusPillVariant::error)})},
-                             {QStringLiteral("RoleBadge, ViewOnlyBadge, ThemeIndicator"),
-                              row({new RoleBadge(QStringLiteral("Admin"), dark()),
-                                   new RoleBadge(QStringLiteral("Viewer"), dark()), new ViewOnlyBadge(),
-                                   new ThemeIndicator()})},
-                             {QStringLiteral("MethodLabel"),
-                              row({new MethodLabel(QStringLiteral("GET"), dark()), new MethodLabel(QStringLiteral("POST"), dark()),
-                                   new MethodLabel(QStringLiteral("DELETE"), dark()),
-                                   new MethodLabel(QStringLiteral("PATCH"), dark())})},
-                             {QStringLiteral("AuthErrorBanner"), new AuthErrorBanner(AuthOperation::login)},
-                             {QStringLiteral("InfoBar: info, success, warning, error"),
-                              [] {
-                                  auto* box = new QWidget;
-                                  auto* column = new QVBoxLayout(box);
-                                  column->setContentsMargins(0, 0, 0, 0);
-                                  column->addWidget(new InfoBar(QStringLiteral("Heads up"), InfoBarSeverity::info,
-                                                                QStringLiteral("A new version is available")));
-                                  auto* closable = new InfoBar(QStringLiteral("Copied \u2014 5 cookies copied to clipboard"),
-                                                               InfoBarSeverity::success);
-                                  closable->setOnClose([] {}, glyph::kClear);
-                                  column->addWidget(closable);
-                                  column->addWidget(new InfoBar(QStringLiteral("Offline"), InfoBarSeverity::warning));
-                                  column->addWidget(new InfoBar(QStringLiteral("Invalid code"), InfoBarSeverity::error));
-                                  return box;
-                              }()},
-                             {QStringLiteral("EmptyStateView"), [] {
-                                  auto* empty = new EmptyStateView(glyph::kInfo, QStringLiteral("No headers"),
-                                                                   QStringLiteral("Add a header to send it with the request"));
-                                  empty->setFixedHeight(200);
-                                  return static_cast<QWidget*>(empty);
-                              }()}});
-            }};
+    return {
+        QStringLiteral("badges"), [](QWidget*&) {
+            return page(
+                QStringLiteral("Badges, labels and banners"),
+                {{QStringLiteral("StatusPill"),
+                  row({new StatusPill(QStringLiteral("Connected"), StatusPillVariant::success, glyph::kCheckMark),
+                       new StatusPill(QStringLiteral("Syncing"), StatusPillVariant::info, std::nullopt, true),
+                       new StatusPill(QStringLiteral("Stale"), StatusPillVariant::warning),
+                       new StatusPill(QStringLiteral("Failed"), StatusPillVariant::error)})},
+                 {QStringLiteral("RoleBadge, ViewOnlyBadge, ThemeIndicator"),
+                  row({new RoleBadge(QStringLiteral("Admin"), dark()), new RoleBadge(QStringLiteral("Viewer"), dark()),
+                       new ViewOnlyBadge(), new ThemeIndicator()})},
+                 {QStringLiteral("MethodLabel"),
+                  row({new MethodLabel(QStringLiteral("GET"), dark()), new MethodLabel(QStringLiteral("POST"), dark()),
+                       new MethodLabel(QStringLiteral("DELETE"), dark()),
+                       new MethodLabel(QStringLiteral("PATCH"), dark())})},
+                 {QStringLiteral("AuthErrorBanner"), new AuthErrorBanner(AuthOperation::login)},
+                 {QStringLiteral("InfoBar: info, success, warning, error"),
+                  [] {
+                      auto* box = new QWidget;
+                      auto* column = new QVBoxLayout(box);
+                      column->setContentsMargins(0, 0, 0, 0);
+                      column->addWidget(new InfoBar(QStringLiteral("Heads up"), InfoBarSeverity::info,
+                                                    QStringLiteral("A new version is available")));
+                      auto* closable = new InfoBar(QStringLiteral("Copied \u2014 5 cookies copied to clipboard"),
+                                                   InfoBarSeverity::success);
+                      closable->setOnClose([] {}, glyph::kClear);
+                      column->addWidget(closable);
+                      column->addWidget(new InfoBar(QStringLiteral("Offline"), InfoBarSeverity::warning));
+                      column->addWidget(new InfoBar(QStringLiteral("Invalid code"), InfoBarSeverity::error));
+                      return box;
+                  }()},
+                 {QStringLiteral("EmptyStateView"), [] {
+                      auto* empty = new EmptyStateView(glyph::kInfo, QStringLiteral("No headers"),
+                                                       QStringLiteral("Add a header to send it with the request"));
+                      empty->setFixedHeight(200);
+                      return static_cast<QWidget*>(empty);
+                  }()}});
+        }};
 }
 
 Sheet inputsSheet() {
     return {QStringLiteral("inputs"), [](QWidget*&) {
                 auto* otp = new OtpInputField([](const QString&) {}, [](const QString&) {});
-                auto* copyable = new CopyableField({QStringLiteral("Client ID"), QStringLiteral("tolvo-desktop-1234"), {},
-                                                    QString(), 1});
+                auto* copyable = new CopyableField(
+                    {QStringLiteral("Client ID"), QStringLiteral("tolvo-desktop-1234"), {}, QString(), 1});
                 copyable->setFixedWidth(320);
                 auto* strength = new PasswordStrengthIndicator(QStringLiteral("Passw0rd"));
                 strength->setFixedWidth(320);
@@ -174,38 +185,42 @@ Sheet inputsSheet() {
                 editable.initialText = QStringLiteral("My collection");
                 auto* edit = new EditableTextView(editable);
                 edit->setFixedWidth(200);
-                return page(QStringLiteral("Text inputs"),
-                            {{QStringLiteral("TextFieldWidget: text, placeholder"),
-                              row({textField(QStringLiteral("api.example.com"), QStringLiteral("Domain")),
-                                   textField(QString(), QStringLiteral("Search by domain name..."))})},
-                             {QStringLiteral("TextFieldWidget: obscured with eye, with error"),
-                              row({textField(QStringLiteral("secret"), QStringLiteral("Password"), true),
-                                   textField(QString(), QStringLiteral("Name"), false, true)})},
-                             {QStringLiteral("TextFieldWidget: three lines"),
-                              textField(QStringLiteral("line one\nline two"), QStringLiteral("Value"), false, false, 3)},
-                             {QStringLiteral("OtpInputField"), otp},
-                             {QStringLiteral("EditableTextView"), edit},
-                             {QStringLiteral("CopyableField"), copyable},
-                             {QStringLiteral("PasswordStrengthIndicator"), strength}});
+                return page(
+                    QStringLiteral("Text inputs"),
+                    {{QStringLiteral("TextFieldWidget: text, placeholder"),
+                      row({textField(QStringLiteral("api.example.com"), QStringLiteral("Domain")),
+                           textField(QString(), QStringLiteral("Search by domain name..."))})},
+                     {QStringLiteral("TextFieldWidget: obscured with eye, with error"),
+                      row({textField(QStringLiteral("secret"), QStringLiteral("Password"), true),
+                           textField(QString(), QStringLiteral("Name"), false, true)})},
+                     {QStringLiteral("TextFieldWidget: three lines"),
+                      textField(QStringLiteral("line one\nline two"), QStringLiteral("Value"), false, false, 3)},
+                     {QStringLiteral("OtpInputField"), otp},
+                     {QStringLiteral("EditableTextView"), edit},
+                     {QStringLiteral("CopyableField"), copyable},
+                     {QStringLiteral("PasswordStrengthIndicator"), strength}});
             }};
 }
 
 Sheet skeletonsSheet() {
-    return {QStringLiteral("skeletons"), [](QWidget*&) {
-                const auto sized = [](QWidget* w, int width, int height) {
-                    w->setFixedSize(width, height);
-                    return w;
-                };
-                return page(QStringLiteral("Skeleton placeholders"),
-                            {{QStringLiteral("TabBarSkeleton, RequestTabSkeleton"),
-                              row({sized(new TabBarSkeleton(), 320, 40), sized(new RequestTabSkeleton(), 320, 120)})},
-                             {QStringLiteral("CollectionTreeviewSkeleton, EnvironmentListSkeleton, HistoryViewSkeleton"),
-                              row({sized(new CollectionTreeviewSkeleton(), 200, 220), sized(new EnvironmentListSkeleton(), 200, 220),
-                                   sized(new HistoryViewSkeleton(), 200, 220)})},
-                             {QStringLiteral("EnvironmentTabSkeleton, ResponseLoadingSkeleton"),
-                              row({sized(new EnvironmentTabSkeleton(), 320, 160), sized(new ResponseLoadingSkeleton(), 320, 160)})}},
-                            760);
-            }};
+    return {
+        QStringLiteral("skeletons"), [](QWidget*&) {
+            const auto sized = [](QWidget* w, int width, int height) {
+                w->setFixedSize(width, height);
+                return w;
+            };
+            return page(
+                QStringLiteral("Skeleton placeholders"),
+                {{QStringLiteral("TabBarSkeleton, RequestTabSkeleton"),
+                  row({sized(new TabBarSkeleton(), 320, 40), sized(new RequestTabSkeleton(), 320, 120)})},
+                 {QStringLiteral("CollectionTreeviewSkeleton, EnvironmentListSkeleton, HistoryViewSkeleton"),
+                  row({sized(new CollectionTreeviewSkeleton(), 200, 220),
+                       sized(new EnvironmentListSkeleton(), 200, 220), sized(new HistoryViewSkeleton(), 200, 220)})},
+                 {QStringLiteral("EnvironmentTabSkeleton, ResponseLoadingSkeleton"),
+                  row({sized(new EnvironmentTabSkeleton(), 320, 160),
+                       sized(new ResponseLoadingSkeleton(), 320, 160)})}},
+                760);
+        }};
 }
 
 Sheet layoutSheet() {
@@ -252,7 +267,8 @@ Sheet layoutSheet() {
 
 Sheet titleBarSheet() {
     return {QStringLiteral("dialog_parts"), [](QWidget*&) {
-                auto* bar = new DialogTitleBar(QStringLiteral("Workspace settings"), [] {}, new ViewOnlyBadge());
+                auto* bar = new DialogTitleBar(
+                    QStringLiteral("Workspace settings"), [] {}, new ViewOnlyBadge());
                 bar->setFixedWidth(560);
                 DangerZoneProps props;
                 props.title = QStringLiteral("Delete workspace");
@@ -326,7 +342,7 @@ QWidget* page(const QString& title, const std::vector<std::pair<QString, QWidget
 }
 
 std::vector<Sheet> controlSheets() {
-    return {buttonsSheet(), selectionSheet(), badgesSheet(),       inputsSheet(),     skeletonsSheet(),
+    return {buttonsSheet(), selectionSheet(), badgesSheet(),       inputsSheet(),       skeletonsSheet(),
             layoutSheet(),  titleBarSheet(),  confirmationSheet(), typeToConfirmSheet()};
 }
 

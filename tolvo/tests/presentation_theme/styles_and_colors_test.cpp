@@ -52,8 +52,7 @@ TEST(AppColorsTest, RoleColoursIgnoreCaseAndFallBackToViewer) {
     EXPECT_EQ(RoleColors::getRoleColor(QStringLiteral("Manager"), false), argb(0xFF008A80));
     EXPECT_EQ(RoleColors::getRoleColor(QStringLiteral("Guest"), true),
               RoleColors::getRoleColor(QStringLiteral("viewer"), true));
-    EXPECT_EQ(RoleColors::getRoleBackgroundColor(QStringLiteral("editor"), true),
-              withOpacity(argb(0xFF9B59B6), 0.15));
+    EXPECT_EQ(RoleColors::getRoleBackgroundColor(QStringLiteral("editor"), true), withOpacity(argb(0xFF9B59B6), 0.15));
 }
 
 TEST(AppColorsTest, DerivedSurfaceColours) {
@@ -71,11 +70,12 @@ TEST(AppColorsTest, DerivedSurfaceColours) {
 }
 
 TEST(GlyphTest, EveryGlyphOfTheKitIsBundledAndDrawnInItsColour) {
-    for (char32_t code : {glyph::kAdd, glyph::kSun, glyph::kChevronDown, glyph::kMore, glyph::kCheckMark,
-                          glyph::kDelete, glyph::kView, glyph::kWarning, glyph::kOpenFolder, glyph::kClose,
-                          glyph::kCopy, glyph::kDash, glyph::kInfo, glyph::kErrorBadge, glyph::kCircleRing,
-                          glyph::kStatusError, glyph::kCompleted, glyph::kMoon, glyph::kHide, glyph::kEdit,
-                          glyph::kSearch, glyph::kChevronRight, glyph::kGlobe, glyph::kPaste, glyph::kImport}) {
+    for (char32_t code :
+         {glyph::kAdd,         glyph::kSun,          glyph::kChevronDown, glyph::kMore,       glyph::kCheckMark,
+          glyph::kDelete,      glyph::kView,         glyph::kWarning,     glyph::kOpenFolder, glyph::kClose,
+          glyph::kCopy,        glyph::kDash,         glyph::kInfo,        glyph::kErrorBadge, glyph::kCircleRing,
+          glyph::kStatusError, glyph::kCompleted,    glyph::kMoon,        glyph::kHide,       glyph::kEdit,
+          glyph::kSearch,      glyph::kChevronRight, glyph::kGlobe,       glyph::kPaste,      glyph::kImport}) {
         EXPECT_TRUE(hasGlyph(code)) << std::hex << static_cast<unsigned>(code);
     }
     EXPECT_FALSE(hasGlyph(0x41));

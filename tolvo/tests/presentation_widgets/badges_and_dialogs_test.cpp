@@ -36,10 +36,14 @@ TEST_F(BadgeTest, SmallDisplayElements) {
 
 TEST_F(BadgeTest, AuthErrorTitles) {
     const std::pair<AuthOperation, const char*> cases[] = {
-        {AuthOperation::login, "Login failed"},           {AuthOperation::signup, "Signup failed"},
-        {AuthOperation::forgotPassword, "Account not found"}, {AuthOperation::resetPassword, "Reset failed"},
-        {AuthOperation::verifyCode, "Invalid code"},      {AuthOperation::emailVerification, "Verification failed"},
-        {AuthOperation::joinOrganization, "Join failed"}, {AuthOperation::tokenRefresh, "Session expired"},
+        {AuthOperation::login, "Login failed"},
+        {AuthOperation::signup, "Signup failed"},
+        {AuthOperation::forgotPassword, "Account not found"},
+        {AuthOperation::resetPassword, "Reset failed"},
+        {AuthOperation::verifyCode, "Invalid code"},
+        {AuthOperation::emailVerification, "Verification failed"},
+        {AuthOperation::joinOrganization, "Join failed"},
+        {AuthOperation::tokenRefresh, "Session expired"},
     };
     for (const auto& [operation, title] : cases) EXPECT_EQ(authErrorTitle(operation), QString::fromUtf8(title));
 }
@@ -92,7 +96,8 @@ protected:
 
 TEST_F(DialogTest, ActionDialogRunsTheChosenActionAfterClosing) {
     std::vector<std::string> log;
-    ActionDialogArgs args{QStringLiteral("Sign out?"), QStringLiteral("You will be signed out."), QStringLiteral("Sign out")};
+    ActionDialogArgs args{QStringLiteral("Sign out?"), QStringLiteral("You will be signed out."),
+                          QStringLiteral("Sign out")};
     args.onPositivePressed = [&] { log.push_back("positive"); };
     args.onNegativePressed = [&] { log.push_back("negative"); };
     answerWith(QStringLiteral("Sign out"));
@@ -178,8 +183,8 @@ TEST_F(DialogTest, TypeToConfirmMatchesTheTrimmedWord) {
                           {"Acme", "Acme", true, true},
                           {"delet", "delete", false, false}};
     for (const Case& c : cases) {
-        TypeToConfirmDeletionDialog dialog({QStringLiteral("Acme"), QStringLiteral("Delete"), QStringLiteral("All of it."),
-                                            QString::fromUtf8(c.word), c.caseSensitive},
+        TypeToConfirmDeletionDialog dialog({QStringLiteral("Acme"), QStringLiteral("Delete"),
+                                            QStringLiteral("All of it."), QString::fromUtf8(c.word), c.caseSensitive},
                                            host.get());
         dialog.input()->setText(QString::fromUtf8(c.typed));
         EXPECT_EQ(dialog.isConfirmed(), c.confirmed) << c.typed;
@@ -206,7 +211,8 @@ TEST_F(DialogTest, TitleBarAndDangerZone) {
     EXPECT_EQ(plain->closeButton(), nullptr);
     int closed = 0;
     auto* badge = new ViewOnlyBadge();
-    auto* full = place(new DialogTitleBar(QStringLiteral("Cookies"), [&] { ++closed; }, badge));
+    auto* full = place(new DialogTitleBar(
+        QStringLiteral("Cookies"), [&] { ++closed; }, badge));
     full->resize(400, full->sizeHint().height());
     QApplication::processEvents();
     EXPECT_LT(badge->geometry().right(), full->closeButton()->geometry().left());
@@ -215,8 +221,9 @@ TEST_F(DialogTest, TitleBarAndDangerZone) {
     EXPECT_EQ(full->gradientColor(3), argb(0xFFFFFFFF));
     EXPECT_EQ(full->gradientColor(1), composite(withAlpha(accent(), 15), argb(0xFFFFFFFF)));
 
-    auto* refused = place(new DangerZoneSection({QStringLiteral("Delete workspace"), QStringLiteral("Removes it."),
-                                                 QStringLiteral("Delete"), false, true, [] {}, QStringLiteral("Owners only.")}));
+    auto* refused =
+        place(new DangerZoneSection({QStringLiteral("Delete workspace"), QStringLiteral("Removes it."),
+                                     QStringLiteral("Delete"), false, true, [] {}, QStringLiteral("Owners only.")}));
     EXPECT_EQ(refused->actionButton(), nullptr);
     ASSERT_NE(refused->permissionBar(), nullptr);
     EXPECT_EQ(refused->permissionBar()->title(), QStringLiteral("Permission Required — Owners only."));

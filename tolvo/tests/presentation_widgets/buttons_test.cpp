@@ -54,14 +54,16 @@ TEST_F(ButtonTest, ClicksAndKeyboardActivationReachTheActionOnlyWhileActive) {
 
 TEST_F(ButtonTest, ActionTextButtonAndLinkText) {
     int taps = 0;
-    auto* action = place(new ActionTextButton(QStringLiteral("Beautify"), [&] { ++taps; }, argb(0xFF123456)));
+    auto* action = place(new ActionTextButton(
+        QStringLiteral("Beautify"), [&] { ++taps; }, argb(0xFF123456)));
     EXPECT_EQ(action->targetBackground().alpha(), 0);
     hover(action);
     EXPECT_EQ(action->targetBackground(), argb(0xFFF3F2F1));
     click(action);
     EXPECT_EQ(taps, 1);
 
-    auto* link = place(new LinkText(QStringLiteral("Sign up"), [&] { ++taps; }, true));
+    auto* link = place(new LinkText(
+        QStringLiteral("Sign up"), [&] { ++taps; }, true));
     EXPECT_EQ(link->textColor(), accent());
     EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
     hover(link);
@@ -111,7 +113,8 @@ TEST_F(ButtonTest, CheckboxLooksAndReportsTheNegation) {
 
 TEST_F(ButtonTest, LabelledCheckboxIsAFocusableRow) {
     std::vector<bool> reported;
-    auto* box = place(new CheckboxWidget({[&](bool v) { reported.push_back(v); }, false, false, QStringLiteral("Secure")}));
+    auto* box =
+        place(new CheckboxWidget({[&](bool v) { reported.push_back(v); }, false, false, QStringLiteral("Secure")}));
     EXPECT_EQ(box->focusPolicy(), Qt::StrongFocus);
     click(box, QPoint(box->width() - 3, box->height() / 2));  // on the label, away from the box
     box->setFocus();
@@ -134,9 +137,9 @@ TEST_F(ButtonTest, RadioButtonReportsTheNegationAndDisabledSkipsHover) {
 
 TEST_F(ButtonTest, SegmentsShareBordersAndIgnoreTheSelectedOne) {
     std::vector<int> chosen;
-    auto* three = place(new SegmentedWidget<int>(20, {{10, QStringLiteral("A")}, {20, QStringLiteral("B")},
-                                                      {30, QStringLiteral("C")}},
-                                                 [&](int v) { chosen.push_back(v); }));
+    auto* three = place(
+        new SegmentedWidget<int>(20, {{10, QStringLiteral("A")}, {20, QStringLiteral("B")}, {30, QStringLiteral("C")}},
+                                 [&](int v) { chosen.push_back(v); }));
     click(three->segment(1));
     click(three->segment(2));
     EXPECT_EQ(chosen, std::vector<int>{30});
@@ -150,8 +153,9 @@ TEST_F(ButtonTest, SegmentsShareBordersAndIgnoreTheSelectedOne) {
     EXPECT_EQ(one->segment(0)->cornerRadii(), (std::array<double, 4>{6, 6, 6, 6}));
     EXPECT_TRUE(one->segment(0)->drawsLeftBorder());
 
-    auto* disabled = place(new SegmentedWidget<int>(1, {{1, QStringLiteral("A")}, {2, QStringLiteral("B")}},
-                                                    [&](int v) { chosen.push_back(v); }, SegmentedSize::medium, true));
+    auto* disabled = place(new SegmentedWidget<int>(
+        1, {{1, QStringLiteral("A")}, {2, QStringLiteral("B")}}, [&](int v) { chosen.push_back(v); },
+        SegmentedSize::medium, true));
     SegmentButton* other = disabled->segment(1);
     hover(other);
     EXPECT_TRUE(other->isHovered());

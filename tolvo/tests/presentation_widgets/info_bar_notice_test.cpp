@@ -54,9 +54,10 @@ TEST_F(NoticeTest, SuccessNoticeClosesEarlyFromItsButton) {
 }
 
 TEST_F(NoticeTest, LaterBarsStackUnderEarlierOnesAndFollowTheWindowSize) {
-    InfoBar* first = displayInfoBar(screen, {.title = QStringLiteral("Copied"),
-                                             .severity = InfoBarSeverity::success,
-                                             .content = QStringLiteral("2 cookies copied to clipboard")},
+    InfoBar* first = displayInfoBar(screen,
+                                    {.title = QStringLiteral("Copied"),
+                                     .severity = InfoBarSeverity::success,
+                                     .content = QStringLiteral("2 cookies copied to clipboard")},
                                     3s, clock);
     InfoBar* second = displayInfoBar(screen, {.title = QStringLiteral("Plain"), .closable = false}, 5s, clock);
     EXPECT_EQ(second->closeButton(), nullptr);

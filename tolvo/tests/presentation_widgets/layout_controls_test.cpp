@@ -53,11 +53,12 @@ TEST_F(LayoutTest, ActionsMenuStaysOnScreen) {
 TEST_F(LayoutTest, ActionsMenuOpensClosesAndRunsTheChosenEntry) {
     EXPECT_EQ(OverlayActionsMenu({}, false).sizeHint(), QSize(0, 0));
     std::vector<std::string> log;
-    auto* menu = place(new OverlayActionsMenu({{glyph::kCopy, QStringLiteral("Copy"), [&] { log.push_back("copy"); }},
-                                               {glyph::kDelete, QStringLiteral("Remove"), [&] { log.push_back("remove"); }, true},
-                                               {glyph::kDelete, QStringLiteral("Ban"), [] {}, true}},
-                                              false),
-                       QRect(700, 10, 24, 24));
+    auto* menu = place(
+        new OverlayActionsMenu({{glyph::kCopy, QStringLiteral("Copy"), [&] { log.push_back("copy"); }},
+                                {glyph::kDelete, QStringLiteral("Remove"), [&] { log.push_back("remove"); }, true},
+                                {glyph::kDelete, QStringLiteral("Ban"), [] {}, true}},
+                               false),
+        QRect(700, 10, 24, 24));
     static_cast<QAbstractButton*>(menu->trigger())->click();
     ASSERT_TRUE(menu->isOpen());
     QWidget* panel = menu->menuPanel();
@@ -66,7 +67,8 @@ TEST_F(LayoutTest, ActionsMenuOpensClosesAndRunsTheChosenEntry) {
     // Entries are the panel's direct children after the separators; the second one is "Remove".
     std::vector<QWidget*> entries;
     for (QObject* child : panel->children())
-        if (auto* w = qobject_cast<QWidget*>(child); w && w->objectName() != QStringLiteral("separator")) entries.push_back(w);
+        if (auto* w = qobject_cast<QWidget*>(child); w && w->objectName() != QStringLiteral("separator"))
+            entries.push_back(w);
     ASSERT_EQ(entries.size(), 3u);
     click(entries[1]);
     EXPECT_FALSE(menu->isOpen());
@@ -82,8 +84,9 @@ TEST_F(LayoutTest, ActionsMenuOpensClosesAndRunsTheChosenEntry) {
 TEST_F(LayoutTest, DropdownShowsItsCaptionAndReportsTheChoice) {
     std::vector<QString> chosen;
     auto caption = [](const QString& s) { return s.toUpper(); };
-    auto* dropdown = place(new CustomDropdown<QString>(QStringLiteral("text"), {QStringLiteral("text"), QStringLiteral("file")},
-                                                       [&](QString v) { chosen.push_back(v); }, caption));
+    auto* dropdown = place(new CustomDropdown<QString>(
+        QStringLiteral("text"), {QStringLiteral("text"), QStringLiteral("file")},
+        [&](QString v) { chosen.push_back(v); }, caption));
     EXPECT_EQ(dropdown->caption(), QStringLiteral("TEXT"));
     EXPECT_EQ(dropdown->height(), 32);
     dropdown->openMenu();
@@ -155,9 +158,9 @@ TEST_F(LayoutTest, FractionalBarLoaderAndDivider) {
 
 TEST_F(LayoutTest, SidebarItemAndMaterialWrapper) {
     int taps = 0, enters = 0, exits = 0;
-    SidebarNavigationItem selected({glyph::kInfo, QStringLiteral("General"), true, false, [&] { ++taps; },
-                                    [&] { ++enters; }, [&] { ++exits; }},
-                                   *manager);
+    SidebarNavigationItem selected(
+        {glyph::kInfo, QStringLiteral("General"), true, false, [&] { ++taps; }, [&] { ++enters; }, [&] { ++exits; }},
+        *manager);
     EXPECT_EQ(selected.background(), withOpacity(accent(), 0.1));
     EXPECT_EQ(selected.contentColor(), accent());
     SidebarNavigationItem hovered({glyph::kInfo, QStringLiteral("Keys"), false, true}, *manager);

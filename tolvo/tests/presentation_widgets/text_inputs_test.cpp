@@ -78,8 +78,12 @@ TEST_F(EditableTest, LeavingForAnotherControlCommitsAndEscapeCancels) {
     QStringList submitted;
     int cancelled = 0;
     auto* other = place(new QLineEdit, QRect(0, 100, 100, 30));
-    auto* editor = place(new EditableTextView({QStringLiteral("Users"), {}, [&](const QString& t) { submitted << t; },
-                                               [&] { ++cancelled; }, other, std::nullopt}),
+    auto* editor = place(new EditableTextView({QStringLiteral("Users"),
+                                               {},
+                                               [&](const QString& t) { submitted << t; },
+                                               [&] { ++cancelled; },
+                                               other,
+                                               std::nullopt}),
                          QRect(0, 0, 200, 30));
     drainEvents();
     EXPECT_TRUE(editor->hasFocus());
@@ -90,8 +94,12 @@ TEST_F(EditableTest, LeavingForAnotherControlCommitsAndEscapeCancels) {
     EXPECT_EQ(submitted, QStringList{QStringLiteral("Users v2")});
     EXPECT_TRUE(editor->isFinished());
 
-    auto* second = place(new EditableTextView({QStringLiteral("Orders"), {}, [&](const QString& t) { submitted << t; },
-                                               [&] { ++cancelled; }, other, std::nullopt}),
+    auto* second = place(new EditableTextView({QStringLiteral("Orders"),
+                                               {},
+                                               [&](const QString& t) { submitted << t; },
+                                               [&] { ++cancelled; },
+                                               other,
+                                               std::nullopt}),
                          QRect(0, 40, 200, 30));
     drainEvents();
     key(second, Qt::Key_Escape);
@@ -107,9 +115,10 @@ TEST_F(EditableTest, GoingToTheBackgroundCommitsNothingAndTheEditResumes) {
     QStringList submitted;
     Qt::ApplicationState state = Qt::ApplicationActive;
     auto* other = place(new QLineEdit, QRect(0, 100, 100, 30));
-    auto* editor = place(new EditableTextView({QStringLiteral("Users"), {}, [&](const QString& t) { submitted << t; },
-                                               [] {}, nullptr, std::nullopt}),
-                         QRect(0, 0, 200, 30));
+    auto* editor = place(
+        new EditableTextView(
+            {QStringLiteral("Users"), {}, [&](const QString& t) { submitted << t; }, [] {}, nullptr, std::nullopt}),
+        QRect(0, 0, 200, 30));
     editor->setLifecycleReader([&] { return state; });
     drainEvents();
     state = Qt::ApplicationInactive;
@@ -129,11 +138,15 @@ using FieldTest = WidgetFixture;
 
 TEST_F(FieldTest, VisibilityToggleAndValidation) {
     QStringList submitted;
-    auto* field = place(new TextFieldWidget(
-        {.obscureText = true,
-         .showVisibilityToggle = true,
-         .validator = [](const QString& t) { return t.isEmpty() ? std::optional<QString>(QStringLiteral("Required")) : std::nullopt; },
-         .onSubmitted = [&](const QString& t) { submitted << t; }}));
+    auto* field = place(new TextFieldWidget({.obscureText = true,
+                                             .showVisibilityToggle = true,
+                                             .validator =
+                                                 [](const QString& t) {
+                                                     return t.isEmpty()
+                                                                ? std::optional<QString>(QStringLiteral("Required"))
+                                                                : std::nullopt;
+                                                 },
+                                             .onSubmitted = [&](const QString& t) { submitted << t; }}));
     EXPECT_EQ(field->lineEdit()->echoMode(), QLineEdit::Password);
     EXPECT_EQ(field->visibilityToggle()->glyph(), glyph::kHide);
     field->visibilityToggle()->click();
@@ -155,14 +168,16 @@ TEST_F(FieldTest, VisibilityToggleAndValidation) {
 
 TEST_F(FieldTest, CopyableFieldCopiesAndShowsCopiedForTwoSeconds) {
     FakeClock clock;
-    auto* empty = place(new CopyableField({QStringLiteral("Token"), QString(), {}, QStringLiteral("Not set"), 1}, clock));
+    auto* empty =
+        place(new CopyableField({QStringLiteral("Token"), QString(), {}, QStringLiteral("Not set"), 1}, clock));
     EXPECT_EQ(empty->shownText(), QStringLiteral("Not set"));
     EXPECT_EQ(empty->shownColor(), argb(0xFF5C5C5C));
     EXPECT_FALSE(empty->copyButton()->isEnabled());
     EXPECT_EQ(empty->copyButton()->toolTip(), QStringLiteral("Nothing to copy"));
     EXPECT_EQ(empty->copyButton()->color(), argb(0xFFA19F9D));
 
-    auto* field = place(new CopyableField({QStringLiteral("Token"), QStringLiteral("abc123"), {}, QString(), 1}, clock));
+    auto* field =
+        place(new CopyableField({QStringLiteral("Token"), QStringLiteral("abc123"), {}, QString(), 1}, clock));
     EXPECT_EQ(field->copyButton()->toolTip(), QStringLiteral("Copy Token"));
     field->copyButton()->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("abc123"));

@@ -20,9 +20,10 @@ struct CollectionRepositoryTest : TwoWorkspacesTest {
         TwoWorkspacesTest::SetUp();
         SnowflakeIDGenerator::initializeOffline();
         repo = std::make_unique<CollectionRepository>(
-            fixedWorkspaceDatabase(db),
-            CollectionRepositoryOptions{.userId = [] { return std::int64_t{0}; }, .tabContent = &tabContent,
-                                        .clock = &clock, .timers = &clock});
+            fixedWorkspaceDatabase(db), CollectionRepositoryOptions{.userId = [] { return std::int64_t{0}; },
+                                                                    .tabContent = &tabContent,
+                                                                    .clock = &clock,
+                                                                    .timers = &clock});
     }
 
     // A node row; `edit` fills further columns before the insert.

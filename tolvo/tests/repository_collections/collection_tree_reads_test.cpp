@@ -50,7 +50,8 @@ struct TreeReadsTest : CollectionRepositoryTest {
 
 TEST_F(TreeReadsTest, FullTreeOrdersSiblingsMarksTheSelectionAndCarriesOnlyMethods) {
     const auto tree = repo->fetchNodesHierarchyOriginal(1);
-    EXPECT_THAT(outline(tree), ElementsAre("Earlier", "Later", "  Folder", "    Other", "    xAbCx *", "  Top request"));
+    EXPECT_THAT(outline(tree),
+                ElementsAre("Earlier", "Later", "  Folder", "    Other", "    xAbCx *", "  Top request"));
     const auto& later = tree[1];
     const auto& topRequest = later.collectionItemList[1];
     ASSERT_TRUE(topRequest.requestData);
@@ -73,8 +74,8 @@ TEST_F(TreeReadsTest, SearchKeepsMatchesWithTheirAncestorsAndTheirContent) {
 
 TEST_F(TreeReadsTest, PickerTreeHasOrphansAndOrdersByPositionAlone) {
     const auto tree = repo->getAllNodesForSelection(1);
-    EXPECT_THAT(outline(tree), ElementsAre("Orphan", "Later", "  Top request", "  Folder", "    Other", "    xAbCx",
-                                           "Earlier"));
+    EXPECT_THAT(outline(tree),
+                ElementsAre("Orphan", "Later", "  Top request", "  Folder", "    Other", "    xAbCx", "Earlier"));
 }
 
 TEST_F(TreeReadsTest, SelectedNodeIsRememberedPerWorkspace) {

@@ -1,6 +1,6 @@
 #include "collection_test_support.h"
-#include "tests/repository_support/tab_rows.h"
 #include "repository/collections/node_content_rules.h"
+#include "tests/repository_support/tab_rows.h"
 
 namespace tolvo::testing {
 namespace {

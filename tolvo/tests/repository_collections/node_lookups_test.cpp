@@ -11,7 +11,8 @@ using NodeLookupsTest = CollectionRepositoryTest;
 // the one before, named "n0", "n1", ...
 void addChain(CollectionRepositoryTest& t, int depth) {
     t.add(100, "collection", {}, CollectionRepositoryTest::named("n0"));
-    for (int i = 1; i < depth; ++i) t.add(100 + i, "folder", 100 + i - 1, CollectionRepositoryTest::named("n" + std::to_string(i)));
+    for (int i = 1; i < depth; ++i)
+        t.add(100 + i, "folder", 100 + i - 1, CollectionRepositoryTest::named("n" + std::to_string(i)));
 }
 
 TEST_F(NodeLookupsTest, BreadcrumbsAndRootSearchStopAtTheirDepthLimits) {

@@ -32,7 +32,8 @@ TEST_F(NodeWritesTest, NewPositionsCountFoldersAndRequestsApartInLocalMode) {
 TEST_F(NodeWritesTest, RequestsSavedIntoACollectionGetGeneratedIdsAfterEverySibling) {
     add(5, "collection", {});
     add(900, "folder", 5, named("F", 1.00001));
-    const auto id = repo->createRequestInCollection("Saved", 5, RequestData{.url = "https://a.test", .method = "GET"}, 1);
+    const auto id =
+        repo->createRequestInCollection("Saved", 5, RequestData{.url = "https://a.test", .method = "GET"}, 1);
     EXPECT_NE(id, 901);  // never one above the largest key
     EXPECT_GT(id, 1'000'000);
     const auto n = node(id);

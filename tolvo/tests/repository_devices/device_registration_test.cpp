@@ -44,9 +44,12 @@ TEST_F(DeviceRegistrationTest, EachSignInRegistersTheSameDeviceAndKeepsOneRowWit
 
     const auto sent = backend.requestsTo("POST", "/api/v0/devices");
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(json::parse(sent[0].body),
-              (json{{"device_id", *uuid}, {"device_type", "desktop"}, {"os", "Windows"}, {"os_version", "11"},
-                    {"app_version", "0.8.1+57"}, {"device_name", "ada-laptop"}}));
+    EXPECT_EQ(json::parse(sent[0].body), (json{{"device_id", *uuid},
+                                               {"device_type", "desktop"},
+                                               {"os", "Windows"},
+                                               {"os_version", "11"},
+                                               {"app_version", "0.8.1+57"},
+                                               {"device_name", "ada-laptop"}}));
     EXPECT_EQ(sent[0].header("X-Device-ID"), "sync-device-1");
 
     ASSERT_EQ(rows().size(), 1u);
@@ -86,20 +89,33 @@ struct AnswerCase {
 };
 
 TEST_F(DeviceRegistrationTest, AnswersMapToTheRegistrationOrOneBackendError) {
-    const json device = {{"id", 9},           {"device_id", "u-1"},      {"node_id", 7},
-                         {"device_type", "desktop"}, {"os", "Windows"}, {"os_version", "11"},
-                         {"app_version", "1+1"},     {"device_name", "pc"}, {"is_active", true},
-                         {"registered_at", "2026-01-01T00:00:00Z"},    {"last_active", "2026-01-01T00:00:00Z"}};
+    const json device = {{"id", 9},
+                         {"device_id", "u-1"},
+                         {"node_id", 7},
+                         {"device_type", "desktop"},
+                         {"os", "Windows"},
+                         {"os_version", "11"},
+                         {"app_version", "1+1"},
+                         {"device_name", "pc"},
+                         {"is_active", true},
+                         {"registered_at", "2026-01-01T00:00:00Z"},
+                         {"last_active", "2026-01-01T00:00:00Z"}};
     const json ok = {{"success", true}, {"data", {{"device", device}, {"message", "ok"}}}};
     json missingKey = ok;
     missingKey["data"]["device"].erase("node_id");
     const std::vector<AnswerCase> cases = {
         {"201 accepted", 201, ok, std::nullopt},
         {"200 accepted", 200, ok, std::nullopt},
-        {"200 refused", 200, {{"success", false}, {"error", "Device limit reached"}}, AuthException("Device limit reached")},
+        {"200 refused",
+         200,
+         {{"success", false}, {"error", "Device limit reached"}},
+         AuthException("Device limit reached")},
         {"4xx answer", 409, {{"success", false}, {"error", "Duplicate"}}, AuthException("Duplicate")},
         {"503 without error", 503, {{"success", false}}, ServerException("Device registration failed")},
-        {"503 with empty error", 503, {{"success", false}, {"error", ""}}, ServerException("Request failed. Please try again.")},
+        {"503 with empty error",
+         503,
+         {{"success", false}, {"error", ""}},
+         ServerException("Request failed. Please try again.")},
         {"500 with error", 500, {{"error", "db down"}}, ServerException("db down")},
         {"missing key", 200, missingKey, ServerException("Failed to register device. Please try again.")},
         {"text body", 200, "not json", ServerException("Failed to register device. Please try again.")},
@@ -166,14 +182,20 @@ TEST_F(DeviceRegistrationTest, ARegistrationTimeThatIsNoTimeWritesNothing) {
     backend.route(
         "POST", "/api/v0/devices",
         [](testkit::FakeBackend&, testkit::FakeBackend::Call& call) {
-            testkit::FakeBackend::sendJson(
-                call.response, 201,
-                testkit::FakeBackend::envelope(
-                    {{"device",
-                      {{"id", 1}, {"device_id", "u"}, {"node_id", 3}, {"device_type", "desktop"}, {"os", "Windows"},
-                       {"os_version", "11"}, {"app_version", "1"}, {"device_name", "pc"}, {"is_active", true},
-                       {"registered_at", "yesterday"}, {"last_active", "now"}}},
-                     {"message", "ok"}}));
+            testkit::FakeBackend::sendJson(call.response, 201,
+                                           testkit::FakeBackend::envelope({{"device",
+                                                                            {{"id", 1},
+                                                                             {"device_id", "u"},
+                                                                             {"node_id", 3},
+                                                                             {"device_type", "desktop"},
+                                                                             {"os", "Windows"},
+                                                                             {"os_version", "11"},
+                                                                             {"app_version", "1"},
+                                                                             {"device_name", "pc"},
+                                                                             {"is_active", true},
+                                                                             {"registered_at", "yesterday"},
+                                                                             {"last_active", "now"}}},
+                                                                           {"message", "ok"}}));
         },
         true);
     auto outcome = repository.ensureDeviceRegistered();

@@ -35,8 +35,10 @@ struct HistoryTest : TwoWorkspacesTest {
     std::filesystem::path record(const std::string& name, const std::string& method = "GET",
                                  const std::string& url = "https://api.test/x", std::int64_t workspace = 1) {
         clock.setNow(clock.now() + std::chrono::seconds(1));
-        HistoryEntryInput entry{.collectionNodeId = 7, .workspaceId = workspace,
-                                .request = RequestData{.url = url, .method = method}, .requestName = name,
+        HistoryEntryInput entry{.collectionNodeId = 7,
+                                .workspaceId = workspace,
+                                .request = RequestData{.url = url, .method = method},
+                                .requestName = name,
                                 .environmentId = -1};
         return repo.saveResponseWithHistory(entry, response(200, std::string("{}")));
     }
@@ -62,10 +64,10 @@ TEST_F(HistoryTest, EachWorkspaceKeepsItsNewestFiftyRowsAndFiles) {
 }
 
 TEST_F(HistoryTest, AResponseOverTheSizeLimitKeepsItsRowWithMetadataOnly) {
-    HistoryEntryInput entry{.collectionNodeId = 7, .workspaceId = 1, .request = RequestData{.method = "GET"},
-                            .requestName = "big"};
-    const auto path = repo.saveResponseWithHistory(
-        entry, response(200, std::string(ResponseFileManager::kMaxFileSize + 10, 'x')));
+    HistoryEntryInput entry{
+        .collectionNodeId = 7, .workspaceId = 1, .request = RequestData{.method = "GET"}, .requestName = "big"};
+    const auto path =
+        repo.saveResponseWithHistory(entry, response(200, std::string(ResponseFileManager::kMaxFileSize + 10, 'x')));
     EXPECT_LT(std::filesystem::file_size(path), 1000u);
     EXPECT_EQ(repo.getLatestResponseByNodeId(7)->responseFilePath, path.string());
 }

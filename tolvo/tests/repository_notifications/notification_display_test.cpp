@@ -59,7 +59,8 @@ TEST(NotificationDisplayTest, RichSubtitleNamesTheOrganizationWhenTheDataHoldIt)
         EXPECT_EQ(AppNotification::fromJson(json, kNow).richSubtitle(), c.subtitle) << c.type << " " << c.data.dump();
     }
     EXPECT_EQ(AppNotification::fromJson({{"id", 1}, {"type", "something_new"}}, kNow).type, NotificationType::general);
-    EXPECT_EQ(AppNotification::fromJson({{"id", 1}, {"priority", "HIGH"}}, kNow).priority, NotificationPriority::medium);
+    EXPECT_EQ(AppNotification::fromJson({{"id", 1}, {"priority", "HIGH"}}, kNow).priority,
+              NotificationPriority::medium);
     EXPECT_EQ(AppNotification::fromJson({{"id", 1}, {"action_type", "deep_link"}}, kNow).actionType,
               NotificationActionType::deepLink);
 }

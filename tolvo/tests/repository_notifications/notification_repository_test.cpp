@@ -129,9 +129,9 @@ TEST_F(NotificationRepositoryTest, MarksAsReadAtOnceAndUndoesTheMarkWhenTheBacke
 
 TEST_F(NotificationRepositoryTest, TheUnreadCountStaysWithinZeroAndTheTotal) {
     addNotifications(1);
-    backend.respondWith("GET", "/api/v0/notifications", 200,
-                        {{"success", true},
-                         {"data", {{"notifications", {{{"id", 1}}}}, {"total", 1}, {"unread_count", 0}}}});
+    backend.respondWith(
+        "GET", "/api/v0/notifications", 200,
+        {{"success", true}, {"data", {{"notifications", {{{"id", 1}}}}, {"total", 1}, {"unread_count", 0}}}});
     ASSERT_TRUE(notifications.getNotifications().has_value());
     backend.respondWith("POST", "/api/v0/notifications/1/read", 200, {{"success", true}});
     ASSERT_TRUE(notifications.markAsRead(1).has_value());

@@ -46,7 +46,8 @@ TEST_F(InvitationRepositoryTest, SentInvitationsAreCachedAndServedNewestFirstWhe
     EXPECT_EQ(row->status, "pending");
     EXPECT_EQ(row->createdByUserId, user.id);
     EXPECT_EQ(row->orgId, ownOrg);
-    EXPECT_EQ(nlohmann::json::parse(backend.requestsTo("POST", "/api/v0/org/" + std::to_string(ownOrg) + "/invitations")[0].body),
+    EXPECT_EQ(nlohmann::json::parse(
+                  backend.requestsTo("POST", "/api/v0/org/" + std::to_string(ownOrg) + "/invitations")[0].body),
               (nlohmann::json{{"email", "carol@example.com"}, {"role", "admin"}}));
 
     invitations.addInvitation(ownOrg, "dave@example.com", "member", user.id);
@@ -147,7 +148,10 @@ TEST_F(InvitationRepositoryTest, RejectAndRevokeRemoveOnlyThatCachedRowAfterTheB
     EXPECT_FALSE(db->orgInvitations().selectFirst({.where = "id = ?", .params = {toMe}}).has_value());
 
     ASSERT_TRUE(repo.revokeInvitation(mine, ownOrg).has_value());
-    EXPECT_EQ(backend.requestsTo("DELETE", "/api/v0/org/" + std::to_string(ownOrg) + "/invitations/" + std::to_string(mine)).size(), 1u);
+    EXPECT_EQ(
+        backend.requestsTo("DELETE", "/api/v0/org/" + std::to_string(ownOrg) + "/invitations/" + std::to_string(mine))
+            .size(),
+        1u);
     EXPECT_FALSE(invitations.exists(mine));
     EXPECT_EQ(idsOf(db->getOrganizationInvitations(ownOrg)), std::vector<std::int64_t>{other});
 
@@ -162,8 +166,9 @@ TEST_F(InvitationRepositoryTest, BulkInvitationsAreSentInOrderAndReadWithTheirFa
     ASSERT_TRUE(answer.has_value()) << answer.error().toString();
     ASSERT_EQ(answer->successes.size(), 1u);
     EXPECT_EQ(answer->successes[0].email, "carol@example.com");
-    EXPECT_EQ(answer->failures, (std::vector<BulkInvitationFailure>{{"not-an-address", "Invalid email address"},
-                                                                     {"carol@example.com", "Invitation already pending"}}));
+    EXPECT_EQ(answer->failures,
+              (std::vector<BulkInvitationFailure>{{"not-an-address", "Invalid email address"},
+                                                  {"carol@example.com", "Invitation already pending"}}));
     EXPECT_EQ(answer->message, "1 invitations sent");
     const auto sent = nlohmann::json::parse(
         backend.requestsTo("POST", "/api/v0/org/" + std::to_string(ownOrg) + "/invitations/bulk")[0].body);
@@ -188,20 +193,41 @@ TEST_F(InvitationRepositoryTest, InvitationCallsMapAnswersThatAreNotTheirSuccess
     };
     const auto accept = [&](OrganizationApiService& s) { return s.acceptInvitation(token, 5).wait().error(); };
     const std::vector<Case> cases = {
-        {"accept 404", "POST", "/api/v0/invitations/5/accept", 404, {{"error", "Invitation not found"}}, accept,
+        {"accept 404",
+         "POST",
+         "/api/v0/invitations/5/accept",
+         404,
+         {{"error", "Invitation not found"}},
+         accept,
          ServerException("Invitation not found")},
         {"accept 404 without text", "POST", "/api/v0/invitations/5/accept", 404, nlohmann::json::object(), accept,
          ServerException("Request failed")},
-        {"accept 200 refused", "POST", "/api/v0/invitations/5/accept", 200, {{"success", false}, {"error", "Expired"}},
-         accept, ServerException("Expired")},
-        {"pending list that does not read", "GET", "/api/v0/invitations/pending", 200,
+        {"accept 200 refused",
+         "POST",
+         "/api/v0/invitations/5/accept",
+         200,
+         {{"success", false}, {"error", "Expired"}},
+         accept,
+         ServerException("Expired")},
+        {"pending list that does not read",
+         "GET",
+         "/api/v0/invitations/pending",
+         200,
          {{"success", true}, {"data", {{"invitations", {{{"id", 1}}}}, {"total", 1}}}},
          [&](OrganizationApiService& s) { return s.getPendingInvitations(token).wait().error(); },
          ServerException("Failed to get pending invitations. Please try again.")},
-        {"bulk with a bare success flag", "POST", "/api/v0/org/1/invitations/bulk", 201, {{"success", true}},
+        {"bulk with a bare success flag",
+         "POST",
+         "/api/v0/org/1/invitations/bulk",
+         201,
+         {{"success", true}},
          [&](OrganizationApiService& s) { return s.bulkCreateInvitations(token, 1, {}).wait().error(); },
          ServerException("Failed to create bulk invitations. Please try again.")},
-        {"revoke answered 200", "DELETE", "/api/v0/org/1/invitations/5", 200, {{"success", true}},
+        {"revoke answered 200",
+         "DELETE",
+         "/api/v0/org/1/invitations/5",
+         200,
+         {{"success", true}},
          [&](OrganizationApiService& s) { return s.revokeInvitation(token, 1, 5).wait().error(); },
          ServerException("Request failed")},
     };

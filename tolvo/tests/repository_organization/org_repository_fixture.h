@@ -63,8 +63,8 @@ protected:
         setLogDestination(log);
         user = backend.addUser("ada@example.com", "pw-123456", "Ada");
         const auto issued = backend.issueTokens(user.id);
-        EXPECT_TRUE(tokens.saveTokens(AuthTokenModel::fromApiResponse(issued.accessToken, issued.refreshToken, 3600,
-                                                                        user.id, clock)));
+        EXPECT_TRUE(tokens.saveTokens(
+            AuthTokenModel::fromApiResponse(issued.accessToken, issued.refreshToken, 3600, user.id, clock)));
         token = issued.accessToken;
     }
     ~OrgRepositoryTest() override { setLogDestination(nullptr); }
@@ -109,8 +109,8 @@ protected:
     AuthUserProfileRepository profiles{db};
     std::shared_ptr<OrganizationApiService> api = std::make_shared<OrganizationApiService>(makeClient());
     std::atomic<bool> connected{true};
-    OrganizationRepository repo{api, db, tokens,
-                                OrganizationRepositoryOptions{&clock, &sessionBus, [this] { return connected.load(); }}};
+    OrganizationRepository repo{
+        api, db, tokens, OrganizationRepositoryOptions{&clock, &sessionBus, [this] { return connected.load(); }}};
     testkit::FakeUser user;
     std::string token;
 };

@@ -21,14 +21,33 @@ TEST(OrganizationRecordsTest, BulkAnswersAreReadFromDataOrTheBodyItself) {
     };
     const std::vector<Case> cases = {
         {"data with successful and failed",
-         {{"data", {{"successful", {ok}}, {"failed", {{{"email", "c@x.test"}, {"reason", "org_limit_reached"}}}},
-                    {"message", "done"}}}},
-         {"a@x.test"}, {"Organization member limit reached"}, "done"},
-        {"success wins over successful", {{"data", {{"success", {ok}}, {"successful", {other}}}}}, {"a@x.test"}, {}, ""},
-        {"body without data", {{"successful", {other}}, {"failed", {{{"email", "d@x.test"}}}}}, {"b@x.test"},
-         {"unknown"}, ""},
-        {"unknown reason code", {{"failed", {{{"email", "e@x.test"}, {"reason", "quota_gone"}}}}}, {}, {"quota_gone"}, ""},
-        {"self invite", {{"failed", {{{"email", "e@x.test"}, {"reason", "self_invite"}}}}}, {}, {"Cannot invite yourself"}, ""},
+         {{"data",
+           {{"successful", {ok}},
+            {"failed", {{{"email", "c@x.test"}, {"reason", "org_limit_reached"}}}},
+            {"message", "done"}}}},
+         {"a@x.test"},
+         {"Organization member limit reached"},
+         "done"},
+        {"success wins over successful",
+         {{"data", {{"success", {ok}}, {"successful", {other}}}}},
+         {"a@x.test"},
+         {},
+         ""},
+        {"body without data",
+         {{"successful", {other}}, {"failed", {{{"email", "d@x.test"}}}}},
+         {"b@x.test"},
+         {"unknown"},
+         ""},
+        {"unknown reason code",
+         {{"failed", {{{"email", "e@x.test"}, {"reason", "quota_gone"}}}}},
+         {},
+         {"quota_gone"},
+         ""},
+        {"self invite",
+         {{"failed", {{{"email", "e@x.test"}, {"reason", "self_invite"}}}}},
+         {},
+         {"Cannot invite yourself"},
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -41,7 +60,8 @@ TEST(OrganizationRecordsTest, BulkAnswersAreReadFromDataOrTheBodyItself) {
         EXPECT_EQ(r.message, c.message);
     }
     EXPECT_THROW(BulkCreateInvitationsResponse::fromJson({{"success", true}, {"data", 3}}), std::exception);
-    EXPECT_THROW(BulkCreateInvitationsResponse::fromJson({{"successful", {{{"email", "a"}, {"id", 1}}}}}), std::exception);
+    EXPECT_THROW(BulkCreateInvitationsResponse::fromJson({{"successful", {{{"email", "a"}, {"id", 1}}}}}),
+                 std::exception);
 }
 
 TEST(OrganizationRecordsTest, AnInvitationIsPendingUntilUsedOrPastItsExpiry) {
@@ -92,13 +112,16 @@ TEST(OrganizationRecordsTest, RolesAndTextForms) {
         {org.toString(), "Organization(id: 4, name: Acme, type: standard, role: owner, active: true, disabled: false)"},
         {member.toString(), "OrganizationMember(userId: 7, userName: Bob, role: admin, isDisabled: true)"},
         {InvitationOrg{4, "Acme"}.toString(), "InvitationOrg(id: 4, name: Acme)"},
-        {InvitationInviter{7, "Bob", "bob@x.test"}.toString(), "InvitationInviter(userId: 7, fullName: Bob, email: bob@x.test)"},
+        {InvitationInviter{7, "Bob", "bob@x.test"}.toString(),
+         "InvitationInviter(userId: 7, fullName: Bob, email: bob@x.test)"},
         {sent.toString(), "SentInvitation(id: 9, invitedEmail: c@x.test, role: member, isUsed: false)"},
         {created.toString(), "CreatedInvitation(id: 9, invitedEmail: c@x.test, role: member, code: C9)"},
-        {pending.toString(), "PendingInvitation(id: 10, org: Acme, invitedEmail: me@x.test, role: admin, isUsed: true)"},
+        {pending.toString(),
+         "PendingInvitation(id: 10, org: Acme, invitedEmail: me@x.test, role: admin, isUsed: true)"},
         {DisableEnableMemberResponse{true, "Member disabled"}.toString(),
          "DisableEnableMemberResponse(success: true, message: Member disabled)"},
-        {cached.toString(), "CachedResult(data: [" + org.toString() + "], lastSyncedAt: null, isStale: true, syncStatus: idle)"},
+        {cached.toString(),
+         "CachedResult(data: [" + org.toString() + "], lastSyncedAt: null, isStale: true, syncStatus: idle)"},
         {EncryptionStatusResponse{7, true, 2, 2, {1, 2}}.toString(),
          "EncryptionStatusResponse(workspaceId: 7, enabled: true, versions: 2, current: 2)"},
     };

@@ -24,9 +24,8 @@ protected:
     std::size_t listCalls() { return backend.requestsTo("GET", "/api/v0/org").size(); }
     void cacheInvitation(std::int64_t id, std::int64_t orgId) {
         const auto at = db::DateTime::fromTimePoint(clock.now());
-        db->upsertInvitation(db::auth::OrgInvitationsCompanion::insert(orgId, "bob@example.com", "member", user.id,
-                                                                       at, at, id, std::string("CODE") +
-                                                                                       std::to_string(id)));
+        db->upsertInvitation(db::auth::OrgInvitationsCompanion::insert(
+            orgId, "bob@example.com", "member", user.id, at, at, id, std::string("CODE") + std::to_string(id)));
     }
 };
 
@@ -110,8 +109,7 @@ TEST_F(OrganizationRepositoryTest, AListWithoutACachedOrganizationDropsItAndItsM
     cacheInvitation(1, gone);
 
     backend.respondWith("GET", "/api/v0/org", 200,
-                        {{"success", true},
-                         {"data", {{"organizations", {*orgs.organization(kept)}}, {"total", 1}}}});
+                        {{"success", true}, {"data", {{"organizations", {*orgs.organization(kept)}}, {"total", 1}}}});
     ASSERT_TRUE(repo.listOrganizations(true).has_value());
     EXPECT_FALSE(db->getOrganizationById(gone).has_value());
     EXPECT_TRUE(db->getOrganizationMembers(gone).empty());
@@ -170,7 +168,8 @@ TEST_F(OrganizationRepositoryTest, AFailedBackgroundRefreshIsRecordedAndNeverRea
 
     transport->offline = false;
     std::vector<std::string> notices;
-    auto subscription = sessionBus.stream().subscribe([&](const SessionExpiredEvent& e) { notices.push_back(e.message); });
+    auto subscription =
+        sessionBus.stream().subscribe([&](const SessionExpiredEvent& e) { notices.push_back(e.message); });
     signOut();
     clock.advance(1s);
     repo.getOrganizationsOfflineFirst(true);
@@ -231,7 +230,9 @@ TEST_F(OrganizationRepositoryTest, MemberChangesReachTheCacheOnlyAfterTheBackend
     orgs.addMember(id, 77, "member", "Bob", "bob@example.com");
     ASSERT_TRUE(repo.listOrganizations().has_value());
     ASSERT_TRUE(repo.getMembers(id).has_value());
-    auto bob = [&] { return db->organizationMembers().selectFirst({.where = "id = ?", .params = {std::to_string(id) + "_77"}}); };
+    auto bob = [&] {
+        return db->organizationMembers().selectFirst({.where = "id = ?", .params = {std::to_string(id) + "_77"}});
+    };
 
     ASSERT_TRUE(repo.disableMember(id, 77).has_value());
     EXPECT_TRUE(bob()->isDisabled);

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "core/fake_clock.h"
-#include "testing/loopback_server.h"
 #include "repository/requests/request_repository.h"
 #include "repository/requests/request_snapshot_comparison.h"
+#include "testing/loopback_server.h"
 #include "tests/data/workspace_fixture.h"
 #include "tests/repository_support/tab_rows.h"
 #include "utils/snowflake_id_generator.h"
@@ -22,7 +22,8 @@ struct RequestRepositoryTest : TwoWorkspacesTest {
         SnowflakeIDGenerator::initializeOffline();
         repo = std::make_unique<RequestRepository>(
             fixedWorkspaceDatabase(db),
-            RequestRepositoryOptions{.files = &files, .collections = {.clock = &clock, .timers = &clock}, .clock = &clock});
+            RequestRepositoryOptions{
+                .files = &files, .collections = {.clock = &clock, .timers = &clock}, .clock = &clock});
         db->nodes().insert(nodeRow(1, 1, "collection"));
         auto request = nodeRow(2, 1, "request", 1);
         request.requestJson = std::optional<std::string>(synced().toJson());
@@ -31,14 +32,16 @@ struct RequestRepositoryTest : TwoWorkspacesTest {
 
     static RequestData synced() {
         RequestData r{.url = "https://api.test/users", .method = "GET"};
-        r.headers = {Header{.id = "h1", .key = "Accept", .value = "json"}, Header{.id = "h2", .key = "X-Id", .value = "1"}};
+        r.headers = {Header{.id = "h1", .key = "Accept", .value = "json"},
+                     Header{.id = "h2", .key = "X-Id", .value = "1"}};
         return r;
     }
 
     void markSynced(std::int64_t id, const RequestData& asSynced) {
         nlohmann::ordered_json snapshot = {{"request_json", asSynced.toJson()}};
         db->database().execute(
-            "UPDATE nodes SET sync_status = 'synced', pending_sync_operation = 'none', last_synced_snapshot = ? WHERE id = ?",
+            "UPDATE nodes SET sync_status = 'synced', pending_sync_operation = 'none', last_synced_snapshot = ? WHERE "
+            "id = ?",
             {snapshot.dump(), id});
     }
 
@@ -88,10 +91,12 @@ TEST(RequestSnapshotComparison, NormalisesWhatMakesNoDifference) {
         bool equal;
     };
     const Case cases[] = {
-        {R"({"headers":[{"key":"a","active":1,"order":2}]})", R"({"headers":[{"key":"a","active":true,"order":2.0}]})", true},
+        {R"({"headers":[{"key":"a","active":1,"order":2}]})", R"({"headers":[{"key":"a","active":true,"order":2.0}]})",
+         true},
         {R"({"headers":[{"key":"a"}]})", R"({"headers":[{"key":"a","order":0}]})", false},
         {R"({"auth":{"type":"x","token":""}})", R"({"auth":{"type":"x"}})", true},
-        {R"({"variablesData":"[{\"key\":\"k\",\"value\":\"1\"}]"})", R"({"variablesData":[{"key":"k","value":"2"}]})", true},
+        {R"({"variablesData":"[{\"key\":\"k\",\"value\":\"1\"}]"})", R"({"variablesData":[{"key":"k","value":"2"}]})",
+         true},
         {R"({"url":"1"})", R"({"url":1})", false},
     };
     for (const auto& c : cases)
@@ -147,9 +152,10 @@ struct RequestExecuteTest : RequestRepositoryTest {
         collaborators.client = DioRequestDataSource::createRequestClient();
         auto source = std::make_shared<DioRequestDataSource>(std::move(collaborators));
         repo = std::make_unique<RequestRepository>(
-            fixedWorkspaceDatabase(db),
-            RequestRepositoryOptions{.dataSource = source, .files = &files,
-                                     .collections = {.clock = &clock, .timers = &clock}, .clock = &clock});
+            fixedWorkspaceDatabase(db), RequestRepositoryOptions{.dataSource = source,
+                                                                 .files = &files,
+                                                                 .collections = {.clock = &clock, .timers = &clock},
+                                                                 .clock = &clock});
         // A folder with Basic auth between the collection and a request that inherits it.
         auto folder = nodeRow(3, 1, "folder", 1);
         folder.authData = std::optional<std::string>(R"({"type":"AuthType.basic","username":"ann","password":"pw"})");
@@ -158,7 +164,8 @@ struct RequestExecuteTest : RequestRepositoryTest {
     }
 
     RequestExecution send(std::optional<std::int64_t> nodeId) {
-        RequestExecution e{.request = RequestData{.url = server.baseUrl() + "/echo", .method = "GET"}, .workspaceId = 1,
+        RequestExecution e{.request = RequestData{.url = server.baseUrl() + "/echo", .method = "GET"},
+                           .workspaceId = 1,
                            .nodeId = nodeId};
         e.request.auth.type = AuthType::inheritFromParent;
         return e;

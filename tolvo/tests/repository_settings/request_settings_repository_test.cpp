@@ -28,7 +28,8 @@ struct SettingsTest : TwoWorkspacesTest {
     }
 
     std::int64_t timeoutFor(std::optional<std::int64_t> request, std::optional<std::int64_t> workspace = 1) {
-        return repo->getEffectiveSettings({.requestId = request, .workspaceId = workspace}).httpConfiguration.requestTimeout;
+        return repo->getEffectiveSettings({.requestId = request, .workspaceId = workspace})
+            .httpConfiguration.requestTimeout;
     }
 };
 
@@ -80,7 +81,8 @@ TEST_F(SettingsTest, TabSettingsStandInForAMissingRequestRow) {
     const auto migrated = repo->getRequestSettings(2);
     ASSERT_TRUE(migrated);
     EXPECT_EQ(migrated->sectionModes.httpMode, InheritanceMode::override);
-    EXPECT_EQ(migrated->sectionModes.proxyMode, InheritanceMode::collection);  // followed the system, now the collection
+    EXPECT_EQ(migrated->sectionModes.proxyMode,
+              InheritanceMode::collection);  // followed the system, now the collection
 }
 
 TEST_F(SettingsTest, TheWalkToTheCollectionReadsAtMostTwentyRowsAndStopsOnACycle) {
@@ -101,10 +103,10 @@ TEST_F(SettingsTest, ResolutionsAreCachedUntilASaveAndPerWorkspace) {
     repo->saveRequestSettings(2, withTimeout(10, InheritanceMode::override));
     EXPECT_EQ(timeoutFor(2), 10);
     db->database().execute("DELETE FROM request_settings WHERE request_id = 2");
-    EXPECT_EQ(timeoutFor(2), 10);                 // cached
-    EXPECT_EQ(timeoutFor(2, 2), 30);              // another workspace resolves afresh
+    EXPECT_EQ(timeoutFor(2), 10);     // cached
+    EXPECT_EQ(timeoutFor(2, 2), 30);  // another workspace resolves afresh
     repo->saveCollectionSettings(1, withTimeout(20, InheritanceMode::system));
-    EXPECT_EQ(timeoutFor(2), 30);                 // the save cleared the cache
+    EXPECT_EQ(timeoutFor(2), 30);  // the save cleared the cache
 }
 
 TEST_F(SettingsTest, AnotherDatabaseNeverSeesTheCacheOfTheFirst) {

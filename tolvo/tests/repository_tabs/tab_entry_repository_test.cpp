@@ -18,8 +18,9 @@ struct TabEntryRepositoryTest : TwoWorkspacesTest {
         TwoWorkspacesTest::SetUp();
         SnowflakeIDGenerator::initializeOffline();
         // The queue processor runs when the test says so.
-        repo = std::make_unique<TabEntryRepository>(
-            fixedWorkspaceDatabase(db), [this](std::function<void()> task) { pendingProcessors.push_back(std::move(task)); });
+        repo = std::make_unique<TabEntryRepository>(fixedWorkspaceDatabase(db), [this](std::function<void()> task) {
+            pendingProcessors.push_back(std::move(task));
+        });
     }
 
     std::int64_t open(const std::string& name, std::int64_t source, TabType type = TabType::apiRequest,
@@ -95,8 +96,10 @@ TEST_F(TabEntryRepositoryTest, SourceChecksFollowTheTabType) {
     node.deletedAt = std::optional<db::DateTime>(at(1700000100));
     db->nodes().insert(node);
     TabModel tab{.sourceId = 5};
-    for (auto [type, exists] : {std::pair{TabType::apiRequest, false}, {TabType::orphanedRequest, true},
-                                {TabType::historyItem, false}, {TabType::environment, false}}) {
+    for (auto [type, exists] : {std::pair{TabType::apiRequest, false},
+                                {TabType::orphanedRequest, true},
+                                {TabType::historyItem, false},
+                                {TabType::environment, false}}) {
         tab.tabType = type;
         EXPECT_EQ(repo->sourceExistsForTab(tab), exists) << tabTypeName(type);
     }

@@ -18,9 +18,7 @@ protected:
         ASSERT_TRUE(repo->listWorkspaces(std::nullopt).has_value());  // member rows refer to cached workspaces
     }
 
-    std::vector<db::WorkspaceMember> memberRows() {
-        return current->workspaceMembers().select({.orderBy = "id ASC"});
-    }
+    std::vector<db::WorkspaceMember> memberRows() { return current->workspaceMembers().select({.orderBy = "id ASC"}); }
     static std::vector<std::string> rolesOf(const std::vector<WorkspaceMember>& list) {
         std::vector<std::string> roles;
         for (const auto& m : list) roles.push_back(std::to_string(m.userId) + ":" + m.role);
@@ -45,8 +43,11 @@ TEST_F(WorkspaceMemberRepositoryTest, DetailsAreReadUpdatedAndServedFromTheCopyW
     ASSERT_TRUE(renamed.has_value()) << renamed.error().toString();
     EXPECT_EQ(renamed->name, "Platform");
     const auto body = json::parse(fx.backend.requestsTo("PATCH", "/api/v0/workspaces/" + std::to_string(team))[0].body);
-    EXPECT_EQ(body, json({{"name", "Platform"}, {"description", "APIs"}, {"theme_color", nullptr},
-                          {"workspace_type", nullptr}, {"conflict_resolution_mode", nullptr}}));
+    EXPECT_EQ(body, json({{"name", "Platform"},
+                          {"description", "APIs"},
+                          {"theme_color", nullptr},
+                          {"workspace_type", nullptr},
+                          {"conflict_resolution_mode", nullptr}}));
 
     auto cached = offline->getWorkspace(team);
     ASSERT_TRUE(cached.has_value()) << cached.error().toString();
@@ -55,7 +56,8 @@ TEST_F(WorkspaceMemberRepositoryTest, DetailsAreReadUpdatedAndServedFromTheCopyW
     EXPECT_EQ(cached->syncMode, "cloud");
     EXPECT_EQ(cached->encryptionStatus, std::nullopt);
 
-    fx.backend.respondWith("GET", "/api/v0/workspaces/[0-9]+", 404, {{"success", false}, {"error", "Workspace not found"}});
+    fx.backend.respondWith("GET", "/api/v0/workspaces/[0-9]+", 404,
+                           {{"success", false}, {"error", "Workspace not found"}});
     EXPECT_EQ(repo->getWorkspace(team).error(), NotFoundException("Workspace not found"));
 }
 
@@ -101,9 +103,15 @@ TEST_F(WorkspaceMemberRepositoryTest, AJoinedTimeThatIsNotIsoFailsAfterTheCall) 
                            {{"success", true},
                             {"data",
                              {{"members",
-                               {{{"user_id", 60}, {"full_name", "Di"}, {"email", "d@x"}, {"role", "viewer"},
+                               {{{"user_id", 60},
+                                 {"full_name", "Di"},
+                                 {"email", "d@x"},
+                                 {"role", "viewer"},
                                  {"joined_at", "2026-01-02T03:04:05Z"}},
-                                {{"user_id", 61}, {"full_name", "Ed"}, {"email", "e@x"}, {"role", "viewer"},
+                                {{"user_id", 61},
+                                 {"full_name", "Ed"},
+                                 {"email", "e@x"},
+                                 {"role", "viewer"},
                                  {"joined_at", "yesterday"}}}}}}});
     EXPECT_THROW(repo->getMembers(team), std::invalid_argument);
     const auto rows = memberRows();

@@ -9,13 +9,15 @@
 #include "core/credential_store.h"
 #include "core/fake_clock.h"
 #include "repository/workspace/workspace_repository.h"
+#include "testing/fake_backend_workspace_member_routes.h"
 #include "tests/core/testing_log_destination.h"
 #include "tests/data/workspace_fixture.h"
-#include "testing/fake_backend_workspace_member_routes.h"
 
 namespace tolvo {
 
-inline void PrintTo(const BackendException& e, std::ostream* os) { *os << e.toString(); }
+inline void PrintTo(const BackendException& e, std::ostream* os) {
+    *os << e.toString();
+}
 
 // A workspace repository over the fake backend, a real account database and a
 // real workspace database that a test can swap, on a fake clock. Background
@@ -26,10 +28,13 @@ protected:
         RecordingDestinationTest::SetUp();
         WorkspaceApiService::clearHierarchyCache();
         credentials.write(AuthTokenRepository::kAccessTokenKey, fx.token).wait();
-        sessionEvents = sessionBus.stream().subscribe([this](const SessionExpiredEvent& e) { events.push_back(e.message); });
+        sessionEvents =
+            sessionBus.stream().subscribe([this](const SessionExpiredEvent& e) { events.push_back(e.message); });
     }
 
-    std::shared_ptr<WorkspaceDatabase> personalDb() { return files.open(WorkspaceType::personal, std::to_string(fx.user.id)); }
+    std::shared_ptr<WorkspaceDatabase> personalDb() {
+        return files.open(WorkspaceType::personal, std::to_string(fx.user.id));
+    }
     std::shared_ptr<WorkspaceDatabase> orgDb(std::int64_t orgId) {
         return files.open(WorkspaceType::organization, std::to_string(orgId) + "_user_" + std::to_string(fx.user.id));
     }
@@ -47,11 +52,14 @@ protected:
     std::unique_ptr<WorkspaceRepository> repositoryOver(std::shared_ptr<AppDioClient> client) {
         WorkspaceRepository::Options options;
         options.clock = &clock;
-        options.hasConnection = [this] { ++networkChecks; return online; };
+        options.hasConnection = [this] {
+            ++networkChecks;
+            return online;
+        };
         options.startInBackground = [this](std::function<void()> task) { background.push_back(std::move(task)); };
         options.sessionBus = &sessionBus;
-        return std::make_unique<WorkspaceRepository>(std::make_shared<WorkspaceApiService>(client), authDb,
-                                                     [this] { return current; }, tokens, options);
+        return std::make_unique<WorkspaceRepository>(
+            std::make_shared<WorkspaceApiService>(client), authDb, [this] { return current; }, tokens, options);
     }
     std::unique_ptr<WorkspaceRepository> offlineRepository() {
         return repositoryOver(std::make_shared<AppDioClient>("http://127.0.0.1:1"));
@@ -84,7 +92,9 @@ protected:
         for (const auto& w : list) names.push_back(w.name);
         return names;
     }
-    std::size_t sent(const std::string& method, const std::string& path) { return fx.backend.requestsTo(method, path).size(); }
+    std::size_t sent(const std::string& method, const std::string& path) {
+        return fx.backend.requestsTo(method, path).size();
+    }
 
     OrgBackendFixture fx;
     testkit::FakeWorkspaceMembers members{fx.backend, fx.orgs};

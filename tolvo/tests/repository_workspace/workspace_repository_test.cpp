@@ -6,14 +6,20 @@
 namespace tolvo {
 namespace {
 
-using ::testing::ElementsAre;
 using std::chrono::seconds;
+using ::testing::ElementsAre;
 using json = nlohmann::json;
 
 json workspaceJson(std::int64_t id, const std::string& name, json orgId = nullptr, json conflictMode = nullptr) {
-    json w = {{"id", id},           {"name", name},      {"description", nullptr},
-              {"org_id", orgId},    {"workspace_type", "shared"}, {"my_role", "owner"},
-              {"theme_color", "#123456"}, {"member_count", 4}, {"created_at", "2026-01-02T03:04:05Z"},
+    json w = {{"id", id},
+              {"name", name},
+              {"description", nullptr},
+              {"org_id", orgId},
+              {"workspace_type", "shared"},
+              {"my_role", "owner"},
+              {"theme_color", "#123456"},
+              {"member_count", 4},
+              {"created_at", "2026-01-02T03:04:05Z"},
               {"updated_at", "2026-01-03T03:04:05Z"}};
     if (!conflictMode.is_null()) w["conflict_resolution_mode"] = conflictMode;
     return w;
@@ -61,16 +67,31 @@ TEST_F(WorkspaceRepositoryTest, OnlyAnAnswerForTheOpenDatabasesContextRemovesRow
         std::vector<std::int64_t> rowsAfter;
     };
     const std::vector<Case> cases = {
-        {"personal list in the personal database", [&] { return personalDb(); }, std::nullopt,
-         {workspaceJson(10, "A")}, {10}},
+        {"personal list in the personal database",
+         [&] { return personalDb(); },
+         std::nullopt,
+         {workspaceJson(10, "A")},
+         {10}},
         {"empty personal list in the personal database", [&] { return personalDb(); }, std::nullopt, {}, {}},
-        {"organization list in the personal database", [&] { return personalDb(); }, 7,
-         {workspaceJson(10, "A", 7)}, {1, 2, 10}},
-        {"organization list in that organization's database", [&] { return orgDb(7); }, 7,
-         {workspaceJson(10, "A", 7)}, {10}},
-        {"organization list in another organization's database", [&] { return orgDb(8); }, 7,
-         {workspaceJson(10, "A", 7)}, {1, 2, 10}},
-        {"organization list in the local database", [&] { return files.open(); }, 7, {workspaceJson(10, "A", 7)},
+        {"organization list in the personal database",
+         [&] { return personalDb(); },
+         7,
+         {workspaceJson(10, "A", 7)},
+         {1, 2, 10}},
+        {"organization list in that organization's database",
+         [&] { return orgDb(7); },
+         7,
+         {workspaceJson(10, "A", 7)},
+         {10}},
+        {"organization list in another organization's database",
+         [&] { return orgDb(8); },
+         7,
+         {workspaceJson(10, "A", 7)},
+         {1, 2, 10}},
+        {"organization list in the local database",
+         [&] { return files.open(); },
+         7,
+         {workspaceJson(10, "A", 7)},
          {1, 2, 10}},
     };
     for (const auto& c : cases) {
@@ -113,8 +134,8 @@ TEST_F(WorkspaceRepositoryTest, FailedListsFallBackToTheCacheAsTheirKindAllows) 
         if (c.failure == refused) fx.backend.respondWith("GET", "/api/v0/workspaces", 400, {{"error", "Bad"}});
         auto& r = c.failure == network ? *offline : *repo;
         auto list = r.listWorkspaces(std::nullopt, c.forceRefresh);
-        const std::string what = std::to_string(c.failure) + (c.forceRefresh ? " forced" : "") +
-                                 (c.cached ? " cached" : " empty");
+        const std::string what =
+            std::to_string(c.failure) + (c.forceRefresh ? " forced" : "") + (c.cached ? " cached" : " empty");
         if (c.error) {
             ASSERT_FALSE(list.has_value()) << what;
             EXPECT_EQ(list.error().type, *c.error) << what;
@@ -152,7 +173,7 @@ TEST_F(WorkspaceRepositoryTest, OfflineFirstReportsFreshnessAndRefreshesStaleLis
     };
     const std::vector<Case> cases = {
         {std::nullopt, true, true, true, true}, {119, true, true, false, false}, {121, true, true, true, true},
-        {121, true, false, true, false},       {121, false, true, true, false},
+        {121, true, false, true, false},        {121, false, true, true, false},
     };
     for (const auto& c : cases) {
         authDb->syncMetadataTable().remove();
@@ -163,8 +184,8 @@ TEST_F(WorkspaceRepositoryTest, OfflineFirstReportsFreshnessAndRefreshesStaleLis
         online = c.isOnline;
         networkChecks = 0;
         const auto result = repo->getWorkspacesOfflineFirst(std::nullopt, c.allowRefresh);
-        const std::string what = std::to_string(c.syncedSecondsAgo.value_or(-1)) + "s allow=" +
-                                 std::to_string(c.allowRefresh) + " online=" + std::to_string(c.isOnline);
+        const std::string what = std::to_string(c.syncedSecondsAgo.value_or(-1)) +
+                                 "s allow=" + std::to_string(c.allowRefresh) + " online=" + std::to_string(c.isOnline);
         EXPECT_EQ(result.isStale, c.stale) << what;
         EXPECT_EQ(result.syncStatus, "idle") << what;
         EXPECT_THAT(namesOf(result.data), ElementsAre("Cached")) << what;
@@ -193,11 +214,19 @@ TEST_F(WorkspaceRepositoryTest, AFailedBackgroundRefreshIsRecordedAndAnAuthFailu
         std::vector<std::string> events;
     };
     const std::vector<Case> cases = {
-        {"no token", [&] { credentials.remove(AuthTokenRepository::kAccessTokenKey).wait(); }, false,
-         "AuthException: Not authenticated", {"Not authenticated - token not found"}},
+        {"no token",
+         [&] { credentials.remove(AuthTokenRepository::kAccessTokenKey).wait(); },
+         false,
+         "AuthException: Not authenticated",
+         {"Not authenticated - token not found"}},
         {"unreachable", [] {}, true, "NetworkException: Connection error. Please check your internet connection.", {}},
-        {"server failure", [&] { fx.backend.respondWith("GET", "/api/v0/workspaces", 502, {{"error", "Bad gateway"}}); },
-         false, "ServerException: Bad gateway", {}},
+        {"server failure",
+         [&] {
+             fx.backend.respondWith("GET", "/api/v0/workspaces", 502, {{"error", "Bad gateway"}});
+         },
+         false,
+         "ServerException: Bad gateway",
+         {}},
     };
     for (const auto& c : cases) {
         events.clear();

@@ -22,17 +22,16 @@ struct AccountLinkFixture : testkit::SignedInAccount {
     ~AccountLinkFixture() { UserSessionManager::instance().clear(); }
 
     AccountLinks makeLinks(AccountLinkParts parts = {}) {
-        return makeAccountLinks({.database = db,
-                                 .tokens = tokenStore,
-                                 .client = client,
-                                 .secrets = &secrets,
-                                 .processWorkspaceData = std::move(parts.processWorkspaceData),
-                                 .keySetup = std::move(parts.keySetup),
-                                 .workspaceDatabase = manager.databaseGetter(),
-                                 .organizationOptions = {.clock = &clock, .sessionBus = &sessionBus,
-                                                         .hasConnection = [] { return true; }},
-                                 .workspaceOptions = {.clock = &clock, .hasConnection = [] { return true; },
-                                                      .sessionBus = &sessionBus}});
+        return makeAccountLinks(
+            {.database = db,
+             .tokens = tokenStore,
+             .client = client,
+             .secrets = &secrets,
+             .processWorkspaceData = std::move(parts.processWorkspaceData),
+             .keySetup = std::move(parts.keySetup),
+             .workspaceDatabase = manager.databaseGetter(),
+             .organizationOptions = {.clock = &clock, .sessionBus = &sessionBus, .hasConnection = [] { return true; }},
+             .workspaceOptions = {.clock = &clock, .hasConnection = [] { return true; }, .sessionBus = &sessionBus}});
     }
 
     testkit::FakeOrganizations orgs{backend};

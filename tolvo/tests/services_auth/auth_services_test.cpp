@@ -45,7 +45,8 @@ TEST_F(AccountServicesTest, SessionsAreListedWithTheBearer) {
     ASSERT_EQ(sessions->data.sessions.size(), 1u);
     EXPECT_TRUE(sessions->data.sessions[0].isCurrent);
     EXPECT_EQ(sessions->data.total, 1);
-    EXPECT_EQ(backend.requestsTo("GET", "/api/v0/auth/sessions").at(0).header("Authorization"), "Bearer " + t.accessToken);
+    EXPECT_EQ(backend.requestsTo("GET", "/api/v0/auth/sessions").at(0).header("Authorization"),
+              "Bearer " + t.accessToken);
 }
 
 TEST_F(AccountServicesTest, RefusalsAndUnreadableAnswersOfTheAccountService) {
@@ -64,19 +65,23 @@ TEST_F(AccountServicesTest, RefusalsAndUnreadableAnswersOfTheAccountService) {
     backend.respondWith("POST", "/api/v0/auth/login", 200,
                         {{"success", true}, {"data", {{"user", {{"id", 1}}}, {"expires_in", 3600.9}}}});
     EXPECT_EQ(api.login({"a@b.c", "pw", {}}).error(), ServerException("Unable to sign in. Please try again."));
-    EXPECT_EQ(nlohmann::json::parse(VerifyCodeRequest{"a@b.c", "1", VerifyCodeType::passwordReset}.toJson().dump())["code_type"],
+    EXPECT_EQ(nlohmann::json::parse(
+                  VerifyCodeRequest{"a@b.c", "1", VerifyCodeType::passwordReset}.toJson().dump())["code_type"],
               "password_reset");
     EXPECT_EQ(RefreshTokenRequest{"secret"}.toString(), "RefreshTokenRequest(refreshToken: [REDACTED])");
 }
 
 TEST_F(AccountServicesTest, HostedSignInFailuresTakeTheServersTextOrTheServicesOwn) {
-    backend.respondWith("POST", "/api/v0/auth/workos/email/login", 422, {{"success", false}, {"error", "Invalid credentials"}});
+    backend.respondWith("POST", "/api/v0/auth/workos/email/login", 422,
+                        {{"success", false}, {"error", "Invalid credentials"}});
     EXPECT_EQ(workos.signIn({"a@b.c", "x", {}}).error(), AuthException("Invalid credentials"));
-    backend.respondWith("POST", "/api/v0/auth/workos/email/register", 200, {{"success", true}, {"data", nlohmann::json::object()}});
+    backend.respondWith("POST", "/api/v0/auth/workos/email/register", 200,
+                        {{"success", true}, {"data", nlohmann::json::object()}});
     EXPECT_EQ(workos.signUp({"a@b.c", "x", "A", "B", {}}).error(),
               ServerException("Unable to create account. Please try again."));
     backend.respondWith("POST", "/api/v0/auth/workos/email/login", 503, {{"error", "down"}});
-    EXPECT_EQ(workos.signIn({"a@b.c", "x", {}}).error(), ServerException("Server error. Please try again in a moment."));
+    EXPECT_EQ(workos.signIn({"a@b.c", "x", {}}).error(),
+              ServerException("Server error. Please try again in a moment."));
     backend.respondWith("POST", "/api/v0/auth/workos/email/login", 501, {{"error", "Not implemented"}});
     EXPECT_EQ(workos.signIn({"a@b.c", "x", {}}).error(), ServerException("Not implemented"));
     backend.respondWith("POST", "/api/v0/auth/workos/email/login", 505, "plain text");
@@ -88,10 +93,12 @@ TEST_F(AccountServicesTest, HostedSignInFailuresTakeTheServersTextOrTheServicesO
 
 TEST_F(AccountServicesTest, TheWiredInterceptorRefreshesThroughTheTokenStoreAndANewSignInReopensIt) {
     std::atomic<int> signOuts{0};
-    TokenInterceptorWiring wiring(client, tokens, [&] { ++signOuts; }, bus, [](std::chrono::milliseconds) {});
+    TokenInterceptorWiring wiring(
+        client, tokens, [&] { ++signOuts; }, bus, [](std::chrono::milliseconds) {});
     const auto user = backend.addUser("ada@example.com", "pw-long-enough", "Ada");
     auto t = backend.issueTokens(user.id);
-    ASSERT_TRUE(tokens.saveTokens(AuthTokenModel::fromApiResponse(t.accessToken, t.refreshToken, 3600, user.id, clock)));
+    ASSERT_TRUE(
+        tokens.saveTokens(AuthTokenModel::fromApiResponse(t.accessToken, t.refreshToken, 3600, user.id, clock)));
 
     backend.expireAccessTokens();
     auto me = client->send(client->makeRequest("GET", "/api/v0/auth/me", {}, {}));
@@ -108,7 +115,8 @@ TEST_F(AccountServicesTest, TheWiredInterceptorRefreshesThroughTheTokenStoreAndA
     EXPECT_FALSE(tokens.hasTokens());
 
     t = backend.issueTokens(user.id);
-    ASSERT_TRUE(tokens.saveTokens(AuthTokenModel::fromApiResponse(t.accessToken, t.refreshToken, 3600, user.id, clock)));
+    ASSERT_TRUE(
+        tokens.saveTokens(AuthTokenModel::fromApiResponse(t.accessToken, t.refreshToken, 3600, user.id, clock)));
     EXPECT_FALSE(wiring.logoutTriggered());
     backend.expireAccessTokens();
     me = client->send(client->makeRequest("GET", "/api/v0/auth/me", {}, {}));
@@ -153,10 +161,12 @@ TEST_F(AccountServicesTest, TokenStoreReadsAndWrites) {
 TEST(TokenExpiryManager, RefreshesFiveMinutesBeforeExpiryOrAtOnce) {
     FakeClock clock;
     int refreshes = 0;
-    TokenExpiryManager manager([&] {
-        ++refreshes;
-        return makeReadyFuture(Result<void>());
-    }, clock, clock);
+    TokenExpiryManager manager(
+        [&] {
+            ++refreshes;
+            return makeReadyFuture(Result<void>());
+        },
+        clock, clock);
     manager.scheduleRefresh(clock.now() + 60s);
     EXPECT_EQ(refreshes, 1);
     manager.scheduleRefresh(clock.now() + 3600s);
@@ -175,19 +185,25 @@ TEST(TokenExpiryManager, RefreshesFiveMinutesBeforeExpiryOrAtOnce) {
 TEST(RetryHelper, RetriesNetworkAndServerFailuresThreeTimes) {
     std::vector<std::pair<int, std::chrono::milliseconds>> retries;
     int runs = 0;
-    const auto onRetry = [&](int n, std::chrono::milliseconds w, const BackendException&) { retries.push_back({n, w}); };
+    const auto onRetry = [&](int n, std::chrono::milliseconds w, const BackendException&) {
+        retries.push_back({n, w});
+    };
     const auto none = [](std::chrono::milliseconds) {};
-    auto failing = RetryHelper::retry<int>([&]() -> AttemptOutcome<int> {
-        ++runs;
-        return std::unexpected(AttemptFailure(NetworkException("offline")));
-    }, onRetry, none);
+    auto failing = RetryHelper::retry<int>(
+        [&]() -> AttemptOutcome<int> {
+            ++runs;
+            return std::unexpected(AttemptFailure(NetworkException("offline")));
+        },
+        onRetry, none);
     EXPECT_EQ(runs, 4);
     EXPECT_EQ(retries, (std::vector<std::pair<int, std::chrono::milliseconds>>{{1, 1000ms}, {2, 2000ms}, {3, 4000ms}}));
     runs = 0;
-    RetryHelper::retry<int>([&]() -> AttemptOutcome<int> {
-        ++runs;
-        return std::unexpected(AttemptFailure(AuthException("no")));
-    }, onRetry, none);
+    RetryHelper::retry<int>(
+        [&]() -> AttemptOutcome<int> {
+            ++runs;
+            return std::unexpected(AttemptFailure(AuthException("no")));
+        },
+        onRetry, none);
     EXPECT_EQ(runs, 1);
     BackendError bad;
     bad.kind = BackendErrorKind::badResponse;
@@ -207,10 +223,12 @@ TEST(AuthErrorMessages, OperationTablesThenCommonThenTheTextThenTheFallback) {
         {"INVALID CREDENTIALS", O::login, "The email or password you entered is incorrect. Please try again."},
         {"rate limit hit", O::login, "Too many attempts. Please wait a few minutes and try again."},
         {"too many requests", O::forgotPassword, "Please wait a few minutes before requesting another reset link."},
-        {"email already used; already verified", O::signup, "This email is already registered. Try signing in instead."},
+        {"email already used; already verified", O::signup,
+         "This email is already registered. Try signing in instead."},
         {"email already used; already verified", O::emailVerification, "Your email is already verified."},
         {"code not found", O::verifyCode, "No verification code found. Please request a new one."},
-        {"matches previous password", O::resetPassword, "Your new password must be different from your previous password."},
+        {"matches previous password", O::resetPassword,
+         "Your new password must be different from your previous password."},
         {"gateway timeout", O::login, "Connection timed out. Please check your internet and try again."},
         {"Our servers are having trouble. Please try again in a moment.", O::login,
          "Our servers are having trouble. Please try again in a moment."},

@@ -13,7 +13,8 @@ namespace {
 struct OneCookieJar {
     std::shared_ptr<testkit::MemoryCookieTable> table = std::make_shared<testkit::MemoryCookieTable>();
     std::shared_ptr<std::atomic<std::int64_t>> ids = std::make_shared<std::atomic<std::int64_t>>(1);
-    CookieRepository repository{[t = table] { return t; }, [n = ids] { return n->fetch_add(1); }, [](const CookieChange&) {}};
+    CookieRepository repository{[t = table] { return t; }, [n = ids] { return n->fetch_add(1); },
+                                [](const CookieChange&) {}};
 
     OneCookieJar() {
         HttpCookieModel c;
@@ -44,15 +45,18 @@ RequestData request(std::string method, std::string url) {
 
 TEST(AutoHeaders, GeneralSystemAndContentHeaders) {
     using V = std::vector<std::string>;
-    const auto get = AutoHeaderService::generateAutoHeaders(request("GET", "https://api.test:8443/x"), std::nullopt, nullptr, {}, std::nullopt);
-    EXPECT_EQ(names(get), (V{"Cache-Control", "Lumo-Request-ID", "User-Agent", "Accept", "Accept-Encoding", "Connection", "Host"}));
+    const auto get = AutoHeaderService::generateAutoHeaders(request("GET", "https://api.test:8443/x"), std::nullopt,
+                                                            nullptr, {}, std::nullopt);
+    EXPECT_EQ(names(get),
+              (V{"Cache-Control", "Lumo-Request-ID", "User-Agent", "Accept", "Accept-Encoding", "Connection", "Host"}));
     EXPECT_EQ(get.back().value, "api.test");
     EXPECT_EQ(get[0].autoType, "AutoHeaderType.cacheControl");
 
-    const auto post = AutoHeaderService::generateAutoHeaders(request("POST", "not a url"), std::nullopt, nullptr, {}, std::nullopt);
+    const auto post =
+        AutoHeaderService::generateAutoHeaders(request("POST", "not a url"), std::nullopt, nullptr, {}, std::nullopt);
     EXPECT_EQ(names(post), (V{"Lumo-Request-ID", "User-Agent", "Accept", "Accept-Encoding", "Connection"}));
-    EXPECT_TRUE(names(AutoHeaderService::generateAutoHeaders(request("POST", "http://a.test/?q"), std::nullopt, nullptr, {}, std::nullopt))[0] ==
-                "Cache-Control");
+    EXPECT_TRUE(names(AutoHeaderService::generateAutoHeaders(request("POST", "http://a.test/?q"), std::nullopt, nullptr,
+                                                             {}, std::nullopt))[0] == "Cache-Control");
 
     auto put = request("PUT", "http://a.test/");
     put.body.type = BodyType::raw;
@@ -66,16 +70,19 @@ TEST(AutoHeaders, GeneralSystemAndContentHeaders) {
     manual.key = "content-TYPE";
     manual.value = "text/plain";
     manual.active = false;
-    EXPECT_EQ(names(AutoHeaderService::generateAutoHeaders(put, std::nullopt, nullptr, {manual}, std::nullopt)).back(), "Content-Length");
+    EXPECT_EQ(names(AutoHeaderService::generateAutoHeaders(put, std::nullopt, nullptr, {manual}, std::nullopt)).back(),
+              "Content-Length");
 }
 
 TEST(AutoHeaders, AuthPreviewCookieAndCustomDefaults) {
     auto r = request("GET", "http://a.test/");
     r.auth.type = AuthType::basic;
-    EXPECT_NE(AutoHeaderService::generateAutoHeaders(r, std::nullopt, nullptr, {}, std::nullopt)[0].key, "Authorization");
+    EXPECT_NE(AutoHeaderService::generateAutoHeaders(r, std::nullopt, nullptr, {}, std::nullopt)[0].key,
+              "Authorization");
     r.auth.type = AuthType::digest;
     r.auth.digestUsername = "u";
-    EXPECT_EQ(AutoHeaderService::generateAutoHeaders(r, std::nullopt, nullptr, {}, std::nullopt)[0].value, "Digest (pending challenge)");
+    EXPECT_EQ(AutoHeaderService::generateAutoHeaders(r, std::nullopt, nullptr, {}, std::nullopt)[0].value,
+              "Digest (pending challenge)");
     r.auth.type = AuthType::apiKey;
     r.auth.apiKey = "k";
     r.auth.apiIn = "query";
@@ -88,7 +95,8 @@ TEST(AutoHeaders, AuthPreviewCookieAndCustomDefaults) {
     EXPECT_EQ(withJar[withJar.size() - 2].key, "Cookie");
     EXPECT_EQ(withJar[withJar.size() - 2].value, "a=1");
     EXPECT_EQ(withJar.back().autoType, "custom");
-    EXPECT_EQ(names(AutoHeaderService::generateAutoHeaders(r, config, &jar.repository, {}, std::nullopt)).back(), "X-Team");
+    EXPECT_EQ(names(AutoHeaderService::generateAutoHeaders(r, config, &jar.repository, {}, std::nullopt)).back(),
+              "X-Team");
 }
 
 TEST(AutoHeaders, MergeAndFreshValues) {
@@ -96,7 +104,8 @@ TEST(AutoHeaders, MergeAndFreshValues) {
     accept.key = "accept";
     accept.value = "text/html";
     accept.active = false;
-    const auto generated = AutoHeaderService::generateAutoHeaders(request("GET", "http://a.test/"), std::nullopt, nullptr, {}, std::nullopt);
+    const auto generated = AutoHeaderService::generateAutoHeaders(request("GET", "http://a.test/"), std::nullopt,
+                                                                  nullptr, {}, std::nullopt);
     EXPECT_EQ(AutoHeaderService::mergeHeaders({accept}, generated).size(), generated.size() + 1);
     accept.active = true;
     EXPECT_EQ(AutoHeaderService::mergeHeaders({accept}, generated).size(), generated.size());
@@ -104,7 +113,8 @@ TEST(AutoHeaders, MergeAndFreshValues) {
     Body form;
     form.type = BodyType::formData;
     EXPECT_NE(AutoHeaderService::determineContentType(form), AutoHeaderService::determineContentType(form));
-    const auto again = AutoHeaderService::generateAutoHeaders(request("GET", "http://a.test/"), std::nullopt, nullptr, {}, std::nullopt);
+    const auto again = AutoHeaderService::generateAutoHeaders(request("GET", "http://a.test/"), std::nullopt, nullptr,
+                                                              {}, std::nullopt);
     EXPECT_NE(generated[1].value, again[1].value);  // a new request id each time
 }
 

@@ -40,8 +40,8 @@ TEST_F(EnvironmentPushTest, ManyChangesGoOutInSlicesOfTwoHundredInPriorityOrder)
     std::vector<std::int64_t> envs;
     for (int i = 0; i < 9; ++i) envs.push_back(offline.createEnvironmentOffline("Env " + std::to_string(i), ws).id);
     for (int i = 0; i < 440; ++i) {
-        offline.createVariableOffline(envs[i % 9], {.initialValue = "v" + std::to_string(i),
-                                                    .variableKey = "k" + std::to_string(i)});
+        offline.createVariableOffline(
+            envs[i % 9], {.initialValue = "v" + std::to_string(i), .variableKey = "k" + std::to_string(i)});
     }
 
     const auto answer = push();
@@ -54,7 +54,8 @@ TEST_F(EnvironmentPushTest, ManyChangesGoOutInSlicesOfTwoHundredInPriorityOrder)
         EXPECT_EQ(bodies[0]["changes"][i]["entity_type"], "environment");
         EXPECT_EQ(bodies[0]["changes"][i]["operation"], "create");
     }
-    EXPECT_EQ(bodies[2]["changes"].back(), json({{"entity_type", "environment"}, {"id", gone}, {"operation", "delete"}}));
+    EXPECT_EQ(bodies[2]["changes"].back(),
+              json({{"entity_type", "environment"}, {"id", gone}, {"operation", "delete"}}));
     const auto& variable = bodies[0]["changes"][9];
     EXPECT_TRUE(variable["data"]["value"].get<std::string>().starts_with("ENC:"));
     EXPECT_FALSE(variable["data"].contains("current_value"));
@@ -114,9 +115,8 @@ TEST_F(EnvironmentPushTest, SecretValuesNeverLeaveInTheClear) {
 
     // no key yet: the value stays home and the row pending; the empty value goes
     auto answer = push();
-    EXPECT_EQ(answer.unsent, (std::vector<EnvironmentUnsentChange>{
-                                 {"variable", secret, "key_not_available",
-                                  "Encryption key not available for workspace 7"}}));
+    EXPECT_EQ(answer.unsent, (std::vector<EnvironmentUnsentChange>{{"variable", secret, "key_not_available",
+                                                                    "Encryption key not available for workspace 7"}}));
     EXPECT_EQ(pushedBodies().at(0)["changes"].size(), 1u);
     EXPECT_EQ(pushedBodies().at(0)["changes"][0]["data"]["value"], "");
     EXPECT_EQ(var(secret)->syncStatus, "pending_push");

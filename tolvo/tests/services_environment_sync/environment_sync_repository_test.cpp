@@ -16,7 +16,7 @@ TEST_F(EnvironmentSyncRunTest, AnInitialRunTakesTheServersEnvironmentsAndKeepsLo
     fx.server.addVariable(100, 1000, "host", "localhost", "default", true, 0);
     fx.server.addEnvironment(ws, 200, "Prod");
     fx.server.addVariable(200, 2000, "token", keys.encrypt("s3cret", ws), "secret", false, 1);
-    const auto stale = syncedEnvironment("Old");                        // synced before, gone on the server
+    const auto stale = syncedEnvironment("Old");                               // synced before, gone on the server
     const auto offlineOnly = offline.createEnvironmentOffline("Mine", ws).id;  // never synced
 
     const auto result = sync();
@@ -172,7 +172,9 @@ TEST_F(EnvironmentSyncRunTest, FailuresBecomeFailureResultsExceptALostSession) {
     const Case cases[] = {
         {429, json::object(), true, "Network unavailable. Using cached data."},
         {500, {{"error", "db down"}}, false, "Sync failed: ServerException: db down"},
-        {200, {{"environments", json::array({{{"id", 1}, {"name", "No dates"}}})}}, false,
+        {200,
+         {{"environments", json::array({{{"id", 1}, {"name", "No dates"}}})}},
+         false,
          "Sync failed: Invalid date format: \"\""},
         {200, {{"environments", json::array({{{"id", "1"}}})}}, false, "Sync failed: \"id\" is not a number"},
     };

@@ -60,36 +60,69 @@ struct AnswerCase {
 
 TEST_F(OrganizationApiServiceTest, MapsAnswersThatAreNotTheExpectedSuccess) {
     const std::vector<AnswerCase> cases = {
-        {"create 201 without success", "POST", "/api/v0/org", 201, {{"success", false}, {"error", "Quota reached"}},
+        {"create 201 without success",
+         "POST",
+         "/api/v0/org",
+         201,
+         {{"success", false}, {"error", "Quota reached"}},
          ServerException("Quota reached")},
-        {"create 201 without success or error", "POST", "/api/v0/org", 201, {{"success", false}},
+        {"create 201 without success or error",
+         "POST",
+         "/api/v0/org",
+         201,
+         {{"success", false}},
          ServerException("Request failed")},
-        {"create answered 200", "POST", "/api/v0/org", 200,
-         {{"success", true}, {"data", nlohmann::json::object()}}, ServerException("Request failed")},
-        {"get 404 reaches the caller as a server error", "GET", "/api/v0/org/9", 404,
-         {{"success", false}, {"error", "Organization not found"}}, ServerException("Organization not found")},
-        {"403 with an empty error", "GET", "/api/v0/org/9", 403, {{"success", false}, {"error", ""}},
+        {"create answered 200",
+         "POST",
+         "/api/v0/org",
+         200,
+         {{"success", true}, {"data", nlohmann::json::object()}},
+         ServerException("Request failed")},
+        {"get 404 reaches the caller as a server error",
+         "GET",
+         "/api/v0/org/9",
+         404,
+         {{"success", false}, {"error", "Organization not found"}},
+         ServerException("Organization not found")},
+        {"403 with an empty error",
+         "GET",
+         "/api/v0/org/9",
+         403,
+         {{"success", false}, {"error", ""}},
          ValidationException("Access denied.")},
         {"403 without a JSON body", "GET", "/api/v0/org/9", 403, "forbidden", ValidationException("Request failed")},
         {"401", "GET", "/api/v0/org/9", 401, {{"error", "Token invalid"}}, AuthException("Token invalid")},
         {"409", "GET", "/api/v0/org/9", 409, {{"error", "Taken"}}, ValidationException("Taken")},
         {"429 answer", "GET", "/api/v0/org/9", 429, {{"error", "Slow down"}}, ServerException("Slow down")},
-        {"success answer that does not read", "GET", "/api/v0/org/9/members", 200,
+        {"success answer that does not read",
+         "GET",
+         "/api/v0/org/9/members",
+         200,
          {{"success", true},
-          {"data", {{"members", {{{"user_id", 1}, {"user_name", "A"}, {"role", "member"}, {"joined_at", "x"}}}},
-                    {"total", 1}}}},
+          {"data",
+           {{"members", {{{"user_id", 1}, {"user_name", "A"}, {"role", "member"}, {"joined_at", "x"}}}},
+            {"total", 1}}}},
          ServerException("Failed to get members. Please try again.")},
-        {"503 without JSON", "GET", "/api/v0/org/9/members", 503, "unavailable", ServerException("Failed to get members")},
-        {"503 with an error text", "GET", "/api/v0/org/9/members", 503, {{"error", "Maintenance"}},
+        {"503 without JSON", "GET", "/api/v0/org/9/members", 503, "unavailable",
+         ServerException("Failed to get members")},
+        {"503 with an error text",
+         "GET",
+         "/api/v0/org/9/members",
+         503,
+         {{"error", "Maintenance"}},
          ServerException("Maintenance")},
         {"delete answered 204", "POST", "/api/v0/org/9/delete", 204, nullptr, ServerException("Request failed")},
-        {"remove answered 200", "DELETE", "/api/v0/org/9/members/3", 200, {{"success", true}},
+        {"remove answered 200",
+         "DELETE",
+         "/api/v0/org/9/members/3",
+         200,
+         {{"success", true}},
          ServerException("Request failed")},
     };
     for (const auto& c : cases) {
         fx.backend.respondWith(c.method, c.path, c.status, c.body);
         BackendOutcome<bool> outcome;
-        if (c.path == "/api/v0/org" ) {
+        if (c.path == "/api/v0/org") {
             auto r = service.createOrganization(fx.token, {"X", std::nullopt}).wait();
             outcome = r ? BackendOutcome<bool>(true) : std::unexpected(r.error());
         } else if (c.path.ends_with("/members")) {
@@ -157,8 +190,10 @@ TEST(OrganizationNotificationCalls, PagesCountsAndReadMarks) {
     OrganizationApiService service(fx.client);
     std::int64_t firstId = 0;
     for (int i = 0; i < 23; ++i) {
-        auto id = fx.orgs.addNotification(fx.user.id, {{"title", "n" + std::to_string(i)}, {"type", "invitation"},
-                                                       {"priority", "urgent"}, {"created_at", "2026-03-01T10:00:00Z"}});
+        auto id = fx.orgs.addNotification(fx.user.id, {{"title", "n" + std::to_string(i)},
+                                                       {"type", "invitation"},
+                                                       {"priority", "urgent"},
+                                                       {"created_at", "2026-03-01T10:00:00Z"}});
         if (i == 0) firstId = id;
     }
     auto page = service.getNotifications(fx.token, 20).wait();

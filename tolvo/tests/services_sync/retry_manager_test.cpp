@@ -29,10 +29,8 @@ TEST(RetryManagerTest, AttemptsPerErrorKind) {
         int maxAttempts;
         int runs;
     } cases[] = {
-        {"Unauthorized", 2, 1},
-        {"Request failed with status code: 503", 3, 3},
-        {"status code: 429", 2, 2},
-        {"status code: 409", 3, 1},
+        {"Unauthorized", 2, 1},     {"Request failed with status code: 503", 3, 3},
+        {"status code: 429", 2, 2}, {"status code: 409", 3, 1},
         {"something odd", 1, 1},
     };
     for (const auto& c : cases) {

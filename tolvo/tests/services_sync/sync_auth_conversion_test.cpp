@@ -45,7 +45,8 @@ TEST(SyncAuthConversionTest, PulledAuthDataAndRequestAuth) {
     EXPECT_EQ(SyncAuthConversion::buildAuthData("api-key", R"({"k":"v"})", std::nullopt),
               R"({"type":"AuthType.apiKey","is_auth_overridden":true,"k":"v"})");
     // Nested and flat digest settings read the same.
-    auto nested = SyncAuthConversion::buildAuthData("digest", R"({"digest":{"username":"u","algorithm":"SHA-256"}})", true);
+    auto nested =
+        SyncAuthConversion::buildAuthData("digest", R"({"digest":{"username":"u","algorithm":"SHA-256"}})", true);
     auto flat = SyncAuthConversion::buildAuthData("digest", R"({"username":"u","algorithm":"SHA-256"})", true);
     EXPECT_EQ(nested, flat);
     EXPECT_EQ(*flat, R"({"type":"AuthType.digest","is_auth_overridden":true,"digestUsername":"u","digestPassword":"",)"

@@ -63,13 +63,15 @@ TEST(SyncBodyHelpersTest, PlainPulledRawTextTakesModeFromContentType) {
 }
 
 TEST(SyncBodyHelpersTest, FormRowsGetUuidIdsAndKeepTheirType) {
-    json body = {{"type", "BodyType.formData"},
-                 {"formData", json::array({{{"id", "1"}, {"key", " "}, {"value", ""}},
-                                           {{"id", "7"}, {"key", "f"}, {"value", "p"}, {"type", "File"}, {"active", true}},
-                                           {{"id", "aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee"}, {"key", "g"}}})}};
+    json body = {
+        {"type", "BodyType.formData"},
+        {"formData", json::array({{{"id", "1"}, {"key", " "}, {"value", ""}},
+                                  {{"id", "7"}, {"key", "f"}, {"value", "p"}, {"type", "File"}, {"active", true}},
+                                  {{"id", "aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee"}, {"key", "g"}}})}};
     auto rows = json::parse(*push(body).data)["formDataFields"];
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_TRUE(RE2::FullMatch(rows[0]["id"].get<std::string>(), "[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}"));
+    EXPECT_TRUE(RE2::FullMatch(rows[0]["id"].get<std::string>(),
+                               "[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}"));
     EXPECT_EQ(rows[0]["type"], "file");
     EXPECT_EQ(rows[1]["id"], "AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE");
     auto back = roundTrip(body)["formData"];

@@ -34,7 +34,8 @@ TEST_F(SyncCircuitBreakerTest, OpensOnTheFifthFailureInARow) {
     EXPECT_EQ(breaker.state(), State::open);
     EXPECT_FALSE(breaker.canAttempt());
     EXPECT_EQ(linesWith("Circuit OPEN"), 1);
-    auto open = std::find_if(sink->calls.begin(), sink->calls.end(), [](auto& c) { return c.message == "Circuit OPEN"; });
+    auto open =
+        std::find_if(sink->calls.begin(), sink->calls.end(), [](auto& c) { return c.message == "Circuit OPEN"; });
     EXPECT_EQ(open->describe(), R"(operations|Sync|circuitBreaker|warn|Circuit OPEN|{"failure_threshold":5})");
 }
 

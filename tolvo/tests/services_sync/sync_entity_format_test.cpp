@@ -24,25 +24,48 @@ TEST(SyncEntityFormatTest, RequestChangeCarriesConvertedFieldsInOrder) {
     NodesById known = {{1, node(1, "collection")}, {2, node(2, "folder", 1)}};
     auto request = node(3, "request", 2);
     request.pendingSyncOperation = "restore";
-    request.requestJson = json{
-        {"url", "https://api.example/u"},
-        {"method", "POST"},
-        {"queryParams", json::array({{{"key", " a "}, {"value", ""}}, {{"key", ""}, {"value", "  "}}, {{"key", "b"}, {"value", "1"}, {"active", true}}})},
-        {"headers", json::array({{{"id", "h"}, {"key", "Authorization"}, {"value", "Bearer abc"}, {"active", true}, {"isAuto", true}}})},
-        {"auth", {{"type", "AuthType.bearer"}, {"token", "t"}}},
-        {"environmentId", 9},
-        {"variablesData", R"([{"id":"v","key":"k","value":"secret","enabled":true},{"key":"  "}])"},
-    }.dump();
+    request.requestJson =
+        json{
+            {"url", "https://api.example/u"},
+            {"method", "POST"},
+            {"queryParams", json::array({{{"key", " a "}, {"value", ""}},
+                                         {{"key", ""}, {"value", "  "}},
+                                         {{"key", "b"}, {"value", "1"}, {"active", true}}})},
+            {"headers", json::array({{{"id", "h"},
+                                      {"key", "Authorization"},
+                                      {"value", "Bearer abc"},
+                                      {"active", true},
+                                      {"isAuto", true}}})},
+            {"auth", {{"type", "AuthType.bearer"}, {"token", "t"}}},
+            {"environmentId", 9},
+            {"variablesData", R"([{"id":"v","key":"k","value":"secret","enabled":true},{"key":"  "}])"},
+        }
+            .dump();
     auto change = SyncEntityFormat::buildRequestChange(request, known);
     EXPECT_EQ(change.operation, "create");
     EXPECT_EQ(change.entityType, "request");
     std::vector<std::string> keys;
     for (const auto& [k, v] : change.data.items()) keys.push_back(k);
-    EXPECT_EQ(keys, (std::vector<std::string>{"name", "sort_order", "description", "parent_collection_id",
-                                              "parent_folder_id", "auth_type", "auth_config", "is_auth_overridden",
-                                              "method", "url", "parameters", "headers", "body_type", "body_data",
-                                              "body_content_type", "request_type", "prescript", "postscript",
-                                              "skip_parent_scripts", "variables_data"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"name",
+                                              "sort_order",
+                                              "description",
+                                              "parent_collection_id",
+                                              "parent_folder_id",
+                                              "auth_type",
+                                              "auth_config",
+                                              "is_auth_overridden",
+                                              "method",
+                                              "url",
+                                              "parameters",
+                                              "headers",
+                                              "body_type",
+                                              "body_data",
+                                              "body_content_type",
+                                              "request_type",
+                                              "prescript",
+                                              "postscript",
+                                              "skip_parent_scripts",
+                                              "variables_data"}));
     EXPECT_EQ(change.data["parent_collection_id"], 1);
     EXPECT_EQ(change.data["parent_folder_id"], 2);
     EXPECT_EQ(change.data["auth_type"], "bearer");
@@ -108,14 +131,16 @@ TEST(SyncEntityFormatTest, FolderAndCollectionChanges) {
 
 TEST(SyncEntityFormatTest, PulledRequestBecomesLocalRequestJson) {
     BatchRequestDTO record;
-    record.headers = std::vector<ojson>{ojson{{"id", 42}, {"key", "A"}, {"value", "b"}, {"isEnabled", 0}}, ojson{{"key", "K"}}};
+    record.headers =
+        std::vector<ojson>{ojson{{"id", 42}, {"key", "A"}, {"value", "b"}, {"isEnabled", 0}}, ojson{{"key", "K"}}};
     auto json = ojson::parse(SyncEntityFormat::buildRequestJson(record));
     EXPECT_EQ(json["method"], "GET");
     EXPECT_EQ(json["url"], "");
     EXPECT_TRUE(json["environmentId"].is_null());
     EXPECT_EQ(json["variablesData"], "[]");
-    EXPECT_EQ(json["headers"].dump(),
-              R"([{"id":"42","key":"A","value":"b","active":false,"order":0.0},{"key":"K","value":"","active":true,"order":0.0}])");
+    EXPECT_EQ(
+        json["headers"].dump(),
+        R"([{"id":"42","key":"A","value":"b","active":false,"order":0.0},{"key":"K","value":"","active":true,"order":0.0}])");
     EXPECT_EQ(json["auth"]["type"], "AuthType.inheritFromParent");
     EXPECT_EQ(json["body"]["type"], "BodyType.none");
 

@@ -53,7 +53,8 @@ TEST(ThreeWayMergeTest, SnapshotEqualityIgnoresIdAndVariableValues) {
     EXPECT_EQ(VariableMergeSnapshot::fromMap(json{{"key", "k"}, {"value", "x"}}),
               VariableMergeSnapshot::fromMap(json{{"key", "k"}, {"value", "y"}}));
     EXPECT_EQ(VariableMergeSnapshot::fromMap(json{{"id", ""}, {"key", "k"}}).mergeKey(), "k");
-    EXPECT_EQ(a.toString(), "HeaderMergeSnapshot(id: 1, key: X-A, value: v, isEnabled: true, isSecret: false, order: 1.0)");
+    EXPECT_EQ(a.toString(),
+              "HeaderMergeSnapshot(id: 1, key: X-A, value: v, isEnabled: true, isSecret: false, order: 1.0)");
 }
 
 TEST(ThreeWayMergeTest, ReadersRaiseOnWrongFieldTypes) {
@@ -79,8 +80,7 @@ TEST(ThreeWayMergeTest, RenamedHeaderTakesTheLocalValue) {
     json local = json::array({{{"id", "h"}, {"key", "X-Old"}, {"value", "mine"}, {"active", true}, {"isAuto", true}}});
     json server = json::array({{{"id", "h"}, {"key", "X-New"}, {"value", "a"}, {"isEnabled", 1}, {"isSecret", 1}}});
     auto merged = EntityListMerge::threeWayMergeHeaders(base, local, server);
-    EXPECT_EQ(merged.dump(),
-              R"([{"id":"h","key":"X-New","value":"mine","active":true,"isSecret":true,"order":0.0}])");
+    EXPECT_EQ(merged.dump(), R"([{"id":"h","key":"X-New","value":"mine","active":true,"isSecret":true,"order":0.0}])");
 }
 
 TEST(ThreeWayMergeTest, VariablesKeepLocalValuesAndNeverTakeServerValues) {

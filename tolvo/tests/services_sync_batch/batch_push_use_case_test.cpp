@@ -103,8 +103,12 @@ TEST_F(BatchPushUseCaseTest, ATreeGoesOutParentsFirstAndIsMarkedSynced) {
 }
 
 TEST_F(BatchPushUseCaseTest, DeletionsGoChildrenFirstAndAcceptedOnesAreRemoved) {
-    for (std::int64_t id : {1, 2, 3, 4}) server.putEntity(kWorkspace, id == 1 ? "collection" : id == 4 ? "request" : "folder",
-                                                          {{"id", id}, {"parent_collection_id", 1}});
+    for (std::int64_t id : {1, 2, 3, 4})
+        server.putEntity(kWorkspace,
+                         id == 1   ? "collection"
+                         : id == 4 ? "request"
+                                   : "folder",
+                         {{"id", id}, {"parent_collection_id", 1}});
     pending(1, "collection", std::nullopt, "delete");
     pending(2, "folder", 1, "delete");
     pending(3, "folder", 2, "delete");
@@ -130,7 +134,8 @@ TEST_F(BatchPushUseCaseTest, RejectedAndUnencryptableChangesStayPending) {
     server.setEncryption(kWorkspace, true, 1);
     ASSERT_TRUE(settle(api->preflight(token, kWorkspace), clock).has_value());
     pending(1, "collection", std::nullopt);
-    pending(2, "request", 1, "create", kWorkspace, json{{"url", "https://x"}, {"body", {{"type", "json"}, {"data", "{\"pw\":1}"}}}}.dump());
+    pending(2, "request", 1, "create", kWorkspace,
+            json{{"url", "https://x"}, {"body", {{"type", "json"}, {"data", "{\"pw\":1}"}}}}.dump());
     db->nodes().insert(nodeRow(99, kWorkspace, "collection"));  // never pushed: the server refuses its request
     pending(3, "request", 99);
 

@@ -38,7 +38,8 @@ TEST_F(BatchSyncApiServiceTest, PullInstallsDeliveredKeysBeforeDecryptingAndSend
     server.putEntity(kWorkspace, "collection", {{"id", 10}, {"name", "API"}});
     const auto since = server.serverTime();
     server.putEntity(kWorkspace, "request", {{"id", 11}, {"name", "Login"}, {"parent_collection_id", 10}});
-    server.setWorkspaceDataProvider([](testkit::FakeBackend::Call&, std::int64_t) { return std::optional<std::string>("wrapped"); });
+    server.setWorkspaceDataProvider(
+        [](testkit::FakeBackend::Call&, std::int64_t) { return std::optional<std::string>("wrapped"); });
 
     const auto pulled = settle(api->batchPull(token, since, kWorkspace), clock);
     ASSERT_TRUE(pulled.has_value()) << pulled.error().message;
@@ -54,7 +55,8 @@ TEST_F(BatchSyncApiServiceTest, PullInstallsDeliveredKeysBeforeDecryptingAndSend
 }
 
 TEST_F(BatchSyncApiServiceTest, PullGoesOnWithoutHashUserOrOpenableKeys) {
-    server.setWorkspaceDataProvider([](testkit::FakeBackend::Call&, std::int64_t) { return std::optional<std::string>("broken"); });
+    server.setWorkspaceDataProvider(
+        [](testkit::FakeBackend::Call&, std::int64_t) { return std::optional<std::string>("broken"); });
     auto h = hooks();
     h.clientSecretHash = [] { return makeReadyFuture(Result<std::string>(fail("keychain", "locked"))); };
     auto pulled = settle(makeApi(h)->batchPull(token, 0, kWorkspace), clock);
@@ -74,7 +76,8 @@ TEST_F(BatchSyncApiServiceTest, PullFailuresCarryTheirStatusAndServerErrorsAreRe
         int expectedRequests;
         const char* marker;
     };
-    for (const Case c : {Case{401, 1, "status code: 401"}, Case{403, 1, "status code: 403"}, Case{500, 3, "status code: 500"}}) {
+    for (const Case c :
+         {Case{401, 1, "status code: 401"}, Case{403, 1, "status code: 403"}, Case{500, 3, "status code: 500"}}) {
         backend.clearReceived();
         backend.respondWith("GET", "/api/v1/workspaces/1/sync/batch-pull", c.status,
                             {{"success", false}, {"error", "nope"}}, c.expectedRequests);
@@ -107,7 +110,8 @@ TEST_F(BatchSyncApiServiceTest, PushEncryptsSecretsOfACopyAndHoldsBackWhatCannot
     for (const auto& change : server.pushedChanges()) EXPECT_EQ(change.dump().find("hunter2"), std::string::npos);
 
     keys.setKey(kWorkspace, Bytes(32, 7), 1);
-    const auto withKey = settle(api->batchPush(token, BatchPushRequest{{requestChange(11, secret)}}, kWorkspace), clock);
+    const auto withKey =
+        settle(api->batchPush(token, BatchPushRequest{{requestChange(11, secret)}}, kWorkspace), clock);
     ASSERT_TRUE(withKey.has_value());
     EXPECT_TRUE(withKey->results[0].isApplied());
     const auto stored = server.entity(kWorkspace, 11)->at("body_data").get<std::string>();
@@ -130,7 +134,10 @@ TEST_F(BatchSyncApiServiceTest, PushOfAnUnencryptedWorkspaceSendsSecretsAsTheyAr
 
 TEST_F(BatchSyncApiServiceTest, PushRefusedByTheServerFails) {
     server.addMember(kWorkspace, user.id, "viewer");
-    const auto pushed = settle(api->batchPush(token, BatchPushRequest{{BatchPushChange{10, "collection", "create", {{"name", "A"}}}}}, kWorkspace), clock);
+    const auto pushed =
+        settle(api->batchPush(token, BatchPushRequest{{BatchPushChange{10, "collection", "create", {{"name", "A"}}}}},
+                              kWorkspace),
+               clock);
     ASSERT_FALSE(pushed.has_value());
     EXPECT_NE(pushed.error().message.find("status code: 403: Viewers cannot push changes"), std::string::npos);
     EXPECT_EQ(backend.requestsTo("POST", "/api/v1/workspaces/1/sync/batch-push").size(), 1u);

@@ -78,7 +78,8 @@ TEST_F(PreflightDirectiveHandlerTest, HardResetEmptiesOnlyTheWorkspaceAndLeavesI
 }
 
 TEST_F(PreflightDirectiveHandlerTest, AFailedHardResetStillLeadsToAFullPull) {
-    PreflightDirectiveHandler closed{[]() -> std::shared_ptr<WorkspaceDatabase> { throw StateError("closed"); }, hooks()};
+    PreflightDirectiveHandler closed{[]() -> std::shared_ptr<WorkspaceDatabase> { throw StateError("closed"); },
+                                     hooks()};
     const auto directives = closed.apply(granted(UserConfig{.forceHardReset = true}), 1).wait();
     EXPECT_EQ(directives, (PreflightDirectives{.fullPull = true, .hardReset = true}));
 }

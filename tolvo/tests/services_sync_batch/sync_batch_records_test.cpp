@@ -7,7 +7,9 @@
 namespace tolvo {
 namespace {
 
-Json parse(const char* text) { return Json::parse(text); }
+Json parse(const char* text) {
+    return Json::parse(text);
+}
 
 TEST(SyncPreflightResponseTest, ReadsPayloadsAsTheBackendSendsThem) {
     struct Case {
@@ -25,13 +27,16 @@ TEST(SyncPreflightResponseTest, ReadsPayloadsAsTheBackendSendsThem) {
         {R"({"access":true,"config":{"force_hard_reset":true}})",
          {.hasAccess = true, .config = UserConfig{.logLevel = "warning", .forceHardReset = true}}},
         {R"({"access":true,"config":{"log_level":"debug","force_full_sync":true},"monitoring_data":"abc"})",
-         {.hasAccess = true, .config = UserConfig{.logLevel = "debug", .forceFullSync = true}, .monitoringData = "abc"}},
+         {.hasAccess = true,
+          .config = UserConfig{.logLevel = "debug", .forceFullSync = true},
+          .monitoringData = "abc"}},
     };
     for (const auto& c : cases) EXPECT_EQ(SyncPreflightResponse::fromJson(parse(c.body)), c.expected) << c.body;
 }
 
 TEST(SyncPreflightResponseTest, TextFormNeverShowsTheMonitoringData) {
-    const auto r = SyncPreflightResponse::fromJson(parse(R"({"access":true,"role":"editor","monitoring_data":"secret"})"));
+    const auto r =
+        SyncPreflightResponse::fromJson(parse(R"({"access":true,"role":"editor","monitoring_data":"secret"})"));
     EXPECT_EQ(r.toString(),
               "SyncPreflightResponse(hasAccess: true, role: editor, encryption: false, keyVersion: null, config: null, "
               "monitoringData: 6 chars)");
@@ -43,15 +48,16 @@ TEST(BatchPullResponseTest, ReadsListsCursorAndKeysFromEitherLevel) {
     EXPECT_TRUE(empty.isEmpty());
     EXPECT_EQ(empty.serverTimestamp, 0);
 
-    const auto topLevel = BatchPullResponse::fromJson(parse(
-        R"({"data":"text","collections":[{"id":1,"name":"C"}],"deleted":[{"id":4,"entity_type":"request"}],)"
-        R"("server_timestamp":77,"workspace_data":"wrapped"})"));
+    const auto topLevel = BatchPullResponse::fromJson(
+        parse(R"({"data":"text","collections":[{"id":1,"name":"C"}],"deleted":[{"id":4,"entity_type":"request"}],)"
+              R"("server_timestamp":77,"workspace_data":"wrapped"})"));
     ASSERT_EQ(topLevel.collections.size(), 1u);
     EXPECT_EQ(topLevel.collections[0].name, "C");
     EXPECT_EQ(topLevel.deleted, (std::vector<BatchDeletedEntityDTO>{{4, "request", 0}}));
     EXPECT_EQ(topLevel.serverTimestamp, 77);
     EXPECT_EQ(topLevel.workspaceData, "wrapped");
-    EXPECT_EQ(topLevel.toString(), "BatchPullResponse(collections: 1, folders: 0, requests: 0, deleted: 1, serverTimestamp: 77)");
+    EXPECT_EQ(topLevel.toString(),
+              "BatchPullResponse(collections: 1, folders: 0, requests: 0, deleted: 1, serverTimestamp: 77)");
 
     for (const char* bad : {R"("text")", R"({"deleted":[{"id":4}]})", R"({"folders":[3]})", R"({"requests":{}})"}) {
         EXPECT_THROW(BatchPullResponse::fromJson(parse(bad)), RecordReadError) << bad;

@@ -59,8 +59,8 @@ TEST_F(TwoClientsTest, EditsOnEitherDeviceConvergeThroughPushAndPull) {
     push(*a);
     pull(*b);
     EXPECT_EQ(tree(*b), tree(*a));
-    EXPECT_EQ(tree(*b), (std::vector<std::string>{"1 collection collection 1 <-> synced", "2 folder folder 2 <1> synced",
-                                                  "3 request request 3 <2> synced"}));
+    EXPECT_EQ(tree(*b), (std::vector<std::string>{"1 collection collection 1 <-> synced",
+                                                  "2 folder folder 2 <1> synced", "3 request request 3 <2> synced"}));
     EXPECT_NE(b->db->getNodeIncludingDeleted(3)->requestJson->find("https://api.example/login"), std::string::npos);
 
     edit(*b, 3, "Login");

@@ -104,7 +104,8 @@ struct CoordinatorHarness {
         o.clock = &clock;
         o.timers = &clock;
         coordinator = std::make_unique<SyncCoordinator>(std::move(o));
-        subscription = coordinator->syncEvents().subscribe([this](const SyncCoordinatorEvent& e) { events.push_back(e); });
+        subscription =
+            coordinator->syncEvents().subscribe([this](const SyncCoordinatorEvent& e) { events.push_back(e); });
     }
 
     ~CoordinatorHarness() {

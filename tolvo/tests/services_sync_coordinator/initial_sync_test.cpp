@@ -25,8 +25,8 @@ TEST(InitialSync, PullsOnlyThenPullsEnvironmentsAndMarksTheWorkspaceDone) {
     EXPECT_EQ(h.environmentPulls, (std::vector<std::pair<std::int64_t, bool>>{{9, true}}));
     drainEvents();
     const auto events = h.events;
-    EXPECT_EQ(h.takeTypes(),
-              (std::vector{Type::stateChanged, Type::initialSyncStarted, Type::stateChanged, Type::initialSyncCompleted}));
+    EXPECT_EQ(h.takeTypes(), (std::vector{Type::stateChanged, Type::initialSyncStarted, Type::stateChanged,
+                                          Type::initialSyncCompleted}));
     EXPECT_TRUE(events[0].state->isSyncing);
     EXPECT_EQ(events[2].state, SyncCoordinatorState{}.copyWith({.lastSyncCompleted = h.clock.now()}));
     EXPECT_EQ(events[3].result, answer.result);
@@ -40,7 +40,8 @@ TEST(InitialSync, AnswersWithoutEventsWhenItCannotStartAndIgnoresTheBreaker) {
     } cases[] = {
         {"no token", [](CoordinatorHarness& h) { h.token = std::nullopt; }, Status::notAuthenticated},
         {"offline", [](CoordinatorHarness& h) { h.source->set({}); }, Status::offline},
-        {"breaker open", [](CoordinatorHarness& h) { h.failRuns(SyncCircuitBreaker::failureThreshold); }, Status::success},
+        {"breaker open", [](CoordinatorHarness& h) { h.failRuns(SyncCircuitBreaker::failureThreshold); },
+         Status::success},
         {"environment pull fails", [](CoordinatorHarness& h) { h.environmentAnswer = fail("network", "refused"); },
          Status::success},
         {"keys degraded", [](CoordinatorHarness& h) { h.keysReady = false; }, Status::success},

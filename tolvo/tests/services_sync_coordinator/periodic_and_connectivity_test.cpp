@@ -91,8 +91,8 @@ TEST(Connectivity, LossAndReturnMarkWorkspacesAndTellOfTheReconnect) {
     h.source->set({ConnectivityKind::none, ConnectivityKind::wifi});
     h.clock.advance(5s);
     runEventLoopUntil([&] { return !h.coordinator->stateOf(2).isOffline; });
-    EXPECT_EQ(h.takeTypes(), (std::vector{Type::cameOnline, Type::networkReconnected, Type::stateChanged,
-                                          Type::stateChanged}));
+    EXPECT_EQ(h.takeTypes(),
+              (std::vector{Type::cameOnline, Type::networkReconnected, Type::stateChanged, Type::stateChanged}));
     EXPECT_FALSE(h.coordinator->stateOf(1).isOffline);
 }
 

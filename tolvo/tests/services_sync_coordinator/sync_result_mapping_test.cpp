@@ -77,7 +77,8 @@ TEST(SyncResultMapping, CountsComeFromThePullAndPushAndAPreflightRefusalFails) {
 
 TEST(SyncProgressMapping, RunPhasesBecomeCoordinatorProgress) {
     EXPECT_EQ(mapBatchProgress({"preflight", "Checking access...", {}, {}}), WorkspaceSyncProgress::starting());
-    EXPECT_EQ(mapBatchProgress({"resetting", "Resetting workspace data...", {}, {}}), WorkspaceSyncProgress::starting());
+    EXPECT_EQ(mapBatchProgress({"resetting", "Resetting workspace data...", {}, {}}),
+              WorkspaceSyncProgress::starting());
     EXPECT_EQ(mapBatchProgress({"pulling", "applying", 0, 7}), WorkspaceSyncProgress::pulling(0, "applying", 7));
     EXPECT_EQ(mapBatchProgress({"pushing", "Pushing changes...", {}, {}}),
               WorkspaceSyncProgress::pushing(std::nullopt, "Pushing changes...", std::nullopt));

@@ -63,9 +63,7 @@ struct SyncRunTest : SyncBatchTest {
         return device;
     }
 
-    SyncCoordinatorResult sync(Device& d) {
-        return settle(d.coordinator->syncNow(kWorkspace, {.force = true}), clock);
-    }
+    SyncCoordinatorResult sync(Device& d) { return settle(d.coordinator->syncNow(kWorkspace, {.force = true}), clock); }
 
     void edit(Device& d, std::int64_t id, const std::string& name) { rename(*d.db, id, name); }
 

@@ -47,7 +47,8 @@ struct KeyPathFixture {
 
     KeyPathFixture() {
         WorkspaceApiService::clearHierarchyCache();
-        WorkspaceApiService::setClock([this] { return std::chrono::steady_clock::time_point(clock.now().time_since_epoch()); });
+        WorkspaceApiService::setClock(
+            [this] { return std::chrono::steady_clock::time_point(clock.now().time_since_epoch()); });
         user = backend.addUser("ada@example.com", "pw-123456", "Ada");
         token = backend.issueTokens(user.id).accessToken;
         BackendClientSetup setup;
@@ -56,9 +57,8 @@ struct KeyPathFixture {
         WorkspaceKeyHooks hooks;
         hooks.clientSecretHash = [] { return std::string(secretHash); };
         hooks.currentUserId = [id = user.id] { return std::optional<std::int64_t>(id); };
-        hooks.processWorkspaceData = [this](const std::string& t, const std::string& data, std::int64_t u, std::int64_t w) {
-            transport.processWorkspaceData(t, data, u, w);
-        };
+        hooks.processWorkspaceData = [this](const std::string& t, const std::string& data, std::int64_t u,
+                                            std::int64_t w) { transport.processWorkspaceData(t, data, u, w); };
         api = std::make_shared<WorkspaceApiService>(client, hooks);
         keys.setTransportKeyService(&transport);
         wire();

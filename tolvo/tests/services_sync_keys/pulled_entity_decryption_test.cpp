@@ -26,12 +26,13 @@ TEST_F(PulledEntityDecryptionTest, KeysDeliveredByTheBackendOpenPulledEntities) 
                                                 {{"key", "Authorization"}, {"value", token}},
                                                 {{"key", "C"}, {"value", ""}}});
     ordered_json data = {
-        {"requests", ordered_json::array({{{"id", 1},
-                                           {"body_content", body},
-                                           {"auth_config", f.encryptedWith(1, R"({"token":"t"})")},
-                                           {"headers", headers.dump()},
-                                           {"query_params", ordered_json::array({{{"key", "q"}, {"value", f.encryptedWith(1, "42")}}})},
-                                           {"variables", "not json"}}})},
+        {"requests", ordered_json::array(
+                         {{{"id", 1},
+                           {"body_content", body},
+                           {"auth_config", f.encryptedWith(1, R"({"token":"t"})")},
+                           {"headers", headers.dump()},
+                           {"query_params", ordered_json::array({{{"key", "q"}, {"value", f.encryptedWith(1, "42")}}})},
+                           {"variables", "not json"}}})},
         {"folders", ordered_json::array({"not an object", {{"variables_data", f.encryptedWith(1, "x")}}})},
         {"environments", ordered_json::array({{{"value", token}}})},
     };
@@ -108,10 +109,11 @@ TEST_F(PulledEntityDecryptionTest, ValuesThatCannotBeOpenedAnswerTheirPlaceholde
     const std::int64_t keyless = ws + 1;
     EventLog events;
     EXPECT_EQ(f.fields.decryptWithKeyRotationRetry(value, keyless), "[Encrypted - key not available]");
-    EXPECT_EQ(events.take(), (std::vector<std::string>{"EncryptionKeyMissing(workspace: 42, version: -1)",
-                                                       "EncryptionKeyFetchStarted(workspace: 42)",
-                                                       "EncryptionKeyFetchFailed(workspace: 42, error: No workspace_data returned)",
-                                                       "EncryptionKeyMissing(workspace: 42, version: -1)"}));
+    EXPECT_EQ(events.take(),
+              (std::vector<std::string>{"EncryptionKeyMissing(workspace: 42, version: -1)",
+                                        "EncryptionKeyFetchStarted(workspace: 42)",
+                                        "EncryptionKeyFetchFailed(workspace: 42, error: No workspace_data returned)",
+                                        "EncryptionKeyMissing(workspace: 42, version: -1)"}));
     // A wrong key and a malformed value: refreshed, fetched (once per cooldown), then the rotation text.
     f.manager.setKey(ws, Bytes(32, 9), 1);
     EXPECT_EQ(f.fields.decryptWithKeyRotationRetry(value, ws), "x");  // the fetch brought the right key
@@ -125,7 +127,8 @@ TEST(FieldEncryptorTexts, PlaceholdersAreRecognisedAndEncryptingTwiceIsHarmless)
                              "[Encrypted - Unable to decrypt]"}) {
         EXPECT_TRUE(FieldEncryptor::isDecryptionPlaceholder(text)) << text;
     }
-    for (const char* text : {"", "[Encrypted]", "ENC:v2:x"}) EXPECT_FALSE(FieldEncryptor::isDecryptionPlaceholder(text));
+    for (const char* text : {"", "[Encrypted]", "ENC:v2:x"})
+        EXPECT_FALSE(FieldEncryptor::isDecryptionPlaceholder(text));
     FakeClock clock;
     EncryptionManager manager{clock};
     WorkspaceKeyService keys{manager, clock};

@@ -8,8 +8,12 @@ namespace {
 using testing::EventLog;
 using testing::KeyPathFixture;
 
-Bytes hex(const std::string& digits) { return hexToBytes(digits).value(); }
-Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+Bytes hex(const std::string& digits) {
+    return hexToBytes(digits).value();
+}
+Bytes bytesOf(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
 
 std::string withoutPadding(std::string text) {
     while (!text.empty() && text.back() == '=') text.pop_back();
@@ -36,8 +40,9 @@ struct TransportKeyTest : ::testing::Test {
 
 TEST(TransportKeyDerivation, HkdfFollowsTheStandardTestVector) {
     // RFC 5869, test case 1.
-    const auto okm = TransportKeyService::hkdfSha256(hex("0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b"),
-                                                     hex("000102030405060708090a0b0c"), hex("f0f1f2f3f4f5f6f7f8f9"), 42);
+    const auto okm =
+        TransportKeyService::hkdfSha256(hex("0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b"),
+                                        hex("000102030405060708090a0b0c"), hex("f0f1f2f3f4f5f6f7f8f9"), 42);
     EXPECT_EQ(okm, hex("3cb25f25faacd57a90434f64d0362f2a2d2d0a90cf1a5a4c5db02d56ecc4c5bf34007208d5b887185865"));
 }
 
@@ -65,7 +70,8 @@ TEST_F(TransportKeyTest, ADeliveredBundleInstallsAndStoresItsKeys) {
     EXPECT_EQ(f.db->getAvailableKeyVersions(ws), (std::vector<std::int64_t>{2, 1}));
     EXPECT_EQ(f.db->getEncryptionKey(ws), f.fakeKeys.key(ws, 2));
     EXPECT_EQ(f.keys.getKeyVersion(ws), 2);
-    EXPECT_EQ(events.take(), (std::vector<std::string>{"EncryptionKeyFetchSucceeded(workspace: 41, versions: [2, 1])"}));
+    EXPECT_EQ(events.take(),
+              (std::vector<std::string>{"EncryptionKeyFetchSucceeded(workspace: 41, versions: [2, 1])"}));
 }
 
 TEST_F(TransportKeyTest, BundleTextsDecodeInBothAlphabetsWithOrWithoutPadding) {
@@ -111,19 +117,23 @@ TEST_F(TransportKeyTest, BadBundlesFailWithTheirReason) {
 TEST_F(TransportKeyTest, VersionNamesAndTheCurrentVersionDecideHowKeysAreInstalled) {
     struct Case {
         std::string payload;
-        std::optional<std::int64_t> current;           // in memory afterwards
-        std::vector<std::int64_t> loaded;              // highest first
-        std::optional<std::uint8_t> keyOfVersion2;     // fill byte
+        std::optional<std::int64_t> current;        // in memory afterwards
+        std::vector<std::int64_t> loaded;           // highest first
+        std::optional<std::uint8_t> keyOfVersion2;  // fill byte
     } cases[] = {
         // No "current_version": version 1 is current.
         {R"({"keys":{"1":")" + keyText(1) + R"("}})", 1, {1}, std::nullopt},
         // "v2" and "2" are one version; the later wins. A short key is skipped.
         {R"({"keys":{"v2":")" + keyText(2) + R"(","2":")" + keyText(3) + R"(","v4":")" + keyText(4, 16) +
              R"("},"current_version":2})",
-         2, {2}, 3},
+         2,
+         {2},
+         3},
         // A current version without a usable key changes no current version.
         {R"({"keys":{"v1":")" + keyText(1) + R"(","v2":")" + keyText(2) + R"("},"current_version":5})",
-         std::nullopt, {2, 1}, 2},
+         std::nullopt,
+         {2, 1},
+         2},
         // Nothing usable: nothing installed, and still a success.
         {R"({"keys":{"v1":")" + keyText(1, 31) + R"("},"current_version":1})", std::nullopt, {}, std::nullopt},
     };

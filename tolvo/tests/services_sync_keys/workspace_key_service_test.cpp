@@ -36,8 +36,9 @@ TEST_F(WorkspaceKeyServiceTest, BackendFetchesWaitOutACooldownThatGrowsWithFailu
     struct Step {
         std::chrono::seconds wait;
         bool requested;
-    } steps[] = {{std::chrono::seconds(1), true},   {std::chrono::seconds(29), false}, {std::chrono::seconds(1), true},
-                 {std::chrono::seconds(119), false}, {std::chrono::seconds(1), true},  {std::chrono::seconds(299), false},
+    } steps[] = {{std::chrono::seconds(1), true}, {std::chrono::seconds(29), false},
+                 {std::chrono::seconds(1), true}, {std::chrono::seconds(119), false},
+                 {std::chrono::seconds(1), true}, {std::chrono::seconds(299), false},
                  {std::chrono::seconds(1), true}};
     std::size_t expected = 1;
     for (const auto& step : steps) {
@@ -60,12 +61,15 @@ TEST_F(WorkspaceKeyServiceTest, ConcurrentFetchesOfOneWorkspaceShareOneRequest) 
     std::atomic<int> entered{0};
     std::promise<void> gate;
     auto opened = gate.get_future().share();
-    f.backend.route("GET", "/api/v0/collections/hierarchy", [&](testkit::FakeBackend&, testkit::FakeBackend::Call& c) {
-        ++entered;
-        opened.wait();
-        testkit::FakeBackend::sendJson(c.response, 200,
-                                       {{"success", true}, {"workspace_data", *f.fakeKeys.workspaceDataFor(c, ws)}});
-    }, true);
+    f.backend.route(
+        "GET", "/api/v0/collections/hierarchy",
+        [&](testkit::FakeBackend&, testkit::FakeBackend::Call& c) {
+            ++entered;
+            opened.wait();
+            testkit::FakeBackend::sendJson(
+                c.response, 200, {{"success", true}, {"workspace_data", *f.fakeKeys.workspaceDataFor(c, ws)}});
+        },
+        true);
     auto first = runInBackground([&] { return f.keys.fetchAllKeyVersions(ws); });
     ASSERT_TRUE(runEventLoopUntil([&] { return entered.load() == 1; }, 10000));
     // The gate opens only once the second caller waits for the first fetch.

@@ -85,14 +85,18 @@ TEST_F(WorkspaceApiServiceTest, KeyEntriesThatAreNoIdEmptyOrFailingAreSkipped) {
 }
 
 TEST_F(WorkspaceApiServiceTest, CreatesAndDeletesAWorkspace) {
-    auto created = service.createWorkspace(fx.token, {"Fresh", "desc", std::nullopt, "#336699", "non-shared", std::nullopt})
-                       .wait();
+    auto created =
+        service.createWorkspace(fx.token, {"Fresh", "desc", std::nullopt, "#336699", "non-shared", std::nullopt})
+            .wait();
     ASSERT_TRUE(created.has_value()) << created.error().toString();
     EXPECT_EQ(created->message, "Workspace created");
     EXPECT_EQ(created->data.themeColor, "#336699");
     const auto body = nlohmann::json::parse(fx.backend.requestsTo("POST", "/api/v0/workspaces").at(0).body);
-    EXPECT_EQ(body, (nlohmann::json{{"name", "Fresh"}, {"description", "desc"}, {"owner_org_id", nullptr},
-                                    {"theme_color", "#336699"}, {"workspace_type", "non-shared"},
+    EXPECT_EQ(body, (nlohmann::json{{"name", "Fresh"},
+                                    {"description", "desc"},
+                                    {"owner_org_id", nullptr},
+                                    {"theme_color", "#336699"},
+                                    {"workspace_type", "non-shared"},
                                     {"conflict_resolution_mode", nullptr}}));
 
     EXPECT_EQ(service.deleteWorkspace(fx.token, created->data.id).wait(), true);
@@ -102,9 +106,10 @@ TEST_F(WorkspaceApiServiceTest, CreatesAndDeletesAWorkspace) {
 }
 
 TEST_F(WorkspaceApiServiceTest, CreateOpensTheDeliveredKeyOnlyForACompleteAnswer) {
-    nlohmann::json ws = Workspace{.id = 321, .name = "W", .workspaceType = "shared", .myRole = "owner",
-                                  .createdAt = "t", .updatedAt = "t"}
-                            .toJson();
+    nlohmann::json ws =
+        Workspace{
+            .id = 321, .name = "W", .workspaceType = "shared", .myRole = "owner", .createdAt = "t", .updatedAt = "t"}
+            .toJson();
     ws["workspace_data"] = "wrapped-321";
     fx.backend.respondWith("POST", "/api/v0/workspaces", 201, {{"success", true}, {"data", ws}, {"message", "ok"}});
     ASSERT_TRUE(service.createWorkspace(fx.token, {"W"}).wait().has_value());
@@ -127,7 +132,8 @@ TEST_F(WorkspaceApiServiceTest, MapsFailedListAnswers) {
         {404, {{"success", false}, {"error", nullptr}}, NotFoundException("Request failed")},
         {200, {{"success", false}, {"error", "Nope"}}, ServerException("Nope")},
         {200, {{"success", false}}, ServerException("Request failed")},
-        {200, {{"success", true}, {"data", {{"workspaces", {{{"id", 1}}}}}}},
+        {200,
+         {{"success", true}, {"data", {{"workspaces", {{{"id", 1}}}}}}},
          ServerException("Failed to list workspaces. Please try again.")},
         {429, {{"error", "Slow"}}, ServerException("Slow")},
         {401, {{"error", "Bad token"}}, AuthException("Bad token")},
@@ -152,7 +158,8 @@ TEST_F(WorkspaceApiServiceTest, HierarchyAnswersAreSharedInFlightAndCachedForFif
     ASSERT_TRUE(second.wait().has_value());
     EXPECT_EQ(*first.value(), *second.value());
     EXPECT_EQ(requests(), 1u);
-    EXPECT_EQ(fx.backend.requestsTo("GET", "/api/v0/collections/hierarchy")[0].query, "workspace_id=" + std::to_string(ws));
+    EXPECT_EQ(fx.backend.requestsTo("GET", "/api/v0/collections/hierarchy")[0].query,
+              "workspace_id=" + std::to_string(ws));
 
     now += seconds(10);
     EXPECT_EQ(service.fetchWorkspaceData(fx.token, ws).wait(), "wrapped");
@@ -202,8 +209,13 @@ TEST(WorkspaceRecords, RolesAndDefaults) {
               (std::vector<WorkspaceRole>{WorkspaceRole::editor, WorkspaceRole::viewer}));
     EXPECT_TRUE(WorkspaceRolePermissions::getAssignableRoles(WorkspaceRole::manager, WorkspaceRole::manager).empty());
 
-    auto w = Workspace::fromJson({{"id", 1}, {"name", "W"}, {"workspace_type", "shared"}, {"my_role", "editor"},
-                                  {"member_count", 2}, {"created_at", "t"}, {"updated_at", "t"}});
+    auto w = Workspace::fromJson({{"id", 1},
+                                  {"name", "W"},
+                                  {"workspace_type", "shared"},
+                                  {"my_role", "editor"},
+                                  {"member_count", 2},
+                                  {"created_at", "t"},
+                                  {"updated_at", "t"}});
     EXPECT_EQ(w.syncMode, "cloud");
     EXPECT_EQ(w.toJson().size(), 15u);
     EXPECT_THROW(Workspace::fromJson({{"id", 1}}), api::ApiRecordError);

@@ -7,7 +7,9 @@
 
 namespace tolvo {
 
-inline void PrintTo(const BackendException& e, std::ostream* os) { *os << e.toString(); }
+inline void PrintTo(const BackendException& e, std::ostream* os) {
+    *os << e.toString();
+}
 
 namespace {
 
@@ -51,9 +53,11 @@ TEST_F(WorkspaceMemberCallsTest, ReadsAndUpdatesOneWorkspace) {
     EXPECT_EQ(updated->data.themeColor, "#112233");
     sent = fx.backend.requestsTo("PATCH", "/api/v0/workspaces/" + std::to_string(team));
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(nlohmann::json::parse(sent[0].body),
-              nlohmann::json({{"name", "Renamed"}, {"description", nullptr}, {"theme_color", "#112233"},
-                              {"workspace_type", nullptr}, {"conflict_resolution_mode", nullptr}}));
+    EXPECT_EQ(nlohmann::json::parse(sent[0].body), nlohmann::json({{"name", "Renamed"},
+                                                                   {"description", nullptr},
+                                                                   {"theme_color", "#112233"},
+                                                                   {"workspace_type", nullptr},
+                                                                   {"conflict_resolution_mode", nullptr}}));
     EXPECT_EQ(sent[0].header("Authorization"), "Bearer " + fx.token);
 }
 
@@ -94,21 +98,46 @@ TEST_F(WorkspaceMemberCallsTest, OnlyTheExpectedStatusAndShapeCountAsSuccess) {
     };
     const std::string tok = fx.token;
     const std::vector<Case> cases = {
-        {"role change answered 200", "PATCH", "/api/v0/workspaces/[0-9]+/members/[0-9]+", 200, {{"success", true}},
+        {"role change answered 200",
+         "PATCH",
+         "/api/v0/workspaces/[0-9]+/members/[0-9]+",
+         200,
+         {{"success", true}},
          [&] { return errorOf(service.updateWorkspaceMemberRole(tok, team, 5, {"viewer"}).wait()); },
          ServerException("Request failed")},
         {"add answered 204", "POST", "/api/v0/workspaces/[0-9]+/members", 204, nullptr,
-         [&] { return errorOf(service.addWorkspaceMember(tok, team, {5, "viewer"}).wait()); }, std::nullopt},
-        {"members of the wrong shape", "GET", "/api/v0/workspaces/[0-9]+/members", 200,
+         [&] {
+             return errorOf(service.addWorkspaceMember(tok, team, {5, "viewer"}).wait());
+         },
+         std::nullopt},
+        {"members of the wrong shape",
+         "GET",
+         "/api/v0/workspaces/[0-9]+/members",
+         200,
          {{"success", true}, {"data", {{"members", {{{"user_id", 1}}}}}}},
          [&] { return errorOf(service.getWorkspaceMembers(tok, team).wait()); },
          ServerException("Failed to get workspace members. Please try again.")},
-        {"details with success false", "GET", "/api/v0/workspaces/[0-9]+", 200, {{"success", false}, {"error", "Nope"}},
-         [&] { return errorOf(service.getWorkspace(tok, team).wait()); }, ServerException("Nope")},
-        {"update refused", "PATCH", "/api/v0/workspaces/[0-9]+", 403, {{"success", false}, {"error", "Not yours"}},
-         [&] { return errorOf(service.updateWorkspace(tok, team, {}).wait()); }, ValidationException("Not yours")},
-        {"server failure on remove", "DELETE", "/api/v0/workspaces/[0-9]+/members/[0-9]+", 503, {{"error", "Down"}},
-         [&] { return errorOf(service.removeWorkspaceMember(tok, team, 5).wait()); }, ServerException("Down")},
+        {"details with success false",
+         "GET",
+         "/api/v0/workspaces/[0-9]+",
+         200,
+         {{"success", false}, {"error", "Nope"}},
+         [&] { return errorOf(service.getWorkspace(tok, team).wait()); },
+         ServerException("Nope")},
+        {"update refused",
+         "PATCH",
+         "/api/v0/workspaces/[0-9]+",
+         403,
+         {{"success", false}, {"error", "Not yours"}},
+         [&] { return errorOf(service.updateWorkspace(tok, team, {}).wait()); },
+         ValidationException("Not yours")},
+        {"server failure on remove",
+         "DELETE",
+         "/api/v0/workspaces/[0-9]+/members/[0-9]+",
+         503,
+         {{"error", "Down"}},
+         [&] { return errorOf(service.removeWorkspaceMember(tok, team, 5).wait()); },
+         ServerException("Down")},
     };
     for (const auto& c : cases) {
         fx.backend.respondWith(c.method, c.path, c.status, c.body);
@@ -132,8 +161,10 @@ TEST(WorkspaceMemberRecords, TextFormsAndSharedTests) {
     w.myRole = "owner";
     w.memberCount = 3;
     EXPECT_EQ(w.toString(), "Workspace(id: 7, name: Team, type: shared, role: owner, memberCount: 3)");
-    for (const auto& [type, shared, nonShared] : {std::tuple{"shared", true, false}, {"non-shared", false, true},
-                                                  {"Shared", false, false}, {"", false, false}}) {
+    for (const auto& [type, shared, nonShared] : {std::tuple{"shared", true, false},
+                                                  {"non-shared", false, true},
+                                                  {"Shared", false, false},
+                                                  {"", false, false}}) {
         w.workspaceType = type;
         EXPECT_EQ(w.isShared(), shared) << type;
         EXPECT_EQ(w.isNonShared(), nonShared) << type;
@@ -141,8 +172,8 @@ TEST(WorkspaceMemberRecords, TextFormsAndSharedTests) {
     const WorkspaceMember m{12, "Ada", "ada@example.com", "editor", "2026-01-02T03:04:05Z"};
     EXPECT_EQ(m.toString(), "WorkspaceMember(userId: 12, userName: Ada, role: editor)");
     EXPECT_EQ(WorkspaceMember::fromJson(m.toJson()), m);
-    EXPECT_EQ(WorkspaceMember::fromJson({{"user_id", 12.9}, {"full_name", "A"}, {"email", "e"}, {"role", "viewer"},
-                                         {"joined_at", "t"}})
+    EXPECT_EQ(WorkspaceMember::fromJson(
+                  {{"user_id", 12.9}, {"full_name", "A"}, {"email", "e"}, {"role", "viewer"}, {"joined_at", "t"}})
                   .userId,
               12);
     EXPECT_THROW(WorkspaceMember::fromJson({{"user_id", 1}, {"full_name", "A"}, {"email", "e"}, {"role", "viewer"}}),

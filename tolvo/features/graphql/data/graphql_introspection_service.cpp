@@ -106,9 +106,11 @@ GraphQLSchema GraphQLIntrospectionService::fetchSchema(const std::map<std::strin
     }
     const int status = outcome->statusCode;
     if (status >= 200 && status <= 299) return schemaFromAnswer(outcome->body);
-    if (status == 401 || status == 403) throw GraphQLIntrospectionError("Authentication required. Add auth headers to the request.");
+    if (status == 401 || status == 403)
+        throw GraphQLIntrospectionError("Authentication required. Add auth headers to the request.");
     if (status == 404) throw GraphQLIntrospectionError("Endpoint not found. Verify the GraphQL URL.");
-    if (status >= 500) throw GraphQLIntrospectionError("Server error (" + std::to_string(status) + "). Try again later.");
+    if (status >= 500)
+        throw GraphQLIntrospectionError("Server error (" + std::to_string(status) + "). Try again later.");
     throw GraphQLIntrospectionError("Request failed with status " + std::to_string(status) + ".");
 }
 

@@ -7,8 +7,12 @@ namespace {
 
 using Provider = GraphQLAutocompleteProvider;
 
-bool isWord(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
-bool isSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+bool isWord(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+bool isSpace(char c) {
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
 
 std::string trimEnd(const std::string& t) {
     auto end = t.size();
@@ -69,7 +73,8 @@ std::optional<Provider::Context> detectArgumentContext(const std::string& head) 
         const std::size_t nameEnd = skipSpaceBack(after, i - 1);
         const std::size_t nameStart = wordStart(after, nameEnd);
         if (nameStart < nameEnd)
-            return Provider::Context{Provider::ContextType::argumentValue, "", field, after.substr(nameStart, nameEnd - nameStart)};
+            return Provider::Context{Provider::ContextType::argumentValue, "", field,
+                                     after.substr(nameStart, nameEnd - nameStart)};
     }
     return Provider::Context{Provider::ContextType::argumentPosition, "", field, ""};
 }
@@ -146,39 +151,43 @@ std::vector<std::string> buildTypeStack(const std::string& head, const GraphQLSc
     return stack;
 }
 
-std::string selectionSet(const std::string& opener) { return opener + " {\n  \n}"; }
+std::string selectionSet(const std::string& opener) {
+    return opener + " {\n  \n}";
+}
 
 std::vector<GraphQLSuggestion> candidates(const Provider::Context& context, const GraphQLSchema& schema) {
     std::vector<GraphQLSuggestion> out;
     switch (context.type) {
-    case Provider::ContextType::root:
-        return {{"query", "Query operation", selectionSet("query")},
-                {"mutation", "Mutation operation", selectionSet("mutation")},
-                {"subscription", "Subscription operation", selectionSet("subscription")},
-                {"fragment", "Fragment definition", selectionSet("fragment  on ")}};
-    case Provider::ContextType::directive:
-        for (const auto& d : schema.directives()) out.push_back({d.name, d.description, d.name});
-        return out;
-    case Provider::ContextType::fragmentOn:
-        for (const auto* t : schema.userTypes())
-            if (t->isObject() || t->isInterface()) out.push_back({*t->name, t->kind, *t->name});
-        return out;
-    case Provider::ContextType::argumentPosition:
-    case Provider::ContextType::argumentValue:
-        return out;
-    case Provider::ContextType::fieldBody: {
-        const GraphQLType* type = schema.type(context.typeName);
-        if (!type || !type->fields) return out;
-        for (const auto& f : *type->fields) {
-            std::string insert = f.name;
-            const auto named = f.type.namedType();
-            const GraphQLType* target = named ? schema.type(*named) : nullptr;
-            if (f.args && !f.args->empty()) insert += "()";
-            else if (target && (target->isObject() || target->isInterface() || target->isUnion())) insert = selectionSet(f.name);
-            out.push_back({f.name, f.type.displayName(), insert});
+        case Provider::ContextType::root:
+            return {{"query", "Query operation", selectionSet("query")},
+                    {"mutation", "Mutation operation", selectionSet("mutation")},
+                    {"subscription", "Subscription operation", selectionSet("subscription")},
+                    {"fragment", "Fragment definition", selectionSet("fragment  on ")}};
+        case Provider::ContextType::directive:
+            for (const auto& d : schema.directives()) out.push_back({d.name, d.description, d.name});
+            return out;
+        case Provider::ContextType::fragmentOn:
+            for (const auto* t : schema.userTypes())
+                if (t->isObject() || t->isInterface()) out.push_back({*t->name, t->kind, *t->name});
+            return out;
+        case Provider::ContextType::argumentPosition:
+        case Provider::ContextType::argumentValue:
+            return out;
+        case Provider::ContextType::fieldBody: {
+            const GraphQLType* type = schema.type(context.typeName);
+            if (!type || !type->fields) return out;
+            for (const auto& f : *type->fields) {
+                std::string insert = f.name;
+                const auto named = f.type.namedType();
+                const GraphQLType* target = named ? schema.type(*named) : nullptr;
+                if (f.args && !f.args->empty())
+                    insert += "()";
+                else if (target && (target->isObject() || target->isInterface() || target->isUnion()))
+                    insert = selectionSet(f.name);
+                out.push_back({f.name, f.type.displayName(), insert});
+            }
+            return out;
         }
-        return out;
-    }
     }
     return out;
 }
@@ -191,7 +200,7 @@ std::string GraphQLAutocompleteProvider::contextTypeText(ContextType type) {
 }
 
 GraphQLAutocompleteProvider::Context GraphQLAutocompleteProvider::resolveContext(const std::string& head,
-                                                                                const GraphQLSchema& schema) {
+                                                                                 const GraphQLSchema& schema) {
     const std::string trimmed = trimEnd(head);
     if (endsWithDirective(trimmed)) return {ContextType::directive};
     if (endsWithFragmentOn(trimmed)) return {ContextType::fragmentOn};

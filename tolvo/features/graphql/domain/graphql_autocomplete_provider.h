@@ -27,7 +27,8 @@ public:
         std::string argumentName{};
     };
 
-    static std::vector<GraphQLSuggestion> suggestions(std::size_t cursor, const std::string& text, const GraphQLSchema& schema);
+    static std::vector<GraphQLSuggestion> suggestions(std::size_t cursor, const std::string& text,
+                                                      const GraphQLSchema& schema);
     static Context resolveContext(const std::string& head, const GraphQLSchema& schema);
     static std::string contextTypeText(ContextType type);  // "_CompletionContextType.fieldBody"
 };

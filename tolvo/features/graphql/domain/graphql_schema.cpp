@@ -164,16 +164,22 @@ const GraphQLType* GraphQLSchema::byOptionalName(const std::optional<std::string
     return name ? type(*name) : nullptr;
 }
 
-const GraphQLType* GraphQLSchema::rootQueryType() const { return byOptionalName(queryRoot_); }
-const GraphQLType* GraphQLSchema::rootMutationType() const { return byOptionalName(mutationRoot_); }
-const GraphQLType* GraphQLSchema::rootSubscriptionType() const { return byOptionalName(subscriptionRoot_); }
+const GraphQLType* GraphQLSchema::rootQueryType() const {
+    return byOptionalName(queryRoot_);
+}
+const GraphQLType* GraphQLSchema::rootMutationType() const {
+    return byOptionalName(mutationRoot_);
+}
+const GraphQLType* GraphQLSchema::rootSubscriptionType() const {
+    return byOptionalName(subscriptionRoot_);
+}
 
 GraphQLSchema GraphQLSchema::fromJson(const Json& schema) {
     if (!schema.is_object()) throw GraphQLReadError("__schema is not an object");
-    return GraphQLSchema(rootName(schema, "queryType"), rootName(schema, "mutationType"),
-                         rootName(schema, "subscriptionType"),
-                         optionalList<GraphQLType>(schema, "types").value_or(std::vector<GraphQLType>{}),
-                         optionalList<GraphQLDirective>(schema, "directives").value_or(std::vector<GraphQLDirective>{}));
+    return GraphQLSchema(
+        rootName(schema, "queryType"), rootName(schema, "mutationType"), rootName(schema, "subscriptionType"),
+        optionalList<GraphQLType>(schema, "types").value_or(std::vector<GraphQLType>{}),
+        optionalList<GraphQLDirective>(schema, "directives").value_or(std::vector<GraphQLDirective>{}));
 }
 
 }  // namespace tolvo

@@ -41,9 +41,10 @@ void ScriptExecutionFactory::dispose() {
 
 ScriptSendFunction ScriptExecutionFactory::sendThrough(std::shared_ptr<DioRequestDataSource> source) {
     return [source](const RequestData& request, const CancelTokenPtr& cancel,
-                    const std::map<std::string, std::string>& extra, const std::optional<RequestSettingsModel>& settings,
-                    std::optional<std::int64_t> workspaceId) {
-        return source->executeBlocking(request, cancel, extra, settings, {.workspaceId = workspaceId, .activeEnvironmentId = std::nullopt});
+                    const std::map<std::string, std::string>& extra,
+                    const std::optional<RequestSettingsModel>& settings, std::optional<std::int64_t> workspaceId) {
+        return source->executeBlocking(request, cancel, extra, settings,
+                                       {.workspaceId = workspaceId, .activeEnvironmentId = std::nullopt});
     };
 }
 

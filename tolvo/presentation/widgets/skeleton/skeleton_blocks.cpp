@@ -17,8 +17,12 @@ Shimmer::Shimmer(QWidget* parent) : Themed<QWidget>(parent) {
     animation_.start();
 }
 
-QColor Shimmer::baseColor() const { return pick(isDarkTheme(), 0xFF3A3A3A, 0xFFE3E3E3); }
-QColor Shimmer::highlightColor() const { return pick(isDarkTheme(), 0xFF4E4E4E, 0xFFF4F4F4); }
+QColor Shimmer::baseColor() const {
+    return pick(isDarkTheme(), 0xFF3A3A3A, 0xFFE3E3E3);
+}
+QColor Shimmer::highlightColor() const {
+    return pick(isDarkTheme(), 0xFF4E4E4E, 0xFFF4F4F4);
+}
 
 SkeletonBlock::SkeletonBlock(double width, double height, double radius, bool circle, QWidget* parent)
     : QWidget(parent), width_(width), radius_(radius), circle_(circle) {
@@ -62,7 +66,9 @@ void SkeletonBlock::paintEvent(QPaintEvent*) {
 
 SkeletonPanel::SkeletonPanel(Look look, QWidget* parent) : Themed<QWidget>(parent), look_(look) {}
 
-QColor SkeletonPanel::borderColor() const { return pick(isDarkTheme(), 0xFF505050, 0xFFE1DFDD); }
+QColor SkeletonPanel::borderColor() const {
+    return pick(isDarkTheme(), 0xFF505050, 0xFFE1DFDD);
+}
 
 void SkeletonPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -94,9 +100,15 @@ void SkeletonPanel::paintEvent(QPaintEvent*) {
 
 namespace skeleton {
 
-SkeletonBlock* block(double width, double height, double radius) { return new SkeletonBlock(width, height, radius); }
-SkeletonBlock* full(double height, double radius) { return new SkeletonBlock(0, height, radius); }
-SkeletonBlock* circle(double diameter) { return new SkeletonBlock(diameter, diameter, diameter / 2, true); }
+SkeletonBlock* block(double width, double height, double radius) {
+    return new SkeletonBlock(width, height, radius);
+}
+SkeletonBlock* full(double height, double radius) {
+    return new SkeletonBlock(0, height, radius);
+}
+SkeletonBlock* circle(double diameter) {
+    return new SkeletonBlock(diameter, diameter, diameter / 2, true);
+}
 
 QHBoxLayout* row(QWidget* owner, int spacing) {
     auto* layout = owner ? new QHBoxLayout(owner) : new QHBoxLayout();

@@ -143,8 +143,8 @@ EnvironmentTabSkeleton::EnvironmentTabSkeleton(QWidget* parent) : Shimmer(parent
     QBoxLayout* tableLayout = nullptr;
     QWidget* table = panel({1, true, true, true, true, 8, 8}, tableLayout, false, 0, 0);
     QBoxLayout* headerLayout = nullptr;
-    tableLayout->addWidget(panel({0, false, false, false, false, 8, 0, true, 0xFF2D2D2D, 0xFFFFFFFF}, headerLayout,
-                                 true, 16, 16));
+    tableLayout->addWidget(
+        panel({0, false, false, false, false, 8, 0, true, 0xFF2D2D2D, 0xFFFFFFFF}, headerLayout, true, 16, 16));
     auto* header = static_cast<QHBoxLayout*>(headerLayout);
     addFlex(header, block(80, 14), 2);
     header->addSpacing(16);
@@ -263,8 +263,8 @@ RequestTabSkeleton::RequestTabSkeleton(QWidget* parent) : Shimmer(parent) {
     QBoxLayout* tableLayout = nullptr;
     QWidget* table = panel({1, true, true, true, true, 8, 8}, tableLayout, false, 0, 0);
     QBoxLayout* headerLayout = nullptr;
-    tableLayout->addWidget(panel({0, false, false, false, false, 8, 0, true, 0xFF202020, 0xFFF6F6F6}, headerLayout,
-                                 true, 12, 12));
+    tableLayout->addWidget(
+        panel({0, false, false, false, false, 8, 0, true, 0xFF202020, 0xFFF6F6F6}, headerLayout, true, 12, 12));
     auto* header = static_cast<QHBoxLayout*>(headerLayout);
     addFlex(header, block(80, 14), 1);
     header->addSpacing(16);

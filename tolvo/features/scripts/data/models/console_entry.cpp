@@ -12,27 +12,35 @@ struct LevelNames {
     std::string_view name;
     std::string_view label;
 };
-constexpr std::array<LevelNames, 5> kLevels{{
-    {"log", "LOG"}, {"info", "INFO"}, {"warn", "WARN"}, {"error", "ERROR"}, {"debug", "DEBUG"}}};
+constexpr std::array<LevelNames, 5> kLevels{
+    {{"log", "LOG"}, {"info", "INFO"}, {"warn", "WARN"}, {"error", "ERROR"}, {"debug", "DEBUG"}}};
 
 struct SourceNames {
     std::string_view name;
     std::string_view tag;
 };
 constexpr std::array<SourceNames, 7> kSources{{{"collectionPre", "COL-PRE"},
-                                                {"collectionPost", "COL-POST"},
-                                                {"folderPre", "FLD-PRE"},
-                                                {"folderPost", "FLD-POST"},
-                                                {"requestPre", "REQ-PRE"},
-                                                {"requestPost", "REQ-POST"},
-                                                {"unknown", ""}}};
+                                               {"collectionPost", "COL-POST"},
+                                               {"folderPre", "FLD-PRE"},
+                                               {"folderPost", "FLD-POST"},
+                                               {"requestPre", "REQ-PRE"},
+                                               {"requestPost", "REQ-POST"},
+                                               {"unknown", ""}}};
 
 }  // namespace
 
-std::string_view consoleLevelName(ConsoleLevel level) { return kLevels[static_cast<int>(level)].name; }
-std::string_view consoleLevelLabel(ConsoleLevel level) { return kLevels[static_cast<int>(level)].label; }
-std::string_view consoleSourceName(ConsoleSource source) { return kSources[static_cast<int>(source)].name; }
-std::string_view consoleSourceTag(ConsoleSource source) { return kSources[static_cast<int>(source)].tag; }
+std::string_view consoleLevelName(ConsoleLevel level) {
+    return kLevels[static_cast<int>(level)].name;
+}
+std::string_view consoleLevelLabel(ConsoleLevel level) {
+    return kLevels[static_cast<int>(level)].label;
+}
+std::string_view consoleSourceName(ConsoleSource source) {
+    return kSources[static_cast<int>(source)].name;
+}
+std::string_view consoleSourceTag(ConsoleSource source) {
+    return kSources[static_cast<int>(source)].tag;
+}
 
 ConsoleLevel parseConsoleLevel(std::string_view text) {
     const std::string lower = toLowerAscii(text);

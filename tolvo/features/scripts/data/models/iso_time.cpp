@@ -16,7 +16,11 @@ std::string iso(std::chrono::system_clock::time_point time, bool utc) {
 
 }  // namespace
 
-std::string isoLocalTimestamp(std::chrono::system_clock::time_point time) { return iso(time, false); }
-std::string isoUtcTimestamp(std::chrono::system_clock::time_point time) { return iso(time, true); }
+std::string isoLocalTimestamp(std::chrono::system_clock::time_point time) {
+    return iso(time, false);
+}
+std::string isoUtcTimestamp(std::chrono::system_clock::time_point time) {
+    return iso(time, true);
+}
 
 }  // namespace tolvo

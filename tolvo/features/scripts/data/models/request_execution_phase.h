@@ -5,7 +5,14 @@
 namespace tolvo {
 
 // Where a request run stands, as the request tab shows it.
-enum class RequestExecutionPhase { preparing, executingPreScript, sendingRequest, executingPostScript, completed, error };
+enum class RequestExecutionPhase {
+    preparing,
+    executingPreScript,
+    sendingRequest,
+    executingPostScript,
+    completed,
+    error
+};
 
 inline std::string_view requestExecutionPhaseLabel(RequestExecutionPhase phase) {
     static constexpr std::string_view labels[] = {"Preparing",           "Running Pre-script", "Sending Request",

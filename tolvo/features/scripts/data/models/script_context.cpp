@@ -3,9 +3,9 @@
 namespace tolvo {
 
 Json ResponseForScript::toJson() const {
-    return Json{{"statusCode", statusCode},         {"statusText", statusText}, {"headers", headers.toJson()},
-                {"body", body},                     {"responseTimeMs", responseTimeMs},
-                {"size", size}};
+    return Json{{"statusCode", statusCode},         {"statusText", statusText},
+                {"headers", headers.toJson()},      {"body", body},
+                {"responseTimeMs", responseTimeMs}, {"size", size}};
 }
 
 std::string ResponseForScript::toString() const {
@@ -35,8 +35,8 @@ ScriptExecutionContext ScriptExecutionContext::forPostScript(RequestForScript re
 
 std::string ScriptExecutionContext::toString() const {
     return "ScriptExecutionContext(requestId: " + std::to_string(requestId) +
-           ", hasResponse: " + (response ? "true" : "false") +
-           ", variablesCount: " + std::to_string(variables.size()) + ")";
+           ", hasResponse: " + (response ? "true" : "false") + ", variablesCount: " + std::to_string(variables.size()) +
+           ")";
 }
 
 }  // namespace tolvo

@@ -49,7 +49,8 @@ std::vector<ScriptTemplate> catalogue() {
         {"get_response_json", "Parse JSON Response", "Parse response body as JSON",
          "const data = lumo.response.json();\nconsole.log('Response:', data);", Cat::response, post},
         {"extract_token", "Extract Token from Response", "Extract and save auth token from response",
-         "const data = lumo.response.json();\nif (data && data.token) {\n  lumo.variables.set('authToken', data.token);\n"
+         "const data = lumo.response.json();\nif (data && data.token) {\n  lumo.variables.set('authToken', "
+         "data.token);\n"
          "  console.log('Token saved');\n}",
          Cat::response, post},
         {"get_response_header", "Get Response Header", "Get a response header (case-insensitive)",
@@ -62,7 +63,8 @@ std::vector<ScriptTemplate> catalogue() {
          "  lumo.expect(lumo.response.status).toBeLessThan(300);\n});",
          Cat::testing, post},
         {"test_response_time", "Test Response Time", "Verify response time is under threshold",
-         "lumo.test('Response time is acceptable', () => {\n  lumo.expect(lumo.response.responseTime).toBeLessThan(2000);\n});",
+         "lumo.test('Response time is acceptable', () => {\n  "
+         "lumo.expect(lumo.response.responseTime).toBeLessThan(2000);\n});",
          Cat::testing, post},
         {"test_json_property", "Test JSON Property", "Verify JSON response has specific property",
          "lumo.test('Response has id', () => {\n  const data = lumo.response.json();\n"
@@ -105,20 +107,21 @@ std::vector<ScriptTemplate> catalogue() {
         {"request_set_api_key", "Set API Key", "API key in header (or pass \"query\" for query string)",
          "lumo.request.setApiKey('X-API-Key', lumo.variables.get('apiKey'), 'header');", Cat::authentication, pre},
         {"request_set_jwt", "Set JWT Token", "Sign a JWT payload (HS256/HS384/HS512)",
-         "lumo.request.setJwt({\n  payload: { sub: lumo.variables.get('userId'), iat: Math.floor(Date.now() / 1000) },\n"
+         "lumo.request.setJwt({\n  payload: { sub: lumo.variables.get('userId'), iat: Math.floor(Date.now() / 1000) "
+         "},\n"
          "  secret: lumo.variables.get('jwtSecret'),\n  algorithm: 'HS256'\n});",
          Cat::authentication, pre},
         {"request_set_oauth2", "Set OAuth2 Access Token", "Apply an OAuth2 access token (Authorization: Bearer)",
          "lumo.request.setOAuth2(lumo.variables.get('oauth2Token'));", Cat::authentication, pre},
-        {"request_set_aws_sigv4", "Set AWS Signature v4",
-         "AWS SigV4 credentials (the HTTP client signs the request)",
+        {"request_set_aws_sigv4", "Set AWS Signature v4", "AWS SigV4 credentials (the HTTP client signs the request)",
          "lumo.request.setAWSAuth(\n  lumo.variables.get('awsAccessKey'),\n  lumo.variables.get('awsSecretKey'),\n"
          "  'us-east-1',\n  'execute-api'\n);",
          Cat::authentication, pre},
         {"collection_set_bearer", "Set Collection Bearer Token",
          "Apply bearer auth to the entire collection (inherited by children)",
          "lumo.collectionAuth.setBearerToken(lumo.variables.get('authToken'));", Cat::authentication, pre},
-        {"folder_set_bearer", "Set Folder Bearer Token", "Apply bearer auth to the parent folder (inherited by siblings)",
+        {"folder_set_bearer", "Set Folder Bearer Token",
+         "Apply bearer auth to the parent folder (inherited by siblings)",
          "lumo.folderAuth.setBearerToken(lumo.variables.get('authToken'));", Cat::authentication, pre},
         {"random_number", "Generate Random Number", "Generate random number in range",
          "const randomNumber = lumo.randomInt(1, 1000);\nlumo.variables.set('randomNumber', String(randomNumber));\n"
@@ -163,14 +166,16 @@ std::vector<ScriptTemplate> catalogue() {
          Cat::utilities, post},
         {"post_full_test_suite", "Full Test Suite", "Comprehensive checks (status, time, structure)",
          "lumo.test('Status is 2xx', () => {\n  lumo.expect(lumo.response.isSuccess).toBe(true);\n});\n"
-         "lumo.test('Response time under 1000ms', () => {\n  lumo.expect(lumo.response.responseTime).toBeLessThan(1000);\n});\n"
+         "lumo.test('Response time under 1000ms', () => {\n  "
+         "lumo.expect(lumo.response.responseTime).toBeLessThan(1000);\n});\n"
          "const data = lumo.response.json();\nlumo.test('Body is a JSON object', () => {\n"
          "  lumo.expect(typeof data).toBe('object');\n  lumo.expect(data).toBeNotNull();\n});\n"
          "if (data && data.id !== undefined) {\n  lumo.test('Has id', () => lumo.expect(data.id).toBeDefined());\n}",
          Cat::utilities, post},
         {"post_array_validation", "Array Response Validation",
          "Validate array response and stash the first item's id for chaining",
-         "const body = lumo.response.json();\nconst items = (body && (body.data || body.items || body.results)) || body;\n"
+         "const body = lumo.response.json();\nconst items = (body && (body.data || body.items || body.results)) || "
+         "body;\n"
          "lumo.test('Response is a non-empty array', () => {\n  lumo.expect(Array.isArray(items)).toBe(true);\n"
          "  lumo.expect(items.length).toBeGreaterThan(0);\n});\n"
          "if (Array.isArray(items) && items.length > 0) lumo.variables.set('firstItemId', String(items[0].id));",

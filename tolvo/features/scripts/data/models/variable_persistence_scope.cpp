@@ -8,7 +8,9 @@ constexpr std::string_view kDisplay[] = {"Runtime", "Environment", "Collection",
 
 }  // namespace
 
-std::string_view VariablePersistenceScope::displayName() const { return kDisplay[static_cast<int>(kind_)]; }
+std::string_view VariablePersistenceScope::displayName() const {
+    return kDisplay[static_cast<int>(kind_)];
+}
 
 std::string VariablePersistenceScope::toString() const {
     std::string out = "VariablePersistenceScope." + std::string(kWords[static_cast<int>(kind_)]);

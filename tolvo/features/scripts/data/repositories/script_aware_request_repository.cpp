@@ -79,8 +79,7 @@ std::optional<Auth> ScriptAwareRequestRepository::loadNodeAuth(WorkspaceDatabase
     if (row->requestJson && !row->requestJson->empty()) {
         try {
             const Json request = json_read::parseObject(*row->requestJson);
-            if (const auto it = request.find("auth"); it != request.end() && it->is_object())
-                return Auth::fromMap(*it);
+            if (const auto it = request.find("auth"); it != request.end() && it->is_object()) return Auth::fromMap(*it);
         } catch (const std::exception& e) {
             log_.warning("Error parsing requestJson auth for node " + std::to_string(nodeId),
                          {.function = "_loadNodeAuth", .error = LogError(e)});
@@ -156,8 +155,8 @@ ScriptAwareExecutionResult ScriptAwareRequestRepository::executeWithScripts(cons
     std::shared_ptr<WorkspaceDatabase> db;
     const auto failure = [&](const std::exception& e) {
         log_.error("Error executing request with scripts", {.function = "executeWithScripts",
-                                                             .error = LogError(e),
-                                                             .metadata = LogMetadata{{"stackTrace", e.what()}}});
+                                                            .error = LogError(e),
+                                                            .metadata = LogMetadata{{"stackTrace", e.what()}}});
         return failedBeforeRun(e.what(), RequestExecutionPhase::error);
     };
     if (args.nodeId) {
@@ -193,7 +192,8 @@ ScriptAwareExecutionResult ScriptAwareRequestRepository::executeWithScripts(cons
         const ScriptExecutionConfig config = args.config.copyWith(args.request.skipParentScripts);
         std::optional<RequestSettingsModel> settings;
         try {
-            if (settings_) settings = settings_->getEffectiveSettings(hierarchy.collectionId, args.nodeId, args.workspaceId);
+            if (settings_)
+                settings = settings_->getEffectiveSettings(hierarchy.collectionId, args.nodeId, args.workspaceId);
         } catch (const std::exception& e) {
             log_.warning("Failed to load effective settings for script-aware execution; continuing without settings",
                          {.function = "executeWithScripts", .error = LogError(e)});
@@ -274,7 +274,8 @@ void ScriptAwareRequestRepository::persistParentAuth(const ScriptAwareExecutionR
     log_.debug(std::string("Persisting parent auth modifications (collection: ") + (collectionAuth ? "true" : "false") +
                    ", folder: " + (folderAuth ? "true" : "false") + ")",
                {.function = "_persistParentAuth"});
-    if (PersistParentAuthUseCase().call({collectionId, folderId, collectionAuth, folderAuth, currentDatabase(database_)})) {
+    if (PersistParentAuthUseCase().call(
+            {collectionId, folderId, collectionAuth, folderAuth, currentDatabase(database_)})) {
         log_.info("Successfully persisted parent auth", {.function = "_persistParentAuth"});
     } else {
         log_.warning("Some parent auth failed to persist", {.function = "_persistParentAuth"});

@@ -22,15 +22,14 @@ const RE2& functionPattern() {
     return re;
 }
 
-
 std::vector<std::string> parseArguments(const std::string& text, const OrderedTextMap& variables) {
     std::vector<std::string> out;
     if (trimWhitespace(text).empty()) return out;
     std::size_t start = 0;
     while (true) {
         const auto comma = text.find(',', start);
-        std::string piece = trimWhitespace(std::string_view(text).substr(start, comma == std::string::npos ? std::string::npos
-                                                                                                   : comma - start));
+        std::string piece = trimWhitespace(
+            std::string_view(text).substr(start, comma == std::string::npos ? std::string::npos : comma - start));
         if (piece.size() >= 2 && piece.front() == '"' && piece.back() == '"') {
             piece = piece.substr(1, piece.size() - 2);
         } else if (piece.size() >= 2 && piece.front() == '\'' && piece.back() == '\'') {
@@ -111,8 +110,7 @@ std::string BuiltInFunctionsService::processFunctionsWithArgs(const std::string&
     re2::StringPiece input(text);
     re2::StringPiece groups[3];
     std::size_t at = 0;
-    while (at <= text.size() &&
-           functionPattern().Match(input, at, text.size(), RE2::UNANCHORED, groups, 3)) {
+    while (at <= text.size() && functionPattern().Match(input, at, text.size(), RE2::UNANCHORED, groups, 3)) {
         const auto begin = static_cast<std::size_t>(groups[0].data() - text.data());
         matches.push_back({begin, begin + groups[0].size(), std::string(groups[1]), std::string(groups[2])});
         at = begin + std::max<std::size_t>(groups[0].size(), 1);
@@ -170,9 +168,15 @@ std::string BuiltInFunctionsService::evaluateFunction(const std::string& name, c
     return "{{$" + name + "(" + joined + ")}}";
 }
 
-std::string BuiltInFunctionsService::generateUUID() const { return uuidV4(); }
-std::string BuiltInFunctionsService::generateTimestamp() const { return std::to_string(epochMicros() / 1000000); }
-std::string BuiltInFunctionsService::generateTimestampMs() const { return std::to_string(epochMicros() / 1000); }
+std::string BuiltInFunctionsService::generateUUID() const {
+    return uuidV4();
+}
+std::string BuiltInFunctionsService::generateTimestamp() const {
+    return std::to_string(epochMicros() / 1000000);
+}
+std::string BuiltInFunctionsService::generateTimestampMs() const {
+    return std::to_string(epochMicros() / 1000);
+}
 std::string BuiltInFunctionsService::generateISODate() const {
     return isoUtcTimestamp(std::chrono::system_clock::now());
 }
@@ -188,7 +192,9 @@ std::string BuiltInFunctionsService::generateRandomInt(std::int64_t a, std::int6
     return std::to_string(low + static_cast<std::int64_t>(pick(random_)));
 }
 
-std::string BuiltInFunctionsService::base64Encode(const std::string& text) { return base64EncodeText(text); }
+std::string BuiltInFunctionsService::base64Encode(const std::string& text) {
+    return base64EncodeText(text);
+}
 
 std::string BuiltInFunctionsService::base64Decode(const std::string& text) {
     return base64DecodeToUtf8(text).value_or(text);
@@ -210,7 +216,9 @@ std::string BuiltInFunctionsService::urlEncode(const std::string& text) {
     return out;
 }
 
-std::string BuiltInFunctionsService::urlDecode(const std::string& text) { return percentDecode(text).value_or(text); }
+std::string BuiltInFunctionsService::urlDecode(const std::string& text) {
+    return percentDecode(text).value_or(text);
+}
 
 std::optional<std::string> percentDecode(std::string_view text) {
     const auto digit = [](char c) -> int {

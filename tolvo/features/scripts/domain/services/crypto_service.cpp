@@ -42,10 +42,18 @@ const CryptoService& CryptoService::instance() {
     return service;
 }
 
-std::string CryptoService::md5Hash(std::string_view text) const { return digest(EVP_md5(), text); }
-std::string CryptoService::sha1Hash(std::string_view text) const { return digest(EVP_sha1(), text); }
-std::string CryptoService::sha256Hash(std::string_view text) const { return digest(EVP_sha256(), text); }
-std::string CryptoService::sha512Hash(std::string_view text) const { return digest(EVP_sha512(), text); }
+std::string CryptoService::md5Hash(std::string_view text) const {
+    return digest(EVP_md5(), text);
+}
+std::string CryptoService::sha1Hash(std::string_view text) const {
+    return digest(EVP_sha1(), text);
+}
+std::string CryptoService::sha256Hash(std::string_view text) const {
+    return digest(EVP_sha256(), text);
+}
+std::string CryptoService::sha512Hash(std::string_view text) const {
+    return digest(EVP_sha512(), text);
+}
 std::string CryptoService::hmacSha256(std::string_view message, std::string_view key) const {
     return hmac(EVP_sha256(), message, key);
 }
@@ -53,7 +61,9 @@ std::string CryptoService::hmacSha512(std::string_view message, std::string_view
     return hmac(EVP_sha512(), message, key);
 }
 
-std::string base64EncodeText(std::string_view text) { return base64Encode(Bytes(text.begin(), text.end())); }
+std::string base64EncodeText(std::string_view text) {
+    return base64Encode(Bytes(text.begin(), text.end()));
+}
 
 std::optional<std::string> base64DecodeToUtf8(std::string_view text) {
     const auto bytes = base64Decode(std::string(text));

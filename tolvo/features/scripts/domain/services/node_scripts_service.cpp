@@ -44,8 +44,12 @@ bool isRequestWithJson(const db::Node& row) {
 
 }  // namespace
 
-bool HierarchyNodeScripts::hasPreScript() const { return !isBlankScript(prescript); }
-bool HierarchyNodeScripts::hasPostScript() const { return !isBlankScript(postscript); }
+bool HierarchyNodeScripts::hasPreScript() const {
+    return !isBlankScript(prescript);
+}
+bool HierarchyNodeScripts::hasPostScript() const {
+    return !isBlankScript(postscript);
+}
 
 std::string HierarchyNodeScripts::toString() const {
     return "HierarchyNodeScripts(nodeId: " + std::to_string(nodeId) + ", name: " + name +
@@ -70,7 +74,8 @@ bool ScriptsHierarchy::hasPostScripts() const {
     return anyNode(*this, [](const HierarchyNodeScripts& n) { return n.hasPostScript(); });
 }
 bool ScriptsHierarchy::hasVariables() const {
-    return !environmentVariables.empty() || anyNode(*this, [](const HierarchyNodeScripts& n) { return n.hasVariables(); });
+    return !environmentVariables.empty() ||
+           anyNode(*this, [](const HierarchyNodeScripts& n) { return n.hasVariables(); });
 }
 
 OrderedTextMap ScriptsHierarchy::resolvedVariables() const {
@@ -138,8 +143,9 @@ ScriptsHierarchy NodeScriptsService::loadScriptsHierarchy(WorkspaceDatabase& db,
         h.environmentVariables = env.variables;
         return h;
     } catch (const std::exception& e) {
-        log_.error("Error loading hierarchy",
-                   {.function = "loadScriptsHierarchy", .error = LogError(e), .metadata = LogMetadata{{"stackTrace", e.what()}}});
+        log_.error("Error loading hierarchy", {.function = "loadScriptsHierarchy",
+                                               .error = LogError(e),
+                                               .metadata = LogMetadata{{"stackTrace", e.what()}}});
         return {};
     }
 }
@@ -167,8 +173,8 @@ ScriptsHierarchy NodeScriptsService::loadHierarchyForEditing(WorkspaceDatabase& 
         return h;
     } catch (const std::exception& e) {
         log_.error("Error loading editing hierarchy", {.function = "loadHierarchyForEditing",
-                                                        .error = LogError(e),
-                                                        .metadata = LogMetadata{{"stackTrace", e.what()}}});
+                                                       .error = LogError(e),
+                                                       .metadata = LogMetadata{{"stackTrace", e.what()}}});
         return {};
     }
 }

@@ -6,7 +6,9 @@
 namespace tolvo {
 namespace {
 
-bool contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
+bool contains(const std::string& s, const char* part) {
+    return s.find(part) != std::string::npos;
+}
 
 Body rawBody(const std::string& text, std::string mode) {
     Body b;
@@ -61,7 +63,8 @@ Body RequestDataFromScript::parseUrlEncodedBody(const std::string& text) {
         const std::string piece = text.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
         const auto eq = piece.find('=');
         const auto name = percentDecode(piece.substr(0, eq));
-        const auto value = eq == std::string::npos ? std::optional<std::string>("") : percentDecode(piece.substr(eq + 1));
+        const auto value =
+            eq == std::string::npos ? std::optional<std::string>("") : percentDecode(piece.substr(eq + 1));
         if (!name || !value) return rawBody(text, "JSON");
         if (!name->empty()) {
             URLEncoded row;

@@ -12,7 +12,6 @@ const RE2& referencePattern() {
     return re;
 }
 
-
 std::string replaceReferences(const std::string& text, const OrderedTextMap& variables) {
     std::string out;
     re2::StringPiece groups[2];

@@ -48,7 +48,7 @@ ScriptAwareRequestExecutionService::ScriptAwareRequestExecutionService(
     : scripts_(std::move(scripts)), contextBuilder_(contextBuilder), builtIns_(builtIns), send_(std::move(send)) {}
 
 RequestForScript ScriptAwareRequestExecutionService::buildModifiedRequestForScript(const RequestData& request,
-                                                                                  const ModifiedRequest& modified) {
+                                                                                   const ModifiedRequest& modified) {
     RequestForScript r;
     r.url = modified.url.value_or(request.url);
     r.method = modified.method.value_or(request.method);

@@ -153,10 +153,12 @@ ScriptExecutionContext ScriptContextBuilder::buildPreScriptContext(std::optional
                                                 {collectionId, environmentId, folderId});
 }
 
-ScriptExecutionContext ScriptContextBuilder::buildPostScriptContext(
-    std::optional<std::int64_t> collectionId, std::optional<std::int64_t> environmentId,
-    std::optional<std::int64_t> folderId, const RequestData& request, std::int64_t requestId, OrderedTextMap variables,
-    ResponseForScript response) const {
+ScriptExecutionContext ScriptContextBuilder::buildPostScriptContext(std::optional<std::int64_t> collectionId,
+                                                                    std::optional<std::int64_t> environmentId,
+                                                                    std::optional<std::int64_t> folderId,
+                                                                    const RequestData& request, std::int64_t requestId,
+                                                                    OrderedTextMap variables,
+                                                                    ResponseForScript response) const {
     return ScriptExecutionContext::forPostScript(convertToRequestForScript(request), requestId, std::move(variables),
                                                  std::move(response), {collectionId, environmentId, folderId});
 }

@@ -6,7 +6,9 @@
 namespace tolvo {
 namespace {
 
-double clampTimeout(double seconds) { return std::clamp(seconds, 1.0, 300.0); }
+double clampTimeout(double seconds) {
+    return std::clamp(seconds, 1.0, 300.0);
+}
 
 }  // namespace
 
@@ -64,11 +66,21 @@ void ScriptSettings::setFlag(bool& field, bool value, const char* key) {
     notify();
 }
 
-void ScriptSettings::setEnableConsoleLogging(bool on) { setFlag(consoleLogging_, on, kConsoleKey); }
-void ScriptSettings::setEnableHierarchicalScripts(bool on) { setFlag(hierarchical_, on, kHierarchicalKey); }
-void ScriptSettings::setRunCollectionScripts(bool on) { setFlag(collectionScripts_, on, kCollectionKey); }
-void ScriptSettings::setRunFolderScripts(bool on) { setFlag(folderScripts_, on, kFolderKey); }
-void ScriptSettings::setFailRequestOnScriptError(bool on) { setFlag(failOnError_, on, kFailKey); }
+void ScriptSettings::setEnableConsoleLogging(bool on) {
+    setFlag(consoleLogging_, on, kConsoleKey);
+}
+void ScriptSettings::setEnableHierarchicalScripts(bool on) {
+    setFlag(hierarchical_, on, kHierarchicalKey);
+}
+void ScriptSettings::setRunCollectionScripts(bool on) {
+    setFlag(collectionScripts_, on, kCollectionKey);
+}
+void ScriptSettings::setRunFolderScripts(bool on) {
+    setFlag(folderScripts_, on, kFolderKey);
+}
+void ScriptSettings::setFailRequestOnScriptError(bool on) {
+    setFlag(failOnError_, on, kFailKey);
+}
 
 std::chrono::milliseconds ScriptSettings::scriptTimeout() const {
     return std::chrono::milliseconds(static_cast<std::int64_t>(std::llround(timeoutSeconds_ * 1000)));
@@ -93,7 +105,9 @@ int ScriptSettings::addListener(Listener listener) {
     return id;
 }
 
-void ScriptSettings::removeListener(int id) { listeners_.erase(id); }
+void ScriptSettings::removeListener(int id) {
+    listeners_.erase(id);
+}
 
 void ScriptSettings::notify() {
     const auto copy = listeners_;

@@ -63,7 +63,9 @@ const std::vector<Kind>& kinds() {
           {"hawkDlg", "hawkDlg", ""}}},
         {"ntlm",
          "AuthType.ntlm",
-         {{"ntlmUsername", "ntlmUsername", ""}, {"ntlmPassword", "ntlmPassword", ""}, {"ntlmDomain", "ntlmDomain", ""}}},
+         {{"ntlmUsername", "ntlmUsername", ""},
+          {"ntlmPassword", "ntlmPassword", ""},
+          {"ntlmDomain", "ntlmDomain", ""}}},
         {"none", "AuthType.none", {}},
     };
     return all;

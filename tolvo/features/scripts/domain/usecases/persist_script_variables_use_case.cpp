@@ -9,7 +9,9 @@
 namespace tolvo {
 namespace {
 
-db::DateTime nowLocal() { return db::DateTime::fromTimePoint(std::chrono::system_clock::now()); }
+db::DateTime nowLocal() {
+    return db::DateTime::fromTimePoint(std::chrono::system_clock::now());
+}
 
 // The stored list as objects; nothing when it cannot be read (it is then left as it is).
 std::optional<Json> parseStoredList(const std::string& text) {
@@ -127,8 +129,9 @@ void PersistScriptVariablesUseCase::persistEnvironmentVariables(WorkspaceDatabas
                       .params = {db::SqlValue(*environmentId), db::SqlValue(name)}});
         if (rows.size() > 1) throw std::runtime_error("More than one live variable named " + name);
         if (rows.empty()) {
-            log_.warning("Environment variable \"" + name + "\" not found \u2014 scripts can only update existing variables",
-                         {.function = "_persistEnvironmentVariables"});
+            log_.warning(
+                "Environment variable \"" + name + "\" not found \u2014 scripts can only update existing variables",
+                {.function = "_persistEnvironmentVariables"});
             continue;
         }
         db::EnvironmentVariablesCompanion change;

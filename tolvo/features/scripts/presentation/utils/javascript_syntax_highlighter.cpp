@@ -9,35 +9,95 @@ namespace {
 using Text = std::u16string_view;
 using C = SyntaxTokenClass;
 
-bool isBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
-bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-bool isAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
-bool isIdentifierStart(char16_t c) { return isAsciiLetter(c) || c == u'_' || c == u'$'; }
-bool isIdentifierPart(char16_t c) { return isIdentifierStart(c) || isDigit(c); }
-bool isRegexFlag(char16_t c) { return std::u16string_view(u"gimsuyd").find(c) != Text::npos; }
-bool oneOf(char16_t c, Text set) { return set.find(c) != Text::npos; }
+bool isBlank(char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+}
+bool isDigit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
+bool isAsciiLetter(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+bool isIdentifierStart(char16_t c) {
+    return isAsciiLetter(c) || c == u'_' || c == u'$';
+}
+bool isIdentifierPart(char16_t c) {
+    return isIdentifierStart(c) || isDigit(c);
+}
+bool isRegexFlag(char16_t c) {
+    return std::u16string_view(u"gimsuyd").find(c) != Text::npos;
+}
+bool oneOf(char16_t c, Text set) {
+    return set.find(c) != Text::npos;
+}
 
-bool inList(Text word, std::initializer_list<Text> list) { return std::find(list.begin(), list.end(), word) != list.end(); }
+bool inList(Text word, std::initializer_list<Text> list) {
+    return std::find(list.begin(), list.end(), word) != list.end();
+}
 
 bool isKeyword(Text w) {
-    return inList(w, {u"var",    u"let",     u"const",    u"function", u"return", u"if",         u"else",
-                      u"for",    u"while",   u"do",       u"switch",   u"case",   u"break",      u"continue",
-                      u"default", u"try",    u"catch",    u"finally",  u"throw",  u"new",        u"delete",
-                      u"typeof", u"instanceof", u"in",    u"of",       u"class",  u"extends",    u"super",
-                      u"this",   u"static",  u"get",      u"set",      u"async",  u"await",      u"yield",
-                      u"import", u"export",  u"from",     u"as",       u"true",   u"false",      u"null",
-                      u"undefined", u"void", u"with",     u"debugger"});
+    return inList(w, {u"var",   u"let",     u"const",     u"function", u"return", u"if",       u"else",       u"for",
+                      u"while", u"do",      u"switch",    u"case",     u"break",  u"continue", u"default",    u"try",
+                      u"catch", u"finally", u"throw",     u"new",      u"delete", u"typeof",   u"instanceof", u"in",
+                      u"of",    u"class",   u"extends",   u"super",    u"this",   u"static",   u"get",        u"set",
+                      u"async", u"await",   u"yield",     u"import",   u"export", u"from",     u"as",         u"true",
+                      u"false", u"null",    u"undefined", u"void",     u"with",   u"debugger"});
 }
 
 bool isBuiltin(Text w) {
-    return inList(w, {u"console", u"JSON", u"Math", u"Date", u"Array", u"Object", u"String", u"Number", u"Boolean",
-                      u"RegExp", u"Error", u"TypeError", u"SyntaxError", u"RangeError", u"Promise", u"Map", u"Set",
-                      u"WeakMap", u"WeakSet", u"Symbol", u"Proxy", u"Reflect", u"Intl", u"ArrayBuffer", u"DataView",
-                      u"Float32Array", u"Float64Array", u"Int8Array", u"Int16Array", u"Int32Array", u"Uint8Array",
-                      u"Uint16Array", u"Uint32Array", u"BigInt", u"BigInt64Array", u"BigUint64Array", u"parseInt",
-                      u"parseFloat", u"isNaN", u"isFinite", u"encodeURI", u"decodeURI", u"encodeURIComponent",
-                      u"decodeURIComponent", u"eval", u"setTimeout", u"setInterval", u"clearTimeout",
-                      u"clearInterval", u"fetch", u"atob", u"btoa", u"lumo"});
+    return inList(w, {u"console",
+                      u"JSON",
+                      u"Math",
+                      u"Date",
+                      u"Array",
+                      u"Object",
+                      u"String",
+                      u"Number",
+                      u"Boolean",
+                      u"RegExp",
+                      u"Error",
+                      u"TypeError",
+                      u"SyntaxError",
+                      u"RangeError",
+                      u"Promise",
+                      u"Map",
+                      u"Set",
+                      u"WeakMap",
+                      u"WeakSet",
+                      u"Symbol",
+                      u"Proxy",
+                      u"Reflect",
+                      u"Intl",
+                      u"ArrayBuffer",
+                      u"DataView",
+                      u"Float32Array",
+                      u"Float64Array",
+                      u"Int8Array",
+                      u"Int16Array",
+                      u"Int32Array",
+                      u"Uint8Array",
+                      u"Uint16Array",
+                      u"Uint32Array",
+                      u"BigInt",
+                      u"BigInt64Array",
+                      u"BigUint64Array",
+                      u"parseInt",
+                      u"parseFloat",
+                      u"isNaN",
+                      u"isFinite",
+                      u"encodeURI",
+                      u"decodeURI",
+                      u"encodeURIComponent",
+                      u"decodeURIComponent",
+                      u"eval",
+                      u"setTimeout",
+                      u"setInterval",
+                      u"clearTimeout",
+                      u"clearInterval",
+                      u"fetch",
+                      u"atob",
+                      u"btoa",
+                      u"lumo"});
 }
 
 bool canBeRegex(Text t, std::size_t p) {

@@ -27,16 +27,18 @@ const std::string& preRequestText() {
 }
 
 const std::string& postResponseText(bool withResponse) {
-    static const std::string with = join({kState, kConsole, kLumo, kVariables, kScopedVariables, kCrypto, kPostRequest,
-                                          kRequestVariables, kResponse, kTests, kEnvironment, kUtilities, kAliases,
-                                          kBase64Globals});
+    static const std::string with =
+        join({kState, kConsole, kLumo, kVariables, kScopedVariables, kCrypto, kPostRequest, kRequestVariables,
+              kResponse, kTests, kEnvironment, kUtilities, kAliases, kBase64Globals});
     static const std::string without =
         join({kState, kConsole, kLumo, kVariables, kScopedVariables, kCrypto, kPostRequest, kRequestVariables, kTests,
               kEnvironment, kUtilities, kAliases, kBase64Globals});
     return withResponse ? with : without;
 }
 
-Json optionalId(const std::optional<std::int64_t>& id) { return id ? Json(*id) : Json(nullptr); }
+Json optionalId(const std::optional<std::int64_t>& id) {
+    return id ? Json(*id) : Json(nullptr);
+}
 
 Json requestValues(const RequestForScript& r, ScriptExecutionMode mode) {
     Json out{{"url", r.url},

@@ -54,7 +54,8 @@ std::optional<ModifiedAuth> extractModifiedAuth(const Json* value) {
     if (object.empty()) return std::nullopt;
     ModifiedAuth auth;
     auth.authType = optionalText(object, "authType");
-    if (const Json* data = member(object, "authData"); data && !data->is_null()) auth.authData = textMap(object, "authData");
+    if (const Json* data = member(object, "authData"); data && !data->is_null())
+        auth.authData = textMap(object, "authData");
     if (const Json* flag = member(object, "disableInherit"); flag && !flag->is_null()) {
         if (!flag->is_boolean()) throw std::runtime_error("disableInherit is not a boolean");
         auth.disableInherit = flag->get<bool>();
@@ -147,7 +148,9 @@ struct ParsedCommon {
 
 }  // namespace
 
-bool isBlankScript(const std::string& script) { return isBlank(script); }
+bool isBlankScript(const std::string& script) {
+    return isBlank(script);
+}
 
 QuickJSScriptEngine::QuickJSScriptEngine(LumoAPIGenerator generator, Runner runner)
     : generator_(generator), runner_(std::move(runner)) {}
@@ -185,14 +188,13 @@ PersistedVariables extractPersistedVariables(const Json& state, const ScriptExec
     static const ScopeRule kFolder{"folder", "lumo.folder.set",
                                    "request is not inside a folder (it lives directly under the collection)"};
     take("runtime", VariablePersistenceScope::runtime(), nullptr);
-    take("environment",
-         context.environmentId ? std::optional(VariablePersistenceScope::environment()) : std::nullopt, &kEnvironment);
+    take("environment", context.environmentId ? std::optional(VariablePersistenceScope::environment()) : std::nullopt,
+         &kEnvironment);
     take("collection",
          context.collectionId ? std::optional(VariablePersistenceScope::collection(*context.collectionId))
                               : std::nullopt,
          &kCollection);
-    take("folder",
-         context.folderId ? std::optional(VariablePersistenceScope::folder(*context.folderId)) : std::nullopt,
+    take("folder", context.folderId ? std::optional(VariablePersistenceScope::folder(*context.folderId)) : std::nullopt,
          &kFolder);
     take("request", VariablePersistenceScope::request(context.requestId), nullptr);
     return out;
@@ -304,7 +306,8 @@ PreScriptResult ExecutePreScriptUseCase::call(const ExecutePreScriptParams& para
 
 PostScriptResult ExecutePostScriptUseCase::call(const ExecutePostScriptParams& params) const {
     if (isBlankScript(params.script)) return PostScriptResult{};
-    if (!params.context.response) return PostScriptResult::failure({"Response data is required for post-response scripts"});
+    if (!params.context.response)
+        return PostScriptResult::failure({"Response data is required for post-response scripts"});
     return engine_->executePostScript(params.script, params.context, kRunScriptButtonTimeout);
 }
 

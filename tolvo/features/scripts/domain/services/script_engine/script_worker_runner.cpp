@@ -44,7 +44,9 @@ struct Channel {
     }
 };
 
-Reply timedOutReply() { return Reply{std::nullopt, false, std::nullopt, true}; }
+Reply timedOutReply() {
+    return Reply{std::nullopt, false, std::nullopt, true};
+}
 
 Reply runInEngine(JsContext& engine, const ScriptWorkerRequest& request) {
     engine.evaluate(kSandbox);
@@ -91,7 +93,8 @@ ScriptWorkerResult runScriptInWorker(const ScriptWorkerRequest& request) {
         std::thread worker([request, deadline, channel] { workerEntry(request, deadline, *channel); });
         std::unique_lock lock(channel->mutex);
         const bool replied = channel->arrived.wait_until(lock, deadline, [&] { return channel->reply.has_value(); });
-        if (!replied) channel->arrived.wait_until(lock, deadline + kStopGrace, [&] { return channel->reply.has_value(); });
+        if (!replied)
+            channel->arrived.wait_until(lock, deadline + kStopGrace, [&] { return channel->reply.has_value(); });
         const std::optional<Reply> reply = channel->reply;
         lock.unlock();
         if (reply) {
