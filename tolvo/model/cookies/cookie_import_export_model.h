@@ -44,6 +44,7 @@ struct CookieExportOptions {
     bool includeSecure = true;
     bool prettyFormat = true;
 
+    bool operator==(const CookieExportOptions&) const = default;
     nlohmann::ordered_json toJson() const;
     // Enabled and not expired; the other fields take no part.
     bool shouldIncludeCookie(const HttpCookieModel& cookie) const { return cookie.enabled && !cookie.isExpired(); }
@@ -58,6 +59,7 @@ struct CookieExportResult {
     CookieExportOptions options;
     std::optional<std::string> error;
     CookieTime timestamp{};
+    bool operator==(const CookieExportResult&) const = default;
 
     static CookieExportResult failure(CookieExportFormat format, std::string error);
     nlohmann::ordered_json toJson() const;

@@ -4,7 +4,7 @@
 #include "services/cookies/cookie_import_service.h"
 #include "services/cookies/cookie_statistics_service.h"
 
-#include <QObject>
+#include "presentation/bloc/bloc.h"
 
 #include <memory>
 #include <variant>
@@ -36,27 +36,37 @@ struct ExportCookiesToClipboard {
 using CookieDialogEvent = std::variant<LoadCookieStatistics, ImportCookiesFromFile, ImportCookiesFromText,
                                        ExportCookiesToFile, ExportCookiesToClipboard>;
 
-struct CookieDialogInitial {};
-struct CookieStatisticsLoading {};
+struct CookieDialogInitial {
+    bool operator==(const CookieDialogInitial&) const = default;
+};
+struct CookieStatisticsLoading {
+    bool operator==(const CookieStatisticsLoading&) const = default;
+};
 struct CookieStatisticsLoaded {
     QuickStats stats;
+    bool operator==(const CookieStatisticsLoaded&) const = default;
 };
 struct CookieImportInProgress {
     std::string message;
+    bool operator==(const CookieImportInProgress&) const = default;
 };
 struct CookieImportCompleted {
     CookieImportResult result;
+    bool operator==(const CookieImportCompleted&) const = default;
 };
 struct CookieExportInProgress {
     std::string message;
+    bool operator==(const CookieExportInProgress&) const = default;
 };
 struct CookieExportCompleted {
     CookieExportResult result;
     bool toClipboard = false;
+    bool operator==(const CookieExportCompleted&) const = default;
 };
 struct CookieDialogError {
     std::string message;
     std::string details;
+    bool operator==(const CookieDialogError&) const = default;
 };
 using CookieDialogState =
     std::variant<CookieDialogInitial, CookieStatisticsLoading, CookieStatisticsLoaded, CookieImportInProgress,
@@ -76,30 +86,24 @@ public:
 };
 
 // Runs the statistics, import and export of the cookie import and export dialog.
-class CookieDialogBloc : public QObject {
-    Q_OBJECT
+class CookieDialogBloc : public Bloc<CookieDialogBloc, CookieDialogEvent, CookieDialogState> {
 public:
     CookieDialogBloc(std::shared_ptr<ICookieRepository> repository, std::shared_ptr<ClipboardWriter> clipboard,
                      QObject* parent = nullptr);
 
-    void add(CookieDialogEvent event);
-    const CookieDialogState& state() const { return state_; }
-
-signals:
-    void stateChanged(const tolvo::CookieDialogState& state);
-
 private:
-    void setState(CookieDialogState state);
-    void onStatistics(const LoadCookieStatistics& e);
-    void onImport(std::function<CookieImportResult()> run, std::string progress);
-    void onExportToFile(const ExportCookiesToFile& e);
-    void onExportToClipboard(const ExportCookiesToClipboard& e);
+    friend Bloc;
+    void on(const LoadCookieStatistics& e);
+    void on(const ImportCookiesFromFile& e);
+    void on(const ImportCookiesFromText& e);
+    void on(const ExportCookiesToFile& e);
+    void on(const ExportCookiesToClipboard& e);
+    void runImport(std::function<CookieImportResult()> run, std::string progress);
 
     std::shared_ptr<CookieImportService> importer_;
     std::shared_ptr<CookieExportService> exporter_;
     std::shared_ptr<CookieStatisticsService> statistics_;
     std::shared_ptr<ClipboardWriter> clipboard_;
-    CookieDialogState state_;
 };
 
 }  // namespace tolvo

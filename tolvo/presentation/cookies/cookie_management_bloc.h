@@ -3,8 +3,9 @@
 #include "repository/cookies/i_cookie_repository.h"
 #include "services/cookies/cookie_validation_service.h"
 
+#include "presentation/bloc/bloc.h"
+
 #include <QDateTime>
-#include <QObject>
 
 #include <chrono>
 #include <memory>
@@ -91,36 +92,34 @@ using CookieManagementState =
                  CookieBulkOperationInProgress, CookieBulkOperationCompleted, CookieManagementError>;
 
 // The cookie list of the cookie manager, for one workspace at a time.
-class CookieManagementBloc : public QObject {
-    Q_OBJECT
+class CookieManagementBloc : public Bloc<CookieManagementBloc, CookieManagementEvent, CookieManagementState> {
 public:
     CookieManagementBloc(std::shared_ptr<ICookieRepository> repository, CookieValidationService validator,
                          QObject* parent = nullptr);
 
-    void add(CookieManagementEvent event);
-    const CookieManagementState& state() const { return state_; }
-
     // Names compared by UTF-16 code units: upper case before lower case.
     static std::vector<HttpCookieModel> sortedByName(std::vector<HttpCookieModel> cookies);
 
-signals:
-    void stateChanged(const tolvo::CookieManagementState& state);
-
 private:
-    void setState(CookieManagementState state);
-    void onLoad(const LoadCookies& e);
-    void onAdd(const AddCookie& e);
-    void onUpdate(const UpdateCookie& e);
-    void onDelete(const DeleteCookie& e);
-    void onBulkDelete(const BulkDeleteCookies& e);
-    void onToggle(const ToggleCookieEnabled& e);
+    friend Bloc;
+    void on(const LoadCookies& e);
+    void on(const AddCookie& e);
+    void on(const UpdateCookie& e);
+    void on(const DeleteCookie& e);
+    void on(const BulkDeleteCookies& e);
+    void on(const ToggleCookieEnabled& e);
     bool rejectInvalid(const HttpCookieModel& cookie, const char* operation);
     void reload(std::int64_t workspaceId) { add(LoadCookies{workspaceId}); }
+    // The error state of a failed repository call.
+    auto failedAs(std::string prefix, std::string operation) {
+        return [this, prefix = std::move(prefix), operation = std::move(operation)](std::exception_ptr failure) {
+            emitState(CookieManagementError{prefix + errorDetail(failure), operation});
+        };
+    }
 
     std::shared_ptr<ICookieRepository> repository_;
     CookieValidationService validator_;
     CookieSortOrder sortOrder_ = CookieSortOrder::nameAscending;
-    CookieManagementState state_;
 };
 
 }  // namespace tolvo

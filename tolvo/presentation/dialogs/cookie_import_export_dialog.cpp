@@ -5,7 +5,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "presentation/cookies/bloc_work.h"
+#include "presentation/bloc/bloc.h"
 #include "presentation/dialogs/dialog_parts.h"
 #include "presentation/theme/app_text_styles.h"
 #include "presentation/theme/colors.h"
@@ -114,7 +114,7 @@ CookieImportExportDialog::CookieImportExportDialog(std::int64_t workspaceId, con
     addAction(import_);
     addAction(export_);
 
-    connect(bloc_, &CookieDialogBloc::stateChanged, this, [this](const CookieDialogState& s) { onState(s); });
+    connect(bloc_, &BlocBase::changed, this, [this] { onState(bloc_->state()); });
     bloc_->add(LoadCookieStatistics{workspaceId_});
     refresh();
 }

@@ -75,8 +75,7 @@ SimpleCookieManagerDialog::SimpleCookieManagerDialog(std::int64_t workspaceId, C
         QStringLiteral("Cookies"), [this] { closeWith(false); }, nullptr, frame));
     column->addWidget(buildBody(), 1);
     setContent(frame);
-    connect(services_.management, &CookieManagementBloc::stateChanged, this,
-            [this](const CookieManagementState& state) { onState(state); });
+    connect(services_.management, &BlocBase::changed, this, [this] { onState(services_.management->state()); });
     onState(services_.management->state());
     reload();
 }
@@ -207,7 +206,9 @@ CookieRowActions SimpleCookieManagerDialog::rowActions() {
 }
 
 void SimpleCookieManagerDialog::onState(const CookieManagementState& state) {
-    const bool loading = std::holds_alternative<CookieManagementLoading>(state);
+    // Nothing loaded yet counts as loading: the first load is already queued.
+    const bool loading = std::holds_alternative<CookieManagementLoading>(state) ||
+                         std::holds_alternative<CookieManagementInitial>(state);
     loading_->setVisible(loading);
     content_->setVisible(!loading);
     const auto* loaded = std::get_if<CookieManagementLoaded>(&state);

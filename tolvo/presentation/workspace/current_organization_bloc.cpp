@@ -1,7 +1,7 @@
 #include "presentation/workspace/current_organization_bloc.h"
 
-#include "core/event_loop.h"
-#include "core/future.h"
+#include <stdexcept>
+
 #include "presentation/workspace/current_workspace_bloc.h"
 
 namespace tolvo {
@@ -34,6 +34,16 @@ std::string idText(std::optional<std::int64_t> id) {
 
 bool contains(const std::vector<AccountOrganization>& list, std::int64_t orgId) {
     return std::any_of(list.begin(), list.end(), [orgId](const auto& o) { return o.id == orgId; });
+}
+
+template <class T>
+T& required(T* dependency, const char* what) {
+    if (dependency == nullptr) throw std::invalid_argument(std::string("CurrentOrganizationBloc needs ") + what);
+    return *dependency;
+}
+
+void writePersonalRow(AccountContextStore& accounts, std::int64_t userId) {
+    accounts.updateActiveContext(std::nullopt, WorkspaceContextManager::kPersonal, userId, std::nullopt);
 }
 
 }  // namespace
@@ -116,13 +126,17 @@ std::string describe(const CurrentOrganizationState& state) {
 }
 
 CurrentOrganizationBloc::CurrentOrganizationBloc(Dependencies deps, QObject* parent)
-    : QObject(parent),
+    : Bloc(CurrentOrganizationInitial{}, parent),
       deps_(std::move(deps)),
-      manager_(deps_.manager != nullptr ? *deps_.manager : WorkspaceContextManager::instance()),
-      holder_(deps_.holder != nullptr ? *deps_.holder : DatabaseManager::instance()),
-      bus_(deps_.bus != nullptr ? *deps_.bus : OrgAccessEventBus::shared()),
+      manager_(required(deps_.manager, "the workspace context manager")),
+      holder_(required(deps_.holder, "the database manager")),
+      bus_(required(deps_.bus, "the organization access bus")),
       timers_(deps_.timers != nullptr ? *deps_.timers : TimerFactory::system()),
       log_(AppLogger::shared().scoped("data", "Organization")) {
+    if (!deps_.accounts || !deps_.organizations || !deps_.workspaces)
+        throw std::invalid_argument("CurrentOrganizationBloc needs the account store and the organization sources");
+    handleOneAtATime();
+    busContext_ = listen([this](const CurrentOrganizationState& state) { updateEventBusContext(state); });
     accessEvents_ = bus_.stream().subscribe([this](const OrgAccessRevokedEvent& event) {
         log_.warning("Received access revoked event", {.metadata = orgMetadata(event.orgId)});
         add(HandleAccessRevoked{event});
@@ -136,39 +150,6 @@ CurrentOrganizationBloc::~CurrentOrganizationBloc() {
 void CurrentOrganizationBloc::close() {
     accessEvents_.cancel();
     bus_.clearContext();
-}
-
-void CurrentOrganizationBloc::add(CurrentOrganizationEvent event) {
-    postToEventLoop([this, event = std::move(event)] { handle(event); }, this);
-}
-
-void CurrentOrganizationBloc::handle(const CurrentOrganizationEvent& event) {
-    std::visit(
-        [this](const auto& e) {
-            using E = std::decay_t<decltype(e)>;
-            if constexpr (std::is_same_v<E, LoadCurrentOrganization>)
-                onLoad();
-            else if constexpr (std::is_same_v<E, SelectPersonal>)
-                onSelectPersonal();
-            else if constexpr (std::is_same_v<E, SelectOrganization>)
-                onSelectOrganization(e.orgId);
-            else if constexpr (std::is_same_v<E, RefreshCurrentOrganization>)
-                onRefresh();
-            else if constexpr (std::is_same_v<E, ClearCurrentOrganization>)
-                emitState(CurrentOrganizationInitial{});
-            else if constexpr (std::is_same_v<E, HandleAccessRevoked>)
-                onHandleAccessRevoked(e.event);
-            else
-                onDismissAccessRevoked();
-        },
-        event);
-}
-
-void CurrentOrganizationBloc::emitState(CurrentOrganizationState next) {
-    if (sameOrganizationState(state_, next)) return;
-    state_ = std::move(next);
-    updateEventBusContext(state_);
-    emit stateChanged(state_);
 }
 
 void CurrentOrganizationBloc::fail(std::string code, std::string message) {
@@ -188,103 +169,108 @@ void CurrentOrganizationBloc::updateEventBusContext(const CurrentOrganizationSta
     }
 }
 
-void CurrentOrganizationBloc::writePersonalRow(std::int64_t userId) {
-    deps_.accounts->updateActiveContext(std::nullopt, WorkspaceContextManager::kPersonal, userId, std::nullopt);
-}
-
 // ---- load ----
 
-void CurrentOrganizationBloc::onLoad() {
+void CurrentOrganizationBloc::on(const LoadCurrentOrganization&) {
     emitState(CurrentOrganizationLoading{});
-    try {
-        const auto user = deps_.accounts->getCurrentUser();
-        if (!user) return fail("NO_USER", kNoUser);
-        const auto row = deps_.accounts->getActiveContext();
-        if (!row || row->contextType != WorkspaceContextManager::kOrganization || !row->orgId) {
-            return emitState(CurrentOrganizationPersonal{user->id});
-        }
-        if (auto organization = deps_.organizations->getOrganizationFromLocal(*row->orgId)) {
-            log_.info("Loaded org from local cache (startup)", {.metadata = orgMetadata(*row->orgId)});
-            return emitState(CurrentOrganizationLoaded{std::move(*organization), user->id});
-        }
-        log_.warning("Org not found in local cache, falling back to Personal", {.metadata = orgMetadata(*row->orgId)});
-        writePersonalRow(user->id);
-        emitState(CurrentOrganizationPersonal{user->id});
-    } catch (const std::exception& e) {
-        log_.error("Failed to load organization context", {.error = LogError(e)});
-        fail("LOAD_ERROR", std::string("Failed to load organization context: ") + kUnexpected);
-    }
+    work(
+        [accounts = deps_.accounts, organizations = deps_.organizations,
+         log = log_]() -> std::optional<CurrentOrganizationState> {
+            const auto user = accounts->getCurrentUser();
+            if (!user) return std::nullopt;
+            const auto row = accounts->getActiveContext();
+            if (!row || row->contextType != WorkspaceContextManager::kOrganization || !row->orgId) {
+                return CurrentOrganizationPersonal{user->id};
+            }
+            if (auto organization = organizations->getOrganizationFromLocal(*row->orgId)) {
+                log.info("Loaded org from local cache (startup)", {.metadata = orgMetadata(*row->orgId)});
+                return CurrentOrganizationLoaded{std::move(*organization), user->id};
+            }
+            log.warning("Org not found in local cache, falling back to Personal",
+                        {.metadata = orgMetadata(*row->orgId)});
+            writePersonalRow(*accounts, user->id);
+            return CurrentOrganizationPersonal{user->id};
+        },
+        [this](std::optional<CurrentOrganizationState> next) {
+            if (!next) return fail("NO_USER", kNoUser);
+            emitState(std::move(*next));
+        },
+        [this](std::exception_ptr failure) {
+            log_.error("Failed to load organization context", {.error = LogError(errorDetail(failure))});
+            fail("LOAD_ERROR", std::string("Failed to load organization context: ") + kUnexpected);
+        });
 }
 
 // ---- switches ----
 
-void CurrentOrganizationBloc::onSelectPersonal() {
-    std::optional<AccountUserRecord> user;
-    try {
-        user = deps_.accounts->getCurrentUser();
-    } catch (const std::exception& e) {
-        log_.error("Failed to switch to Personal context", {.error = LogError(e)});
-        return fail("SWITCH_ERROR", std::string("Failed to switch to Personal context: ") + kUnexpected);
-    }
-    if (!user) return fail("NO_USER", kNoUser);
-    const auto userId = user->id;
-    emitState(CurrentOrganizationSwitching{ContextSwitchType::toPersonal, std::nullopt, userId});
-    manager_.setDeferCompletion(true);
-    manager_.switchToPersonalContext(std::to_string(userId)).then(this, [this, userId](const Result<void>& result) {
-        try {
-            if (!result) throw std::runtime_error(result.error().message);
-            writePersonalRow(userId);
-            emitState(CurrentOrganizationPersonal{userId});
-        } catch (const std::exception& e) {
-            log_.error("Failed to switch to Personal context", {.error = LogError(e)});
-            fail("SWITCH_ERROR", std::string("Failed to switch to Personal context: ") + kUnexpected);
-        }
-    });
+void CurrentOrganizationBloc::on(const SelectPersonal&) {
+    const auto switchFailed = [this](const std::string& why) {
+        log_.error("Failed to switch to Personal context", {.error = LogError(why)});
+        fail("SWITCH_ERROR", std::string("Failed to switch to Personal context: ") + kUnexpected);
+    };
+    work([accounts = deps_.accounts] { return accounts->getCurrentUser(); },
+         [this, switchFailed](std::optional<AccountUserRecord> user) {
+             if (!user) return fail("NO_USER", kNoUser);
+             const auto userId = user->id;
+             emitState(CurrentOrganizationSwitching{ContextSwitchType::toPersonal, std::nullopt, userId});
+             manager_.setDeferCompletion(true);
+             follow(manager_.switchToPersonalContext(std::to_string(userId)),
+                    [this, userId, switchFailed](const Result<void>& result) {
+                        if (!result) return switchFailed(result.error().message);
+                        work([accounts = deps_.accounts, userId] { writePersonalRow(*accounts, userId); },
+                             [this, userId] { emitState(CurrentOrganizationPersonal{userId}); },
+                             [switchFailed](std::exception_ptr failure) { switchFailed(errorDetail(failure)); });
+                    });
+         },
+         [switchFailed](std::exception_ptr failure) { switchFailed(errorDetail(failure)); });
 }
 
-void CurrentOrganizationBloc::onSelectOrganization(std::int64_t orgId) {
+void CurrentOrganizationBloc::on(const SelectOrganization& e) {
     emitState(CurrentOrganizationLoading{});
-    try {
-        const auto user = deps_.accounts->getCurrentUser();
-        if (!user) return fail("NO_USER", kNoUser);
-        loadOrganizationContext(orgId, user->id);
-    } catch (const std::exception& e) {
-        log_.error("Failed to switch to organization", {.error = LogError(e)});
-        fail("SWITCH_ERROR", std::string("Failed to switch to organization: ") + kUnexpected);
-    }
+    work([accounts = deps_.accounts] { return accounts->getCurrentUser(); },
+         [this, orgId = e.orgId](std::optional<AccountUserRecord> user) {
+             if (!user) return fail("NO_USER", kNoUser);
+             loadOrganizationContext(orgId, user->id);
+         },
+         [this](std::exception_ptr failure) {
+             log_.error("Failed to switch to organization", {.error = LogError(errorDetail(failure))});
+             fail("SWITCH_ERROR", std::string("Failed to switch to organization: ") + kUnexpected);
+         });
 }
 
 void CurrentOrganizationBloc::loadOrganizationContext(std::int64_t orgId, std::int64_t userId) {
     emitState(CurrentOrganizationSwitching{ContextSwitchType::toOrganization, orgId, userId});
-    auto organizations = deps_.organizations;
-    auto log = log_;
-    runInBackground([organizations, log]() -> std::vector<AccountOrganization> {
-        try {
-            return organizations->listOrganizations(true);
-        } catch (const std::exception& e) {
-            log.warning("Org refresh failed, using cache", {.error = LogError(e)});
+    const auto loadFailed = [this](const std::string& why) {
+        log_.error("Failed to load organization", {.error = LogError(why)});
+        fail("ORG_LOAD_ERROR", std::string("Failed to load organization: ") + kUnexpected);
+    };
+    work(
+        [organizations = deps_.organizations, log = log_]() -> std::vector<AccountOrganization> {
             try {
-                return organizations->listOrganizationsFromLocal().value_or(std::vector<AccountOrganization>{});
-            } catch (const std::exception&) {
-                return {};
+                return organizations->listOrganizations(true);
+            } catch (const std::exception& e) {
+                log.warning("Org refresh failed, using cache", {.error = LogError(e)});
+                try {
+                    return organizations->listOrganizationsFromLocal().value_or(std::vector<AccountOrganization>{});
+                } catch (const std::exception&) {
+                    return {};
+                }
             }
-        }
-    }).then(this, [this, orgId, userId, organizations](const std::vector<AccountOrganization>& list) {
-        if (!contains(list, orgId)) {
-            log_.warning("Target org no longer accessible", {.metadata = orgMetadata(orgId)});
-            manager_.emitSwitchError();
-            return fail("ORG_ACCESS_REVOKED", kAccessLost);
-        }
-        runInBackground([organizations, orgId]() -> Result<AccountOrganization> {
-            return organizations->getOrganization(orgId);
-        }).then(this, [this, userId](const Result<AccountOrganization>& organization) {
-            if (!organization) {
-                log_.error("Failed to load organization", {.error = LogError(organization.error())});
-                return fail("ORG_LOAD_ERROR", std::string("Failed to load organization: ") + kUnexpected);
+        },
+        [this, orgId, userId, loadFailed](std::vector<AccountOrganization> list) {
+            if (!contains(list, orgId)) {
+                log_.warning("Target org no longer accessible", {.metadata = orgMetadata(orgId)});
+                manager_.emitSwitchError();
+                return fail("ORG_ACCESS_REVOKED", kAccessLost);
             }
-            switchToOrganization(*organization, userId);
-        });
-    });
+            work([organizations = deps_.organizations, orgId] { return organizations->getOrganization(orgId); },
+                 [this, userId, loadFailed](Result<AccountOrganization> organization) {
+                     if (!organization) return loadFailed(organization.error().message);
+                     switchToOrganization(*organization, userId);
+                 },
+                 [loadFailed](std::exception_ptr failure) { loadFailed(errorDetail(failure)); });
+        },
+        [loadFailed](std::exception_ptr failure) { loadFailed(errorDetail(failure)); });
 }
 
 void CurrentOrganizationBloc::switchToOrganization(const AccountOrganization& organization, std::int64_t userId) {
@@ -294,71 +280,71 @@ void CurrentOrganizationBloc::switchToOrganization(const AccountOrganization& or
         fail("ORG_LOAD_ERROR", std::string("Failed to load organization: ") + kUnexpected);
     };
     manager_.setDeferCompletion(true);
-    manager_.switchToOrganizationContext(orgId, userId).then(this, [=, this](const Result<void>& switched) {
+    follow(manager_.switchToOrganizationContext(orgId, userId), [=, this](const Result<void>& switched) {
         if (!switched) return loadFailed(switched.error().message);
-        auto workspaces = deps_.workspaces;
-        auto log = log_;
-        runInBackground([workspaces, log, orgId]() -> Result<std::size_t> {
-            log.debug("Syncing workspaces from API for org", {.metadata = orgMetadata(orgId)});
-            try {
-                workspaces->listWorkspaces(orgId, true);
-                log.info("API sync successful");
-            } catch (const std::exception& e) {
-                log.warning("API sync failed (using local data)", {.error = LogError(e)});
-            }
-            const auto stored = workspaces->listWorkspacesFromLocal(orgId);
-            return stored ? stored->size() : 0;
-        }).then(this, [=, this](const Result<std::size_t>& count) {
-            if (!count) return loadFailed(count.error().message);
-            log_.debug("Loaded " + std::to_string(*count) + " workspaces from local");
-            try {
-                deps_.accounts->updateActiveContext(std::nullopt, WorkspaceContextManager::kOrganization, userId,
-                                                    orgId);
-            } catch (const std::exception& e) {
-                return loadFailed(e.what());
-            }
-            emitState(CurrentOrganizationLoaded{organization, userId});
-        });
+        work(
+            [workspaces = deps_.workspaces, accounts = deps_.accounts, log = log_, orgId, userId] {
+                log.debug("Syncing workspaces from API for org", {.metadata = orgMetadata(orgId)});
+                try {
+                    workspaces->listWorkspaces(orgId, true);
+                    log.info("API sync successful");
+                } catch (const std::exception& e) {
+                    log.warning("API sync failed (using local data)", {.error = LogError(e)});
+                }
+                const auto stored = workspaces->listWorkspacesFromLocal(orgId);
+                log.debug("Loaded " + std::to_string(stored ? stored->size() : 0) + " workspaces from local");
+                accounts->updateActiveContext(std::nullopt, WorkspaceContextManager::kOrganization, userId, orgId);
+            },
+            [=, this] {
+                emitState(CurrentOrganizationLoaded{organization, userId});
+            },
+            [loadFailed](std::exception_ptr failure) { loadFailed(errorDetail(failure)); });
     });
 }
 
-void CurrentOrganizationBloc::onRefresh() {
-    const auto* loaded = std::get_if<CurrentOrganizationLoaded>(&state_);
+void CurrentOrganizationBloc::on(const RefreshCurrentOrganization&) {
+    const auto* loaded = std::get_if<CurrentOrganizationLoaded>(&state());
     if (loaded == nullptr) return;
-    auto organizations = deps_.organizations;
-    const auto orgId = loaded->organization.id;
-    const auto userId = loaded->userId;
-    runInBackground([organizations, orgId]() -> Result<AccountOrganization> {
-        return organizations->getOrganization(orgId);
-    }).then(this, [this, userId](const Result<AccountOrganization>& organization) {
-        if (!organization) return log_.warning("Refresh failed", {.error = LogError(organization.error())});
-        emitState(CurrentOrganizationLoaded{*organization, userId});
-    });
+    work([organizations = deps_.organizations,
+          orgId = loaded->organization.id] { return organizations->getOrganization(orgId); },
+         [this, userId = loaded->userId](Result<AccountOrganization> organization) {
+             if (!organization) return log_.warning("Refresh failed", {.error = LogError(organization.error())});
+             emitState(CurrentOrganizationLoaded{*organization, userId});
+         },
+         [this](std::exception_ptr failure) {
+             log_.warning("Refresh failed", {.error = LogError(errorDetail(failure))});
+         });
+}
+
+void CurrentOrganizationBloc::on(const ClearCurrentOrganization&) {
+    emitState(CurrentOrganizationInitial{});
 }
 
 // ---- loss of access ----
 
-void CurrentOrganizationBloc::onHandleAccessRevoked(const OrgAccessRevokedEvent& event) {
-    if (std::holds_alternative<CurrentOrganizationAccessRevoked>(state_)) {
+void CurrentOrganizationBloc::on(const HandleAccessRevoked& e) {
+    const auto& event = e.event;
+    if (std::holds_alternative<CurrentOrganizationAccessRevoked>(state())) {
         log_.debug("Already in AccessRevoked state, ignoring duplicate event");
         return;
     }
     log_.warning("Handling access revoked", {.metadata = orgMetadata(event.orgId)});
-    try {
-        const auto user = deps_.accounts->getCurrentUser();
-        if (!user) {
-            log_.warning("No user found, ignoring access revoked event");
-            return;
-        }
-        emitState(CurrentOrganizationAccessRevoked{event, user->id});
-    } catch (const std::exception& e) {
-        log_.error("Error handling access revoked", {.error = LogError(e)});
-        add(SelectPersonal{});
-    }
+    work([accounts = deps_.accounts] { return accounts->getCurrentUser(); },
+         [this, event](std::optional<AccountUserRecord> user) {
+             if (!user) {
+                 log_.warning("No user found, ignoring access revoked event");
+                 return;
+             }
+             emitState(CurrentOrganizationAccessRevoked{event, user->id});
+         },
+         [this](std::exception_ptr failure) {
+             log_.error("Error handling access revoked", {.error = LogError(errorDetail(failure))});
+             add(SelectPersonal{});
+         });
 }
 
-void CurrentOrganizationBloc::onDismissAccessRevoked() {
-    if (const auto* revoked = std::get_if<CurrentOrganizationAccessRevoked>(&state_)) {
+void CurrentOrganizationBloc::on(const DismissAccessRevoked&) {
+    if (const auto* revoked = std::get_if<CurrentOrganizationAccessRevoked>(&state())) {
         cleanUpLostOrganization(revoked->event.orgId, revoked->event.reason);
     }
     add(SelectPersonal{});
@@ -374,32 +360,34 @@ void CurrentOrganizationBloc::cleanUpLostOrganization(std::int64_t orgId, OrgAcc
         log_.info("Skipping cleanup — disabled user, keeping local org data for re-enable", {.metadata = metadata});
         return;
     }
-    try {
-        log_.info("Cleaning up org data...", {.metadata = metadata});
-        deps_.organizations->deleteOrganizationLocally(orgId);
-        log_.info("Org data cleanup completed");
-        try {
-            holder_.deleteOrgDatabase(std::to_string(orgId));
-            log_.info("Org database file deleted", {.metadata = orgMetadata(orgId)});
-        } catch (const std::exception& e) {
-            log_.warning("Failed to delete org database file", {.error = LogError(e), .metadata = orgMetadata(orgId)});
-        }
-    } catch (const std::exception& e) {
-        log_.error("Error cleaning up org data", {.error = LogError(e)});
-    }
+    log_.info("Cleaning up org data...", {.metadata = metadata});
+    work(
+        [organizations = deps_.organizations, holder = &holder_, log = log_, orgId] {
+            organizations->deleteOrganizationLocally(orgId);
+            log.info("Org data cleanup completed");
+            try {
+                holder->deleteOrgDatabase(std::to_string(orgId));
+                log.info("Org database file deleted", {.metadata = orgMetadata(orgId)});
+            } catch (const std::exception& e) {
+                log.warning("Failed to delete org database file",
+                            {.error = LogError(e), .metadata = orgMetadata(orgId)});
+            }
+        },
+        [] {},
+        [this](std::exception_ptr failure) {
+            log_.error("Error cleaning up org data", {.error = LogError(errorDetail(failure))});
+        });
 }
 
-void followOrganizationState(CurrentOrganizationBloc& organizations, CurrentWorkspaceBloc& workspaces) {
-    QObject::connect(
-        &organizations, &CurrentOrganizationBloc::stateChanged, &workspaces,
-        [&workspaces](const CurrentOrganizationState& state) {
-            if (!std::holds_alternative<CurrentOrganizationLoaded>(state) &&
-                !std::holds_alternative<CurrentOrganizationPersonal>(state)) {
-                return;
-            }
-            AppLogger::shared().scoped("data", "Workspace").debug("Organization context changed, resetting workspace");
-            workspaces.add(OrganizationContextChanged{});
-        });
+Subscription followOrganizationState(CurrentOrganizationBloc& organizations, CurrentWorkspaceBloc& workspaces) {
+    return organizations.listen([&workspaces](const CurrentOrganizationState& state) {
+        if (!std::holds_alternative<CurrentOrganizationLoaded>(state) &&
+            !std::holds_alternative<CurrentOrganizationPersonal>(state)) {
+            return;
+        }
+        AppLogger::shared().scoped("data", "Workspace").debug("Organization context changed, resetting workspace");
+        workspaces.add(OrganizationContextChanged{});
+    });
 }
 
 }  // namespace tolvo

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QObject>
-
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +10,7 @@
 #include "core/logging/app_logger.h"
 #include "core/timer.h"
 #include "data/database_manager.h"
+#include "presentation/bloc/bloc.h"
 #include "services/context/account_sources.h"
 #include "services/context/workspace_context_manager.h"
 
@@ -70,48 +69,48 @@ std::string describe(const CurrentOrganizationState& state);
 // The active context of the signed-in user: personal or one organization. Restores the recorded
 // context, switches through the workspace context manager (deferring the completion to the
 // current workspace state holder), reacts to a loss of access, and keeps the organization
-// access bus told of the current context.
-class CurrentOrganizationBloc : public QObject {
-    Q_OBJECT
+// access bus told of the current context. Events are handled one at a time; the account
+// database and the backend are reached on workers.
+class CurrentOrganizationBloc
+    : public Bloc<CurrentOrganizationBloc, CurrentOrganizationEvent, CurrentOrganizationState> {
 public:
     struct Dependencies {
         std::shared_ptr<AccountContextStore> accounts;
         std::shared_ptr<OrganizationSource> organizations;
         std::shared_ptr<WorkspaceListSource> workspaces;
-        WorkspaceContextManager* manager = nullptr;  // default: the shared manager
-        DatabaseManager* holder = nullptr;           // default: DatabaseManager::instance()
-        OrgAccessEventBus* bus = nullptr;            // default: the shared bus
-        TimerFactory* timers = nullptr;              // default: real timers
+        WorkspaceContextManager* manager = nullptr;
+        DatabaseManager* holder = nullptr;
+        OrgAccessEventBus* bus = nullptr;
+        TimerFactory* timers = nullptr;  // default: real timers
     };
 
     explicit CurrentOrganizationBloc(Dependencies deps, QObject* parent = nullptr);
     ~CurrentOrganizationBloc() override;
 
-    void add(CurrentOrganizationEvent event);
-    const CurrentOrganizationState& state() const { return state_; }
     BroadcastChannel<ContextSwitchingState>& switchProgressStream() { return manager_.progressStream(); }
     // Stops listening to the bus and clears its context.
     void close();
 
-signals:
-    void stateChanged(const tolvo::CurrentOrganizationState& state);
+    static bool sameState(const CurrentOrganizationState& a, const CurrentOrganizationState& b) {
+        return sameOrganizationState(a, b);
+    }
 
 private:
-    void handle(const CurrentOrganizationEvent& event);
-    void onLoad();
-    void onSelectPersonal();
-    void onSelectOrganization(std::int64_t orgId);
+    friend Bloc;
+    void on(const LoadCurrentOrganization&);
+    void on(const SelectPersonal&);
+    void on(const SelectOrganization& e);
+    void on(const RefreshCurrentOrganization&);
+    void on(const ClearCurrentOrganization&);
+    void on(const HandleAccessRevoked& e);
+    void on(const DismissAccessRevoked&);
+
     void loadOrganizationContext(std::int64_t orgId, std::int64_t userId);
     void switchToOrganization(const AccountOrganization& organization, std::int64_t userId);
-    void onRefresh();
-    void onHandleAccessRevoked(const OrgAccessRevokedEvent& event);
-    void onDismissAccessRevoked();
     void cleanUpLostOrganization(std::int64_t orgId, OrgAccessRevokedReason reason);
 
-    void emitState(CurrentOrganizationState next);
     void fail(std::string code, std::string message);
     void updateEventBusContext(const CurrentOrganizationState& state);
-    void writePersonalRow(std::int64_t userId);
 
     Dependencies deps_;
     WorkspaceContextManager& manager_;
@@ -120,14 +119,15 @@ private:
     TimerFactory& timers_;
     AppLogger log_;
     Subscription accessEvents_;
+    Subscription busContext_;
     std::unique_ptr<Timer> refreshNote_;
-    CurrentOrganizationState state_ = CurrentOrganizationInitial{};
 };
 
 class CurrentWorkspaceBloc;
 
 // Sends the workspace state holder OrganizationContextChanged whenever the organization state
-// becomes personal or loaded.
-void followOrganizationState(CurrentOrganizationBloc& organizations, CurrentWorkspaceBloc& workspaces);
+// becomes personal or loaded, for as long as the subscription is kept.
+[[nodiscard]] Subscription followOrganizationState(CurrentOrganizationBloc& organizations,
+                                                   CurrentWorkspaceBloc& workspaces);
 
 }  // namespace tolvo

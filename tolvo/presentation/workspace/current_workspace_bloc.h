@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QObject>
-
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +9,7 @@
 #include "core/broadcast_channel.h"
 #include "core/clock.h"
 #include "core/logging/app_logger.h"
+#include "presentation/bloc/bloc.h"
 #include "presentation/workspace/workspace_sync_starter.h"
 #include "services/context/account_workspace.h"
 #include "services/context/workspace_context_manager.h"
@@ -35,14 +34,22 @@ using CurrentWorkspaceEvent =
     std::variant<LoadCurrentWorkspace, SelectWorkspace, UpdateCurrentWorkspace, ClearCurrentWorkspace,
                  OrganizationContextChanged, HandleWorkspaceDeleted, SetLocalWorkspace>;
 
-struct CurrentWorkspaceInitial {};
-struct CurrentWorkspaceLoading {};
+struct CurrentWorkspaceInitial {
+    bool operator==(const CurrentWorkspaceInitial&) const = default;
+};
+struct CurrentWorkspaceLoading {
+    bool operator==(const CurrentWorkspaceLoading&) const = default;
+};
 struct CurrentWorkspaceLoaded {
     AccountWorkspace workspace;
+    bool operator==(const CurrentWorkspaceLoaded&) const = default;
 };
-struct CurrentWorkspaceNone {};
+struct CurrentWorkspaceNone {
+    bool operator==(const CurrentWorkspaceNone&) const = default;
+};
 struct CurrentWorkspaceError {
     std::string message;
+    bool operator==(const CurrentWorkspaceError&) const = default;
 };
 using CurrentWorkspaceState = std::variant<CurrentWorkspaceInitial, CurrentWorkspaceLoading, CurrentWorkspaceLoaded,
                                            CurrentWorkspaceNone, CurrentWorkspaceError>;
@@ -56,54 +63,48 @@ bool sameWorkspaceState(const CurrentWorkspaceState& a, const CurrentWorkspaceSt
 // organization context changes (send OrganizationContextChanged), and blocks the first
 // selection of a workspace on this device until its first sync has run. Progress goes to the
 // context manager while it defers a context switch's completion, else to switchProgressStream.
-class CurrentWorkspaceBloc : public QObject {
-    Q_OBJECT
+// Events are handled one at a time: each reads the database on a worker, and a later event must
+// see what the earlier one stored.
+class CurrentWorkspaceBloc : public Bloc<CurrentWorkspaceBloc, CurrentWorkspaceEvent, CurrentWorkspaceState> {
 public:
     struct Dependencies {
         std::shared_ptr<AccountContextStore> accounts;
         WorkspaceContextManager* manager = nullptr;
         WorkspaceContextManager::DatabaseGetter database;  // default: the manager's getter
         std::shared_ptr<WorkspaceSyncStarter> sync;
-        const Clock* clock = nullptr;
+        const Clock* clock = nullptr;  // default: the system clock
     };
 
     explicit CurrentWorkspaceBloc(Dependencies deps, QObject* parent = nullptr);
     ~CurrentWorkspaceBloc() override;
 
-    // Handled on the event loop after this call returns, in the order sent.
-    void add(CurrentWorkspaceEvent event);
-    const CurrentWorkspaceState& state() const { return state_; }
-
     BroadcastChannel<ContextSwitchingState>& switchProgressStream() { return progress_; }
     std::shared_ptr<WorkspaceDatabase> activeWorkspaceDatabase() const { return database_(); }
 
-signals:
-    void stateChanged(const tolvo::CurrentWorkspaceState& state);
+    // Loaded states compare on the workspace's id, name, updated time and role.
+    static bool sameState(const CurrentWorkspaceState& a, const CurrentWorkspaceState& b) {
+        return sameWorkspaceState(a, b);
+    }
 
 private:
+    friend Bloc;
     // Where one selection's progress goes, decided at its start.
     struct ProgressTarget {
         bool deferred = false;
     };
 
-    void handle(const CurrentWorkspaceEvent& event);
-    void onLoad();
-    void onSelect(std::int64_t workspaceId);
-    void onUpdate(std::int64_t workspaceId);
-    void onClear();
-    void onOrganizationContextChanged();
-    void onWorkspaceDeleted(const HandleWorkspaceDeleted& event);
-    void onSetLocal();
+    void on(const LoadCurrentWorkspace&);
+    void on(const SelectWorkspace& e);
+    void on(const UpdateCurrentWorkspace& e);
+    void on(const ClearCurrentWorkspace&);
+    void on(const OrganizationContextChanged&);
+    void on(const HandleWorkspaceDeleted& e);
+    void on(const SetLocalWorkspace&);
 
     void finishSelection(const AccountWorkspace& workspace, ProgressTarget target);
     void failSelection(const std::string& message, ProgressTarget target);
     void publishProgress(ProgressTarget target, const ContextSwitchingState& state);
     void publishError(ProgressTarget target, const std::string& message);
-
-    void saveActiveWorkspaceId(std::int64_t workspaceId);
-    void clearActiveWorkspaceId();
-    bool isWorkspaceInitiallySynced(WorkspaceDatabase& database, std::int64_t workspaceId);
-    void emitState(CurrentWorkspaceState next);
 
     Dependencies deps_;
     WorkspaceContextManager& manager_;
@@ -111,7 +112,6 @@ private:
     const Clock& clock_;
     AppLogger log_;
     BroadcastChannel<ContextSwitchingState> progress_;
-    CurrentWorkspaceState state_ = CurrentWorkspaceInitial{};
 };
 
 }  // namespace tolvo

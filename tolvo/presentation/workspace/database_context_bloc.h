@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QObject>
-
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "core/clock.h"
+#include "presentation/bloc/bloc.h"
 #include "services/context/context_repository.h"
 #include "services/context/workspace_context_manager.h"
 
@@ -77,35 +76,39 @@ struct DatabaseContextState {
         value;
 };
 
+// States compared on their fields where the state has an equality; the others always count as new.
+bool sameContextState(const DatabaseContextState& a, const DatabaseContextState& b);
+
 // The second route to a context switch, beside the current organization state: validates the
-// target with the context repository and switches through the workspace context manager.
-class DatabaseContextBloc : public QObject {
-    Q_OBJECT
+// target with the context repository and switches through the workspace context manager. The
+// repository reads the account database, so every step runs on a worker, one event at a time.
+class DatabaseContextBloc : public Bloc<DatabaseContextBloc, DatabaseContextEvent, DatabaseContextState> {
 public:
     DatabaseContextBloc(std::shared_ptr<ContextRepository> repository, WorkspaceContextManager& manager,
                         const Clock& clock = Clock::system(), QObject* parent = nullptr);
 
-    void add(DatabaseContextEvent event);
-    const DatabaseContextState& state() const { return *state_; }
-
-signals:
-    void stateChanged(const tolvo::DatabaseContextState& state);
+    static bool sameState(const DatabaseContextState& a, const DatabaseContextState& b) {
+        return sameContextState(a, b);
+    }
 
 private:
-    void handle(const DatabaseContextEvent& event);
-    void onInitialize();
-    void onSwitchToPersonal(std::int64_t userId, bool force);
-    void onSwitchToOrg(std::int64_t orgId, bool force);
-    void onReload();
-    void onLoadOptions();
-    void emitState(DatabaseContextState next);
+    friend Bloc;
+    void on(const InitializeContext&);
+    void on(const RestoreLastContext&);
+    void on(const SwitchToPersonalContext& e);
+    void on(const SwitchToOrgContext& e);
+    void on(const ReloadCurrentContext&);
+    void on(const LoadContextOptions&);
+
     void fail(std::string message, std::optional<std::string> detail, std::string type,
               DatabaseContextStateRef previous);
+    DatabaseContextStateRef current() const { return std::make_shared<DatabaseContextState>(state()); }
+    // A failure of the account database while switching.
+    std::function<void(std::exception_ptr)> failedWith(std::string message, DatabaseContextStateRef previous);
 
     std::shared_ptr<ContextRepository> repository_;
     WorkspaceContextManager& manager_;
     const Clock& clock_;
-    DatabaseContextStateRef state_;
 };
 
 }  // namespace tolvo

@@ -17,6 +17,7 @@ struct CookieImportResult {
     std::vector<CookieValidationError> skipped;
     std::string format;
     CookieTime timestamp{};
+    bool operator==(const CookieImportResult&) const = default;
 
     static CookieImportResult failure(std::string message, std::string format);
     nlohmann::ordered_json toJson() const;

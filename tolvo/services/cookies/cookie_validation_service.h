@@ -29,6 +29,7 @@ struct CookieValidationError {
     std::string message;
     ValidationSeverity severity = ValidationSeverity::error;
     std::optional<std::string> field;
+    bool operator==(const CookieValidationError&) const = default;
 
     nlohmann::ordered_json toJson() const;
 };

@@ -14,12 +14,11 @@ namespace {
 using ::testing::StartsWith;
 using testkit::cookie;
 
-template <typename Bloc, typename State>
+template <typename Holder, typename State>
 struct Recorder {
     std::vector<State> states;
-    explicit Recorder(Bloc& bloc) {
-        QObject::connect(&bloc, &Bloc::stateChanged, &bloc, [this](const State& s) { states.push_back(s); });
-    }
+    Subscription listening;
+    explicit Recorder(Holder& bloc) : listening(bloc.listen([this](const State& s) { states.push_back(s); })) {}
     template <typename S>
     const S* last() const {
         return states.empty() ? nullptr : std::get_if<S>(&states.back());
@@ -36,6 +35,11 @@ struct Recorder {
             return false;
         };
         return runEventLoopUntil(found, 5000);
+    }
+    // The next state S after the one the previous wait found, or nullptr when none comes.
+    template <typename S>
+    const S* next() {
+        return waitFor<S>() ? std::get_if<S>(&states[seen - 1]) : nullptr;
     }
     void clear() {
         states.clear();
@@ -67,8 +71,9 @@ TEST_F(CookieManagementBlocTest, LoadsSortedByCodeUnits) {
     for (const char* n : {"b", "B", "a"}) jar.repository->saveCookie(cookie(n, "1", "example.com"));
     EXPECT_TRUE(std::holds_alternative<CookieManagementInitial>(bloc.state()));
     bloc.add(LoadCookies{1});
-    EXPECT_EQ(std::get<CookieManagementLoading>(rec.states.at(0)).message, "Loading cookies");
+    EXPECT_TRUE(rec.states.empty()) << "events are handled after add returns";
     ASSERT_TRUE(rec.waitFor<CookieManagementLoaded>());
+    EXPECT_EQ(std::get<CookieManagementLoading>(rec.states.at(0)).message, "Loading cookies");
     EXPECT_THAT(loadedNames(), ::testing::ElementsAre("B", "a", "b"));
     const auto first = *rec.last<CookieManagementLoaded>();
     bloc.add(LoadCookies{1});
@@ -89,6 +94,7 @@ TEST_F(CookieManagementBlocTest, AddUpdateDeleteReloadOrReportErrors) {
 
     rec.clear();
     bloc.add(AddCookie{cookie("", "1", "example.com", "nope"), 1});
+    ASSERT_TRUE(rec.waitFor<CookieManagementError>());
     ASSERT_EQ(rec.states.size(), 1u);
     EXPECT_EQ(
         *rec.last<CookieManagementError>(),
@@ -141,6 +147,7 @@ TEST_F(CookieManagementBlocTest, BulkDeleteAndToggle) {
 
     rec.clear();
     bloc.add(BulkDeleteCookies{{a, b}, 1});
+    ASSERT_NE(rec.next<CookieBulkOperationInProgress>(), nullptr);
     EXPECT_EQ(std::get<CookieBulkOperationInProgress>(rec.states.at(0)),
               (CookieBulkOperationInProgress{"Deleting cookies", 1, 0.0, 0, 2}));
     ASSERT_TRUE(rec.waitFor<CookieManagementLoaded>());
@@ -169,19 +176,21 @@ protected:
 TEST_F(CookieDialogBlocTest, StatisticsAndImports) {
     jar.repository->saveCookie(cookie("a", "1", "example.com"));
     bloc.add(LoadCookieStatistics{1});
-    EXPECT_TRUE(std::holds_alternative<CookieStatisticsLoading>(rec.states.at(0)));
+    ASSERT_NE(rec.next<CookieStatisticsLoading>(), nullptr);
     ASSERT_TRUE(rec.waitFor<CookieStatisticsLoaded>());
     EXPECT_EQ(rec.last<CookieStatisticsLoaded>()->stats.total, 1);
 
     bloc.add(ImportCookiesFromFile{"/no/such.txt", 1, CookieImportFormat::autoDetect});
-    EXPECT_EQ(std::get<CookieImportInProgress>(rec.states.back()).message, "Reading file...");
+    ASSERT_NE(rec.next<CookieImportInProgress>(), nullptr);
+    EXPECT_EQ(std::get<CookieImportInProgress>(rec.states[rec.seen - 1]).message, "Reading file...");
     ASSERT_TRUE(rec.waitFor<CookieDialogError>());
     EXPECT_EQ(rec.last<CookieDialogError>()->message, "Import failed");
     EXPECT_EQ(rec.last<CookieDialogError>()->details, "File does not exist: /no/such.txt");
 
     bloc.add(ImportCookiesFromText{"[{\"name\":\"b\",\"value\":\"2\",\"domain\":\"example.com\"}]", 1,
                                    CookieImportFormat::autoDetect});
-    EXPECT_EQ(std::get<CookieImportInProgress>(rec.states.back()).message, "Parsing cookies...");
+    ASSERT_NE(rec.next<CookieImportInProgress>(), nullptr);
+    EXPECT_EQ(std::get<CookieImportInProgress>(rec.states[rec.seen - 1]).message, "Parsing cookies...");
     ASSERT_TRUE(rec.waitFor<CookieImportCompleted>());
     EXPECT_EQ(rec.last<CookieImportCompleted>()->result.importedCookies.size(), 1u);
 
@@ -194,7 +203,8 @@ TEST_F(CookieDialogBlocTest, StatisticsAndImports) {
 
 TEST_F(CookieDialogBlocTest, ExportsToFileAndClipboard) {
     bloc.add(ExportCookiesToClipboard{1, CookieExportFormat::json});
-    EXPECT_EQ(std::get<CookieExportInProgress>(rec.states.back()).message, "Copying to clipboard...");
+    ASSERT_NE(rec.next<CookieExportInProgress>(), nullptr);
+    EXPECT_EQ(std::get<CookieExportInProgress>(rec.states[rec.seen - 1]).message, "Copying to clipboard...");
     ASSERT_TRUE(rec.waitFor<CookieDialogError>());
     EXPECT_EQ(rec.last<CookieDialogError>()->details, "No cookies match the export criteria");
     EXPECT_FALSE(clipboard->text);
@@ -213,7 +223,8 @@ TEST_F(CookieDialogBlocTest, ExportsToFileAndClipboard) {
 
     testkit::TempDir dir;
     bloc.add(ExportCookiesToFile{dir.file("c.json").string(), 1, CookieExportFormat::json});
-    EXPECT_EQ(std::get<CookieExportInProgress>(rec.states.back()).message, "Exporting to file...");
+    ASSERT_NE(rec.next<CookieExportInProgress>(), nullptr);
+    EXPECT_EQ(std::get<CookieExportInProgress>(rec.states[rec.seen - 1]).message, "Exporting to file...");
     ASSERT_TRUE(rec.waitFor<CookieExportCompleted>());
     EXPECT_FALSE(rec.last<CookieExportCompleted>()->toClipboard);
     EXPECT_THAT(testkit::readFile(dir.file("c.json")), ::testing::HasSubstr("\"a\""));

@@ -120,7 +120,7 @@ TEST_F(CurrentOrganizationBlocTest, ARecordedOrganizationMissingLocallyFallsBack
 TEST_F(CurrentOrganizationBlocTest, SelectingACachedOrganizationOfflineSwitchesAndSelectsItsWorkspace) {
     workspaceBloc = std::make_unique<CurrentWorkspaceBloc>(CurrentWorkspaceBloc::Dependencies{
         .accounts = accounts, .manager = &manager, .sync = std::make_shared<InstantSync>(), .clock = &clock});
-    followOrganizationState(*bloc, *workspaceBloc);
+    const auto following = followOrganizationState(*bloc, *workspaceBloc);
     orgs->offline = true;
     orgs->local = std::vector<AccountOrganization>{{99, "Acme", std::nullopt, false}};
 
@@ -154,15 +154,14 @@ TEST_F(CurrentOrganizationBlocTest, AnOrganizationNoLongerListedIsRefusedAndNoth
 TEST_F(CurrentOrganizationBlocTest, ALossOfAccessIsShownOnceAndDismissingCleansUpByReason) {
     orgs->local = std::vector<AccountOrganization>{{99, "Acme", std::nullopt, false}};
     std::vector<CurrentOrganizationState> published;
-    QObject::connect(bloc.get(), &CurrentOrganizationBloc::stateChanged,
-                     [&](const CurrentOrganizationState& s) { published.push_back(s); });
+    const auto listening = bloc->listen([&](const CurrentOrganizationState& s) { published.push_back(s); });
 
     bus.emitEvent(OrgAccessRevokedEvent(99, OrgAccessRevokedReason::disabled, std::string("Acme")));
     ASSERT_TRUE(reaches<CurrentOrganizationAccessRevoked>());
     const auto& revoked = std::get<CurrentOrganizationAccessRevoked>(bloc->state());
     EXPECT_EQ(revoked.dialogTitle(), "Account Suspended");
     send(HandleAccessRevoked{OrgAccessRevokedEvent(99, OrgAccessRevokedReason::removed)});
-    drainEvents();
+    ASSERT_TRUE(waitFor([this] { return bloc->idle(); }));
     EXPECT_EQ(published.size(), 1u);
 
     send(DismissAccessRevoked{});

@@ -28,14 +28,14 @@ struct CurrentWorkspaceBlocTest : ::testing::Test, testing::ContextFixture {
     std::vector<CurrentWorkspaceState> published;
     std::vector<ContextSwitchingState> own;
     Subscription ownListening;
+    Subscription listening;
 
     void SetUp() override {
         accounts->signIn(7);
         db = manager.getCurrentWorkspaceDb();
         bloc = std::make_unique<CurrentWorkspaceBloc>(CurrentWorkspaceBloc::Dependencies{
             .accounts = accounts, .manager = &manager, .sync = sync, .clock = &clock});
-        QObject::connect(bloc.get(), &CurrentWorkspaceBloc::stateChanged,
-                         [this](const CurrentWorkspaceState& s) { published.push_back(s); });
+        listening = bloc->listen([this](const CurrentWorkspaceState& s) { published.push_back(s); });
         ownListening = bloc->switchProgressStream().subscribe([this](const auto& s) { own.push_back(s); });
     }
 
@@ -48,7 +48,10 @@ struct CurrentWorkspaceBlocTest : ::testing::Test, testing::ContextFixture {
     }
     void send(CurrentWorkspaceEvent e) {
         bloc->add(std::move(e));
-        drainEvents();
+        settle();
+    }
+    void settle() {
+        runEventLoopUntil([this] { return bloc->idle(); }, 10000);
         drainEvents();
     }
     std::optional<std::int64_t> loadedId() const {
@@ -84,15 +87,17 @@ TEST_F(CurrentWorkspaceBlocTest, ASyncedWorkspaceIsSelectedWithoutASync) {
 
 TEST_F(CurrentWorkspaceBlocTest, AFirstSelectionWaitsForTheFirstSyncEvenWhenItFails) {
     addWorkspace(5, "Team API", false, false);
-    send(SelectWorkspace{5});
+    bloc->add(SelectWorkspace{5});
+    runEventLoopUntil([this] { return !sync->pending.empty(); }, 10000);
+    drainEvents();
+    EXPECT_FALSE(bloc->idle()) << "the selection waits for the first sync";
     EXPECT_TRUE(std::holds_alternative<CurrentWorkspaceLoading>(bloc->state()));
     EXPECT_EQ(sync->registered, (std::vector<std::int64_t>{5}));
     EXPECT_EQ(phases(own),
               (std::vector<P>{P::preparing, P::loadingConfiguration, P::savingCurrentState, P::loadingCollections}));
 
     sync->pending.front().resolve(Result<InitialSyncOutcome>(InitialSyncOutcome{false, "offline"}));
-    drainEvents();
-    drainEvents();
+    settle();
     EXPECT_EQ(loadedId(), 5);
     EXPECT_EQ(own.back(), ContextSwitchingState::completed());
 }

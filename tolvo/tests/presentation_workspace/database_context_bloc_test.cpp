@@ -47,18 +47,21 @@ struct DatabaseContextBlocTest : ::testing::Test, testing::ContextFixture {
     std::shared_ptr<ContextRepository> repository = std::make_shared<ContextRepository>(directory);
     DatabaseContextBloc bloc{repository, manager, clock};
     int published = 0;
+    Subscription listening;
 
     void SetUp() override {
         accounts->signIn(7);
         directory->users[7] = AccountUserRecord{7, "dev@example.com", "Dev"};
         directory->current = 7;
         directory->organizations[99] = OrganizationRow{99, "Acme", std::string("acme.test"), false};
-        QObject::connect(&bloc, &DatabaseContextBloc::stateChanged, [this](const auto&) { ++published; });
+        listening = bloc.listen([this](const auto&) { ++published; });
     }
     template <class S>
     bool reaches() {
-        for (int i = 0; i < 50 && !std::holds_alternative<S>(bloc.state().value); ++i) {
+        const auto done = [this] { return std::holds_alternative<S>(bloc.state().value); };
+        for (int i = 0; i < 1000 && !done(); ++i) {
             clock.advance(std::chrono::milliseconds(100));
+            runEventLoopUntil(done, 10);
         }
         return std::holds_alternative<S>(bloc.state().value);
     }
@@ -82,7 +85,7 @@ TEST_F(DatabaseContextBlocTest, InitialisingEndsInThePersonalContextThroughTheMa
 
     const auto before = published;
     bloc.add(SwitchToPersonalContext{7, false});  // already active: nothing
-    drainEvents();
+    runEventLoopUntil([this] { return bloc.idle(); }, 10000);
     EXPECT_EQ(published, before);
 }
 
