@@ -5,6 +5,7 @@
 
 #include "features/scripts/domain/services/built_in_functions_service.h"
 #include "features/scripts/domain/services/request_substitution.h"
+#include "testing/param_names.h"
 
 namespace tolvo {
 namespace {
@@ -35,7 +36,8 @@ INSTANTIATE_TEST_SUITE_P(
                            "6e9ef29b75fffc5b7abae527d58fdadb2fe42e7219011976917343065f58ed4a"},
                       Case{"{{$uuid()}}", "{{$uuid()}}"}, Case{"{{$Other( a , b)}}", "{{$Other(a, b)}}"},
                       Case{"{{$md5(a)b)}}", "{{$md5(a)b)}}"}, Case{"{{$randomInt(five, five)}}", "5"},
-                      Case{"no functions {{x}}", "no functions {{x}}"}));
+                      Case{"no functions {{x}}", "no functions {{x}}"}),
+    [](const auto& info) { return testkit::rowName(info.index, info.param.text); });
 
 TEST(BuiltInFunctions, BareFormsGetAFreshValueEach) {
     auto& s = BuiltInFunctionsService::instance();
@@ -84,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ScriptTextResolution,
                          ::testing::Values(Case{"{{host}}/users", "api.test/users"},
                                            Case{"{{ host }}/users", "api.test/users"}, Case{"a{{nope}}b", "ab"},
                                            Case{"{{ $uuid}}", ""}, Case{"{{}}", "{{}}"}, Case{"{{inner}}", "{{host}}"},
-                                           Case{"", ""}));
+                                           Case{"", ""}),
+                         [](const auto& info) { return testkit::rowName(info.index, info.param.text); });
 
 TEST(ScriptSubstitution, ResolvesEveryPartTheRulesName) {
     RequestData r;

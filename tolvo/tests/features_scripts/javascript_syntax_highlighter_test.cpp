@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "features/scripts/presentation/utils/javascript_syntax_highlighter.h"
+#include "testing/param_names.h"
 
 namespace tolvo {
 namespace {
@@ -73,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
               {u"b", C::base},
               {u"??", C::operatorToken},
               {u"c", C::base},
-              {u"#", C::punctuation}}}));
+              {u"#", C::punctuation}}}),
+    [](const auto& info) { return testkit::rowName(info.index, info.param.code); });
 
 TEST(Highlighter, KeepsEveryCharacterAndStylesByTheme) {
     const std::u16string code = u"// c\nconst s = `x${ {a: '}'} }y` + \"q\\\"\" /* z */ é;";

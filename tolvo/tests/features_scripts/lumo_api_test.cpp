@@ -4,6 +4,7 @@
 
 #include "features/scripts/domain/services/script_engine/script_engine.h"
 #include "script_run_summary.h"
+#include "testing/param_names.h"
 
 namespace tolvo {
 namespace {
@@ -193,7 +194,8 @@ INSTANTIATE_TEST_SUITE_P(
              "const {a, ...rest} = {a: 1, b: 2, c: 3}; class K { #x = 2; get x() { return this.#x; } };"
              " (async () => { await null; lumo.setVar('v', `${a}-${Object.keys(rest)}-${new K().x}-${2n ** 64n}-${null "
              "?? 'n'}`); })();",
-             {{"vars", {{"v", "1-b,c-2-18446744073709551616-n"}}}}}));
+             {{"vars", {{"v", "1-b,c-2-18446744073709551616-n"}}}}}),
+    [](const auto& info) { return testkit::rowName(info.index, info.param.name); });
 
 TEST(PreRequestScripts, StubsWithoutCollectionFolderOrEnvironment) {
     const auto context = preContext(false, false, false);

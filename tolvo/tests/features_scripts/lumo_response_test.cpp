@@ -4,6 +4,7 @@
 
 #include "features/scripts/domain/services/script_engine/script_engine.h"
 #include "script_run_summary.h"
+#include "testing/param_names.h"
 
 namespace tolvo {
 namespace {
@@ -113,11 +114,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"a test callback that throws null ends the script",
              "lumo.test('n', () => { throw null; });",
              {{"tests", Json::array()}, {"error", "TypeError: null is not an object (evaluating 'e.message')"}}},
-        Case{
-            "variables set after the response",
-            "lumo.environment.set('token', lumo.response.json().s);",
-            {{"vars", {{"token", "a \"q\" 99999999999999999999"}}},
-             {"persisted", {{"VariablePersistenceScope.environment", {{"token", "a \"q\" 99999999999999999999"}}}}}}}));
+        Case{"variables set after the response",
+             "lumo.environment.set('token', lumo.response.json().s);",
+             {{"vars", {{"token", "a \"q\" 99999999999999999999"}}},
+              {"persisted", {{"VariablePersistenceScope.environment", {{"token", "a \"q\" 99999999999999999999"}}}}}}}),
+    [](const auto& info) { return testkit::rowName(info.index, info.param.name); });
 
 TEST(PostResponseScripts, WithoutAResponseThereIsNoResponseObject) {
     const QuickJSScriptEngine engine;

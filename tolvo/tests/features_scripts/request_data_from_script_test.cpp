@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "features/scripts/domain/services/request_data_from_script.h"
+#include "testing/param_names.h"
 
 namespace tolvo {
 namespace {
@@ -116,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
         BodyCase{"raw json", ModifiedBody{"raw", "json"}, "{}", raw("{}", "JSON")},
         BodyCase{"raw without content type", ModifiedBody{"raw", ""}, "x", raw("x", "Text")},
         BodyCase{"raw by content type", ModifiedBody{"raw", "application/xml"}, "<a/>", raw("<a/>", "XML")},
-        BodyCase{"no configuration", std::nullopt, "x", raw("x", "Text")}));
+        BodyCase{"no configuration", std::nullopt, "x", raw("x", "Text")}),
+    [](const auto& info) { return testkit::rowName(info.index, info.param.name); });
 
 TEST(ApplyScriptChanges, AnUntouchedBodyStaysAsTheRequestHadIt) {
     RequestData r = sample();

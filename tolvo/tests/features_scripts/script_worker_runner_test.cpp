@@ -9,6 +9,7 @@
 
 #include "features/scripts/domain/services/script_engine/script_worker_runner.h"
 #include "model/json_read.h"
+#include "testing/param_names.h"
 
 namespace tolvo {
 namespace {
@@ -101,7 +102,8 @@ TEST_P(EndlessScripts, TimeOutAndTheirWorkerIsGone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EndlessScripts,
-                         ::testing::Values("while (true) {}", "(async () => { await null; while (true) {} })();"));
+                         ::testing::Values("while (true) {}", "(async () => { await null; while (true) {} })();"),
+                         [](const auto& info) { return testkit::rowName(info.index, info.param); });
 
 TEST(ScriptWorkerRunner, PendingPromiseJobsRunBeforeTheStateIsRead) {
     const auto r =
@@ -147,7 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BridgeCase{"__crypto_md5()", "d41d8cd98f00b204e9800998ecf8427e"},
                       BridgeCase{"String(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/"
                                  ".test(__util_uuid()))",
-                                 "true"}));
+                                 "true"}),
+    [](const auto& info) { return testkit::rowName(info.index, info.param.call); });
 
 }  // namespace
 }  // namespace tolvo
