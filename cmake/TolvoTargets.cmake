@@ -100,8 +100,11 @@ function(tolvo_test target)
   if(ARG_PROGRAMS)
     add_dependencies(${target} ${ARG_PROGRAMS})
   endif()
+  # NO_PRETTY_VALUES: the parameterised rows carry their own names; with pretty values CMake
+  # 3.25 keeps the printed parameter (raw bytes and heap addresses) in those names.
   gtest_discover_tests(${target}
     TEST_PREFIX "${target}."
+    NO_PRETTY_VALUES
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES
