@@ -30,7 +30,7 @@ run: build
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
-# Every kit control and the cookie dialogs, light and dark, as PNG files under $(BUILD_DIR)/gallery.
+# Every kit control and screen, light and dark, as PNG files under $(BUILD_DIR)/gallery.
 gallery: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target tolvo_gallery
 	QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/bin/tolvo_gallery $(BUILD_DIR)/gallery

@@ -1,15 +1,82 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
+#include <QVariantMap>
+
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "services/local_mode/local_data_import_service.h"
+
+class QStackedWidget;
 
 namespace tolvo {
 
-// The root window of the application.
+class EnhancedThemeManager;
+
+// What the root window shows and whom it tells.
+struct RootWindowParts {
+    EnhancedThemeManager* theme = nullptr;  // required
+    // The named routes of the navigator ("/home", "/login", ...). The first screen after the
+    // theme is ready is `initialRoute`.
+    using Route = std::function<QWidget*(QWidget* parent, const QVariantMap& arguments)>;
+    std::map<QString, Route> routes;
+    QString initialRoute = QStringLiteral("/home");
+    // A key press that no control took: the application's shortcuts. True when handled.
+    std::function<bool(QKeyEvent*)> shortcuts;
+    // The window is closing for good (not hidden into the tray).
+    std::function<void()> onClosing;
+};
+
+// The root window of the application: the plain loading screen until the theme is ready, then
+// a navigator of named screens. It has no native title bar; the home page draws its own.
 class WindowsOsApp : public QMainWindow {
     Q_OBJECT
 
 public:
-    explicit WindowsOsApp(QWidget* parent = nullptr);
+    explicit WindowsOsApp(RootWindowParts parts, QWidget* parent = nullptr);
+    ~WindowsOsApp() override;
+
+    // The root window, once made; code outside the screens reaches the navigator through it.
+    static WindowsOsApp* current();
+    // Moves the keyboard focus to the root, where unclaimed keys reach the shortcuts.
+    static void requestAppFocus();
+
+    bool themeReady() const { return themeReady_; }
+    bool hasRoute(const QString& route) const { return parts_.routes.count(route) > 0; }
+    // Replaces every screen of the navigator by `route`.
+    void replaceRoutes(const QString& route, const QVariantMap& arguments = {});
+    // Shows `route` above the current screen; `popRoute` goes back to the one below.
+    void pushRoute(const QString& route, const QVariantMap& arguments = {});
+    void popRoute();
+    QString currentRoute() const { return stack_.empty() ? QString() : stack_.back().first; }
+    QWidget* currentScreen() const;
+    QWidget* rootFocus() const { return rootFocus_; }
+
+    // After an import of local data renamed items to avoid conflicts.
+    void showRenameWarningsDialog(const std::vector<RenamedEntity>& renamed);
+    static QString renameWarningsSentence(std::size_t count);
+    static QString renameWarningsLine(const RenamedEntity& renamed);
+
+signals:
+    void routeChanged(const QString& route);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void initializeTheme();
+
+    RootWindowParts parts_;
+    QStackedWidget* navigator_ = nullptr;
+    QWidget* plainLoading_ = nullptr;
+    QWidget* rootFocus_ = nullptr;
+    std::vector<std::pair<QString, QPointer<QWidget>>> stack_;
+    bool themeReady_ = false;
 };
 
 }  // namespace tolvo

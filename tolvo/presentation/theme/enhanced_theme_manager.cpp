@@ -28,13 +28,13 @@ EnhancedThemeManager::Platform completed(EnhancedThemeManager::Platform platform
     return platform;
 }
 
+}  // namespace
+
 BackdropRequest backdropFor(bool dark, int build) {
     if (build >= 22000) return {WindowEffect::mica, QColor(), dark};
     if (build < 17134) return {WindowEffect::solid, pick(dark, 0xFF202020, 0xFFF6F6F6), dark};
     return {WindowEffect::acrylic, withOpacity(pick(dark, 0xFF2D2D2D, 0xFFFFFFFF), 0.8), dark};
 }
-
-}  // namespace
 
 EnhancedThemeManager::EnhancedThemeManager(Platform platform, QObject* parent)
     : QObject(parent), platform_(completed(std::move(platform))) {}

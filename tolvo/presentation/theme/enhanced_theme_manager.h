@@ -14,6 +14,10 @@
 
 namespace tolvo {
 
+// The backdrop of a window on Windows build `build`: mica from 22000, acrylic from 17134, else
+// a solid colour.
+BackdropRequest backdropFor(bool dark, int build);
+
 // The one holder of the theme state for the whole run. Screens follow `changed`.
 class EnhancedThemeManager : public QObject {
     Q_OBJECT

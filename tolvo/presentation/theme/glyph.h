@@ -40,6 +40,15 @@ inline constexpr char32_t kCompleted = 0xEC61;
 inline constexpr char32_t kMoon = 0xEC8A;
 inline constexpr char32_t kHide = 0xED1A;
 inline constexpr char32_t kExport = 0xEDE1;
+inline constexpr char32_t kLibrary = 0xE8F1;
+inline constexpr char32_t kHistory = 0xE81C;
+inline constexpr char32_t kSync = 0xE895;
+inline constexpr char32_t kCloud = 0xE753;
+inline constexpr char32_t kRinger = 0xEA8F;
+inline constexpr char32_t kShield = 0xEA18;
+inline constexpr char32_t kMaximize = 0xE922;
+inline constexpr char32_t kRestore = 0xE923;
+inline constexpr char32_t kCode = 0xE943;
 }  // namespace glyph
 
 bool hasGlyph(char32_t codePoint);

@@ -75,9 +75,9 @@ class CurrentOrganizationBloc
     : public Bloc<CurrentOrganizationBloc, CurrentOrganizationEvent, CurrentOrganizationState> {
 public:
     struct Dependencies {
-        std::shared_ptr<AccountContextStore> accounts;
-        std::shared_ptr<OrganizationSource> organizations;
-        std::shared_ptr<WorkspaceListSource> workspaces;
+        std::shared_ptr<AccountContextStore> accounts{};
+        std::shared_ptr<OrganizationSource> organizations{};
+        std::shared_ptr<WorkspaceListSource> workspaces{};
         WorkspaceContextManager* manager = nullptr;
         DatabaseManager* holder = nullptr;
         OrgAccessEventBus* bus = nullptr;

@@ -68,10 +68,10 @@ bool sameWorkspaceState(const CurrentWorkspaceState& a, const CurrentWorkspaceSt
 class CurrentWorkspaceBloc : public Bloc<CurrentWorkspaceBloc, CurrentWorkspaceEvent, CurrentWorkspaceState> {
 public:
     struct Dependencies {
-        std::shared_ptr<AccountContextStore> accounts;
+        std::shared_ptr<AccountContextStore> accounts{};
         WorkspaceContextManager* manager = nullptr;
-        WorkspaceContextManager::DatabaseGetter database;  // default: the manager's getter
-        std::shared_ptr<WorkspaceSyncStarter> sync;
+        WorkspaceContextManager::DatabaseGetter database{};  // default: the manager's getter
+        std::shared_ptr<WorkspaceSyncStarter> sync{};
         const Clock* clock = nullptr;  // default: the system clock
     };
 

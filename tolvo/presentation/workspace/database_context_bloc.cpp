@@ -78,7 +78,9 @@ void DatabaseContextBloc::on(const InitializeContext&) {
             }
             add(SwitchToPersonalContext{found.user->id, false});
         },
-        failedWith("Failed to initialize database context", current()));
+        [this, previous = current()](std::exception_ptr failure) {
+            fail("Failed to initialize context", errorDetail(failure), "unknown", previous);
+        });
 }
 
 void DatabaseContextBloc::on(const SwitchToPersonalContext& e) {

@@ -14,8 +14,13 @@ struct Sheet {
     std::function<QWidget*(QWidget*& grab)> build;
 };
 
-std::vector<Sheet> controlSheets();
-std::vector<Sheet> cookieSheets();
+// Each file of sheets registers its own with TOLVO_GALLERY_SHEETS(function returning them), so
+// that a screen joins the gallery by adding one file here.
+struct SheetGroup {
+    explicit SheetGroup(std::function<std::vector<Sheet>()> sheets);
+};
+std::vector<Sheet> allSheets();
+#define TOLVO_GALLERY_SHEETS(function) static const ::tolvo::gallery::SheetGroup function##Registered(function)
 
 // A window of the given size holding `content` with a caption above each entry.
 QWidget* page(const QString& title, const std::vector<std::pair<QString, QWidget*>>& entries, int width = 720);

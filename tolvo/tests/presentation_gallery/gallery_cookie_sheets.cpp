@@ -191,7 +191,7 @@ Sheet noticeSheet() {
 
 }  // namespace
 
-std::vector<Sheet> cookieSheets() {
+static std::vector<Sheet> cookieSheets() {
     return {managerSheet(QStringLiteral("cookie_manager_empty"), 2, false),
             managerSheet(QStringLiteral("cookie_manager"), 1, false),
             managerSheet(QStringLiteral("cookie_manager_details"), 1, true),
@@ -203,5 +203,7 @@ std::vector<Sheet> cookieSheets() {
             importExportSheet(QStringLiteral("cookie_export"), 1),
             noticeSheet()};
 }
+
+TOLVO_GALLERY_SHEETS(cookieSheets);
 
 }  // namespace tolvo::gallery

@@ -16,6 +16,24 @@
 
 namespace tolvo::gallery {
 
+namespace {
+std::vector<std::function<std::vector<Sheet>()>>& groups() {
+    static std::vector<std::function<std::vector<Sheet>()>> all;
+    return all;
+}
+}  // namespace
+
+SheetGroup::SheetGroup(std::function<std::vector<Sheet>()> sheets) {
+    groups().push_back(std::move(sheets));
+}
+
+std::vector<Sheet> allSheets() {
+    std::vector<Sheet> out;
+    for (const auto& group : groups())
+        for (auto& sheet : group()) out.push_back(std::move(sheet));
+    return out;
+}
+
 void pump(int ms) {
     QElapsedTimer timer;
     timer.start();
@@ -43,8 +61,7 @@ int main(int argc, char** argv) {
     manager.initialize();
     followThemeInApplication(manager);
 
-    std::vector<gallery::Sheet> sheets = gallery::controlSheets();
-    for (auto& sheet : gallery::cookieSheets()) sheets.push_back(std::move(sheet));
+    const std::vector<gallery::Sheet> sheets = gallery::allSheets();
     int written = 0;
     for (const auto& [mode, folder] :
          {std::pair{AppThemeMode::light, "light"}, std::pair{AppThemeMode::dark, "dark"}}) {

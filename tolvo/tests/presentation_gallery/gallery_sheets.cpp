@@ -341,9 +341,11 @@ QWidget* page(const QString& title, const std::vector<std::pair<QString, QWidget
     return window;
 }
 
-std::vector<Sheet> controlSheets() {
+static std::vector<Sheet> controlSheets() {
     return {buttonsSheet(), selectionSheet(), badgesSheet(),       inputsSheet(),       skeletonsSheet(),
             layoutSheet(),  titleBarSheet(),  confirmationSheet(), typeToConfirmSheet()};
 }
+
+TOLVO_GALLERY_SHEETS(controlSheets);
 
 }  // namespace tolvo::gallery

@@ -1,0 +1,156 @@
+#include "app/app_services.h"
+
+#include "app/service_adapters.h"
+#include "core/cache/cookie_cache_manager.h"
+#include "repository/cookies/workspace_cookie_table.h"
+#include "services/cookies/cookie_security_service.h"
+#include "services/runner_preset_sync/runner_preset_batch_applier.h"
+#include "services/runner_preset_sync/runner_preset_batch_pull_use_case.h"
+#include "services/runner_preset_sync/runner_preset_batch_push_use_case.h"
+#include "services/sync_apply/auto_commit_service.h"
+#include "services/sync_apply/entity_batch_applier.h"
+#include "services/sync_batch/batch_push_use_case.h"
+#include "services/sync_batch/batch_sync_api_service.h"
+#include "services/sync_batch/preflight_directives.h"
+#include "services/sync_coordinator/batch_pull_use_case.h"
+#include "services/sync_coordinator/batch_sync_use_case.h"
+#include "services/sync_keys/workspace_key_wiring.h"
+
+namespace tolvo {
+
+namespace {
+
+// Accounts: the token store, the backend client with its token interceptor, and the account
+// side of the workspace context.
+void buildAccounts(AppServices& s, const std::string& baseUrl) {
+    s.tokens = std::make_shared<AuthTokenRepository>(*s.stores.credentials);
+    s.backend = std::make_shared<AppDioClient>(baseUrl);
+    s.tokenInterceptor = std::make_unique<TokenInterceptorWiring>(s.backend, *s.tokens, [&s] {
+        if (s.requestSignOut) s.requestSignOut();
+    });
+    s.accounts = makeAccountLinks(AccountLinkParts{
+        .database = s.authDatabase,
+        .tokens = s.tokens,
+        .client = s.backend,
+        .processWorkspaceData = {},
+        .keySetup = [](std::shared_ptr<WorkspaceApiService> api, std::shared_ptr<SessionTokenSource> tokens)
+            -> std::shared_ptr<WorkspaceKeySetup> { return std::make_shared<WorkspaceKeySetupAdapter>(api, tokens); },
+        .workspaceDatabase = s.workspaceDatabase,
+    });
+    s.contextRepository = std::make_shared<ContextRepository>(s.accounts.accounts);
+}
+
+// The cookie jar, the environments and the data source every send goes through.
+void buildSending(AppServices& s) {
+    const auto database = s.workspaceDatabase;
+    s.cookies = std::make_shared<CookieRepository>(
+        [database]() -> std::shared_ptr<ICookieTable> { return std::make_shared<WorkspaceCookieTable>(database()); },
+        CookieRepository::snowflakeIds());
+    s.cookieInterceptor = std::make_shared<CookieInterceptor>(s.cookies);
+    s.environments = std::make_shared<EnvironmentRepository>(database);
+    s.userRequestClient = DioRequestDataSource::createRequestClient();
+    s.requestDataSource = std::make_shared<DioRequestDataSource>(DioRequestDataSource::Collaborators{
+        .client = s.userRequestClient,
+        .cookieInterceptor = s.cookieInterceptor,
+        .environments = std::make_shared<EnvironmentRepositoryVariables>(s.environments),
+    });
+    // Started and stopped with the sign-in state by the root window, never here.
+    s.cookieMaintenance = std::make_shared<CookieBackgroundService>(
+        std::make_shared<CookieCacheUpkeep>(std::make_shared<CookieCacheManager>()), MaintenanceConfig{}, s.cookies,
+        std::make_shared<CookieSecurityService>());
+}
+
+// The repositories that screens read.
+void buildRepositories(AppServices& s) {
+    const auto database = s.workspaceDatabase;
+    s.tabEntries = std::make_shared<TabEntryRepository>(database);
+    s.requestSettings = std::make_shared<RequestSettingsRepository>(database, s.tabEntries);
+    s.requests = std::make_shared<RequestRepository>(
+        database, RequestRepository::Options{.dataSource = s.requestDataSource, .settings = s.requestSettings});
+    s.history = std::make_shared<ResponseHistoryRepository>(database);
+    s.collections = makeAutoCommittingCollectionRepository(database);
+}
+
+// The collection-tree sync and the environment sync, built but not started: the sign-in state
+// decides when they run.
+void buildSync(AppServices& s) {
+    const auto database = s.workspaceDatabase;
+    s.localSyncData = std::make_shared<LocalSyncDataSource>(database);
+    // The default key hooks open delivered key bundles and decrypt pulled values.
+    auto api = std::make_shared<BatchSyncApiService>(s.backend);
+
+    auto presetApi = std::make_shared<RunnerPresetSyncApi>(s.backend);
+    auto presetPull = std::make_shared<RunnerPresetBatchPullUseCase>(
+        database, presetApi, std::make_shared<RunnerPresetBatchApplier>(database));
+    auto presetPush = std::make_shared<RunnerPresetBatchPushUseCase>(database, presetApi);
+
+    BatchSyncUseCaseParts parts;
+    parts.api = api;
+    parts.pull = std::make_shared<BatchPullUseCase>(api, std::make_shared<EntityBatchApplier>(database),
+                                                    LocalSyncDataSource(database));
+    parts.push = std::make_shared<BatchPushUseCase>(api, database);
+    parts.directives = std::make_shared<PreflightDirectiveHandler>(database);
+    parts.pullRunnerPresets = [presetPull](const std::string& token, bool fullSync, std::int64_t workspaceId) {
+        return runInBackground([presetPull, token, fullSync, workspaceId]() -> Result<void> {
+            auto pulled = presetPull->call(token, fullSync, workspaceId);
+            if (!pulled) return std::unexpected(pulled.error());
+            return {};
+        });
+    };
+    parts.pushRunnerPresets = [presetPush](const std::string& token, std::int64_t workspaceId) {
+        return runInBackground([presetPush, token, workspaceId]() -> Result<void> {
+            auto pushed = presetPush->call(token, workspaceId);
+            if (!pushed) return std::unexpected(pushed.error());
+            return {};
+        });
+    };
+
+    s.environmentApi = std::make_shared<EnvironmentApiService>(s.backend);
+    s.environmentSync = std::make_shared<EnvironmentSyncRepository>(database, s.environmentApi, s.environments);
+    s.environmentOffline = std::make_shared<EnvironmentOfflineRepository>(database);
+
+    SyncCoordinator::Options options;
+    options.batchSync = std::make_shared<BatchSyncUseCase>(std::move(parts));
+    options.getAccessToken = [tokens = s.tokens] {
+        return runInBackground([tokens] { return tokens->getAccessToken(); });
+    };
+    options.syncEnvironments = [sync = s.environmentSync](const std::string& token, bool force,
+                                                          std::int64_t workspaceId) {
+        return sync->syncEnvironmentsAsync(token, force, workspaceId)
+            .then([](const BackendOutcome<EnvironmentSyncResult>& outcome) -> Result<void> {
+                if (!outcome) return fail("environment_sync", outcome.error().toString());
+                return {};
+            });
+    };
+    options.ensureAllKeysAvailable = asyncKeyReadinessCheck();
+    options.isLocalMode = [manager = s.contextManager] { return manager->isLocalMode(); };
+    s.syncCoordinator = std::make_unique<SyncCoordinator>(std::move(options));
+}
+
+void buildScripts(AppServices& s) {
+    s.scripts = std::make_unique<ScriptExecutionFactory>(s.workspaceDatabase,
+                                                         ScriptExecutionFactory::sendThrough(s.requestDataSource),
+                                                         std::make_shared<RequestSettingsSource>(s.requestSettings));
+}
+
+}  // namespace
+
+std::unique_ptr<AppServices> buildAppServices(AppStores stores, const std::string& backendBaseUrl) {
+    if (stores.preferences == nullptr || stores.credentials == nullptr)
+        throw std::invalid_argument("The application needs its preferences and credential stores");
+    auto s = std::make_unique<AppServices>();
+    s->stores = stores;
+    s->authDatabase = AuthDatabase::instance();
+    s->contextManager = &WorkspaceContextManager::instance();
+    s->localMode = &LocalModeService::instance();
+    s->workspaceDatabase = s->contextManager->databaseGetter();
+
+    buildAccounts(*s, backendBaseUrl);
+    buildSending(*s);
+    buildRepositories(*s);
+    buildSync(*s);
+    buildScripts(*s);
+    return s;
+}
+
+}  // namespace tolvo

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "core/credential_store.h"
+#include "core/preferences_store.h"
+#include "data/auth_database.h"
+#include "features/scripts/presentation/script_execution_factory.h"
+#include "network/backend/app_dio_client.h"
+#include "network/cookies/cookie_interceptor.h"
+#include "network/dio_request_data_source.h"
+#include "repository/auth/auth_token_repository.h"
+#include "repository/collections/collection_repository.h"
+#include "repository/cookies/cookie_repository.h"
+#include "repository/environments/environment_offline_repository.h"
+#include "repository/environments/environment_repository.h"
+#include "repository/history/response_history_repository.h"
+#include "repository/requests/request_repository.h"
+#include "repository/settings/request_settings_repository.h"
+#include "repository/tabs/tab_entry_repository.h"
+#include "services/account_link/account_links.h"
+#include "services/auth/token_interceptor_wiring.h"
+#include "services/context/context_repository.h"
+#include "services/context/workspace_context_manager.h"
+#include "services/cookies/cookie_background_service.h"
+#include "services/environment_sync/environment_api_service.h"
+#include "services/environment_sync/environment_sync_repository.h"
+#include "services/local_mode/local_mode_service.h"
+#include "services/sync_batch/local_sync_data_source.h"
+#include "services/sync_coordinator/sync_coordinator.h"
+
+namespace tolvo {
+
+// Where the application keeps what it knows between runs. Tests hand in their own stores.
+struct AppStores {
+    PreferencesStore* preferences = nullptr;  // required
+    CredentialStore* credentials = nullptr;   // required
+};
+
+// Every long-lived service of the desktop application, built once at start-up in the order the
+// start-up sequence gives and handed to the screens from here. Nothing below reaches for a
+// process-wide instance of its own: what it needs comes from this graph.
+struct AppServices {
+    AppStores stores;
+
+    // Start-up's core objects.
+    std::shared_ptr<AuthDatabase> authDatabase;
+    WorkspaceContextManager* contextManager = nullptr;
+    LocalModeService* localMode = nullptr;
+    WorkspaceDatabaseGetter workspaceDatabase;  // the current workspace database, or a state error
+    std::shared_ptr<HttpClient> userRequestClient;
+
+    // Accounts and the backend.
+    std::shared_ptr<AuthTokenRepository> tokens;
+    std::shared_ptr<AppDioClient> backend;
+    std::unique_ptr<TokenInterceptorWiring> tokenInterceptor;
+    AccountLinks accounts;  // account store, workspace API and repository, organizations
+    std::shared_ptr<ContextRepository> contextRepository;
+
+    // Cookies, environments and sending.
+    std::shared_ptr<CookieRepository> cookies;
+    std::shared_ptr<CookieInterceptor> cookieInterceptor;
+    std::shared_ptr<EnvironmentRepository> environments;
+    std::shared_ptr<DioRequestDataSource> requestDataSource;
+    std::shared_ptr<CookieBackgroundService> cookieMaintenance;
+
+    // The repository providers of the screens.
+    std::shared_ptr<TabEntryRepository> tabEntries;
+    std::shared_ptr<RequestSettingsRepository> requestSettings;
+    std::shared_ptr<RequestRepository> requests;
+    std::shared_ptr<ResponseHistoryRepository> history;
+    std::shared_ptr<CollectionRepository> collections;
+
+    // Sync.
+    std::shared_ptr<LocalSyncDataSource> localSyncData;
+    std::shared_ptr<EnvironmentApiService> environmentApi;
+    std::shared_ptr<EnvironmentSyncRepository> environmentSync;
+    std::shared_ptr<EnvironmentOfflineRepository> environmentOffline;
+    std::unique_ptr<SyncCoordinator> syncCoordinator;
+
+    // Scripts around sends.
+    std::unique_ptr<ScriptExecutionFactory> scripts;
+
+    // Called when a dead session must end (a refresh that cannot be mended). The session state
+    // holder installs itself here once it exists.
+    std::function<void()> requestSignOut;
+};
+
+// Builds the graph. `backendBaseUrl` is the backend the clients talk to.
+std::unique_ptr<AppServices> buildAppServices(AppStores stores, const std::string& backendBaseUrl);
+
+}  // namespace tolvo

@@ -1,0 +1,265 @@
+#include "app/application.h"
+
+#include <QCoreApplication>
+#include <QUrlQuery>
+#include <QWindow>
+
+#include "app/service_adapters.h"
+#include "app/startup_steps.h"
+#include "core/auth/deep_link_handler.h"
+#include "core/auth/local_link_source.h"
+#include "core/events/org_access_event_bus.h"
+#include "core/logging/app_logger.h"
+#include "core/theme/theme_persistence.h"
+#include "data/database_manager.h"
+#include "features/scripts/domain/services/script_settings.h"
+#include "network/backend/backend_config.h"
+#include "network/trusted_roots.h"
+#include "presentation/home/home_page.h"
+#include "presentation/theme/fluent_theme.h"
+#include "repository/devices/auth_database_node_ids.h"
+#include "utils/device_id_service.h"
+#include "utils/snowflake_id_generator.h"
+#include "windows_os_app.h"
+
+namespace tolvo {
+
+namespace {
+
+const AppLogger& log() {
+    static const AppLogger logger = AppLogger::shared().scoped("lifecycle", "App");
+    return logger;
+}
+
+constexpr const char* kMain = "main";
+
+// Runs one guarded start-up step: a failure is logged (when `what` is given) and skipped.
+template <class F>
+void guarded(const char* what, F&& step) {
+    try {
+        step();
+    } catch (const std::exception& e) {
+        if (what) log().warning(what, {.function = kMain, .error = LogError(e)});
+    } catch (...) {
+        if (what) log().warning(what, {.function = kMain});
+    }
+}
+
+}  // namespace
+
+TolvoApplication::TolvoApplication(Options options) : options_(std::move(options)) {
+    if (options_.stores.preferences == nullptr || options_.stores.credentials == nullptr)
+        throw std::invalid_argument("The application needs its preferences and credential stores");
+}
+
+TolvoApplication::~TolvoApplication() {
+    shutDown();
+}
+
+void TolvoApplication::start() {
+    auto& prefs = *options_.stores.preferences;
+
+    // Trusted certificates and desktop notifications: failures skip the step silently.
+    guarded(nullptr, [] { TrustedCertsHttpOverrides::create(); });
+
+    // Every start uses the production backend; the debug page may switch later.
+    const bool production = initializeDebugSettings(prefs);
+    Config::loadSettings(prefs);
+    Config::setupEnv(production ? ApiEnvironment::prod : ApiEnvironment::staging);
+    initializeLogShipping(prefs, production);
+    initializeCoreObjects();
+    services_ = buildAppServices(options_.stores, Config::baseUrl());
+
+    const bool dark = readDarkFlag();
+    const int build = windowsBuildNumber();
+    EnhancedThemeManager::setMicaAvailable(build >= 22000);
+    log().info("Windows build: " + std::to_string(build) +
+                   ", Mica available: " + (build >= 22000 ? std::string("true") : std::string("false")),
+               {.function = kMain});
+
+    guarded("Failed to initialize script settings", [&prefs] {
+        ScriptSettings::shared().setStoreGetter([&prefs] { return &prefs; });
+        ScriptSettings::shared().initialize();
+        log().info("Script settings initialized", {.function = kMain});
+    });
+
+    // Links of the tolvo scheme: the start link, and those a second start hands over.
+    links_ = std::make_shared<LocalLinkSource>(LocalLinkSource::linkInArguments(options_.arguments),
+                                               options_.linkServerName.toStdString());
+    deepLinks_ = std::make_unique<DeepLinkHandler>(links_);
+    deepLinks_->initialize();
+
+    theme_ = std::make_unique<EnhancedThemeManager>();
+    followThemeInApplication(*theme_);
+    buildStateHolders();
+    buildRootWindow();
+    if (options_.showWindow) showWindow(dark);
+    startSession();
+}
+
+void TolvoApplication::initializeCoreObjects() {
+    AuthDatabase::registerWithDatabaseManager();
+    installAccountLinkDefaults();
+    DeviceIdService::configure(*options_.stores.preferences);
+    // The account database opens (keys, schema steps) on a worker; the loop keeps running meanwhile.
+    const bool initialized = runInBackground([] {
+                                 AuthDatabaseNodeIds nodeIds(AuthDatabase::instance());
+                                 try {
+                                     return SnowflakeIDGenerator::initializeFromAuthDB(nodeIds);
+                                 } catch (const std::exception&) {
+                                     return false;
+                                 }
+                             }).wait();
+    if (!initialized)
+        log().info("SnowflakeIDGenerator deferred - will initialize after user login", {.function = kMain});
+    runInBackground([] {
+        try {
+            DeviceIdService::instance().getDeviceId();
+        } catch (...) {
+        }
+    }).wait();
+}
+
+bool TolvoApplication::readDarkFlag() {
+    try {
+        ThemePersistence::initialize(options_.stores.preferences);
+        const bool dark = isDark(ThemePersistence::loadThemeConfig());
+        log().info(std::string("Theme config loaded (isDark: ") + (dark ? "true" : "false") + ")", {.function = kMain});
+        return dark;
+    } catch (const std::exception& e) {
+        log().warning("Failed to load theme config", {.function = kMain, .error = LogError(e)});
+        return false;
+    }
+}
+
+void TolvoApplication::buildStateHolders() {
+    auto& s = *services_;
+    syncStarter_ = std::make_shared<CoordinatorSyncStarter>(*s.syncCoordinator);
+    holders_.databaseContext = std::make_unique<DatabaseContextBloc>(s.contextRepository, *s.contextManager);
+    holders_.currentOrganization = std::make_unique<CurrentOrganizationBloc>(CurrentOrganizationBloc::Dependencies{
+        .accounts = s.accounts.accounts,
+        .organizations = s.accounts.organizations,
+        .workspaces = s.accounts.workspaces,
+        .manager = s.contextManager,
+        .holder = &DatabaseManager::instance(),
+        .bus = &OrgAccessEventBus::shared(),
+    });
+    holders_.currentWorkspace = std::make_unique<CurrentWorkspaceBloc>(CurrentWorkspaceBloc::Dependencies{
+        .accounts = s.accounts.accounts,
+        .manager = s.contextManager,
+        .database = s.workspaceDatabase,
+        .sync = syncStarter_,
+    });
+    holders_.cookieManagement =
+        std::make_unique<CookieManagementBloc>(s.cookies, CookieValidationService(false, false));
+    listeners_.push_back(followOrganizationState(*holders_.currentOrganization, *holders_.currentWorkspace));
+}
+
+HomePageParts TolvoApplication::homePageParts() {
+    HomePageParts parts;
+    parts.workspace = holders_.currentWorkspace.get();
+    parts.onWorkspaceLoaded = [this](const CurrentWorkspaceLoaded& loaded, std::optional<std::int64_t> previous) {
+        onWorkspaceLoaded(loaded.workspace.id, previous);
+    };
+    parts.onWorkspaceCleared = [this] { onWorkspaceCleared(); };
+    return parts;
+}
+
+void TolvoApplication::buildRootWindow() {
+    RootWindowParts parts;
+    parts.theme = theme_.get();
+    parts.routes[QStringLiteral("/home")] = [this](QWidget* parent, const QVariantMap&) -> QWidget* {
+        auto* page = new MyWindowsHomePage(homePageParts(), parent);
+        emit homeShown();
+        return page;
+    };
+    parts.onClosing = [this] { shutDown(); };
+    window_ = std::make_unique<WindowsOsApp>(std::move(parts));
+    listenForPasswordResetLinks();
+}
+
+void TolvoApplication::listenForPasswordResetLinks() {
+    constexpr const char* kFunction = "_listenForPasswordResetDeepLinks";
+    listeners_.push_back(deepLinks_->passwordResetStream().subscribe([this, kFunction](const QUrl& link) {
+        const auto token = QUrlQuery(link).queryItemValue(QStringLiteral("token"));
+        if (token.isEmpty()) {
+            log().warning("Password reset deep link missing token", {.function = kFunction});
+            return;
+        }
+        log().info("Password reset deep link received, navigating to reset screen", {.function = kFunction});
+        if (window_) window_->pushRoute(QStringLiteral("/auth/reset-password"), {{QStringLiteral("token"), token}});
+    }));
+}
+
+void TolvoApplication::showWindow(bool dark) {
+    // No native title bar: the home page draws its own caption buttons.
+    window_->setWindowFlag(Qt::FramelessWindowHint, true);
+    window_->setMinimumSize(800, 600);
+    window_->showMaximized();
+    try {
+        const int build = windowsBuildNumber();
+        const auto request = backdropFor(dark, build);
+        SolidColorBackdrop().setEffect(window_.get(), request);
+        const char* effect = request.effect == WindowEffect::mica      ? "Mica"
+                             : request.effect == WindowEffect::acrylic ? "Acrylic"
+                                                                       : "Solid";
+        log().info(std::string(effect) + " effect applied (dark: " + (dark ? "true" : "false") + ")",
+                   {.function = kMain});
+        EnhancedThemeManager::markEarlyMicaApplied();
+    } catch (const std::exception& e) {
+        log().warning("Failed to apply window effect", {.function = kMain, .error = LogError(e)});
+    }
+}
+
+// Signed out, the local workspace opens at once; nothing waits on the backend.
+void TolvoApplication::startSession() {
+    auto& s = *services_;
+    runInBackground([accounts = s.accounts.accounts] {
+        try {
+            return accounts->getCurrentUser().has_value();
+        } catch (const std::exception&) {
+            return false;
+        }
+    }).then(this, [this](bool signedIn) {
+        auto& s = *services_;
+        if (signedIn) {
+            holders_.currentOrganization->add(LoadCurrentOrganization{});
+            return;
+        }
+        runInBackground([local = s.localMode]() -> std::shared_ptr<WorkspaceDatabase> {
+            try {
+                return local->initializeLocalMode();
+            } catch (const std::exception& e) {
+                log().error("Failed to open the local workspace", {.function = "startSession", .error = LogError(e)});
+                return nullptr;
+            }
+        }).then(this, [this](const std::shared_ptr<WorkspaceDatabase>& database) {
+            if (!database) return;
+            services_->contextManager->initializeLocalMode(database);
+            holders_.currentWorkspace->add(SetLocalWorkspace{});
+        });
+    });
+}
+
+void TolvoApplication::onWorkspaceLoaded(std::int64_t workspaceId, std::optional<std::int64_t>) {
+    const auto id = std::to_string(workspaceId);
+    try {
+        services_->collections->startCacheManager();
+        log().info("TreeCacheManager started for workspace " + id, {.function = "_onWorkspaceLoaded"});
+    } catch (const std::exception& e) {
+        log().warning("Failed to start cache manager", {.function = "_onWorkspaceLoaded", .error = LogError(e)});
+    }
+}
+
+void TolvoApplication::onWorkspaceCleared() {}
+
+void TolvoApplication::shutDown() {
+    if (shutDown_ || !services_) return;
+    shutDown_ = true;
+    // Timers and workers stop while the databases are still open.
+    guarded("Failed to stop cache manager", [this] { services_->collections->stopCacheManager(); });
+    guarded("Failed to stop cookie background service", [this] { services_->cookieMaintenance->stop(); });
+    listeners_.clear();
+}
+
+}  // namespace tolvo

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+#include "app/app_services.h"
+#include "presentation/cookies/cookie_management_bloc.h"
+#include "presentation/theme/enhanced_theme_manager.h"
+#include "presentation/workspace/current_organization_bloc.h"
+#include "presentation/workspace/current_workspace_bloc.h"
+#include "presentation/workspace/database_context_bloc.h"
+
+namespace tolvo {
+
+class DeepLinkHandler;
+class LocalLinkSource;
+class WindowsOsApp;
+class WorkspaceSyncStarter;
+struct HomePageParts;
+
+// The app-wide state holders, built once over the services.
+struct AppStateHolders {
+    std::unique_ptr<DatabaseContextBloc> databaseContext;
+    std::unique_ptr<CurrentOrganizationBloc> currentOrganization;
+    std::unique_ptr<CurrentWorkspaceBloc> currentWorkspace;
+    std::unique_ptr<CookieManagementBloc> cookieManagement;
+};
+
+// The desktop application: runs the start-up sequence, owns every service and state holder,
+// builds the root window and ties the subsystems together with the root listeners. This is the
+// one place that builds the application; screens get what they need from here.
+class TolvoApplication : public QObject {
+    Q_OBJECT
+
+public:
+    struct Options {
+        QStringList arguments{};
+        AppStores stores{};        // required
+        QString linkServerName{};  // where a second start hands over its link
+        bool showWindow = true;    // tests may keep the window hidden
+    };
+
+    explicit TolvoApplication(Options options);
+    ~TolvoApplication() override;
+
+    // The start-up sequence, up to the root window on screen.
+    void start();
+    // Stops what start-up started (servers, timers, workers) while the databases are still open.
+    void shutDown();
+
+    AppServices& services() { return *services_; }
+    AppStateHolders& holders() { return holders_; }
+    EnhancedThemeManager& theme() { return *theme_; }
+    WindowsOsApp* rootWindow() const { return window_.get(); }
+    DeepLinkHandler* deepLinks() const { return deepLinks_.get(); }
+
+signals:
+    // The home page of a workspace is on screen.
+    void homeShown();
+
+private:
+    void initializeCoreObjects();
+    bool readDarkFlag();
+    void buildStateHolders();
+    void buildRootWindow();
+    void showWindow(bool dark);
+    void listenForPasswordResetLinks();
+    void startSession();
+    HomePageParts homePageParts();
+    void onWorkspaceLoaded(std::int64_t workspaceId, std::optional<std::int64_t> previousId);
+    void onWorkspaceCleared();
+
+    Options options_;
+    std::unique_ptr<AppServices> services_;
+    std::unique_ptr<EnhancedThemeManager> theme_;
+    std::shared_ptr<LocalLinkSource> links_;
+    std::unique_ptr<DeepLinkHandler> deepLinks_;
+    std::shared_ptr<WorkspaceSyncStarter> syncStarter_;
+    AppStateHolders holders_;
+    std::vector<Subscription> listeners_;
+    std::unique_ptr<WindowsOsApp> window_;
+    bool shutDown_ = false;
+};
+
+}  // namespace tolvo

@@ -1,0 +1,34 @@
+#include "app/startup_steps.h"
+
+#include "core/platform_info.h"
+#include "core/update/debug_settings.h"
+#include "log_shipping/loki_config.h"
+#include "log_shipping/loki_logger.h"
+
+namespace tolvo {
+
+bool initializeDebugSettings(PreferencesStore& preferences) {
+    return DebugSettings::initialize(preferences).apiEnvironment() == ApiEnvironment::prod;
+}
+
+int windowsBuildNumber() {
+    return WindowsVersionHelper::buildNumber();
+}
+
+void initializeLogShipping(PreferencesStore& preferences, bool production) {
+    try {
+        const auto package = LinuxPlatformInfo::shared().packageInfo();
+        if (!package) return;
+        auto config = production ? LokiConfig::production(package->version, package->buildNumber)
+                                 : LokiConfig::development(package->version, package->buildNumber);
+        ShipperServices services;
+        services.preferences = &preferences;
+        if (!LokiLogger::initialize(std::move(config), std::move(services))) return;
+        LokiLogger::instance().logEntry("system", "Application", "main", LogLevel::info,
+                                        "Loki logging service initialized successfully");
+    } catch (...) {
+        // Start-up goes on without remote logging.
+    }
+}
+
+}  // namespace tolvo

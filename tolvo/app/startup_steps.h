@@ -1,0 +1,21 @@
+#pragma once
+
+namespace tolvo {
+
+class PreferencesStore;
+
+// Start-up steps over the debug settings and the log shipper. They live apart from the backend
+// wiring because both sides name their own environment choice.
+
+// Forgets a stored choice of backend environment; true when the start uses production (always,
+// at start-up).
+bool initializeDebugSettings(PreferencesStore& preferences);
+
+// Ships the application's log lines from now on and sends the first one. Any failure skips the
+// step: the application runs without remote logging.
+void initializeLogShipping(PreferencesStore& preferences, bool production);
+
+// The Windows build number (0 where there is none to read).
+int windowsBuildNumber();
+
+}  // namespace tolvo

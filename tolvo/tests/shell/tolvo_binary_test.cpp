@@ -1,0 +1,65 @@
+// The real tolvo program: a first start on a fresh profile opens the local workspace; a second
+// start hands its link to the running one and ends.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "testing/interactive_process.h"
+#include "testing/process.h"
+#include "testing/temp_dir.h"
+
+namespace tolvo {
+namespace {
+
+using namespace std::chrono_literals;
+
+testkit::InteractiveProcess::Env profile(const testkit::TempDir& home) {
+    return {{"HOME", home.path().string()},
+            {"XDG_DATA_HOME", std::nullopt},
+            {"XDG_CONFIG_HOME", (home.path() / ".config").string()},
+            {"XDG_RUNTIME_DIR", std::nullopt},
+            {"QT_QPA_PLATFORM", "offscreen"},
+            {"DBUS_SESSION_BUS_ADDRESS", "disabled:"}};
+}
+
+std::string header(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::string head(16, '\0');
+    in.read(head.data(), 16);
+    return head.substr(0, static_cast<std::size_t>(in.gcount()));
+}
+
+// Waits for the file, polling the disk: the child is another process.
+bool appears(const std::filesystem::path& file, std::chrono::seconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+        if (std::filesystem::exists(file) && std::filesystem::file_size(file) > 0) return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
+TEST(TolvoBinary, AFirstStartOpensTheEncryptedLocalWorkspaceAndASecondStartHandsOverItsLink) {
+    testkit::TempDir home;
+    const auto env = profile(home);
+    testkit::InteractiveProcess first({testkit::programPath("tolvo").string()}, env);
+
+    const auto localDb = home.path() / ".local" / "share" / "tolvo" / "tolvo_local.db";
+    ASSERT_TRUE(appears(localDb, 60s)) << first.errorText();
+    EXPECT_NE(header(localDb), std::string("SQLite format 3\0", 16)) << "the local workspace is stored in the clear";
+    EXPECT_FALSE(first.wait(0ms).has_value()) << "the first instance ended: " << first.errorText();
+
+    testkit::ProcessOptions options;
+    options.env = env;
+    options.timeout = 30s;
+    const auto second =
+        testkit::runProcess({testkit::programPath("tolvo").string(), "tolvo://auth/reset-password?token=abc"}, options);
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_FALSE(second.timedOut);
+    EXPECT_FALSE(first.wait(0ms).has_value()) << "the running instance must stay";
+}
+
+}  // namespace
+}  // namespace tolvo
