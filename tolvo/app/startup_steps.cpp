@@ -8,7 +8,7 @@
 namespace tolvo {
 
 bool initializeDebugSettings(PreferencesStore& preferences) {
-    return DebugSettings::initialize(preferences).apiEnvironment() == ApiEnvironment::prod;
+    return DebugSettings::initialize(preferences).apiEnvironment() == DebugSettings::ApiEnvironment::prod;
 }
 
 int windowsBuildNumber() {

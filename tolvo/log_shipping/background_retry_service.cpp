@@ -12,14 +12,14 @@ const char* kPrefix = "BackgroundRetryService: ";
 
 std::shared_ptr<BackgroundRetryService> BackgroundRetryService::create(
     LokiConfig config, std::shared_ptr<FileBasedLogQueue> queue, std::shared_ptr<LokiClient> client, std::string host,
-    const Clock& clock, TimerFactory& timers, NetworkChecker::Resolver resolver) {
+    const Clock& clock, TimerFactory& timers, logs::NetworkChecker::Resolver resolver) {
     return std::shared_ptr<BackgroundRetryService>(new BackgroundRetryService(
         std::move(config), std::move(queue), std::move(client), std::move(host), clock, timers, std::move(resolver)));
 }
 
 BackgroundRetryService::BackgroundRetryService(LokiConfig config, std::shared_ptr<FileBasedLogQueue> queue,
                                                std::shared_ptr<LokiClient> client, std::string host, const Clock& clock,
-                                               TimerFactory& timers, NetworkChecker::Resolver resolver)
+                                               TimerFactory& timers, logs::NetworkChecker::Resolver resolver)
     : config_(std::move(config)),
       queue_(std::move(queue)),
       client_(std::move(client)),

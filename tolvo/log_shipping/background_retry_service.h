@@ -20,7 +20,7 @@ public:
     static std::shared_ptr<BackgroundRetryService> create(LokiConfig config, std::shared_ptr<FileBasedLogQueue> queue,
                                                           std::shared_ptr<LokiClient> client, std::string host,
                                                           const Clock& clock, TimerFactory& timers,
-                                                          NetworkChecker::Resolver resolver);
+                                                          logs::NetworkChecker::Resolver resolver);
 
     // Begins a cycle at once (without waiting for it), unless disposed.
     void start();
@@ -28,7 +28,7 @@ public:
     Future<void> dispose();
 
     bool isRunning() const { return running_; }
-    const RetryManager& retryManager() const { return retry_; }
+    const logs::RetryManager& retryManager() const { return retry_; }
 
 private:
     struct Cycle {
@@ -42,7 +42,7 @@ private:
 
     BackgroundRetryService(LokiConfig config, std::shared_ptr<FileBasedLogQueue> queue,
                            std::shared_ptr<LokiClient> client, std::string host, const Clock& clock,
-                           TimerFactory& timers, NetworkChecker::Resolver resolver);
+                           TimerFactory& timers, logs::NetworkChecker::Resolver resolver);
 
     void runCycle();
     void afterProbe(bool available);
@@ -57,8 +57,8 @@ private:
     std::shared_ptr<FileBasedLogQueue> queue_;
     std::shared_ptr<LokiClient> client_;
     TimerFactory& timers_;
-    NetworkChecker network_;
-    RetryManager retry_;
+    logs::NetworkChecker network_;
+    logs::RetryManager retry_;
     std::unique_ptr<Timer> timer_;
     bool running_ = false;
     bool disposed_ = false;

@@ -33,7 +33,7 @@ ShipperServices withDefaults(ShipperServices s) {
     if (!s.platform) s.platform = &LinuxPlatformInfo::shared();
     if (!s.queueDirectory) s.queueDirectory = FileBasedLogQueue::defaultDirectory();
     if (!s.makeHttpClient) s.makeHttpClient = [] { return std::make_shared<CurlLogHttpClient>(); };
-    if (!s.resolver) s.resolver = NetworkChecker::systemResolver();
+    if (!s.resolver) s.resolver = logs::NetworkChecker::systemResolver();
     return s;
 }
 

@@ -31,7 +31,7 @@ struct ShipperServices {
     const PlatformInfo* platform = nullptr;                          // LinuxPlatformInfo::shared()
     std::optional<std::filesystem::path> queueDirectory;             // <documents>/pending_logs
     std::function<std::shared_ptr<LogHttpClient>()> makeHttpClient;  // libcurl
-    NetworkChecker::Resolver resolver;                               // getaddrinfo
+    logs::NetworkChecker::Resolver resolver;                         // getaddrinfo
 };
 
 // The log shipper's entry: filters by level, formats and labels each call,

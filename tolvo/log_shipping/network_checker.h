@@ -9,7 +9,7 @@
 #include "core/future.h"
 #include "core/timer.h"
 
-namespace tolvo {
+namespace tolvo::logs {
 
 // Whether the log endpoint's host resolves, by a name look-up of at most
 // 3 seconds, remembered for 30 seconds. Never fails: any error is false.
@@ -38,4 +38,4 @@ private:
     std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
-}  // namespace tolvo
+}  // namespace tolvo::logs

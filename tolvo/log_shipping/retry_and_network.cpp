@@ -4,7 +4,7 @@
 #include "log_shipping/network_checker.h"
 #include "log_shipping/retry_manager.h"
 
-namespace tolvo {
+namespace tolvo::logs {
 
 std::chrono::seconds RetryManager::currentInterval() const {
     if (failures_ >= 10) return std::chrono::seconds(1800);
@@ -64,4 +64,4 @@ Future<bool> NetworkChecker::isNetworkAvailable() {
     });
 }
 
-}  // namespace tolvo
+}  // namespace tolvo::logs

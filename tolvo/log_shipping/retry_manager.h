@@ -3,7 +3,7 @@
 #include <chrono>
 #include <string>
 
-namespace tolvo {
+namespace tolvo::logs {
 
 // Consecutive failed retry cycles and the interval they lead to:
 // 0-2 five minutes, 3-5 ten, 6-9 fifteen, 10 or more thirty.
@@ -21,4 +21,4 @@ private:
     int failures_ = 0;
 };
 
-}  // namespace tolvo
+}  // namespace tolvo::logs

@@ -119,12 +119,6 @@ PKCEPair PKCEPair::generate() {
     return p;
 }
 
-std::string OAuthCallbackResult::toString() const {
-    if (code && state && !error) return "OAuthCallbackResult(success, state: " + state->substr(0, 8) + "...)";
-    if (isCancelled()) return "OAuthCallbackResult(cancelled)";
-    return "OAuthCallbackResult(error: " + error.value_or("null") + ")";
-}
-
 OAuth2CallbackServer::OAuth2CallbackServer() = default;
 
 OAuth2CallbackServer::~OAuth2CallbackServer() {

@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+#include "core/auth/oauth_callback_result.h"
+
 #include "network/oauth2_token_service.h"
 
 namespace httplib {
@@ -32,13 +34,6 @@ struct PKCEPair {
     std::string method = "S256";
     static PKCEPair generate();
     static std::string generateCodeChallenge(const std::string& verifier);
-};
-
-struct OAuthCallbackResult {
-    std::optional<std::string> code, state, error, errorDescription;
-    bool isCancelled() const { return error == "access_denied" || error == "user_cancelled"; }
-    bool isError() const { return error.has_value() && !isCancelled(); }
-    std::string toString() const;
 };
 
 struct OAuth2CallbackServerException : std::runtime_error {

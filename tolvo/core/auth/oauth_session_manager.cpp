@@ -11,6 +11,12 @@
 
 namespace tolvo {
 
+std::string OAuthCallbackResult::toString() const {
+    if (code && state && !error) return "OAuthCallbackResult(success, state: " + state->substr(0, 8) + "...)";
+    if (isCancelled()) return "OAuthCallbackResult(cancelled)";
+    return "OAuthCallbackResult(error: " + error.value_or("null") + ")";
+}
+
 bool DesktopUrlOpener::canOpen(const QUrl& url) {
     return url.isValid() && (url.scheme() == QStringLiteral("https") || url.scheme() == QStringLiteral("http"));
 }

@@ -6,14 +6,9 @@
 #include <optional>
 #include <string>
 
-namespace tolvo {
+#include "core/auth/oauth_callback_result.h"
 
-// The redirect of a browser sign-in as the app reads it.
-struct OAuthCallbackResult {
-    std::optional<std::string> code, state, error, errorDescription;
-    bool isCancelled() const { return error == "access_denied" || error == "user_cancelled"; }
-    bool isError() const { return error.has_value() && !isCancelled(); }
-};
+namespace tolvo {
 
 // Opens addresses in the system's browser, outside the app.
 class UrlOpener {

@@ -7,12 +7,13 @@
 
 namespace tolvo {
 
-enum class ApiEnvironment { prod, staging, qa };
-
 // The backend environment, fixed at start-up: always production; a stored
 // choice never survives a restart.
 class DebugSettings {
 public:
+    // Apart from the backend configuration's own environment list, which has no qa.
+    enum class ApiEnvironment { prod, staging, qa };
+
     static constexpr const char* kEnvironmentKey = "DebugSettings.apiEnvironment";
 
     static const DebugSettings& initialize(PreferencesStore& preferences);

@@ -194,7 +194,7 @@ TEST_F(UpdaterTest, ServiceFollowsThePreferenceAndInitialisesOnce) {
 TEST(DebugSettingsTest, StoredEnvironmentIsDroppedAndBuildNumbersDecideBackdrops) {
     InMemoryPreferencesStore prefs;
     prefs.setString(DebugSettings::kEnvironmentKey, "staging");
-    EXPECT_EQ(DebugSettings::initialize(prefs).apiEnvironment(), ApiEnvironment::prod);
+    EXPECT_EQ(DebugSettings::initialize(prefs).apiEnvironment(), DebugSettings::ApiEnvironment::prod);
     EXPECT_FALSE(prefs.contains(DebugSettings::kEnvironmentKey));
 
     struct Case {

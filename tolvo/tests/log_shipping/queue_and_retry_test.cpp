@@ -8,6 +8,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using logs::NetworkChecker;
+using logs::RetryManager;
 
 class QueueTest : public ShipperTest {
 protected:
