@@ -183,12 +183,7 @@ std::vector<std::string> AuthDatabase::allSchemaEntities() {
 db::Connection AuthDatabase::openConnection() {
     auto& keys = options_.keys != nullptr ? *options_.keys : DatabaseKeyService::instance();
     auto& log = options_.log != nullptr ? *options_.log : DatabaseLog::shared();
-    const auto path = file();
-    std::filesystem::create_directories(path.parent_path());
-    const auto key = keys.getOrCreateAuthKey();
-    if (std::filesystem::exists(path)) DatabaseKeyService::migrateToEncryptedIfNeeded(path, key, log);
-    auto connection = db::Connection::open(path);
-    connection.execute("PRAGMA key = " + DatabaseKeyService::rawKeyLiteral(key) + ";");
+    auto connection = DatabaseKeyService::openEncrypted(file(), keys.getOrCreateAuthKey(), log);
     applySchema(connection);
     return connection;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "data/connection.h"
 #include "data/database_log.h"
 #include "data/workspace_type.h"
 
@@ -46,6 +47,11 @@ public:
     static void migrateToEncryptedIfNeeded(const std::filesystem::path& file, std::string_view key,
                                            DatabaseLog& log = DatabaseLog::shared(),
                                            const ConversionStepHook& hook = {});
+
+    // Opens the database at `file` under `key`: recovers an interrupted conversion, converts a
+    // plaintext file, then keys the connection. Every encrypted database file opens through here.
+    static db::Connection openEncrypted(const std::filesystem::path& file, std::string_view key,
+                                        DatabaseLog& log = DatabaseLog::shared());
 
     static bool isUnencryptedSqlite(const std::filesystem::path& file, DatabaseLog& log = DatabaseLog::shared());
 

@@ -44,11 +44,7 @@ db::Connection WorkspaceDatabase::openConnection() {
     auto& keys = options_.keys != nullptr ? *options_.keys : DatabaseKeyService::instance();
     auto& log = options_.log != nullptr ? *options_.log : DatabaseLog::shared();
     const auto file = getDatabaseFile(type_, identifier_, options_);
-    std::filesystem::create_directories(file.parent_path());
-    const auto key = keys.getOrCreateWorkspaceKey(type_, identifier_);
-    DatabaseKeyService::migrateToEncryptedIfNeeded(file, key, log);
-    auto connection = db::Connection::open(file);
-    connection.execute("PRAGMA key = " + DatabaseKeyService::rawKeyLiteral(key) + ";");
+    auto connection = DatabaseKeyService::openEncrypted(file, keys.getOrCreateWorkspaceKey(type_, identifier_), log);
     if (options_.statementTrace) connection.traceStatements(options_.statementTrace);
     db::WorkspaceSchema::apply(connection);
     return connection;
