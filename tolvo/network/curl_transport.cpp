@@ -10,6 +10,7 @@
 #include <chrono>
 #include <mutex>
 
+#include "common/http/redirect_policy.h"
 #include "network/trusted_roots.h"
 
 namespace tolvo {
@@ -359,10 +360,40 @@ std::optional<HttpError> checkRequestText(const HttpRequest& request) {
 }  // namespace
 
 HttpResult CurlTransport::perform(const HttpRequest& request) {
-    if (auto bad = checkRequestText(request)) return std::unexpected(std::move(*bad));
     std::optional<HttpTransferScope> ownScope;
     HttpTransferScope* scope = HttpTransferScope::current();
     if (!scope) scope = &ownScope.emplace(TransferOptions{});
+
+    // Redirects are followed here, hop by hop, so that one rule decides what each hop carries
+    // whichever interceptors are in the chain.
+    HttpRequest hop = request;
+    int hopsLeft = request.maxRedirects < 1 ? 5 : request.maxRedirects;
+    while (true) {
+        HttpResult outcome = performHop(*scope, hop);
+        if (!outcome || !hop.followRedirects || !http_redirect::isFollowedStatus(outcome->statusCode)) return outcome;
+        const auto location = outcome->headers.get("location");
+        if (!location || location->empty() || hopsLeft <= 0) return outcome;
+        const auto plan = http_redirect::planRedirect(hop.url, hop.method, outcome->statusCode, *location);
+        if (!plan)
+            return std::unexpected(transferError(HttpError::Kind::unknown,
+                                                 "Redirect failed: cannot follow the location \"" + *location + "\"",
+                                                 "", hop));
+        --hopsLeft;
+        HttpRequest next = hop;
+        next.url = plan->url;
+        next.method = plan->method;
+        if (!plan->keepsBody) next.body.reset();
+        next.headers.removeIf(
+            [&](const std::string& name) { return http_redirect::dropsHeader(name, *plan, hop.credentialHeaders); });
+        if (plan->leavesOrigin) next.credentialHeaders.clear();
+        if (next.beforeRedirectHop) next.beforeRedirectHop(*outcome, next);
+        hop = std::move(next);
+    }
+}
+
+HttpResult CurlTransport::performHop(HttpTransferScope& transfer, const HttpRequest& request) {
+    if (auto bad = checkRequestText(request)) return std::unexpected(std::move(*bad));
+    HttpTransferScope* scope = &transfer;
     const TransferOptions& o = scope->options();
     if (o.cancel && o.cancel->isCancelled())
         return std::unexpected(transferError(HttpError::Kind::cancelled, "The request was cancelled", "", request));
@@ -398,11 +429,6 @@ HttpResult CurlTransport::perform(const HttpRequest& request) {
     }
     if (o.clientCertificate) applyClientCertificate(easy, o);
     applyProxy(easy, o, request.url);
-
-    if (request.followRedirects) {
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(request.maxRedirects));
-    }
 
     std::string method = request.method;
     for (auto& c : method) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

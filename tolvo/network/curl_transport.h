@@ -32,9 +32,9 @@ private:
     HttpTransferScope* previous_ = nullptr;
 };
 
-// Sends one exchange with libcurl. It never follows redirects on its own
-// unless the request asks for it (clients without the cookie interceptor), and
-// keeps a connection pool that only transfers with the plain defaults share.
+// Sends one exchange with libcurl: when the request asks for it, it follows redirects one hop
+// at a time (see HttpRequest::followRedirects), and keeps a connection pool that only transfers
+// with the plain defaults share.
 class CurlTransport : public HttpTransport {
 public:
     CurlTransport();
@@ -45,6 +45,8 @@ public:
     struct SharedPool;
 
 private:
+    HttpResult performHop(HttpTransferScope& scope, const HttpRequest& request);
+
     std::unique_ptr<SharedPool> pool_;
 };
 

@@ -57,11 +57,8 @@ DioRequestDataSource::DioRequestDataSource(Collaborators c)
       tokenRefresher_(std::move(c.tokenRefresher)) {
     if (!client_) client_ = createRequestClient();
     const auto& list = client_->interceptors();
-    if (cookieInterceptor_) {
-        if (std::find(list.begin(), list.end(), cookieInterceptor_) == list.end())
-            client_->addInterceptor(cookieInterceptor_);
-        cookieInterceptor_->setClient(client_.get());
-    }
+    if (cookieInterceptor_ && std::find(list.begin(), list.end(), cookieInterceptor_) == list.end())
+        client_->addInterceptor(cookieInterceptor_);
     const bool hasRetry = std::any_of(
         list.begin(), list.end(), [](const auto& i) { return dynamic_cast<RetryInterceptor*>(i.get()) != nullptr; });
     if (!hasRetry)

@@ -70,19 +70,26 @@ private:
 // Values of a request's extra data, which interceptors read and carry along.
 using HttpExtraValue = std::variant<bool, std::int64_t, std::string>;
 
+struct HttpResponse;
+
 struct HttpRequest {
     std::string method = "GET";
     std::string url;
     HttpHeaders headers;
     std::optional<std::string> body;
     std::map<std::string, HttpExtraValue> extra;
-    bool followRedirects = true;  // when set, the transport follows redirects by itself
+    // When set, the transport follows redirects one hop at a time (at most maxRedirects hops; a
+    // maximum below 1 means 5), dropping credentials whenever a hop leaves the origin.
+    bool followRedirects = true;
     int maxRedirects = 5;
     // Which statuses count as success; empty means 200 to 299.
     std::function<bool(std::optional<int>)> validateStatus;
     // Names of headers the auth scheme filled with credentials (API key, JWT header, ...),
     // which must not follow a redirect to another host.
     std::vector<std::string> credentialHeaders;
+    // Called by the transport between a redirect answer (whose `request` is the hop that got it)
+    // and the next hop, which it may still change; the cookie jar sets it.
+    std::function<void(const HttpResponse& redirect, HttpRequest& next)> beforeRedirectHop;
 
     bool statusAccepted(std::optional<int> status) const {
         if (validateStatus) return validateStatus(status);
@@ -179,7 +186,8 @@ public:
     virtual HttpResult send(HttpRequest request) {
         for (const auto& i : interceptors_) i->onRequest(request);
         HttpResult outcome = transport_->perform(request);
-        if (outcome) outcome->request = request;
+        // A transport that followed redirects answers with the last hop's request.
+        if (outcome && outcome->request.url.empty()) outcome->request = request;
         if (!outcome) outcome.error().request = request;
         if (outcome && !request.statusAccepted(outcome->statusCode)) {
             HttpError error{HttpError::Kind::badResponse,

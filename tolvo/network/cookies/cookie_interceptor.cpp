@@ -18,13 +18,6 @@ std::optional<std::int64_t> workspaceIdOf(const HttpRequest& request) {
     return std::nullopt;
 }
 
-std::int64_t intExtra(const HttpRequest& request, const char* key) {
-    const auto it = request.extra.find(key);
-    if (it == request.extra.end()) return 0;
-    if (const auto* n = std::get_if<std::int64_t>(&it->second)) return *n;
-    return 0;
-}
-
 bool endsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -60,19 +53,6 @@ std::vector<std::string> splitPairs(const std::string& header) {
     return pairs;
 }
 
-bool isRedirectStatus(int status) {
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-bool carriesCredentials(const std::string& name, const std::vector<std::string>& schemeHeaders) {
-    static const std::vector<std::string> fixed{"authorization", "proxy-authorization", "x-api-key"};
-    const std::string lower = asciiLower(name);
-    if (std::find(fixed.begin(), fixed.end(), lower) != fixed.end()) return true;
-    if (lower.rfind("x-amz-", 0) == 0) return true;
-    return std::any_of(schemeHeaders.begin(), schemeHeaders.end(),
-                       [&](const std::string& h) { return headerNameEquals(h, name); });
-}
-
 }  // namespace
 
 CookieInterceptor::CookieInterceptor(std::shared_ptr<ICookieRepository> repository)
@@ -87,14 +67,35 @@ void CookieInterceptor::onRequest(HttpRequest& request) {
     }
 }
 
-void CookieInterceptor::prepareRedirects(HttpRequest& request) const {
-    if (!client_ || !request.followRedirects || request.extra.contains(originalFollowRedirectsKey)) return;
-    request.extra[originalFollowRedirectsKey] = true;
-    request.extra[remainingRedirectsKey] =
-        static_cast<std::int64_t>(request.maxRedirects < 1 ? 5 : request.maxRedirects);
-    request.followRedirects = false;
+// The transport follows the redirects; the jar rides along on every hop. A final redirect answer
+// (the hop limit reached, no location) is a response, not a failed status.
+void CookieInterceptor::prepareRedirects(HttpRequest& request) {
+    if (!request.followRedirects) return;
+    request.beforeRedirectHop = [self = weak_from_this()](const HttpResponse& redirect, HttpRequest& next) {
+        if (const auto interceptor = self.lock()) interceptor->onRedirectHop(redirect, next);
+    };
     if (!request.statusAccepted(401))
         request.validateStatus = [](std::optional<int> status) { return status && *status < 400; };
+}
+
+void CookieInterceptor::onRedirectHop(const HttpResponse& redirect, HttpRequest& next) const {
+    try {
+        storeResponseCookies(redirect);
+    } catch (const std::exception& e) {
+        cookie_log::operationError(e.what(), "cookie_response_processing");
+    }
+    std::string chain;
+    if (const auto it = next.extra.find(redirectSetCookiesKey); it != next.extra.end())
+        if (const auto* text = std::get_if<std::string>(&it->second)) chain = *text;
+    for (const auto& value : redirect.headers.values("set-cookie")) chain += value + "\n";
+    if (!chain.empty()) next.extra[redirectSetCookiesKey] = chain;
+    // The transport took the Cookie header off a hop to another host: the caller's pairs stay behind.
+    if (!next.headers.has("cookie")) next.extra[callerCookieHeaderKey] = std::string();
+    try {
+        injectCookies(next);
+    } catch (const std::exception& e) {
+        cookie_log::operationError(e.what(), "cookie_injection");
+    }
 }
 
 std::vector<std::string> CookieInterceptor::domainHierarchy(const std::string& host) {
@@ -165,7 +166,18 @@ HttpResult CookieInterceptor::onResponse(HttpResponse response) {
     } catch (const std::exception& e) {
         cookie_log::operationError(e.what(), "cookie_response_processing");
     }
-    return maybeFollowRedirect(std::move(response));
+    // The final response lists the Set-Cookie values of the whole chain, earliest first.
+    const auto chain = response.request.extra.find(redirectSetCookiesKey);
+    if (chain != response.request.extra.end()) {
+        if (const auto* text = std::get_if<std::string>(&chain->second); text && !text->empty()) {
+            const auto own = response.headers.values("set-cookie");
+            response.headers.remove("set-cookie");
+            for (const auto& value : splitOn(*text, '\n'))
+                if (!value.empty()) response.headers.add("set-cookie", value);
+            for (const auto& value : own) response.headers.add("set-cookie", value);
+        }
+    }
+    return response;
 }
 
 HttpResult CookieInterceptor::onError(HttpError error) {
@@ -274,61 +286,6 @@ void CookieInterceptor::processCookie(const HttpCookieModel& cookie, const std::
         repository_->saveCookie(cookie);
     } catch (const std::exception& e) {
         cookie_log::operationError(e.what(), "process_cookie");
-    }
-}
-
-HttpResult CookieInterceptor::maybeFollowRedirect(HttpResponse response) const {
-    const HttpRequest& request = response.request;
-    const auto marker = request.extra.find(originalFollowRedirectsKey);
-    const bool takenOver =
-        marker != request.extra.end() && std::holds_alternative<bool>(marker->second) && std::get<bool>(marker->second);
-    const auto location = response.headers.get("location");
-    if (!takenOver || !isRedirectStatus(response.statusCode) || !client_ ||
-        intExtra(request, remainingRedirectsKey) <= 0 || !location || location->empty())
-        return response;
-    try {
-        const auto target = resolveUrlReference(request.url, *location);
-        if (!target) throw std::invalid_argument("Cannot resolve redirect location: " + *location);
-        const auto from = parseCookieUrl(request.url);
-        const auto to = parseCookieUrl(*target);
-        if (!from || !to) throw std::invalid_argument("Cannot parse redirect URL: " + *target);
-
-        HttpRequest next;
-        next.url = *target;
-        const int status = response.statusCode;
-        const bool keepsMethod = status == 307 || status == 308;
-        std::string method = request.method;
-        std::transform(method.begin(), method.end(), method.begin(), ::toupper);
-        next.method = keepsMethod ? method : "GET";
-        if (keepsMethod) next.body = request.body;
-        next.headers = request.headers;
-        next.headers.remove("content-length");
-        next.extra = request.extra;
-        next.extra[remainingRedirectsKey] = intExtra(request, remainingRedirectsKey) - 1;
-        const bool otherHost = from->host != to->host;
-        const bool downgrade = from->https() && !to->https();
-        if (otherHost || downgrade)
-            next.headers.removeIf(
-                [&](const std::string& name) { return carriesCredentials(name, request.credentialHeaders); });
-        if (otherHost) next.extra[callerCookieHeaderKey] = std::string();  // the jar rebuilds it for the new host
-        next.validateStatus = request.validateStatus;
-        next.followRedirects = false;  // every further hop comes back here, so it carries the jar too
-        next.maxRedirects = request.maxRedirects;
-        next.credentialHeaders = otherHost ? std::vector<std::string>{} : request.credentialHeaders;
-
-        HttpResult followed = client_->send(std::move(next));
-        if (!followed) return followed;
-        const auto earlier = response.headers.values("set-cookie");
-        if (!earlier.empty()) {
-            const auto own = followed->headers.values("set-cookie");
-            followed->headers.remove("set-cookie");
-            for (const auto& v : earlier) followed->headers.add("set-cookie", v);
-            for (const auto& v : own) followed->headers.add("set-cookie", v);
-        }
-        return followed;
-    } catch (const std::exception& e) {
-        return std::unexpected(
-            HttpError{HttpError::Kind::other, std::string("Redirect failed: ") + e.what(), request, std::nullopt});
     }
 }
 

@@ -12,20 +12,17 @@
 namespace tolvo {
 
 // Puts a workspace's cookie jar into the request chain: adds the Cookie header before a request
-// leaves, stores the cookies of Set-Cookie answers, and follows redirects itself so that each hop
-// carries the cookies of the jar (those just set included).
-class CookieInterceptor : public HttpInterceptor {
+// leaves, stores the cookies of Set-Cookie answers, and does the same on every redirect hop the
+// transport follows, so that each hop carries the cookies of the jar (those just set included).
+class CookieInterceptor : public HttpInterceptor, public std::enable_shared_from_this<CookieInterceptor> {
 public:
     static constexpr const char* workspaceIdKey = "workspaceId";
-    static constexpr const char* originalFollowRedirectsKey = "_cookieOriginalFollowRedirects";
-    static constexpr const char* remainingRedirectsKey = "_cookieRemainingRedirects";
     // The Cookie header the caller set, before the jar added to it.
     static constexpr const char* callerCookieHeaderKey = "_cookieCallerHeader";
+    // The Set-Cookie values of the redirect answers so far, one a line, earliest first.
+    static constexpr const char* redirectSetCookiesKey = "_cookieRedirectSetCookies";
 
     explicit CookieInterceptor(std::shared_ptr<ICookieRepository> repository);
-
-    // The client that sends follow-up requests of redirects; it must outlive this interceptor's use.
-    void setClient(HttpClient* client) { client_ = client; }
 
     void onRequest(HttpRequest& request) override;
     HttpResult onResponse(HttpResponse response) override;
@@ -39,18 +36,17 @@ public:
                                                                std::int64_t workspaceId);
 
 private:
-    void prepareRedirects(HttpRequest& request) const;
+    void prepareRedirects(HttpRequest& request);
+    void onRedirectHop(const HttpResponse& redirect, HttpRequest& next) const;
     void injectCookies(HttpRequest& request) const;
     std::vector<HttpCookieModel> findMatchingCookies(const std::string& url, std::int64_t workspaceId) const;
     void storeResponseCookies(const HttpResponse& response) const;
     void processCookie(const HttpCookieModel& cookie, const std::string& host) const;
-    HttpResult maybeFollowRedirect(HttpResponse response) const;
 
     std::shared_ptr<ICookieRepository> repository_;
     CookieValidationService validator_{true, true};
     // For cookies a loopback server sets for itself, which the block list would refuse.
     CookieValidationService loopbackValidator_{true, false};
-    HttpClient* client_ = nullptr;
 };
 
 }  // namespace tolvo

@@ -6,8 +6,6 @@
 #include "repository/cookies/workspace_cookie_table.h"
 #include "tests/data/workspace_fixture.h"
 
-#include <httplib.h>
-
 #include <atomic>
 
 namespace tolvo::testkit {
@@ -60,32 +58,5 @@ inline HttpCookieModel cookie(std::string name, std::string value, std::string d
     c.source = "captured";
     return c;
 }
-
-// Sends requests over plain HTTP with cpp-httplib; follows redirects only when the request says so.
-class HttplibTransport : public HttpTransport {
-public:
-    HttpResult perform(const HttpRequest& request) override {
-        const auto schemeEnd = request.url.find("://");
-        const auto pathStart = request.url.find('/', schemeEnd + 3);
-        const std::string origin = request.url.substr(0, pathStart);
-        const std::string target = pathStart == std::string::npos ? "/" : request.url.substr(pathStart);
-        httplib::Client client(origin);
-        client.set_follow_location(request.followRedirects);
-        client.set_url_encode(false);
-        httplib::Request req;
-        req.method = request.method;
-        req.path = target;
-        for (const auto& [k, v] : request.headers.entries()) req.headers.emplace(k, v);
-        if (request.body) req.body = *request.body;
-        auto res = client.send(req);
-        if (!res)
-            return std::unexpected(HttpError{HttpError::Kind::transport, httplib::to_string(res.error()), request, {}});
-        HttpResponse out;
-        out.statusCode = res->status;
-        for (const auto& [k, v] : res->headers) out.headers.add(k, v);
-        out.body = res->body;
-        return out;
-    }
-};
 
 }  // namespace tolvo::testkit

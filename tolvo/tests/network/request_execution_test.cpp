@@ -302,7 +302,7 @@ TEST(RequestCookies, OnlyRequestsWithAWorkspaceUseTheJar) {
     DioRequestDataSource source({.cookieInterceptor = std::make_shared<CookieInterceptor>(repository)});
     const auto anonymous = source.executeBlocking(getRequest(server.baseUrl() + "/hop"), nullptr, {}, std::nullopt);
     ASSERT_TRUE(anonymous);
-    EXPECT_EQ(anonymous->statusCode, 200);  // the interceptor followed the redirect
+    EXPECT_EQ(anonymous->statusCode, 200);  // the redirect was followed
     EXPECT_TRUE(table->rows.empty());
 
     const auto stored =
