@@ -34,6 +34,7 @@ void applyApiKey(OutgoingRequest& request, const config::AuthConfig& auth, const
     const std::string value = Resolve(auth.value, variables);
     if (auth.in != "query") {
         request.headers.set(key, value);
+        request.credentialHeaders.push_back(key);
         return;
     }
     auto parts = parseUrl(request.url);

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "internal/config/run_payload.h"
 #include "internal/http/headers.h"
@@ -19,6 +20,8 @@ struct OutgoingRequest {
     std::string url;
     HeaderMap headers;
     std::optional<std::string> body;
+    // Header names that authentication filled with a credential of its own (an API key's header).
+    std::vector<std::string> credentialHeaders;
 };
 
 using WallClock = std::function<std::chrono::system_clock::time_point()>;

@@ -135,6 +135,7 @@ std::expected<Response, std::string> Client::Execute(const templating::Variables
     spec.followRedirects = options_.followRedirects;
     spec.jar = options_.jar;
     spec.maxBodyBytes = options_.maxBodyBytes;
+    spec.credentialHeaders = std::move(out.credentialHeaders);
     auto sent = perform(spec);
     if (!sent) {
         using Stage = TransferError::Stage;

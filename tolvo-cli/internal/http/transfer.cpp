@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string_view>
 
+#include "common/http/redirect_policy.h"
 #include "internal/http/cookie_jar.h"
 #include "internal/http/url_parts.h"
 
@@ -114,9 +117,105 @@ void setMethodAndBody(CURL* h, const TransferSpec& spec) {
     }
 }
 
-long timeoutMillis(std::chrono::nanoseconds timeout) {
-    if (timeout <= std::chrono::nanoseconds::zero()) return 0;
-    return std::max<long>(1, static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(timeout).count()));
+constexpr int kMaxRedirects = 9;  // ten requests in a chain at most
+
+bool hasControlOrSpace(const std::string& url) {
+    return std::any_of(url.begin(), url.end(), [](unsigned char c) { return c <= 0x20 || c == 0x7F; });
+}
+
+// A text shown in an error with its line breaks and NULs spelled out.
+std::string escapedText(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '\r')
+            out += "\\r";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\0')
+            out += "\\x00";
+        else if (c == '"' || c == '\\')
+            out += std::string("\\") + c;
+        else
+            out += c;
+    }
+    return out;
+}
+
+bool breaksHeaderLine(std::string_view text) {
+    return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+// A CR, LF or NUL in a header (also one a variable, token or key brought in) would end the line
+// early and let the rest pass as a header of its own, or cut the value.
+std::optional<std::string> badHeaderText(const HeaderMap& headers) {
+    for (const auto& [name, value] : headers.entries()) {
+        if (breaksHeaderLine(name) || name.find(':') != std::string::npos)
+            return "invalid header field name \"" + escapedText(name) + "\"";
+        if (breaksHeaderLine(value))
+            return "invalid header field value for \"" + escapedText(name) +
+                   "\": it contains a line break or NUL character";
+    }
+    return std::nullopt;
+}
+
+// The time left of the whole exchange; nullopt when it has none.
+std::optional<long> remainingMillis(std::chrono::nanoseconds timeout, Clock::time_point start) {
+    if (timeout <= std::chrono::nanoseconds::zero()) return std::nullopt;
+    const auto left = timeout - (Clock::now() - start);
+    return std::max<long>(1, static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(left).count()));
+}
+
+std::optional<std::string> headerValue(const TransferResponse& response, std::string_view name) {
+    for (const auto& [k, v] : response.headers)
+        if (k == name && !v.empty()) return v;
+    return std::nullopt;
+}
+
+std::expected<TransferResponse, TransferError> performHop(CURL* h, const TransferSpec& spec, Clock::time_point start) {
+    using Stage = TransferError::Stage;
+    curl_easy_reset(h);
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(headerList(spec), &curl_slist_free_all);
+    char errbuf[CURL_ERROR_SIZE] = {0};
+    Exchange ex;
+    ex.maxBody = spec.maxBodyBytes;
+    ex.start = start;
+
+    curl_easy_setopt(h, CURLOPT_URL, spec.url.c_str());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &ex);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &ex);
+    if (const auto left = remainingMillis(spec.timeout, start)) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, *left);
+    curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    const std::string proxy = proxyFor(spec.url);
+    curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
+    const std::string noProxy = envAny("NO_PROXY", "no_proxy");
+    if (!noProxy.empty()) curl_easy_setopt(h, CURLOPT_NOPROXY, noProxy.c_str());
+    if (!spec.headers.has("Accept-Encoding")) curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "gzip");
+    if (spec.jar) {
+        curl_easy_setopt(h, CURLOPT_SHARE, spec.jar->share());
+        curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");
+    }
+    setMethodAndBody(h, spec);
+
+    const CURLcode rc = curl_easy_perform(h);
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    ex.response.statusCode = static_cast<int>(status);
+    const bool finished = rc == CURLE_OK || (rc == CURLE_WRITE_ERROR && ex.response.truncated);
+    // A head that ends before its blank line is no response, whatever status line it began with.
+    if (finished && !ex.headComplete)
+        return std::unexpected(TransferError{Stage::Send, "malformed HTTP response: the response head is incomplete"});
+    if (finished) return std::move(ex.response);
+    const std::string why = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(rc));
+    // A failure after the head arrived happened while reading the body.
+    const bool bodyStarted = ex.headComplete && status > 0;
+    return std::unexpected(TransferError{bodyStarted ? Stage::ReadBody : Stage::Send, why});
 }
 
 }  // namespace
@@ -133,9 +232,9 @@ std::expected<TransferResponse, TransferError> perform(const TransferSpec& spec)
     using Stage = TransferError::Stage;
     if (!isMethodToken(spec.method))
         return std::unexpected(TransferError{Stage::Create, "net/http: invalid method \"" + spec.method + "\""});
-    if (spec.url.find_first_of(std::string_view("\0\r\n\t ", 5)) != std::string::npos ||
-        std::any_of(spec.url.begin(), spec.url.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; }))
+    if (hasControlOrSpace(spec.url))
         return std::unexpected(TransferError{Stage::Create, "invalid control character or space in URL"});
+    if (auto bad = badHeaderText(spec.headers)) return std::unexpected(TransferError{Stage::Create, std::move(*bad)});
     const auto parts = parseUrl(spec.url);
     if (!parts || (parts->scheme != "http" && parts->scheme != "https"))
         return std::unexpected(TransferError{
@@ -143,47 +242,31 @@ std::expected<TransferResponse, TransferError> perform(const TransferSpec& spec)
 
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(), &curl_easy_cleanup);
     if (!handle) return std::unexpected(TransferError{Stage::Create, "cannot create a transfer handle"});
-    CURL* h = handle.get();
-    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(headerList(spec), &curl_slist_free_all);
-    char errbuf[CURL_ERROR_SIZE] = {0};
-    Exchange ex;
-    ex.maxBody = spec.maxBodyBytes;
-
-    curl_easy_setopt(h, CURLOPT_URL, spec.url.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &ex);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &ex);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeoutMillis(spec.timeout));
-    curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, spec.followRedirects ? 1L : 0L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 9L);
-    const std::string proxy = proxyFor(spec.url);
-    curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
-    const std::string noProxy = envAny("NO_PROXY", "no_proxy");
-    if (!noProxy.empty()) curl_easy_setopt(h, CURLOPT_NOPROXY, noProxy.c_str());
-    if (!spec.headers.has("Accept-Encoding")) curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "gzip");
-    if (spec.jar) {
-        curl_easy_setopt(h, CURLOPT_SHARE, spec.jar->share());
-        curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");
+    const auto start = Clock::now();
+    // Redirects are followed here, hop by hop, so that credentials never reach another origin.
+    TransferSpec hop = spec;
+    for (int redirects = 0;; ++redirects) {
+        auto answer = performHop(handle.get(), hop, start);
+        if (!answer || !spec.followRedirects || !http_redirect::isFollowedStatus(answer->statusCode)) return answer;
+        const auto location = headerValue(*answer, "Location");
+        if (!location) return answer;
+        if (redirects == kMaxRedirects) {
+            return std::unexpected(
+                TransferError{Stage::Send, "stopped after " + std::to_string(kMaxRedirects + 1) + " redirects"});
+        }
+        const auto plan = http_redirect::planRedirect(hop.url, hop.method, answer->statusCode, *location);
+        if (!plan)
+            return std::unexpected(
+                TransferError{Stage::Send, "cannot follow the redirect to \"" + escapedText(*location) + "\""});
+        TransferSpec next = hop;
+        next.url = plan->url;
+        next.method = plan->method;
+        if (!plan->keepsBody) next.body.reset();
+        for (const auto& [name, value] : hop.headers.entries())
+            if (http_redirect::dropsHeader(name, *plan, hop.credentialHeaders)) next.headers.remove(name);
+        if (plan->leavesOrigin) next.credentialHeaders.clear();
+        hop = std::move(next);
     }
-    setMethodAndBody(h, spec);
-
-    ex.start = Clock::now();
-    const CURLcode rc = curl_easy_perform(h);
-    long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-    ex.response.statusCode = static_cast<int>(status);
-    if (rc == CURLE_OK || (rc == CURLE_WRITE_ERROR && ex.response.truncated)) return std::move(ex.response);
-    const std::string why = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(rc));
-    // A failure after the final head arrived happened while reading the body.
-    const bool bodyStarted = ex.headComplete && status > 0 && !(status >= 300 && status < 400 && spec.followRedirects);
-    return std::unexpected(TransferError{bodyStarted ? Stage::ReadBody : Stage::Send, why});
 }
 
 }  // namespace tolvo::cli::http

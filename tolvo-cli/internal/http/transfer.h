@@ -26,6 +26,9 @@ struct TransferSpec {
     bool followRedirects = false;         // at most 9 redirects when set
     CookieJar* jar = nullptr;             // cookies and pooled connections of the run
     std::size_t maxBodyBytes = kDefaultMaxBodyBytes;
+    // Headers the auth scheme filled with credentials (an API key's own name), which stay behind,
+    // as Authorization, Cookie and the like do, when a redirect leaves the origin.
+    std::vector<std::string> credentialHeaders;
 };
 
 struct TransferResponse {
@@ -45,7 +48,10 @@ struct TransferError {
 
 // Sends the request. Proxies come from HTTP_PROXY / HTTPS_PROXY / NO_PROXY in
 // either letter case; loopback hosts never use a proxy. Without an
-// Accept-Encoding header gzip is asked for and decoded.
+// Accept-Encoding header gzip is asked for and decoded. A header name or value
+// holding a line break or NUL is refused before anything is sent. Redirects are
+// followed one hop at a time; a hop to another host or port, or from https to
+// http, carries no credentials. A response whose head is cut off is an error.
 std::expected<TransferResponse, TransferError> perform(const TransferSpec& spec);
 
 // The proxy for a URL by the environment; the empty text for none.
