@@ -130,8 +130,9 @@ HttpResult answerChallenge(HttpClient& client, const Auth& auth, const HttpReque
         const auto value = challengeFor(current, &isDigest);
         const auto challenge = value ? DigestAuthService::parseChallenge(*value) : std::nullopt;
         if (challenge) {
-            const auto data = DigestAuthService::computeResponse(*challenge, original.method, auth.digestPassword,
-                                                                 requestUri, auth.digestUsername);
+            const auto data =
+                DigestAuthService::computeResponse(*challenge, original.method, auth.digestPassword, requestUri,
+                                                   auth.digestUsername, original.body.value_or(""));
             auto answered = resend(client, original, DigestAuthService::toHeaderValue(data));
             if (!answered) return answered;
             current = std::move(*answered);

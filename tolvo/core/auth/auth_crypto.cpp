@@ -21,6 +21,8 @@ const EVP_MD* md(DigestKind kind) {
             return EVP_sha384();
         case DigestKind::sha512:
             return EVP_sha512();
+        case DigestKind::sha512_256:
+            return EVP_sha512_256();
     }
     return EVP_sha256();
 }

@@ -7,7 +7,7 @@
 
 namespace tolvo::auth_crypto {
 
-enum class DigestKind { md5, sha1, sha256, sha384, sha512 };
+enum class DigestKind { md5, sha1, sha256, sha384, sha512, sha512_256 };
 
 Bytes toBytes(std::string_view text);
 Bytes digest(DigestKind kind, std::string_view data);

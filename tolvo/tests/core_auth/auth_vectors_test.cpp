@@ -48,17 +48,90 @@ TEST(Digest, Rfc2617Example) {
               R"(nc=00000001, cnonce="0a4f113b", opaque="5ccc069c403ebaf9f0171e9517f40e41")");
 }
 
-TEST(Digest, QopAlgorithmAndParsingRules) {
-    auto challenge = [](const std::string& params) { return DigestAuthService::parseChallenge("Digest " + params); };
-    const auto noQop = challenge(R"(realm="r", nonce="n")");
-    ASSERT_TRUE(noQop);
-    const auto plain = DigestAuthService::computeResponseWithCnonce(*noQop, "GET", "p", "/", "u", "c");
-    EXPECT_FALSE(plain.qop);
-    EXPECT_EQ(plain.response,
-              DigestAuthService::hash(
-                  DigestAuthService::hash("u:r:p", "MD5") + ":n:" + DigestAuthService::hash("GET:/", "MD5"), "MD5"));
-    EXPECT_EQ(DigestAuthService::toHeaderValue(plain).find("cnonce"), std::string::npos);
+// RFC 7616 section 3.9.1: the same request under MD5 and SHA-256.
+TEST(Digest, Rfc7616Example) {
+    const std::string params =
+        R"(realm="http-auth@example.org", qop="auth, auth-int", nonce="7ypf/xlj9XXwfDPEoM4URrv/xwf94BcCAzFZH4GiTo0v", )"
+        R"(opaque="FQhe/qaU925kfnzjCev0ciny7QMkPqMAFRtzCUYo5tdS")";
+    const std::string cnonce = "f2/wE4q74E6zIJEtWaHKaf5wv/H5QzzpXusqGemxURZJ";
+    const std::pair<const char*, const char*> cases[] = {
+        {"MD5", "8ca523f5e9506fed4657c9700eebdbec"},
+        {"SHA-256", "753927fa0e85d155564e2e272a28d1802ca10daf4496794697cf8db5856cb6c1"},
+    };
+    for (const auto& [algorithm, response] : cases) {
+        const auto challenge =
+            DigestAuthService::parseChallenge("Digest " + params + ", algorithm=" + std::string(algorithm));
+        ASSERT_TRUE(challenge);
+        const auto data = DigestAuthService::computeResponseWithCnonce(*challenge, "GET", "Circle of Life",
+                                                                       "/dir/index.html", "Mufasa", cnonce);
+        EXPECT_EQ(data.response, response) << algorithm;
+        EXPECT_EQ(DigestAuthService::toHeaderValue(data),
+                  std::string(R"(Digest username="Mufasa", realm="http-auth@example.org", )"
+                              R"(nonce="7ypf/xlj9XXwfDPEoM4URrv/xwf94BcCAzFZH4GiTo0v", uri="/dir/index.html", )") +
+                      "response=\"" + response + "\", algorithm=" + algorithm +
+                      R"(, qop=auth, nc=00000001, cnonce="f2/wE4q74E6zIJEtWaHKaf5wv/H5QzzpXusqGemxURZJ", )"
+                      R"(opaque="FQhe/qaU925kfnzjCev0ciny7QMkPqMAFRtzCUYo5tdS")");
+    }
+}
 
+// Expected responses computed by hand with `openssl dgst` from the definitions of RFC 7616
+// (HA1, the -sess HA1, HA2 with the body hash for auth-int, the response with and without qop).
+TEST(Digest, VariantsAgainstIndependentVectors) {
+    struct Case {
+        const char* name;
+        const char* params;
+        const char* method;
+        const char* uri;
+        const char* username;
+        const char* body;
+        const char* response;
+        std::optional<std::string> cnonceSent;
+    } cases[] = {
+        {"no qop", R"(realm="r", nonce="n")", "GET", "/", "u", "", "f23121ca97143c6b358da620220c83b4", std::nullopt},
+        {"MD5-sess without qop", R"(realm="r", nonce="n", algorithm=MD5-sess)", "GET", "/a?b=1", "u", "",
+         "29f3c1c22b5e873c797484d588394c85", "c0ffee"},
+        {"SHA-256-sess", R"(realm="r", nonce="n", qop="auth", algorithm=sha-256-SESS)", "GET", "/", "u", "",
+         "187ef3f6448e4f6efc079b68a4789ba3b6b8fbdda20ca6fabe4c2a93a6897565", "c0ffee"},
+        {"auth-int hashes the body", R"(realm="r", nonce="n", qop="auth-int")", "POST", "/submit", "u", R"({"a":1})",
+         "2c4bd708599fa5605b78a5b937f1db24", "c0ffee"},
+        {"SHA-512-256", R"(realm="r", nonce="n", qop="auth", algorithm=SHA-512-256)", "GET", "/", "u", "",
+         "62ce73e7031ec7b482485d0d2c232d6d39986fa7d0dfb843d3d80cd8ab2554ca", "c0ffee"},
+        {"quote and backslash in the user name", R"(realm="r", nonce="n", qop="auth")", "GET", "/", "a\"b\\c", "",
+         "d4bdc43fd76307ec1c143c5c6cf22ae4", "c0ffee"},
+        {"non-ASCII user name", R"(realm="r", nonce="n", qop="auth")", "GET", "/", "J\u00e4s\u00f8n Doe", "",
+         "4c66210bb09c59d7a7256302240149e0", "c0ffee"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto challenge = DigestAuthService::parseChallenge(std::string("Digest ") + c.params);
+        ASSERT_TRUE(challenge);
+        const auto data = DigestAuthService::computeResponseWithCnonce(*challenge, c.method, "p", c.uri, c.username,
+                                                                       "c0ffee", c.body);
+        EXPECT_EQ(data.response, c.response);
+        EXPECT_EQ(data.cnonce, c.cnonceSent);
+        const auto header = DigestAuthService::toHeaderValue(data);
+        EXPECT_EQ(header.find("cnonce=\"c0ffee\"") != std::string::npos, c.cnonceSent.has_value()) << header;
+    }
+}
+
+TEST(Digest, HeaderValuesAreQuotedStrings) {
+    const auto challenge = DigestAuthService::parseChallenge(R"(Digest realm="a\"b\\c", nonce="n\"1", opaque="o")");
+    ASSERT_TRUE(challenge);
+    EXPECT_EQ(challenge->realm, "a\"b\\c");
+    EXPECT_EQ(challenge->nonce, "n\"1");
+    const auto quotes = DigestAuthService::computeResponseWithCnonce(*challenge, "GET", "p", "/x", "me\"", "c");
+    EXPECT_EQ(DigestAuthService::toHeaderValue(quotes),
+              R"(Digest username="me\"", realm="a\"b\\c", nonce="n\"1", uri="/x", response=")" + quotes.response +
+                  R"(", algorithm=MD5, opaque="o")");
+    const auto utf8 =
+        DigestAuthService::computeResponseWithCnonce(*challenge, "GET", "p", "/x", "J\u00e4s\u00f8n Doe", "c");
+    EXPECT_EQ(
+        DigestAuthService::toHeaderValue(utf8).rfind(R"(Digest username*=UTF-8''J%C3%A4s%C3%B8n%20Doe, realm=)", 0),
+        0u);
+}
+
+TEST(Digest, QopChoiceAndParsingRules) {
+    auto challenge = [](const std::string& params) { return DigestAuthService::parseChallenge("Digest " + params); };
     struct QopCase {
         std::string qop;
         std::optional<std::string> chosen;
@@ -68,16 +141,10 @@ TEST(Digest, QopAlgorithmAndParsingRules) {
         const auto ch = challenge(R"(realm="r", nonce="n", qop=")" + c.qop + "\"");
         EXPECT_EQ(DigestAuthService::computeResponseWithCnonce(*ch, "GET", "p", "/", "u", "c").qop, c.chosen) << c.qop;
     }
-    const auto sess = challenge(R"(realm="r", nonce="n", algorithm=sha-256-SESS)");
-    const auto sessData = DigestAuthService::computeResponseWithCnonce(*sess, "GET", "p", "/", "u", "c");
-    EXPECT_EQ(sessData.algorithm, "SHA-256-sess");
-    const std::string ha1 = DigestAuthService::hash(DigestAuthService::hash("u:r:p", "SHA-256") + ":n:c", "SHA-256");
-    EXPECT_EQ(sessData.response,
-              DigestAuthService::hash(ha1 + ":n:" + DigestAuthService::hash("GET:/", "SHA-256"), "SHA-256"));
-
+    EXPECT_EQ(DigestAuthService::normalizeAlgorithm("sha-256-SESS"), "SHA-256-sess");
+    EXPECT_EQ(DigestAuthService::normalizeAlgorithm(std::nullopt), "MD5");
     EXPECT_FALSE(DigestAuthService::parseChallenge(R"(Basic realm="r")"));
     EXPECT_FALSE(challenge(R"(realm="r")"));
-    EXPECT_EQ(challenge(R"(realm="a\"b", nonce="n")")->realm, "a\\");
 }
 
 TEST(Ntlm, MessagesAndTheResponseKey) {
