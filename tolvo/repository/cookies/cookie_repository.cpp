@@ -62,7 +62,12 @@ std::int64_t CookieRepository::saveCookie(const HttpCookieModel& incoming) {
         cookie.updatedAt = cookieNow();
         // A cookie the user switched off stays off when the same writer sets it again.
         if (cookie.source == stored->source) cookie.enabled = stored->enabled;
-        table_()->update(cookie, false);
+        // The new form's expiry replaces the old one: set again without one, it is a session
+        // cookie and must not be dropped when its earlier expiry passes. What a Set-Cookie line
+        // cannot say (a comment) and an unnamed SameSite keep their stored values.
+        if (!cookie.sameSite) cookie.sameSite = stored->sameSite;
+        if (!cookie.comment) cookie.comment = stored->comment;
+        table_()->update(cookie, true);
         publish(cookie, "updated");
         return *stored->id;
     });

@@ -208,6 +208,18 @@ TEST_F(CookieInterceptorTest, WithoutWorkspaceNothingIsSentOrStoredButRedirectsA
     EXPECT_EQ(jar.rows().size(), 1u);
 }
 
+TEST_F(CookieInterceptorTest, ACookieSetAgainAsASessionCookieLosesItsEarlierExpiry) {
+    echo(client.send(request(a.url("/login", {setCookie("sid=1; Max-Age=3600")}))));
+    ASSERT_EQ(jar.rows().size(), 1u);
+    ASSERT_TRUE(jar.rows()[0].expires);
+    echo(client.send(request(a.url("/again", {setCookie("sid=2")}))));
+    ASSERT_EQ(jar.rows().size(), 1u);
+    EXPECT_EQ(jar.rows()[0].value, "2");
+    EXPECT_FALSE(jar.rows()[0].expires);
+    EXPECT_FALSE(jar.rows()[0].maxAge);
+    EXPECT_TRUE(jar.rows()[0].sessionCookie);
+}
+
 TEST_F(CookieInterceptorTest, ErrorResponsesStillStoreTheirCookies) {
     const auto result = client.send(request(a.url("/denied", {"status=403", setCookie("tried=1")})));
     ASSERT_FALSE(result);

@@ -54,17 +54,28 @@ TEST_P(CookieRepositoryTest, SaveKeepsTheUsersSwitchForTheSameSource) {
     EXPECT_EQ(repo.getCookieById(mid)->source, "captured");
 }
 
-TEST_P(CookieRepositoryTest, SaveLeavesNullFieldsWhileUpdateClearsThem) {
+TEST_P(CookieRepositoryTest, SaveReplacesTheExpiryWhileUpdateClearsEveryNullField) {
     auto timed = cookie("sid", "1", "example.com");
     timed.expires = testkit::wholeSecondsNow() + hours(1);
+    timed.maxAge = 3600;
     timed.sameSite = "lax";
+    timed.comment = "kept";
     const auto id = repo.saveCookie(timed);
     auto session = cookie("sid", "2", "example.com");
     session.sessionCookie = true;
     repo.saveCookie(session);
     auto stored = *repo.getCookieById(id);
-    EXPECT_EQ(stored.expires, timed.expires);
+    EXPECT_FALSE(stored.expires);
+    EXPECT_FALSE(stored.maxAge);
     EXPECT_TRUE(stored.sessionCookie);
+    EXPECT_EQ(stored.sameSite, "lax");
+    EXPECT_EQ(stored.comment, "kept");
+
+    auto later = cookie("sid", "3", "example.com");
+    later.expires = testkit::wholeSecondsNow() + hours(2);
+    repo.saveCookie(later);
+    EXPECT_EQ(repo.getCookieById(id)->expires, later.expires);
+    stored = *repo.getCookieById(id);
 
     stored.expires.reset();
     stored.sameSite.reset();
