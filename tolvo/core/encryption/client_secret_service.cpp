@@ -5,6 +5,7 @@
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 
+#include "core/event_loop.h"
 #include "core/keychain_credential_store.h"
 
 namespace tolvo {
@@ -67,8 +68,18 @@ ClientSecretService& ClientSecretService::instance() {
 }
 
 Future<std::string> ClientSecretService::getSecretHash() {
-    if (cachedHash_) return makeReadyFuture(*cachedHash_);
+    {
+        std::lock_guard lock(hashMutex_);
+        if (cachedHash_) return makeReadyFuture(*cachedHash_);
+    }
+    if (!onEventLoopThread()) {
+        Promise<std::string> answer;
+        postToEventLoop(
+            [this, answer] { getSecretHash().then([answer](const std::string& hash) { answer.resolve(hash); }); });
+        return answer.future();
+    }
     return getOrCreateSecret().then([this](const Bytes& secret) {
+        std::lock_guard lock(hashMutex_);
         if (!cachedHash_) {
             cachedHash_ = sha256Hex(secret);
             logger_.logEncryptionAction("client_secret_hash_computed");
@@ -139,7 +150,10 @@ Bytes ClientSecretService::inMemorySecret() {
 
 Future<void> ClientSecretService::clearSecret() {
     logger_.logEncryptionAction("client_secret_clearing");
-    cachedHash_.reset();
+    {
+        std::lock_guard lock(hashMutex_);
+        cachedHash_.reset();
+    }
     inMemory_.reset();
     return store_.remove(storageKey).then([this](const Result<void>& removed) -> Future<void> {
         if (!removed) {

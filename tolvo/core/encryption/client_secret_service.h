@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,7 +25,9 @@ public:
     static ClientSecretService& instance();
 
     // 64 lowercase hex digits of SHA-256 over the 32 secret bytes; never fails
-    // on account of the credential store.
+    // on account of the credential store. Callable from any thread: once known the
+    // hash is answered at once; before that the credential store's jobs and timers
+    // are started on the UI loop (they need it), whichever thread asked.
     Future<std::string> getSecretHash();
     Future<Bytes> getOrCreateSecret();
     Future<void> clearSecret();
@@ -40,6 +43,7 @@ private:
     TimerFactory& timers_;
     EncryptionLogger logger_;
     std::optional<Bytes> inMemory_;
+    mutable std::mutex hashMutex_;  // cachedHash_ is read from workers
     std::optional<std::string> cachedHash_;
     std::optional<Future<Bytes>> pendingSecret_;  // one secret for overlapping first calls
     std::vector<std::unique_ptr<Timer>> pauses_;

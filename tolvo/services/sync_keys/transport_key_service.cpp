@@ -80,7 +80,7 @@ TransportKeyService::TransportKeyService(SecretHashSource secretHash, Encryption
       logger_(std::move(logger)) {}
 
 TransportKeyService& TransportKeyService::instance() {
-    static TransportKeyService service([] { return ClientSecretService::instance().getSecretHash().wait(); },
+    static TransportKeyService service([] { return ClientSecretService::instance().getSecretHash(); },
                                        EncryptionManager::instance(), WorkspaceKeyService::instance());
     return service;
 }
@@ -231,9 +231,22 @@ void TransportKeyService::announceDelivery(std::int64_t workspaceId) {
 
 bool TransportKeyService::processWorkspaceData(const std::string& accessToken, const std::string& workspaceData,
                                                std::int64_t userId, std::int64_t workspaceId) {
+    std::string hash;
+    try {
+        hash = secretHash_().wait();
+    } catch (const std::exception& e) {
+        logger_.logKeyFetchFailed("transport", workspaceId, LogError(e));
+        throw TransportKeyException::processingFailed(e.what());
+    }
+    return processWorkspaceData(accessToken, workspaceData, userId, workspaceId, hash);
+}
+
+bool TransportKeyService::processWorkspaceData(const std::string& accessToken, const std::string& workspaceData,
+                                               std::int64_t userId, std::int64_t workspaceId,
+                                               const std::string& clientSecretHash) {
     logger_.logKeyFetchStarted("transport", workspaceId);
     try {
-        const auto transportKey = deriveTransportKey(accessToken, secretHash_(), userId, workspaceId);
+        const auto transportKey = deriveTransportKey(accessToken, clientSecretHash, userId, workspaceId);
         auto sealed = decodeDeliveredBase64(workspaceData);
         if (!sealed) throw TransportKeyException::invalidBase64();
         const auto plain = decrypt(*sealed, transportKey);

@@ -12,6 +12,7 @@
 #include "core/bytes.h"
 #include "core/clock.h"
 #include "core/encryption/encryption_manager.h"
+#include "core/future.h"
 #include "core/logging/encryption_logger.h"
 #include "services/sync_keys/transport_key_exception.h"
 
@@ -37,16 +38,22 @@ public:
     // Part of the derivation input; the backend uses the same text.
     static constexpr std::string_view derivationInfoPrefix = "tolvo-ws-transport-key-1:";
 
-    using SecretHashSource = std::function<std::string()>;
+    // The client-secret digest, which may need the UI loop to become known.
+    using SecretHashSource = std::function<Future<std::string>()>;
 
     // `keyService` receives the opened versions for storage and lists them back.
     TransportKeyService(SecretHashSource secretHash, EncryptionManager& manager, WorkspaceKeyService& keyService,
                         Clock& clock = Clock::system(), EncryptionLogger logger = EncryptionLogger());
     static TransportKeyService& instance();
 
-    // Opens the bundle and installs its keys. Throws only TransportKeyException.
+    // Opens the bundle and installs its keys. Throws only TransportKeyException. Without the
+    // digest it waits for the source's answer (the UI loop must run meanwhile).
     bool processWorkspaceData(const std::string& accessToken, const std::string& workspaceData, std::int64_t userId,
                               std::int64_t workspaceId);
+    bool processWorkspaceData(const std::string& accessToken, const std::string& workspaceData, std::int64_t userId,
+                              std::int64_t workspaceId, const std::string& clientSecretHash);
+    // The digest the bundles are sealed for; ready at once once known.
+    Future<std::string> clientSecretHash() const { return secretHash_(); }
     Bytes deriveTransportKey(const std::string& accessToken, const std::string& clientSecretHash, std::int64_t userId,
                              std::int64_t workspaceId);
     void clearCache();

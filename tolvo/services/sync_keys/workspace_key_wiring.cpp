@@ -18,16 +18,21 @@ int WorkspaceKeySetupAdapter::prefetchKeys(const std::vector<std::int64_t>& work
 
 std::function<Future<Result<void>>(const std::string&, const std::string&, std::int64_t, std::int64_t)>
 asyncWorkspaceDataProcessor(TransportKeyService& transport) {
+    // The digest is asked for first, on the loop its credential store needs; the worker gets it
+    // as a value and never waits on that loop.
     return
         [&transport](const std::string& token, const std::string& data, std::int64_t userId, std::int64_t workspaceId) {
-            return runInBackground([&transport, token, data, userId, workspaceId]() -> Result<void> {
-                try {
-                    transport.processWorkspaceData(token, data, userId, workspaceId);
-                    return {};
-                } catch (const std::exception& e) {
-                    return fail("transport_key", e.what());
-                }
-            });
+            return transport.clientSecretHash().then(
+                [&transport, token, data, userId, workspaceId](const std::string& hash) {
+                    return runInBackground([&transport, token, data, userId, workspaceId, hash]() -> Result<void> {
+                        try {
+                            transport.processWorkspaceData(token, data, userId, workspaceId, hash);
+                            return {};
+                        } catch (const std::exception& e) {
+                            return fail("transport_key", e.what());
+                        }
+                    });
+                });
         };
 }
 

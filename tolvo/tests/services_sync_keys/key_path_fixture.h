@@ -103,7 +103,7 @@ struct KeyPathFixture {
     std::shared_ptr<WorkspaceDatabase> db = files.open();
     EncryptionManager manager{clock};
     WorkspaceKeyService keys{manager, clock};
-    TransportKeyService transport{[] { return std::string(secretHash); }, manager, keys, clock};
+    TransportKeyService transport{[] { return makeReadyFuture(std::string(secretHash)); }, manager, keys, clock};
     FieldEncryptor fields{keys, manager};
     std::shared_ptr<WorkspaceApiService> api;
 };
