@@ -103,26 +103,48 @@ TEST(ApplyAuth, JwtSignsWithHmacAndKeepsTheHeaderHonest) {
         const char* payload;
         const char* headers;
         const char* wantAlg;
-        codec::Digest digest;
+        const char* wantToken;  // signed with `openssl dgst -<sha> -hmac sekrit -binary`, base64url
         nlohmann::json wantClaims;
         nlohmann::json wantExtraHeader;
     } cases[] = {
-        {"", "", "", "HS256", codec::Digest::Sha256, {{"iat", 1700000000}}, nullptr},
+        {"",
+         "",
+         "",
+         "HS256",
+         "eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9.eyJpYXQiOjE3MDAwMDAwMDB9.2VO_WORO1yU5BmaEmAfnXmjoPv-1Q95HGH85uMBjbKw",
+         {{"iat", 1700000000}},
+         nullptr},
         {"hs512",
          R"({"sub":"{{who}}","iat":5})",
          "",
          "HS512",
-         codec::Digest::Sha512,
+         "eyJhbGciOiJIUzUxMiIsInR5cCI6IkpXVCJ9.eyJpYXQiOjUsInN1YiI6Im1lIn0."
+         "9krWYS2UfbvO5VFSZR0uiBPWUiTbkA-IOPAgmbAT1sLOp7rZzuo8BAcMDEy18xJ7lwbf_-4IxtqFQFfqr7vh1Q",
          {{"sub", "me"}, {"iat", 5}},
          nullptr},
-        {"HS384", "not json", "not json", "HS384", codec::Digest::Sha384, {{"iat", 1700000000}}, nullptr},
-        {"RS256", "", R"({"kid":"k1"})", "HS256", codec::Digest::Sha256, {{"iat", 1700000000}}, {{"kid", "k1"}}},
+        {"HS384",
+         "not json",
+         "not json",
+         "HS384",
+         "eyJhbGciOiJIUzM4NCIsInR5cCI6IkpXVCJ9.eyJpYXQiOjE3MDAwMDAwMDB9."
+         "FEQsM1MfZGI-2xon2eknKK3_Q5vgDS21q2xVSVfpl7M3N7uaSr0WCvBph7sy6U9o",
+         {{"iat", 1700000000}},
+         nullptr},
+        {"RS256",
+         "",
+         R"({"kid":"k1"})",
+         "HS256",
+         "eyJhbGciOiJIUzI1NiIsImtpZCI6ImsxIiwidHlwIjoiSldUIn0.eyJpYXQiOjE3MDAwMDAwMDB9."
+         "uG3Azdt8e92opu4HtBOxjAG-bP_z_1nTbDNuJpcxLGs",
+         {{"iat", 1700000000}},
+         {{"kid", "k1"}}},
         // A header text cannot relabel the signed token as unsigned.
         {"",
          "",
          R"({"alg":"none","typ":"at+jwt"})",
          "HS256",
-         codec::Digest::Sha256,
+         "eyJhbGciOiJIUzI1NiIsInR5cCI6ImF0K2p3dCJ9.eyJpYXQiOjE3MDAwMDAwMDB9.pv9XcJBL2TM7COs4xBJd7IuNzZ6YOx4E7zmLCJ-0O-"
+         "c",
          {{"iat", 1700000000}},
          {{"typ", "at+jwt"}}},
     };
@@ -144,8 +166,7 @@ TEST(ApplyAuth, JwtSignsWithHmacAndKeepsTheHeaderHonest) {
         else
             EXPECT_EQ(header["typ"], "JWT");
         EXPECT_EQ(jwtJson(token, 1), c.wantClaims) << c.algorithm;
-        const std::string input = jwtPart(token, 0) + "." + jwtPart(token, 1);
-        EXPECT_EQ(jwtPart(token, 2), codec::base64UrlEncode(codec::hmac(c.digest, "sekrit", input))) << c.algorithm;
+        EXPECT_EQ(token, c.wantToken) << c.algorithm;
     }
 }
 
@@ -261,7 +282,7 @@ TEST(AwsV4, PartsOfTheCanonicalRequest) {
     const auto [lines, signedHeaders] = awsV4CanonicalHeaders(r);
     EXPECT_EQ(lines, "host:h\nx-spaced:a  b\n");
     EXPECT_EQ(signedHeaders, "host;x-spaced");
-    EXPECT_EQ(awsV4HashedPayload(r), sha256Hex(""));
+    EXPECT_EQ(awsV4HashedPayload(r), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
 }
 
 config::AuthConfig awsAuth() {
@@ -288,16 +309,10 @@ TEST(AwsV4, SignsTheRequestWithoutTheHeaderItReplaces) {
     EXPECT_THAT(auth, StartsWith("AWS4-HMAC-SHA256 Credential=AKID/20231114/eu-west-1/execute-api/aws4_request, "
                                  "SignedHeaders=host;user-agent;x-amz-date;x-amz-security-token, Signature="));
 
-    // The signature is the one a server computes over what is actually sent.
-    OutgoingRequest sent = r;
-    sent.headers.remove("Authorization");
-    const auto [lines, signedHeaders] = awsV4CanonicalHeaders(sent);
-    const std::string canonical = "GET\n/v1/items\na=1&b=2\n" + lines + "\n" + signedHeaders + "\n" + sha256Hex("");
-    const std::string toSign =
-        "AWS4-HMAC-SHA256\n20231114T221320Z\n20231114/eu-west-1/execute-api/aws4_request\n" + sha256Hex(canonical);
-    const std::string want =
-        codec::hexLower(hmacSHA256(awsV4DeriveSigningKey("secret", "20231114", "eu-west-1", "execute-api"), toSign));
-    EXPECT_THAT(auth, testing::EndsWith("Signature=" + want));
+    // The signature a server computes over what is sent: the canonical request (the four signed
+    // headers, the empty body's hash) written out by hand and signed with `openssl dgst -mac HMAC`
+    // along the key chain "AWS4secret" -> 20231114 -> eu-west-1 -> execute-api -> aws4_request.
+    EXPECT_THAT(auth, testing::EndsWith("Signature=7111cae9429017744b9a8f3d74edbb168f23b36ab8b8fde33154236a613c4c9a"));
 }
 
 TEST(AwsV4, IncompleteCredentialsLeaveTheRequestUnsigned) {

@@ -10,16 +10,10 @@ TEST(Jwt, TokenIsCompactAndSignedWithTheNamedHmac) {
     const JwtGenerator jwt;
     const auto r = jwt.generateToken("hs512", false, "{ \"sub\": \"1\",  \"a\": [1, 2] }", "secret");
     ASSERT_TRUE(r.success) << r.error.value_or("");
-    const std::string token = *r.token;
-    EXPECT_EQ(token.find('='), std::string::npos);
-    const auto firstDot = token.find('.');
-    const auto secondDot = token.rfind('.');
-    EXPECT_EQ(token.substr(0, firstDot),
-              auth_crypto::base64Url(auth_crypto::toBytes(R"({"alg":"hs512","typ":"JWT"})")));
-    EXPECT_EQ(token.substr(firstDot + 1, secondDot - firstDot - 1),
-              auth_crypto::base64Url(auth_crypto::toBytes(R"({"sub":"1","a":[1,2]})")));
-    EXPECT_EQ(token.substr(secondDot + 1), auth_crypto::base64Url(auth_crypto::hmac(
-                                               auth_crypto::DigestKind::sha512, "secret", token.substr(0, secondDot))));
+    // The signature computed with `openssl dgst -sha512 -hmac secret -binary`, then base64url.
+    EXPECT_EQ(*r.token,
+              "eyJhbGciOiJoczUxMiIsInR5cCI6IkpXVCJ9.eyJzdWIiOiIxIiwiYSI6WzEsMl19."
+              "YvnNdwvG5pVETDTgZJrxlHSw4qszab6i5oMDjkD_zOSwwthVoV2sAQzD4sAIsqjzKYT71o4Nz2yMipC3i4rI4w");
 }
 
 TEST(Jwt, FailuresAndValidationMessages) {

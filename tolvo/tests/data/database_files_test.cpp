@@ -16,19 +16,22 @@ namespace fs = std::filesystem;
 
 const std::string kSecret = DatabaseKeyService::defaultDerivationSecret();
 
+// Expected keys computed with `openssl dgst -sha256 -hmac key-derivation-test-secret` over the texts.
+const std::string kTestSecret = "key-derivation-test-secret";
+
 TEST(DatabaseKeys, DeriveFromDeviceScopeAndIdentifier) {
-    DatabaseKeyService keys([] { return DeviceIdentity{"dev-1", "host"}; });
     EXPECT_EQ(kSecret.size(), 27u);
-    EXPECT_EQ(keys.getOrCreateAuthKey(), hmacSha256Hex(kSecret, "dev-1:auth"));
-    EXPECT_EQ(keys.getOrCreateWorkspaceKey(WorkspaceType::local, ""), hmacSha256Hex(kSecret, "dev-1:local:local"));
-    EXPECT_EQ(keys.getOrCreateWorkspaceKey(WorkspaceType::personal, "42"), hmacSha256Hex(kSecret, "dev-1:personal:42"));
-    EXPECT_EQ(keys.getOrCreateWorkspaceKey(WorkspaceType::organization, "7_user_42"),
-              hmacSha256Hex(kSecret, "dev-1:org:7_user_42"));
+    testing::RecordingLog log;
+    DatabaseKeyService keys([] { return DeviceIdentity{"dev-1", "host"}; }, log, kTestSecret);
+    EXPECT_EQ(keys.getOrCreateAuthKey(), "d10de79cc29efbc5197d435800d8704892de6ca5134dab44d321d8f22730e3c7");
+    EXPECT_EQ(keys.getOrCreateWorkspaceKey(WorkspaceType::local, ""),
+              "d1dcea37fbeefa60596094ed5b2c13ac1640f3ce9bcb37b7d740427af7ef9549");
     EXPECT_EQ(keys.getOrCreateWorkspaceKey(WorkspaceType::personal, "42"),
-              keys.getOrCreateWorkspaceKey(WorkspaceType::personal, "42"));
+              "fa3a8772475c7f0c15c52fd8c79cd712ca07e0b45ed2100af5059222a73bc019");
+    EXPECT_EQ(keys.getOrCreateWorkspaceKey(WorkspaceType::organization, "7_user_42"),
+              "f0c3b53ae56a9f580473a4dc4998097ae7535bc5ff7dbe8bae6950774e8e6610");
     EXPECT_NE(keys.getOrCreateWorkspaceKey(WorkspaceType::personal, "42"),
               keys.getOrCreateWorkspaceKey(WorkspaceType::organization, "42"));
-    EXPECT_EQ(keys.getOrCreateAuthKey().size(), 64u);
 }
 
 TEST(DatabaseKeys, DeviceIdentifierFallsBackToComputerNameThenUnknownDevice) {
@@ -43,9 +46,9 @@ TEST(DatabaseKeys, DeviceIdentifierFallsBackToComputerNameThenUnknownDevice) {
             ++reads;
             throw std::runtime_error("no device information");
         },
-        log);
-    EXPECT_EQ(failing.getOrCreateAuthKey(), hmacSha256Hex(kSecret, "unknown-device:auth"));
-    EXPECT_EQ(failing.getOrCreateAuthKey(), hmacSha256Hex(kSecret, "unknown-device:auth"));
+        log, kTestSecret);
+    EXPECT_EQ(failing.getOrCreateAuthKey(), "fb45ce61bb1edbf2c21691e2815a9edf268a5d427e16a24f9fd77929e49592e8");
+    EXPECT_EQ(failing.getOrCreateAuthKey(), "fb45ce61bb1edbf2c21691e2815a9edf268a5d427e16a24f9fd77929e49592e8");
     EXPECT_EQ(reads, 1);
     EXPECT_TRUE(log.has("error get_device_id"));
 }
