@@ -42,7 +42,8 @@ public:
 
     // The signed-in user's id, 0 when nobody is signed in.
     static std::int64_t currentUserId();
-    // The session holder of the signed-in user's id is wired in at start-up.
+    // The session holder of the signed-in user's id sets itself as the source at start-up
+    // (core/auth/user_session_manager.cpp); tests may put another in its place.
     static void setCurrentUserIdSource(std::function<std::optional<std::int64_t>()> source);
 };
 

@@ -1,5 +1,5 @@
-// New sort positions carry the signed-in user's offset once the user id is fed to them (the
-// start-up wiring hands FractionalIndex the session manager's id).
+// New sort positions carry the offset of the user the process-wide session holds: nothing in
+// the test wires FractionalIndex to it, as nothing in the program has to.
 #include <gtest/gtest.h>
 
 #include "core/auth/user_session_manager.h"
@@ -10,16 +10,16 @@ namespace tolvo::testing {
 namespace {
 
 struct SignedInUserPositions : TwoWorkspacesTest {
-    UserSessionManager session;
+    UserSessionManager& session = UserSessionManager::instance();
     FakeClock clock;
     TabContentCache tabContent{clock};
 
     void SetUp() override {
         TwoWorkspacesTest::SetUp();
         SnowflakeIDGenerator::initializeOffline();
-        FractionalIndex::setCurrentUserIdSource([this] { return session.currentUserId(); });
+        session.clear();
     }
-    void TearDown() override { FractionalIndex::setCurrentUserIdSource(nullptr); }
+    void TearDown() override { session.clear(); }
 };
 
 TEST_F(SignedInUserPositions, NewNodesFollowTheSessionsUser) {
@@ -30,6 +30,7 @@ TEST_F(SignedInUserPositions, NewNodesFollowTheSessionsUser) {
     const auto collection = repo.insertNode("C", "collection", 1, std::nullopt);
     const auto anonymous = repo.insertNode("A", "folder", 1, collection);
     session.setCurrentUserId(1234567);
+    EXPECT_EQ(FractionalIndex::currentUserId(), 1234567);
     const auto signedIn = repo.insertNode("B", "folder", 1, collection);
     session.clear();
     const auto signedOut = repo.insertNode("D", "folder", 1, collection);
