@@ -23,7 +23,7 @@ bool nonEmptyText(const Json& o, const char* key) {
 }  // namespace
 
 Result<OpenAPIDocument> OpenAPIDocument::load(std::string_view data) {
-    OpenAPIDocument doc;
+    OpenAPIDocument doc(data.size());
     auto json = parseJson(data);
     if (json) {
         doc.root_ = std::move(*json);
@@ -68,6 +68,7 @@ const Json* OpenAPIDocument::resolve(const Json* value) const {
         const auto ref = value->find("$ref");
         if (ref == value->end() || !ref->is_string()) return value;
         const std::string target = ref->get<std::string>();
+        spend();
         if (target == "#") {
             value = &root_;
         } else if (target.starts_with("#/")) {
@@ -80,14 +81,23 @@ const Json* OpenAPIDocument::resolve(const Json* value) const {
     return nullptr;  // a loop of references, or a chain too long to follow
 }
 
+void OpenAPIDocument::spend() const {
+    if (!budget_.spend()) throw DecodeError(budget_.exceededText("the document with its references"));
+}
+
 const Json* OpenAPIDocument::resolvedMember(const Json& object, const char* key) const {
     if (!object.is_object()) return nullptr;
     const auto it = object.find(key);
     return it == object.end() ? nullptr : resolve(&*it);
 }
 
+bool OpenAPIDocument::isSwagger() const {
+    return root_.contains("swagger") && !root_.contains("openapi");
+}
+
 std::optional<std::string> OpenAPIDocument::validate() const {
-    if (!nonEmptyText(root_, "openapi")) return "value of openapi must be a non-empty string";
+    const char* versionKey = isSwagger() ? "swagger" : "openapi";
+    if (!nonEmptyText(root_, versionKey)) return "value of " + std::string(versionKey) + " must be a non-empty string";
     const auto info = root_.find("info");
     if (info == root_.end() || !info->is_object()) return "value of info must be an object";
     if (!nonEmptyText(*info, "title")) return "value of title must be a non-empty string";

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "internal/config/node_budget.h"
 #include "internal/convert/json_input.h"
 
 namespace tolvo::cli::convert {
@@ -12,7 +13,10 @@ namespace tolvo::cli::convert {
 // loaded from JSON or YAML. References inside the document ("#/...") are
 // resolved when read; a chain of references that loops, points nowhere or
 // leads to another file reads as missing. References to other files are
-// collected so that the importer can warn about them.
+// collected so that the importer can warn about them. References that name
+// each other many times over make a small document stand for a huge tree:
+// every resolved reference and every generated node counts against the
+// document's node budget, and past it DecodeError is thrown.
 class OpenAPIDocument {
 public:
     static Result<OpenAPIDocument> load(std::string_view data);
@@ -21,14 +25,20 @@ public:
     // The value itself, or the value its "$ref" leads to; nullptr when missing.
     const Json* resolve(const Json* value) const;
     const Json* resolvedMember(const Json& object, const char* key) const;
-    // The first problem a validation finds, or nothing.
+    // A Swagger 2.0 document: "swagger" and no "openapi" at its root.
+    bool isSwagger() const;
+    // The first problem a validation by the document's own version finds, or nothing.
     std::optional<std::string> validate() const;
     const std::set<std::string>& externalReferences() const { return external_; }
+    // Counts one node built from the document; throws DecodeError past the budget.
+    void spend() const;
 
 private:
+    explicit OpenAPIDocument(std::size_t inputBytes) : budget_(config::NodeBudget::forInput(inputBytes)) {}
     const Json* pointer(const std::string& ref) const;
     Json root_;
     mutable std::set<std::string> external_;
+    mutable config::NodeBudget budget_;
 };
 
 }  // namespace tolvo::cli::convert

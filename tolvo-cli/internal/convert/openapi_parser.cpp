@@ -37,6 +37,12 @@ const Json* field(const Json* o, const char* key) {
     return it == o->end() ? nullptr : &*it;
 }
 
+// A "$ref" to another file: the document already warns about those.
+bool isExternalReference(const Json& value) {
+    const std::string ref = text(&value, "$ref");
+    return !ref.empty() && !ref.starts_with("#");
+}
+
 std::string firstType(const Json* schema) {
     const Json* type = field(schema, "type");
     if (!type) return {};
@@ -84,10 +90,17 @@ struct Context {
     const OpenAPIDocument& doc;
     bool groupByTags;
     ParseResult& result;
+    bool swagger;                          // a Swagger 2.0 document
+    std::set<std::string>& warnedSchemes;  // security schemes already reported as unread
 };
+
+void warn(const Context& ctx, const char* type, const std::string& path, const std::string& message) {
+    ctx.result.Warnings.push_back({type, "", path, message, nullptr});
+}
 
 std::optional<json> generateExample(const Context& ctx, const Json* schema, int depth) {
     if (depth > kMaxExampleDepth || !schema) return std::nullopt;
+    ctx.doc.spend();
     if (const Json* example = field(schema, "example")) return json(*example);
     if (const Json* e = field(schema, "enum"); e && e->is_array() && !e->empty()) return json((*e)[0]);
     if (const Json* all = field(schema, "allOf"); all && all->is_array() && !all->empty()) {
@@ -134,6 +147,8 @@ std::optional<json> generateExample(const Context& ctx, const Json* schema, int 
 std::string getExampleValue(const Context& ctx, const Json& param) {
     if (const Json* example = field(&param, "example")) return renderValue(*example);
     const Json* schema = ctx.doc.resolvedMember(param, "schema");
+    // Swagger 2.0 puts the type of a parameter that is not the body on the parameter itself.
+    if (!schema && ctx.swagger) schema = &param;
     if (const Json* example = field(schema, "example")) return renderValue(*example);
     const std::string type = firstType(schema);
     if (type == "number") return "0.0";
@@ -169,6 +184,21 @@ std::optional<IntermediateAuth> convertSecurityScheme(const Json& scheme) {
         }
         return std::nullopt;
     }
+    if (type == "basic") {  // Swagger 2.0
+        a.Type = "basic", a.Basic = AuthBasic{"{{username}}", "{{password}}"};
+        return a;
+    }
+    if (type == "oauth2" && field(&scheme, "flow")) {  // Swagger 2.0: one flow per scheme
+        a.Type = "oauth2";
+        AuthOAuth2 o;
+        const std::string flow = text(&scheme, "flow");
+        o.AuthURL = text(&scheme, "authorizationUrl"), o.TokenURL = text(&scheme, "tokenUrl");
+        if (flow == "accessCode") o.GrantType = "authorization_code";
+        if (flow == "application") o.GrantType = "client_credentials";
+        if (flow == "password") o.GrantType = "password";
+        a.OAuth2 = o;
+        return a;
+    }
     if (type == "oauth2") {
         a.Type = "oauth2";
         AuthOAuth2 o;
@@ -193,15 +223,27 @@ std::optional<IntermediateAuth> convertSecurityScheme(const Json& scheme) {
     return std::nullopt;
 }
 
+const Json* securitySchemes(const Context& ctx) {
+    if (ctx.swagger) return field(&ctx.doc.root(), "securityDefinitions");
+    return field(field(&ctx.doc.root(), "components"), "securitySchemes");
+}
+
 // The auth of the first security requirement: its first scheme name that
-// the components define.
+// the document defines. A scheme of a kind no auth stands for is reported once.
 std::optional<IntermediateAuth> authOfRequirements(const Context& ctx, const Json& requirements) {
-    const Json* schemes = field(field(&ctx.doc.root(), "components"), "securitySchemes");
+    const Json* schemes = securitySchemes(ctx);
     if (!schemes || !schemes->is_object() || schemes->empty()) return std::nullopt;
     if (!requirements.is_array() || requirements.empty() || !requirements[0].is_object()) return std::nullopt;
     for (auto it = requirements[0].begin(); it != requirements[0].end(); ++it) {
         const Json* scheme = ctx.doc.resolvedMember(*schemes, it.key().c_str());
-        if (scheme) return convertSecurityScheme(*scheme);
+        if (!scheme) continue;
+        auto auth = convertSecurityScheme(*scheme);
+        if (!auth && ctx.warnedSchemes.insert(it.key()).second) {
+            warn(ctx, "unsupported_feature", it.key(),
+                 "Security scheme " + tolvo::cli::quoted(it.key()) + " of type " +
+                     tolvo::cli::quoted(text(scheme, "type")) + " is not supported and was skipped");
+        }
+        return auth;
     }
     return std::nullopt;
 }
@@ -272,6 +314,72 @@ std::vector<IntermediateFormItem> extractFormFields(const Context& ctx, const Js
     return out;
 }
 
+// The media types an operation accepts: its own "consumes", else the document's.
+std::vector<std::string> consumedTypes(const Context& ctx, const Json& op) {
+    const Json* list = field(&op, "consumes");
+    if (!list || !list->is_array()) list = field(&ctx.doc.root(), "consumes");
+    std::vector<std::string> out;
+    if (list && list->is_array()) {
+        for (const auto& t : *list) {
+            if (t.is_string()) out.push_back(toLower(t.get<std::string>()));
+        }
+    }
+    return out;
+}
+
+bool anyContains(const std::vector<std::string>& types, std::string_view part) {
+    return std::any_of(types.begin(), types.end(), [&](const std::string& t) { return contains(t, part); });
+}
+
+// A Swagger 2.0 body: the "in: body" parameter's schema, or the "formData"
+// parameters as form fields.
+std::optional<IntermediateBody> extractSwaggerBody(const Context& ctx, const std::vector<const Json*>& params,
+                                                   const Json& op) {
+    const Json* bodyParam = nullptr;
+    std::vector<const Json*> formParams;
+    for (const Json* p : params) {
+        const std::string in = text(p, "in");
+        if (in == "body" && !bodyParam) bodyParam = p;
+        if (in == "formData") formParams.push_back(p);
+    }
+    const auto consumes = consumedTypes(ctx, op);
+    IntermediateBody b;
+    if (bodyParam) {
+        if (consumes.empty() || anyContains(consumes, "json")) {
+            b.Mode = "json";
+            if (const Json* schema = ctx.doc.resolvedMember(*bodyParam, "schema")) {
+                if (auto value = generateExample(ctx, schema, 0)) {
+                    b.Raw = jsonText(*value, {.indent = 2});
+                    b.JSON = std::move(*value);
+                }
+            }
+        } else if (anyContains(consumes, "xml")) {
+            b.Mode = "xml";
+            warn(ctx, "unsupported_feature", "", "XML body schema to example generation is limited");
+        } else {
+            b.Mode = "text";
+        }
+        return b;
+    }
+    if (formParams.empty()) return std::nullopt;
+    const bool hasFile =
+        std::any_of(formParams.begin(), formParams.end(), [](const Json* p) { return text(p, "type") == "file"; });
+    const bool multipart = hasFile || anyContains(consumes, "multipart/form-data");
+    std::vector<IntermediateFormItem> fields;
+    for (const Json* p : formParams) {
+        IntermediateFormItem f;
+        f.Key = text(p, "name");
+        f.Value = getExampleValue(ctx, *p);
+        f.Type = text(p, "type") == "file" ? "file" : "text";
+        f.Enabled = requiredFlag(p);
+        f.Description = text(p, "description");
+        fields.push_back(std::move(f));
+    }
+    b.Mode = multipart ? "formdata" : "urlencoded";
+    (multipart ? b.FormData : b.URLEncoded) = std::move(fields);
+    return b;
+}
+
 std::optional<IntermediateBody> extractBody(const Context& ctx, const Json& op) {
     const Json* body = ctx.doc.resolvedMember(op, "requestBody");
     const Json* content = field(body, "content");
@@ -336,7 +444,7 @@ IntermediateItem convertOperation(const Context& ctx, const std::string& path, c
                 {"", 0, text(p, "name"), getExampleValue(ctx, *p), requiredFlag(p), text(p, "description")});
     }
     item.URL = std::move(url);
-    item.Body = extractBody(ctx, op);
+    item.Body = ctx.swagger ? extractSwaggerBody(ctx, parameterSequence(ctx, pathItem, op), op) : extractBody(ctx, op);
     item.Auth = extractOperationAuth(ctx, op);
     if (const Json* d = field(&op, "deprecated"); d && d->is_boolean() && d->get<bool>()) {
         ctx.result.Warnings.push_back(
@@ -377,10 +485,23 @@ std::vector<IntermediateItem> convertPaths(const Context& ctx) {
     std::map<std::string, std::size_t> folderIndex;
     for (const auto& path : templates) {
         const Json* pathItem = ctx.doc.resolvedMember(*paths, path.c_str());
-        if (!pathItem || !pathItem->is_object()) continue;
+        if (!pathItem || !pathItem->is_object()) {
+            if (!isExternalReference(paths->at(path)))
+                warn(ctx, "data_loss", path,
+                     "Path " + tolvo::cli::quoted(path) + (pathItem ? " is not an object" : " could not be resolved") +
+                         " and was skipped");
+            continue;
+        }
         for (const char* method : kMethods) {
+            if (!pathItem->contains(method)) continue;
             const Json* op = ctx.doc.resolvedMember(*pathItem, method);
-            if (!op || !op->is_object()) continue;
+            if (!op || !op->is_object()) {
+                if (!isExternalReference(pathItem->at(method)))
+                    warn(ctx, "data_loss", path,
+                         "Operation " + toUpper(method) + " " + tolvo::cli::quoted(path) +
+                             " is not an object and was skipped");
+                continue;
+            }
             const std::string name = folderName(ctx, path, *op);
             auto [at, isNew] = folderIndex.try_emplace(name, folders.size());
             if (isNew) {
@@ -399,6 +520,29 @@ std::vector<IntermediateItem> convertPaths(const Context& ctx) {
             folders[i].Items[j].SortOrder = static_cast<double>(j);
     }
     return folders;
+}
+
+// Swagger 2.0 names its server with "schemes", "host" and "basePath".
+std::vector<IntermediateVariable> extractSwaggerBaseUrl(const Context& ctx) {
+    const Json& root = ctx.doc.root();
+    const std::string host = text(&root, "host");
+    std::string basePath = text(&root, "basePath");
+    while (basePath.ends_with("/")) basePath.pop_back();
+    std::string scheme = "https";
+    if (const Json* schemes = field(&root, "schemes");
+        schemes && schemes->is_array() && !schemes->empty() && (*schemes)[0].is_string()) {
+        scheme = (*schemes)[0].get<std::string>();
+    }
+    IntermediateVariable base;
+    base.Key = "baseUrl", base.Enabled = true;
+    if (host.empty()) {
+        base.Value = basePath;
+        warn(ctx, "validation", "host",
+             "The document names no host: set the baseUrl variable to the server's address before running requests");
+    } else {
+        base.Value = scheme + "://" + host + basePath;
+    }
+    return {base};
 }
 
 std::vector<IntermediateVariable> extractServerVariables(const Context& ctx) {
@@ -452,7 +596,14 @@ bool OpenAPIParser::CanParse(std::string_view data) const {
 Result<ParseResult> OpenAPIParser::Parse(std::string_view data) const {
     auto loaded = OpenAPIDocument::load(data);
     if (!loaded) return fail("failed to parse OpenAPI spec: " + loaded.error());
-    const OpenAPIDocument& doc = *loaded;
+    try {
+        return parseDocument(*loaded);
+    } catch (const DecodeError& e) {
+        return fail(std::string("failed to parse OpenAPI spec: ") + e.what());
+    }
+}
+
+Result<ParseResult> OpenAPIParser::parseDocument(const OpenAPIDocument& doc) const {
     ParseResult result;
     if (auto problem = doc.validate()) {
         result.Warnings.push_back({"validation", "", "", "OpenAPI validation warning: " + *problem, nullptr});
@@ -462,9 +613,11 @@ Result<ParseResult> OpenAPIParser::Parse(std::string_view data) const {
     if (title.empty()) return fail("API title is required");
     result.Metadata = {{"openapi_version", text(&doc.root(), "openapi")}, {"source_format", "openapi"}};
     if (const auto v = text(info, "version"); !v.empty()) result.Metadata["api_version"] = v;
-    const Context ctx{doc, groupByTags_, result};
+    std::set<std::string> warnedSchemes;
+    const Context ctx{doc, groupByTags_, result, doc.isSwagger(), warnedSchemes};
+    if (ctx.swagger) result.Metadata["swagger_version"] = text(&doc.root(), "swagger");
     IntermediateCollection c;
-    c.Variables = extractServerVariables(ctx);
+    c.Variables = ctx.swagger ? extractSwaggerBaseUrl(ctx) : extractServerVariables(ctx);
     if (const Json* security = field(&doc.root(), "security")) c.Auth = authOfRequirements(ctx, *security);
     c.Items = convertPaths(ctx);
     c.Name = title;

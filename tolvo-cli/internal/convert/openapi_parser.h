@@ -16,6 +16,7 @@ public:
     Result<ParseResult> Parse(std::string_view data) const override;
 
 private:
+    Result<ParseResult> parseDocument(const OpenAPIDocument& doc) const;
     bool groupByTags_;
 };
 

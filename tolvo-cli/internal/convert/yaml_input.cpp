@@ -5,6 +5,7 @@
 #include <cmath>
 #include <regex>
 
+#include "internal/config/node_budget.h"
 #include "internal/output/utf8_text.h"
 
 namespace tolvo::cli::convert {
@@ -90,13 +91,12 @@ bool isNullNode(const YAML::Node& node) {
 
 class Converter {
 public:
-    explicit Converter(std::size_t maxNodes) : maxNodes_(maxNodes) {}
+    explicit Converter(config::NodeBudget budget) : budget_(budget) {}
 
     Json convert(const YAML::Node& node, int depth) {
         if (depth > kMaxNestingDepth)
             throw DecodeError("nesting exceeds the maximum depth of " + std::to_string(kMaxNestingDepth));
-        if (++nodes_ > maxNodes_)
-            throw DecodeError("document expands to more than " + std::to_string(maxNodes_) + " nodes");
+        if (!budget_.spend()) throw DecodeError(budget_.exceededText("document"));
         switch (node.Type()) {
             case YAML::NodeType::Scalar: {
                 std::string text = toValidUtf8(node.Scalar());
@@ -123,8 +123,7 @@ public:
     }
 
 private:
-    std::size_t maxNodes_;
-    std::size_t nodes_ = 0;
+    config::NodeBudget budget_;
 };
 
 }  // namespace
@@ -132,19 +131,22 @@ private:
 YAML::Node loadYamlOrThrow(std::string_view text) {
     if (text.size() > kMaxInputBytes)
         throw DecodeError("input exceeds maximum size of " + std::to_string(kMaxInputBytes) + " bytes");
+    YAML::Node doc;
     try {
-        return YAML::Load(std::string(text));
+        doc = YAML::Load(std::string(text));
     } catch (const YAML::Exception& e) {
         throw DecodeError(e.what());
     }
+    if (auto tooLarge = config::yamlExpansionError(doc, text.size())) throw DecodeError(*tooLarge);
+    return doc;
 }
 
 Json yamlToJson(const YAML::Node& node) {
-    return Converter(kDefaultMaxNodes).convert(node, 0);
+    return Converter(config::NodeBudget(kDefaultMaxNodes)).convert(node, 0);
 }
 
 Json parseYamlOrThrow(std::string_view text) {
-    return Converter(100'000 + 2 * text.size()).convert(loadYamlOrThrow(text), 0);
+    return Converter(config::NodeBudget::forInput(text.size())).convert(loadYamlOrThrow(text), 0);
 }
 
 YAML::Node yamlMember(const YAML::Node& map, const char* key) {

@@ -10,8 +10,9 @@
 
 // Reading YAML input. Plain scalars resolve by the YAML 1.2 core schema
 // (null, booleans, integers, reals), quoted ones are texts; mapping keys keep
-// their file order. Aliases are expanded with bounded depth and a bounded
-// number of nodes, so nested aliases cannot blow up. Failures throw DecodeError.
+// their file order. A document whose aliases would expand past the node
+// budget of its size is refused when loaded, so nested aliases cannot blow up
+// in any reader of the tree. Failures throw DecodeError.
 namespace tolvo::cli::convert {
 
 YAML::Node loadYamlOrThrow(std::string_view text);

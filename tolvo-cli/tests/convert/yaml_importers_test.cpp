@@ -160,12 +160,15 @@ TEST(OpenAPI, BuildsFoldersRequestsAuthAndExamples) {
 TEST(OpenAPI, SwaggerDocumentsAndFailures) {
     const auto r = parseFile(OpenAPIParser(true), "swagger2.json");
     EXPECT_EQ(r.Collection->Name, "Legacy Orders");
-    EXPECT_TRUE(r.Collection->Variables.empty());
+    ASSERT_EQ(r.Collection->Variables.size(), 1u);
+    EXPECT_EQ(r.Collection->Variables[0].Value, "https://orders.example.com/api");
     EXPECT_FALSE(r.Collection->Auth);
     ASSERT_EQ(r.Collection->Items.size(), 1u);
     EXPECT_EQ(r.Collection->Items[0].Items[0].URL->Query.size(), 1u);
-    EXPECT_EQ(r.Warnings.at(0).Message, "OpenAPI validation warning: value of openapi must be a non-empty string");
+    EXPECT_EQ(r.Collection->Items[0].Items[0].Body->Mode, "json");
+    EXPECT_TRUE(r.Warnings.empty()) << r.Warnings[0].Message;  // validated as the Swagger 2.0 it is
     EXPECT_EQ(r.Metadata["openapi_version"], "");
+    EXPECT_EQ(r.Metadata["swagger_version"], "2.0");
     EXPECT_EQ(OpenAPIParser().Parse(R"({"openapi":"3.0.0","info":{"version":"1"}})").error(), "API title is required");
     EXPECT_TRUE(OpenAPIParser().Parse("openapi: [").error().starts_with("failed to parse OpenAPI spec: "));
     const auto loop = OpenAPIParser().Parse(
@@ -174,6 +177,129 @@ TEST(OpenAPI, SwaggerDocumentsAndFailures) {
     EXPECT_TRUE(loop->Collection->Items.empty());
     EXPECT_TRUE(looksLikeYAMLContent("name: x"));
     EXPECT_FALSE(looksLikeYAMLContent("[1]"));
+}
+
+TEST(OpenAPI, SwaggerTwoBaseUrlBodiesAndSecurityAreRead) {
+    const auto r = OpenAPIParser().Parse(R"({"swagger":"2.0","info":{"title":"Shop","version":"1"},
+      "host":"shop.example.com:8443","basePath":"/v2/","schemes":["http","https"],
+      "consumes":["application/json"],
+      "securityDefinitions":{"key":{"type":"apiKey","name":"X-Key","in":"header"},
+                             "login":{"type":"basic"},
+                             "oauth":{"type":"oauth2","flow":"accessCode","authorizationUrl":"https://a/auth","tokenUrl":"https://a/token"}},
+      "security":[{"key":[]}],
+      "definitions":{"Pet":{"type":"object","properties":{"name":{"type":"string","example":"Rex"},"age":{"type":"integer"}}}},
+      "paths":{"/pets":{
+        "post":{"summary":"Add","parameters":[{"in":"body","name":"pet","schema":{"$ref":"#/definitions/Pet"}}]},
+        "put":{"summary":"Upload","consumes":["multipart/form-data"],"security":[{"login":[]}],
+               "parameters":[{"in":"formData","name":"note","type":"string","required":true},
+                             {"in":"formData","name":"photo","type":"file"}]},
+        "patch":{"summary":"Form","consumes":["application/x-www-form-urlencoded"],"security":[{"oauth":[]}],
+                 "parameters":[{"in":"formData","name":"n","type":"integer"},{"in":"query","name":"q","type":"boolean"}]}}}})");
+    ASSERT_TRUE(r.has_value()) << r.error();
+    const auto& c = *r->Collection;
+    ASSERT_EQ(c.Variables.size(), 1u);
+    EXPECT_EQ(c.Variables[0].Key, "baseUrl");
+    EXPECT_EQ(c.Variables[0].Value, "http://shop.example.com:8443/v2");
+    EXPECT_EQ(c.Auth->APIKey, (AuthAPIKey{"X-Key", "{{apiKey}}", "header"}));
+    const auto& ops = c.Items.at(0).Items;
+    ASSERT_EQ(ops.size(), 3u);  // in method order: post, put, patch
+    const auto& add = ops[0];
+    EXPECT_EQ(add.URL->Raw, "{{baseUrl}}/pets");
+    EXPECT_EQ(add.Body->Mode, "json");
+    EXPECT_EQ(add.Body->JSON, nlohmann::json::parse(R"({"name":"Rex","age":0})"));
+    const auto& upload = ops[1];
+    EXPECT_EQ(upload.Body->Mode, "formdata");
+    ASSERT_EQ(upload.Body->FormData.size(), 2u);
+    EXPECT_EQ(upload.Body->FormData[0].Key, "note");
+    EXPECT_TRUE(upload.Body->FormData[0].Enabled);
+    EXPECT_EQ(upload.Body->FormData[1].Type, "file");
+    EXPECT_EQ(upload.Auth->Type, "basic");
+    const auto& form = ops[2];
+    EXPECT_EQ(form.Body->Mode, "urlencoded");
+    EXPECT_EQ(form.Body->URLEncoded.at(0).Value, "0");
+    EXPECT_EQ(form.URL->Query.at(0).Value, "true");  // the type sits on the parameter itself
+    EXPECT_EQ(form.Auth->OAuth2->GrantType, "authorization_code");
+    EXPECT_EQ(form.Auth->OAuth2->TokenURL, "https://a/token");
+    EXPECT_TRUE(r->Warnings.empty());
+
+    const auto noHost = OpenAPIParser().Parse(R"({"swagger":"2.0","info":{"title":"t","version":"1"},"paths":{}})");
+    ASSERT_TRUE(noHost.has_value());
+    EXPECT_EQ(noHost->Collection->Variables.at(0).Value, "");
+    ASSERT_EQ(noHost->Warnings.size(), 1u);
+    EXPECT_EQ(noHost->Warnings[0].Message,
+              "The document names no host: set the baseUrl variable to the server's address before running requests");
+    const auto bad =
+        OpenAPIParser().Parse(R"({"swagger":"","info":{"title":"t","version":"1"},"host":"h","paths":{}})");
+    EXPECT_EQ(bad->Warnings.at(0).Message, "OpenAPI validation warning: value of swagger must be a non-empty string");
+}
+
+TEST(OpenAPI, EntriesOfTheWrongKindAreSkippedWithAWarning) {
+    const auto r = OpenAPIParser().Parse(R"({"openapi":"3.0.0","info":{"title":"t","version":"1"},
+      "components":{"securitySchemes":{"d":{"type":"http","scheme":"digest"}}},
+      "paths":{"/n":7,"/ok":{"get":"oops","post":{"summary":"P","security":[{"d":[]}]},"put":{"summary":"Q","security":[{"d":[]}]},
+               "parameters":[],"x-note":1},
+               "/loop":{"$ref":"#/paths/~1loop"}}})");
+    ASSERT_TRUE(r.has_value()) << r.error();
+    std::vector<std::string> messages;
+    for (const auto& w : r->Warnings) messages.push_back(w.Type + ": " + w.Message);
+    EXPECT_EQ(messages,
+              (std::vector<std::string>{
+                  "data_loss: Path \"/loop\" could not be resolved and was skipped",
+                  "data_loss: Path \"/n\" is not an object and was skipped",
+                  "data_loss: Operation GET \"/ok\" is not an object and was skipped",
+                  "unsupported_feature: Security scheme \"d\" of type \"http\" is not supported and was skipped",
+              }));
+    EXPECT_EQ(r->Collection->Items.at(0).Items.size(), 2u);
+}
+
+// Schemas that name each other nine times per level, ten levels deep: a few
+// kilobytes that would stand for billions of nodes.
+TEST(OpenAPI, ReferencesThatExpandPastTheNodeBudgetFailClearly) {
+    std::string schemas;
+    for (int level = 0; level < 10; ++level) {
+        std::string props;
+        for (int k = 0; k < 9; ++k) {
+            props += std::string(k ? "," : "") + "\"p" + std::to_string(k) + "\":{\"$ref\":\"#/components/schemas/S" +
+                     std::to_string(level + 1) + "\"}";
+        }
+        schemas += "\"S" + std::to_string(level) + "\":{\"type\":\"object\",\"properties\":{" + props + "}},";
+    }
+    schemas += R"("S10":{"type":"string"})";
+    const std::string doc =
+        R"({"openapi":"3.0.0","info":{"title":"t","version":"1"},"components":{"schemas":{)" + schemas +
+        R"(}},"paths":{"/a":{"post":{"requestBody":{"content":{"application/json":{"schema":{"$ref":"#/components/schemas/S0"}}}}}}}})";
+    ASSERT_LT(doc.size(), 5000u);
+    const auto r = OpenAPIParser().Parse(doc);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_TRUE(
+        r.error().starts_with("failed to parse OpenAPI spec: the document with its references expands to more than "))
+        << r.error();
+}
+
+// Eight levels of folders whose children are nine aliases of the level below.
+TEST(InsomniaV5, AliasesThatExpandPastTheNodeBudgetFailClearly) {
+    std::string doc = "type: collection.insomnia.rest/5.0\nname: bomb\ndefs:\n  l0: &l0 {name: r, url: http://x}\n";
+    for (int level = 1; level <= 8; ++level) {
+        std::string children;
+        for (int k = 0; k < 9; ++k) children += std::string(k ? ", " : "") + "*l" + std::to_string(level - 1);
+        doc += "  l" + std::to_string(level) + ": &l" + std::to_string(level) + " {name: f" + std::to_string(level) +
+               ", children: [" + children + "]}\n";
+    }
+    doc += "collection: [*l8]\n";
+    ASSERT_LT(doc.size(), 2600u);
+    const auto r = InsomniaV5Parser().Parse(doc);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_TRUE(r.error().starts_with("failed to parse YAML: the document with its aliases expands to more than "))
+        << r.error();
+
+    tolvo::testkit::TempDir dir;
+    dir.write("bomb.yaml", doc);
+    const auto converted = convert_tests::cli({"convert", dir.file("bomb.yaml").string()});
+    EXPECT_NE(converted.exitCode, 0);
+    EXPECT_NE(converted.err.find("expands to more than"), std::string::npos) << converted.err;
+    const auto analyzed = convert_tests::cli({"analyze", dir.file("bomb.yaml").string()});  // a report, not a failure
+    EXPECT_EQ(nlohmann::json::parse(analyzed.out)["valid"], false) << analyzed.out;
+    EXPECT_NE(analyzed.out.find("expands to more than"), std::string::npos) << analyzed.out;
 }
 
 TEST(YamlCommands, ConvertDetectsInsomniaV5AndOpenAPI) {
