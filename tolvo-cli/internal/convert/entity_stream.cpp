@@ -149,6 +149,19 @@ std::string scriptSource(const std::optional<IntermediateScript>& s) {
     return s ? s->Source : std::string();
 }
 
+// Importers give each item its position among its siblings, counting from 0
+// or from the source's own keys. Those positions are kept as they are when
+// they order the siblings unambiguously: all finite and no two alike. Else
+// (none set, ties, NaN) the siblings are numbered in the order the importer
+// listed them, which is the source's order.
+bool positionsOrderSiblings(const std::vector<IntermediateItem>& siblings) {
+    std::set<double> seen;
+    for (const auto& item : siblings) {
+        if (!std::isfinite(item.SortOrder) || !seen.insert(item.SortOrder).second) return false;
+    }
+    return true;
+}
+
 void putAuth(json& data, const std::optional<IntermediateAuth>& auth) {
     data["authConfigData"] = intermediateAuthConfigJSON(auth);
     data["authType"] = intermediateAuthType(auth);
@@ -176,8 +189,9 @@ public:
         data["variables"] = variableObjects(c.Variables, false);
         if (auto e = entity("collection", id, c.Name, std::move(data))) return e;
         double counter = 1;
+        const bool keepPositions = positionsOrderSiblings(c.Items);
         for (const auto& item : c.Items) {
-            if (auto e = emitItem(id, std::nullopt, counter, item)) return e;
+            if (auto e = emitItem(id, std::nullopt, counter, keepPositions, item)) return e;
         }
         for (const auto& preset : c.RunnerPresets) {
             if (auto e = emitRunnerPreset(id, preset)) return e;
@@ -240,10 +254,9 @@ private:
     }
 
     std::optional<std::string> emitItem(std::int64_t collectionId, std::optional<std::int64_t> folderId,
-                                        double& counter, const IntermediateItem& item) {
+                                        double& counter, bool keepPosition, const IntermediateItem& item) {
         counter += 1;
-        // NaN and -Inf are not greater than 0 and take the counter's value.
-        const double sortOrder = item.SortOrder > 0 ? item.SortOrder : counter;
+        const double sortOrder = keepPosition ? item.SortOrder : counter;
         const std::int64_t id = assignID(item.OriginalID);
         json data = json::object();
         putAuth(data, item.Auth);
@@ -257,8 +270,9 @@ private:
         if (item.isFolder()) {
             if (auto e = entity("folder", id, item.Name, std::move(data))) return e;
             ++folders_;
+            const bool keepPositions = positionsOrderSiblings(item.Items);
             for (const auto& child : item.Items) {
-                if (auto e = emitItem(collectionId, id, counter, child)) return e;
+                if (auto e = emitItem(collectionId, id, counter, keepPositions, child)) return e;
             }
             return std::nullopt;
         }

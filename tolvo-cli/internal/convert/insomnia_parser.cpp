@@ -20,7 +20,7 @@ constexpr int kMaxFolderDepth = 256;
 struct Resource {
     const Json* json = nullptr;
     std::string id, type, parentId, name, description;
-    std::int64_t metaSortKey = 0;
+    double metaSortKey = 0;  // the application writes fractional keys when items are moved between others
 };
 
 Resource readResource(const Json& r) {
@@ -31,7 +31,7 @@ Resource readResource(const Json& r) {
                  textOf(r, "parentId"),
                  textOf(r, "name"),
                  textOf(r, "description"),
-                 intOf(r, "metaSortKey")};
+                 realOf(r, "metaSortKey")};
     intOf(r, "created");
     intOf(r, "modified");
     textOf(r, "scope");

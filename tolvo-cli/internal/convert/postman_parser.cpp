@@ -42,14 +42,17 @@ void checkKV(const Json& kv) {
     textOf(kv, "type");
 }
 
+// Schema v2.1 writes a scheme's parameters as a list of key/value items,
+// v2.0 as an object of them; both are read.
 void checkAuthRecord(const Json& auth) {
     requireObject(auth, "\"auth\"");
     textOf(auth, "type");
-    for (const char* list :
+    for (const char* scheme :
          {"apikey", "awsv4", "basic", "bearer", "digest", "hawk", "jwt", "ntlm", "oauth1", "oauth2"}) {
-        if (const Json* l = listOf(auth, list)) {
-            for (const auto& kv : *l) checkKV(kv);
-        }
+        const Json* params = member(auth, scheme);
+        if (!params || params->is_object()) continue;
+        requireList(*params, "\"" + std::string(scheme) + "\"");
+        for (const auto& kv : *params) checkKV(kv);
     }
 }
 
@@ -317,9 +320,10 @@ std::optional<IntermediateBody> convertBody(const Json* body, const std::string&
     return out;
 }
 
-std::string kvValue(const Json* list, const char* key) {
-    if (!list) return {};
-    for (const auto& kv : *list) {
+std::string kvValue(const Json* params, const char* key) {
+    if (!params) return {};
+    if (params->is_object()) return getStringValue(find(*params, key));
+    for (const auto& kv : *params) {
         if (textOf(kv, "key") == key) return getStringValue(find(kv, "value"));
     }
     return {};
@@ -330,7 +334,7 @@ std::optional<IntermediateAuth> convertAuth(const Json* auth) {
     const std::string type = textOf(*auth, "type");
     if (type == "noauth") return std::nullopt;
     IntermediateAuth out;
-    const Json* l = type.empty() ? nullptr : listOf(*auth, type);
+    const Json* l = type.empty() ? nullptr : member(*auth, type);
     const auto v = [&](const char* key) { return kvValue(l, key); };
     if (type == "bearer") {
         out.Type = "bearer", out.Bearer = AuthBearer{v("token")};

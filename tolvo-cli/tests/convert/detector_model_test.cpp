@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "cli_run.h"
 #include "internal/convert/format_detector.h"
 #include "internal/convert/model.h"
 #include "internal/convert/postman_parser.h"
+#include "testing/temp_dir.h"
 
 namespace {
 
@@ -134,6 +138,62 @@ TEST(PostmanImporter, CredentialsInHeadersAndValueTexts) {
                     .Parse(R"({"info":{"name":"x"},"item":[{"request":"GET x"}]})")
                     .error()
                     .starts_with("failed to parse JSON content: "));
+}
+
+TEST(PostmanImporter, ReadsTheAuthOfSchemaTwoPointZeroAsObjectsAndOfTwoPointOneAsLists) {
+    const auto v20 = PostmanParser().Parse(R"({"info":{"name":"c",
+        "schema":"https://schema.getpostman.com/json/collection/v2.0.0/collection.json"},
+        "auth":{"type":"basic","basic":{"username":"ann","password":"pw","showPassword":false}},
+        "item":[{"name":"a","request":{"url":"u","auth":{"type":"bearer","bearer":{"token":"t0"}}}},
+                {"name":"b","request":{"url":"u","auth":{"type":"apikey","apikey":{"key":"X-Key","value":"k","in":"header"}}}}]})");
+    ASSERT_TRUE(v20.has_value()) << v20.error();
+    EXPECT_EQ(v20->Collection->Auth->Basic, (AuthBasic{"ann", "pw"}));
+    EXPECT_EQ(v20->Collection->Items[0].Auth->Bearer->Token, "t0");
+    EXPECT_EQ(v20->Collection->Items[1].Auth->APIKey, (AuthAPIKey{"X-Key", "k", "header"}));
+
+    const auto v21 = PostmanParser().Parse(R"({"info":{"name":"c",
+        "schema":"https://schema.getpostman.com/json/collection/v2.1.0/collection.json"},
+        "item":[{"name":"a","request":{"url":"u","auth":{"type":"bearer","bearer":[{"key":"token","value":"t1","type":"string"}]}}}]})");
+    ASSERT_TRUE(v21.has_value()) << v21.error();
+    EXPECT_EQ(v21->Collection->Items[0].Auth->Bearer->Token, "t1");
+
+    EXPECT_TRUE(
+        PostmanParser()
+            .Parse(
+                R"({"info":{"name":"c"},"item":[{"name":"a","request":{"url":"u","auth":{"type":"bearer","bearer":"t"}}}]})")
+            .error()
+            .starts_with("failed to parse JSON content: cannot read \"bearer\": expected a list"));
+}
+
+// A collection that logs in first must run its first request first.
+TEST(PostmanImporter, TheStreamKeepsTheCollectionsOrderFromItsFirstItem) {
+    tolvo::testkit::TempDir dir;
+    dir.write("c.json",
+              R"({"info":{"name":"c","schema":"https://schema.getpostman.com/json/collection/v2.1.0/collection.json"},
+        "item":[{"name":"login","request":{"method":"POST","url":"u"}},
+                {"name":"list","request":{"method":"GET","url":"u"}},
+                {"name":"F","item":[{"name":"inner first","request":{"url":"u"}},{"name":"inner second","request":{"url":"u"}}]},
+                {"name":"logout","request":{"method":"POST","url":"u"}}]})");
+    const auto r = convert_tests::cli({"convert", dir.file("c.json").string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto lines = convert_tests::streamLines(r.out);
+    const auto byOrder = [&](const std::string& parentKey, const nlohmann::json& parent) {
+        std::vector<std::pair<double, std::string>> siblings;
+        for (const auto& l : lines) {
+            if ((l["type"] == "request" || l["type"] == "folder") &&
+                l["data"].value(parentKey, nlohmann::json()) == parent)
+                siblings.emplace_back(l["data"]["sortOrder"].get<double>(), l["name"].get<std::string>());
+        }
+        std::stable_sort(siblings.begin(), siblings.end());
+        std::vector<std::string> names;
+        for (const auto& [order, name] : siblings) names.push_back(name);
+        return names;
+    };
+    const auto collection = convert_tests::linesOfType(lines, "collection").at(0);
+    EXPECT_EQ(byOrder("parentCollectionId", collection["id"]),
+              (std::vector<std::string>{"login", "list", "F", "logout"}));
+    const auto folder = convert_tests::linesOfType(lines, "folder").at(0);
+    EXPECT_EQ(byOrder("parentFolderId", folder["id"]), (std::vector<std::string>{"inner first", "inner second"}));
 }
 
 }  // namespace

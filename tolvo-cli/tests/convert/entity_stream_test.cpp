@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
 #include <sstream>
 
 #include "cli_run.h"
@@ -28,20 +30,31 @@ std::vector<json> write(const ParseResult& result) {
     return convert_tests::streamLines(out.str());
 }
 
-TEST(EntityStream, SortOrdersCountEveryItemDepthFirstAndKeepOwnPositiveValues) {
+TEST(EntityStream, SiblingPositionsAreKeptWhenTheyOrderTheSiblingsElseNumberedInListOrder) {
     ParseResult r;
     r.Collection.emplace();
     r.Collection->Name = "C";
     IntermediateItem folder = request("F");
     folder.Type = "folder";
-    folder.Items = {request("a"), request("b", 0, 7.5)};
-    r.Collection->Items = {folder, request("c")};
+    folder.Items = {request("a", 0, 0), request("b", 0, 7.5), request("c", 0, -3)};  // positions, 0 included
+    IntermediateItem ties = request("T");
+    ties.Type = "folder";
+    ties.Items = {request("x", 0, 1), request("y", 0, 1), request("z", 0, NAN)};
+    r.Collection->Items = {folder, ties, request("last")};  // none set: all three are 0
     const auto lines = write(r);
-    ASSERT_EQ(lines.size(), 6u);
-    EXPECT_EQ(lines[1]["data"]["sortOrder"], 2);
-    EXPECT_EQ(lines[2]["data"]["sortOrder"], 3);
-    EXPECT_EQ(lines[3]["data"]["sortOrder"], 7.5);
-    EXPECT_EQ(lines[4]["data"]["sortOrder"], 5);
+    ASSERT_EQ(lines.size(), 11u);
+    std::map<std::string, json> order;
+    for (const auto& l : lines) {
+        if (l["type"] == "folder" || l["type"] == "request") order[l["name"]] = l["data"]["sortOrder"];
+    }
+    EXPECT_EQ(order["a"], 0);
+    EXPECT_EQ(order["b"], 7.5);
+    EXPECT_EQ(order["c"], -3);
+    // Ties and unset positions take a counter over the tree, in the order the importer listed them.
+    EXPECT_LT(order["F"], order["T"]);
+    EXPECT_LT(order["T"], order["last"]);
+    EXPECT_LT(order["x"], order["y"]);
+    EXPECT_LT(order["y"], order["z"]);
     EXPECT_EQ(lines[2]["data"]["parentFolderId"], lines[1]["id"]);
     EXPECT_FALSE(lines[2]["data"].contains("parentCollectionId"));
 }
@@ -89,9 +102,12 @@ TEST(EntityStream, RefusesResultsWithoutContentAndNonFiniteNumbers) {
 
     ParseResult r;
     r.Collection.emplace();
-    r.Collection->Items = {request("ok"), request("bad", 0, std::numeric_limits<double>::infinity()), request("never")};
+    r.Collection->Items = {request("ok"), request("also ok")};
+    IntermediateRunnerPreset bad;
+    bad.DelayBetweenRequests = std::numeric_limits<double>::infinity();
+    r.Collection->RunnerPresets = {bad};
     EXPECT_EQ(ToNDJSON(&r, out, [] { return 1; }), "unsupported value: +Inf");
-    EXPECT_EQ(convert_tests::streamLines(out.str()).size(), 2u);  // the lines before the failing one stay
+    EXPECT_EQ(convert_tests::streamLines(out.str()).size(), 3u);  // the lines before the failing one stay
 }
 
 TEST(EntityStream, BodyAndAuthColumns) {

@@ -61,7 +61,7 @@ TEST(InsomniaV4, RejectsOtherDocumentsAndCutsFolderLoops) {
         {R"({"_type":"collection","resources":[]})",
          R"(invalid Insomnia export: expected export type, got "collection")"},
         {R"({"_type":"export","resources":[]})", "no workspace found in Insomnia export"},
-        {R"({"_type":"export","resources":[{"_id":"a","_type":"request","metaSortKey":2.5}]})",
+        {R"({"_type":"export","resources":[{"_id":"a","_type":"request","metaSortKey":"2"}]})",
          "failed to parse JSON: "},
         {R"({"_type":"export","resources":[{"_id":"a","_type":"request","headers":{}}]})", "failed to parse JSON: "},
     };
@@ -77,6 +77,21 @@ TEST(InsomniaV4, RejectsOtherDocumentsAndCutsFolderLoops) {
     ASSERT_TRUE(loop.has_value()) << loop.error();
     EXPECT_EQ(loop->Warnings.size(), 1u);
     EXPECT_EQ(loop->Warnings[0].Type, "data_loss");
+}
+
+// The application writes fractional sort keys when an item is moved between two others.
+TEST(InsomniaV4, OrdersSiblingsByFractionalSortKeys) {
+    const auto r = InsomniaParser().Parse(R"({"_type":"export","__export_format":4,"resources":[
+        {"_id":"w","_type":"workspace","name":"W"},
+        {"_id":"c","_type":"request","parentId":"w","name":"third","metaSortKey":-1623456789.25},
+        {"_id":"a","_type":"request","parentId":"w","name":"first","metaSortKey":-1623456790},
+        {"_id":"b","_type":"request","parentId":"w","name":"second","metaSortKey":-1623456789.5}]})");
+    ASSERT_TRUE(r.has_value()) << r.error();
+    std::vector<std::string> names;
+    for (const auto& item : r->Collection->Items) names.push_back(item.Name);
+    EXPECT_EQ(names, (std::vector<std::string>{"first", "second", "third"}));
+    EXPECT_EQ(r->Collection->Items[0].SortOrder, 0);
+    EXPECT_EQ(r->Collection->Items[2].SortOrder, 2);
 }
 
 TEST(HAR, GroupsEntriesByPageAndNamesRequests) {
