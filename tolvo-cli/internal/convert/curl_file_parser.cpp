@@ -125,7 +125,7 @@ bool CurlFileParser::CanParse(std::string_view data) const {
 Result<ParseResult> CurlFileParser::Parse(std::string_view data) const {
     if (data.size() > kMaxInputBytes)
         return fail("input exceeds maximum size of " + std::to_string(kMaxInputBytes) + " bytes");
-    const auto commands = splitCurlCommands(data);
+    const auto commands = splitCurlCommands(withoutByteOrderMark(data));
     if (commands.empty()) return fail("no curl commands found in file");
     ParseResult result;
     IntermediateCollection c;

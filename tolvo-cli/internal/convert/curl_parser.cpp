@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <charconv>
+#include <cstdint>
+#include <optional>
 #include <set>
 
 #include "internal/convert/text_util.h"
@@ -60,6 +62,26 @@ void flagsFromContentType(ParsedCurl& p, const std::string& value) {
     }
 }
 
+// Takes a Bearer or Basic credential (scheme names compared without case) as
+// the request's auth; false for any other value, which stays a header.
+bool authFromHeader(const std::string& value, ParsedCurl& p) {
+    const std::string lower = toLower(value);
+    if (lower.starts_with("bearer ") && !trim(value.substr(7)).empty()) {
+        p.AuthType = "bearer";
+        p.AuthToken = trim(value.substr(7));
+        return true;
+    }
+    std::string decoded;
+    const std::string credentials = lower.starts_with("basic ") ? trim(value.substr(6)) : std::string();
+    if (credentials.empty() || !base64Decode(credentials, decoded) || !contains(decoded, ":")) return false;
+    const auto colon = decoded.find(':');
+    p.AuthType = "basic";
+    p.AuthToken = credentials;
+    p.Username = decoded.substr(0, colon);
+    p.Password = decoded.substr(colon + 1);
+    return true;
+}
+
 void parseHeader(const std::string& line, ParsedCurl& p) {
     const auto colon = line.find(':');
     if (colon == std::string::npos) return;
@@ -77,14 +99,8 @@ void parseHeader(const std::string& line, ParsedCurl& p) {
     } else if (lower == "content-type") {
         p.Headers["Content-Type"] = value;
         flagsFromContentType(p, value);
-    } else if (lower == "authorization") {
-        if (startsWith(value, "Bearer ")) {
-            p.AuthType = "bearer";
-            p.AuthToken = value.substr(7);
-        } else if (startsWith(value, "Basic ")) {
-            p.AuthType = "basic";
-            p.AuthToken = value.substr(6);
-        }
+    } else if (lower == "authorization" && authFromHeader(value, p)) {
+        return;
     } else {
         p.Headers[name] = value;
     }
@@ -252,12 +268,143 @@ std::string normalizeMultiline(std::string_view text) {
     return join(kept, " ");
 }
 
-std::vector<std::string> tokenize(std::string_view text) {
+namespace {
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+void appendCodePoint(std::string& out, std::uint32_t cp) {
+    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// Up to `maxDigits` digits of `base` from text[at]; advances `at` past them.
+std::optional<std::uint32_t> digitsAt(std::string_view text, std::size_t& at, int base, int maxDigits) {
+    std::uint32_t value = 0;
+    int count = 0;
+    while (count < maxDigits && at < text.size()) {
+        const int d = base == 8 ? (text[at] >= '0' && text[at] <= '7' ? text[at] - '0' : -1) : hexValue(text[at]);
+        if (d < 0) break;
+        value = value * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(d);
+        ++at, ++count;
+    }
+    if (count == 0) return std::nullopt;
+    return value;
+}
+
+// The body of an ANSI-C quoted word ($'...', as browsers write "Copy as cURL"),
+// from just after the opening quote; `at` ends after the closing quote. Its
+// escapes are the shell's: \n \t \r \e \a \b \f \v, \\ \' \" \?, octal
+// \nnn, \xHH, \uHHHH, \UHHHHHHHH and \cX. Nothing when the quote is not closed.
+std::optional<std::string> ansiCQuoted(std::string_view text, std::size_t& at) {
+    std::string out;
+    while (at < text.size()) {
+        const char c = text[at++];
+        if (c == '\'') return out;
+        if (c != '\\' || at >= text.size()) {
+            out += c;
+            continue;
+        }
+        const char e = text[at++];
+        switch (e) {
+            case 'n':
+                out += '\n';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 'a':
+                out += '\a';
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'v':
+                out += '\v';
+                break;
+            case 'e':
+            case 'E':
+                out += '\x1B';
+                break;
+            case '\\':
+            case '\'':
+            case '"':
+            case '?':
+                out += e;
+                break;
+            case 'x':
+            case 'u':
+            case 'U': {
+                const auto value = digitsAt(text, at, 16, e == 'x' ? 2 : e == 'u' ? 4 : 8);
+                if (!value) {
+                    out += '\\', out += e;
+                } else if (e == 'x') {
+                    out += static_cast<char>(*value);
+                } else {
+                    appendCodePoint(out, *value);
+                }
+                break;
+            }
+            case 'c':
+                if (at < text.size()) out += static_cast<char>(text[at++] & 0x1F);
+                break;
+            default:
+                if (e >= '0' && e <= '7') {
+                    --at;
+                    out += static_cast<char>(*digitsAt(text, at, 8, 3) & 0xFF);
+                } else {
+                    out += '\\', out += e;  // an unknown escape stays as written, as in the shell
+                }
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string_view withoutByteOrderMark(std::string_view text) {
+    return text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text;
+}
+
+Result<std::vector<std::string>> tokenize(std::string_view text) {
     std::vector<std::string> tokens;
     std::string current;
     bool escaped = false, inQuote = false;
     char quote = 0;
-    for (char c : text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const char c = text[at++];
+        if (!escaped && !inQuote && c == '$' && at < text.size() && text[at] == '\'') {
+            ++at;
+            auto word = ansiCQuoted(text, at);
+            if (!word) return fail("unclosed $' quote in curl command");
+            tokens.push_back(current + *word);
+            current.clear();
+            continue;
+        }
         if (escaped) {
             current += c;
             escaped = false;
@@ -281,6 +428,7 @@ std::vector<std::string> tokenize(std::string_view text) {
             current += c;
         }
     }
+    if (inQuote) return fail(std::string("unclosed ") + quote + " quote in curl command");
     if (!current.empty()) tokens.push_back(std::move(current));
     return tokens;
 }
@@ -342,11 +490,13 @@ double parseFloat(std::string_view text) {
 }
 
 Result<ParsedCurl> ParseCurl(std::string_view text) {
-    const std::string normalized = trim(normalizeMultiline(text));
+    const std::string normalized = trim(normalizeMultiline(withoutByteOrderMark(text)));
     if (normalized.empty() || normalized == "curl") return fail("empty curl command");
     const std::string_view rest =
         startsWith(normalized, "curl ") ? std::string_view(normalized).substr(5) : std::string_view(normalized);
-    return parseTokens(tokenize(rest));
+    auto tokens = tokenize(rest);
+    if (!tokens) return std::unexpected(tokens.error());
+    return parseTokens(*tokens);
 }
 
 Json ParsedCurl::toJson() const {

@@ -42,7 +42,11 @@ struct ParsedCurl {
 Result<ParsedCurl> ParseCurl(std::string_view text);
 
 std::string normalizeMultiline(std::string_view text);
-std::vector<std::string> tokenize(std::string_view text);
+// The words of a command as a POSIX shell splits them, with $'...' quoting;
+// an unclosed quote is an error.
+Result<std::vector<std::string>> tokenize(std::string_view text);
+// The text without a leading UTF-8 byte-order mark.
+std::string_view withoutByteOrderMark(std::string_view text);
 bool isJSONLike(std::string_view text);
 bool isXMLLike(std::string_view text);
 bool isHTMLLike(std::string_view text);

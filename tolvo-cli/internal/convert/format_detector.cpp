@@ -1,5 +1,6 @@
 #include "internal/convert/format_detector.h"
 
+#include "internal/convert/curl_parser.h"
 #include "internal/convert/format_names.h"
 #include "internal/convert/text_util.h"
 
@@ -32,7 +33,7 @@ bool isCommentLine(std::string_view line) {
 }  // namespace
 
 bool FormatDetector::isCurlFile(std::string_view data) {
-    for (const auto& raw : split(trimView(data), "\n")) {
+    for (const auto& raw : split(trimView(withoutByteOrderMark(data)), "\n")) {
         const std::string_view line = trimView(raw);
         if (isCommentLine(line)) continue;
         if (line == "curl") return true;
@@ -83,6 +84,7 @@ Result<std::string> FormatDetector::detectYAMLFormat(std::string_view data) {
 }
 
 Result<std::string> FormatDetector::Detect(std::string_view data) const {
+    data = withoutByteOrderMark(data);
     if (data.empty()) return fail("file is empty");
     if (isCurlFile(data)) return "curl";
     auto parsed = parseJson(data);

@@ -4,6 +4,7 @@
 #include "internal/convert/curl_exporter.h"
 #include "internal/convert/curl_file_parser.h"
 #include "internal/convert/curl_parser.h"
+#include "internal/convert/format_detector.h"
 
 namespace {
 
@@ -38,7 +39,8 @@ TEST(CurlParser, HeadersAuthAndBodies) {
     EXPECT_EQ(p["password"], "pw");
     EXPECT_EQ(p["authToken"], "YW5uOnB3");
     EXPECT_EQ(p["apiKeyName"], "X-API-Key");
-    EXPECT_EQ(p["headers"], json::parse(R"({"Accept-Encoding":"gzip, deflate, br"})"));
+    // A scheme that is neither Bearer nor Basic stays a header.
+    EXPECT_EQ(p["headers"], json::parse(R"({"Accept-Encoding":"gzip, deflate, br","Authorization":"Token t"})"));
     EXPECT_EQ(p["maxTime"], 2.5);
     EXPECT_TRUE(p["followRedirects"].get<bool>() && p["insecure"].get<bool>());
 
@@ -54,8 +56,35 @@ TEST(CurlParser, HeadersAuthAndBodies) {
               R"({"contentType":"application/pdf","isFile":true,"key":"doc","value":"report.pdf"})");
     EXPECT_FALSE(parsed("curl -b cookies.txt https://a").contains("cookies"));
     EXPECT_FALSE(parsed("curl -m soon https://a").contains("maxTime"));
-    EXPECT_FALSE(parsed("curl -H 'Authorization: bearer x' https://a")["headers"].contains("Authorization"));
     EXPECT_EQ(parsed("curl -u ann https://a").contains("password"), false);
+}
+
+TEST(CurlParser, AuthorizationSchemesAreComparedWithoutCase) {
+    const struct {
+        const char* header;
+        const char* authType;
+        const char* kept;  // the header as it stays, or nullptr when it became the auth
+    } cases[] = {
+        {"Authorization: bearer x", "bearer", nullptr},
+        {"Authorization: BEARER  x ", "bearer", nullptr},
+        {"Authorization: basic YW5uOnB3", "basic", nullptr},
+        {"Authorization: Token abc", "none", "Token abc"},
+        {"Authorization: Digest username=\"a\"", "none", "Digest username=\"a\""},
+        {"Authorization: Basic not-base64!", "none", "Basic not-base64!"},
+        {"Authorization: Bearer", "none", "Bearer"},
+    };
+    for (const auto& c : cases) {
+        const auto p = parsed(std::string("curl https://a -H '") + c.header + "'");
+        EXPECT_EQ(p["authType"], c.authType) << c.header;
+        if (c.kept)
+            EXPECT_EQ(p["headers"]["Authorization"], c.kept) << c.header;
+        else
+            EXPECT_FALSE(p["headers"].contains("Authorization")) << c.header;
+    }
+    const auto basic = parsed("curl https://a -H 'Authorization: Basic YW5uOnB3'");
+    EXPECT_EQ(basic["username"], "ann");
+    EXPECT_EQ(basic["password"], "pw");
+    EXPECT_EQ(parsed("curl https://a -H 'authorization: bearer x'")["authToken"], "x");
 }
 
 TEST(CurlParser, HeadersThatCannotGoOnTheWireAreDropped) {
@@ -64,13 +93,49 @@ TEST(CurlParser, HeadersThatCannotGoOnTheWireAreDropped) {
 }
 
 TEST(CurlParser, TokenizerQuotesAndErrors) {
-    EXPECT_EQ(tokenize(R"('a b'c'd e' "x\"y" 'it\'s' '')"),
+    EXPECT_EQ(*tokenize(R"('a b'c'd e' "x\"y" 'it\'s' '')"),
               (std::vector<std::string>{"a b", "cd e", "x\"y", "it's", ""}));
-    EXPECT_EQ(tokenize("'unclosed rest"), (std::vector<std::string>{"unclosed rest"}));
+    EXPECT_EQ(tokenize("'unclosed rest").error(), "unclosed ' quote in curl command");
+    EXPECT_EQ(ParseCurl(R"(curl https://a -d "{\"a\":1)").error(), "unclosed \" quote in curl command");
+    EXPECT_EQ(ParseCurl("curl https://a -d $'x").error(), "unclosed $' quote in curl command");
     for (const char* empty : {"curl", "", "  \n "}) EXPECT_EQ(ParseCurl(empty).error(), "empty curl command");
     EXPECT_EQ(ParseCurl("curl -X POST").error(), "no URL found in curl command");
     EXPECT_EQ(parsed("curl first second")["url"], "first");
     EXPECT_EQ(parsed("curl -x http://proxy https://target")["url"], "http://proxy");
+}
+
+// What a browser's "Copy as cURL" writes for a body with quotes, breaks and non-ASCII text.
+TEST(CurlParser, ReadsAnsiCQuotingWithItsEscapes) {
+    const struct {
+        const char* word;
+        const char* text;
+    } cases[] = {
+        {R"($'{"a":"it\'s"}')", R"({"a":"it's"})"},
+        {R"($'line1\nline2\ttab\r')", "line1\nline2\ttab\r"},
+        {R"($'\u00e9\u0021 \x41\101 \\ \"q\"')", "\u00e9! AA \\ \"q\""},
+        {R"($'\U0001F600')", "\U0001F600"},
+        {R"($'\e[0m\cA')", "\x1b[0m\x01"},
+        {R"($'keep \z')", "keep \\z"},
+        {R"(pre$'mid'post)", "premid"},
+    };
+    for (const auto& c : cases) {
+        const auto words = tokenize(c.word);
+        ASSERT_TRUE(words.has_value()) << c.word << ": " << words.error();
+        EXPECT_EQ(words->front(), c.text) << c.word;
+    }
+    const auto p = parsed(R"(curl 'https://a/x' -H $'X-Note: caf\u00e9' --data-raw $'{"name":"O\'Brien"}')");
+    EXPECT_EQ(p["body"], R"({"name":"O'Brien"})");
+    EXPECT_EQ(p["headers"]["X-Note"], "caf\u00e9");
+}
+
+TEST(CurlParser, AByteOrderMarkBeforeTheCommandIsSkipped) {
+    const std::string bom = "\xEF\xBB\xBF";
+    EXPECT_EQ(parsed(bom + "curl https://a/x")["url"], "https://a/x");
+    EXPECT_TRUE(FormatDetector::isCurlFile(bom + "curl https://a/x\n"));
+    EXPECT_EQ(*FormatDetector().Detect(bom + "curl https://a/x\n"), "curl");
+    const auto file = CurlFileParser().Parse(bom + "curl https://a/x\ncurl https://a/y\n");
+    ASSERT_TRUE(file.has_value()) << file.error();
+    EXPECT_EQ(file->Collection->Items.size(), 2u);
 }
 
 TEST(CurlExporter, QuotesWordsAndFormatsPretty) {
