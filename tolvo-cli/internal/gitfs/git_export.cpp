@@ -167,8 +167,9 @@ private:
 
     std::set<std::string>& takenDirs(const std::string& parent) {
         auto [it, inserted] = folderNames_.try_emplace(parent);
-        // A folder directory named like the environments directory would be read back as environments.
-        if (inserted) it->second.insert("environments");
+        // A folder directory named like a support directory would be read back
+        // as environments or runner presets, and its requests never run.
+        if (inserted) it->second.insert({"environments", "runners"});
         return it->second;
     }
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <set>
 
+#include "internal/export/user_files.h"
 #include "internal/gitfs/file_io.h"
 #include "internal/gitfs/workspace_docs.h"
 
@@ -65,10 +66,15 @@ std::string unquoteEnvValue(const std::string& value) {
     return out;
 }
 
+constexpr const char* kEnvSampleHeader = "# Tolvo Environment Secrets";
+
 }  // namespace
 
 convert::Result<void> WriteGitignore(const std::string& dir) {
-    return atomicWriteFile(dir + "/.gitignore", ".env\n*.tmp\n.DS_Store\n", 0644);
+    const std::string path = dir + "/.gitignore";
+    const std::string text =
+        exporter::withLines(exporter::readExistingFile(path).value_or(""), {".env", "*.tmp", ".DS_Store"});
+    return atomicWriteFile(path, text, 0644);
 }
 
 convert::Result<void> WriteDocsDirectory(const std::string& dir) {
@@ -83,15 +89,31 @@ convert::Result<void> WriteDocsDirectory(const std::string& dir) {
 
 convert::Result<void> WriteEnvSample(const std::string& dir, std::vector<std::string> keys) {
     std::sort(keys.begin(), keys.end());
-    std::string text = "# Tolvo Environment Secrets\n# Copy this file to .env and fill in the values\n";
-    for (const auto& key : keys) text += key + "=\n";
-    return atomicWriteFile(dir + "/.env.sample", text, 0644);
+    const std::string path = dir + "/.env.sample";
+    const auto existing = exporter::readExistingFile(path);
+    std::string text;
+    if (existing && !existing->starts_with(kEnvSampleHeader)) {
+        // The user's own sample: the export's keys are added to it.
+        std::vector<std::pair<std::string, std::string>> entries;
+        for (const auto& key : keys) entries.emplace_back(key, key + "=");
+        text = exporter::withAssignments(*existing, entries, false);
+    } else {
+        text = std::string(kEnvSampleHeader) + "\n# Copy this file to .env and fill in the values\n";
+        for (const auto& key : keys) text += key + "=\n";
+    }
+    return atomicWriteFile(path, text, 0644);
 }
 
 convert::Result<void> WriteEnvFile(const std::string& dir, const SecretsMap& secrets) {
-    std::string text;
-    for (const auto& [key, value] : secrets) text += envLine(key, value);
     const std::string path = dir + "/.env";
+    // The user's other lines stay; each secret's line is replaced in place or added.
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const auto& [key, value] : secrets) {
+        std::string line = envLine(key, value);
+        line.pop_back();
+        entries.emplace_back(key, std::move(line));
+    }
+    const std::string text = exporter::withAssignments(exporter::readExistingFile(path).value_or(""), entries, true);
     if (auto r = atomicWriteFile(path, text, 0600); !r) return r;
     // The file may have existed with wider rights; secrets stay owner-only.
     ::chmod(path.c_str(), 0600);

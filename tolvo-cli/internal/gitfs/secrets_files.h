@@ -8,7 +8,9 @@
 
 // The support files at the root of a git sync directory: ".env" with the
 // secret values, ".env.sample" with their names, ".gitignore" and the two
-// documents under ".tolvo".
+// documents under ".tolvo". The directory may already hold the user's own
+// .gitignore, .env and .env.sample: the lines the export needs are merged
+// into them and every other line stays.
 namespace tolvo::cli::gitfs {
 
 using SecretsMap = std::map<std::string, std::string>;  // key -> value, keys in byte order

@@ -304,6 +304,17 @@ std::optional<std::string> collectYamlFiles(const fs::path& dir, std::vector<fs:
     return std::nullopt;
 }
 
+// True when `file` lies in the runners/ directory beside a collection.yaml:
+// a run of that collection reads runner presets there, never requests.
+bool inRunnersOfACollection(const fs::path& file, const fs::path& root) {
+    std::error_code ec;
+    for (fs::path dir = file.parent_path(); !dir.empty() && dir != root && dir != dir.parent_path();
+         dir = dir.parent_path()) {
+        if (dir.filename() == "runners" && fs::exists(dir.parent_path() / "collection.yaml", ec)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::optional<std::string> ValidateFile(const std::string& path, Collector& c) {
@@ -340,6 +351,13 @@ std::optional<std::string> ValidateDirectory(const std::string& dirText, Collect
     std::vector<std::pair<std::string, FileRefs>> refs;
     for (const auto& file : files) {
         if (auto e = ValidateFile(file.string(), c)) return e;
+        if (const auto* result = c.find(file.string());
+            result && result->EntityType == "request" && inRunnersOfACollection(file, dir)) {
+            c.AddWarning(file.string(),
+                         finding(1, "NOT_RUN",
+                                 "a request in runners/ is not run: that directory holds runner presets; "
+                                 "move the request into a folder"));
+        }
         std::error_code ec;
         fs::path rel = fs::relative(file, dir, ec);
         const std::string relText = ec || rel.empty() ? file.string() : rel.string();

@@ -1,6 +1,7 @@
 // The test-suite export, run through the built tolvo-cli.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
@@ -32,7 +33,7 @@ json suitePayload() {
          "body": {"type": "raw", "content": "{\"a\": 1}", "contentType": "json"}},
         {"id": "007", "name": "Login", "folderId": "", "method": "POST", "url": "{{baseUrl}}/login",
          "auth": {"type": "basic", "username": "ann", "password": "plain", "region": "{{notCounted}}"},
-         "postscript": "lumo.variables.set('userId', json.id);"},
+         "postscript": "lumo.variables.set('userId', lumo.response.status);"},
         {"name": "Other", "folderId": "17", "method": "GET", "url": "https://x/{{apiKey}}"}
       ],
       "preset": {"name": "Nightly Smoke Tests", "executionMode": "sequential", "delayBetweenRequests": 0, "parallelLimit": 5},
@@ -120,6 +121,48 @@ TEST(SuiteExport, ASecondExportWithForceStaysValid) {
     const auto run = cli({"export", "--output", dir.path().string(), "--force"}, suitePayload().dump());
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_FALSE(json::parse(run.out).contains("validationIssues")) << run.out;  // runners/ is no folder
+}
+
+// --force rewrites what the export wrote, never the user's own README.md or
+// .gitignore lines.
+TEST(SuiteExport, ForceKeepsTheUsersOwnFiles) {
+    TempDir dir;
+    dir.write("README.md", "# My project\n\nOur notes.\n");
+    dir.write(".gitignore", "node_modules/\n*.log");
+    dir.write(".env.sample", "# ours\nOWN=1\n");
+    const auto run = cli({"export", "--output", dir.path().string(), "--force"}, suitePayload().dump());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(testkit::readFile(dir.file("README.md")), "# My project\n\nOur notes.\n");
+    EXPECT_EQ(testkit::readFile(dir.file(".gitignore")), "node_modules/\n*.log\n.env\n");
+    const std::string sample = testkit::readFile(dir.file(".env.sample"));
+    EXPECT_TRUE(sample.starts_with("# ours\nOWN=1\n")) << sample;
+    EXPECT_NE(sample.find("\nbaseUrl=\n"), std::string::npos) << sample;
+    const auto warnings = json::parse(run.out)["warnings"];
+    EXPECT_NE(
+        std::find(warnings.begin(), warnings.end(), "README.md was not written by tolvo-cli and was left as it is"),
+        warnings.end())
+        << warnings.dump();
+
+    // What the export itself wrote is rewritten by the next one.
+    TempDir own;
+    ASSERT_EQ(cli({"export", "--output", own.path().string(), "--force"}, suitePayload().dump()).exitCode, 0);
+    json renamed = suitePayload();
+    renamed["preset"]["name"] = "Renamed";
+    ASSERT_EQ(cli({"export", "--output", own.path().string(), "--force"}, renamed.dump()).exitCode, 0);
+    EXPECT_TRUE(testkit::readFile(own.file("README.md")).starts_with("# Renamed\n\nExported from Tolvo on "));
+    EXPECT_EQ(testkit::readFile(own.file(".gitignore")), ".env\n");
+}
+
+// "Runners" in any case would be the preset's runners/ directory on the file
+// systems of macOS and Windows, and its requests would never run.
+TEST(SuiteExport, FoldersNamedLikeSupportDirectoriesGetOtherNames) {
+    TempDir dir;
+    json payload = suitePayload();
+    payload["folderNames"] = {{"100", "Runners"}, {"17", "environments"}};
+    ASSERT_EQ(cli({"export", "--output", dir.path().string(), "--force"}, payload.dump()).exitCode, 0);
+    EXPECT_TRUE(fs::exists(dir.file("Runners-2/folder.yaml")));
+    EXPECT_TRUE(fs::exists(dir.file("environments-2/folder.yaml")));
+    EXPECT_TRUE(fs::exists(dir.file("runners/nightly-smoke-tests.runner.yaml")));
 }
 
 // The exported suite runs green from its own directory, with its variables

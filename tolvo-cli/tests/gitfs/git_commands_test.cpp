@@ -115,6 +115,53 @@ TEST(GitCommands, NamesThatCollideGetNumberedFiles) {
     EXPECT_EQ(kinds["error"], 0);
 }
 
+// A folder named like the runner presets' directory would have its requests
+// skipped by a run of the collection; it gets another name instead.
+TEST(GitCommands, FoldersNamedRunnersInAnyCaseAreNotTheRunnersDirectory) {
+    TempDir dir;
+    json payload = workspace();
+    payload["folders"].push_back({{"id", 5}, {"name", "Runners"}, {"parentCollectionId", 3016223108072734720}});
+    payload["folders"].push_back({{"id", 6}, {"name", "RUNNERS"}, {"parentFolderId", 3016223108072734730}});
+    payload["requests"][0]["folderId"] = 5;
+    exportTo(dir.path(), payload);
+    EXPECT_TRUE(fs::exists(dir.file("orders-api/runners-2/folder.yaml")));
+    EXPECT_TRUE(fs::exists(dir.file("orders-api/users/runners-2/folder.yaml")));
+    EXPECT_TRUE(fs::exists(dir.file("orders-api/runners-2/GET_list-users.yaml")));
+    const auto run = cli({"git-import", dir.path().string()});
+    std::map<std::string, int> kinds;
+    for (const auto& line : streamLines(run.out)) kinds[line["type"]]++;
+    EXPECT_EQ(kinds["folder"], static_cast<int>(payload["folders"].size()));
+    EXPECT_EQ(kinds["request"], static_cast<int>(payload["requests"].size()));
+}
+
+// The folder may hold the user's own .gitignore, .env and .env.sample: the
+// export adds what it needs and keeps every other line.
+TEST(GitCommands, ExportMergesIntoTheUsersSupportFiles) {
+    TempDir dir;
+    dir.write(".gitignore", "node_modules/\n.env\n");
+    dir.write(".env", "# mine\nOWN=1\nprod:API_KEY=stale\nexport LATER=2");
+    dir.write(".env.sample", "OWN=\n");
+    const auto run = cli({"git-export", "--output", dir.path().string()}, workspace().dump());  // no --force needed
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(readFile(dir.file(".gitignore")), "node_modules/\n.env\n*.tmp\n.DS_Store\n");
+    const std::string env = readFile(dir.file(".env"));
+    EXPECT_TRUE(env.starts_with("# mine\nOWN=1\nprod:API_KEY=\"prod \\\"key\\\"\\nline2\"\nexport LATER=2\n")) << env;
+    EXPECT_NE(env.find("\ndev:API_KEY=dev-key\n"), std::string::npos) << env;
+    EXPECT_NE(env.find("\nSHARED=same # value\n"), std::string::npos) << env;
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.file(".env").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    const std::string sample = readFile(dir.file(".env.sample"));
+    EXPECT_TRUE(sample.starts_with("OWN=\n")) << sample;
+    EXPECT_NE(sample.find("\ndev:API_KEY=\n"), std::string::npos) << sample;
+
+    // The export's own files it writes anew.
+    TempDir fresh;
+    exportTo(fresh.path(), workspace(), {});
+    EXPECT_EQ(readFile(fresh.file(".gitignore")), ".env\n*.tmp\n.DS_Store\n");
+    EXPECT_TRUE(readFile(fresh.file(".env.sample")).starts_with("# Tolvo Environment Secrets\n"));
+}
+
 TEST(GitCommands, IncrementalExportSkipsUnchangedAndRemovesOnlyItsOwnFiles) {
     TempDir dir;
     json payload = workspace();

@@ -96,4 +96,18 @@ TEST(ValidateDirectory, CrossFileRules) {
     EXPECT_EQ(s.TotalWarnings, 3);
 }
 
+// A run of the collection skips its runners/ directory: a request there is flagged, not called valid.
+TEST(ValidateDirectory, ARequestInTheRunnersDirectoryOfACollectionIsNotRun) {
+    TempDir dir;
+    dir.write("c/collection.yaml", "id: \"1\"\nversion: 1\n");
+    dir.write("c/runners/GET_lost.yaml", "id: \"2\"\nversion: 1\ncollectionId: \"1\"\n");
+    dir.write("c/runners/smoke.runner.yaml", "id: \"3\"\nversion: 1\n");
+    dir.write("c/f/runners/GET_nested.yaml", "id: \"4\"\nversion: 1\ncollectionId: \"1\"\n");  // run as a folder
+    Collector collector;
+    ASSERT_EQ(ValidateDirectory(dir.path().string(), collector), std::nullopt);
+    EXPECT_EQ(codes(*collector.find("c/runners/GET_lost.yaml")), "w:NOT_RUN@1 ");
+    EXPECT_EQ(codes(*collector.find("c/runners/smoke.runner.yaml")), "");
+    EXPECT_EQ(codes(*collector.find("c/f/runners/GET_nested.yaml")), "");
+}
+
 }  // namespace
