@@ -66,11 +66,23 @@ JSStringRef makeJsString(std::string_view utf8) {
     return JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(units.data()), units.size());
 }
 
+// The engine's own UTF-8 conversion stops at an unpaired surrogate, which
+// cut test names and messages short; such a surrogate becomes U+FFFD here.
 std::string fromJsString(JSStringRef s) {
-    const std::size_t max = JSStringGetMaximumUTF8CStringSize(s);
-    std::string out(max, '\0');
-    const std::size_t written = JSStringGetUTF8CString(s, out.data(), max);
-    out.resize(written > 0 ? written - 1 : 0);
+    const JSChar* units = JSStringGetCharactersPtr(s);
+    const std::size_t length = JSStringGetLength(s);
+    std::string out;
+    out.reserve(length);
+    for (std::size_t i = 0; i < length; ++i) {
+        char32_t c = units[i];
+        const bool high = c >= 0xD800 && c <= 0xDBFF;
+        if (high && i + 1 < length && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = U'\uFFFD';
+        }
+        appendUtf8(out, c);
+    }
     return out;
 }
 

@@ -76,11 +76,24 @@ struct SuiteCounts {
     int errors = 0;
 };
 
+// The document is built from C strings, which end at a NUL: a NUL in a name
+// or message is replaced like any other character XML cannot carry.
+std::string withoutNul(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '\0')
+            appendUtf8(out, U'\uFFFD');
+        else
+            out += c;
+    }
+    return out;
+}
+
 pugi::xml_node addCase(pugi::xml_node suite, const std::string& name, const std::string& cls, double seconds,
                        SuiteCounts& counts) {
     pugi::xml_node c = suite.append_child("testcase");
-    c.append_attribute("name") = name.c_str();
-    c.append_attribute("classname") = cls.c_str();
+    c.append_attribute("name") = withoutNul(name).c_str();
+    c.append_attribute("classname") = withoutNul(cls).c_str();
     c.append_attribute("time") = seconds3(seconds).c_str();
     ++counts.tests;
     return c;
@@ -89,28 +102,35 @@ pugi::xml_node addCase(pugi::xml_node suite, const std::string& name, const std:
 void addProblem(pugi::xml_node testcase, const char* element, const std::string& message, const char* type,
                 SuiteCounts& counts) {
     pugi::xml_node p = testcase.append_child(element);
-    p.append_attribute("message") = message.c_str();
+    p.append_attribute("message") = withoutNul(message).c_str();
     p.append_attribute("type") = type;
     (std::string(element) == "error" ? counts.errors : counts.failures)++;
 }
 
+// The report fails exactly when the run's exit code does: every failed
+// test, HTTP status and script error is a failing case.
 void addResult(pugi::xml_node suite, const runner::RequestResult& r, SuiteCounts& counts) {
     const std::string cls = className(r.ID);
     const double responseSeconds = static_cast<double>(r.ResponseTime) / 1000.0;
     if (r.Error) {
         addProblem(addCase(suite, r.Name, cls, responseSeconds, counts), "error", *r.Error, "NetworkError", counts);
-        return;
+    } else {
+        for (const auto& t : r.Tests) {
+            pugi::xml_node c = addCase(suite, r.Name + ": " + t.Name, cls, t.Duration, counts);
+            if (!t.Passed) addProblem(c, "failure", t.Error.value_or(t.Name), "AssertionError", counts);
+        }
+        const bool statusFailure = !runner::IsSuccess(r);
+        // A request with tests still gets a case of its own for a bad status.
+        if (r.Tests.empty() || statusFailure) {
+            pugi::xml_node c = addCase(suite, r.Name, cls, responseSeconds, counts);
+            if (statusFailure)
+                addProblem(c, "failure", "HTTP " + std::to_string(r.StatusCode.value_or(0)), "HTTPError", counts);
+        }
     }
-    for (const auto& t : r.Tests) {
-        pugi::xml_node c = addCase(suite, r.Name + ": " + t.Name, cls, t.Duration, counts);
-        if (!t.Passed) addProblem(c, "failure", t.Error.value_or(t.Name), "AssertionError", counts);
+    if (r.ScriptError) {
+        addProblem(addCase(suite, r.Name + ": scripts", cls, 0, counts), "error", *r.ScriptError, "ScriptError",
+                   counts);
     }
-    const bool httpFailure = r.StatusCode && *r.StatusCode >= 400;
-    // A request with tests still gets a case for an HTTP failure, so that the
-    // report fails exactly when the run's exit code does.
-    if (!r.Tests.empty() && !httpFailure) return;
-    pugi::xml_node c = addCase(suite, r.Name, cls, responseSeconds, counts);
-    if (httpFailure) addProblem(c, "failure", "HTTP " + std::to_string(*r.StatusCode), "HTTPError", counts);
 }
 
 // Indented by two spaces per level; an element without children is written

@@ -95,21 +95,19 @@ void ProgressWriter::WriteRequestProgress(int position, int total, const runner:
     for (char& c : method) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (method.size() < 6) method.append(6 - method.size(), ' ');
     std::string status;
-    bool failed = false;
     if (r.StatusCode) {
         status = std::to_string(*r.StatusCode) + " " + statusReason(*r.StatusCode);
-        failed = *r.StatusCode > 399;
     } else if (r.Error) {
         status = "ERR";
-        failed = true;
     }
+    const bool failed = runner::FailsRun(r);
     std::string name = r.Name.empty() ? r.URL : r.Name;
     if (name.size() > kNameWidth) name = name.substr(0, 22) + "...";
     const std::string dots(30 - name.size(), '.');
     const std::string line = "[tolvo]   [" + std::to_string(position) + "/" + std::to_string(total) + "] " + method +
                              " " + name + " " + dots + " " + status + " (" + std::to_string(r.ResponseTime) + "ms)" +
                              (failed ? " \u2717" : "") + "\n";
-    writeText(w_, line);
+    writeText(w_, line + (r.ScriptError ? "[tolvo]     script error: " + *r.ScriptError + "\n" : std::string()));
 }
 
 void ProgressWriter::WriteSummary(const runner::Summary& s) {
@@ -119,6 +117,10 @@ void ProgressWriter::WriteSummary(const runner::Summary& s) {
     out += buf;
     if (s.Tests.Total > 0) {
         std::snprintf(buf, sizeof buf, "[tolvo]   Tests: %d passed, %d failed\n", s.Tests.Passed, s.Tests.Failed);
+        out += buf;
+    }
+    if (s.ScriptErrors > 0) {
+        std::snprintf(buf, sizeof buf, "[tolvo]   Scripts: %d failed\n", s.ScriptErrors);
         out += buf;
     }
     out += "[tolvo] " + rule() + "\n";

@@ -53,7 +53,7 @@ std::string colorizeStatus(int code) {
 }
 
 void TerminalWriter::WriteResult(const runner::RequestResult& r) {
-    const bool failed = r.Error || (r.StatusCode && *r.StatusCode > 399);
+    const bool failed = runner::FailsRun(r);
     std::string status;
     if (r.StatusCode)
         status = colorizeStatus(*r.StatusCode);
@@ -67,6 +67,8 @@ void TerminalWriter::WriteResult(const runner::RequestResult& r) {
         out += std::string("   ") + (t.Passed ? kPassMark : kFailMark) + " " + t.Name + "\n";
         if (t.Error) out += std::string("     ") + kRed + *t.Error + kReset + "\n";
     }
+    if (r.ScriptError)
+        out += std::string("   ") + kFailMark + " " + kRed + "Script error: " + *r.ScriptError + kReset + "\n";
     writeText(w_, out);
 }
 
@@ -80,6 +82,8 @@ void TerminalWriter::WriteSummary(const runner::Summary& s) {
         out += std::string(" Tests:     ") + kGreen + std::to_string(s.Tests.Passed) + " passed" + kReset + ", " +
                kRed + std::to_string(s.Tests.Failed) + " failed" + kReset + ", " + std::to_string(s.Tests.Total) +
                " total\n";
+    if (s.ScriptErrors > 0)
+        out += std::string(" Scripts:   ") + kRed + std::to_string(s.ScriptErrors) + " failed" + kReset + "\n";
     char duration[64];
     std::snprintf(duration, sizeof duration, " Duration:  %.2fs\n", s.Duration);
     out += duration;

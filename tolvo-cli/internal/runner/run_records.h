@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -39,6 +40,13 @@ inline bool IsSuccess(const RequestResult& r) {
     return r.StatusCode && *r.StatusCode >= 200 && *r.StatusCode < 400;
 }
 
+// True when the request fails the run: no status from 200 to 399, a test
+// that failed, or a script that threw. A run with any such request exits 1.
+inline bool FailsRun(const RequestResult& r) {
+    return !IsSuccess(r) || r.ScriptError ||
+           std::any_of(r.Tests.begin(), r.Tests.end(), [](const TestResult& t) { return !t.Passed; });
+}
+
 struct TestSummary {
     int Passed = 0;
     int Failed = 0;
@@ -53,6 +61,7 @@ struct Summary {
     int Total = 0;
     double Duration = 0;  // seconds
     TestSummary Tests;
+    int ScriptErrors = 0;  // requests whose scripts threw; shown by the terminal forms only
     std::string Timestamp;
     bool operator==(const Summary&) const = default;
 };

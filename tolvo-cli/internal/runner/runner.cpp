@@ -1,5 +1,6 @@
 #include "internal/runner/runner.h"
 
+#include <algorithm>
 #include <ctime>
 #include <map>
 #include <thread>
@@ -58,6 +59,7 @@ Summary BuildSummary(const std::vector<RequestResult>& results, std::chrono::nan
     for (const auto& r : results) {
         (IsSuccess(r) ? s.Success : s.Failure)++;
         for (const auto& t : r.Tests) (t.Passed ? s.Tests.Passed : s.Tests.Failed)++;
+        if (r.ScriptError) ++s.ScriptErrors;
     }
     s.Total = static_cast<int>(results.size());
     s.Tests.Total = s.Tests.Passed + s.Tests.Failed;
@@ -100,7 +102,7 @@ std::vector<RequestResult> RunSequential(RunContext& ctx, const std::vector<conf
         RequestResult result = executeRequest(static_cast<int>(j), request, env);
         if (callback) callback(result);
         results.push_back(std::move(result));
-        if (bail && !IsSuccess(results.back())) return results;
+        if (bail && FailsRun(results.back())) return results;
     }
     return results;
 }
@@ -147,7 +149,7 @@ std::vector<RequestResult> RunParallel(RunContext& ctx, const std::vector<config
             {
                 std::lock_guard lock(mu);
                 slots[index] = result;
-                if (bail && !IsSuccess(result)) stop = true;
+                if (bail && FailsRun(result)) stop = true;
             }
             if (callback) {
                 std::lock_guard lock(callbackMu);
@@ -196,7 +198,7 @@ RunOutcome Runner::Run(RunContext& ctx, const ResultCallback& callback) const {
     outcome.summary = BuildSummary(results, duration);
     out.Info("Run completed", {Int("success", outcome.summary.Success), Int("failure", outcome.summary.Failure),
                                Int("total", outcome.summary.Total), logger::Duration("duration", duration)});
-    outcome.exitCode = outcome.summary.Failure > 0 ? 1 : 0;
+    outcome.exitCode = std::any_of(results.begin(), results.end(), FailsRun) ? 1 : 0;
     outcome.results = std::move(results);
     return outcome;
 }

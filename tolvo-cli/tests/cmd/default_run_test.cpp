@@ -120,7 +120,7 @@ TEST(CliDefaultRun, UnknownFirstArgumentIsADirectoryThatFailsToLoad) {
     EXPECT_EQ(r.err.rfind("Error: ", 0), 0u);
 }
 
-TEST_F(StatusServer, ExitCodeFollowsTheStatusesNotTheTests) {
+TEST_F(StatusServer, ExitCodeFollowsTheStatuses) {
     const struct {
         std::vector<int> statuses;
         int exitCode;
@@ -167,6 +167,41 @@ TEST_F(StatusServer, EnvAndVarDoNotChangeAPipedPayload) {
     const auto r = cli({"--format", "ndjson", "--env", "prod", "--var", "a=b=c", "--var", "a=d"}, payload({200}));
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(server.requests().at(0).path, "/status/200");
+}
+
+// CI trusts the exit code: a failed test or a script that threw fails the
+// run, in every report form, and --bail stops on them as on a bad status.
+TEST_F(StatusServer, FailedTestsAndScriptErrorsFailTheRun) {
+    const auto scripted = [&](const std::vector<std::string>& postscripts) {
+        nlohmann::json requests = nlohmann::json::array();
+        for (std::size_t i = 0; i < postscripts.size(); ++i) {
+            requests.push_back({{"name", "r" + std::to_string(i)},
+                                {"method", "GET"},
+                                {"url", server.baseUrl() + "/status/200"},
+                                {"postscript", postscripts[i]}});
+        }
+        return nlohmann::json{{"version", "1.0"}, {"requests", requests}}.dump();
+    };
+    const std::string failingTest = "lumo.test('is 201', () => lumo.expect(lumo.response.status).toBe(201))";
+    const std::string throwing = "pm.test('x', () => {})";  // an API the sandbox does not have
+    const std::string passing = "lumo.test('is 200', () => lumo.expect(lumo.response.status).toBe(200))";
+
+    const auto junit = cli({"--format", "junit"}, scripted({failingTest, throwing, passing}));
+    EXPECT_EQ(junit.exitCode, 1) << junit.err;
+    EXPECT_NE(junit.out.find("tests=\"4\" failures=\"1\" errors=\"1\""), std::string::npos) << junit.out;
+    EXPECT_NE(junit.out.find("type=\"ScriptError\""), std::string::npos) << junit.out;
+
+    const auto terminal = cli({}, scripted({throwing}));
+    EXPECT_EQ(terminal.exitCode, 1);
+    EXPECT_NE(terminal.err.find("\u2717\033[0m \033[32mGET   \033[0m r0"), std::string::npos) << terminal.err;
+    EXPECT_NE(terminal.err.find("Script error: post-script error: "), std::string::npos) << terminal.err;
+
+    EXPECT_EQ(cli({"--format", "ndjson"}, scripted({passing, passing})).exitCode, 0);
+    for (const auto& first : {failingTest, throwing}) {
+        const auto bailed = cli({"--format=ndjson", "--bail"}, scripted({first, passing}));
+        EXPECT_EQ(bailed.exitCode, 1);
+        EXPECT_EQ(jsonLines(bailed.out).size(), 2u) << first;  // one result and the summary
+    }
 }
 
 }  // namespace

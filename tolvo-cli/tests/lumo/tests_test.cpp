@@ -82,4 +82,15 @@ TEST(LumoExpect, FailingOutsideATestEndsTheScript) {
     EXPECT_TRUE(rt->GetTestResults().empty());
 }
 
+// Test names reach the JUnit report: an unpaired surrogate or a NUL in one must not cut it.
+TEST(LumoTest, NamesKeepEveryCharacterAfterAnUnpairedSurrogateOrANul) {
+    const auto results =
+        run("lumo.test('a\\uD800b', function () {}); lumo.test('c\\u0000d', function () {});"
+            "lumo.test('e\\uDC00\\uD83D\\uDE00f', function () {});");
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_EQ(results[0].Name, "a\uFFFDb");
+    EXPECT_EQ(results[1].Name, std::string("c\0d", 3));
+    EXPECT_EQ(results[2].Name, "e\uFFFD\U0001F600f");
+}
+
 }  // namespace

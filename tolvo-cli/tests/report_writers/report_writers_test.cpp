@@ -218,4 +218,52 @@ TEST(JUnitWriter, CasesFailuresAndErrors) {
               "</testsuites>");
 }
 
+// A script that threw fails the request in every report, as it fails the run's exit code.
+TEST(ReportWriters, AScriptErrorIsAFailureInEveryForm) {
+    auto r = ok("Login", 200);
+    r.ScriptError = "pre-script error: TypeError: pm is not defined";
+    auto s = summaryOf(1, 0);
+    s.ScriptErrors = 1;
+
+    std::ostringstream terminal;
+    TerminalWriter(terminal).WriteResult(r);
+    TerminalWriter(terminal).WriteSummary(s);
+    EXPECT_THAT(terminal.str(), testing::StartsWith(" " + kFail + " \033[32mGET   \033[0m Login "));
+    EXPECT_THAT(terminal.str(), testing::HasSubstr("   " + kFail +
+                                                   " \033[31mScript error: pre-script error: TypeError: pm is not "
+                                                   "defined\033[0m\n"));
+    EXPECT_THAT(terminal.str(), testing::HasSubstr(" Scripts:   \033[31m1 failed\033[0m\n"));
+
+    std::ostringstream progress;
+    ProgressWriter(progress).WriteRequestProgress(1, 1, r);
+    ProgressWriter(progress).WriteSummary(s);
+    EXPECT_THAT(progress.str(),
+                testing::HasSubstr(" 200 OK (12ms) \u2717\n[tolvo]     script error: pre-script error: "));
+    EXPECT_THAT(progress.str(), testing::HasSubstr("[tolvo]   Scripts: 1 failed\n"));
+
+    auto withTests = ok("List", 200);
+    withTests.Tests = {TestResult{"ran", true, std::nullopt, 0.001}};
+    withTests.ScriptError = "post-script error: boom";
+    std::ostringstream junit;
+    JUnitWriter().WriteResults(junit, {r, withTests}, s);
+    EXPECT_THAT(junit.str(), testing::HasSubstr("tests=\"4\" failures=\"0\" errors=\"2\""));
+    EXPECT_THAT(junit.str(),
+                testing::HasSubstr("    <testcase name=\"Login: scripts\" classname=\"auth\" time=\"0.000\">\n"
+                                   "      <error message=\"pre-script error: TypeError: pm is not defined\" "
+                                   "type=\"ScriptError\"></error>\n"));
+    EXPECT_THAT(junit.str(), testing::HasSubstr("<error message=\"post-script error: boom\" type=\"ScriptError\">"));
+}
+
+// Names come from scripts and files; characters XML cannot carry are replaced, never cut the rest.
+TEST(JUnitWriter, ANulOrALoneSurrogateInANameIsReplacedNotCut) {
+    auto r = ok(std::string("Lo\0gin", 6), 200);
+    r.Tests = {TestResult{std::string("a\0b", 3), false, std::string("bad\0tail", 8), 0},
+               TestResult{"x\xED\xA0\x80y", true, std::nullopt, 0}};
+    std::ostringstream out;
+    JUnitWriter().WriteResults(out, {r}, summaryOf(1, 0));
+    EXPECT_THAT(out.str(), testing::HasSubstr("name=\"Lo\uFFFDgin: a\uFFFDb\""));
+    EXPECT_THAT(out.str(), testing::HasSubstr("message=\"bad\uFFFDtail\""));
+    EXPECT_THAT(out.str(), testing::HasSubstr("name=\"Lo\uFFFDgin: x\uFFFD\uFFFD\uFFFDy\""));
+}
+
 }  // namespace

@@ -110,7 +110,7 @@ TEST_F(RunnerTest, AFailedConnectionIsAnErrorResult) {
     EXPECT_THAT(logLines.str(), HasSubstr("Request failed | name=down error=request failed: "));
 }
 
-TEST_F(RunnerTest, SuccessIsByStatusOnlyAndTestsNeverChangeTheExitCode) {
+TEST_F(RunnerTest, AFailedTestOrAScriptErrorFailsTheRunLikeABadStatus) {
     for (int code : {200, 399, 302}) {
         RequestResult r;
         r.StatusCode = code;
@@ -123,11 +123,20 @@ TEST_F(RunnerTest, SuccessIsByStatusOnlyAndTestsNeverChangeTheExitCode) {
     }
     EXPECT_FALSE(runner::IsSuccess(RequestResult{}));
 
-    auto failingTests = req("/status/200");
-    failingTests.postscript = "lumo.test('t', () => lumo.expect(lumo.response.status).toBe(201))";
-    auto out = run(payloadOf({failingTests}));
-    EXPECT_EQ(out.exitCode, 0);
+    auto failingTest = req("/status/200");
+    failingTest.postscript = "lumo.test('t', () => lumo.expect(lumo.response.status).toBe(201))";
+    auto out = run(payloadOf({failingTest}));
+    EXPECT_EQ(out.exitCode, 1);
+    EXPECT_EQ(out.summary.Success, 1) << "the request itself succeeded";
     EXPECT_EQ(out.summary.Tests, (runner::TestSummary{0, 1, 1}));
+
+    // A script calling what the sandbox lacks throws: that is no pass either.
+    auto throwing = req("/status/200");
+    throwing.prescript = "pm.environment.set('a', 1)";
+    out = run(payloadOf({throwing}));
+    EXPECT_EQ(out.exitCode, 1);
+    ASSERT_TRUE(out.results[0].ScriptError);
+    EXPECT_EQ(out.summary.ScriptErrors, 1);
 
     auto passingOn500 = req("/status/500");
     passingOn500.postscript = "lumo.test('t', () => lumo.expect(lumo.response.status).toBe(500))";
@@ -139,6 +148,10 @@ TEST_F(RunnerTest, SuccessIsByStatusOnlyAndTestsNeverChangeTheExitCode) {
     EXPECT_EQ(out.summary.Failure, 1);
     EXPECT_EQ(out.summary.Tests, (runner::TestSummary{1, 0, 1}));
     EXPECT_EQ(out.results[1].StatusCode, 302);
+
+    auto passing = req("/status/200");
+    passing.postscript = "lumo.test('t', () => lumo.expect(lumo.response.status).toBe(200))";
+    EXPECT_EQ(run(payloadOf({passing})).exitCode, 0);
 }
 
 TEST_F(RunnerTest, BailStopsAfterTheFirstFailure) {
@@ -147,6 +160,18 @@ TEST_F(RunnerTest, BailStopsAfterTheFirstFailure) {
     EXPECT_EQ(callbacks.size(), 2u);
     EXPECT_EQ(out.summary.Total, 2);
     EXPECT_EQ(sent("/c"), 0);
+
+    // A failed test and a script error stop it too.
+    auto failingTest = req("/b");
+    failingTest.postscript = "lumo.test('t', () => lumo.expect(1).toBe(2))";
+    auto throwing = req("/b");
+    throwing.postscript = "throw new Error('boom')";
+    for (const auto& first : {failingTest, throwing}) {
+        const auto stopped = run(payloadOf({first, req("/d")}), true);
+        EXPECT_EQ(stopped.results.size(), 1u) << first.postscript;
+        EXPECT_EQ(stopped.exitCode, 1);
+    }
+    EXPECT_EQ(sent("/d"), 0);
 }
 
 TEST_F(RunnerTest, DelaysComeBetweenRequestsAndCancellationEndsTheRun) {
