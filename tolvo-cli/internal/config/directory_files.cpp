@@ -34,12 +34,62 @@ std::variant<std::vector<DirEntry>, std::string> sortedEntries(const fs::path& d
     if (ec) return "open " + dir.string() + ": " + ec.message();
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec) return "readdir " + dir.string() + ": " + ec.message();
-        std::error_code typeEc;
-        entries.push_back({it->path().filename().string(), it->is_directory(typeEc)});
+        std::error_code typeEc, linkEc;
+        entries.push_back({it->path().filename().string(), it->is_directory(typeEc), it->is_symlink(linkEc)});
     }
     if (ec) return "readdir " + dir.string() + ": " + ec.message();
     std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
     return entries;
+}
+
+namespace {
+
+bool isWithin(const fs::path& path, const fs::path& root) {
+    auto p = path.begin();
+    for (auto r = root.begin(); r != root.end(); ++r, ++p) {
+        if (p == path.end() || *p != *r) return false;
+    }
+    return true;
+}
+
+fs::path canonicalOrSelf(const fs::path& path) {
+    std::error_code ec;
+    fs::path c = fs::canonical(path, ec);
+    return ec ? fs::absolute(path, ec).lexically_normal() : c;
+}
+
+}  // namespace
+
+WalkGuard::WalkGuard(const fs::path& root) : root_(canonicalOrSelf(root)), open_{root_} {}
+
+std::optional<std::string> WalkGuard::outside(const fs::path& target, const std::string& label) const {
+    if (isWithin(target, root_)) return std::nullopt;
+    return label + " is a symbolic link to " + target.string() + ", outside the collection directory";
+}
+
+std::optional<std::string> WalkGuard::checkFile(const fs::path& file, const std::string& label) const {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(file, ec))) return std::nullopt;
+    const fs::path target = fs::canonical(file, ec);
+    if (ec) return std::nullopt;  // a dangling link fails when it is read, as a missing file does
+    return outside(target, label);
+}
+
+std::optional<std::string> WalkGuard::enter(const fs::path& dir, const DirEntry& entry, const std::string& label) {
+    fs::path target = open_.back() / entry.name;
+    if (entry.isSymlink) {
+        target = canonicalOrSelf(dir / entry.name);
+        if (auto e = outside(target, label)) return e;
+        for (const auto& open : open_) {
+            if (open == target) return label + " is a symbolic link loop: it leads back to " + target.string();
+        }
+    }
+    open_.push_back(std::move(target));
+    return std::nullopt;
+}
+
+void WalkGuard::leave() {
+    if (open_.size() > 1) open_.pop_back();
 }
 
 std::map<std::string, std::string> prefixedEnvironmentVariables(bool lowerCase) {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -20,11 +21,32 @@ std::variant<std::string, ReadError> readFileText(const std::filesystem::path& p
 
 struct DirEntry {
     std::string name;
-    bool isDirectory = false;
+    bool isDirectory = false;  // also a link to a directory
+    bool isSymlink = false;
 };
 
 // The entries of a directory in byte order of their names, or the listing error.
 std::variant<std::vector<DirEntry>, std::string> sortedEntries(const std::filesystem::path& dir);
+
+// Keeps the walk of a collection directory inside it. Symbolic links are
+// followed only to places inside the root, and a link to a directory the walk
+// is already inside is a loop: both are errors, since a run that quietly
+// left out or repeated requests would still report success.
+class WalkGuard {
+public:
+    explicit WalkGuard(const std::filesystem::path& root);
+    // Before a file is read: the error, or nothing.
+    std::optional<std::string> checkFile(const std::filesystem::path& file, const std::string& label) const;
+    // Before a directory entry of `dir` is walked: the error, or nothing; on
+    // success leave() must follow the walk of that directory.
+    std::optional<std::string> enter(const std::filesystem::path& dir, const DirEntry& entry, const std::string& label);
+    void leave();
+
+private:
+    std::optional<std::string> outside(const std::filesystem::path& target, const std::string& label) const;
+    std::filesystem::path root_;               // canonical
+    std::vector<std::filesystem::path> open_;  // canonical directories being walked, the root first
+};
 
 // Process environment variables "TOLVO_VAR_<NAME>=value" as NAME -> value;
 // with `lowerCase` the name is lower-cased.

@@ -124,13 +124,17 @@ Loaded<RequestEntry> readRequestFile(const fs::path& path) {
 
 // Adds the request files of `dir` and of its sub-directories to `out`.
 std::optional<std::string> readFolderRequests(const fs::path& dir, const std::string& label,
-                                              std::vector<RequestEntry>& out) {
+                                              std::vector<RequestEntry>& out, WalkGuard& guard) {
     auto listed = sortedEntries(dir);
     if (auto* e = std::get_if<std::string>(&listed)) return *e;
     for (const auto& entry : std::get<0>(listed)) {
+        const std::string entryLabel = label + "/" + entry.name;
         if (entry.isDirectory) {
-            if (auto e = readFolderRequests(dir / entry.name, label + "/" + entry.name, out)) return e;
+            if (auto e = guard.enter(dir, entry, entryLabel)) return e;
+            if (auto e = readFolderRequests(dir / entry.name, entryLabel, out, guard)) return e;
+            guard.leave();
         } else if (isRequestFile(entry.name)) {
+            if (auto e = guard.checkFile(dir / entry.name, entryLabel)) return e;
             auto r = readRequestFile(dir / entry.name);
             if (auto* e = std::get_if<std::string>(&r)) return "error reading " + label + "/" + entry.name + ": " + *e;
             out.push_back(std::move(std::get<RequestEntry>(r)));
@@ -139,10 +143,11 @@ std::optional<std::string> readFolderRequests(const fs::path& dir, const std::st
     return std::nullopt;
 }
 
-Loaded<FolderEntry> readFolder(const fs::path& dir, const std::string& label) {
+Loaded<FolderEntry> readFolder(const fs::path& dir, const std::string& label, WalkGuard& guard) {
     FolderEntry f;
     f.dirName = dir.filename().string();
     f.folder.name = f.dirName;
+    if (auto e = guard.checkFile(dir / "folder.json", label + "/folder.json")) return *e;
     if (auto text = readFileText(dir / "folder.json"); text.index() == 0) {
         auto decoded = decodeJson(std::get<0>(text), "invalid JSON in " + label + "/folder.json: ");
         if (auto* e = std::get_if<std::string>(&decoded)) return *e;
@@ -157,7 +162,7 @@ Loaded<FolderEntry> readFolder(const fs::path& dir, const std::string& label) {
             return "invalid JSON in " + label + "/folder.json: " + e.text;
         }
     }
-    if (auto e = readFolderRequests(dir, label, f.requests)) return *e;
+    if (auto e = readFolderRequests(dir, label, f.requests, guard)) return *e;
     return f;
 }
 
@@ -165,13 +170,18 @@ Loaded<Walked> walkDirectory(const fs::path& dir) {
     auto listed = sortedEntries(dir);
     if (auto* e = std::get_if<std::string>(&listed)) return *e;
     Walked w;
+    WalkGuard guard(dir);
     for (const auto& entry : std::get<0>(listed)) {
         if (entry.isDirectory) {
             if (entry.name == "environments") continue;
-            auto f = readFolder(dir / entry.name, entry.name);
+            if (auto e = guard.enter(dir, entry, entry.name)) return "error reading folder " + entry.name + ": " + *e;
+            auto f = readFolder(dir / entry.name, entry.name, guard);
             if (auto* e = std::get_if<std::string>(&f)) return "error reading folder " + entry.name + ": " + *e;
+            guard.leave();
             w.folders.push_back(std::move(std::get<FolderEntry>(f)));
         } else if (isRequestFile(entry.name)) {
+            if (auto e = guard.checkFile(dir / entry.name, entry.name))
+                return "error reading " + entry.name + ": " + *e;
             auto r = readRequestFile(dir / entry.name);
             if (auto* e = std::get_if<std::string>(&r)) return "error reading " + entry.name + ": " + *e;
             w.requests.push_back(std::move(std::get<RequestEntry>(r)));
@@ -269,12 +279,38 @@ bool isYAMLDirectory(const std::string& dir) {
     return fs::symlink_status(fs::path(dir) / "collection.yaml", ec).type() != fs::file_type::not_found && !ec;
 }
 
+// The collection directories a git export of a workspace writes side by side.
+std::vector<std::string> exportedCollections(const std::string& dir) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    if (fs::exists(fs::path(dir) / "collection.json", ec)) return out;
+    auto listed = sortedEntries(dir);
+    if (auto* entries = std::get_if<0>(&listed)) {
+        for (const auto& entry : *entries) {
+            if (entry.isDirectory && !entry.isSymlink && !entry.name.starts_with(".") && entry.name != "environments" &&
+                isYAMLDirectory((fs::path(dir) / entry.name).string()))
+                out.push_back(entry.name);
+        }
+    }
+    return out;
+}
+
 PayloadResult LoadFromDirectoryWithLogger(const std::string& dir, const std::string& envName, const VarMap& vars,
                                           logger::Logger& log) {
     log.Debug("Loading collection", {logger::String("dirPath", dir)});
     if (isYAMLDirectory(dir)) {
         log.Debug("Detected YAML format");
         return loadFromYAMLDirectory(dir, envName, vars);
+    }
+    if (const auto collections = exportedCollections(dir); !collections.empty()) {
+        if (collections.size() == 1) {
+            log.Debug("Detected a workspace export of one collection");
+            return loadFromYAMLDirectory((fs::path(dir) / collections.front()).string(), envName, vars);
+        }
+        std::string names;
+        for (const auto& c : collections) names += (names.empty() ? "" : ", ") + c;
+        return dir + " holds " + std::to_string(collections.size()) + " collections (" + names +
+               "): run one of them, e.g. tolvo-cli " + (fs::path(dir) / collections.front()).string();
     }
     log.Debug("Detected JSON format");
     return loadFromJSONDirectory(dir, envName, vars, log);

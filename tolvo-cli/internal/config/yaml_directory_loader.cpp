@@ -10,6 +10,7 @@
 
 #include "internal/config/directory_files.h"
 #include "internal/config/directory_loader.h"
+#include "internal/config/node_budget.h"
 #include "internal/config/stored_auth.h"
 #include "internal/config/stored_body.h"
 #include "internal/export/suite_layout.h"
@@ -158,6 +159,7 @@ struct YamlCollection {
     YamlAuth auth;
     std::string preScript;
     std::string postScript;
+    std::vector<Header> variables;  // key, value and enabled of each collection variable
 };
 
 struct YamlFolder {
@@ -201,6 +203,7 @@ Loaded<YAML::Node> readYamlFile(const fs::path& path, const std::string& invalid
     if (auto* e = std::get_if<1>(&content)) return e->text;
     try {
         YAML::Node doc = YAML::Load(std::get<0>(content));
+        if (auto tooLarge = yamlExpansionError(doc, std::get<0>(content).size())) return invalid + *tooLarge;
         if (!doc.IsMap() && doc.IsDefined() && !doc.IsNull()) return invalid + "document is not a mapping";
         return doc.IsMap() ? doc : YAML::Node(YAML::NodeType::Map);
     } catch (const YAML::Exception& e) {
@@ -214,7 +217,8 @@ Loaded<YamlCollection> readYAMLCollection(const fs::path& path) {
     const YAML::Node& d = std::get<YAML::Node>(doc);
     try {
         number<std::int64_t>(d, "id", "int64");
-        return YamlCollection{authOf(d), text(d, {"preScript", "prescript"}), text(d, {"postScript", "postscript"})};
+        return YamlCollection{authOf(d), text(d, {"preScript", "prescript"}), text(d, {"postScript", "postscript"}),
+                              keyValues<Header>(d, "variables")};
     } catch (const YamlDecodeError& e) {
         return "failed to read collection.yaml: invalid YAML in collection.yaml: " + e.text;
     }
@@ -288,13 +292,17 @@ bool isYAMLRequestFile(const std::string& name) {
 }
 
 std::optional<std::string> readFolderRequests(const fs::path& dir, const std::string& label,
-                                              std::vector<YamlRequest>& out) {
+                                              std::vector<YamlRequest>& out, WalkGuard& guard) {
     auto listed = sortedEntries(dir);
     if (auto* e = std::get_if<std::string>(&listed)) return *e;
     for (const auto& entry : std::get<0>(listed)) {
+        const std::string entryLabel = label + "/" + entry.name;
         if (entry.isDirectory) {
-            if (auto e = readFolderRequests(dir / entry.name, label + "/" + entry.name, out)) return e;
+            if (auto e = guard.enter(dir, entry, entryLabel)) return e;
+            if (auto e = readFolderRequests(dir / entry.name, entryLabel, out, guard)) return e;
+            guard.leave();
         } else if (isYAMLRequestFile(entry.name)) {
+            if (auto e = guard.checkFile(dir / entry.name, entryLabel)) return e;
             auto r = readYAMLRequest(dir / entry.name);
             if (auto* e = std::get_if<std::string>(&r)) return "error reading " + label + "/" + entry.name + ": " + *e;
             out.push_back(std::move(std::get<YamlRequest>(r)));
@@ -303,14 +311,16 @@ std::optional<std::string> readFolderRequests(const fs::path& dir, const std::st
     return std::nullopt;
 }
 
-Loaded<YamlFolderEntry> readYAMLFolder(const fs::path& dir, const std::string& label) {
+Loaded<YamlFolderEntry> readYAMLFolder(const fs::path& dir, const std::string& label, WalkGuard& guard) {
     YamlFolderEntry f;
     f.dirName = dir.filename().string();
     f.folder.name = label;
+    if (auto e = guard.checkFile(dir / "folder.yaml", label + "/folder.yaml")) return *e;
     if (auto content = readFileText(dir / "folder.yaml"); content.index() == 0) {
         const std::string invalid = "invalid YAML in " + label + "/folder.yaml: ";
         try {
             YAML::Node d = YAML::Load(std::get<0>(content));
+            if (auto tooLarge = yamlExpansionError(d, std::get<0>(content).size())) return invalid + *tooLarge;
             if (!d.IsMap()) d = YAML::Node(YAML::NodeType::Map);
             f.folder.id = number<std::int64_t>(d, "id", "int64");
             f.folder.name = text(d, {"name"});
@@ -324,7 +334,7 @@ Loaded<YamlFolderEntry> readYAMLFolder(const fs::path& dir, const std::string& l
             return invalid + e.text;
         }
     }
-    if (auto e = readFolderRequests(dir, label, f.requests)) return *e;
+    if (auto e = readFolderRequests(dir, label, f.requests, guard)) return *e;
     return f;
 }
 
@@ -332,14 +342,19 @@ Loaded<YamlWalk> walkYAMLDirectory(const fs::path& dir) {
     auto listed = sortedEntries(dir);
     if (auto* e = std::get_if<std::string>(&listed)) return *e;
     YamlWalk w;
+    WalkGuard guard(dir);
     for (const auto& entry : std::get<0>(listed)) {
         if (entry.isDirectory) {
             // environments/, the runners/ of an exported suite and dot-folders hold no requests.
             if (exporter::isSuiteSupportDirectory(entry.name)) continue;
-            auto f = readYAMLFolder(dir / entry.name, entry.name);
+            if (auto e = guard.enter(dir, entry, entry.name)) return "error reading folder " + entry.name + ": " + *e;
+            auto f = readYAMLFolder(dir / entry.name, entry.name, guard);
             if (auto* e = std::get_if<std::string>(&f)) return "error reading folder " + entry.name + ": " + *e;
+            guard.leave();
             w.folders.push_back(std::move(std::get<YamlFolderEntry>(f)));
         } else if (isYAMLRequestFile(entry.name)) {
+            if (auto e = guard.checkFile(dir / entry.name, entry.name))
+                return "error reading " + entry.name + ": " + *e;
             auto r = readYAMLRequest(dir / entry.name);
             if (auto* e = std::get_if<std::string>(&r)) return "error reading " + entry.name + ": " + *e;
             w.requests.push_back(std::move(std::get<YamlRequest>(r)));
@@ -348,32 +363,130 @@ Loaded<YamlWalk> walkYAMLDirectory(const fs::path& dir) {
     return w;
 }
 
-// Enabled, non-secret, non-empty values of "environments/<name>.yaml".
-VarMap readYAMLEnvironmentVars(const fs::path& dir, const std::string& envName) {
-    VarMap out;
-    if (envName.empty()) return out;
-    auto doc = readYamlFile(dir / "environments" / (envName + ".yaml"), "");
-    if (!std::holds_alternative<YAML::Node>(doc)) return out;
+std::string lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::string quotedText(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+bool isYamlName(const std::string& name) {
+    return name.ends_with(".yaml") || name.ends_with(".yml");
+}
+
+std::string withoutYamlExtension(const std::string& name) {
+    return name.substr(0, name.size() - (name.ends_with(".yml") ? 4 : 5));
+}
+
+// The directory a git export of a whole workspace writes above its
+// collections: it holds the workspace's environments/ and .env.
+std::optional<fs::path> exportRootAbove(const fs::path& dir) {
+    std::error_code ec;
+    fs::path self = fs::absolute(dir, ec).lexically_normal();
+    if (self.filename().empty()) self = self.parent_path();
+    if (fs::is_directory(dir / "environments", ec)) return std::nullopt;
+    const fs::path parent = self.parent_path();
+    if (parent != self && fs::is_directory(parent / "environments", ec)) return parent;
+    return std::nullopt;
+}
+
+struct EnvironmentFile {
+    fs::path path;
+    std::string base;  // the file's name without its extension: "dev" for environments/dev.yaml
+};
+
+// The file of the environment `name`: the file "<name>.yaml", else the one
+// whose "name" is `name`; each first exactly, then ignoring case.
+Loaded<EnvironmentFile> findEnvironment(const fs::path& envDir, const std::string& name) {
+    auto listed = sortedEntries(envDir);
+    if (std::holds_alternative<std::string>(listed))
+        return "environment " + quotedText(name) + " not found: there is no directory " + envDir.string();
+    std::vector<EnvironmentFile> files;
+    std::vector<std::string> names;  // what each file calls its environment
+    for (const auto& entry : std::get<0>(listed)) {
+        if (entry.isDirectory || !isYamlName(entry.name)) continue;
+        files.push_back({envDir / entry.name, withoutYamlExtension(entry.name)});
+        auto doc = readYamlFile(files.back().path, "");
+        const YAML::Node* d = std::get_if<YAML::Node>(&doc);
+        const YAML::Node n = d ? (*d)["name"] : YAML::Node();
+        names.push_back(n.IsDefined() && n.IsScalar() ? n.Scalar() : std::string());
+    }
+    for (const bool ignoreCase : {false, true}) {
+        const auto same = [&](const std::string& a) { return ignoreCase ? lowered(a) == lowered(name) : a == name; };
+        for (const auto& f : files) {
+            if (same(f.base)) return f;
+        }
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            if (!names[i].empty() && same(names[i])) return files[i];
+        }
+    }
+    std::string available;
+    for (const auto& f : files) available += (available.empty() ? "" : ", ") + f.base;
+    return "environment " + quotedText(name) + " not found in " + envDir.string() +
+           (available.empty() ? " (it holds no environments)" : " (environments: " + available + ")");
+}
+
+struct EnvironmentValues {
+    VarMap values;                     // enabled variables with a value
+    std::vector<std::string> secrets;  // enabled secret variables: their values are in .env
+};
+
+Loaded<EnvironmentValues> readEnvironmentValues(const EnvironmentFile& file) {
+    const std::string invalid = "invalid YAML in environments/" + file.path.filename().string() + ": ";
+    auto doc = readYamlFile(file.path, invalid);
+    if (auto* e = std::get_if<std::string>(&doc)) return *e;
+    EnvironmentValues out;
     try {
         const YAML::Node vars = std::get<YAML::Node>(doc)["variables"];
-        if (!vars.IsSequence()) return out;
-        VarMap found;
+        if (!vars.IsDefined() || vars.IsNull()) return out;
+        if (!vars.IsSequence()) wrongType(vars, "variables", "list");
         for (const auto& v : vars) {
-            if (!v.IsMap()) return out;
-            const std::string value = text(v, {"value"});
-            if (flag(v, {"enabled"}) && text(v, {"type"}) != "secret" && !value.empty())
-                found[text(v, {"key"})] = value;
+            if (!v.IsMap()) wrongType(v, "variables", "mapping");
+            if (!flag(v, {"enabled"})) continue;
+            const std::string key = text(v, {"key"});
+            if (text(v, {"type"}) == "secret") {
+                out.secrets.push_back(key);
+                continue;
+            }
+            if (const std::string value = text(v, {"value"}); !value.empty()) out.values[key] = value;
         }
-        return found;
-    } catch (const YamlDecodeError&) {
-        return out;
+    } catch (const YamlDecodeError& e) {
+        return invalid + e.text;
     }
+    return out;
 }
 
 std::string trimmed(const std::string& s) {
     const auto first = s.find_first_not_of(" \t\r\n\f\v");
     if (first == std::string::npos) return {};
     return s.substr(first, s.find_last_not_of(" \t\r\n\f\v") - first + 1);
+}
+
+// The value of a .env line: double quotes may hold \n, \" and \\ escapes
+// (as the git export writes values with breaks or quotes), single quotes hold
+// the text as it is.
+std::string dotEnvValue(std::string value) {
+    if (value.size() < 2 || (value.front() != '"' && value.front() != '\'') || value.back() != value.front())
+        return value;
+    const bool escapes = value.front() == '"';
+    value = value.substr(1, value.size() - 2);
+    if (!escapes) return value;
+    std::string out;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '\\' && i + 1 < value.size()) {
+            const char next = value[i + 1];
+            if (next == 'n' || next == '"' || next == '\\') {
+                out += next == 'n' ? '\n' : next;
+                ++i;
+                continue;
+            }
+        }
+        out += value[i];
+    }
+    return out;
 }
 
 VarMap readDotEnvFile(const fs::path& path) {
@@ -389,11 +502,7 @@ VarMap readDotEnvFile(const fs::path& path) {
         start = end + 1;
         const auto eq = line.find('=');
         if (line.empty() || line[0] == '#' || eq == std::string::npos) continue;
-        std::string value = trimmed(line.substr(eq + 1));
-        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
-            value = value.substr(1, value.size() - 2);
-        }
-        out[trimmed(line.substr(0, eq))] = value;
+        out[trimmed(line.substr(0, eq))] = dotEnvValue(trimmed(line.substr(eq + 1)));
     }
     return out;
 }
@@ -429,6 +538,18 @@ void sortFolders(std::vector<YamlFolderEntry>& folders) {
     });
 }
 
+// A request file in the top-level runners/ directory, which holds runner
+// presets and is not run; relative to `dir`.
+std::optional<std::string> requestFileInRunners(const fs::path& dir) {
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(dir / "runners", ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeEc;
+        if (it->is_regular_file(typeEc) && isYAMLRequestFile(it->path().filename().string()))
+            return it->path().lexically_relative(dir).string();
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 PayloadResult loadFromYAMLDirectory(const std::string& dirText, const std::string& envName, const VarMap& vars) {
@@ -436,7 +557,18 @@ PayloadResult loadFromYAMLDirectory(const std::string& dirText, const std::strin
     auto collection = readYAMLCollection(dir / "collection.yaml");
     if (auto* e = std::get_if<std::string>(&collection)) return *e;
     const YamlCollection& c = std::get<YamlCollection>(collection);
-    const VarMap envVars = readYAMLEnvironmentVars(dir, envName);
+    // A collection of a workspace export finds the workspace's environments and .env above it.
+    const auto exportRoot = exportRootAbove(dir);
+    std::optional<EnvironmentFile> environment;
+    EnvironmentValues envValues;
+    if (!envName.empty()) {
+        auto found = findEnvironment((exportRoot ? *exportRoot : dir) / "environments", envName);
+        if (auto* e = std::get_if<std::string>(&found)) return *e;
+        environment = std::get<EnvironmentFile>(found);
+        auto read = readEnvironmentValues(*environment);
+        if (auto* e = std::get_if<std::string>(&read)) return *e;
+        envValues = std::move(std::get<EnvironmentValues>(read));
+    }
     auto walked = walkYAMLDirectory(dir);
     if (auto* e = std::get_if<std::string>(&walked)) return "failed to walk directory: " + *e;
     YamlWalk& w = std::get<YamlWalk>(walked);
@@ -444,8 +576,23 @@ PayloadResult loadFromYAMLDirectory(const std::string& dirText, const std::strin
     InputPayload p;
     p.mode = "sequential";
     p.parallelLimit = 0;
-    p.variables = envVars;
-    for (const auto& [k, v] : readDotEnvFile(dir / ".env")) p.variables[k] = v;
+    for (const auto& v : c.variables) {
+        if (v.enabled) p.variables[v.key] = v.value;
+    }
+    for (const auto& [k, v] : envValues.values) p.variables[k] = v;
+    // The export writes a secret once per environment ("<file>:<key>") when
+    // environments hold different values for it; the chosen environment's wins.
+    VarMap dotEnv = exportRoot ? readDotEnvFile(*exportRoot / ".env") : VarMap{};
+    for (const auto& [k, v] : readDotEnvFile(dir / ".env")) dotEnv[k] = v;
+    for (const auto& [k, v] : dotEnv) {
+        if (k.find(':') == std::string::npos) p.variables[k] = v;
+    }
+    if (environment) {
+        for (const auto& key : envValues.secrets) {
+            if (const auto it = dotEnv.find(environment->base + ":" + key); it != dotEnv.end())
+                p.variables[key] = it->second;
+        }
+    }
     for (const auto& [k, v] : prefixedEnvironmentVariables(false)) p.variables[k] = v;
     for (const auto& [k, v] : vars) p.variables[k] = v;
     if (!c.preScript.empty() || !c.postScript.empty()) p.collectionScripts = ScriptPair{c.preScript, c.postScript};
@@ -463,6 +610,13 @@ PayloadResult loadFromYAMLDirectory(const std::string& dirText, const std::strin
     }
     sortBySortOrder(w.requests, &YamlRequest::sortOrder);
     for (auto& r : w.requests) p.requests.push_back(buildYAMLRequest("", collectionAuth, std::nullopt, std::move(r)));
+    // A run of nothing would pass; requests that sit where the run does not look are an error instead.
+    if (p.requests.empty()) {
+        if (auto file = requestFileInRunners(dir))
+            return "no requests to run: " + *file +
+                   " is a request file, but runners/ holds runner presets and is not run; move the requests into a "
+                   "folder of their own";
+    }
     ApplyDefaults(p);
     return p;
 }

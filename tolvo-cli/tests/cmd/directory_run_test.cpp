@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -158,6 +159,152 @@ TEST_F(DirectoryRun, YamlDirectoryFailuresExitTwo) {
         EXPECT_EQ(r.exitCode, 2) << c.error;
         EXPECT_EQ(r.err.rfind(c.error, 0), 0u) << r.err;
     }
+}
+
+TEST_F(DirectoryRun, SymbolicLinksStayInsideTheDirectoryAndALoopIsAnError) {
+    TempDir outside;
+    outside.write("GET_secret.yaml", "method: GET\nurl: " + url("/outside") + "\n");
+    const struct {
+        const char* link;
+        std::filesystem::path target;
+        const char* error;
+    } cases[] = {
+        {"loop", ".", "is a symbolic link loop"},
+        {"users/back", "..", "is a symbolic link loop"},
+        {"shared", outside.path(), "outside the collection directory"},
+        {"users/GET_linked.yaml", outside.file("GET_secret.yaml"), "outside the collection directory"},
+    };
+    for (const auto& c : cases) {
+        TempDir d;
+        d.write("collection.yaml", "name: c\n");
+        d.write("users/GET_list.yaml", "method: GET\nurl: " + url("/users") + "\n");
+        std::filesystem::create_symlink(c.target, d.file(c.link));
+        const auto r = runIn({d.path().string()});
+        EXPECT_EQ(r.exitCode, 2) << c.link;
+        EXPECT_NE(r.err.find(c.error), std::string::npos) << c.link << ": " << r.err;
+    }
+    EXPECT_TRUE(server.requests().empty());
+
+    // A link to another folder inside the directory is followed.
+    dir.write("collection.yaml", "name: c\n");
+    dir.write("users/GET_list.yaml", "method: GET\nurl: " + url("/users") + "\n");
+    std::filesystem::create_symlink("users", dir.file("people"));
+    const auto r = runIn({"--format", "ndjson", dir.path().string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(server.requests().size(), 2u);
+
+    TempDir json;
+    json.write("collection.json", "{}");
+    json.write("users/a.json", R"({"method":"GET","url":")" + url("/a") + R"("})");
+    std::filesystem::create_symlink("..", json.file("users/up"));
+    const auto loop = runIn({json.path().string()});
+    EXPECT_EQ(loop.exitCode, 2);
+    EXPECT_NE(loop.err.find("is a symbolic link loop"), std::string::npos) << loop.err;
+}
+
+TEST_F(DirectoryRun, ARequestFileWhoseAliasesExpandPastTheBudgetEndsTheRunAtOnce) {
+    std::string bomb = "a0: &a0 [x, x, x, x, x, x, x, x, x, x]\n";
+    for (int i = 1; i < 10; ++i) {
+        bomb += "a" + std::to_string(i) + ": &a" + std::to_string(i) + " [";
+        for (int k = 0; k < 10; ++k) bomb += std::string(k ? ", " : "") + "*a" + std::to_string(i - 1);
+        bomb += "]\n";
+    }
+    dir.write("collection.yaml", "name: c\n");
+    dir.write("GET_bomb.yaml", "method: GET\nurl: " + url("/b") + "\n" + bomb + "bodyType: raw\nbodyData: *a9\n");
+    ASSERT_LT(bomb.size(), 1024u);
+    const auto r = runIn({dir.path().string()});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(
+        r.err.find("error reading GET_bomb.yaml: invalid YAML: the document with its aliases expands to more than"),
+        std::string::npos)
+        << r.err;
+}
+
+TEST_F(DirectoryRun, RequestsOnlyUnderRunnersAreAnErrorNotAnEmptyPass) {
+    dir.write("collection.yaml", "name: c\n");
+    dir.write("runners/GET_list.yaml", "method: GET\nurl: " + url("/a") + "\n");
+    dir.write("runners/smoke.runner.yaml", "name: smoke\n");
+    const auto r = runIn({dir.path().string()});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("no requests to run: runners/GET_list.yaml is a request file"), std::string::npos) << r.err;
+
+    TempDir empty;
+    empty.write("collection.yaml", "name: c\n");
+    EXPECT_EQ(runIn({empty.path().string()}).exitCode, 0) << "a collection without requests has nothing to fail";
+}
+
+// A workspace as git-export writes it: the collections side by side, the
+// environments and the .env of their secrets at the root.
+class ExportedWorkspaceRun : public DirectoryRun {
+protected:
+    nlohmann::json payload(int collections = 1) const {
+        nlohmann::json p = nlohmann::json::parse(R"({"version":"1.0","workspace":{"id":1,"name":"W"},
+          "collections":[],"folders":[],"runnerPresets":[],
+          "requests":[{"id":200,"name":"Who","method":"GET","url":"{{baseUrl}}/who","collectionId":100,"folderId":null,
+            "bodyType":"none","bodyContentType":"","bodyData":"","authType":"none","isAuthOverridden":false,
+            "authConfigData":"","prescript":"","postscript":"","skipParentScripts":false,"sortOrder":0,"description":"",
+            "headers":[{"id":"h1","key":"X-Host","value":"{{host}}","isEnabled":true,"isSecret":false,"order":0},
+                       {"id":"h2","key":"X-Key","value":"{{API_KEY}}","isEnabled":true,"isSecret":false,"order":1}],
+            "parameters":[],"variables":[]}],
+          "environments":[
+            {"id":300,"name":"Dev","variables":[{"id":301,"key":"API_KEY","value":"dev-key","type":"secret","enabled":true},
+                                                {"id":302,"key":"host","value":"dev.example.com","type":"default","enabled":true}]},
+            {"id":310,"name":"Prod","variables":[{"id":311,"key":"API_KEY","value":"prod-key","type":"secret","enabled":true},
+                                                 {"id":312,"key":"host","value":"prod.example.com","type":"default","enabled":true}]}]})");
+        for (int i = 0; i < collections; ++i) {
+            p["collections"].push_back(
+                {{"id", 100 + i},
+                 {"name", i == 0 ? "Shop" : "Other " + std::to_string(i)},
+                 {"authType", "none"},
+                 {"authConfigData", ""},
+                 {"prescript", ""},
+                 {"postscript", ""},
+                 {"sortOrder", i},
+                 {"isHidden", false},
+                 {"isSharedWithAI", false},
+                 {"variables",
+                  {{{"id", "v1"}, {"key", "baseUrl"}, {"value", server.baseUrl()}, {"order", 0}, {"enabled", true}},
+                   {{"id", "v2"}, {"key", "host"}, {"value", "from-collection"}, {"order", 1}, {"enabled", false}}}}});
+        }
+        return p;
+    }
+
+    void exportWorkspace(int collections = 1) {
+        const auto r = convert_tests::cli({"git-export", "--output", dir.path().string()}, payload(collections).dump());
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+    }
+};
+
+TEST_F(ExportedWorkspaceRun, RunsWithItsEnvironmentsSecretsAndCollectionVariables) {
+    exportWorkspace();
+    const struct {
+        std::vector<std::string> args;
+        const char* host;
+        const char* key;
+    } cases[] = {
+        {{"--env", "Prod", dir.file("shop").string()}, "prod.example.com", "prod-key"},  // the environment's name
+        {{"--env", "dev", dir.path().string()}, "dev.example.com", "dev-key"},           // its file, from the root
+        {{dir.file("shop").string()}, "{{host}}", "{{API_KEY}}"},  // a disabled variable stays unset
+    };
+    for (const auto& c : cases) {
+        const auto before = server.requests().size();
+        const auto r = runIn(c.args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        ASSERT_EQ(server.requests().size(), before + 1);
+        EXPECT_EQ(server.requests().back().header("X-Host"), c.host);
+        EXPECT_EQ(server.requests().back().header("X-Key"), c.key);
+    }
+    const auto unknown = runIn({"--env", "staging", dir.file("shop").string()});
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_NE(unknown.err.find("environment \"staging\" not found in "), std::string::npos) << unknown.err;
+    EXPECT_NE(unknown.err.find("(environments: dev, prod)"), std::string::npos) << unknown.err;
+}
+
+TEST_F(ExportedWorkspaceRun, ARootWithSeveralCollectionsNamesThem) {
+    exportWorkspace(2);
+    const auto r = runIn({dir.path().string()});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("holds 2 collections (other-1, shop): run one of them"), std::string::npos) << r.err;
 }
 
 }  // namespace
