@@ -75,8 +75,15 @@ std::expected<void, Error> Bridge::handleMessage(const std::string& message) {
         return {};
     }
     if (!*reply) return {};
-    log::debug("\u2192 stdout: " + log::cut(**reply));
-    if (auto written = writeToClient(**reply); !written) {
+    const auto line = jsonAsOneLine(**reply);
+    if (!line) {
+        log::error("Tolvo server reply is not JSON: " + log::cut(**reply));
+        if (!isNotification(*request))
+            writeError(&*request, kInternalError, "Tolvo server sent a reply that is not JSON");
+        return {};
+    }
+    log::debug("\u2192 stdout: " + log::cut(*line));
+    if (auto written = writeToClient(*line); !written) {
         return std::unexpected(wrapError("stdout write error: ", written.error()));
     }
     return {};

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
 #include <cerrno>
 #include <cstring>
 
@@ -88,6 +90,30 @@ std::expected<void, Error> FdWriter::write(std::string_view bytes) {
 
 void FdWriter::flush() {
     ::fsync(fd_);
+}
+
+std::optional<std::string> jsonAsOneLine(std::string_view text) {
+    if (!nlohmann::json::accept(text)) return std::nullopt;
+    std::string line;
+    line.reserve(text.size());
+    bool inString = false, escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            line += c;
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+            line += c;
+        } else if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
+            line += c;
+        }
+    }
+    return line;
 }
 
 std::expected<void, Error> writeStdioMessage(ByteWriter& writer, std::string_view message) {

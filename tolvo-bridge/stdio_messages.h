@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <expected>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -55,6 +56,12 @@ private:
     int fd_;
     std::string name_;
 };
+
+// A JSON text as one line: the white space between its tokens removed, its
+// content unchanged. Nothing when `text` is not one JSON value. Every stdio
+// client reads one message per line, so a reply the server wrote over several
+// lines (or a page that is no JSON at all) must not reach it as it is.
+std::optional<std::string> jsonAsOneLine(std::string_view text);
 
 // The message and a line feed in one write, then a flush.
 std::expected<void, Error> writeStdioMessage(ByteWriter& writer, std::string_view message);

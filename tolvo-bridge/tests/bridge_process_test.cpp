@@ -113,6 +113,41 @@ TEST_F(BridgeProcessTest, ForwardsRequestsWithTheSessionAndWritesTheReplies) {
     EXPECT_NE(log.find("[tolvo-bridge] DEBUG: \u2190 stdin: " + rpc(2, "tools/list").dump()), std::string::npos) << log;
 }
 
+// Each message is one line on standard output, whatever the server wrote.
+TEST_F(BridgeProcessTest, RepliesAreOneLineAndANonJsonReplyIsAnErrorForItsRequest) {
+    server.start();
+    launch();
+    handshake();
+    server.scriptReply("tools/list", 200,
+                       "{\n  \"jsonrpc\": \"2.0\",\n  \"id\": 2,\n  \"result\": {\"tools\": []}\n}\n");
+    bridge->writeLine(rpc(2, "tools/list").dump());
+    const auto pretty = bridge->readLine();
+    ASSERT_TRUE(pretty);
+    EXPECT_EQ(*pretty, R"({"jsonrpc":"2.0","id":2,"result":{"tools":[]}})");
+
+    const struct {
+        int status;
+        const char* body;
+    } broken[] = {{502, "<html><body>Bad Gateway</body></html>"}, {200, ""}};
+    int id = 3;
+    for (const auto& b : broken) {
+        server.scriptReply("tools/call", b.status, b.body);
+        const json reply = call(rpc(id, "tools/call"));
+        EXPECT_EQ(reply,
+                  json({{"jsonrpc", "2.0"},
+                        {"id", id},
+                        {"error", {{"code", -32603}, {"message", "Tolvo server sent a reply that is not JSON"}}}}))
+            << b.body;
+        ++id;
+    }
+    // A notification gets no answer, not even an error; the next request's reply is the next line.
+    server.scriptReply("notifications/cancelled", 200, "oops");
+    bridge->writeLine(json({{"jsonrpc", "2.0"}, {"method", "notifications/cancelled"}}).dump());
+    EXPECT_EQ(call(rpc(9, "tools/list"))["id"], 9);
+    expectCleanExit();
+    EXPECT_EQ(bridge->pendingOutput(), "");
+}
+
 TEST_F(BridgeProcessTest, WithoutVerboseThereAreNoDebugLines) {
     server.start();
     launch({"--unknown-flag"});

@@ -69,5 +69,26 @@ TEST(StdioWriterTest, EachMessageIsOneWriteEndingInALineFeed) {
     EXPECT_EQ(recorder.writes, (std::vector<std::string>{"{\"id\":1}\n", "\n"}));
 }
 
+TEST(JsonAsOneLineTest, RemovesOnlyTheSpaceBetweenTokens) {
+    const struct {
+        const char* text;
+        const char* line;  // nullptr: not JSON
+    } cases[] = {
+        {"{\n  \"a\": [1,\r\n\t2],\n  \"s\": \"x y\\n \\\" z\"\n}\n", R"({"a":[1,2],"s":"x y\n \" z"})"},
+        {R"({"id":1,"result":{"text":"  spaced  \\"}})", R"({"id":1,"result":{"text":"  spaced  \\"}})"},
+        {"  [1.50, -0, 2e5]  ", "[1.50,-0,2e5]"},
+        {"<html><body>502 Bad Gateway</body></html>", nullptr},
+        {"", nullptr},
+        {"{\"a\":1}\n{\"b\":2}", nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto line = jsonAsOneLine(c.text);
+        if (c.line)
+            EXPECT_EQ(line, std::optional<std::string>(c.line)) << c.text;
+        else
+            EXPECT_EQ(line, std::nullopt) << c.text;
+    }
+}
+
 }  // namespace
 }  // namespace tolvo::bridge
