@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building and testing Tolvo needs.
 # Idempotent and non-interactive; returns at once when everything is present.
+# With --fuzz it also installs the toolchain of tolvo-cli/fuzz/build_fuzzers.sh
+# (clang 16 with its sanitizer and libFuzzer runtimes), which CI does not need.
 set -euo pipefail
 
 PACKAGES=(
@@ -19,6 +21,9 @@ PACKAGES=(
   # running the window without a display (make run, screenshots)
   xvfb xauth
 )
+if [ "${1:-}" = "--fuzz" ]; then
+  PACKAGES+=(clang-16 libclang-rt-16-dev)
+fi
 # SQLCipher 4.6 (SQLite 3.46) comes from bookworm-backports; bookworm's own is 3.4.
 BACKPORTS_PACKAGES=(libsqlcipher-dev)
 BACKPORTS_LIST=/etc/apt/sources.list.d/bookworm-backports.sources
