@@ -236,6 +236,9 @@ void sortByOrder(std::vector<RequestEntry>& requests) {
 
 PayloadResult loadFromJSONDirectory(const fs::path& dir, const std::string& envName, const VarMap& vars,
                                     logger::Logger& log) {
+    // Its scripts run with the requests: like them, it may not come from outside through a link.
+    if (auto e = WalkGuard(dir).checkFile(dir / "collection.json", "collection.json"))
+        return "failed to read collection.json: " + *e;
     auto collection = readCollectionFile(dir / "collection.json");
     if (auto* e = std::get_if<std::string>(&collection)) return *e;
     CollectionFile& c = std::get<CollectionFile>(collection);

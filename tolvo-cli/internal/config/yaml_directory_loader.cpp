@@ -554,6 +554,9 @@ std::optional<std::string> requestFileInRunners(const fs::path& dir) {
 
 PayloadResult loadFromYAMLDirectory(const std::string& dirText, const std::string& envName, const VarMap& vars) {
     const fs::path dir(dirText);
+    // Its scripts run with the requests: like them, it may not come from outside through a link.
+    if (auto e = WalkGuard(dir).checkFile(dir / "collection.yaml", "collection.yaml"))
+        return "failed to read collection.yaml: " + *e;
     auto collection = readYAMLCollection(dir / "collection.yaml");
     if (auto* e = std::get_if<std::string>(&collection)) return *e;
     const YamlCollection& c = std::get<YamlCollection>(collection);

@@ -173,10 +173,11 @@ TEST_F(DirectoryRun, SymbolicLinksStayInsideTheDirectoryAndALoopIsAnError) {
         {"users/back", "..", "is a symbolic link loop"},
         {"shared", outside.path(), "outside the collection directory"},
         {"users/GET_linked.yaml", outside.file("GET_secret.yaml"), "outside the collection directory"},
+        {"collection.yaml", outside.write("collection.yaml", "preScript: x\n"), "outside the collection directory"},
     };
     for (const auto& c : cases) {
         TempDir d;
-        d.write("collection.yaml", "name: c\n");
+        if (std::string(c.link) != "collection.yaml") d.write("collection.yaml", "name: c\n");
         d.write("users/GET_list.yaml", "method: GET\nurl: " + url("/users") + "\n");
         std::filesystem::create_symlink(c.target, d.file(c.link));
         const auto r = runIn({d.path().string()});
@@ -200,6 +201,19 @@ TEST_F(DirectoryRun, SymbolicLinksStayInsideTheDirectoryAndALoopIsAnError) {
     const auto loop = runIn({json.path().string()});
     EXPECT_EQ(loop.exitCode, 2);
     EXPECT_NE(loop.err.find("is a symbolic link loop"), std::string::npos) << loop.err;
+
+    // The collection file's scripts run with the requests: it may not come from outside either.
+    TempDir linkedCollection;
+    linkedCollection.write("users/a.json", R"({"method":"GET","url":")" + url("/a") + R"("})");
+    std::filesystem::create_symlink(outside.write("collection.json", R"({"prescript":"x"})"),
+                                    linkedCollection.file("collection.json"));
+    const auto linked = runIn({linkedCollection.path().string()});
+    EXPECT_EQ(linked.exitCode, 2);
+    EXPECT_NE(linked.err.find("failed to read collection.json: collection.json is a symbolic link to "),
+              std::string::npos)
+        << linked.err;
+    EXPECT_NE(linked.err.find("outside the collection directory"), std::string::npos) << linked.err;
+    EXPECT_EQ(server.requests().size(), 2u);
 }
 
 TEST_F(DirectoryRun, ARequestFileWhoseAliasesExpandPastTheBudgetEndsTheRunAtOnce) {
