@@ -23,6 +23,8 @@ public:
 
     void initialize();
     bool isInitialized() const { return initialized_; }
+    // The current workspace database, as the scripting services reach it.
+    const WorkspaceDatabaseGetter& databaseGetter() const { return database_; }
     const NodeScriptsService& nodeScriptsService();
     ScriptAwareRequestRepository& scriptAwareRepository();
     void dispose();

@@ -9,7 +9,7 @@
 namespace tolvo {
 
 struct BeautifyRequested {
-    QString text;
+    QString text{};
     CodeLanguage language = CodeLanguage::text;
 };
 using CodeBeautifyEvent = std::variant<BeautifyRequested>;
@@ -19,8 +19,8 @@ using CodeBeautifyEvent = std::variant<BeautifyRequested>;
 struct CodeBeautifyState {
     int revision = 0;
     bool running = false;
-    QString source;
-    QString result;
+    QString source{};
+    QString result{};
     bool operator==(const CodeBeautifyState&) const = default;
 };
 

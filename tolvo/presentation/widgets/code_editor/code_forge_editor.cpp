@@ -279,8 +279,10 @@ void CodeForgeEditor::replaceRange(int start, int end, const QString& replacemen
     const long from = positions_->bytePosition(start);
     const long to = positions_->bytePosition(std::max(start, end));
     const QByteArray bytes = replacement.toUtf8();
-    control_->SendScintilla(Sci::SCI_SETTARGETRANGE, static_cast<unsigned long>(from), to);
-    control_->SendScintilla(Sci::SCI_REPLACETARGET, static_cast<unsigned long>(bytes.size()), bytes.constData());
+    asOneChange([&] {
+        control_->SendScintilla(Sci::SCI_SETTARGETRANGE, static_cast<unsigned long>(from), to);
+        control_->SendScintilla(Sci::SCI_REPLACETARGET, static_cast<unsigned long>(bytes.size()), bytes.constData());
+    });
 }
 
 QRect CodeForgeEditor::caretRect() const {
@@ -313,7 +315,19 @@ void CodeForgeEditor::setControlText(const QString& text, bool undoable) {
     control_->setReadOnly(readOnly);
 }
 
+QString CodeForgeEditor::lineAt(int offset, int* lineStart) const {
+    const long byte = positions_->bytePosition(offset);
+    const long line = control_->SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(byte));
+    const long start = control_->SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    const long length = control_->SendScintilla(Sci::SCI_LINELENGTH, static_cast<unsigned long>(line));
+    QByteArray bytes(length, Qt::Uninitialized);
+    if (length > 0) control_->SendScintilla(Sci::SCI_GETLINE, static_cast<unsigned long>(line), bytes.data());
+    if (lineStart) *lineStart = positions_->utf16Offset(start);
+    return QString::fromUtf8(bytes);
+}
+
 void CodeForgeEditor::onTextModified() {
+    ++modifications_;
     if (syncing_) return;
     if (batchDepth_ > 0) {
         changedInBatch_ = true;

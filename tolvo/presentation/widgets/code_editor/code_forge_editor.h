@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -63,19 +64,19 @@ private:
 
 struct CodeForgeEditorOptions {
     QString language = QStringLiteral("Text");
-    QString initialContent;
+    QString initialContent{};
     // The whole text after each change the user made, and after a beautify.
-    std::function<void(const QString&)> onChanged;
+    std::function<void(const QString&)> onChanged{};
     bool showToolbar = false;
     bool bordered = false;
     bool readOnly = false;
-    bool completionOn = false;      // the control's own completion popup
-    QStringList completionEntries;  // words it offers
+    bool completionOn = false;        // the control's own completion popup
+    QStringList completionEntries{};  // words it offers
     // Colours laid over a line's text (after the grammar's), asked for each line that is shown.
-    std::function<std::vector<TextDecoration>(QStringView lineText)> decorateLine;
+    std::function<std::vector<TextDecoration>(QStringView lineText)> decorateLine{};
     // The pointer rested over the character at a UTF-16 offset (window coordinates given).
-    std::function<void(int offset, QPoint globalPosition)> onHover;
-    std::function<void()> onHoverEnd;
+    std::function<void(int offset, QPoint globalPosition)> onHover{};
+    std::function<void()> onHoverEnd{};
 };
 
 struct CodeForgeEditorServices {
@@ -113,6 +114,10 @@ public:
     void replaceRange(int start, int end, const QString& text);
     // The caret's rectangle in this widget's coordinates.
     QRect caretRect() const;
+    // The line holding UTF-16 `offset` (its line break included) and that line's start offset.
+    QString lineAt(int offset, int* lineStart) const;
+    // Counts every change of the text, so that a listener can tell a text change from a caret move.
+    std::uint64_t modificationCount() const { return modifications_; }
     bool foldingEnabled() const { return foldingOn_; }
 
     void beautify(std::function<void()> done = {});
@@ -167,6 +172,7 @@ private:
     int lastKnownLength_ = 0;
     bool syncing_ = false;
     int batchDepth_ = 0;
+    std::uint64_t modifications_ = 0;
     bool changedInBatch_ = false;
     bool beautifying_ = false;
     bool foldingOn_ = true;

@@ -33,8 +33,8 @@ class EditorToolbar : public Themed<QWidget> {
 public:
     struct Actions {
         // Runs the editor's beautify and calls `done` once it has finished (maybe later).
-        std::function<void(std::function<void()> done)> beautify;
-        std::function<void()> copyAll;
+        std::function<void(std::function<void()> done)> beautify{};
+        std::function<void()> copyAll{};
     };
 
     EditorToolbar(QString language, Actions actions, TimerFactory& timers, QWidget* parent = nullptr);
