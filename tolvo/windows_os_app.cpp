@@ -9,6 +9,8 @@
 
 #include "core/event_loop.h"
 #include "core/logging/app_logger.h"
+#include "core/shortcuts/app_shortcut_manager.h"
+#include "core/zoom/zoom_manager.h"
 #include "presentation/home/home_page.h"
 #include "presentation/home/loading_screens.h"
 #include "presentation/theme/app_text_styles.h"
@@ -55,8 +57,22 @@ WindowsOsApp::WindowsOsApp(RootWindowParts parts, QWidget* parent) : QMainWindow
 
     plainLoading_ = new LoadingScreen(LoadingScreen::Kind::plain, navigator_);
     navigator_->addWidget(plainLoading_);
-    // The theme loads after the first frame, so the window never waits on it.
-    postToEventLoop([this] { initializeTheme(); }, this);
+    if (parts_.zoom != nullptr)
+        connect(parts_.zoom, &ZoomManager::changed, this,
+                [this] { parts_.theme->setTextScale(parts_.zoom->zoomLevel()); });
+    // The theme, the shortcuts and the zoom load after the first frame, so the window never
+    // waits on them; until then every shortcut has its default binding and the zoom is 1.
+    postToEventLoop(
+        [this] {
+            initializeTheme();
+            initializeShortcutsAndZoom();
+        },
+        this);
+}
+
+void WindowsOsApp::initializeShortcutsAndZoom() {
+    if (parts_.shortcutManager != nullptr) parts_.shortcutManager->initialize();
+    if (parts_.zoom != nullptr) parts_.zoom->initialize();
 }
 
 WindowsOsApp::~WindowsOsApp() {

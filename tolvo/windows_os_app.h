@@ -14,7 +14,9 @@ class QStackedWidget;
 
 namespace tolvo {
 
+class AppShortcutManager;
 class EnhancedThemeManager;
+class ZoomManager;
 
 // What the root window shows and whom it tells.
 struct RootWindowParts {
@@ -26,6 +28,10 @@ struct RootWindowParts {
     QString initialRoute = QStringLiteral("/home");
     // A key press that no control took: the application's shortcuts. True when handled.
     std::function<bool(QKeyEvent*)> shortcuts;
+    // The shortcut configuration and the zoom, loaded after the first frame; the zoom scales
+    // every text of the window.
+    AppShortcutManager* shortcutManager = nullptr;
+    ZoomManager* zoom = nullptr;
     // The window is closing for good (not hidden into the tray).
     std::function<void()> onClosing;
 };
@@ -70,6 +76,7 @@ protected:
 
 private:
     void initializeTheme();
+    void initializeShortcutsAndZoom();
 
     RootWindowParts parts_;
     QStackedWidget* navigator_ = nullptr;

@@ -16,6 +16,8 @@
 #include "network/backend/backend_config.h"
 #include "network/trusted_roots.h"
 #include "presentation/home/home_page.h"
+#include "presentation/shortcuts/root_shortcut_actions.h"
+#include "presentation/shortcuts/shortcut_dispatch.h"
 #include "presentation/theme/fluent_theme.h"
 #include "repository/devices/auth_database_node_ids.h"
 #include "utils/device_id_service.h"
@@ -165,9 +167,33 @@ HomePageParts TolvoApplication::homePageParts() {
     return parts;
 }
 
+// The keyboard shortcuts of the root window and the zoom, over the preferences.
+void TolvoApplication::buildShortcuts() {
+    shortcutManager_ = std::make_unique<AppShortcutManager>(*options_.stores.preferences);
+    zoom_ = std::make_unique<ZoomManager>(*options_.stores.preferences);
+    shortcutCallbacks_ = buildRootShortcutCallbacks(shortcutActions());
+    shortcutDispatcher_ = std::make_unique<RootShortcutDispatcher>(*shortcutManager_, shortcutCallbacks_);
+}
+
+RootShortcutActionsDependencies TolvoApplication::shortcutActions() {
+    RootShortcutActionsDependencies deps;
+    deps.zoom = zoom_.get();
+    deps.workspace = holders_.currentWorkspace.get();
+    // Dialogs open over the navigator once the theme is ready and it shows its screens.
+    deps.navigator = [this]() -> QWidget* {
+        return window_ && window_->themeReady() ? window_->currentScreen() : nullptr;
+    };
+    deps.requestAppFocus = [] { WindowsOsApp::requestAppFocus(); };
+    return deps;
+}
+
 void TolvoApplication::buildRootWindow() {
+    buildShortcuts();
     RootWindowParts parts;
     parts.theme = theme_.get();
+    parts.shortcuts = [this](QKeyEvent* event) { return shortcutDispatcher_->handle(*event); };
+    parts.shortcutManager = shortcutManager_.get();
+    parts.zoom = zoom_.get();
     parts.routes[QStringLiteral("/home")] = [this](QWidget* parent, const QVariantMap&) -> QWidget* {
         auto* page = new MyWindowsHomePage(homePageParts(), parent);
         emit homeShown();

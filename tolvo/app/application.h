@@ -7,6 +7,8 @@
 #include <optional>
 
 #include "app/app_services.h"
+#include "core/shortcuts/app_shortcut_manager.h"
+#include "core/zoom/zoom_manager.h"
 #include "presentation/cookies/cookie_management_bloc.h"
 #include "presentation/theme/enhanced_theme_manager.h"
 #include "presentation/workspace/current_organization_bloc.h"
@@ -17,6 +19,8 @@ namespace tolvo {
 
 class DeepLinkHandler;
 class LocalLinkSource;
+class RootShortcutDispatcher;
+struct RootShortcutActionsDependencies;
 class WindowsOsApp;
 class WorkspaceSyncStarter;
 struct HomePageParts;
@@ -55,6 +59,8 @@ public:
     AppStateHolders& holders() { return holders_; }
     EnhancedThemeManager& theme() { return *theme_; }
     WindowsOsApp* rootWindow() const { return window_.get(); }
+    AppShortcutManager& shortcuts() { return *shortcutManager_; }
+    ZoomManager& zoom() { return *zoom_; }
     DeepLinkHandler* deepLinks() const { return deepLinks_.get(); }
 
 signals:
@@ -66,6 +72,8 @@ private:
     bool readDarkFlag();
     void buildStateHolders();
     void buildRootWindow();
+    void buildShortcuts();
+    RootShortcutActionsDependencies shortcutActions();
     void showWindow(bool dark);
     void listenForPasswordResetLinks();
     void startSession();
@@ -81,6 +89,10 @@ private:
     std::shared_ptr<WorkspaceSyncStarter> syncStarter_;
     AppStateHolders holders_;
     std::vector<Subscription> listeners_;
+    std::unique_ptr<AppShortcutManager> shortcutManager_;
+    std::unique_ptr<ZoomManager> zoom_;
+    ShortcutCallbacks shortcutCallbacks_;
+    std::unique_ptr<RootShortcutDispatcher> shortcutDispatcher_;
     std::unique_ptr<WindowsOsApp> window_;
     bool shutDown_ = false;
 };

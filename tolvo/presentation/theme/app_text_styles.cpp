@@ -32,7 +32,7 @@ struct Spec {
 TextStyle make(const Theme& t, const Spec& spec, const QColor& color) {
     TextStyle s;
     if (spec.chosenFont) s.family = AppTypography::getFontFamily(t.config().fontFamily);
-    s.size = spec.scaled ? spec.size * t.fontScale() : spec.size;
+    s.size = spec.scaled ? spec.size * t.fontScale() : spec.size * t.textScale();
     s.weight = spec.weight;
     s.height = spec.height;
     s.letterSpacing = spec.spacing;

@@ -93,6 +93,12 @@ void EnhancedThemeManager::setBaseFontSize(double size) {
     emit changed();
 }
 
+void EnhancedThemeManager::setTextScale(double scale) {
+    if (scale == textScale_ || !(scale > 0)) return;
+    textScale_ = scale;
+    emit changed();
+}
+
 void EnhancedThemeManager::setFontFamily(AppFontFamily family) {
     if (config_.fontFamily == family) return;
     config_ = config_.copyWith({.fontFamily = family});

@@ -55,7 +55,11 @@ public:
     const ThemeConfig& config() const { return config_; }
     bool isInitialized() const { return initialized_; }
     QWidget* context() const { return context_; }
-    double fontScale() const { return config_.baseFontSize / 14.0; }
+    // The scale of the kit's text sizes: the base font size, times the window's text scaling.
+    double fontScale() const { return config_.baseFontSize / 14.0 * textScale_; }
+    // The window's text scaling (its zoom): every text is drawn this many times its size.
+    double textScale() const { return textScale_; }
+    void setTextScale(double scale);
     bool isDark() const { return tolvo::isDark(config_); }
     AccentSwatch accentColor() const;
     AccentSwatch systemAccentColor() const;
@@ -73,6 +77,7 @@ private:
     Platform platform_;
     ThemeConfig config_;
     bool initialized_ = false;
+    double textScale_ = 1.0;
     bool observing_ = false;
     QPointer<QWidget> context_;
     PlatformBrightness lastBrightness_ = PlatformBrightness::light;
