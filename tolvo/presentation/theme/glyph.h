@@ -64,6 +64,8 @@ inline constexpr char32_t kBracesVariable = 0xF0001;
 inline constexpr char32_t kTextWrap = 0xF0002;
 inline constexpr char32_t kTextWrapOff = 0xF0003;
 inline constexpr char32_t kCookies = 0xF0004;
+inline constexpr char32_t kSettings = 0xE713;
+inline constexpr char32_t kColorPalette = 0xE790;
 }  // namespace glyph
 
 bool hasGlyph(char32_t codePoint);

@@ -1,0 +1,298 @@
+#include "presentation/widgets/global_find_dialog/global_find_dialog.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "presentation/theme/app_text_styles.h"
+#include "presentation/theme/colors.h"
+#include "presentation/theme/glyph.h"
+#include "presentation/widgets/layout_controls.h"
+
+namespace tolvo {
+namespace {
+
+constexpr char32_t kRequestGlyph = glyph::kCode;
+constexpr char32_t kFolderGlyph = glyph::kOpenFolder;
+
+QColor mutedGrey(bool dark) {
+    return pick(dark, 0xFF9D9D9D, 0xFF6B6B6B);
+}
+
+void searchTree(const std::vector<CollectionItemModel>& nodes, const QString& q, std::vector<GlobalFindResult>& out) {
+    for (const auto& node : nodes) {
+        const QString name = QString::fromStdString(node.name);
+        if (name.toLower().contains(q)) {
+            GlobalFindResult r{.name = name, .id = node.id, .type = node.type};
+            switch (node.type) {
+                case NodeType::collection:
+                    r.kind = QStringLiteral("Collection");
+                    r.icon = glyph::kLibrary;
+                    break;
+                case NodeType::folder:
+                    r.kind = QStringLiteral("Folder");
+                    r.icon = kFolderGlyph;
+                    break;
+                case NodeType::request:
+                    r.kind = QStringLiteral("Request");
+                    r.icon = kRequestGlyph;
+                    break;
+            }
+            out.push_back(std::move(r));
+        }
+        searchTree(node.collectionItemList, q, out);
+    }
+}
+
+TabType tabTypeOf(NodeType type) {
+    switch (type) {
+        case NodeType::request:
+            return TabType::apiRequest;
+        case NodeType::folder:
+            return TabType::folder;
+        case NodeType::collection:
+            break;
+    }
+    return TabType::collection;
+}
+
+}  // namespace
+
+std::vector<GlobalFindResult> globalFindResults(const QString& query, const std::vector<CollectionItemModel>* tree,
+                                                const std::vector<EnvironmentModel>* environments) {
+    std::vector<GlobalFindResult> out;
+    const QString q = query.toLower();
+    if (q.isEmpty()) return out;
+    if (tree != nullptr) searchTree(*tree, q, out);
+    if (environments != nullptr) {
+        for (const auto& environment : *environments) {
+            const QString name = QString::fromStdString(environment.name);
+            if (!name.toLower().contains(q)) continue;
+            out.push_back({.name = name,
+                           .kind = QStringLiteral("Environment"),
+                           .icon = glyph::kGlobe,
+                           .id = environment.id,
+                           .type = NodeType::collection,
+                           .isEnvironment = true});
+        }
+    }
+    return out;
+}
+
+GlobalFindDialog::GlobalFindDialog(GlobalFindDependencies deps, QWidget* parent)
+    : ContentDialog(QStringLiteral("Global Find"), parent), deps_(std::move(deps)) {
+    if (deps_.workspace == nullptr || !deps_.openTab)
+        throw std::invalid_argument("The global find needs the current workspace and a way to open tabs");
+    setObjectName(QStringLiteral("globalFindDialog"));
+    setAccessibleName(QStringLiteral("Global Find"));
+    setBarrierDismissible(true);
+    useOwnTitleBar();
+    panel()->setMinimumWidth(kWidth);
+    panel()->setMaximumSize(kWidth, 500);
+
+    auto* body = new QWidget(this);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* title = new DialogTitleBar(
+        QStringLiteral("Global Find"), [this] { reject(); }, nullptr, body);
+    title->setObjectName(QStringLiteral("globalFindTitleBar"));
+    title->closeButton()->setObjectName(QStringLiteral("closeButton"));
+    title->closeButton()->setAccessibleName(QStringLiteral("Close"));
+    title->closeButton()->setToolTip(QStringLiteral("Close"));
+    column->addWidget(title);
+
+    auto* searchArea = new QWidget(body);
+    auto* searchRow = new QVBoxLayout(searchArea);
+    searchRow->setContentsMargins(16, 12, 16, 12);
+    TextFieldProps props;
+    props.placeholder = QStringLiteral("Search collections, folders, requests, environments...");
+    props.onChanged = [this](const QString& text) {
+        query_ = text;
+        focused_ = -1;
+        rebuild();
+    };
+    search_ = new TextFieldWidget(std::move(props), searchArea);
+    search_->setObjectName(QStringLiteral("globalFindField"));
+    searchBox()->setObjectName(QStringLiteral("globalFindSearchBox"));
+    searchBox()->setAccessibleName(QStringLiteral("Search collections, folders, requests, environments"));
+    searchBox()->installEventFilter(this);
+    searchRow->addWidget(search_);
+    column->addWidget(searchArea);
+
+    auto* divider = new DividerWidget(pick(isDarkTheme(), 0xFF3A3A3A, 0xFFE1DFDD), body);
+    divider->setFixedHeight(1);
+    column->addWidget(divider);
+
+    scroll_ = new QScrollArea(body);
+    scroll_->setObjectName(QStringLiteral("globalFindResults"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
+    rowsHost_ = new QWidget(scroll_);
+    rowsColumn_ = new QVBoxLayout(rowsHost_);
+    rowsColumn_->setContentsMargins(0, 0, 0, 0);
+    rowsColumn_->setSpacing(0);
+    scroll_->setWidget(rowsHost_);
+    rowsHost_->setAutoFillBackground(false);  // setWidget turns it on; the panel shows through
+    column->addWidget(scroll_);
+
+    caption_ = new TextLabel(QString(), body);
+    caption_->setObjectName(QStringLiteral("globalFindCaption"));
+    caption_->setAlignment(Qt::AlignCenter);
+    caption_->setFixedHeight(64);
+    column->addWidget(caption_);
+    column->addSpacing(6);
+
+    setContent(body);
+    onThemeChanged();
+}
+
+void GlobalFindDialog::showModal(QWidget* parent, GlobalFindDependencies deps) {
+    GlobalFindDialog dialog(std::move(deps), parent);
+    ModalDialogs::exec(dialog);
+}
+
+void GlobalFindDialog::rebuild() {
+    results_ = globalFindResults(query_, deps_.tree ? deps_.tree() : nullptr,
+                                 deps_.environments ? deps_.environments() : nullptr);
+    const int count = static_cast<int>(results_.size());
+    if (focused_ >= count) focused_ = count - 1;
+    for (auto* row : rows_) {
+        row->hide();
+        row->deleteLater();
+    }
+    rows_.clear();
+    while (rowsColumn_->count() > 0) delete rowsColumn_->takeAt(0);
+    for (int i = 0; i < count; ++i) {
+        const auto& result = results_[static_cast<std::size_t>(i)];
+        auto* row = new GlobalFindRow(
+            result, i == focused_, [this, result] { open(result); }, rowsHost_);
+        rowsColumn_->addWidget(row);
+        rows_.push_back(row);
+    }
+    // A fixed height resizes the list at once, so a jump to the focused row sees its full range.
+    rowsHost_->setFixedHeight(count * kRowHeight);
+    scroll_->setVisible(count > 0);
+    scroll_->setFixedHeight(std::min(count * kRowHeight, kMaxResultsHeight));
+    caption_->setVisible(count == 0);
+    caption_->setText(query_.isEmpty() ? QStringLiteral("Start typing to search...")
+                                       : QStringLiteral("No results found"));
+}
+
+void GlobalFindDialog::scrollToFocused() {
+    if (focused_ < 0) return;
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    const int viewport = scroll_->viewport()->height();
+    const int top = focused_ * kRowHeight;
+    const int bottom = top + kRowHeight;
+    if (top < bar->value())
+        bar->setValue(top);
+    else if (bottom > bar->value() + viewport)
+        bar->setValue(bottom - viewport);
+}
+
+void GlobalFindDialog::open(const GlobalFindResult& result) {
+    if (result.isEnvironment) return;
+    const auto* loaded = std::get_if<CurrentWorkspaceLoaded>(&deps_.workspace->state());
+    if (loaded == nullptr) return;
+    deps_.openTab(loaded->workspace.id, result.name.toStdString(), tabTypeOf(result.type), result.id, false);
+    accept();
+}
+
+bool GlobalFindDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == searchBox() && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const int count = static_cast<int>(results_.size());
+        switch (key->key()) {
+            case Qt::Key_Down:
+                if (count > 0) focused_ = focused_ < 0 ? 0 : (focused_ + 1) % count;
+                rebuild();
+                scrollToFocused();
+                return true;
+            case Qt::Key_Up:
+                if (focused_ >= 0) --focused_;
+                rebuild();
+                scrollToFocused();
+                return true;
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                if (focused_ >= 0 && focused_ < count) open(results_[static_cast<std::size_t>(focused_)]);
+                return true;
+            default:
+                break;
+        }
+    }
+    return ContentDialog::eventFilter(watched, event);
+}
+
+void GlobalFindDialog::showEvent(QShowEvent* event) {
+    ContentDialog::showEvent(event);
+    QTimer::singleShot(0, searchBox(), [box = QPointer<QLineEdit>(searchBox())] {
+        if (box) box->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void GlobalFindDialog::onThemeChanged() {
+    ContentDialog::onThemeChanged();
+    if (caption_ == nullptr) return;
+    const bool dark = isDarkTheme();
+    caption_->setStyle(AppTextStyles::fluentCaption(theme(), mutedGrey(dark)));
+    scroll_->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }"
+                       "QScrollBar::handle:vertical { background: %1; border-radius: 2px; min-height: 24px; }"
+                       "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
+                       "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
+            .arg(withOpacity(mutedGrey(dark), 0.6).name(QColor::HexArgb)));
+    rebuild();
+}
+
+// --- GlobalFindRow
+
+GlobalFindRow::GlobalFindRow(GlobalFindResult result, bool focused, std::function<void()> onChoose, QWidget* parent)
+    : PointerControl(parent), result_(std::move(result)), focused_(focused), onChoose_(std::move(onChoose)) {
+    setObjectName(QStringLiteral("globalFindRow"));
+    setAccessibleName(result_.name);
+    setAccessibleDescription(result_.kind);
+    setFixedHeight(GlobalFindDialog::kRowHeight);
+    if (!result_.isEnvironment) setCursor(Qt::PointingHandCursor);
+}
+
+QSize GlobalFindRow::sizeHint() const {
+    return {GlobalFindDialog::kWidth, GlobalFindDialog::kRowHeight};
+}
+
+void GlobalFindRow::tapped(QMouseEvent*) {
+    if (!result_.isEnvironment && onChoose_) onChoose_();
+}
+
+void GlobalFindRow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool dark = isDarkTheme();
+    const QColor accent = theme().accentColor().normal;
+    const TextStyle body = AppTextStyles::fluentBody(theme());
+    const QRectF box = QRectF(rect()).adjusted(6, 2, -6, -2);
+    if (focused_ || isHovered()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(focused_ ? withOpacity(accent, 0.10) : withOpacity(body.color, 0.06));
+        painter.drawRoundedRect(box, 4, 4);
+    }
+    paintGlyph(painter, QRectF(18, (height() - 16) / 2.0, 16, 16), result_.icon, accent);
+    const TextStyle chipStyle = AppTextStyles::fluentCaption(theme(), mutedGrey(dark)).withSize(11);
+    const QSizeF chipText = chipStyle.measure(result_.kind);
+    const double chipWidth = chipText.width() + 16;
+    const QRectF chip(width() - 18 - chipWidth, (height() - 20) / 2.0, chipWidth, 20);
+    const double nameLeft = 44;
+    body.paint(painter, QRectF(nameLeft, 0, std::max(0.0, chip.left() - 8 - nameLeft), height()), result_.name);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withOpacity(mutedGrey(dark), dark ? 0.18 : 0.12));
+    painter.drawRoundedRect(chip, 10, 10);
+    chipStyle.paint(painter, chip, result_.kind, Qt::AlignCenter, false);
+}
+
+}  // namespace tolvo
