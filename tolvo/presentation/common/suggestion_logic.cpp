@@ -74,12 +74,17 @@ DropdownPlacement placeLineDropdown(const QRect& input, const QSize& window, int
 }
 
 DropdownPlacement placeCaretDropdown(const QRect& editor, const QRect& caret, const QSize& window, int rowCount) {
-    const int h = suggestionListHeight(rowCount, 320);
+    int h = suggestionListHeight(rowCount, 320);
     const int caretY = caret.top() - editor.top();
     const int caretX = caret.left() - editor.left();
     const int lineHeight = std::max(caret.height(), 20);
     const int roomBelow = window.height() - (editor.top() + caretY) - 20;
     const bool upwards = roomBelow < h + 40 && editor.top() + caretY > roomBelow;
+    // The list is a child of the window: rows beyond its edge could never be seen, so it ends
+    // 8 inside the window (one row always shows).
+    const int room =
+        upwards ? editor.top() + caretY - 4 - 8 : window.height() - (editor.top() + caretY + lineHeight + 4) - 8;
+    h = std::max(std::min(h, room), std::min(h, kRowHeight + 8));
     const int top = upwards ? caretY - h - 4 : caretY + lineHeight + 4;
     const int left = std::clamp(caretX, 40, std::max(40, editor.width() - 320));
     return {QRect(editor.left() + left, editor.top() + top, 280, h), upwards};

@@ -82,6 +82,11 @@ TEST(SuggestionLogicTest, DropdownsOpenWhereThereIsRoom) {
     const auto upwards = placeCaretDropdown(editor, QRect(300, 600, 2, 20), window, 8);
     EXPECT_TRUE(upwards.upwards);
     EXPECT_EQ(upwards.geometry.top(), 600 - 296 - 4);
+    // A list longer than the room below ends 8 inside the window rather than beyond its edge.
+    const auto shortened = placeCaretDropdown(QRect(16, 16, 728, 408), QRect(140, 150, 2, 20), QSize(760, 440), 15);
+    EXPECT_FALSE(shortened.upwards);
+    EXPECT_EQ(shortened.geometry.top(), 150 + 20 + 4);
+    EXPECT_EQ(shortened.geometry.bottom() + 1, 440 - 8);
     // A caret far to the right stops 320 short of the editor's right edge; never left of 40.
     EXPECT_EQ(placeCaretDropdown(editor, QRect(845, 140, 2, 20), window, 1).geometry.left(), 50 + 800 - 320);
     EXPECT_EQ(placeCaretDropdown(editor, QRect(55, 140, 2, 20), window, 1).geometry.left(), 50 + 40);

@@ -62,7 +62,31 @@ const std::vector<QKeySequence>& shellShortcutKeys() {
     return keys;
 }
 
+void showFoldChevrons(QsciScintilla& control, const EditorChrome& chrome) {
+    // A chevron to the right marks a folded range, one pointing down an open one; the other
+    // fold markers (box ends, connecting lines) are not drawn.
+    for (int marker = static_cast<int>(Sci::SC_MARKNUM_FOLDEREND);
+         marker <= static_cast<int>(Sci::SC_MARKNUM_FOLDEROPEN); ++marker) {
+        control.SendScintilla(Sci::SCI_MARKERDEFINE, static_cast<unsigned long>(marker),
+                              static_cast<long>(Sci::SC_MARK_EMPTY));
+        control.setMarkerBackgroundColor(chrome.lineNumber, marker);
+        control.setMarkerForegroundColor(chrome.lineNumber, marker);
+    }
+    control.SendScintilla(Sci::SCI_MARKERDEFINE, static_cast<unsigned long>(Sci::SC_MARKNUM_FOLDER),
+                          static_cast<long>(Sci::SC_MARK_ARROW));
+    control.SendScintilla(Sci::SCI_MARKERDEFINE, static_cast<unsigned long>(Sci::SC_MARKNUM_FOLDEROPEN),
+                          static_cast<long>(Sci::SC_MARK_ARROWDOWN));
+    control.setFoldMarginColors(chrome.gutterBackground, chrome.gutterBackground);
+}
+
+static void fitScrollWidthToText(QsciScintilla& control) {
+    // The control reserves a fixed width for long lines; it grows with the widest line shown instead.
+    control.SendScintilla(Sci::SCI_SETSCROLLWIDTH, 1UL);
+    control.SendScintilla(Sci::SCI_SETSCROLLWIDTHTRACKING, 1UL);
+}
+
 CodeEditorControl::CodeEditorControl(QWidget* parent) : QsciScintilla(parent) {
+    fitScrollWidthToText(*this);
     setObjectName(QStringLiteral("codeEditorControl"));
     setAccessibleName(QStringLiteral("Code editor"));
     for (QsciCommand* command : standardCommands()->commands()) {
@@ -546,8 +570,8 @@ void CodeForgeEditor::paintFindMatches(long firstByte, long lastByte) {
 void CodeForgeEditor::applyLanguage() {
     const bool dark = services_.theme->isDark();
     lexer_ = new ModeLexer(grammarForLanguage(options_.language), foldingFor(options_.language), control_);
-    QFont font(AppTypography::getFontFamily(services_.theme->config().fontFamily));
-    font.setPixelSize(qRound(services_.theme->config().baseFontSize));
+    const QFont font = codeFont(AppTypography::getFontFamily(services_.theme->config().fontFamily),
+                                services_.theme->config().baseFontSize);
     lexer_->applyTheme(HighlightTheme::forAppearance(dark), font);
     control_->setLexer(lexer_);
 }
@@ -556,17 +580,6 @@ void CodeForgeEditor::applySizeClass() {
     foldingOn_ = lastKnownLength_ <= kFoldingLimit;
     if (lexer_) lexer_->setFoldingEnabled(foldingOn_);
     control_->setFolding(foldingOn_ ? QsciScintilla::PlainFoldStyle : QsciScintilla::NoFoldStyle, 2);
-    if (foldingOn_) {
-        // A chevron to the right marks a folded range, one pointing down an open one.
-        for (int marker = static_cast<int>(Sci::SC_MARKNUM_FOLDEREND);
-             marker <= static_cast<int>(Sci::SC_MARKNUM_FOLDEROPEN); ++marker)
-            control_->SendScintilla(Sci::SCI_MARKERDEFINE, static_cast<unsigned long>(marker),
-                                    static_cast<long>(Sci::SC_MARK_EMPTY));
-        control_->SendScintilla(Sci::SCI_MARKERDEFINE, static_cast<unsigned long>(Sci::SC_MARKNUM_FOLDER),
-                                static_cast<long>(Sci::SC_MARK_ARROW));
-        control_->SendScintilla(Sci::SCI_MARKERDEFINE, static_cast<unsigned long>(Sci::SC_MARKNUM_FOLDEROPEN),
-                                static_cast<long>(Sci::SC_MARK_ARROWDOWN));
-    }
     control_->setIndentationGuides(foldingOn_);
     applyTheme();
 }
@@ -578,20 +591,13 @@ void CodeForgeEditor::applyTheme() {
     const EditorChrome chrome = EditorChrome::forAppearance(dark);
     const QColor accent = services_.theme->accentColor().normal;
     const double size = services_.theme->config().baseFontSize;
-    QFont font(AppTypography::getFontFamily(services_.theme->config().fontFamily));
-    font.setPixelSize(qRound(size));
-    lexer_->applyTheme(theme, font);
-    QFont numbers = font;
-    numbers.setPixelSize(std::max(8, qRound(size - 2)));
+    const QString family = AppTypography::getFontFamily(services_.theme->config().fontFamily);
+    lexer_->applyTheme(theme, codeFont(family, size));
+    const QFont numbers = codeFont(family, std::max(8.0, size - 2));
     control_->setMarginsFont(numbers);
     control_->setMarginsBackgroundColor(chrome.gutterBackground);
     control_->setMarginsForegroundColor(chrome.lineNumber);
-    control_->setFoldMarginColors(chrome.gutterBackground, chrome.gutterBackground);
-    for (int marker = static_cast<int>(Sci::SC_MARKNUM_FOLDEREND);
-         marker <= static_cast<int>(Sci::SC_MARKNUM_FOLDEROPEN); ++marker) {
-        control_->setMarkerBackgroundColor(chrome.lineNumber, marker);
-        control_->setMarkerForegroundColor(chrome.gutterBackground, marker);
-    }
+    if (foldingOn_) showFoldChevrons(*control_, chrome);
     control_->setPaper(theme.background);
     control_->setColor(theme.text);
     control_->setCaretForegroundColor(accent);

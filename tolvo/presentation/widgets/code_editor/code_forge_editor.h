@@ -37,6 +37,10 @@ struct TextDecoration {
 // the shell (the control's own bindings for them are removed).
 const std::vector<QKeySequence>& shellShortcutKeys();
 
+struct EditorChrome;
+// Fold markers of the application's look: chevrons in the line-number colour on the gutter.
+void showFoldChevrons(QsciScintilla& control, const EditorChrome& chrome);
+
 // The code-editor control with the application's key handling: Ctrl+F opens the find bar,
 // Ctrl+H and Ctrl+Alt+F open it with the replace row, Escape closes it; the control's own
 // bindings of keys the shell uses are gone.

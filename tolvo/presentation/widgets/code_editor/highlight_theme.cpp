@@ -1,5 +1,9 @@
 #include "presentation/widgets/code_editor/highlight_theme.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <algorithm>
+
 namespace tolvo {
 namespace {
 
@@ -59,6 +63,15 @@ std::optional<int> HighlightTheme::styleIndexOf(const QStringList& tokenScopes) 
 EditorChrome EditorChrome::forAppearance(bool isDark) {
     if (isDark) return {rgb(0x1E1E1E), rgb(0x6E6E6E), rgb(0xFFFFFF), rgb(0xE53935), rgb(0xFFA726), rgb(0x264F78)};
     return {rgb(0xFFFFFF), rgb(0x6A737D), rgb(0x1A1A1A), rgb(0xE53935), rgb(0xFFA726), rgb(0xADD6FF)};
+}
+
+QFont codeFont(const QString& family, double pixels) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double dpi = screen && screen->logicalDotsPerInchY() > 0 ? screen->logicalDotsPerInchY() : 96.0;
+    QFont font(family);
+    font.setStyleHint(QFont::Monospace);
+    font.setPointSizeF(std::max(1.0, pixels) * 72.0 / dpi);
+    return font;
 }
 
 }  // namespace tolvo

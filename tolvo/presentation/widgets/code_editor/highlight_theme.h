@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -36,5 +37,9 @@ struct EditorChrome {
 
     static EditorChrome forAppearance(bool isDark);
 };
+
+// The code-editor control sizes its fonts in points; the theme's sizes are pixels, as the rest
+// of the application draws them. A font of `family` as tall as `pixels` on this screen.
+QFont codeFont(const QString& family, double pixels);
 
 }  // namespace tolvo
