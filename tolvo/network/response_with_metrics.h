@@ -15,6 +15,8 @@ struct ResponseWithMetrics {
     // The body is a JSON value rather than text (the made-up body of an error record, or a
     // stored response read back); `toMap` then gives it as that value.
     bool bodyIsJson = false;
+    // False for a stored response whose body was not kept (too large to store).
+    bool hasBody = true;
     std::int64_t durationMs = 0;
     double sizeKb = 0;
     int statusCode = 0;

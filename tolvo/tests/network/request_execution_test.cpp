@@ -364,6 +364,11 @@ TEST(ResponseRecord, MapFormsAndErrorRecords) {
                                                         {"sizeKb", 1}});
     EXPECT_EQ(read.response.headers.values("a"), (std::vector<std::string>{"1", "2"}));
     EXPECT_EQ(read.toMap()["data"], (Json{{"x", 1}}));
+    EXPECT_TRUE(read.hasBody);
+    // A stored response whose body was not kept has no body at all, not an empty one.
+    const auto bodiless = ResponseWithMetrics::fromMap(Json{
+        {"statusCode", 200}, {"statusMessage", "OK"}, {"durationMs", 5}, {"sizeKb", 20480}, {"metadataOnly", true}});
+    EXPECT_FALSE(bodiless.hasBody);
     EXPECT_THROW(ResponseWithMetrics::fromMap(Json{{"statusCode", 1}}), RecordReadError);
 }
 

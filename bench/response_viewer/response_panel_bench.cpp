@@ -1,0 +1,126 @@
+// Loads a 10 MB JSON body into the response panel and measures, on the UI loop, the time until
+// the body first paints and the longest stall of the loop while the body is prepared,
+// formatted and handed to the code view. Goals: first paint under 500 ms, no stall over 50 ms
+// (release build).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+
+#include "core/event_loop.h"
+#include "core/preferences_store.h"
+#include "core/theme/theme_persistence.h"
+#include "core/timer.h"
+#include "presentation/common/response_viewer/code_forge_response_viewer.h"
+#include "presentation/common/response_viewer/optimized_response_viewer.h"
+#include "presentation/theme/enhanced_theme_manager.h"
+
+namespace {
+
+using namespace tolvo;
+
+std::string tenMegabytesOfJson() {
+    std::string body = "[";
+    for (int i = 0; body.size() < 10 * 1024 * 1024; ++i) {
+        body +=
+            R"({"id":)" + std::to_string(i) + R"(,"name":"item number )" + std::to_string(i) +
+            R"(","tags":["alpha","beta","gamma"],"price":12.5,"active":true,"owner":{"id":7,"email":"ada@example.com"}},)";
+    }
+    body.back() = ']';
+    return body;
+}
+
+// Notes the first paint of the body's code view once it holds text.
+class FirstPaint : public QObject {
+public:
+    FirstPaint(QWidget* viewport, CodeForgeResponseViewer* view, QElapsedTimer& clock)
+        : viewport_(viewport), view_(view), clock_(clock) {
+        viewport_->installEventFilter(this);
+    }
+    qint64 at = -1;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == viewport_ && event->type() == QEvent::Paint && at < 0 && view_->isVisible() &&
+            view_->control()->length() > 0)
+            at = clock_.elapsed();
+        return false;
+    }
+
+private:
+    QWidget* viewport_;
+    CodeForgeResponseViewer* view_;
+    QElapsedTimer& clock_;
+};
+
+void BM_TenMegabyteJsonIntoTheResponsePanel(benchmark::State& state) {
+    static InMemoryPreferencesStore prefs;
+    ThemePersistence::initialize(&prefs);
+    EnhancedThemeManager theme;
+    theme.initialize();
+    auto response = std::make_shared<ResponseWithMetrics>();
+    response->statusCode = 200;
+    response->statusMessage = "OK";
+    response->response.headers = HttpHeaders{{"Content-Type", "application/json"}};
+    response->response.body = tenMegabytesOfJson();
+    response->sizeKb = static_cast<double>(response->response.body.size()) / 1024.0;
+
+    double firstPaint = 0, longestStall = 0, total = 0;
+    for (auto _ : state) {
+        QWidget window;
+        window.resize(1100, 800);
+        auto* panel = new OptimizedResponseViewer(
+            {.theme = &theme, .timers = &TimerFactory::system(), .temporaryDirectory = QDir::tempPath()}, {}, &window);
+        panel->setGeometry(window.rect());
+        window.show();
+        drainEvents();
+
+        QElapsedTimer clock;
+        FirstPaint paint(panel->bodyView()->control()->viewport(), panel->bodyView(), clock);
+        qint64 lastTick = 0, stall = 0;
+        QTimer ticker;
+        ticker.setInterval(1);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const qint64 now = clock.elapsed();
+            stall = std::max(stall, now - lastTick);
+            lastTick = now;
+        });
+        clock.start();
+        ticker.start();
+        ResponsePanelInputs inputs;
+        inputs.response = std::make_shared<const ResponseWithMetrics>(*response);
+        panel->setInputs(inputs);
+        lastTick = clock.elapsed();
+        stall = std::max(stall, lastTick);
+        runEventLoopUntil(
+            [&] {
+                return panel->bloc().idle() && panel->state().body.ready && panel->bodyView()->isLoaded() &&
+                       !panel->bodyView()->isProcessing() && paint.at >= 0;
+            },
+            120000);
+        total = static_cast<double>(clock.elapsed());
+        ticker.stop();
+        firstPaint = static_cast<double>(paint.at);
+        longestStall = static_cast<double>(stall);
+    }
+    state.counters["first_paint_ms"] = firstPaint;
+    state.counters["longest_stall_ms"] = longestStall;
+    state.counters["fully_loaded_ms"] = total;
+}
+BENCHMARK(BM_TenMegabyteJsonIntoTheResponsePanel)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,764 @@
+#include "presentation/common/response_viewer/optimized_response_viewer.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "presentation/common/response_viewer/code_forge_response_viewer.h"
+#include "presentation/common/response_viewer/html_preview.h"
+#include "presentation/common/response_viewer/response_placeholders.h"
+#include "presentation/common/response_viewer/script_results_views.h"
+#include "presentation/dialogs/progress_ring.h"
+#include "presentation/theme/app_text_styles.h"
+#include "presentation/theme/colors.h"
+#include "presentation/theme/glyph.h"
+#include "presentation/widgets/buttons.h"
+#include "presentation/widgets/info_bar_notice.h"
+#include "presentation/widgets/pointer_control.h"
+#include "presentation/widgets/skeleton/skeletons.h"
+
+namespace tolvo {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kHeaderHeight = 40;
+constexpr int kToolbarHeight = 36;
+
+bool isSuccess(int code) {
+    return code >= 200 && code <= 399;
+}
+
+QColor successColor(bool ok, bool dark) {
+    if (ok) return pick(dark, 0xFF6CCB5F, 0xFF0F7B0F);
+    return pick(dark, 0xFFFF6B6B, 0xFFC42B1C);
+}
+
+GlyphButton* toolButton(char32_t glyph, const QString& tooltip, const char* name, QWidget* parent) {
+    auto* b = new GlyphButton(glyph, 16, 6, parent);
+    b->setToolTip(tooltip);
+    b->setAccessibleName(tooltip);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+
+// A row separated from the next by a thin line.
+class ListRow : public Themed<QWidget> {
+public:
+    using Themed<QWidget>::Themed;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(QRectF(0, height() - 1, width(), 1), pick(isDarkTheme(), 0xFF333333, 0xFFEDEBE9));
+    }
+};
+
+// The drag handle between the tests and the console.
+class SplitDivider : public QWidget {
+public:
+    SplitDivider(std::function<void(int dx)> onDrag, QWidget* parent) : QWidget(parent), onDrag_(std::move(onDrag)) {
+        setFixedWidth(8);
+        setCursor(Qt::SplitHCursor);
+        setObjectName(QStringLiteral("scriptsDivider"));
+        setAccessibleName(QStringLiteral("Resize"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(QRectF(3.5, 0, 1, height()),
+                   themeManagerOf(this).isDark() ? QColor(0x3C, 0x3C, 0x3C) : QColor(0xE1, 0xDF, 0xDD));
+    }
+    void mousePressEvent(QMouseEvent* e) override { last_ = e->globalPosition().toPoint().x(); }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        const int x = e->globalPosition().toPoint().x();
+        if (onDrag_) onDrag_(x - last_);
+        last_ = x;
+    }
+
+private:
+    std::function<void(int)> onDrag_;
+    int last_ = 0;
+};
+
+QLabel* wrappedLabel(const QString& text, int lines, const TextStyle& style, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setWordWrap(true);
+    label->setFont(style.font(parent->font()));
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, style.color);
+    label->setPalette(pal);
+    const QFontMetrics metrics(label->font());
+    label->setMaximumHeight(metrics.lineSpacing() * lines + 2);
+    // At most `lines` lines, the rest cut with an ellipsis.
+    const QString elided = metrics.elidedText(text, Qt::ElideRight, std::max(1, 600 * lines));
+    label->setText(elided);
+    label->setToolTip(text);
+    return label;
+}
+
+}  // namespace
+
+std::optional<QString> NativeResponseSaveDialog::askSavePath(QWidget* parent, const QString& title,
+                                                             const QString& proposedName,
+                                                             const QStringList& extensions) {
+    QStringList filters;
+    for (const QString& e : extensions) filters << e.toUpper() + QStringLiteral(" (*.") + e + u')';
+    const QString path = QFileDialog::getSaveFileName(parent, title, proposedName, filters.join(QStringLiteral(";;")));
+    if (path.isEmpty()) return std::nullopt;
+    return path;
+}
+
+OptimizedResponseViewer::OptimizedResponseViewer(ResponsePanelServices services, ResponsePanelCallbacks callbacks,
+                                                 QWidget* parent)
+    : Themed<QWidget>(parent),
+      services_(std::move(services)),
+      callbacks_(std::move(callbacks)),
+      bloc_({services_.history, services_.currentWorkspaceId}) {
+    Q_ASSERT(services_.theme && services_.timers);
+    provideThemeManager(this, services_.theme);
+    setObjectName(QStringLiteral("optimizedResponseViewer"));
+    setAccessibleName(QStringLiteral("Response"));
+    setFocusPolicy(Qt::NoFocus);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    root_ = new QStackedWidget(this);
+    layout->addWidget(root_);
+
+    auto* loadingBox = new QWidget(root_);
+    auto* loadingLayout = new QVBoxLayout(loadingBox);
+    loadingLayout->addWidget(new ResponseLoadingSkeleton(loadingBox));
+    loading_ = loadingBox;
+    root_->addWidget(loading_);
+    errorView_ = buildErrorView();
+    root_->addWidget(errorView_);
+
+    main_ = new QWidget(root_);
+    auto* column = new QVBoxLayout(main_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    header_ = buildHeader();
+    column->addWidget(header_);
+    content_ = new QStackedWidget(main_);
+    empty_ = new EnhancedResponseEmptyState(content_);
+    content_->addWidget(empty_);
+    views_ = new QStackedWidget(content_);
+    views_->addWidget(buildBodyView());
+    headers_ = new QScrollArea(views_);
+    headers_->setObjectName(QStringLiteral("responseHeadersView"));
+    cookies_ = new QScrollArea(views_);
+    cookies_->setObjectName(QStringLiteral("responseCookiesView"));
+    scripts_ = new QWidget(views_);
+    scripts_->setObjectName(QStringLiteral("responseScriptsView"));
+    new QHBoxLayout(scripts_);
+    scripts_->layout()->setContentsMargins(0, 0, 0, 0);
+    scripts_->layout()->setSpacing(0);
+    for (auto* area : {static_cast<QScrollArea*>(headers_), static_cast<QScrollArea*>(cookies_)}) {
+        area->setFrameShape(QFrame::NoFrame);
+        area->setWidgetResizable(true);
+        area->viewport()->setAutoFillBackground(false);
+    }
+    views_->addWidget(headers_);
+    views_->addWidget(cookies_);
+    views_->addWidget(scripts_);
+    content_->addWidget(views_);
+    column->addWidget(content_, 1);
+    root_->addWidget(main_);
+
+    subscription_ = bloc_.listen([this](const ResponsePanelState& s) { render(s); });
+    render(bloc_.state());
+}
+
+OptimizedResponseViewer::~OptimizedResponseViewer() {
+    subscription_.cancel();
+}
+
+QWidget* OptimizedResponseViewer::buildErrorView() {
+    auto* box = new QWidget(root_);
+    box->setObjectName(QStringLiteral("responseErrorView"));
+    auto* column = new QVBoxLayout(box);
+    column->setAlignment(Qt::AlignCenter);
+    column->setSpacing(8);
+    auto* icon = new GlyphView(glyph::kErrorBadge, 40, box);
+    icon->setColor(pick(services_.theme->isDark(), 0xFFFF6B6B, 0xFFC42B1C));
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+    auto* title = new TextLabel(QStringLiteral("Error loading response"), box);
+    title->setStyle(AppTextStyles::fluentBodyStrong(*services_.theme));
+    column->addWidget(title, 0, Qt::AlignHCenter);
+    errorText_ = new QLabel(box);
+    errorText_->setObjectName(QStringLiteral("responseErrorMessage"));
+    errorText_->setWordWrap(true);
+    errorText_->setAlignment(Qt::AlignCenter);
+    column->addWidget(errorText_, 0, Qt::AlignHCenter);
+    auto* retry = new ButtonWidget({.text = QStringLiteral("Retry"),
+                                    .onPressed = [this] { bloc_.add(RetryResponsePanel{}); },
+                                    .variant = ButtonVariant::secondary,
+                                    .size = ButtonSize::small,
+                                    .icon = std::nullopt},
+                                   box);
+    retry->setObjectName(QStringLiteral("responseRetry"));
+    retry->setAccessibleName(QStringLiteral("Retry"));
+    retry_ = retry;
+    column->addWidget(retry, 0, Qt::AlignHCenter);
+    return box;
+}
+
+QWidget* OptimizedResponseViewer::buildHeader() {
+    auto* header = new QWidget(main_);
+    header->setObjectName(QStringLiteral("responseHeaderRow"));
+    header->setFixedHeight(kHeaderHeight);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(8, 0, 6, 0);
+    row->setSpacing(2);
+    const char* labels[] = {"Body", "Headers", "Cookies", "Scripts"};
+    for (int i = 0; i < 4; ++i) {
+        tabs_[i] = new ResponseViewTab(
+            QString::fromLatin1(labels[i]), [this, i] { bloc_.add(SelectResponseTab{i}); }, header);
+        row->addWidget(tabs_[i]);
+    }
+    title_ = new TextLabel(QStringLiteral("Response"), header);
+    title_->setObjectName(QStringLiteral("responseTitle"));
+    row->addWidget(title_);
+    historyButton_ = new QToolButton(header);
+    historyButton_->setObjectName(QStringLiteral("responseHistoryButton"));
+    historyButton_->setToolTip(QStringLiteral("Response History"));
+    historyButton_->setAccessibleName(QStringLiteral("Response History"));
+    historyButton_->setPopupMode(QToolButton::InstantPopup);
+    historyButton_->setAutoRaise(true);
+    historyButton_->setMenu(new QMenu(historyButton_));
+    historyButton_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator{image:none;width:0;}"));
+    row->addWidget(historyButton_);
+    historySpinner_ = new ProgressRing(16, header);
+    row->addWidget(historySpinner_);
+    row->addStretch(1);
+
+    metrics_ = new QWidget(header);
+    auto* metrics = new QHBoxLayout(metrics_);
+    metrics->setContentsMargins(0, 0, 0, 0);
+    metrics->setSpacing(10);
+    durationBox_ = new QWidget(metrics_);
+    auto* d = new QHBoxLayout(durationBox_);
+    d->setContentsMargins(0, 0, 0, 0);
+    d->setSpacing(4);
+    auto* clock = new GlyphView(glyph::kClock, 13, durationBox_);
+    clock->setObjectName(QStringLiteral("durationIcon"));
+    durationIcon_ = clock;
+    duration_ = new TextLabel({}, durationBox_);
+    duration_->setObjectName(QStringLiteral("responseDuration"));
+    d->addWidget(clock);
+    d->addWidget(duration_);
+    metrics->addWidget(durationBox_);
+    status_ = new TextLabel({}, metrics_);
+    status_->setObjectName(QStringLiteral("responseStatus"));
+    status_->setAlignment(Qt::AlignCenter);
+    metrics->addWidget(status_);
+    sizeBox_ = new QWidget(metrics_);
+    auto* s = new QHBoxLayout(sizeBox_);
+    s->setContentsMargins(0, 0, 0, 0);
+    s->setSpacing(4);
+    auto* storage = new GlyphView(glyph::kStorage, 13, sizeBox_);
+    storage->setObjectName(QStringLiteral("sizeIcon"));
+    sizeIcon_ = storage;
+    size_ = new TextLabel({}, sizeBox_);
+    size_->setObjectName(QStringLiteral("responseSize"));
+    s->addWidget(storage);
+    s->addWidget(size_);
+    metrics->addWidget(sizeBox_);
+    row->addWidget(metrics_);
+
+    minimize_ = toolButton(glyph::kChevronDown, QStringLiteral("Minimize panel"), "responseMinimize", header);
+    connect(minimize_, &QAbstractButton::clicked, this, [this] {
+        if (callbacks_.onToggleMinimize) callbacks_.onToggleMinimize(!minimized_);
+    });
+    row->addWidget(minimize_);
+    return header;
+}
+
+QWidget* OptimizedResponseViewer::buildBodyView() {
+    auto* view = new QWidget;
+    view->setObjectName(QStringLiteral("responseBodyView"));
+    auto* column = new QVBoxLayout(view);
+    column->setContentsMargins(8, 0, 8, 8);
+    column->setSpacing(4);
+    bodyToolbar_ = new QWidget(view);
+    bodyToolbar_->setFixedHeight(kToolbarHeight);
+    auto* row = new QHBoxLayout(bodyToolbar_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    typeButton_ = new QToolButton(bodyToolbar_);
+    typeButton_->setObjectName(QStringLiteral("responseTypeButton"));
+    typeButton_->setAccessibleName(QStringLiteral("Body type"));
+    typeButton_->setPopupMode(QToolButton::InstantPopup);
+    typeButton_->setMenu(new QMenu(typeButton_));
+    typeButton_->setAutoRaise(true);
+    // The face's own chevron marks the drop-down.
+    typeButton_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator{image:none;width:0;}"));
+    row->addWidget(typeButton_);
+    previewSwitch_ = new QPushButton(bodyToolbar_);
+    previewSwitch_->setObjectName(QStringLiteral("responsePreviewSwitch"));
+    static_cast<QPushButton*>(previewSwitch_)->setFlat(true);
+    previewSwitch_->setCursor(Qt::PointingHandCursor);
+    connect(static_cast<QPushButton*>(previewSwitch_), &QPushButton::clicked, this,
+            [this] { bloc_.add(ToggleResponsePreview{}); });
+    row->addWidget(previewSwitch_);
+    row->addStretch(1);
+    wrap_ = toolButton(glyph::kTextWrapOff, QStringLiteral("Enable Word Wrap"), "responseWordWrap", bodyToolbar_);
+    download_ = toolButton(glyph::kDownload, QStringLiteral("Download Response"), "responseDownload", bodyToolbar_);
+    copy_ = toolButton(glyph::kCopy, QStringLiteral("Copy Response"), "responseCopy", bodyToolbar_);
+    connect(wrap_, &QAbstractButton::clicked, this, [this] { bloc_.add(ToggleResponseWordWrap{}); });
+    connect(download_, &QAbstractButton::clicked, this, [this] { downloadResponse(); });
+    connect(copy_, &QAbstractButton::clicked, this,
+            [this] { copyToClipboard(bloc_.state().body.raw, QStringLiteral("Response Body")); });
+    row->addWidget(wrap_);
+    row->addWidget(download_);
+    row->addWidget(copy_);
+    column->addWidget(bodyToolbar_);
+
+    bodyArea_ = new QStackedWidget(view);
+    noResponse_ = new ResponseEmptyState(QStringLiteral("No Response"), QStringLiteral("No response data available"),
+                                         glyph::kDocument, bodyArea_);
+    metadataOnly_ = new EnhancedResponseEmptyState(bodyArea_);
+    body_ = new CodeForgeResponseViewer(services_.theme, services_.temporaryDirectory, bodyArea_);
+    previewHost_ = new QWidget(bodyArea_);
+    previewHost_->setObjectName(QStringLiteral("responsePreviewHost"));
+    new QVBoxLayout(previewHost_);
+    previewHost_->layout()->setContentsMargins(0, 0, 0, 0);
+    for (QWidget* w : {noResponse_, metadataOnly_, static_cast<QWidget*>(body_), previewHost_}) bodyArea_->addWidget(w);
+    column->addWidget(bodyArea_, 1);
+    return view;
+}
+
+void OptimizedResponseViewer::setInputs(ResponsePanelInputs inputs, bool isTabActive, bool isMinimized) {
+    tabActive_ = isTabActive;
+    minimized_ = isMinimized;
+    bloc_.add(SetResponsePanelInputs{std::move(inputs)});
+    render(bloc_.state());
+}
+
+void OptimizedResponseViewer::responseFileSaved(const std::string& path) {
+    bloc_.add(ResponseFileSaved{path});
+}
+
+QWidget* OptimizedResponseViewer::visibleContent() const {
+    if (root_->currentWidget() != main_) return root_->currentWidget();
+    if (content_->currentWidget() == empty_) return empty_;
+    return views_->currentWidget();
+}
+
+void OptimizedResponseViewer::render(const ResponsePanelState& state) {
+    if (state.loadingSelectedResponse) {
+        root_->setCurrentWidget(loading_);
+        return;
+    }
+    if (state.errorMessage) {
+        errorText_->setText(*state.errorMessage);
+        errorText_->setMinimumWidth(
+            std::min(QFontMetrics(errorText_->font()).horizontalAdvance(*state.errorMessage) + 4, 420));
+        root_->setCurrentWidget(errorView_);
+        return;
+    }
+    root_->setCurrentWidget(main_);
+    renderHeader(state);
+    content_->setVisible(!minimized_);
+    const ResponsePtr current = state.current();
+    content_->setCurrentWidget(current ? static_cast<QWidget*>(views_) : empty_);
+    if (!current) return;
+    views_->setCurrentIndex(std::clamp(state.selectedTab, 0, 3));
+    renderBody(state);
+    renderLists(state);
+    renderScripts(state);
+}
+
+void OptimizedResponseViewer::renderHeader(const ResponsePanelState& state) {
+    const bool dark = services_.theme->isDark();
+    const ResponsePtr current = state.current();
+    title_->setVisible(!current);
+    title_->setStyle(AppTextStyles::fluentBodyStrong(*services_.theme));
+    if (current) {
+        std::vector<std::string> names;
+        for (const auto& [name, value] : current->response.headers.entries())
+            if (std::none_of(names.begin(), names.end(),
+                             [&](const std::string& n) { return headerNameEquals(n, name); }))
+                names.push_back(name);
+        const int counts[] = {0, static_cast<int>(names.size()),
+                              static_cast<int>(current->response.headers.values("set-cookie").size()),
+                              state.scriptResultCount()};
+        for (int i = 0; i < 4; ++i) tabs_[i]->set(counts[i], state.selectedTab == i);
+    }
+    for (int i = 0; i < 4; ++i) tabs_[i]->setVisible(current && (i < 3 || state.hasScriptResults()));
+    const bool requestTab = state.inputs.showHistory && state.inputs.nodeId;
+    historyButton_->setVisible(requestTab && !state.loadingHistory);
+    historySpinner_->setVisible(requestTab && state.loadingHistory);
+    historyButton_->setIcon(
+        QIcon(glyphPixmap(glyph::kHistory, 16, services_.theme->accentColor().normal, devicePixelRatioF())));
+    renderHistoryMenu(state);
+    metrics_->setVisible(static_cast<bool>(current));
+    if (current) {
+        const QColor grey = pick(dark, 0xFF9D9D9D, 0xFF6A6A6A);
+        duration_->setStyle(AppTextStyles::fluentCaption(*services_.theme, grey));
+        duration_->setText(QString::number(static_cast<double>(current->durationMs) / 1000.0, 'f', 2) + u's');
+        size_->setStyle(AppTextStyles::fluentCaption(*services_.theme, grey));
+        size_->setText(QString::number(current->sizeKb, 'f', 1) + QStringLiteral("KB"));
+        for (GlyphView* icon : {durationIcon_, sizeIcon_}) icon->setColor(grey);
+        const QString message = QString::fromStdString(current->statusMessage);
+        const QString shown = message.size() > 20 ? message.left(20) + QStringLiteral("...") : message;
+        status_->setText(QString::number(current->statusCode) + u' ' + shown);
+        status_->setToolTip(QString::number(current->statusCode) + u' ' + message);
+        status_->setStyle(AppTextStyles::fluentCaption(*services_.theme, statusColor()).withWeight(600));
+        status_->setFixedWidth(status_->sizeHint().width() + 16);
+        status_->setAutoFillBackground(true);
+        QPalette pal = status_->palette();
+        pal.setColor(QPalette::Window, withOpacity(statusColor(), 0.15));
+        status_->setPalette(pal);
+    }
+    minimize_->setGlyph(minimized_ ? glyph::kChevronUp : glyph::kChevronDown);
+    const QString tip = minimized_ ? QStringLiteral("Restore panel") : QStringLiteral("Minimize panel");
+    minimize_->setToolTip(tip);
+    minimize_->setAccessibleName(tip);
+    minimize_->setColor(pick(dark, 0xFFCCCCCC, 0xFF424242));
+    applyWidthRules();
+}
+
+QColor OptimizedResponseViewer::statusColor() const {
+    const ResponsePtr current = bloc_.state().current();
+    return successColor(current && isSuccess(current->statusCode), services_.theme->isDark());
+}
+
+void OptimizedResponseViewer::applyWidthRules() {
+    const int w = header_->width();
+    durationBox_->setVisible(w >= 400);
+    sizeBox_->setVisible(w >= 500);
+}
+
+void OptimizedResponseViewer::renderHistoryMenu(const ResponsePanelState& state) {
+    QMenu* menu = historyButton_->menu();
+    menu->clear();
+    const bool dark = services_.theme->isDark();
+    if (state.loadingHistory) {
+        menu->addAction(QStringLiteral("Loading history..."))->setEnabled(false);
+        return;
+    }
+    if (!state.history || state.history->empty()) {
+        auto* none = menu->addAction(QIcon(glyphPixmap(glyph::kHistory, 16, pick(dark, 0x80FFFFFF, 0x80000000))),
+                                     QStringLiteral("No history available"));
+        none->setEnabled(false);
+        return;
+    }
+    const int shown = std::min<int>(5, static_cast<int>(state.history->size()));
+    for (int i = 0; i < shown; ++i) {
+        const ResponseHistoryItem& item = (*state.history)[i];
+        const int code = item.statusCode();
+        const QColor color = successColor(isSuccess(code), dark);
+        QPixmap dot(12, 12);
+        dot.fill(Qt::transparent);
+        {
+            QPainter p(&dot);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(color);
+            p.drawEllipse(QRectF(3, 3, 6, 6));
+        }
+        auto* action =
+            menu->addAction(QIcon(dot), QString::number(code) + QStringLiteral("   ") +
+                                            QString::fromStdString(item.displayDate) + QStringLiteral("   ↗"));
+        action->setObjectName(QStringLiteral("historyItem%1").arg(i));
+        connect(action, &QAction::triggered, this, [this, i] { chooseHistoryItem(i); });
+    }
+}
+
+QStringList OptimizedResponseViewer::historyMenuTexts() const {
+    QStringList out;
+    for (QAction* a : historyButton_->menu()->actions()) out << a->text();
+    return out;
+}
+
+void OptimizedResponseViewer::chooseHistoryItem(int index) {
+    const auto& history = bloc_.state().history;
+    if (!history || index < 0 || index >= static_cast<int>(history->size())) return;
+    if (callbacks_.onOpenHistoryItemInNewTab) callbacks_.onOpenHistoryItemInNewTab((*history)[index]);
+}
+
+void OptimizedResponseViewer::renderBody(const ResponsePanelState& state) {
+    const bool dark = services_.theme->isDark();
+    const QColor accent = services_.theme->accentColor().normal;
+    const QColor grey = pick(dark, 0xFF9D9D9D, 0xFF6A6A6A);
+    const ResponseBodyText& body = state.body;
+    bodyToolbar_->setVisible(!body.metadataOnly);
+    // The type drop-down shows the type of the raw text.
+    const QString shownType = state.rawType();
+    typeButton_->setText(shownType + QStringLiteral("  ▾"));
+    QMenu* menu = typeButton_->menu();
+    menu->clear();
+    for (const char* t : {"JSON", "XML", "HTML", "Javascript", "Text"}) {
+        const QString type = QString::fromLatin1(t);
+        QAction* action = menu->addAction(type);
+        action->setCheckable(true);
+        action->setChecked(type == shownType);
+        QFont f = action->font();
+        f.setWeight(type == shownType ? QFont::DemiBold : QFont::Normal);
+        action->setFont(f);
+        connect(action, &QAction::triggered, this, [this, type] { bloc_.add(SelectResponseBodyType{type}); });
+    }
+    const bool previewable = state.supportsPreview();
+    previewSwitch_->setVisible(previewable);
+    auto* previewButton = static_cast<QPushButton*>(previewSwitch_);
+    const bool previewing = state.showPreview && previewable;
+    previewButton->setText(previewing ? QStringLiteral("Code") : QStringLiteral("Preview"));
+    previewButton->setAccessibleName(previewButton->text());
+    previewButton->setIcon(
+        QIcon(glyphPixmap(previewing ? glyph::kCode : glyph::kView, 14, previewing ? accent : grey)));
+    previewButton->setStyleSheet(
+        previewing ? QStringLiteral("QPushButton{color:%1;font-weight:600;background:%2;border:none;"
+                                    "border-radius:4px;padding:3px 8px;}")
+                         .arg(accent.name(), withOpacity(accent, 0.15).name(QColor::HexArgb))
+                   : QStringLiteral("QPushButton{color:%1;border:none;padding:3px 8px;}").arg(grey.name()));
+    wrap_->setGlyph(state.wordWrap ? glyph::kTextWrap : glyph::kTextWrapOff);
+    wrap_->setColor(state.wordWrap ? accent : grey);
+    const QString wrapTip = state.wordWrap ? QStringLiteral("Disable Word Wrap") : QStringLiteral("Enable Word Wrap");
+    wrap_->setToolTip(wrapTip);
+    wrap_->setAccessibleName(wrapTip);
+    for (GlyphButton* b : {download_, copy_}) b->setColor(pick(dark, 0xFFCCCCCC, 0xFF424242));
+
+    if (!state.current()) {
+        bodyArea_->setCurrentWidget(noResponse_);
+        return;
+    }
+    if (body.metadataOnly) {
+        bodyArea_->setCurrentWidget(metadataOnly_);
+        return;
+    }
+    if (previewing) {
+        if (!preview_) {
+            preview_ = new HtmlPreviewWidget(body.raw, dark, previewHost_);
+            previewHost_->layout()->addWidget(preview_);
+        } else {
+            preview_->setContent(body.raw, dark);
+        }
+        bodyArea_->setCurrentWidget(previewHost_);
+        return;
+    }
+    if (preview_) {
+        delete preview_;
+        preview_ = nullptr;
+    }
+    bodyArea_->setCurrentWidget(body_);
+    if (!body.ready) return;  // the texts are being prepared
+    const bool large = body.compact.size() > 500000;
+    body_->setInputs({.content = body.compact,
+                      .contentType = state.compactType(),
+                      .isVisible = tabActive_ && state.selectedTab == 0,
+                      .wordWrap = state.wordWrap,
+                      .isLargeContent = large,
+                      .highlightingDisabled = large});
+}
+
+void OptimizedResponseViewer::renderLists(const ResponsePanelState& state) {
+    const ResponsePtr current = state.current();
+    if (listsRendered_ && current == listedFor_) return;
+    listsRendered_ = true;
+    listedFor_ = current;
+    const bool dark = services_.theme->isDark();
+    EnhancedThemeManager& theme = *services_.theme;
+    const auto emptyOf = [&](const QString& title, const QString& message, char32_t icon, QWidget* parent) {
+        return new CenteredNotice(icon, title, message, CenteredNotice::Look::circle, parent);
+    };
+    const auto listOf = [](QScrollArea* area) {
+        delete area->takeWidget();
+        auto* list = new QWidget;
+        list->setAutoFillBackground(false);
+        auto* rows = new QVBoxLayout(list);
+        rows->setContentsMargins(8, 0, 8, 8);
+        rows->setSpacing(0);
+        return list;
+    };
+    auto* headerArea = static_cast<QScrollArea*>(headers_);
+    QWidget* headerList = listOf(headerArea);
+    auto* headerRows = static_cast<QVBoxLayout*>(headerList->layout());
+    std::vector<std::pair<std::string, std::vector<std::string>>> grouped;
+    if (current) {
+        for (const auto& [name, value] : current->response.headers.entries()) {
+            auto it = std::find_if(grouped.begin(), grouped.end(),
+                                   [&](const auto& g) { return headerNameEquals(g.first, name); });
+            if (it == grouped.end()) {
+                grouped.push_back({name, {value}});
+            } else {
+                it->second.push_back(value);
+            }
+        }
+    }
+    if (!current) {
+        headerRows->addWidget(emptyOf(QStringLiteral("No Response"), QStringLiteral("Execute a request to see headers"),
+                                      glyph::kDocument, headerList));
+    } else if (grouped.empty()) {
+        headerRows->addWidget(emptyOf(QStringLiteral("No Headers"), QStringLiteral("This response contains no headers"),
+                                      glyph::kDocument, headerList));
+    } else {
+        for (const auto& [name, values] : grouped) {
+            QStringList joinedValues;
+            for (const auto& v : values) joinedValues << QString::fromStdString(v);
+            const QString joined = joinedValues.join(QStringLiteral(", "));
+            const QString headerName = QString::fromStdString(name);
+            auto* row = new ListRow(headerList);
+            row->setObjectName(QStringLiteral("headerRow"));
+            row->setAccessibleName(headerName);
+            auto* line = new QHBoxLayout(row);
+            line->setContentsMargins(4, 8, 4, 8);
+            auto* label = new TextLabel(headerName, row);
+            label->setStyle(AppTextStyles::fluentBodyStrong(theme));
+            label->setFixedWidth(140);
+            line->addWidget(label, 0, Qt::AlignTop);
+            line->addWidget(wrappedLabel(joined, 2, AppTextStyles::fluentCaption(theme), row), 1);
+            auto* copy = toolButton(glyph::kCopy, QStringLiteral("Copy"), "headerCopy", row);
+            copy->setColor(pick(dark, 0xFFCCCCCC, 0xFF424242));
+            connect(copy, &QAbstractButton::clicked, this,
+                    [this, joined, headerName] { copyToClipboard(joined, headerName); });
+            line->addWidget(copy, 0, Qt::AlignTop);
+            headerRows->addWidget(row);
+        }
+        headerRows->addStretch(1);
+    }
+    headerArea->setWidget(headerList);
+
+    auto* cookieArea = static_cast<QScrollArea*>(cookies_);
+    QWidget* cookieList = listOf(cookieArea);
+    auto* cookieRows = static_cast<QVBoxLayout*>(cookieList->layout());
+    const auto cookies = current ? current->response.headers.values("set-cookie") : std::vector<std::string>{};
+    if (!current) {
+        cookieRows->addWidget(emptyOf(QStringLiteral("No Response"), QStringLiteral("Execute a request to see cookies"),
+                                      glyph::kDocument, cookieList));
+    } else if (cookies.empty()) {
+        cookieRows->addWidget(emptyOf(QStringLiteral("No Cookies"), QStringLiteral("This response set no cookies"),
+                                      glyph::kCookies, cookieList));
+    } else {
+        for (const auto& c : cookies) {
+            const QString value = QString::fromStdString(c);
+            auto* row = new ListRow(cookieList);
+            row->setObjectName(QStringLiteral("cookieRow"));
+            row->setAccessibleName(value);
+            auto* line = new QHBoxLayout(row);
+            line->setContentsMargins(4, 8, 4, 8);
+            line->addWidget(wrappedLabel(value, 2, AppTextStyles::fluentBody(theme), row), 1);
+            auto* copy = toolButton(glyph::kCopy, QStringLiteral("Copy"), "cookieCopy", row);
+            copy->setColor(pick(dark, 0xFFCCCCCC, 0xFF424242));
+            connect(copy, &QAbstractButton::clicked, this,
+                    [this, value] { copyToClipboard(value, QStringLiteral("Cookie")); });
+            line->addWidget(copy, 0, Qt::AlignTop);
+            cookieRows->addWidget(row);
+        }
+        cookieRows->addStretch(1);
+    }
+    cookieArea->setWidget(cookieList);
+}
+
+void OptimizedResponseViewer::renderScripts(const ResponsePanelState& state) {
+    const auto& entries = state.inputs.consoleEntries;
+    const auto& results = state.inputs.testResults;
+    if (scriptsRendered_ && entries == scriptedEntries_ && results == scriptedResults_ &&
+        renderedRatio_ == state.splitRatio)
+        return;
+    scriptsRendered_ = true;
+    scriptedEntries_ = entries;
+    scriptedResults_ = results;
+    renderedRatio_ = state.splitRatio;
+    auto* layout = static_cast<QHBoxLayout*>(scripts_->layout());
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const TestSummary summary = TestSummary::fromResults(results);
+    if (!results.empty() && entries.empty()) {
+        layout->addWidget(new TestResultsView(results, summary, QStringLiteral("Tests"), scripts_));
+    } else if (results.empty() && !entries.empty()) {
+        layout->addWidget(new ConsoleOutputView(entries, QStringLiteral("Console"), scripts_));
+    } else if (!results.empty()) {
+        const int stretch = qRound(state.splitRatio * 1000);
+        layout->addWidget(new TestResultsView(results, summary, QStringLiteral("Tests"), scripts_), stretch);
+        layout->addWidget(new SplitDivider(
+            [this](int dx) {
+                const int w = std::max(1, scripts_->width());
+                bloc_.add(SetResponseSplitRatio{bloc_.state().splitRatio + static_cast<double>(dx) / w});
+            },
+            scripts_));
+        layout->addWidget(new ConsoleOutputView(entries, QStringLiteral("Console"), scripts_), 1000 - stretch);
+    } else {
+        layout->addWidget(new CenteredNotice(glyph::kCode, QStringLiteral("No script results"),
+                                             QStringLiteral("Run a request with scripts to see results here"),
+                                             CenteredNotice::Look::plain, scripts_));
+    }
+}
+
+void OptimizedResponseViewer::copyToClipboard(const QString& text, const QString& label) {
+    if (QClipboard* clipboard = QApplication::clipboard()) clipboard->setText(text);
+    displayInfoBar(this, {.title = label + QStringLiteral(" copied to clipboard"), .severity = InfoBarSeverity::info},
+                   1s, *services_.timers);
+}
+
+QString OptimizedResponseViewer::extensionForType(const QString& type) {
+    const QString lower = type.toLower();
+    if (lower == QLatin1String("json")) return QStringLiteral("json");
+    if (lower == QLatin1String("html")) return QStringLiteral("html");
+    if (lower == QLatin1String("xml")) return QStringLiteral("xml");
+    if (lower == QLatin1String("javascript")) return QStringLiteral("js");
+    return QStringLiteral("txt");
+}
+
+void OptimizedResponseViewer::downloadResponse() {
+    const ResponsePanelState& state = bloc_.state();
+    const QString text = state.body.raw;
+    if (text.isEmpty() || !services_.saveDialog) return;
+    const QString extension = extensionForType(state.rawType());
+    try {
+        const auto path = services_.saveDialog->askSavePath(this, QStringLiteral("Save Response"),
+                                                            QStringLiteral("response.") + extension,
+                                                            {extension, QStringLiteral("txt")});
+        if (!path) return;
+        QSaveFile file(*path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
+            throw std::runtime_error(file.errorString().toStdString());
+        displayInfoBar(this,
+                       {.title = QStringLiteral("Response saved to ") + *path, .severity = InfoBarSeverity::success},
+                       2s, *services_.timers);
+    } catch (const std::exception& e) {
+        displayInfoBar(this,
+                       {.title = QStringLiteral("Failed to save file: ") + QString::fromUtf8(e.what()),
+                        .severity = InfoBarSeverity::error},
+                       2s, *services_.timers);
+    }
+}
+
+void OptimizedResponseViewer::keyPressEvent(QKeyEvent* event) {
+    const ResponsePanelState& state = bloc_.state();
+    if (state.current() && event->modifiers() == Qt::AltModifier) {
+        const int index = event->key() - Qt::Key_1;
+        if (index >= 0 && index <= 3 && (index < 3 || state.hasScriptResults())) {
+            bloc_.add(SelectResponseTab{index});
+            event->accept();
+            return;
+        }
+    }
+    Themed<QWidget>::keyPressEvent(event);
+}
+
+void OptimizedResponseViewer::resizeEvent(QResizeEvent* event) {
+    Themed<QWidget>::resizeEvent(event);
+    applyWidthRules();
+}
+
+void OptimizedResponseViewer::onThemeChanged() {
+    listsRendered_ = false;
+    scriptsRendered_ = false;
+    render(bloc_.state());
+}
+
+}  // namespace tolvo

@@ -1,0 +1,318 @@
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEngineView>
+
+#include "core/fake_clock.h"
+#include "presentation/common/response_viewer/code_forge_response_viewer.h"
+#include "presentation/common/response_viewer/html_preview.h"
+#include "presentation/common/response_viewer/optimized_response_viewer.h"
+#include "presentation/widgets/code_editor/find_bar.h"
+#include "presentation/widgets/info_bar_notice.h"
+#include "tests/network/send_fixture.h"
+#include "tests/presentation_widgets/widget_fixture.h"
+
+namespace tolvo {
+namespace {
+
+using namespace std::chrono_literals;
+
+QString q(const char* s) {
+    return QString::fromUtf8(s);
+}
+
+class FakeSaveDialog : public ResponseSaveDialog {
+public:
+    std::optional<QString> answer;
+    QString title, proposed;
+    QStringList extensions;
+    int asked = 0;
+    std::optional<QString> askSavePath(QWidget*, const QString& t, const QString& p, const QStringList& e) override {
+        ++asked;
+        title = t;
+        proposed = p;
+        extensions = e;
+        return answer;
+    }
+};
+
+// A loopback server answering with the kinds of body the panel must show.
+struct BodyServer : testkit::LoopbackServer {
+    BodyServer() {
+        http().Get("/json", [](const httplib::Request&, httplib::Response& res) {
+            res.set_header("X-Trace", "a");
+            res.set_header("x-trace", "b");
+            res.set_header("Set-Cookie", "sid=1; Path=/; HttpOnly");
+            res.set_header("Set-Cookie", "theme=dark; Max-Age=60");
+            res.set_content(R"({"user":{"id":7,"name":"Ada"},"tags":["a","b"]})", "application/json");
+        });
+        http().Get("/html", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<div><h1>Hello</h1><p>World <a href=\"http://example.invalid/\">go</a></p></div>",
+                            "text/html");
+        });
+        http().Get("/xml", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<?xml version=\"1.0\"?><note><to>Ada</to><from/></note>", "application/xml");
+        });
+        http().Get("/image", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "image/png");
+        });
+        http().Get("/binary", [](const httplib::Request&, httplib::Response& res) {
+            std::string bytes;
+            for (int i = 0; i < 256; ++i) bytes.push_back(static_cast<char>(i));
+            res.set_content(bytes, "application/octet-stream");
+        });
+        http().Get("/teapot", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 418;
+            res.set_content("", "text/plain");
+        });
+        start();
+    }
+};
+
+class ResponsePanelTest : public WidgetFixture {
+protected:
+    void SetUp() override {
+        WidgetFixture::SetUp();
+        host->resize(900, 600);
+    }
+
+    ResponsePtr fetch(const char* path) {
+        return std::make_shared<const ResponseWithMetrics>(sender.send(testkit::getRequest(server.baseUrl() + path)));
+    }
+
+    OptimizedResponseViewer* make(ResponsePanelCallbacks callbacks = {}) {
+        panel = place(
+            new OptimizedResponseViewer(
+                {.theme = manager.get(), .timers = &clock, .saveDialog = &dialog, .temporaryDirectory = temp.path()},
+                std::move(callbacks)),
+            QRect(0, 0, 900, 560));
+        return panel;
+    }
+    // Shows `response` as a history-item tab shows its stored response.
+    void show(ResponsePtr response, std::vector<ConsoleEntry> console = {}, std::vector<TestResult> tests = {}) {
+        ResponsePanelInputs inputs;
+        inputs.response = std::move(response);
+        inputs.consoleEntries = std::move(console);
+        inputs.testResults = std::move(tests);
+        panel->setInputs(inputs);
+        settle();
+    }
+    void settle() {
+        ASSERT_TRUE(runEventLoopUntil([&] { return panel->bloc().idle() && panel->state().body.ready; }, 20000));
+        runEventLoopUntil([&] { return !panel->bodyView()->isProcessing() && panel->bodyView()->isLoaded(); }, 20000);
+        drainEvents();
+    }
+
+    BodyServer server;
+    testkit::SendFixture sender;
+    FakeClock clock;
+    FakeSaveDialog dialog;
+    QTemporaryDir temp;
+    OptimizedResponseViewer* panel = nullptr;
+};
+
+TEST_F(ResponsePanelTest, AJsonResponseShowsFormattedWithCountsAndMetrics) {
+    make();
+    show(fetch("/json"));
+    EXPECT_EQ(panel->tab(0)->text(), q("Body"));
+    QStringList names;
+    int traces = 0;
+    for (const auto& [name, value] : panel->state().current()->response.headers.entries()) {
+        if (!names.contains(QString::fromStdString(name), Qt::CaseInsensitive)) names << QString::fromStdString(name);
+        if (headerNameEquals(name, "x-trace")) ++traces;
+    }
+    EXPECT_EQ(traces, 2);
+    EXPECT_EQ(panel->tab(1)->text(), q("Headers (") + QString::number(names.size()) + u')');  // X-Trace counts once
+    EXPECT_EQ(panel->tab(2)->text(), q("Cookies (2)"));
+    EXPECT_FALSE(panel->tab(3)->isVisible());
+    EXPECT_EQ(panel->statusBadge()->text(), q("200 OK"));
+    EXPECT_EQ(panel->statusColor(), argb(0xFF0F7B0F));
+    EXPECT_TRUE(panel->duration()->text().endsWith(u's'));
+    EXPECT_TRUE(panel->size()->text().endsWith(q("KB")));
+    EXPECT_EQ(panel->typeButton()->text(), q("JSON  ▾"));
+    EXPECT_EQ(panel->bodyView()->lexerName(), q("json"));
+    EXPECT_EQ(panel->bodyView()->control()->text(), q("{\n  \"user\": {\n    \"id\": 7,\n    \"name\": \"Ada\"\n  },\n "
+                                                      " \"tags\": [\n    \"a\",\n    \"b\"\n  ]\n}"));
+
+    // Headers: one row per name, values joined; a row's copy copies exactly that text.
+    QTest::mouseClick(panel->tab(1), Qt::LeftButton);
+    drainEvents();
+    EXPECT_EQ(panel->visibleContent(), panel->headersView());
+    QWidget* traceRow = nullptr;
+    for (QWidget* row : panel->headersView()->findChildren<QWidget*>(q("headerRow")))
+        if (row->accessibleName().compare(q("x-trace"), Qt::CaseInsensitive) == 0) traceRow = row;
+    ASSERT_TRUE(traceRow);
+    QTest::mouseClick(traceRow->findChild<QAbstractButton*>(q("headerCopy")), Qt::LeftButton);
+    EXPECT_EQ(QApplication::clipboard()->text(), q("a, b"));
+    ASSERT_FALSE(shownInfoBars(panel).empty());
+    EXPECT_TRUE(shownInfoBars(panel).back()->title().endsWith(q(" copied to clipboard")));
+
+    // Cookies: the raw values, attributes included.
+    QTest::mouseClick(panel->tab(2), Qt::LeftButton);
+    drainEvents();
+    const auto cookies = panel->cookiesView()->findChildren<QWidget*>(q("cookieRow"));
+    ASSERT_EQ(cookies.size(), 2);
+    EXPECT_EQ(cookies[0]->accessibleName(), q("sid=1; Path=/; HttpOnly"));
+    // Returning to the body shows the formatted text at once.
+    QTest::keyClick(panel, Qt::Key_1, Qt::AltModifier);
+    drainEvents();
+    EXPECT_EQ(panel->state().selectedTab, 0);
+    EXPECT_TRUE(panel->bodyView()->isLoaded());
+}
+
+TEST_F(ResponsePanelTest, AnHtmlResponseHasAPreviewThatLoadsNothingFromOutside) {
+    make();
+    show(fetch("/html"));
+    EXPECT_EQ(panel->state().rawType(), q("HTML"));
+    ASSERT_TRUE(panel->previewSwitch()->isVisible());
+    EXPECT_EQ(panel->previewSwitch()->accessibleName(), q("Preview"));
+    QTest::mouseClick(panel->previewSwitch(), Qt::LeftButton);
+    drainEvents();
+    ASSERT_TRUE(panel->preview());
+    EXPECT_EQ(panel->previewSwitch()->accessibleName(), q("Code"));
+    ASSERT_TRUE(runEventLoopUntil([&] { return panel->preview()->isInitialized(); }, 20000));
+    QWebEngineView* view = panel->preview()->view();
+    bool finished = false;
+    QObject::connect(view, &QWebEngineView::loadFinished, [&](bool) { finished = true; });
+    ASSERT_TRUE(runEventLoopUntil([&] { return finished || view->title().size() > 0; }, 30000));
+    EXPECT_FALSE(panel->preview()->servedThroughScheme());
+    EXPECT_NE(view->url().host(), QUrl(QString::fromStdString(server.baseUrl())).host());
+    // Choosing another type turns the preview off; XML previews too.
+    panel->bloc().add(SelectResponseBodyType{q("JSON")});
+    drainEvents();
+    EXPECT_FALSE(panel->previewSwitch()->isVisible());
+    EXPECT_FALSE(panel->preview());
+    panel->bloc().add(SelectResponseBodyType{q("XML")});
+    drainEvents();
+    EXPECT_TRUE(panel->previewSwitch()->isVisible());
+}
+
+TEST_F(ResponsePanelTest, XmlImageAndBinaryBodiesShowAsText) {
+    make();
+    show(fetch("/xml"));
+    EXPECT_EQ(panel->state().compactType(), q("XML"));
+    EXPECT_EQ(panel->bodyView()->lexerName(), q("xml"));
+    EXPECT_EQ(panel->bodyView()->control()->text(),
+              q("<?xml version=\"1.0\"?>\n<note>\n  <to>Ada</to>\n  <from/>\n</note>"));
+    for (const char* path : {"/image", "/binary"}) {
+        show(fetch(path));
+        EXPECT_EQ(panel->state().compactType(), q("Text")) << path;
+        EXPECT_EQ(panel->bodyView()->lexerName(), q("text")) << path;
+        EXPECT_GT(panel->bodyView()->control()->length(), 0) << path;
+    }
+    show(fetch("/teapot"));
+    EXPECT_EQ(panel->statusColor(), argb(0xFFC42B1C));
+}
+
+TEST_F(ResponsePanelTest, TheStatusBadgeCutsLongMessagesAndTheWidthDecidesTheMetrics) {
+    make();
+    auto response = std::make_shared<ResponseWithMetrics>(*fetch("/json"));
+    response->statusCode = 399;
+    response->statusMessage = "Exactly twenty chars";
+    show(response);
+    EXPECT_EQ(panel->statusBadge()->text(), q("399 Exactly twenty chars"));
+    EXPECT_EQ(panel->statusColor(), argb(0xFF0F7B0F));
+    auto longer = std::make_shared<ResponseWithMetrics>(*response);
+    longer->statusCode = 199;
+    longer->statusMessage = "Twenty one characters";
+    show(longer);
+    EXPECT_EQ(panel->statusBadge()->text(), q("199 Twenty one character..."));
+    EXPECT_EQ(panel->statusBadge()->toolTip(), q("199 Twenty one characters"));
+    EXPECT_NE(panel->statusColor(), argb(0xFF0F7B0F));
+    for (const auto& [width, duration, size] : {std::tuple{399, false, false}, std::tuple{400, true, false},
+                                                std::tuple{499, true, false}, std::tuple{500, true, true}}) {
+        panel->resize(width, 400);
+        drainEvents();
+        EXPECT_EQ(panel->duration()->isVisibleTo(panel), duration) << width;
+        EXPECT_EQ(panel->size()->isVisibleTo(panel), size) << width;
+    }
+}
+
+TEST_F(ResponsePanelTest, ScriptsShowTestsAndConsoleSideBySideWithALimitedDivider) {
+    make();
+    show(fetch("/json"), {ConsoleEntry(ConsoleLevel::warn, "careful")},
+         {TestResult{"status is 200", true, std::nullopt, {}}, TestResult{"has id", false, "expected 1", {}}});
+    ASSERT_TRUE(panel->tab(3)->isVisible());
+    EXPECT_EQ(panel->tab(3)->text(), q("Scripts (3)"));
+    QTest::keyClick(panel, Qt::Key_4, Qt::AltModifier);
+    drainEvents();
+    EXPECT_EQ(panel->visibleContent(), panel->scriptsView());
+    auto* divider = panel->scriptsView()->findChild<QWidget*>(q("scriptsDivider"));
+    ASSERT_TRUE(divider);
+    panel->bloc().add(SetResponseSplitRatio{0.05});
+    drainEvents();
+    EXPECT_DOUBLE_EQ(panel->state().splitRatio, 0.3);
+    panel->bloc().add(SetResponseSplitRatio{0.95});
+    drainEvents();
+    EXPECT_DOUBLE_EQ(panel->state().splitRatio, 0.7);
+
+    // A new response without script results keeps the Scripts index; Alt+4 is then not taken.
+    show(fetch("/xml"));
+    EXPECT_EQ(panel->state().selectedTab, 3);
+    EXPECT_FALSE(panel->tab(3)->isVisible());
+    QKeyEvent alt4(QEvent::KeyPress, Qt::Key_4, Qt::AltModifier);
+    QApplication::sendEvent(panel, &alt4);
+    EXPECT_FALSE(alt4.isAccepted());
+}
+
+TEST_F(ResponsePanelTest, DownloadProposesANameByTypeAndReportsTheOutcome) {
+    make();
+    show(fetch("/json"));
+    dialog.answer = temp.filePath(q("saved.json"));
+    panel->downloadResponse();
+    EXPECT_EQ(dialog.title, q("Save Response"));
+    EXPECT_EQ(dialog.proposed, q("response.json"));
+    EXPECT_EQ(dialog.extensions, (QStringList{q("json"), q("txt")}));
+    QFile saved(*dialog.answer);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(saved.readAll()), panel->state().body.raw);
+    EXPECT_EQ(shownInfoBars(panel).back()->title(), q("Response saved to ") + *dialog.answer);
+
+    dialog.answer = q("/nonexistent/dir/out.json");
+    panel->downloadResponse();
+    EXPECT_TRUE(shownInfoBars(panel).back()->title().startsWith(q("Failed to save file: ")));
+
+    show(fetch("/teapot"));  // an empty body opens no dialog
+    const int asked = dialog.asked;
+    panel->downloadResponse();
+    EXPECT_EQ(dialog.asked, asked);
+    EXPECT_EQ(OptimizedResponseViewer::extensionForType(q("Javascript")), q("js"));
+    EXPECT_EQ(OptimizedResponseViewer::extensionForType(q("Text")), q("txt"));
+}
+
+TEST_F(ResponsePanelTest, WithoutAResponseThePanelInvitesToSendAndMinimizes) {
+    std::vector<bool> toggles;
+    make({.onToggleMinimize = [&](bool m) { toggles.push_back(m); }});
+    panel->setInputs({});
+    drainEvents();
+    EXPECT_EQ(panel->visibleContent()->objectName(), q("enhancedResponseEmptyState"));
+    EXPECT_TRUE(panel->title()->isVisible());
+    QTest::mouseClick(panel->minimizeButton(), Qt::LeftButton);
+    EXPECT_EQ(toggles, std::vector<bool>{true});
+    show(fetch("/json"));
+    panel->setInputs(panel->state().inputs, true, true);
+    drainEvents();
+    EXPECT_EQ(panel->minimizeButton()->toolTip(), q("Restore panel"));
+    EXPECT_TRUE(panel->statusBadge()->isVisibleTo(panel));
+}
+
+TEST_F(ResponsePanelTest, TheBodyFindBarCountsMatches) {
+    make();
+    show(fetch("/json"));
+    CodeForgeResponseViewer* body = panel->bodyView();
+    QTest::keyClick(body->control(), Qt::Key_F, Qt::ControlModifier);
+    drainEvents();
+    ASSERT_TRUE(body->findBar()->isVisible());
+    EXPECT_EQ(body->findBar()->replaceField(), nullptr);  // read-only: no replace row
+    QTest::keyClicks(body->findBar()->findField(), q("\""));
+    EXPECT_EQ(body->findBar()->counter()->text(), q("1/14"));
+    QTest::keyClick(body->findBar()->findField(), Qt::Key_Escape);
+    EXPECT_FALSE(body->findBar()->isVisible());
+}
+
+}  // namespace
+}  // namespace tolvo
