@@ -163,6 +163,8 @@ Sheet findBarSheet() {
             QApplication::sendEvent(editor->control(), &find);
             editor->findState().setQuery(QStringLiteral("total"));
             editor->findState().setReplacement(QStringLiteral("sum"));
+            // The third match, on a line the bar leaves visible.
+            editor->findState().next();
             editor->findState().next();
             pump(50);
             return window;

@@ -324,6 +324,7 @@ void CodeForgeResponseViewer::applyTheme() {
     const bool folding = !inputs_.isLargeContent && lexer_;
     control_->setFolding(folding ? QsciScintilla::PlainFoldStyle : QsciScintilla::NoFoldStyle, 2);
     if (folding) showFoldChevrons(*control_, chrome);
+    themeScrollBars(*control_, dark);
     control_->setIndentationGuides(!inputs_.isLargeContent);
     control_->setIndentationGuidesForegroundColor(pick(dark, 0xFF404040, 0xFFD3D3D3));
     control_->setWrapMode(inputs_.wordWrap ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
@@ -335,7 +336,10 @@ void CodeForgeResponseViewer::applyTheme() {
     control_->setIndicatorForegroundColor(chrome.otherMatch, matchOther_);
     control_->SendScintilla(Sci::SCI_INDICSETALPHA, static_cast<unsigned long>(matchOther_), 255L);
     control_->setIndicatorForegroundColor(dark ? QColor(0x37, 0x94, 0xFF) : QColor(0x09, 0x69, 0xDA), matchCurrent_);
-    control_->SendScintilla(Sci::SCI_INDICSETALPHA, static_cast<unsigned long>(matchCurrent_), 128L);
+    // The current match needs more than a shade of the other matches' blue to be found: a solid
+    // outline in the accent around a lighter fill.
+    control_->SendScintilla(Sci::SCI_INDICSETALPHA, static_cast<unsigned long>(matchCurrent_), 96L);
+    control_->SendScintilla(Sci::SCI_INDICSETOUTLINEALPHA, static_cast<unsigned long>(matchCurrent_), 255L);
     QPalette pal = banner_->palette();
     pal.setColor(QPalette::Window, withOpacity(theme_->accentColor().normal, 0.12));
     banner_->setPalette(pal);

@@ -614,12 +614,16 @@ void OptimizedResponseViewer::renderLists(const ResponsePanelState& state) {
             row->setAccessibleName(headerName);
             auto* line = new QHBoxLayout(row);
             line->setContentsMargins(4, 8, 4, 8);
+            auto* copy = toolButton(glyph::kCopy, QStringLiteral("Copy"), "headerCopy", row);
             auto* label = new TextLabel(headerName, row);
             label->setStyle(AppTextStyles::fluentBodyStrong(theme));
             label->setFixedWidth(140);
+            // As tall as the copy button, so name, first value line and button share one middle.
+            label->setMinimumHeight(copy->sizeHint().height());
             line->addWidget(label, 0, Qt::AlignTop);
-            line->addWidget(wrappedLabel(joined, 2, AppTextStyles::fluentCaption(theme), row), 1);
-            auto* copy = toolButton(glyph::kCopy, QStringLiteral("Copy"), "headerCopy", row);
+            QLabel* value = wrappedLabel(joined, 2, AppTextStyles::fluentCaption(theme), row);
+            value->setMinimumHeight(copy->sizeHint().height());
+            line->addWidget(value, 1, Qt::AlignTop);
             copy->setColor(pick(dark, 0xFFCCCCCC, 0xFF424242));
             connect(copy, &QAbstractButton::clicked, this,
                     [this, joined, headerName] { copyToClipboard(joined, headerName); });

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QtDebug>
 #include <algorithm>
@@ -64,19 +65,39 @@ const std::vector<QKeySequence>& shellShortcutKeys() {
 
 void showFoldChevrons(QsciScintilla& control, const EditorChrome& chrome) {
     // A chevron to the right marks a folded range, one pointing down an open one; the other
-    // fold markers (box ends, connecting lines) are not drawn.
+    // fold markers (box ends, connecting lines) are not drawn. The colours go straight to the
+    // control: its colour setters only reach markers defined through markerDefine, which the
+    // fold markers are not, so they would keep the white-on-black of the plain fold style.
     for (int marker = static_cast<int>(Sci::SC_MARKNUM_FOLDEREND);
          marker <= static_cast<int>(Sci::SC_MARKNUM_FOLDEROPEN); ++marker) {
         control.SendScintilla(Sci::SCI_MARKERDEFINE, static_cast<unsigned long>(marker),
                               static_cast<long>(Sci::SC_MARK_EMPTY));
-        control.setMarkerBackgroundColor(chrome.lineNumber, marker);
-        control.setMarkerForegroundColor(chrome.lineNumber, marker);
+        control.SendScintilla(Sci::SCI_MARKERSETFORE, static_cast<unsigned long>(marker), chrome.lineNumber);
+        control.SendScintilla(Sci::SCI_MARKERSETBACK, static_cast<unsigned long>(marker), chrome.lineNumber);
     }
     control.SendScintilla(Sci::SCI_MARKERDEFINE, static_cast<unsigned long>(Sci::SC_MARKNUM_FOLDER),
                           static_cast<long>(Sci::SC_MARK_ARROW));
     control.SendScintilla(Sci::SCI_MARKERDEFINE, static_cast<unsigned long>(Sci::SC_MARKNUM_FOLDEROPEN),
                           static_cast<long>(Sci::SC_MARK_ARROWDOWN));
     control.setFoldMarginColors(chrome.gutterBackground, chrome.gutterBackground);
+}
+
+void themeScrollBars(QsciScintilla& control, bool dark) {
+    // The platform's bars draw a white handle on a pale track in the light theme; thin bars
+    // with a handle in the gutter's grey read in both themes.
+    const QString style =
+        QStringLiteral(
+            "QScrollBar { background: %1; border: none; margin: 0; }"
+            "QScrollBar:vertical { width: 10px; } QScrollBar:horizontal { height: 10px; }"
+            "QScrollBar::handle { background: %2; border-radius: 3px; margin: 2px; }"
+            "QScrollBar::handle:hover { background: %3; }"
+            "QScrollBar::handle:vertical { min-height: 24px; } QScrollBar::handle:horizontal { min-width: 24px; }"
+            "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
+            "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
+            .arg(pick(dark, 0xFF1E1E1E, 0xFFFFFFFF).name(), pick(dark, 0xFF4A4A4A, 0xFFC8C8C8).name(),
+                 pick(dark, 0xFF5F5F5F, 0xFFA8A8A8).name());
+    control.verticalScrollBar()->setStyleSheet(style);
+    control.horizontalScrollBar()->setStyleSheet(style);
 }
 
 static void fitScrollWidthToText(QsciScintilla& control) {
@@ -87,6 +108,8 @@ static void fitScrollWidthToText(QsciScintilla& control) {
 
 CodeEditorControl::CodeEditorControl(QWidget* parent) : QsciScintilla(parent) {
     fitScrollWidthToText(*this);
+    // A few pixels between the gutter's fold chevrons and the first character.
+    SendScintilla(Sci::SCI_SETMARGINLEFT, 0UL, 4L);
     setObjectName(QStringLiteral("codeEditorControl"));
     setAccessibleName(QStringLiteral("Code editor"));
     for (QsciCommand* command : standardCommands()->commands()) {
@@ -598,6 +621,7 @@ void CodeForgeEditor::applyTheme() {
     control_->setMarginsBackgroundColor(chrome.gutterBackground);
     control_->setMarginsForegroundColor(chrome.lineNumber);
     if (foldingOn_) showFoldChevrons(*control_, chrome);
+    themeScrollBars(*control_, dark);
     control_->setPaper(theme.background);
     control_->setColor(theme.text);
     control_->setCaretForegroundColor(accent);
@@ -616,7 +640,10 @@ void CodeForgeEditor::applyTheme() {
     control_->setIndicatorForegroundColor(chrome.otherMatch, matchOther_);
     control_->SendScintilla(Sci::SCI_INDICSETALPHA, static_cast<unsigned long>(matchOther_), 255L);
     control_->setIndicatorForegroundColor(accent, matchCurrent_);
-    control_->SendScintilla(Sci::SCI_INDICSETALPHA, static_cast<unsigned long>(matchCurrent_), 128L);
+    // The current match needs more than a shade of the other matches' blue to be found: a solid
+    // outline in the accent around a lighter fill.
+    control_->SendScintilla(Sci::SCI_INDICSETALPHA, static_cast<unsigned long>(matchCurrent_), 96L);
+    control_->SendScintilla(Sci::SCI_INDICSETOUTLINEALPHA, static_cast<unsigned long>(matchCurrent_), 255L);
     refreshDecorations();
     update();
 }

@@ -40,6 +40,8 @@ const std::vector<QKeySequence>& shellShortcutKeys();
 struct EditorChrome;
 // Fold markers of the application's look: chevrons in the line-number colour on the gutter.
 void showFoldChevrons(QsciScintilla& control, const EditorChrome& chrome);
+// Scroll bars in the editor's colours.
+void themeScrollBars(QsciScintilla& control, bool dark);
 
 // The code-editor control with the application's key handling: Ctrl+F opens the find bar,
 // Ctrl+H and Ctrl+Alt+F open it with the replace row, Escape closes it; the control's own
