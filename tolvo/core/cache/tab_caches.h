@@ -65,6 +65,8 @@ public:
     void cacheTabList(const std::string& key, const std::vector<TabModel>& tabs) { lists_[key] = tabs; }
     std::optional<std::vector<TabModel>> getTabList(const std::string& key) const;
     void removeTabFromList(const std::string& key, std::int64_t tabId);
+    // Forgets the list of one key (a workspace that is no longer shown).
+    void clearTabList(const std::string& key) { lists_.erase(key); }
     // Kept for the tab strip's clean-up; tab lists are not touched.
     void removeTabData(std::int64_t) {}
 

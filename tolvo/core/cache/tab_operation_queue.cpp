@@ -115,6 +115,7 @@ Future<void> DebouncedTabManager::flushPendingRemovals() {
 void DebouncedTabManager::cancelAllOperations() {
     removalTimer_->stop();
     pending_.clear();
+    queue_.cancelWaiting();
     TabLogger::shared().logCancelAllOperations();
 }
 

@@ -77,6 +77,8 @@ public:
     static TabOperationQueue& instance();
 
     void queueOperation(std::shared_ptr<TabOperation> operation);
+    // Drops the operations that have not started; the one running finishes.
+    void cancelWaiting() { waiting_.clear(); }
     bool isProcessing() const { return processing_; }
     std::size_t waiting() const { return waiting_.size(); }
 
@@ -96,10 +98,13 @@ public:
     static DebouncedTabManager& instance();
 
     void scheduleTabAdd(TabUpsert tab, std::shared_ptr<TabEntryWriter> repository);
+    // Queues another tab-row write behind the ones already queued.
+    void scheduleOperation(std::shared_ptr<TabOperation> operation) { queue_.queueOperation(std::move(operation)); }
     void scheduleTabRemoval(std::int64_t tabId, std::shared_ptr<TabEntryWriter> repository);
     // Deletes the pending removals directly (not through the queue).
     Future<void> flushPendingRemovals();
     std::vector<std::int64_t> pendingRemovalIds() const { return pending_; }
+    // Drops the pending removals and the queued operations that have not started.
     void cancelAllOperations();
 
 private:

@@ -51,34 +51,41 @@ std::int64_t TabEntryRepository::upsertTab(bool isNewTab, std::int64_t workspace
                                            const std::optional<std::string>& responseFilePath, UpsertOptions options) {
     auto db = database_();
     const std::string typeName(tabTypeName(tabType));
-    std::optional<db::TabEntryData> existing;
-    if (!isNewTab) {
-        existing = db->tabEntry().selectFirst({.where = "workspace_id = ? AND source_id = ? AND tab_type = ?",
-                                               .params = {workspaceId, sourceId, typeName}});
-    }
-    if (existing) {
+    // One transaction: two upserts at the same time would otherwise both leave their row active
+    // and could take the same order.
+    return db->transaction([&] {
+        std::optional<db::TabEntryData> existing;
+        if (!isNewTab) {
+            existing = db->tabEntry().selectFirst({.where = "workspace_id = ? AND source_id = ? AND tab_type = ?",
+                                                   .params = {workspaceId, sourceId, typeName}});
+        }
+        if (existing) {
+            clearActive(*db, workspaceId);
+            existing->isActive = true;
+            if (responseFilePath) existing->responseFilePath = responseFilePath;
+            db->tabEntry().replace(*existing);
+            return existing->id;
+        }
         clearActive(*db, workspaceId);
-        existing->isActive = true;
-        if (responseFilePath) existing->responseFilePath = responseFilePath;
-        db->tabEntry().replace(*existing);
-        return existing->id;
-    }
-    clearActive(*db, workspaceId);
-    const std::int64_t order = getNextTabOrder(workspaceId);
-    const std::int64_t id = options.tabId ? *options.tabId : newEntityId();
-    db::TabEntryCompanion c;
-    c.id = id;
-    c.workspaceId = workspaceId;
-    c.tabName = tabName;
-    c.tabType = typeName;
-    c.method = options.method;
-    c.tabOrder = order;
-    c.isActive = true;
-    c.sourceId = sourceId;
-    c.breadcrumbText = breadcrumbText;
-    c.responseFilePath = responseFilePath;
-    db->tabEntry().insert(c);
-    return id;
+        const auto highest =
+            db->database().query("SELECT MAX(tab_order) FROM tab_entry WHERE workspace_id = ?", {workspaceId});
+        const auto& top = highest.rows.front().front();
+        const std::int64_t order = (db::isNull(top) ? 0 : std::get<std::int64_t>(top)) + 1;
+        const std::int64_t id = options.tabId ? *options.tabId : newEntityId();
+        db::TabEntryCompanion c;
+        c.id = id;
+        c.workspaceId = workspaceId;
+        c.tabName = tabName;
+        c.tabType = typeName;
+        c.method = options.method;
+        c.tabOrder = order;
+        c.isActive = true;
+        c.sourceId = sourceId;
+        c.breadcrumbText = breadcrumbText;
+        c.responseFilePath = responseFilePath;
+        db->tabEntry().insert(c);
+        return id;
+    });
 }
 
 std::int64_t TabEntryRepository::deleteTab(std::int64_t tabId) {

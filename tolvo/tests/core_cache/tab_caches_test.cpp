@@ -83,6 +83,10 @@ TEST(EnhancedCacheManagerTest, ListsAreCopies) {
     EXPECT_EQ(manager.getTabList("ws1")->size(), 2u);
     manager.removeTabFromList("ws1", 1);
     EXPECT_EQ(manager.getTabList("ws1")->front().id, 2);
+    manager.cacheTabList("ws2", {TabModel{.id = 3}});
+    manager.clearTabList("ws1");
+    EXPECT_FALSE(manager.getTabList("ws1"));
+    EXPECT_TRUE(manager.getTabList("ws2"));
 }
 
 TEST(TabUIStateCacheTest, KeepsTheNewestHundred) {

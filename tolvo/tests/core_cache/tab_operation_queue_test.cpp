@@ -97,10 +97,14 @@ TEST_F(TabQueueTest, FlushDeletesPendingRemovalsAtOnceAndLogsEachFailure) {
     EXPECT_EQ(callsAfter(1s).size(), 3u);  // the timer no longer fires a batch
 }
 
-TEST_F(TabQueueTest, CancelDropsPendingRemovals) {
+TEST_F(TabQueueTest, CancelDropsPendingRemovalsAndQueuedAdditions) {
+    manager.scheduleTabAdd(TabUpsert{.tabName = "Users", .sourceId = 7}, writer);
+    manager.scheduleTabAdd(TabUpsert{.tabName = "Orders", .sourceId = 8}, writer);
     manager.scheduleTabRemoval(1, writer);
     manager.cancelAllOperations();
-    EXPECT_TRUE(callsAfter(1s).empty());
+    // The first addition had already started; the second never runs.
+    EXPECT_EQ(callsAfter(1s), (std::vector<std::string>{"add Users@0"}));
+    EXPECT_FALSE(queue.isProcessing());
     EXPECT_EQ(log->lines, std::vector<std::string>{"debug logCancelAllOperations Cancelled all pending operations -"});
     EXPECT_TRUE(manager.flushPendingRemovals().isReady());
 }

@@ -75,7 +75,9 @@ TEST(GlyphTest, EveryGlyphOfTheKitIsBundledAndDrawnInItsColour) {
           glyph::kDelete,      glyph::kView,         glyph::kWarning,     glyph::kOpenFolder, glyph::kClose,
           glyph::kCopy,        glyph::kDash,         glyph::kInfo,        glyph::kErrorBadge, glyph::kCircleRing,
           glyph::kStatusError, glyph::kCompleted,    glyph::kMoon,        glyph::kHide,       glyph::kEdit,
-          glyph::kSearch,      glyph::kChevronRight, glyph::kGlobe,       glyph::kPaste,      glyph::kImport}) {
+          glyph::kSearch,      glyph::kChevronRight, glyph::kGlobe,       glyph::kPaste,      glyph::kImport,
+          glyph::kChevronLeft, glyph::kPage,         glyph::kHistory,     glyph::kFolder,     glyph::kLibrary,
+          glyph::kLightning,   glyph::kClosePane}) {
         EXPECT_TRUE(hasGlyph(code)) << std::hex << static_cast<unsigned>(code);
     }
     EXPECT_FALSE(hasGlyph(0x41));

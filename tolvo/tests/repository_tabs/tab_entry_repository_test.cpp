@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <atomic>
+#include <set>
 
+#include "core/event_loop.h"
 #include "repository/tabs/tab_entry_repository.h"
 #include "tests/data/workspace_fixture.h"
 #include "utils/snowflake_id_generator.h"
@@ -56,6 +59,24 @@ TEST_F(TabEntryRepositoryTest, UpsertAddsOrReactivatesAndPositionsLeaveGaps) {
     EXPECT_EQ(repo->deleteTab(123), 0);
     EXPECT_EQ(repo->getNextTabOrder(1), 5);
     EXPECT_EQ(repo->getNextTabOrder(2), 1);
+}
+
+TEST_F(TabEntryRepositoryTest, UpsertsAtTheSameTimeLeaveOneActiveRowAndDistinctOrders) {
+    std::atomic<int> done = 0;
+    constexpr int kTabs = 24;
+    for (int i = 0; i < kTabs; ++i) {
+        startOnThreadPool([this, i, &done] {
+            open("T" + std::to_string(i), 300 + i);
+            ++done;
+        });
+    }
+    ASSERT_TRUE(runEventLoopUntil([&] { return done.load() == kTabs; }, 10000));
+    const auto tabs = repo->fetchTabs(1);
+    ASSERT_EQ(tabs.size(), static_cast<std::size_t>(kTabs));
+    EXPECT_EQ(std::ranges::count_if(tabs, &TabModel::isActive), 1);
+    std::set<std::int64_t> orders;
+    for (const auto& t : tabs) orders.insert(t.tabOrder);
+    EXPECT_EQ(orders.size(), tabs.size());
 }
 
 TEST_F(TabEntryRepositoryTest, ReorderMovesOneTabAndIgnoresBadIndexes) {

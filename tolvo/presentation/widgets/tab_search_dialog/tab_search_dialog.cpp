@@ -1,0 +1,288 @@
+#include "presentation/widgets/tab_search_dialog/tab_search_dialog.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "model/method_type.h"
+#include "presentation/theme/app_colors.h"
+#include "presentation/theme/app_text_styles.h"
+#include "presentation/theme/colors.h"
+#include "presentation/theme/glyph.h"
+#include "presentation/widgets/layout_controls.h"
+
+namespace tolvo {
+namespace {
+
+char32_t kindGlyph(TabType type) {
+    switch (type) {
+        case TabType::collection:
+            return glyph::kLibrary;
+        case TabType::folder:
+            return glyph::kFolder;
+        case TabType::environment:
+            return glyph::kGlobe;
+        default:
+            return glyph::kPage;
+    }
+}
+
+QString methodShortName(const std::string& method) {
+    std::string upper = method;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string_view name = MethodTypeEnum::getShortNameByValue(upper);
+    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+QColor mutedGrey(bool dark) {
+    return pick(dark, 0xFF9D9D9D, 0xFF6B6B6B);
+}
+
+}  // namespace
+
+TabSearchDialog::TabSearchDialog(TabsBloc& tabs, QWidget* parent)
+    : ContentDialog(QStringLiteral("Search Tabs"), parent), tabs_(tabs) {
+    setObjectName(QStringLiteral("tabSearchDialog"));
+    setAccessibleName(QStringLiteral("Search Tabs"));
+    setBarrierDismissible(true);
+    useOwnTitleBar();
+
+    auto* body = new QWidget(this);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* title = new DialogTitleBar(
+        QStringLiteral("Search Tabs"), [this] { reject(); }, nullptr, body);
+    title->setObjectName(QStringLiteral("tabSearchTitleBar"));
+    title->closeButton()->setObjectName(QStringLiteral("closeButton"));
+    title->closeButton()->setAccessibleName(QStringLiteral("Close"));
+    title->closeButton()->setToolTip(QStringLiteral("Close"));
+    column->addWidget(title);
+
+    auto* searchArea = new QWidget(body);
+    auto* searchRow = new QVBoxLayout(searchArea);
+    searchRow->setContentsMargins(16, 12, 16, 12);
+    TextFieldProps props;
+    props.placeholder = QStringLiteral("Type to search tabs...");
+    props.onChanged = [this](const QString& text) {
+        query_ = text;
+        selected_ = 0;
+        rebuild();
+    };
+    props.onSubmitted = [this](const QString&) {
+        const auto listed = filteredTabs();
+        if (!listed.empty()) selectTab(listed[static_cast<std::size_t>(selected_)].id);
+    };
+    search_ = new TextFieldWidget(std::move(props), searchArea);
+    search_->setObjectName(QStringLiteral("tabSearchField"));
+    searchBox()->setObjectName(QStringLiteral("tabSearchBox"));
+    searchBox()->setAccessibleName(QStringLiteral("Search tabs"));
+    searchBox()->installEventFilter(this);
+    searchRow->addWidget(search_);
+    column->addWidget(searchArea);
+
+    auto* divider = new DividerWidget(pick(isDarkTheme(), 0xFF3A3A3A, 0xFFE1DFDD), body);
+    divider->setFixedHeight(1);
+    column->addWidget(divider);
+
+    scroll_ = new QScrollArea(body);
+    scroll_->setObjectName(QStringLiteral("tabSearchList"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
+    rowsHost_ = new QWidget(scroll_);
+    rowsHost_->setAutoFillBackground(false);
+    rowsColumn_ = new QVBoxLayout(rowsHost_);
+    rowsColumn_->setContentsMargins(0, 0, 0, 0);
+    rowsColumn_->setSpacing(0);
+    scroll_->setWidget(rowsHost_);
+    rowsHost_->setAutoFillBackground(false);  // setWidget turns it on; the panel shows through
+    column->addWidget(scroll_);
+
+    empty_ = new TextLabel(QString(), body);
+    empty_->setObjectName(QStringLiteral("tabSearchEmpty"));
+    empty_->setAlignment(Qt::AlignCenter);
+    empty_->setFixedHeight(64);
+    column->addWidget(empty_);
+    column->addSpacing(6);
+
+    setContent(body);
+    connect(&tabs_, &BlocBase::changed, this, [this] { rebuild(); });
+    onThemeChanged();
+}
+
+void TabSearchDialog::showModal(QWidget* parent, TabsBloc& tabs) {
+    TabSearchDialog dialog(tabs, parent);
+    ModalDialogs::exec(dialog);
+}
+
+std::vector<TabModel> TabSearchDialog::filteredTabs() const {
+    std::vector<TabModel> listed;
+    const auto* open = tabs_.tabs();
+    if (!open) return listed;
+    const QString needle = query_.toLower();
+    for (const auto& tab : *open) {
+        if (needle.isEmpty() || QString::fromStdString(tab.tabName).toLower().contains(needle)) listed.push_back(tab);
+    }
+    return listed;
+}
+
+void TabSearchDialog::rebuild() {
+    const auto listed = filteredTabs();
+    const int count = static_cast<int>(listed.size());
+    if (selected_ >= count) selected_ = count > 0 ? count - 1 : 0;
+    for (auto* row : rows_) {
+        row->hide();
+        row->deleteLater();
+    }
+    rows_.clear();
+    while (rowsColumn_->count() > 0) delete rowsColumn_->takeAt(0);
+    for (int i = 0; i < count; ++i) {
+        const auto id = listed[static_cast<std::size_t>(i)].id;
+        auto* row = new TabSearchRow(
+            listed[static_cast<std::size_t>(i)], i == selected_, [this, id] { selectTab(id); }, rowsHost_);
+        rowsColumn_->addWidget(row);
+        rows_.push_back(row);
+    }
+    // A fixed height resizes the list at once, so a jump to the selected row sees its full range.
+    rowsHost_->setFixedHeight(count * kRowHeight);
+    scroll_->setVisible(count > 0);
+    scroll_->setFixedHeight(std::min(count * kRowHeight, kMaxListHeight));
+    empty_->setVisible(count == 0);
+    empty_->setText(query_.isEmpty() ? QStringLiteral("No open tabs") : QStringLiteral("No matching tabs"));
+}
+
+void TabSearchDialog::moveSelection(int step) {
+    const int count = static_cast<int>(rows_.size());
+    if (count == 0) return;
+    selected_ = (selected_ + step + count) % count;
+    rebuild();
+    scrollToSelected();
+}
+
+void TabSearchDialog::scrollToSelected() {
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    const int viewport = scroll_->viewport()->height();
+    const int top = selected_ * kRowHeight;
+    const int bottom = top + kRowHeight;
+    if (top < bar->value()) {
+        bar->setValue(top);
+    } else if (bottom > bar->value() + viewport) {
+        bar->setValue(bottom - viewport);
+    }
+}
+
+void TabSearchDialog::selectTab(std::int64_t tabId) {
+    tabs_.add(SetActiveTabEvent{tabId});
+    accept();
+}
+
+bool TabSearchDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == searchBox() && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Down) {
+            moveSelection(1);
+            return true;
+        }
+        if (key->key() == Qt::Key_Up) {
+            moveSelection(-1);
+            return true;
+        }
+    }
+    return ContentDialog::eventFilter(watched, event);
+}
+
+void TabSearchDialog::showEvent(QShowEvent* event) {
+    ContentDialog::showEvent(event);
+    QTimer::singleShot(0, searchBox(), [box = QPointer<QLineEdit>(searchBox())] {
+        if (box) box->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void TabSearchDialog::onThemeChanged() {
+    ContentDialog::onThemeChanged();
+    if (!empty_) return;
+    const bool dark = isDarkTheme();
+    empty_->setStyle(AppTextStyles::fluentCaption(theme(), mutedGrey(dark)));
+    scroll_->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }"
+                       "QScrollBar::handle:vertical { background: %1; border-radius: 2px; min-height: 24px; }"
+                       "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
+                       "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
+            .arg(withOpacity(mutedGrey(dark), 0.6).name(QColor::HexArgb)));
+    rebuild();
+}
+
+// --- TabSearchRow
+
+TabSearchRow::TabSearchRow(const TabModel& tab, bool selected, std::function<void()> onChoose, QWidget* parent)
+    : PointerControl(parent), tab_(tab), selected_(selected), onChoose_(std::move(onChoose)) {
+    setObjectName(QStringLiteral("tabSearchRow"));
+    setAccessibleName(QString::fromStdString(tab.tabName));
+    setFixedHeight(TabSearchDialog::kRowHeight);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+}
+
+QSize TabSearchRow::sizeHint() const {
+    return {360, TabSearchDialog::kRowHeight};
+}
+
+void TabSearchRow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        onChoose_();
+        return;
+    }
+    PointerControl::keyPressEvent(event);
+}
+
+void TabSearchRow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool dark = isDarkTheme();
+    const QColor accent = theme().accentColor().normal;
+    const TextStyle body = AppTextStyles::fluentBody(theme());
+    const QRectF box = QRectF(rect()).adjusted(6, 2, -6, -2);
+    if (selected_) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(withOpacity(accent, 0.10));
+        painter.drawRoundedRect(box, 4, 4);
+    } else if (isHovered()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(withOpacity(body.color, 0.06));
+        painter.drawRoundedRect(box, 4, 4);
+    }
+    const QRectF lead(8, 0, 40, height());
+    if (isRequestLikeTab(tab_)) {
+        TextStyle method;
+        method.size = 10;
+        method.weight = 700;
+        method.color = AppColors::getHttpMethodColor(QString::fromStdString(tab_.method), dark);
+        method.paint(painter, lead, methodShortName(tab_.method), Qt::AlignCenter, false);
+    } else {
+        paintGlyph(painter, QRectF(lead.center().x() - 8, lead.center().y() - 8, 16, 16), kindGlyph(tab_.tabType),
+                   mutedGrey(dark));
+    }
+    const QString chip = QStringLiteral("Active");
+    TextStyle chipStyle = AppTextStyles::fluentCaption(theme(), accent).withSize(11).withWeight(600);
+    const QSizeF chipText = chipStyle.measure(chip);
+    const double chipWidth = tab_.isActive ? chipText.width() + 16 : 0;
+    const double nameLeft = lead.right() + 4;
+    const double nameRight = width() - 14 - (chipWidth > 0 ? chipWidth + 8 : 0);
+    const TextStyle nameStyle = tab_.isActive ? body.withWeight(600) : body;
+    nameStyle.paint(painter, QRectF(nameLeft, 0, std::max(0.0, nameRight - nameLeft), height()),
+                    QString::fromStdString(tab_.tabName));
+    if (tab_.isActive) {
+        const QRectF pill(width() - 14 - chipWidth, (height() - 20) / 2.0, chipWidth, 20);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(withOpacity(accent, dark ? 0.22 : 0.14));
+        painter.drawRoundedRect(pill, 10, 10);
+        chipStyle.paint(painter, pill, chip, Qt::AlignCenter, false);
+    }
+}
+
+}  // namespace tolvo
