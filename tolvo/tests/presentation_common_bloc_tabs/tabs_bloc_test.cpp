@@ -151,6 +151,23 @@ TEST_F(TabsBlocTest, TheListFollowsTheCurrentWorkspace) {
     EXPECT_EQ(db->tabEntry().count({}), 2);  // storage is not touched
 }
 
+TEST_F(TabsBlocTest, AReadThatFinishesAfterTheNextWorkspaceSwitchIsNotShown) {
+    storedTab(1, 1, 501, "Alpha tab", 1, true);
+    storedTab(2, 2, 502, "Beta tab", 1, true);
+    gate.on = true;
+    bloc->add(WorkspaceChangedEvent{1});
+    waitUntil([&] { return gate.arrived() == 1; });
+    bloc->add(WorkspaceChangedEvent{2});
+    waitUntil([&] { return gate.arrived() == 2; });
+    gate.release(1);  // workspace 2's read comes back first
+    waitUntil([&] { return !tabs().empty(); });
+    gate.release(0);
+    gate.on = false;
+    settle();
+    EXPECT_THAT(strip(), ElementsAre("Beta tab *"));
+    EXPECT_EQ(bloc->currentWorkspaceId(), 2);
+}
+
 TEST_F(TabsBlocTest, AWorkspaceWhoseTabsCannotBeReadShowsAnEmptyList) {
     storedTab(1, 1, 501, "One", 1);
     failTabReads = true;

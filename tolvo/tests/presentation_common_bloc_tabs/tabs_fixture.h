@@ -1,8 +1,11 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <vector>
 
 #include "core/fake_clock.h"
@@ -31,6 +34,32 @@ struct TabsWorld : ContextFixture {
     std::shared_ptr<NoSyncStarter> sync = std::make_shared<NoSyncStarter>();
     std::unique_ptr<CurrentWorkspaceBloc> workspace;
     std::atomic<bool> failTabReads{false};
+    // While gating, each use of the tab repository's database waits until the test lets that
+    // call (counted from 0) through.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::atomic<bool> on{false};
+        int arrivals = 0;
+        std::set<int> released;
+
+        void pass() {
+            std::unique_lock lock(mutex);
+            if (!on) return;
+            const int me = arrivals++;
+            changed.notify_all();
+            changed.wait(lock, [&] { return released.contains(me); });
+        }
+        void release(int call) {
+            std::lock_guard lock(mutex);
+            released.insert(call);
+            changed.notify_all();
+        }
+        int arrived() {
+            std::lock_guard lock(mutex);
+            return arrivals;
+        }
+    } gate;
     bool holdSwitches = false;
     std::vector<std::function<void()>> heldSwitches;
     std::shared_ptr<TabEntryRepository> tabEntries;
@@ -63,7 +92,10 @@ struct TabsWorld : ContextFixture {
             .accounts = accounts, .manager = &manager, .database = {}, .sync = sync, .clock = &clock});
         auto fixed = fixedWorkspaceDatabase(db);
         tabEntries = std::make_shared<TabEntryRepository>(
-            [this]() -> std::shared_ptr<WorkspaceDatabase> { return failTabReads ? nullptr : db; },
+            [this]() -> std::shared_ptr<WorkspaceDatabase> {
+                gate.pass();
+                return failTabReads ? nullptr : db;
+            },
             [this](std::function<void()> task) {
                 if (holdSwitches) return heldSwitches.push_back(std::move(task));
                 startOnThreadPool(std::move(task));
