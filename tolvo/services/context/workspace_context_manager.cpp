@@ -209,7 +209,14 @@ void WorkspaceContextManager::closeCurrentDatabase() {
 std::shared_ptr<WorkspaceDatabase> WorkspaceContextManager::initializeLocalMode(
     std::shared_ptr<WorkspaceDatabase> database) {
     log_.info("Initializing local mode context", {.function = "initializeLocalMode"});
-    closeCurrentDatabase();
+    // Local mode entered again hands in the connection that is already current: closing that
+    // one would leave the context on a closed database.
+    bool alreadyCurrent = false;
+    {
+        std::lock_guard lock(mutex_);
+        alreadyCurrent = current_ == database;
+    }
+    if (!alreadyCurrent) closeCurrentDatabase();
     setCurrent(database, kLocal);
     log_.info("Local mode context initialized", {.function = "initializeLocalMode"});
     return database;

@@ -82,6 +82,14 @@ TEST_F(WorkspaceContextManagerTest, LocalModeAdoptsTheLocalDatabaseUntilReset) {
     EXPECT_TRUE(localMode.initializeLocalMode()->getWorkspace(1));  // the file opens again
 }
 
+TEST_F(WorkspaceContextManagerTest, EnteringLocalModeAgainKeepsTheLocalDatabaseOpen) {
+    manager.initializeLocalMode(localMode.initializeLocalMode());
+    auto again = localMode.initializeLocalMode();  // the cached connection, already current
+    EXPECT_EQ(manager.initializeLocalMode(again), again);
+    EXPECT_EQ(holder.currentDbOrNull(), again);
+    EXPECT_NO_THROW(again->workspaces().count());
+}
+
 TEST_F(WorkspaceContextManagerTest, ASwitchPublishesEightPhasesWithPausesThenTheCompletion) {
     accounts->signIn(7);
     manager.getCurrentWorkspaceDb();
