@@ -6,6 +6,7 @@
 
 #include "app/service_adapters.h"
 #include "app/startup_steps.h"
+#include "app/tab_area.h"
 #include "core/auth/deep_link_handler.h"
 #include "core/auth/local_link_source.h"
 #include "core/events/org_access_event_bus.h"
@@ -154,6 +155,7 @@ void TolvoApplication::buildStateHolders() {
     });
     holders_.cookieManagement =
         std::make_unique<CookieManagementBloc>(s.cookies, CookieValidationService(false, false));
+    holders_.tabs = buildTabsBloc(s, *holders_.currentWorkspace);
     listeners_.push_back(followOrganizationState(*holders_.currentOrganization, *holders_.currentWorkspace));
 }
 
@@ -164,6 +166,9 @@ HomePageParts TolvoApplication::homePageParts() {
         onWorkspaceLoaded(loaded.workspace.id, previous);
     };
     parts.onWorkspaceCleared = [this] { onWorkspaceCleared(); };
+    parts.tabArea = [this](QWidget* parent) {
+        return buildTabArea(*services_, *holders_.tabs, *holders_.currentWorkspace, parent);
+    };
     return parts;
 }
 
@@ -275,6 +280,7 @@ void TolvoApplication::onWorkspaceLoaded(std::int64_t workspaceId, std::optional
     } catch (const std::exception& e) {
         log().warning("Failed to start cache manager", {.function = "_onWorkspaceLoaded", .error = LogError(e)});
     }
+    holders_.tabs->add(WorkspaceChangedEvent{workspaceId});
 }
 
 void TolvoApplication::onWorkspaceCleared() {}

@@ -9,6 +9,7 @@
 #include "app/app_services.h"
 #include "core/shortcuts/app_shortcut_manager.h"
 #include "core/zoom/zoom_manager.h"
+#include "presentation/common/bloc_tabs/tabs_bloc.h"
 #include "presentation/cookies/cookie_management_bloc.h"
 #include "presentation/theme/enhanced_theme_manager.h"
 #include "presentation/workspace/current_organization_bloc.h"
@@ -31,6 +32,7 @@ struct AppStateHolders {
     std::unique_ptr<CurrentOrganizationBloc> currentOrganization;
     std::unique_ptr<CurrentWorkspaceBloc> currentWorkspace;
     std::unique_ptr<CookieManagementBloc> cookieManagement;
+    std::unique_ptr<TabsBloc> tabs;
 };
 
 // The desktop application: runs the start-up sequence, owns every service and state holder,

@@ -7,6 +7,7 @@
 #include "gallery.h"
 #include "presentation/common/tab_view_widget/tab_view_widget.h"
 #include "presentation/common/welcome_screen_widget/welcome_screen_widget.h"
+#include "presentation/home/home_page.h"
 #include "presentation/widgets/tab_search_dialog/tab_search_dialog.h"
 #include "presentation/widgets/unsaved_changes_dialog/unsaved_changes_dialog.h"
 #include "tests/presentation_common_bloc_tabs/tabs_fixture.h"
@@ -100,6 +101,20 @@ Sheet stripSheet(QString name, int width, bool withMenu) {
             }};
 }
 
+// The home page of the workspace with its open tabs in the tab area.
+Sheet homeSheet(QString name) {
+    return {std::move(name), [](QWidget*&) {
+                QCursor::setPos(4000, 4000);
+                HomePageParts parts;
+                parts.workspace = world().workspace.get();
+                parts.addActions[SliderSelection::collection] = {[] { return true; }, [] {}, QString()};
+                parts.tabArea = [](QWidget* parent) -> QWidget* { return strip(parent); };
+                auto* page = new MyWindowsHomePage(std::move(parts));
+                page->resize(1280, 720);
+                return static_cast<QWidget*>(page);
+            }};
+}
+
 Sheet welcomeSheet(QString name, bool withHistory, int width) {
     return {std::move(name), [withHistory, width](QWidget*&) {
                 static GalleryHistory history;
@@ -146,6 +161,7 @@ std::vector<Sheet> tabSheets() {
     return {stripSheet(QStringLiteral("tab_strip"), 1280, false),
             stripSheet(QStringLiteral("tab_strip_overflow"), 720, false),
             stripSheet(QStringLiteral("tab_strip_menu"), 1000, true),
+            homeSheet(QStringLiteral("shell_home_tabs")),
             welcomeSheet(QStringLiteral("welcome_screen"), true, 1100),
             welcomeSheet(QStringLiteral("welcome_screen_narrow"), false, 620),
             promptSheet(QStringLiteral("unsaved_changes"), UnsavedChangesPrompt::Kind::editor, 0),
