@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QThreadPool>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -48,7 +49,13 @@ struct TabsWorld : ContextFixture {
             if (!on) return;
             const int me = arrivals++;
             changed.notify_all();
-            changed.wait(lock, [&] { return released.contains(me); });
+            changed.wait(lock, [&] { return !on || released.contains(me); });
+        }
+        // Lets every waiting and later call through.
+        void open() {
+            std::lock_guard lock(mutex);
+            on = false;
+            changed.notify_all();
         }
         void release(int call) {
             std::lock_guard lock(mutex);
@@ -109,6 +116,11 @@ struct TabsWorld : ContextFixture {
     }
     ~TabsWorld() {
         bloc.reset();
+        gate.open();
+        // Writes the holder left running still reach the repositories' getters, which read this
+        // world: it goes only once they are done.
+        if (auto* pool = QThreadPool::globalInstance())
+            while (!pool->waitForDone(10)) drainEvents(1);
         drainEvents();
     }
 
