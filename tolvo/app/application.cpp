@@ -189,6 +189,7 @@ RootShortcutActionsDependencies TolvoApplication::shortcutActions() {
         return window_ && window_->themeReady() ? window_->currentScreen() : nullptr;
     };
     deps.requestAppFocus = [] { WindowsOsApp::requestAppFocus(); };
+    addTabShortcuts(deps, *holders_.tabs, tabActions_);
     return deps;
 }
 

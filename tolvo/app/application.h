@@ -8,6 +8,7 @@
 
 #include "app/app_services.h"
 #include "core/shortcuts/app_shortcut_manager.h"
+#include "core/shortcuts/tab_actions_registry.h"
 #include "core/zoom/zoom_manager.h"
 #include "presentation/common/bloc_tabs/tabs_bloc.h"
 #include "presentation/cookies/cookie_management_bloc.h"
@@ -63,6 +64,8 @@ public:
     WindowsOsApp* rootWindow() const { return window_.get(); }
     AppShortcutManager& shortcuts() { return *shortcutManager_; }
     ZoomManager& zoom() { return *zoom_; }
+    // Where each open request tab registers what the shortcuts run in it.
+    TabActionsRegistry& tabActions() { return tabActions_; }
     DeepLinkHandler* deepLinks() const { return deepLinks_.get(); }
 
 signals:
@@ -93,6 +96,7 @@ private:
     std::vector<Subscription> listeners_;
     std::unique_ptr<AppShortcutManager> shortcutManager_;
     std::unique_ptr<ZoomManager> zoom_;
+    TabActionsRegistry tabActions_;
     ShortcutCallbacks shortcutCallbacks_;
     std::unique_ptr<RootShortcutDispatcher> shortcutDispatcher_;
     std::unique_ptr<WindowsOsApp> window_;

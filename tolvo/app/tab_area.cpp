@@ -6,8 +6,12 @@
 #include "core/timer.h"
 #include "presentation/common/tab_view_widget/tab_view_widget.h"
 #include "presentation/common/welcome_screen_widget/welcome_screen_widget.h"
+#include "presentation/widgets/tab_search_dialog/tab_search_dialog.h"
 #include "utils/snowflake_id_generator.h"
 #include "windows_os_app.h"
+
+#include <QTimer>
+#include <algorithm>
 
 namespace tolvo {
 
@@ -72,6 +76,60 @@ QWidget* buildTabArea(AppServices& services, TabsBloc& tabs, CurrentWorkspaceBlo
     };
     deps.requestAppFocus = [] { WindowsOsApp::requestAppFocus(); };
     return new TabViewWidget(std::move(deps), parent);
+}
+
+namespace {
+
+// The source id of the active tab: the first tab marked active, else the first tab.
+std::optional<std::int64_t> activeSourceId(const TabsBloc& tabs) {
+    const auto* open = tabs.tabs();
+    if (!open || open->empty()) return std::nullopt;
+    auto active = std::ranges::find_if(*open, &TabModel::isActive);
+    return active != open->end() ? active->sourceId : open->front().sourceId;
+}
+
+// Runs one of the request actions of the active tab, else of the tab the strip last showed
+// as active. A tab whose editor is still being built registers in the same frame, so with
+// neither registered the lookup is tried once more after it.
+std::function<void()> requestAction(TabsBloc& tabs, TabActionsRegistry& actions,
+                                    std::function<void()> TabActions::*which) {
+    return [&tabs, &actions, which] {
+        const auto run = [which](const std::optional<TabActions>& found) {
+            if (!found || !((*found).*which)) return false;
+            ((*found).*which)();
+            return true;
+        };
+        const auto active = activeSourceId(tabs);
+        const auto fallback = TabViewWidget::lastActiveSourceId();
+        if (!active && !fallback) return;
+        std::optional<TabActions> found = active ? actions.get(*active) : std::nullopt;
+        if (!found && fallback) found = actions.get(*fallback);
+        if (found) {
+            run(found);
+            return;
+        }
+        QTimer::singleShot(0, &tabs, [&tabs, &actions, run] {
+            const auto id = activeSourceId(tabs);
+            const auto again = id ? id : TabViewWidget::lastActiveSourceId();
+            if (again) run(actions.get(*again));
+        });
+    };
+}
+
+}  // namespace
+
+void addTabShortcuts(RootShortcutActionsDependencies& deps, TabsBloc& tabs, TabActionsRegistry& actions) {
+    deps.closeActiveTab = [] { TabViewWidget::closeActiveTabStatic(); };
+    deps.forceCloseActiveTab = [] { TabViewWidget::forceCloseActiveTabStatic(); };
+    deps.switchNextTab = [&tabs] { tabs.add(SwitchToNextTabEvent{}); };
+    deps.switchPreviousTab = [&tabs] { tabs.add(SwitchToPreviousTabEvent{}); };
+    deps.switchToTab = [&tabs](int index) { tabs.add(SwitchToTabAtIndexEvent{index}); };
+    deps.reopenLastClosedTab = [&tabs] { tabs.add(ReopenLastClosedTabEvent{}); };
+    deps.showTabSearch = [&tabs](QWidget* context) { TabSearchDialog::showModal(context, tabs); };
+    deps.saveRequest = requestAction(tabs, actions, &TabActions::save);
+    deps.sendRequest = requestAction(tabs, actions, &TabActions::send);
+    deps.focusRequestUrl = requestAction(tabs, actions, &TabActions::focusUrl);
+    deps.sendAndDownloadRequest = requestAction(tabs, actions, &TabActions::sendAndDownload);
 }
 
 }  // namespace tolvo

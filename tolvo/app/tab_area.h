@@ -3,7 +3,9 @@
 #include <memory>
 
 #include "app/app_services.h"
+#include "core/shortcuts/tab_actions_registry.h"
 #include "presentation/common/bloc_tabs/tabs_bloc.h"
+#include "presentation/shortcuts/root_shortcut_actions.h"
 #include "presentation/workspace/current_workspace_bloc.h"
 
 class QWidget;
@@ -17,5 +19,10 @@ std::unique_ptr<TabsBloc> buildTabsBloc(AppServices& services, CurrentWorkspaceB
 // screen while no tab is open. Tabs whose screen does not exist yet show a placeholder naming
 // what they show.
 QWidget* buildTabArea(AppServices& services, TabsBloc& tabs, CurrentWorkspaceBloc& workspace, QWidget* parent);
+
+// The keyboard shortcuts' tab actions: closing, switching and reopening tabs, the tab search,
+// and the request actions that the active tab's editor registered (those of the tab shown last
+// when the active one has none yet).
+void addTabShortcuts(RootShortcutActionsDependencies& deps, TabsBloc& tabs, TabActionsRegistry& actions);
 
 }  // namespace tolvo

@@ -1,72 +1,56 @@
-// The tab area of the running application: the welcome screen, the strip and its prompts,
-// driven through their controls over the real local workspace.
-#include <gtest/gtest.h>
-
+// The tab area of the running application: the welcome screen, the strip, its prompts and the
+// tab shortcuts, driven through their controls and keys over the real local workspace.
 #include <QAbstractButton>
-#include <QApplication>
 #include <QDialog>
-#include <QTest>
+#include <QLineEdit>
 
-#include "app/application.h"
-#include "core/credential_store.h"
-#include "core/preferences_store.h"
+#include "app_fixture.h"
+#include "core/cache/tab_caches.h"
 #include "presentation/common/tab_view_widget/tab_view_widget.h"
-#include "presentation/home/home_page.h"
 #include "presentation/widgets/dialogs.h"
-#include "testing/temp_dir.h"
-#include "windows_os_app.h"
+#include "presentation/widgets/tab_search_dialog/tab_search_dialog.h"
 
 namespace tolvo {
 namespace {
 
-struct TabAreaTest : ::testing::Test {
-    testkit::TempDir home;
-    InMemoryPreferencesStore preferences;
-    InMemoryCredentialStore credentials;
-    std::unique_ptr<TolvoApplication> app;
-    std::vector<QString> prompts;
-    QString answer;  // the button pressed in the next prompt
+struct TabArea : testing::RunningApplication {
+    std::vector<QString> dialogs;
+    // What the next dialog that opens modally gets done to it.
+    std::function<void(QDialog&)> answer;
 
     void SetUp() override {
-        setenv("HOME", home.path().c_str(), 1);
-        unsetenv("XDG_DATA_HOME");
+        RunningApplication::SetUp();
         ModalDialogs::setDriver([this](QDialog& dialog) {
-            prompts.push_back(dialog.objectName());
-            if (auto* button = dialog.findChild<QAbstractButton*>(answer)) button->click();
+            dialogs.push_back(dialog.objectName());
+            if (answer) answer(dialog);
         });
     }
     void TearDown() override {
         stop();
+        RunningApplication::TearDown();
         ModalDialogs::setDriver({});
     }
+    // The tab lists and the local database outlive an application in this process: the
+    // next test's application would show this one's tabs, read without the stored rows.
+    void stop() {
+        if (!app) return;
+        EnhancedCacheManager::instance().clearTabList(app->holders().tabs->cacheKey());
+        app->shutDown();
+        app->services().contextManager->resetWorkspaceDatabase();
+        app.reset();
+    }
 
-    // Starts the application on the profile and waits for the tab area of the local workspace.
-    TabViewWidget* start() {
-        app = std::make_unique<TolvoApplication>(TolvoApplication::Options{
-            .stores = {.preferences = &preferences, .credentials = &credentials},
-            .linkServerName = QStringLiteral("tolvo-tabs-test-") + QString::number(QCoreApplication::applicationPid()),
-            .showWindow = false,
-        });
-        app->start();
-        app->rootWindow()->resize(1280, 800);
-        app->rootWindow()->show();
-        auto& workspace = *app->holders().currentWorkspace;
-        EXPECT_TRUE(runEventLoopUntil([&] { return std::holds_alternative<CurrentWorkspaceLoaded>(workspace.state()); },
-                                      30000));
+    // Starts the application and waits for its tab area with the workspace's tabs loaded.
+    TabViewWidget* startTabs() {
+        start();
         TabViewWidget* strip = nullptr;
         EXPECT_TRUE(runEventLoopUntil(
             [&] {
-                auto* page = MyWindowsHomePage::current();
-                strip = page ? page->findChild<TabViewWidget*>(QStringLiteral("tabView")) : nullptr;
+                strip = homePage() ? homePage()->findChild<TabViewWidget*>(QStringLiteral("tabView")) : nullptr;
                 return strip && strip->isVisible() && app->holders().tabs->tabs() != nullptr;
             },
             10000));
         return strip;
-    }
-    void stop() {
-        if (!app) return;
-        app->shutDown();
-        app.reset();
     }
     std::int64_t workspaceId() const {
         return std::get<CurrentWorkspaceLoaded>(app->holders().currentWorkspace->state()).workspace.id;
@@ -98,10 +82,34 @@ struct TabAreaTest : ::testing::Test {
         h->closeButton()->show();  // it shows under the pointer
         h->closeButton()->click();
     }
+    static std::function<void(QDialog&)> pressing(const QString& button) {
+        return [button](QDialog& dialog) {
+            auto* b = dialog.findChild<QAbstractButton*>(button);
+            ASSERT_NE(b, nullptr) << button.toStdString();
+            b->click();
+        };
+    }
+    // The offscreen platform leaves no window active when a dialog closes; a desktop gives the
+    // keyboard back to the main window.
+    void backToWindow() {
+        window()->activateWindow();
+        ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() != nullptr; }));
+    }
+    // Opens the collection tab of "Create Collection" and two new requests beside it.
+    void openThreeTabs(TabViewWidget* strip) {
+        click(strip->welcomePage()->findChild<QWidget*>(QStringLiteral("createCollectionButton")));
+        ASSERT_TRUE(waitFor([&] { return strip->headers().size() == 1; })) << ::testing::PrintToString(names(strip));
+        click(strip->addButton());
+        ASSERT_TRUE(waitFor([&] { return strip->headers().size() == 2; }));
+        click(strip->addButton());
+        ASSERT_TRUE(waitFor([&] { return strip->headers().size() == 3; }));
+        WindowsOsApp::requestAppFocus();
+        ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == window()->rootFocus(); }));
+    }
 };
 
-TEST_F(TabAreaTest, TabsOpenSwitchAndCloseThroughTheWelcomeScreenAndTheStrip) {
-    TabViewWidget* strip = start();
+TEST_F(TabArea, TabsOpenSwitchAndCloseThroughTheWelcomeScreenAndTheStrip) {
+    TabViewWidget* strip = startTabs();
     ASSERT_NE(strip, nullptr);
     EXPECT_TRUE(strip->welcomePage()->isVisible());
     EXPECT_TRUE(strip->headers().empty());
@@ -133,44 +141,111 @@ TEST_F(TabAreaTest, TabsOpenSwitchAndCloseThroughTheWelcomeScreenAndTheStrip) {
     clickClose(strip, "New Collection");
     ASSERT_TRUE(waitFor([&] { return strip->headers().size() == 1; }));
     EXPECT_EQ(names(strip), (std::vector<std::string>{"Untitled Request *"}));
-    EXPECT_TRUE(prompts.empty());
+    EXPECT_TRUE(dialogs.empty());
 
     // The unsaved request asks first: "Cancel" keeps it, "Don't Save" deletes it and closes.
-    answer = QStringLiteral("cancelButton");
+    answer = pressing(QStringLiteral("cancelButton"));
     clickClose(strip, "Untitled Request");
-    ASSERT_TRUE(waitFor([&] { return prompts.size() == 1; }));
-    EXPECT_EQ(prompts.back(), QStringLiteral("unsavedChangesDialog"));
-    QApplication::processEvents();
+    ASSERT_TRUE(waitFor([&] { return dialogs.size() == 1; }));
+    EXPECT_EQ(dialogs.back(), QStringLiteral("unsavedChangesDialog"));
+    drainEvents();
     EXPECT_EQ(names(strip), (std::vector<std::string>{"Untitled Request *"}));
 
-    answer = QStringLiteral("dontSaveButton");
+    answer = pressing(QStringLiteral("dontSaveButton"));
     clickClose(strip, "Untitled Request");
     ASSERT_TRUE(waitFor([&] { return strip->headers().empty() && strip->welcomePage()->isVisible(); }));
-    EXPECT_EQ(prompts.size(), 2u);
+    EXPECT_EQ(dialogs.size(), 2u);
     EXPECT_FALSE(app->services().collections->nodeExists(request.sourceId));
     EXPECT_TRUE(waitFor([&] { return storedTabs().empty(); })) << "the closed tabs' rows are deleted";
 }
 
-TEST_F(TabAreaTest, TheOpenTabsComeBackAtTheNextStart) {
-    TabViewWidget* strip = start();
+TEST_F(TabArea, TheOpenTabsComeBackAtTheNextStart) {
+    TabViewWidget* strip = startTabs();
     ASSERT_NE(strip, nullptr);
-    click(strip->welcomePage()->findChild<QWidget*>(QStringLiteral("createCollectionButton")));
-    ASSERT_TRUE(waitFor([&] { return strip->headers().size() == 1; }));
-    click(strip->addButton());
-    ASSERT_TRUE(waitFor([&] { return strip->headers().size() == 2; }));
+    ASSERT_NO_FATAL_FAILURE(openThreeTabs(strip));
     click(header(strip, "New Collection"));
     // The rows follow the tabs in the background.
     ASSERT_TRUE(waitFor([&] {
         const auto rows = storedTabs();
-        return rows.size() == 2 && rows[0].isActive && !rows[1].isActive;
+        return rows.size() == 3 && rows[0].isActive && !rows[1].isActive && !rows[2].isActive;
     }));
     stop();
 
-    strip = start();
+    strip = startTabs();
     ASSERT_NE(strip, nullptr);
-    ASSERT_TRUE(waitFor([&] { return strip->headers().size() == 2; }));
-    EXPECT_EQ(names(strip), (std::vector<std::string>{"New Collection *", "Untitled Request"}));
+    ASSERT_TRUE(waitFor([&] { return strip->headers().size() == 3; }));
+    EXPECT_EQ(names(strip), (std::vector<std::string>{"New Collection *", "Untitled Request", "Untitled Request"}));
     EXPECT_EQ(shownName(strip), QStringLiteral("New Collection"));
+}
+
+TEST_F(TabArea, ShortcutsSwitchCloseReopenAndSearchTabs) {
+    TabViewWidget* strip = startTabs();
+    ASSERT_NE(strip, nullptr);
+    ASSERT_NO_FATAL_FAILURE(openThreeTabs(strip));
+    ASSERT_EQ(names(strip), (std::vector<std::string>{"New Collection", "Untitled Request", "Untitled Request *"}));
+
+    press(Qt::Key_Tab, Qt::ControlModifier);  // from the last tab round to the first
+    ASSERT_TRUE(waitFor([&] { return strip->headers()[0]->tab().isActive; }));
+    press(Qt::Key_9, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return strip->headers()[2]->tab().isActive; }));
+    press(Qt::Key_2, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return strip->headers()[1]->tab().isActive; }));
+
+    // Ctrl+W on an unsaved request asks first, as its close button does.
+    answer = pressing(QStringLiteral("cancelButton"));
+    press(Qt::Key_W, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return dialogs.size() == 1; }));
+    EXPECT_EQ(dialogs.back(), QStringLiteral("unsavedChangesDialog"));
+    ASSERT_NO_FATAL_FAILURE(backToWindow());
+
+    // The saved collection tab closes at once and comes back with Ctrl+Shift+T, after the others.
+    press(Qt::Key_1, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return strip->headers()[0]->tab().isActive; }));
+    press(Qt::Key_W, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return strip->headers().size() == 2; }));
+    EXPECT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(names(strip), (std::vector<std::string>{"Untitled Request *", "Untitled Request"}));
+    press(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(waitFor([&] { return strip->headers().size() == 3; }));
+    EXPECT_EQ(names(strip), (std::vector<std::string>{"Untitled Request", "Untitled Request", "New Collection *"}));
+
+    // Ctrl+Shift+A searches the tabs; Enter on the one match activates it.
+    answer = [](QDialog& dialog) {
+        auto* search = dynamic_cast<TabSearchDialog*>(&dialog);
+        ASSERT_NE(search, nullptr);
+        QTest::keyClicks(search->searchBox(), QStringLiteral("untitled"));
+        ASSERT_EQ(search->filteredTabs().size(), 2u);
+        QTest::keyClick(search->searchBox(), Qt::Key_Down);
+        QTest::keyClick(search->searchBox(), Qt::Key_Return);
+    };
+    press(Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(waitFor([&] { return strip->headers()[1]->tab().isActive; }));
+    EXPECT_EQ(dialogs.back(), QStringLiteral("tabSearchDialog"));
+}
+
+TEST_F(TabArea, RequestShortcutsRunTheActionsTheActiveTabRegistered) {
+    TabViewWidget* strip = startTabs();
+    ASSERT_NE(strip, nullptr);
+    ASSERT_NO_FATAL_FAILURE(openThreeTabs(strip));
+    std::vector<std::string> ran;
+    const auto registerFor = [&](const TabModel& tab, const std::string& name) {
+        app->tabActions().registerActions(tab.sourceId,
+                                          TabActions{.save = [&ran, name] { ran.push_back("save " + name); },
+                                                     .send = [&ran, name] { ran.push_back("send " + name); }});
+    };
+    registerFor(strip->headers()[1]->tab(), "first");
+    registerFor(strip->headers()[2]->tab(), "second");
+
+    press(Qt::Key_S, Qt::ControlModifier);
+    press(Qt::Key_2, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return strip->headers()[1]->tab().isActive; }));
+    press(Qt::Key_Return, Qt::ControlModifier);
+    // A collection tab has no request actions.
+    press(Qt::Key_1, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return strip->headers()[0]->tab().isActive; }));
+    press(Qt::Key_S, Qt::ControlModifier);
+    drainEvents();
+    EXPECT_EQ(ran, (std::vector<std::string>{"save second", "send first"}));
 }
 
 }  // namespace
