@@ -5,6 +5,7 @@
 #include <QWindow>
 
 #include "app/service_adapters.h"
+#include "app/shortcut_dialogs.h"
 #include "app/startup_steps.h"
 #include "app/tab_area.h"
 #include "core/auth/deep_link_handler.h"
@@ -190,6 +191,7 @@ RootShortcutActionsDependencies TolvoApplication::shortcutActions() {
     };
     deps.requestAppFocus = [] { WindowsOsApp::requestAppFocus(); };
     addTabShortcuts(deps, *holders_.tabs, tabActions_);
+    addDialogShortcuts(deps, *services_, *holders_.tabs, *holders_.currentWorkspace);
     return deps;
 }
 

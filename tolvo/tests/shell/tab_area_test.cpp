@@ -8,6 +8,8 @@
 #include "core/cache/tab_caches.h"
 #include "presentation/common/tab_view_widget/tab_view_widget.h"
 #include "presentation/widgets/dialogs.h"
+#include "presentation/widgets/global_find_dialog/global_find_dialog.h"
+#include "presentation/widgets/new_item_dialog/new_item_dialog.h"
 #include "presentation/widgets/tab_search_dialog/tab_search_dialog.h"
 
 namespace tolvo {
@@ -246,6 +248,62 @@ TEST_F(TabArea, RequestShortcutsRunTheActionsTheActiveTabRegistered) {
     press(Qt::Key_S, Qt::ControlModifier);
     drainEvents();
     EXPECT_EQ(ran, (std::vector<std::string>{"save second", "send first"}));
+}
+
+TEST_F(TabArea, TheNewItemDialogOpensANewRequestOrANewCollectionInATab) {
+    TabViewWidget* strip = startTabs();
+    ASSERT_NE(strip, nullptr);
+    // Enter on the first option, "New Request"; without a collection to put it in there is no
+    // "New Folder".
+    answer = [](QDialog& dialog) {
+        auto* newItem = dynamic_cast<NewItemDialog*>(&dialog);
+        ASSERT_NE(newItem, nullptr);
+        EXPECT_TRUE(newItem->isOptionEnabled(1));
+        EXPECT_FALSE(newItem->isOptionEnabled(2));
+        QTest::keyClick(newItem, Qt::Key_Return);
+    };
+    press(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return strip->headers().size() == 1; }));
+    EXPECT_EQ(dialogs, (std::vector<QString>{QStringLiteral("newItemDialog")}));
+    EXPECT_EQ(strip->headers()[0]->tab().tabName, "Untitled Request");
+    EXPECT_EQ(strip->headers()[0]->tab().tabType, TabType::apiRequest);
+
+    answer = [](QDialog& dialog) { click(dialog.findChild<QWidget*>(QStringLiteral("newCollectionOption"))); };
+    ASSERT_NO_FATAL_FAILURE(backToWindow());
+    press(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return strip->headers().size() == 2; }));
+    EXPECT_EQ(names(strip), (std::vector<std::string>{"Untitled Request", "New Collection *"}));
+    EXPECT_EQ(strip->headers()[1]->tab().tabType, TabType::collection);
+    EXPECT_TRUE(app->services().collections->nodeExists(strip->headers()[1]->tab().sourceId));
+}
+
+TEST_F(TabArea, GlobalFindOpensTheChosenItemAndAnOpenOneIsActivatedNotOpenedTwice) {
+    TabViewWidget* strip = startTabs();
+    ASSERT_NE(strip, nullptr);
+    click(strip->welcomePage()->findChild<QWidget*>(QStringLiteral("createCollectionButton")));
+    ASSERT_TRUE(waitFor([&] { return strip->headers().size() == 1; }));
+    click(strip->addButton());
+    ASSERT_TRUE(waitFor([&] { return strip->headers().size() == 2; }));
+    ASSERT_NO_FATAL_FAILURE(backToWindow());
+
+    std::vector<std::string> found;
+    answer = [&found](QDialog& dialog) {
+        auto* find = dynamic_cast<GlobalFindDialog*>(&dialog);
+        ASSERT_NE(find, nullptr);
+        QTest::keyClicks(find->searchBox(), QStringLiteral("new coll"));
+        // The stored names may arrive after the keys; they are searched then.
+        ASSERT_TRUE(waitFor([&] { return !find->results().empty(); }));
+        for (const auto& result : find->results())
+            found.push_back(result.name.toStdString() + " " + result.kind.toStdString());
+        QTest::keyClick(find->searchBox(), Qt::Key_Down);
+        QTest::keyClick(find->searchBox(), Qt::Key_Return);
+    };
+    press(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(waitFor([&] { return strip->headers()[0]->tab().isActive; }));
+    EXPECT_EQ(found, (std::vector<std::string>{"New Collection Collection"}));
+    EXPECT_EQ(dialogs, (std::vector<QString>{QStringLiteral("globalFindDialog")}));
+    drainEvents();
+    EXPECT_EQ(names(strip), (std::vector<std::string>{"New Collection *", "Untitled Request"}));
 }
 
 }  // namespace

@@ -15,8 +15,8 @@
 namespace tolvo {
 namespace {
 
-constexpr char32_t kRequestGlyph = glyph::kCode;
-constexpr char32_t kFolderGlyph = glyph::kOpenFolder;
+constexpr char32_t kRequestGlyph = glyph::kPage;
+constexpr char32_t kFolderGlyph = glyph::kFolder;
 
 QColor mutedGrey(bool dark) {
     return pick(dark, 0xFF9D9D9D, 0xFF6B6B6B);

@@ -61,6 +61,9 @@ public:
     // Opens the dialog modally over `parent`'s window and returns when it closed.
     static void showModal(QWidget* parent, GlobalFindDependencies deps);
 
+    // Searches the query again, for names that arrived after the last keystroke.
+    void searchAgain() { rebuild(); }
+
     QLineEdit* searchBox() const { return search_->lineEdit(); }
     const std::vector<GlobalFindResult>& results() const { return results_; }
     int focusedIndex() const { return focused_; }

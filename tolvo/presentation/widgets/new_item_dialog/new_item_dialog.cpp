@@ -16,8 +16,8 @@
 namespace tolvo {
 namespace {
 
-constexpr char32_t kRequestGlyph = glyph::kCode;
-constexpr char32_t kFolderGlyph = glyph::kOpenFolder;
+constexpr char32_t kRequestGlyph = glyph::kPage;
+constexpr char32_t kFolderGlyph = glyph::kFolder;
 
 constexpr int kOptionHeight = 56;
 

@@ -1,0 +1,88 @@
+#include "app/shortcut_dialogs.h"
+
+#include <memory>
+
+#include "core/future.h"
+#include "core/logging/app_logger.h"
+#include "presentation/widgets/global_find_dialog/global_find_dialog.h"
+#include "presentation/widgets/new_item_dialog/new_item_dialog.h"
+
+namespace tolvo {
+namespace {
+
+AppLogger log() {
+    return AppLogger::shared().scoped("ui", "ShortcutDialogs");
+}
+
+OpenTabAction tabOpener(TabsBloc& tabs) {
+    return [&tabs](std::int64_t workspaceId, const std::string& name, TabType type, std::int64_t sourceId,
+                   bool isNewRequest) {
+        tabs.add(AddTabEvent{.workspaceId = workspaceId,
+                             .tabName = name,
+                             .tabType = type,
+                             .sourceId = sourceId,
+                             .isNewRequest = isNewRequest,
+                             .method = "GET"});
+    };
+}
+
+// What the global find searches: the workspace's tree and environments as stored.
+struct StoredNames {
+    std::vector<CollectionItemModel> tree;
+    std::vector<EnvironmentModel> environments;
+};
+
+}  // namespace
+
+void addDialogShortcuts(RootShortcutActionsDependencies& deps, AppServices& services, TabsBloc& tabs,
+                        CurrentWorkspaceBloc& workspace) {
+    deps.showNewItemDialog = [&services, &tabs, &workspace](QWidget* context) {
+        NewItemDialogDependencies d{.workspace = &workspace, .clock = &Clock::system(), .openTab = tabOpener(tabs)};
+        d.addNode = [collections = services.collections, &tabs](std::int64_t workspaceId, const std::string& name,
+                                                                NodeType type, std::optional<std::int64_t> parentId,
+                                                                std::function<void(std::int64_t)> onCreated) {
+            const std::string kind = type == NodeType::folder ? "folder" : "collection";
+            runInBackground([collections, name, kind, workspaceId, parentId]() -> std::optional<std::int64_t> {
+                try {
+                    return collections->insertNode(name, kind, workspaceId, parentId);
+                } catch (const std::exception& e) {
+                    log().error("Failed to create " + kind, {.function = "_addNode", .error = LogError(e)});
+                    return std::nullopt;
+                }
+            }).then(&tabs, [onCreated = std::move(onCreated)](const std::optional<std::int64_t>& nodeId) {
+                if (nodeId && onCreated) onCreated(*nodeId);
+            });
+        };
+        NewItemDialog::showModal(context, std::move(d));
+    };
+
+    deps.showGlobalFind = [&services, &tabs, &workspace](QWidget* context) {
+        auto names = std::make_shared<std::optional<StoredNames>>();
+        GlobalFindDependencies d{.workspace = &workspace, .openTab = tabOpener(tabs)};
+        d.tree = [names]() -> const std::vector<CollectionItemModel>* { return *names ? &(*names)->tree : nullptr; };
+        d.environments = [names]() -> const std::vector<EnvironmentModel>* {
+            return *names ? &(*names)->environments : nullptr;
+        };
+        GlobalFindDialog dialog(std::move(d), context);
+        if (const auto* loaded = std::get_if<CurrentWorkspaceLoaded>(&workspace.state())) {
+            runInBackground([collections = services.collections, environments = services.environments,
+                             id = loaded->workspace.id]() -> std::optional<StoredNames> {
+                try {
+                    return StoredNames{collections->fetchNodesHierarchyOriginal(id),
+                                       environments->fetchEnvironments(id)};
+                } catch (const std::exception& e) {
+                    log().error("Failed to read the names to search", {.function = "_search", .error = LogError(e)});
+                    return std::nullopt;
+                }
+            }).then(&dialog, [names, &dialog](std::optional<StoredNames> read) {
+                if (!read) return;
+                *names = std::move(read);
+                // What the user typed while the names were read is searched now.
+                dialog.searchAgain();
+            });
+        }
+        ModalDialogs::exec(dialog);
+    };
+}
+
+}  // namespace tolvo
