@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "testing/bloc_probe.h"
+
+#include "presentation/common/response_viewer/response_body_bloc.h"
 #include "presentation/common/response_viewer/response_body_formatting.h"
 #include "presentation/common/response_viewer/response_type_detector.h"
 
@@ -90,6 +93,61 @@ TEST(ResponseFormattingTest, TheFileRouteLeavesNoFilesAndNoLongLines) {
     for (const QString& line : out.split(u'\n')) ASSERT_LE(line.size(), 5000);
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
     EXPECT_EQ(response_formatting::beautifyViaFiles(q("[1]"), q("JSON"), q("/nonexistent/dir")), q("[1]"));
+}
+
+// A JSON array of one string, `length` characters in all.
+QString jsonOfLength(int length) {
+    return q("[\"") + QString(length - 4, u'x') + q("\"]");
+}
+
+class ResponseBodyBlocTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    ResponseBodyBloc bloc{dir.path()};
+    testing::BlocProbe<ResponseBodyBloc> probe{bloc};
+
+    void format(const QString& content, const char* type) {
+        bloc.add(FormatResponseBody{content, q(type)});
+        ASSERT_TRUE(probe.settle(20000));
+    }
+};
+
+TEST_F(ResponseBodyBlocTest, TheLengthChoosesTheRoute) {
+    // Up to 5,000 characters: formatted at once, no waiting state.
+    format(jsonOfLength(5000), "JSON");
+    ASSERT_EQ(probe.states().size(), 1U);
+    EXPECT_FALSE(probe.states()[0].processing);
+    EXPECT_TRUE(probe.last().formatted.startsWith(q("[\n  \"x")));
+    // 5,001 characters: a worker, with the waiting state first.
+    format(jsonOfLength(5001), "JSON");
+    ASSERT_EQ(probe.states().size(), 3U);
+    EXPECT_TRUE(probe.states()[1].processing);
+    EXPECT_FALSE(probe.states()[2].processing);
+    EXPECT_TRUE(probe.last().formatted.startsWith(q("[\n  \"x")));
+    // One line of 500,000 characters stays one line on the worker; one more character takes the
+    // file route, which cuts it into lines of 5,000 and leaves no file behind.
+    format(QString(500000, u'x'), "Text");
+    EXPECT_EQ(probe.last().formatted.count(u'\n'), 0);
+    format(QString(500001, u'x'), "Text");
+    EXPECT_EQ(probe.last().formatted.count(u'\n'), 100);
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(ResponseBodyBlocTest, ALaterBodyWinsOverALateResultAndTheSameBodyIsNotFormattedAgain) {
+    QString medium = q("{\"k\":\"") + QString(6000, u'v') + q("\"}");
+    bloc.add(FormatResponseBody{medium, q("JSON")});
+    bloc.add(FormatResponseBody{q("{\"small\":1}"), q("JSON")});
+    ASSERT_TRUE(probe.settle(20000));
+    EXPECT_EQ(probe.last().formatted, q("{\n  \"small\": 1\n}"));
+    EXPECT_FALSE(probe.last().processing);
+    for (const ResponseBodyState& s : probe.states()) EXPECT_FALSE(s.formatted.contains(u'v'));
+    const int generation = probe.last().generation;
+    format(q("{\"small\":1}"), "JSON");
+    EXPECT_EQ(probe.last().generation, generation);
+    // The same text under another type is a new request; as "Text" it stays as it came.
+    format(q("{\"small\":1}"), "Text");
+    EXPECT_EQ(probe.last().generation, generation + 1);
+    EXPECT_EQ(probe.last().formatted, q("{\"small\":1}"));
 }
 
 }  // namespace
