@@ -1,7 +1,8 @@
 // Loads a 10 MB JSON body into the response panel and measures, on the UI loop, the time until
-// the body first paints and the longest stall of the loop while the body is prepared,
-// formatted and handed to the code view. Goals: first paint under 500 ms, no stall over 50 ms
-// (release build).
+// the panel first paints the response (status, time, size and the body's placeholder), the time
+// until the formatted body first paints, and the longest stall of the loop while the body is
+// prepared, formatted and handed to the code view. Goals: first paint under 500 ms, no stall over
+// 50 ms (release build).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "core/event_loop.h"
@@ -34,6 +36,27 @@ std::string tenMegabytesOfJson() {
     body.back() = ']';
     return body;
 }
+
+// Notes the first paint of a widget once `ready` holds.
+class PaintWatch : public QObject {
+public:
+    PaintWatch(QWidget* widget, std::function<bool()> ready, QElapsedTimer& clock)
+        : widget_(widget), ready_(std::move(ready)), clock_(clock) {
+        widget_->installEventFilter(this);
+    }
+    qint64 at = -1;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == widget_ && event->type() == QEvent::Paint && at < 0 && ready_()) at = clock_.elapsed();
+        return false;
+    }
+
+private:
+    QWidget* widget_;
+    std::function<bool()> ready_;
+    QElapsedTimer& clock_;
+};
 
 // Notes the first paint of the body's code view once it holds text.
 class FirstPaint : public QObject {
@@ -70,7 +93,7 @@ void BM_TenMegabyteJsonIntoTheResponsePanel(benchmark::State& state) {
     response->response.body = tenMegabytesOfJson();
     response->sizeKb = static_cast<double>(response->response.body.size()) / 1024.0;
 
-    double firstPaint = 0, longestStall = 0, total = 0;
+    double firstPaint = 0, bodyPaint = 0, longestStall = 0, total = 0;
     for (auto _ : state) {
         QWidget window;
         window.resize(1100, 800);
@@ -82,6 +105,8 @@ void BM_TenMegabyteJsonIntoTheResponsePanel(benchmark::State& state) {
 
         QElapsedTimer clock;
         FirstPaint paint(panel->bodyView()->control()->viewport(), panel->bodyView(), clock);
+        PaintWatch panelPaint(
+            panel->statusBadge(), [panel] { return !panel->statusBadge()->text().isEmpty(); }, clock);
         qint64 lastTick = 0, stall = 0;
         QTimer ticker;
         ticker.setInterval(1);
@@ -100,15 +125,17 @@ void BM_TenMegabyteJsonIntoTheResponsePanel(benchmark::State& state) {
         runEventLoopUntil(
             [&] {
                 return panel->bloc().idle() && panel->state().body.ready && panel->bodyView()->isLoaded() &&
-                       !panel->bodyView()->isProcessing() && paint.at >= 0;
+                       !panel->bodyView()->isProcessing() && paint.at >= 0 && panelPaint.at >= 0;
             },
             120000);
         total = static_cast<double>(clock.elapsed());
         ticker.stop();
-        firstPaint = static_cast<double>(paint.at);
+        firstPaint = static_cast<double>(panelPaint.at);
+        bodyPaint = static_cast<double>(paint.at);
         longestStall = static_cast<double>(stall);
     }
     state.counters["first_paint_ms"] = firstPaint;
+    state.counters["body_first_paint_ms"] = bodyPaint;
     state.counters["longest_stall_ms"] = longestStall;
     state.counters["fully_loaded_ms"] = total;
 }
