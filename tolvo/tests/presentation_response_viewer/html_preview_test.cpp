@@ -113,7 +113,8 @@ TEST_F(HtmlPreviewTest, AViewThatCannotStartShowsThePreviewError) {
     EXPECT_EQ(preview->view(), nullptr);
     auto* box = preview->findChild<QWidget*>(q("previewError"));
     ASSERT_TRUE(box);
-    EXPECT_TRUE(box->isVisible());
+    // The layout shows the box on the next turn of the loop.
+    EXPECT_TRUE(runEventLoopUntil([&] { return box->isVisible(); }, 10000));
     EXPECT_EQ(preview->findChild<QLabel*>(q("previewErrorMessage"))->text(), *preview->errorMessage());
 }
 

@@ -11,6 +11,7 @@
 #include "presentation/common/response_viewer/code_forge_response_viewer.h"
 #include "presentation/common/response_viewer/html_preview.h"
 #include "presentation/common/response_viewer/optimized_response_viewer.h"
+#include "presentation/common/response_viewer/response_placeholders.h"
 #include "presentation/widgets/code_editor/find_bar.h"
 #include "presentation/widgets/info_bar_notice.h"
 #include "tests/network/send_fixture.h"
@@ -312,6 +313,67 @@ TEST_F(ResponsePanelTest, TheBodyFindBarCountsMatches) {
     EXPECT_EQ(body->findBar()->counter()->text(), q("1/14"));
     QTest::keyClick(body->findBar()->findField(), Qt::Key_Escape);
     EXPECT_FALSE(body->findBar()->isVisible());
+}
+
+TEST_F(ResponsePanelTest, TheBodyToolbarCopiesTheRawTextWrapsWithoutReformattingAndKeepsTypesApart) {
+    make();
+    show(fetch("/json"));
+    // A body received as text is copied as it came.
+    const QString raw = q(R"({"user":{"id":7,"name":"Ada"},"tags":["a","b"]})");
+    EXPECT_EQ(panel->state().body.raw, raw);
+    QTest::mouseClick(panel->copyButton(), Qt::LeftButton);
+    EXPECT_EQ(QApplication::clipboard()->text(), raw);
+    EXPECT_EQ(shownInfoBars(panel).back()->title(), q("Response Body copied to clipboard"));
+
+    // Wrapping changes the view, not its text.
+    const int generation = panel->bodyView()->bloc().state().generation;
+    EXPECT_EQ(panel->wrapButton()->toolTip(), q("Enable Word Wrap"));
+    QTest::mouseClick(panel->wrapButton(), Qt::LeftButton);
+    drainEvents();
+    EXPECT_EQ(panel->wrapButton()->toolTip(), q("Disable Word Wrap"));
+    EXPECT_TRUE(panel->bodyView()->inputs().wordWrap);
+    EXPECT_EQ(panel->bodyView()->bloc().state().generation, generation);
+
+    // "Text" shows the body unformatted; copy gives the same text.
+    EXPECT_TRUE(panel->bodyView()->control()->text().contains(u'\n'));
+    panel->bloc().add(SelectResponseBodyType{q("Text")});
+    settle();
+    EXPECT_EQ(panel->bodyView()->lexerName(), q("text"));
+    EXPECT_EQ(panel->bodyView()->control()->text(), raw);
+    QTest::mouseClick(panel->copyButton(), Qt::LeftButton);
+    EXPECT_EQ(QApplication::clipboard()->text(), raw);
+}
+
+TEST_F(ResponsePanelTest, ViewsWithNothingToListSayWhy) {
+    make();
+    auto bare = std::make_shared<ResponseWithMetrics>(*fetch("/xml"));
+    bare->response.headers = HttpHeaders{};
+    show(bare);
+    // The notice a view shows: its title and message.
+    const auto notice = [](QWidget* view) {
+        for (auto* n : view->findChildren<CenteredNotice*>())
+            if (n->isVisibleTo(view)) return n->title() + u'|' + n->message();
+        return QString();
+    };
+    EXPECT_EQ(notice(panel->headersView()).toStdString(), "No Headers|This response contains no headers");
+    EXPECT_EQ(notice(panel->cookiesView()).toStdString(), "No Cookies|This response set no cookies");
+    EXPECT_EQ(notice(panel->scriptsView()).toStdString(),
+              "No script results|Run a request with scripts to see results here");
+}
+
+TEST_F(ResponsePanelTest, OnlyABodyOverHalfAMillionCharactersIsShownInLargeMode) {
+    make();
+    for (const auto& [length, large] : {std::pair{500000, false}, std::pair{500001, true}}) {
+        auto response = std::make_shared<ResponseWithMetrics>(*fetch("/teapot"));
+        response->response.body = std::string(static_cast<std::size_t>(length), 'x');
+        show(response);
+        EXPECT_EQ(panel->bodyView()->inputs().isLargeContent, large) << length;
+        EXPECT_EQ(panel->bodyView()->inputs().highlightingDisabled, large) << length;
+        EXPECT_EQ(panel->bodyView()->banner()->isVisibleTo(panel->bodyView()), large) << length;
+        // The large one came through the files, cut into lines of 5,000.
+        EXPECT_EQ(panel->bodyView()->control()->lines(), large ? 101 : 1) << length;
+        EXPECT_EQ(panel->bodyView()->control()->length(), length + (large ? 100 : 0)) << length;
+    }
 }
 
 }  // namespace
