@@ -157,6 +157,7 @@ void TolvoApplication::buildStateHolders() {
     holders_.cookieManagement =
         std::make_unique<CookieManagementBloc>(s.cookies, CookieValidationService(false, false));
     holders_.tabs = buildTabsBloc(s, *holders_.currentWorkspace);
+    recentHistory_ = std::make_unique<StoredRecentHistory>(s.history, *holders_.tabs, *this);
     listeners_.push_back(followOrganizationState(*holders_.currentOrganization, *holders_.currentWorkspace));
 }
 
@@ -168,7 +169,7 @@ HomePageParts TolvoApplication::homePageParts() {
     };
     parts.onWorkspaceCleared = [this] { onWorkspaceCleared(); };
     parts.tabArea = [this](QWidget* parent) {
-        return buildTabArea(*services_, *holders_.tabs, *holders_.currentWorkspace, parent);
+        return buildTabArea(*services_, *holders_.tabs, *holders_.currentWorkspace, recentHistory_.get(), parent);
     };
     return parts;
 }
@@ -284,6 +285,8 @@ void TolvoApplication::onWorkspaceLoaded(std::int64_t workspaceId, std::optional
         log().warning("Failed to start cache manager", {.function = "_onWorkspaceLoaded", .error = LogError(e)});
     }
     holders_.tabs->add(WorkspaceChangedEvent{workspaceId});
+    // A welcome screen shown before the workspace loaded asked for no history.
+    recentHistory_->load(workspaceId);
 }
 
 void TolvoApplication::onWorkspaceCleared() {}

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/app_services.h"
+#include "app/recent_history.h"
 #include "core/shortcuts/app_shortcut_manager.h"
 #include "core/shortcuts/tab_actions_registry.h"
 #include "core/zoom/zoom_manager.h"
@@ -97,6 +98,7 @@ private:
     std::unique_ptr<AppShortcutManager> shortcutManager_;
     std::unique_ptr<ZoomManager> zoom_;
     TabActionsRegistry tabActions_;
+    std::unique_ptr<StoredRecentHistory> recentHistory_;  // the welcome screen's recent items
     ShortcutCallbacks shortcutCallbacks_;
     std::unique_ptr<RootShortcutDispatcher> shortcutDispatcher_;
     std::unique_ptr<WindowsOsApp> window_;

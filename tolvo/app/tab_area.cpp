@@ -59,7 +59,8 @@ auto collectionCreator(std::shared_ptr<CollectionRepository> collections, QObjec
 
 }  // namespace
 
-QWidget* buildTabArea(AppServices& services, TabsBloc& tabs, CurrentWorkspaceBloc& workspace, QWidget* parent) {
+QWidget* buildTabArea(AppServices& services, TabsBloc& tabs, CurrentWorkspaceBloc& workspace,
+                      RecentHistorySource* history, QWidget* parent) {
     TabViewDependencies deps{
         .tabs = &tabs,
         .currentWorkspace = &workspace,
@@ -67,10 +68,11 @@ QWidget* buildTabArea(AppServices& services, TabsBloc& tabs, CurrentWorkspaceBlo
         .timers = &TimerFactory::system(),
         .clock = &Clock::system(),
     };
-    deps.welcome = [&services, &tabs, &workspace](QWidget* host) -> QWidget* {
+    deps.welcome = [&services, &tabs, &workspace, history](QWidget* host) -> QWidget* {
         return new WelcomeScreenWidget({.tabs = &tabs,
                                         .currentWorkspace = &workspace,
                                         .clock = &Clock::system(),
+                                        .history = history,
                                         .createCollection = collectionCreator(services.collections, &tabs)},
                                        host);
     };

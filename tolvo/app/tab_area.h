@@ -5,6 +5,7 @@
 #include "app/app_services.h"
 #include "core/shortcuts/tab_actions_registry.h"
 #include "presentation/common/bloc_tabs/tabs_bloc.h"
+#include "presentation/common/welcome_screen_widget/welcome_screen_widget.h"
 #include "presentation/shortcuts/root_shortcut_actions.h"
 #include "presentation/workspace/current_workspace_bloc.h"
 
@@ -18,7 +19,8 @@ std::unique_ptr<TabsBloc> buildTabsBloc(AppServices& services, CurrentWorkspaceB
 // The home page's tab area: the tab strip with the content of the selected tab, and the welcome
 // screen while no tab is open. Tabs whose screen does not exist yet show a placeholder naming
 // what they show.
-QWidget* buildTabArea(AppServices& services, TabsBloc& tabs, CurrentWorkspaceBloc& workspace, QWidget* parent);
+QWidget* buildTabArea(AppServices& services, TabsBloc& tabs, CurrentWorkspaceBloc& workspace,
+                      RecentHistorySource* history, QWidget* parent);
 
 // The keyboard shortcuts' tab actions: closing, switching and reopening tabs, the tab search,
 // and the request actions that the active tab's editor registered (those of the tab shown last

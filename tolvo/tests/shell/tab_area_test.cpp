@@ -306,5 +306,42 @@ TEST_F(TabArea, GlobalFindOpensTheChosenItemAndAnOpenOneIsActivatedNotOpenedTwic
     EXPECT_EQ(names(strip), (std::vector<std::string>{"New Collection *", "Untitled Request"}));
 }
 
+TEST_F(TabArea, TheWelcomeScreenListsTheNewestStoredResponsesAndOpensOneAsAHistoryTab) {
+    TabViewWidget* strip = startTabs();
+    ASSERT_NE(strip, nullptr);
+    click(strip->welcomePage()->findChild<QWidget*>(QStringLiteral("createCollectionButton")));
+    ASSERT_TRUE(waitFor([&] { return strip->headers().size() == 1; }));
+    const std::int64_t node = strip->headers()[0]->tab().sourceId;
+    for (const char* name : {"first", "second", "third", "fourth", "fifth", "sixth"}) {
+        RequestData request;
+        request.method = "POST";
+        request.url = "https://example.test/";
+        StoredResponse response;
+        response.statusCode = 200;
+        response.body = std::string("{}");
+        app->services().history->saveResponseWithHistory(
+            {.collectionNodeId = node, .workspaceId = workspaceId(), .request = request, .requestName = name},
+            response);
+    }
+    ASSERT_EQ(app->services().history->getAllHistoryItems(workspaceId()).size(), 6u);
+    clickClose(strip, "New Collection");
+    ASSERT_TRUE(waitFor([&] { return strip->headers().empty() && storedTabs().empty(); }));
+    stop();
+
+    // The history is read when the welcome screen first shows.
+    strip = startTabs();
+    ASSERT_NE(strip, nullptr);
+    QList<QWidget*> rows;
+    ASSERT_TRUE(waitFor([&] {
+        rows = strip->welcomePage()->findChildren<QWidget*>(QStringLiteral("recentItemRow"));
+        return rows.size() == 5;
+    })) << rows.size();
+    EXPECT_EQ(rows.front()->accessibleName(), QStringLiteral("sixth"));
+    click(rows.front());
+    ASSERT_TRUE(waitFor([&] { return strip->headers().size() == 1; }));
+    EXPECT_EQ(strip->headers()[0]->tab().tabType, TabType::historyItem);
+    EXPECT_EQ(strip->headers()[0]->tab().tabName, "sixth");
+}
+
 }  // namespace
 }  // namespace tolvo
