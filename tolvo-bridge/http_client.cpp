@@ -6,14 +6,10 @@
 #include <cctype>
 #include <memory>
 
+#include "common/text/ascii_case.h"
+
 namespace tolvo::bridge {
 namespace {
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 std::string_view trimAscii(std::string_view s) {
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
@@ -140,7 +136,7 @@ private:
 
 std::string HttpResponse::header(std::string_view name) const {
     for (const auto& [key, value] : headers) {
-        if (equalsIgnoringCase(key, name)) return value;
+        if (common::equalsIgnoringAsciiCase(key, name)) return value;
     }
     return {};
 }

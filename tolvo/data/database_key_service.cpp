@@ -1,12 +1,10 @@
 #include "data/database_key_service.h"
 
-#include <openssl/hmac.h>
-#include <openssl/sha.h>
-
 #include <array>
 #include <fstream>
 #include <stdexcept>
 
+#include "common/crypto/digest.h"
 #include "core/platform_info.h"
 #include "data/connection.h"
 #include "data/database_error.h"
@@ -20,17 +18,6 @@ namespace tolvo {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string toHex(const unsigned char* bytes, std::size_t size) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(size * 2);
-    for (std::size_t i = 0; i < size; ++i) {
-        hex += digits[bytes[i] >> 4];
-        hex += digits[bytes[i] & 0x0F];
-    }
-    return hex;
-}
 
 bool isHexKey(std::string_view key) {
     return key.size() == 64 && key.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
@@ -95,22 +82,6 @@ void exportEncryptedCopy(const fs::path& file, const fs::path& temporary, std::s
 
 }  // namespace
 
-std::string hmacSha256Hex(std::string_view key, std::string_view data) {
-    std::array<unsigned char, EVP_MAX_MD_SIZE> mac{};
-    unsigned int size = 0;
-    if (HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
-             reinterpret_cast<const unsigned char*>(data.data()), data.size(), mac.data(), &size) == nullptr) {
-        throw std::runtime_error("HMAC-SHA256 failed");
-    }
-    return toHex(mac.data(), size);
-}
-
-std::string sha256Hex(std::string_view data) {
-    std::array<unsigned char, SHA256_DIGEST_LENGTH> digest{};
-    SHA256(reinterpret_cast<const unsigned char*>(data.data()), data.size(), digest.data());
-    return toHex(digest.data(), digest.size());
-}
-
 DatabaseKeyService& DatabaseKeyService::instance() {
     static DatabaseKeyService service([] {
         const auto device = LinuxPlatformInfo::shared().deviceInformation();
@@ -145,7 +116,7 @@ std::string DatabaseKeyService::deriveKey(std::string_view deviceId, std::string
                                           std::string_view identifier) const {
     std::string message = std::string(deviceId) + ":" + std::string(scope);
     if (!identifier.empty()) message += ":" + std::string(identifier);
-    return hmacSha256Hex(secret_, message);
+    return common::hmacHex(common::Digest::sha256, secret_, message);
 }
 
 std::string DatabaseKeyService::getOrCreateWorkspaceKey(WorkspaceType type, std::string_view identifier) {

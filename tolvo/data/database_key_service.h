@@ -71,8 +71,4 @@ private:
     std::optional<std::string> deviceId_;
 };
 
-// Lowercase hex of HMAC-SHA256 and of SHA-256.
-std::string hmacSha256Hex(std::string_view key, std::string_view data);
-std::string sha256Hex(std::string_view data);
-
 }  // namespace tolvo

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/text/ascii_case.h"
 #include "data/workspace_database.h"
 
 namespace tolvo {
@@ -8,11 +9,6 @@ namespace tolvo {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
 
 std::string trimmed(const std::string& text) {
     const auto begin = text.find_first_not_of(" \t\r\n\f\v");
@@ -139,7 +135,7 @@ Json freshSnapshot(const db::Node& node, std::int64_t version) {
     snapshot["name"] = node.name;
     snapshot["sort_order"] = node.sortOrder;
     snapshot["version"] = version;
-    const std::string type = lower(node.type);
+    const std::string type = common::asciiLower(node.type);
     if (type == "collection") {
         snapshot["is_hidden"] = false;
         addAuthMembers(snapshot, node, false);
@@ -174,7 +170,7 @@ Json snapshotFromPushData(const db::Node& node, Json data, std::int64_t version)
     data["version"] = version;
     data["parent_id"] = node.parentId ? Json(*node.parentId) : Json(nullptr);
     data["auth_data"] = node.authData ? Json(*node.authData) : Json(nullptr);
-    const bool request = lower(node.type) == "request";
+    const bool request = common::asciiLower(node.type) == "request";
     const auto requestJson = request ? decodeObject(node.requestJson) : std::nullopt;
     std::string variables = node.variablesData;
     if (requestJson) {

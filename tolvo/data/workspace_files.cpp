@@ -3,12 +3,13 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "common/crypto/digest.h"
 #include "data/database_key_service.h"
 
 namespace tolvo {
 
 std::string hashIdentifier(std::string_view text) {
-    return sha256Hex(text).substr(0, 16);
+    return common::sha256Hex(text).substr(0, 16);
 }
 
 std::string hashedFileName(WorkspaceType type, std::string_view identifier) {

@@ -3,26 +3,18 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/text/ascii_case.h"
+
 namespace tolvo {
 
 namespace {
-
-std::string upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::toupper(c); });
-    return s;
-}
-
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
 
 // Splits "X-API-Key", "accessToken", "api_key" into lower-case words.
 std::vector<std::string> wordsOf(const std::string& name) {
     std::vector<std::string> words;
     std::string current;
     auto push = [&] {
-        if (!current.empty()) words.push_back(lower(current));
+        if (!current.empty()) words.push_back(common::asciiLower(current));
         current.clear();
     };
     for (std::size_t i = 0; i < name.size(); ++i) {
@@ -52,7 +44,7 @@ const std::vector<std::string>& secretWords() {
 std::string LogFormatter::formatLogMessage(const std::string& component, const LogMetadata& metadata,
                                            const std::string& function, const std::string& levelName,
                                            const std::string& message) {
-    std::string line = "[" + upper(levelName) + "] " + component + ":" + function + " " + message;
+    std::string line = "[" + common::asciiUpper(levelName) + "] " + component + ":" + function + " " + message;
     if (metadata.is_object() && !metadata.empty()) line += " | " + formatMetadata(metadata);
     return line;
 }
@@ -98,9 +90,9 @@ std::string LogSanitizer::escapeValue(const LogMetadata& value) {
 }
 
 bool LogRedactor::isSecretName(const std::string& name, const std::vector<std::string>& sensitiveHeaders) {
-    const std::string lowered = lower(name);
+    const std::string lowered = common::asciiLower(name);
     for (const auto& header : sensitiveHeaders) {
-        if (lower(header) == lowered) return true;
+        if (common::asciiLower(header) == lowered) return true;
     }
     const auto& secrets = secretWords();
     for (const auto& word : wordsOf(name)) {

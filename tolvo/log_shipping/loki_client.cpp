@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <map>
 
+#include "common/text/base64.h"
+
 namespace tolvo {
 
 std::string sendOutcomeName(SendOutcome outcome) {
@@ -42,7 +44,7 @@ std::string streamKey(const TextMap& labels) {
 }
 
 std::string basicAuth(const std::string& user, const std::string& password) {
-    return "Basic " + QByteArray::fromStdString(user + ":" + password).toBase64().toStdString();
+    return "Basic " + common::base64Encode(user + ":" + password);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "model/auth.h"
 
+#include "common/text/ascii_case.h"
 #include "model/enum_names.h"
 #include "model/text_case.h"
 
@@ -184,7 +185,7 @@ const JwtAlgorithmInfo& jwtAlgorithmInfo(JwtAlgorithm algorithm) {
 
 JwtAlgorithm jwtAlgorithmFromString(std::string_view text) {
     for (JwtAlgorithm algorithm : {JwtAlgorithm::hs256, JwtAlgorithm::hs384, JwtAlgorithm::hs512})
-        if (equalsIgnoringAsciiCase(jwtAlgorithmInfo(algorithm).algorithm, text)) return algorithm;
+        if (common::equalsIgnoringAsciiCase(jwtAlgorithmInfo(algorithm).algorithm, text)) return algorithm;
     return JwtAlgorithm::hs256;
 }
 

@@ -1,5 +1,6 @@
 #include "model/node_type.h"
 
+#include "common/text/ascii_case.h"
 #include "model/enum_names.h"
 
 #include "model/text_case.h"
@@ -14,7 +15,7 @@ std::string_view nodeTypeName(NodeType type) {
 }
 
 std::optional<NodeType> NodeTypeParser::toNodeType(std::string_view text) {
-    return kNodeTypeNames.fromName(toLowerAscii(text));
+    return kNodeTypeNames.fromName(common::asciiLower(text));
 }
 
 NodeType NodeTypeParser::toNodeTypeOrDefault(std::string_view text, NodeType fallback) {

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "common/text/ascii_case.h"
 #include "model/enum_names.h"
 #include "model/text_case.h"
 
@@ -16,7 +17,8 @@ std::string_view tabTypeName(TabType type) {
 }
 
 TabType tabTypeFromString(std::string_view text) {
-    auto type = kTabTypeNames.find([text](std::string_view name) { return equalsIgnoringAsciiCase(name, text); });
+    auto type =
+        kTabTypeNames.find([text](std::string_view name) { return common::equalsIgnoringAsciiCase(name, text); });
     if (type) return *type;
     throw std::invalid_argument("Invalid TabType: " + std::string(text));
 }

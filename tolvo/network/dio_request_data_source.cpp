@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "common/text/ascii_case.h"
 #include "core/logging/request_logger.h"
 #include "network/cookies/cookie_interceptor.h"
 #include "network/curl_transport.h"
@@ -18,19 +19,9 @@ std::int64_t elapsedMs(Stopwatch::time_point since) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Stopwatch::now() - since).count();
 }
 
-std::string lower(std::string text) {
-    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-std::string upper(std::string text) {
-    for (auto& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
 std::optional<std::string> manualContentType(const std::vector<Header>& headers) {
     for (const auto& h : headers)
-        if (lower(h.key) == "content-type" && h.active && !h.isAuto && !h.value.empty()) return h.value;
+        if (common::asciiLower(h.key) == "content-type" && h.active && !h.isAuto && !h.value.empty()) return h.value;
     return std::nullopt;
 }
 
@@ -247,7 +238,7 @@ Result<ResponseWithMetrics> DioRequestDataSource::send(const RequestData& resolv
 
     auto body = buildBody(resolved.body, manualContentType(resolved.headers));
     if (!body) return std::unexpected(body.error());
-    const std::string method = upper(resolved.method.empty() ? "GET" : resolved.method);
+    const std::string method = common::asciiUpper(resolved.method.empty() ? "GET" : resolved.method);
     auto signature = request_auth::signatureHeaders(auth, method, url->url, headers, body->signedBytes);
     if (!signature) return std::unexpected(signature.error());
     for (const auto& [name, value] : signature->entries()) headers.set(name, value);
@@ -364,14 +355,14 @@ ResponseWithMetrics DioRequestDataSource::errorRecordFor(const HttpError& error,
 }
 
 bool DioRequestDataSource::isSslRelatedError(const std::string& text) {
-    const std::string t = lower(text);
+    const std::string t = common::asciiLower(text);
     for (const char* word : {"handshake", "certificate", "ssl", "tls", "x509", "pkix"})
         if (t.find(word) != std::string::npos) return true;
     return false;
 }
 
 std::string DioRequestDataSource::describeSslError(const std::string& text) {
-    const std::string t = lower(text);
+    const std::string t = common::asciiLower(text);
     auto has = [&](const char* w) { return t.find(w) != std::string::npos; };
     if (has("expired") || has("0x800b0101")) return "The server's certificate has expired.";
     if (has("hostname") || has("0x800b010f")) return "The certificate hostname does not match.";

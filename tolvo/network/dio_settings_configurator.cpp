@@ -11,6 +11,7 @@
 #include <iterator>
 #include <limits>
 
+#include "common/text/ascii_case.h"
 #include "network/curl_transport.h"
 
 namespace tolvo {
@@ -26,11 +27,6 @@ std::int64_t cappedProduct(std::int64_t interval, std::int64_t factor) {
 
 std::chrono::milliseconds seconds(std::int64_t s) {
     return std::chrono::milliseconds(s > 0 ? std::min<std::int64_t>(s, 86400) * 1000 : 0);
-}
-
-std::string upper(std::string text) {
-    for (auto& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
 }
 
 std::string readFile(const std::string& path) {
@@ -192,7 +188,7 @@ bool DioSettingsConfigurator::loadClientCertificate(const ClientCertificateConfi
             logger_.warning("Certificate file not found", {.function = "_loadClientCertificate"});
             return false;
         }
-        const std::string format = upper(certificate.format);
+        const std::string format = common::asciiUpper(certificate.format);
         bool readable = false;
         if (format == "PEM") {
             readable = pemCertificateReadable(certificate.certificatePath, certificate.passphrase);

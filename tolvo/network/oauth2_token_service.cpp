@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 
+#include "common/text/ascii_case.h"
 #include "core/auth/signing_input.h"
 #include "model/date_time.h"
 #include "network/curl_transport.h"
@@ -15,11 +16,6 @@ namespace tolvo {
 namespace {
 
 constexpr const char* kExampleTokenUrl = "https://auth.example.com/oauth/token";
-
-std::string lower(std::string t) {
-    for (auto& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return t;
-}
 
 std::optional<std::string> text(const Json& object, const char* key) {
     if (!object.contains(key) || object.at(key).is_null()) return std::nullopt;
@@ -127,7 +123,7 @@ OAuth2TokenResponse OAuth2TokenService::exchangePKCECode(const std::string& clie
 OAuth2TokenResponse OAuth2TokenService::executeTokenRequest(const std::string& tokenUrl, const Form& form) const {
     if (tokenUrl.empty()) return OAuth2TokenResponse::failure("invalid_request", "Token URL is required");
     const auto schemeEnd = tokenUrl.find("://");
-    const std::string scheme = schemeEnd == std::string::npos ? "" : lower(tokenUrl.substr(0, schemeEnd));
+    const std::string scheme = schemeEnd == std::string::npos ? "" : common::asciiLower(tokenUrl.substr(0, schemeEnd));
     const auto parsed = parseRequestUrl(tokenUrl);
     if ((scheme != "http" && scheme != "https") || !parsed || tokenUrl.size() <= schemeEnd + 3)
         return OAuth2TokenResponse::failure(

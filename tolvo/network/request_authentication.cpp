@@ -1,5 +1,6 @@
 #include "network/request_authentication.h"
 
+#include "common/text/ascii_case.h"
 #include "core/auth/digest_auth_service.h"
 #include "core/auth/jwt_generator.h"
 #include "core/auth/ntlm_auth_service.h"
@@ -9,11 +10,6 @@
 namespace tolvo::request_auth {
 namespace {
 
-std::string lower(std::string text) {
-    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 std::optional<std::string> absentWhenEmpty(const std::string& text) {
     return text.empty() ? std::nullopt : std::optional(text);
 }
@@ -21,7 +17,7 @@ std::optional<std::string> absentWhenEmpty(const std::string& text) {
 // A server may offer several schemes, one WWW-Authenticate header each: take the one that fits.
 std::optional<std::string> challengeFor(const HttpResponse& response, bool (*fits)(const std::string& lowered)) {
     for (const auto& value : response.headers.values("www-authenticate"))
-        if (fits(lower(value))) return value;
+        if (fits(common::asciiLower(value))) return value;
     return std::nullopt;
 }
 

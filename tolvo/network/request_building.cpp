@@ -1,5 +1,6 @@
 #include "network/request_building.h"
 
+#include "common/text/percent.h"
 #include "core/auth/url_encoding.h"
 
 #include <curl/curl.h>
@@ -149,7 +150,7 @@ Result<ParsedUrl> withQuery(const ParsedUrl& url, const QueryPairs& query) {
         return fail("invalid_url", "Invalid URL: " + url.url);
     std::string raw;
     for (const auto& [k, v] : query)
-        raw += (raw.empty() ? "" : "&") + percentEncode(k, false) + "=" + percentEncode(v, false);
+        raw += (raw.empty() ? "" : "&") + common::percentEncode(k) + "=" + common::percentEncode(v);
     curl_url_set(h.u, CURLUPART_QUERY, raw.empty() ? nullptr : raw.c_str(), 0);
     ParsedUrl out = url;
     out.url = h.get(CURLUPART_URL);
@@ -166,14 +167,11 @@ std::optional<std::string> withPort(const std::string& url, int port) {
     return h.get(CURLUPART_URL);
 }
 
-std::string percentEncode(const std::string& text, bool spaceAsPlus) {
-    return percentEncodeUnreserved(text, false, spaceAsPlus);
-}
-
 std::string formEncode(const QueryPairs& rows) {
     std::string out;
     for (const auto& [k, v] : rows)
-        out += (out.empty() ? "" : "&") + percentEncode(k, true) + "=" + percentEncode(v, true);
+        out += (out.empty() ? "" : "&") + common::percentEncode(k, {.spaceAsPlus = true}) + "=" +
+               common::percentEncode(v, {.spaceAsPlus = true});
     return out;
 }
 

@@ -33,7 +33,6 @@ Result<ParsedUrl> withQuery(const ParsedUrl& url, const QueryPairs& query);
 // `url` with its port replaced; nothing when it does not parse.
 std::optional<std::string> withPort(const std::string& url, int port);
 
-std::string percentEncode(const std::string& text, bool spaceAsPlus);
 // "key=value&..." with both parts encoded as form components, in row order.
 std::string formEncode(const QueryPairs& rows);
 

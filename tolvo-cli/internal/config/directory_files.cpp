@@ -8,6 +8,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "common/text/ascii_case.h"
+
 extern char** environ;
 
 namespace tolvo::cli::config {
@@ -100,10 +102,7 @@ std::map<std::string, std::string> prefixedEnvironmentVariables(bool lowerCase) 
         const auto eq = entry.find('=');
         if (!entry.starts_with(kPrefix) || eq == std::string_view::npos || eq < kPrefix.size()) continue;
         std::string name(entry.substr(kPrefix.size(), eq - kPrefix.size()));
-        if (lowerCase) {
-            std::transform(name.begin(), name.end(), name.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        }
+        if (lowerCase) name = common::asciiLower(name);
         out[name] = std::string(entry.substr(eq + 1));
     }
     return out;

@@ -4,24 +4,21 @@
 #include <cctype>
 #include <vector>
 
+#include "common/text/ascii_case.h"
+
 namespace tolvo::cli::config::jsondecode {
 
 using nlohmann::json;
 
 namespace {
 
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
 // The member whose key equals `key` without regard to case; null counts as absent.
 }  // namespace
 
 const json* member(const json& obj, const char* key) {
-    const std::string want = lower(key);
+    const std::string want = common::asciiLower(key);
     for (auto it = obj.begin(); it != obj.end(); ++it) {
-        if (lower(it.key()) == want && !it.value().is_null()) return &it.value();
+        if (common::asciiLower(it.key()) == want && !it.value().is_null()) return &it.value();
     }
     return nullptr;
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/text/ascii_case.h"
 #include "internal/config/directory_files.h"
 #include "internal/config/directory_loader.h"
 #include "internal/config/json_decode.h"
@@ -52,11 +53,6 @@ struct Walked {
 template <typename T>
 using Loaded = std::variant<T, std::string>;
 
-std::string lowered(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
 // The JSON object of a text; `invalid` prefixes a decoding failure.
 Loaded<json> decodeJson(const std::string& text, const std::string& invalid) {
     try {
@@ -102,7 +98,7 @@ Loaded<CollectionFile> readCollectionFile(const fs::path& path) {
 
 bool isRequestFile(const std::string& name) {
     if (!name.ends_with(".json")) return false;
-    const std::string low = lowered(name);
+    const std::string low = common::asciiLower(name);
     return low != "folder.json" && low != "collection.json" && low != "template.env.json" &&
            !low.ends_with(".env.json");
 }

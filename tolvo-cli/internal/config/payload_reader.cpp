@@ -1,5 +1,6 @@
 #include "internal/config/payload_reader.h"
 
+#include "common/text/ascii_case.h"
 #include "internal/config/json_decode.h"
 
 #include <algorithm>
@@ -99,11 +100,6 @@ const std::set<std::string>& bodyTypes() {
     return s;
 }
 
-std::string upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return s;
-}
-
 template <typename T>
 std::optional<std::string> emptyEnabledKey(const std::string& label, const std::vector<T>& items, const char* what) {
     for (std::size_t j = 0; j < items.size(); ++j) {
@@ -115,7 +111,8 @@ std::optional<std::string> emptyEnabledKey(const std::string& label, const std::
 
 std::optional<std::string> validateRequest(const std::string& label, const Request& r, std::set<std::string>& ids) {
     if (r.method.empty()) return label + ": 'method' is required";
-    if (!httpMethods().contains(upper(r.method))) return label + ": invalid HTTP method '" + r.method + "'";
+    if (!httpMethods().contains(common::asciiUpper(r.method)))
+        return label + ": invalid HTTP method '" + r.method + "'";
     if (r.url.empty()) return label + ": 'url' is required";
     if (r.timeout < 0) return formatted("%s: 'timeout' must be >= 0, got %f", label, r.timeout);
     if (r.auth && !authTypes().contains(r.auth->type)) return label + ": invalid auth type '" + r.auth->type + "'";

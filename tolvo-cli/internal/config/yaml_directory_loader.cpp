@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/text/ascii_case.h"
 #include "internal/config/directory_files.h"
 #include "internal/config/directory_loader.h"
 #include "internal/config/node_budget.h"
@@ -282,9 +283,7 @@ Loaded<YamlRequest> readYAMLRequest(const fs::path& path) {
 
 bool isYAMLRequestFile(const std::string& name) {
     if (!name.ends_with(".yaml") && !name.ends_with(".yml")) return false;
-    std::string low = name;
-    std::transform(low.begin(), low.end(), low.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string low = common::asciiLower(name);
     // Runner presets sit beside the requests in the directory the desktop
     // application exports; they are not requests.
     if (low.ends_with(".runner.yaml")) return false;

@@ -1,5 +1,6 @@
 #include "internal/convert/curl_file_parser.h"
 
+#include "common/text/ascii_case.h"
 #include "internal/convert/format_detector.h"
 #include "internal/convert/text_util.h"
 
@@ -83,7 +84,7 @@ std::string deriveRequestName(const std::string& url, const std::string& method,
             }
         }
         if (s.empty()) continue;
-        s[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])));
+        s[0] = common::asciiUpper(s[0]);
         return method + " " + s;
     }
     return method + " Request " + std::to_string(index + 1);

@@ -6,6 +6,8 @@
 #include <optional>
 #include <set>
 
+#include "common/text/ascii_case.h"
+#include "common/text/base64.h"
 #include "internal/convert/text_util.h"
 
 namespace tolvo::cli::convert {
@@ -52,7 +54,7 @@ const std::set<std::string> kFlagOptions = {"-G",         "--get", "-I",        
                                             "--silent",   "-S",    "--show-error", "-f",     "--fail"};
 
 void flagsFromContentType(ParsedCurl& p, const std::string& value) {
-    const std::string lower = toLower(value);
+    const std::string lower = common::asciiLower(value);
     if (contains(lower, "application/json")) {
         p.IsJSON = true;
     } else if (contains(lower, "application/x-www-form-urlencoded")) {
@@ -90,7 +92,7 @@ void parseHeader(const std::string& line, ParsedCurl& p) {
     // A header that could not go on the wire as written (a break in it, or
     // a name that is not a token) is dropped instead of being carried over.
     if (!isValidHeaderName(name) || !isValidHeaderValue(value)) return;
-    const std::string lower = toLower(name);
+    const std::string lower = common::asciiLower(name);
     if (lower == "apikey" || lower == "api-key" || lower == "apitoken" || lower == "x-apikey" || lower == "x-api-key" ||
         lower == "x-auth-token") {
         p.AuthType = "apikey";
@@ -115,7 +117,7 @@ void parseAuth(const std::string& value, ParsedCurl& p) {
     }
     p.Username = value.substr(0, colon);
     p.Password = value.substr(colon + 1);
-    p.AuthToken = base64Encode(value);
+    p.AuthToken = common::base64Encode(value);
 }
 
 void handleData(const std::string& value, ParsedCurl& p) {
@@ -173,7 +175,7 @@ void getToPost(ParsedCurl& p) {
 
 void applyOption(const std::string& option, const std::string& value, ParsedCurl& p) {
     if (option == "-X" || option == "--request") {
-        p.Method = toUpper(value);
+        p.Method = common::asciiUpper(value);
     } else if (option == "-H" || option == "--header") {
         parseHeader(value, p);
     } else if (option == "-d" || option == "--data" || option == "--data-raw" || option == "--data-ascii") {
@@ -439,13 +441,13 @@ bool isJSONLike(std::string_view text) {
 }
 
 bool isHTMLLike(std::string_view text) {
-    const std::string l = toLower(text);
+    const std::string l = common::asciiLower(text);
     return contains(l, "<!doctype html") || contains(l, "<html") || contains(l, "<body") || contains(l, "<head");
 }
 
 bool isXMLLike(std::string_view text) {
     const auto t = trimView(text);
-    const std::string l = toLower(t);
+    const std::string l = common::asciiLower(t);
     if (startsWith(t, "<?xml")) return true;
     if (startsWith(t, "<!DOCTYPE") && !contains(l, "html")) return true;
     if (startsWith(t, "<") && endsWith(t, ">") && contains(t, "</") && !contains(l, "<html") && !contains(l, "<body") &&

@@ -1,13 +1,13 @@
 #include "internal/convert/entity_stream.h"
 
-#include <openssl/rand.h>
-
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <random>
 #include <set>
 
+#include "common/crypto/digest.h"
+#include "common/text/ascii_case.h"
 #include "internal/convert/imported_entity.h"
 #include "internal/convert/json_input.h"
 #include "internal/convert/text_util.h"
@@ -83,7 +83,7 @@ json authConfigObject(const IntermediateAuth& auth) {
 }
 
 std::string contentTypeOfLanguage(const std::string& language) {
-    const std::string l = toLower(language);
+    const std::string l = common::asciiLower(language);
     for (const char* known : {"json", "xml", "html", "javascript", "text"}) {
         if (contains(l, known)) return known;
     }
@@ -95,7 +95,7 @@ std::string contentTypeOfRawText(const std::string& raw) {
     if (t.empty()) return "text";
     if (t[0] == '{' || t[0] == '[') return "json";
     if (t[0] == '<') {
-        const std::string head = toLower(t.substr(0, 200));
+        const std::string head = common::asciiLower(t.substr(0, 200));
         return contains(head, "<!doctype html") || contains(head, "<html") ? "html" : "xml";
     }
     for (const char* start : {"function", "var ", "const ", "let "}) {
@@ -396,17 +396,7 @@ std::string intermediateBaseURL(const std::optional<IntermediateURL>& url) {
 }
 
 std::string generateUUID() {
-    unsigned char b[16];
-    if (RAND_bytes(b, sizeof b) != 1) {
-        std::random_device device;
-        for (auto& x : b) x = static_cast<unsigned char>(device());
-    }
-    b[6] = (b[6] & 0x0F) | 0x40;
-    b[8] = (b[8] & 0x3F) | 0x80;
-    char text[37];
-    std::snprintf(text, sizeof text, "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", b[0], b[1],
-                  b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
-    return text;
+    return common::asciiUpper(common::uuidV4());
 }
 
 std::optional<std::string> ToNDJSON(const ParseResult* result, std::ostream& out, std::function<std::int64_t()> newId) {

@@ -5,6 +5,8 @@
 #include <map>
 #include <set>
 
+#include "common/text/ascii_case.h"
+#include "common/text/percent.h"
 #include "internal/convert/text_util.h"
 
 namespace tolvo::cli::convert {
@@ -67,23 +69,6 @@ std::string cutTo(const std::string& text, std::size_t limit) {
     return text.size() > limit ? text.substr(0, limit) + "..." : text;
 }
 
-bool percentDecode(const std::string& text, std::string& out) {
-    std::string decoded;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            decoded += text[i];
-            continue;
-        }
-        if (i + 2 >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[i + 1])) ||
-            !std::isxdigit(static_cast<unsigned char>(text[i + 2])))
-            return false;
-        decoded += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-        i += 2;
-    }
-    out = decoded;
-    return true;
-}
-
 // The label of a URL: its decoded path, or host and port for an empty path.
 // Nothing when the URL does not parse.
 std::optional<std::string> urlLabel(const std::string& url) {
@@ -104,9 +89,9 @@ std::optional<std::string> urlLabel(const std::string& url) {
         }
     }
     std::string path = rest.substr(0, rest.find_first_of("?#"));
-    std::string decoded;
-    if (!percentDecode(path, decoded)) return std::nullopt;
-    return decoded.empty() || decoded == "/" ? host : decoded;
+    const auto decoded = common::percentDecode(path);
+    if (!decoded) return std::nullopt;
+    return decoded->empty() || *decoded == "/" ? host : *decoded;
 }
 
 std::vector<IntermediateHeader> convertHeaders(const Json* list) {
@@ -116,7 +101,7 @@ std::vector<IntermediateHeader> convertHeaders(const Json* list) {
     if (!list) return out;
     for (const auto& h : *list) {
         const std::string name = textOf(h, "name");
-        if (dropped.contains(toLower(name))) continue;
+        if (dropped.contains(common::asciiLower(name))) continue;
         out.push_back({"", 0, name, textOf(h, "value"), true, ""});
     }
     return out;
@@ -138,7 +123,7 @@ std::vector<IntermediateFormItem> postParams(const Json* params) {
 
 std::optional<IntermediateBody> convertBody(const Json* post) {
     if (!post) return std::nullopt;
-    const std::string mime = toLower(textOf(*post, "mimeType"));
+    const std::string mime = common::asciiLower(textOf(*post, "mimeType"));
     const std::string text = textOf(*post, "text");
     const Json* params = listOf(*post, "params");
     IntermediateBody b;
@@ -174,7 +159,7 @@ IntermediateItem convertEntry(const Json& e) {
     if (const auto ip = textOf(e, "serverIPAddress"); !ip.empty()) lines.push_back("Server: " + ip);
     if (const auto comment = textOf(e, "comment"); !comment.empty()) lines.push_back(comment);
     item.Description = join(lines, "\n");
-    item.Method = toUpper(method);
+    item.Method = common::asciiUpper(method);
     item.URL = IntermediateURL{};
     item.URL->Raw = url;
     if (const Json* qs = listOf(req, "queryString")) {

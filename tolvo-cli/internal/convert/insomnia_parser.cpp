@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "common/text/ascii_case.h"
 #include "internal/convert/insomnia_auth.h"
 #include "internal/convert/text_util.h"
 #include "internal/output/json_text.h"
@@ -135,7 +136,7 @@ IntermediateItem convertRequest(const Resource& res) {
     item.Type = "request";
     item.Name = res.name;
     item.Description = res.description;
-    item.Method = toUpper(textOf(r, "method"));
+    item.Method = common::asciiUpper(textOf(r, "method"));
     if (item.Method.empty()) item.Method = "GET";
     item.URL = IntermediateURL{};
     item.URL->Raw = textOf(r, "url");

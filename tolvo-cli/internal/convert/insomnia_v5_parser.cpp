@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/text/ascii_case.h"
 #include "internal/convert/format_names.h"
 #include "internal/convert/insomnia_auth.h"
 #include "internal/convert/text_util.h"
@@ -129,7 +130,7 @@ IntermediateItem convertRequest(const YAML::Node& node) {
     item.Type = "request";
     item.Name = yamlText(node, "name");
     item.Description = metaDescription(node);
-    item.Method = toUpper(yamlText(node, "method"));
+    item.Method = common::asciiUpper(yamlText(node, "method"));
     if (item.Method.empty()) item.Method = "GET";
     item.URL = IntermediateURL{};
     item.URL->Raw = yamlText(node, "url");

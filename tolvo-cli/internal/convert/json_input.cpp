@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "common/text/utf8.h"
 #include "internal/output/json_text.h"
-#include "internal/output/utf8_text.h"
 
 namespace tolvo::cli::convert {
 
@@ -56,7 +56,7 @@ Json parseJsonOrThrow(std::string_view text) {
     if (text.size() > kMaxInputBytes) {
         throw DecodeError("input exceeds maximum size of " + std::to_string(kMaxInputBytes) + " bytes");
     }
-    const std::string valid = toValidUtf8(text);
+    const std::string valid = common::toValidUtf8(text);
     try {
         return Json::parse(valid, [](int depth, Json::parse_event_t, Json&) {
             if (depth > kMaxNestingDepth) throw TooDeep{};

@@ -1,5 +1,6 @@
 #include "internal/convert/model.h"
 
+#include "common/text/ascii_case.h"
 #include "internal/convert/text_util.h"
 
 namespace tolvo::cli::convert {
@@ -169,7 +170,7 @@ void IntermediateEnvironment::SanitizeInputs() {
 }
 
 std::string NormalizeAuthType(std::string_view name) {
-    const std::string lower = toLower(name);
+    const std::string lower = common::asciiLower(name);
     for (const char* known :
          {"aws", "jwt", "hawk", "ntlm", "basic", "digest", "oauth1", "oauth2", "apikey", "bearer", "inherit"}) {
         if (lower == known) return lower;

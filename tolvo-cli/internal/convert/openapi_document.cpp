@@ -1,5 +1,6 @@
 #include "internal/convert/openapi_document.h"
 
+#include "common/text/percent.h"
 #include "internal/convert/text_util.h"
 #include "internal/convert/yaml_input.h"
 
@@ -10,8 +11,7 @@ namespace {
 constexpr int kMaxReferenceHops = 64;
 
 std::string unescapePointerToken(std::string token) {
-    std::string decoded;
-    if (queryUnescape(replaceAll(token, "+", "%2B"), decoded)) token = decoded;
+    if (auto unescaped = common::percentDecode(token)) token = std::move(*unescaped);
     return replaceAll(replaceAll(token, "~1", "/"), "~0", "~");
 }
 

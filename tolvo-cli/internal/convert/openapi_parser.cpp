@@ -5,6 +5,7 @@
 #include <map>
 #include <regex>
 
+#include "common/text/ascii_case.h"
 #include "internal/convert/openapi_document.h"
 #include "internal/convert/text_util.h"
 #include "internal/output/json_text.h"
@@ -173,7 +174,7 @@ std::optional<IntermediateAuth> convertSecurityScheme(const Json& scheme) {
         return a;
     }
     if (type == "http") {
-        const std::string s = toLower(text(&scheme, "scheme"));
+        const std::string s = common::asciiLower(text(&scheme, "scheme"));
         if (s == "bearer") {
             a.Type = "bearer", a.Bearer = AuthBearer{"{{token}}"};
             return a;
@@ -423,7 +424,7 @@ IntermediateItem convertOperation(const Context& ctx, const std::string& path, c
                                   const Json& pathItem, const Json& op) {
     IntermediateItem item;
     item.Type = "request";
-    const std::string upper = toUpper(method);
+    const std::string upper = common::asciiUpper(method);
     item.Name = !text(&op, "summary").empty()       ? text(&op, "summary")
                 : !text(&op, "operationId").empty() ? text(&op, "operationId")
                                                     : upper + " " + path;
@@ -462,7 +463,7 @@ std::string folderName(const Context& ctx, const std::string& path, const Json& 
     }
     std::string first = split(path.starts_with("/") ? path.substr(1) : path, "/").front();
     if (first.empty()) return "Default";
-    first[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(first[0])));
+    first[0] = common::asciiUpper(first[0]);
     return first;
 }
 

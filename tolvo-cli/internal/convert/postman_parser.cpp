@@ -1,5 +1,7 @@
 #include "internal/convert/postman_parser.h"
 
+#include "common/text/ascii_case.h"
+#include "common/text/base64.h"
 #include "internal/convert/format_names.h"
 #include "internal/convert/text_util.h"
 #include "internal/output/number_text.h"
@@ -12,7 +14,7 @@ const std::vector<std::string> kApiKeyHeaderNames = {"x-api-key", "api-key",    
                                                      "apikey",    "x-auth-token", "x-access-token"};
 
 bool isApiKeyHeader(const std::string& name) {
-    const std::string lower = toLower(name);
+    const std::string lower = common::asciiLower(name);
     for (const auto& n : kApiKeyHeaderNames) {
         if (lower == n) return true;
     }
@@ -381,7 +383,7 @@ std::optional<IntermediateAuth> convertAuth(const Json* auth) {
 std::vector<IntermediateHeader> removeAuthorizationHeaders(const std::vector<IntermediateHeader>& headers) {
     std::vector<IntermediateHeader> kept;
     for (const auto& h : headers) {
-        if (toLower(h.Key) != "authorization" && !isApiKeyHeader(h.Key)) kept.push_back(h);
+        if (common::asciiLower(h.Key) != "authorization" && !isApiKeyHeader(h.Key)) kept.push_back(h);
     }
     return kept;
 }
@@ -390,7 +392,7 @@ std::optional<IntermediateAuth> extractAuthFromHeaders(std::vector<IntermediateH
     std::optional<IntermediateAuth> auth;
     std::vector<IntermediateHeader> kept;
     for (const auto& h : headers) {
-        if (!auth && toLower(h.Key) == "authorization") {
+        if (!auth && common::asciiLower(h.Key) == "authorization") {
             if ((auth = parseAuthorizationHeader(h.Value))) continue;
         } else if (!auth && isApiKeyHeader(h.Key)) {
             IntermediateAuth a;
@@ -452,7 +454,7 @@ IntermediateItem convertRequest(const Json& entry, const std::string& path, Pars
     item.Type = "request";
     item.Name = textOf(entry, "name");
     item.Description = descriptionText(find(entry, "description"));
-    item.Method = toUpper(textOf(request, "method"));
+    item.Method = common::asciiUpper(textOf(request, "method"));
     item.URL = convertURL(find(request, "url"));
     item.Headers = convertHeaders(find(request, "header"));
     item.Auth = convertAuth(member(request, "auth"));
@@ -514,7 +516,7 @@ std::string extractSchemaVersion(const std::string& schema) {
 std::optional<IntermediateAuth> parseAuthorizationHeader(const std::string& value) {
     const std::string v = trim(value);
     if (v.empty()) return std::nullopt;
-    const std::string lower = toLower(v);
+    const std::string lower = common::asciiLower(v);
     if (startsWith(lower, "bearer ") && !trimView(std::string_view(v).substr(7)).empty()) {
         IntermediateAuth a;
         a.Type = "bearer";
@@ -525,10 +527,9 @@ std::optional<IntermediateAuth> parseAuthorizationHeader(const std::string& valu
         const std::string rest = trim(v.substr(6));
         IntermediateAuth a;
         a.Type = "basic";
-        std::string decoded;
-        if (base64Decode(rest, decoded) && contains(decoded, ":")) {
-            const auto colon = decoded.find(':');
-            a.Basic = AuthBasic{decoded.substr(0, colon), decoded.substr(colon + 1)};
+        if (const auto decoded = common::base64Decode(rest); decoded && contains(*decoded, ":")) {
+            const auto colon = decoded->find(':');
+            a.Basic = AuthBasic{decoded->substr(0, colon), decoded->substr(colon + 1)};
         } else {
             a.Basic = AuthBasic{rest, ""};
         }
@@ -542,7 +543,7 @@ bool PostmanParser::CanParse(std::string_view data) const {
     if (!doc || !doc->is_object()) return false;
     const auto info = doc->find("info");
     if (info == doc->end() || !info->is_object()) return false;
-    return contains(toLower(lenientText(*info, "schema")), kPostmanSchemaDomain);
+    return contains(common::asciiLower(lenientText(*info, "schema")), kPostmanSchemaDomain);
 }
 
 Result<ParseResult> PostmanParser::Parse(std::string_view data) const {

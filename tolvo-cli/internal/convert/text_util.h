@@ -9,18 +9,12 @@ namespace tolvo::cli::convert {
 
 std::string_view trimView(std::string_view text);
 std::string trim(std::string_view text);
-std::string toLower(std::string_view text);
-std::string toUpper(std::string_view text);
 bool startsWith(std::string_view text, std::string_view prefix);
 bool endsWith(std::string_view text, std::string_view suffix);
 bool contains(std::string_view text, std::string_view part);
 std::vector<std::string> split(std::string_view text, std::string_view separator);
 std::string join(const std::vector<std::string>& parts, std::string_view separator);
 std::string replaceAll(std::string text, std::string_view from, std::string_view to);
-
-// A query component decoded: "+" is a space, %XX escapes decoded. Nothing
-// when an escape is malformed.
-bool queryUnescape(std::string_view text, std::string& out);
 
 // The query pairs of the text after the first "?" of a URL, split at "&" and
 // at the first "=" of each piece, decoded where possible; pieces with an
@@ -30,8 +24,5 @@ struct QueryPair {
     std::string value;
 };
 std::vector<QueryPair> queryPairsOfRawUrl(std::string_view rawUrl);
-
-std::string base64Encode(std::string_view bytes);
-bool base64Decode(std::string_view text, std::string& out);
 
 }  // namespace tolvo::cli::convert

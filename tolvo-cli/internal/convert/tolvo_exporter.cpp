@@ -2,9 +2,9 @@
 
 #include <ctime>
 
+#include "common/text/utf8.h"
 #include "internal/convert/format_names.h"
 #include "internal/output/json_text.h"
-#include "internal/output/utf8_text.h"
 
 namespace tolvo::cli::convert {
 

@@ -1,5 +1,6 @@
 #include "internal/convert/tolvo_parser.h"
 
+#include "common/text/ascii_case.h"
 #include "internal/convert/format_names.h"
 #include "internal/convert/text_util.h"
 #include "internal/output/quote_text.h"
@@ -29,7 +30,7 @@ std::vector<IntermediateVariable> convertSpecVariables(const Json* list, const s
                                     ") was masked on export \xE2\x80\x94 enter a value after import.",
                                 nlohmann::json{{"variable", var.Key}, {"context", context}}});
         }
-        var.Type = toLower(type) == "secret" ? "secret" : "default";
+        var.Type = common::asciiLower(type) == "secret" ? "secret" : "default";
         var.Secret = type == "secret";
         out.push_back(std::move(var));
     }
@@ -52,7 +53,7 @@ std::string text(const Json* o, const char* key) {
 }
 
 std::string detectSpecAuthType(const Json& auth) {
-    const std::string type = toLower(textOf(auth, "type"));
+    const std::string type = common::asciiLower(textOf(auth, "type"));
     if (!type.empty()) {
         if (type == "aws" || type == "awsv4" || type == "awssigv4") return "awsSigV4";
         for (const char* known :
@@ -198,7 +199,7 @@ std::vector<IntermediateFormItem> formItems(const Json* list, bool full) {
 IntermediateBody convertBody(const Json& body) {
     requireObject(body, "\"body\"");
     IntermediateBody b;
-    const std::string mode = toLower(textOf(body, "mode"));
+    const std::string mode = common::asciiLower(textOf(body, "mode"));
     // Every declared key must have its kind, whichever mode is read.
     for (const char* k : {"text", "xml", "html", "raw"}) textOf(body, k);
     const Json* graphql = objectOf(body, "graphql");

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <regex>
 
+#include "common/text/utf8.h"
 #include "internal/config/node_budget.h"
-#include "internal/output/utf8_text.h"
 
 namespace tolvo::cli::convert {
 
@@ -99,7 +99,7 @@ public:
         if (!budget_.spend()) throw DecodeError(budget_.exceededText("document"));
         switch (node.Type()) {
             case YAML::NodeType::Scalar: {
-                std::string text = toValidUtf8(node.Scalar());
+                std::string text = common::toValidUtf8(node.Scalar());
                 if (!isPlain(node)) return text;
                 return resolvePlainScalar(text);
             }
@@ -113,7 +113,7 @@ public:
                 for (const auto& pair : node) {
                     if (!pair.first.IsScalar())
                         throw DecodeError("mapping key at " + where(pair.first) + " is not a scalar");
-                    object[toValidUtf8(pair.first.Scalar())] = convert(pair.second, depth + 1);
+                    object[common::toValidUtf8(pair.first.Scalar())] = convert(pair.second, depth + 1);
                 }
                 return object;
             }
@@ -164,7 +164,7 @@ std::string yamlText(const YAML::Node& map, const char* key) {
     if (v.IsNull()) return {};
     if (!v.IsScalar())
         throw DecodeError("cannot read \"" + std::string(key) + "\" at " + where(v) + ": expected a text");
-    return toValidUtf8(v.Scalar());
+    return common::toValidUtf8(v.Scalar());
 }
 
 bool yamlBool(const YAML::Node& map, const char* key) {

@@ -4,6 +4,7 @@
 #include <regex>
 #include <set>
 
+#include "common/text/ascii_case.h"
 #include "internal/convert/text_util.h"
 
 namespace tolvo::cli::exporter {
@@ -100,7 +101,7 @@ std::vector<Dependency> ComputeDependencies(const UsedVariables& used,
 }
 
 std::string classifySource(const std::string& name) {
-    const std::string lower = convert::toLower(name);
+    const std::string lower = common::asciiLower(name);
     for (const char* word : {"token", "key", "secret", "password", "auth", "credential"}) {
         if (lower.find(word) != std::string::npos) return "secret";
     }

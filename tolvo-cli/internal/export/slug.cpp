@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "internal/output/utf8_text.h"
+#include "common/text/utf8.h"
 
 namespace tolvo::cli::exporter {
 
@@ -35,7 +35,7 @@ void trimHyphens(std::string& s) {
 std::string GenerateSlug(std::string_view name) {
     std::string slug;
     for (std::size_t i = 0; i < name.size();) {
-        const Utf8Rune r = decodeUtf8(name, i);
+        const common::Utf8Rune r = common::decodeUtf8(name, i);
         i += r.width;
         const char c = slugChar(r.rune);
         if (c == 0) continue;

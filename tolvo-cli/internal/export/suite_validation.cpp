@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 
+#include "common/text/ascii_case.h"
 #include "internal/convert/json_input.h"
 #include "internal/convert/text_util.h"
 #include "internal/convert/yaml_input.h"
@@ -63,7 +64,7 @@ void validateRequestFile(const fs::path& path, const std::string& name, std::vec
     if (!parsed.map) return;
     const auto method = parsed.map->find("method");
     if (method != parsed.map->end() && method->is_string() &&
-        !kSuiteMethods.contains(convert::toUpper(method->get<std::string>()))) {
+        !kSuiteMethods.contains(common::asciiUpper(method->get<std::string>()))) {
         out.push_back({name, "invalid HTTP method: " + method->get<std::string>(), "error"});
     }
     if (!parsed.map->contains("id")) out.push_back({name, "missing id field", "warning"});
@@ -100,7 +101,7 @@ void validateFolder(const fs::path& dir, const std::string& name, std::vector<Va
 
 bool isExportedRequestFile(const std::string& name) {
     if (name.size() < 5 || !name.ends_with(".yaml")) return false;
-    const std::string lower = convert::toLower(name);
+    const std::string lower = common::asciiLower(name);
     return lower != "collection.yaml" && lower != "folder.yaml";
 }
 

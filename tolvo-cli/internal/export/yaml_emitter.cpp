@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <set>
 
+#include "common/text/utf8.h"
 #include "internal/output/number_text.h"
-#include "internal/output/utf8_text.h"
 
 namespace tolvo::cli::exporter {
 
@@ -20,13 +20,13 @@ bool isPrintable(char32_t c) {
     if (c == '\t') return true;
     if (c < 0x20 || c == 0x7F) return false;
     if (c >= 0x80 && c < 0xA0) return false;
-    if (c == 0x2028 || c == 0x2029 || c == 0xFEFF || c == kReplacementRune) return false;
+    if (c == 0x2028 || c == 0x2029 || c == 0xFEFF || c == common::kReplacementRune) return false;
     return true;
 }
 
 bool allPrintable(const std::string& text, bool allowLineFeed) {
     for (std::size_t i = 0; i < text.size();) {
-        const Utf8Rune r = decodeUtf8(text, i);
+        const common::Utf8Rune r = common::decodeUtf8(text, i);
         if (!r.valid) return false;
         if (!(isPrintable(r.rune) || (allowLineFeed && r.rune == '\n'))) return false;
         i += r.width;
@@ -52,10 +52,10 @@ bool canBePlain(const std::string& text) {
 }
 
 std::string doubleQuoted(const std::string& raw) {
-    const std::string text = toValidUtf8(raw);
+    const std::string text = common::toValidUtf8(raw);
     std::string out = "\"";
     for (std::size_t i = 0; i < text.size();) {
-        const Utf8Rune r = decodeUtf8(text, i);
+        const common::Utf8Rune r = common::decodeUtf8(text, i);
         const char32_t c = r.rune;
         if (c == '"')
             out += "\\\"";

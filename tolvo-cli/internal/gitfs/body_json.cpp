@@ -1,5 +1,6 @@
 #include "internal/gitfs/body_json.h"
 
+#include "common/text/ascii_case.h"
 #include "internal/convert/json_input.h"
 #include "internal/convert/text_util.h"
 #include "internal/convert/yaml_input.h"
@@ -22,7 +23,7 @@ std::string buildRequestBodyContentJSON(const YAML::Node& mapping, const std::st
         {"binaryContentType", ""},
         {"graphqlQuery", ""},
         {"graphqlVariables", "{}"},
-        {"activeRawContentType", convert::toLower(bodyContentType)},
+        {"activeRawContentType", common::asciiLower(bodyContentType)},
     };
     try {
         const convert::Json overlay = convert::yamlToJson(mapping);

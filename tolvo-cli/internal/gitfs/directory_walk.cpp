@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 
+#include "common/text/ascii_case.h"
 #include "internal/convert/json_input.h"
 #include "internal/convert/text_util.h"
 #include "internal/convert/yaml_input.h"
@@ -26,7 +27,7 @@ bool endsWith(const std::string& s, std::string_view suffix) {
 bool hasYamlExtension(const std::string& name) {
     const auto dot = name.rfind('.');
     if (dot == std::string::npos) return false;
-    const std::string ext = convert::toLower(name.substr(dot));
+    const std::string ext = common::asciiLower(name.substr(dot));
     return ext == ".yaml" || ext == ".yml";
 }
 

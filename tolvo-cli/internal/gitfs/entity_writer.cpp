@@ -1,5 +1,6 @@
 #include "internal/gitfs/entity_writer.h"
 
+#include "common/text/ascii_case.h"
 #include "internal/convert/json_input.h"
 #include "internal/convert/text_util.h"
 #include "internal/export/slug.h"
@@ -63,7 +64,7 @@ YamlNode optionalId(const std::optional<std::int64_t>& value) {
 }
 
 const char* rawKeyFor(const std::string& contentType) {
-    const std::string t = convert::toLower(contentType);
+    const std::string t = common::asciiLower(contentType);
     if (t == "xml") return "rawXML";
     if (t == "html") return "rawHTML";
     if (t == "text") return "rawText";

@@ -1,51 +1,28 @@
 #include "internal/gitfs/hash_map.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <memory>
 
+#include "common/crypto/digest.h"
+#include "common/text/hex.h"
 #include "internal/convert/json_input.h"
 #include "internal/gitfs/file_io.h"
 
 namespace tolvo::cli::gitfs {
 
-namespace {
-
-using DigestContext = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
-
-std::string hashText(const unsigned char* digest, unsigned int size) {
-    static const char* hex = "0123456789abcdef";
-    std::string out = "sha256:";
-    for (unsigned int i = 0; i < size; ++i) {
-        out += hex[digest[i] >> 4];
-        out += hex[digest[i] & 0xF];
-    }
-    return out;
-}
-
-}  // namespace
-
 std::string ComputeContentHash(std::string_view bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr);
-    return hashText(digest, size);
+    return "sha256:" + common::sha256Hex(bytes);
 }
 
 convert::Result<std::string> ComputeFileHash(const std::string& path) {
-    DigestContext ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr);
-    auto read =
-        readFileChunks(path, [&](std::string_view piece) { EVP_DigestUpdate(ctx.get(), piece.data(), piece.size()); });
+    common::Hasher hasher(common::Digest::sha256);
+    auto read = readFileChunks(path, [&](std::string_view piece) { hasher.update(piece); });
     if (!read) return std::unexpected(read.error());
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    EVP_DigestFinal_ex(ctx.get(), digest, &size);
-    const std::string hash = hashText(digest, size);
+    const std::string hash = "sha256:" + common::hexLower(hasher.finish());
     std::fprintf(stderr, "[DEBUG] ComputeFileHash: %s -> %s...\n", path.c_str(), hash.substr(0, 19).c_str());
     return hash;
 }

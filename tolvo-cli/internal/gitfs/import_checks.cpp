@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "common/text/ascii_case.h"
 #include "internal/convert/text_util.h"
 #include "internal/output/quote_text.h"
 
@@ -76,8 +77,8 @@ std::vector<ImportWarning> validateRequest(const RequestExport& r, const std::st
         .add(noParent(r.CollectionId, r.FolderId), "has no parent collection or folder — it will be skipped.",
              "warning", "structure")
         .add(blank(r.URL), "has no URL.", "suggestion", "completeness")
-        .add(!kMethods.contains(convert::toUpper(r.Method)), "has invalid HTTP method: " + cli::quoted(r.Method) + ".",
-             "warning", "data_integrity")
+        .add(!kMethods.contains(common::asciiUpper(r.Method)),
+             "has invalid HTTP method: " + cli::quoted(r.Method) + ".", "warning", "data_integrity")
         .add(!r.BodyType.empty() && !kBodyTypes.contains(r.BodyType),
              "has unknown body type: " + cli::quoted(r.BodyType) + ".", "warning", "data_integrity")
         .authType(r.AuthType)

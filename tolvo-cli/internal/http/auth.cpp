@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cctype>
 
-#include "internal/codec/codec.h"
+#include "common/crypto/digest.h"
+#include "common/text/ascii_case.h"
+#include "common/text/base64.h"
+#include "common/text/hex.h"
 #include "internal/http/aws_v4.h"
 #include "internal/http/transfer.h"
 #include "internal/http/url_parts.h"
@@ -88,11 +91,6 @@ nlohmann::json objectOrEmpty(const std::string& text) {
     return parsed.is_object() ? parsed : nlohmann::json::object();
 }
 
-std::string upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::toupper(c); });
-    return s;
-}
-
 }  // namespace
 
 TokenCache::TokenCache(WallClock clock) : clock_(std::move(clock)) {}
@@ -129,7 +127,7 @@ void ApplyAuth(OutgoingRequest& request, const std::optional<config::AuthConfig>
     if (type == "basic") {
         const std::string user = Resolve(auth->username, variables);
         const std::string pass = Resolve(auth->password, variables);
-        request.headers.set("Authorization", "Basic " + codec::base64Encode(user + ":" + pass));
+        request.headers.set("Authorization", "Basic " + common::base64Encode(user + ":" + pass));
     } else if (type == "bearer") {
         setBearer(request, Resolve(auth->token, variables));
     } else if (type == "apikey") {
@@ -176,11 +174,11 @@ void applyJWTAuth(OutgoingRequest& request, const config::AuthConfig& auth, cons
     if (!claims.contains("iat"))
         claims["iat"] = std::chrono::duration_cast<std::chrono::seconds>(nowOf(env).time_since_epoch()).count();
 
-    const std::string algorithm = upper(auth.algorithm.empty() ? "HS256" : auth.algorithm);
-    codec::Digest digest = codec::Digest::Sha256;
+    const std::string algorithm = common::asciiUpper(auth.algorithm.empty() ? "HS256" : auth.algorithm);
+    common::Digest digest = common::Digest::sha256;
     std::string alg = "HS256";
-    if (algorithm == "HS384") digest = codec::Digest::Sha384, alg = "HS384";
-    if (algorithm == "HS512") digest = codec::Digest::Sha512, alg = "HS512";
+    if (algorithm == "HS384") digest = common::Digest::sha384, alg = "HS384";
+    if (algorithm == "HS512") digest = common::Digest::sha512, alg = "HS512";
 
     nlohmann::json header = {{"typ", "JWT"}};
     const nlohmann::json extraHeaders = objectOrEmpty(Resolve(auth.headers, variables));
@@ -191,9 +189,9 @@ void applyJWTAuth(OutgoingRequest& request, const config::AuthConfig& auth, cons
 
     try {
         const std::string signingInput =
-            codec::base64UrlEncode(header.dump()) + "." + codec::base64UrlEncode(claims.dump());
+            common::base64UrlEncode(header.dump()) + "." + common::base64UrlEncode(claims.dump());
         const std::string token =
-            signingInput + "." + codec::base64UrlEncode(codec::hmac(digest, secret, signingInput));
+            signingInput + "." + common::base64UrlEncode(common::hmac(digest, secret, signingInput));
         setBearer(request, token);
     } catch (const std::exception&) {
         // A token that cannot be signed leaves the request without authentication.

@@ -5,7 +5,10 @@
 #include <map>
 #include <vector>
 
-#include "internal/codec/codec.h"
+#include "common/crypto/digest.h"
+#include "common/text/ascii_case.h"
+#include "common/text/hex.h"
+#include "common/text/percent.h"
 #include "internal/http/url_parts.h"
 
 namespace tolvo::cli::http {
@@ -21,11 +24,6 @@ std::pair<std::string, std::string> signingTimeTexts(std::chrono::system_clock::
     return {dateTime, dateTime.substr(0, 8)};
 }
 
-std::string lowered(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
-
 std::string trimmed(const std::string& s) {
     const auto b = s.find_first_not_of(" \t\r\n\v\f");
     if (b == std::string::npos) return "";
@@ -35,34 +33,13 @@ std::string trimmed(const std::string& s) {
 
 }  // namespace
 
-std::string sha256Hex(std::string_view bytes) {
-    return codec::digestHex(codec::Digest::Sha256, bytes);
-}
-
-std::string hmacSHA256(std::string_view key, std::string_view data) {
-    return codec::hmac(codec::Digest::Sha256, key, data);
-}
-
 std::string awsV4URIEncode(std::string_view text, bool encodeSlash) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                                c == '-' || c == '.' || c == '_' || c == '~';
-        if (unreserved || (c == '/' && !encodeSlash)) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
+    return common::percentEncode(text, {.keepSlash = !encodeSlash});
 }
 
 std::string awsV4CanonicalURI(std::string_view url) {
     const auto parts = parseUrl(url);
-    const std::string path = parts ? percentDecode(parts->path, false).value_or(parts->path) : std::string();
+    const std::string path = parts ? common::percentDecode(parts->path).value_or(parts->path) : std::string();
     if (path.empty()) return "/";
     std::string out;
     std::size_t pos = 0;
@@ -91,7 +68,7 @@ std::string awsV4CanonicalQueryString(std::string_view url) {
 std::pair<std::string, std::string> awsV4CanonicalHeaders(const OutgoingRequest& request) {
     std::map<std::string, std::vector<std::string>> byName;
     for (const auto& [name, value] : request.headers.entries()) {
-        const std::string lower = lowered(name);
+        const std::string lower = common::asciiLower(name);
         // The signature is set as this header afterwards: signing the value it
         // replaces would make the server's check fail.
         if (lower == "authorization") continue;
@@ -110,15 +87,15 @@ std::pair<std::string, std::string> awsV4CanonicalHeaders(const OutgoingRequest&
 }
 
 std::string awsV4HashedPayload(const OutgoingRequest& request) {
-    return sha256Hex(request.body.value_or(""));
+    return common::sha256Hex(request.body.value_or(""));
 }
 
 std::string awsV4DeriveSigningKey(std::string_view secretKey, std::string_view date, std::string_view region,
                                   std::string_view service) {
-    const std::string kDate = hmacSHA256("AWS4" + std::string(secretKey), date);
-    const std::string kRegion = hmacSHA256(kDate, region);
-    const std::string kService = hmacSHA256(kRegion, service);
-    return hmacSHA256(kService, "aws4_request");
+    const std::string kDate = common::hmacSha256("AWS4" + std::string(secretKey), date);
+    const std::string kRegion = common::hmacSha256(kDate, region);
+    const std::string kService = common::hmacSha256(kRegion, service);
+    return common::hmacSha256(kService, "aws4_request");
 }
 
 void awsV4Sign(OutgoingRequest& request, const AwsCredentials& c, std::chrono::system_clock::time_point at) {
@@ -133,9 +110,9 @@ void awsV4Sign(OutgoingRequest& request, const AwsCredentials& c, std::chrono::s
                                          signedHeaders + "\n" + awsV4HashedPayload(request);
     const std::string scope = date + "/" + c.region + "/" + c.service + "/aws4_request";
     const std::string stringToSign =
-        "AWS4-HMAC-SHA256\n" + dateTime + "\n" + scope + "\n" + sha256Hex(canonicalRequest);
+        "AWS4-HMAC-SHA256\n" + dateTime + "\n" + scope + "\n" + common::sha256Hex(canonicalRequest);
     const std::string key = awsV4DeriveSigningKey(c.secretKey, date, c.region, c.service);
-    const std::string signature = codec::hexLower(hmacSHA256(key, stringToSign));
+    const std::string signature = common::hexLower(common::hmacSha256(key, stringToSign));
     request.headers.set("Authorization", "AWS4-HMAC-SHA256 Credential=" + c.accessKey + "/" + scope +
                                              ", SignedHeaders=" + signedHeaders + ", Signature=" + signature);
 }

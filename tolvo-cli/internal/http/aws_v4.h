@@ -28,7 +28,5 @@ std::string awsV4HashedPayload(const OutgoingRequest& request);
 std::string awsV4DeriveSigningKey(std::string_view secretKey, std::string_view date, std::string_view region,
                                   std::string_view service);
 std::string awsV4URIEncode(std::string_view text, bool encodeSlash);
-std::string sha256Hex(std::string_view bytes);
-std::string hmacSHA256(std::string_view key, std::string_view data);
 
 }  // namespace tolvo::cli::http

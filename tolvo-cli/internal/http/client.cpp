@@ -4,7 +4,10 @@
 
 #include <cctype>
 
-#include "internal/codec/codec.h"
+#include "common/crypto/digest.h"
+#include "common/text/ascii_case.h"
+#include "common/text/base64.h"
+#include "common/text/hex.h"
 #include "internal/http/auth.h"
 #include "internal/http/url_parts.h"
 
@@ -12,11 +15,6 @@ namespace tolvo::cli::http {
 namespace {
 
 using templating::Resolve;
-
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 std::string quoteFormName(const std::string& name) {
     std::string out;
@@ -42,7 +40,7 @@ std::pair<std::string, std::string> multipartBody(const std::string& content) {
     } else {
         fields.emplace_back("data", content);
     }
-    const std::string boundary = codec::hexLower(codec::randomBytes(30));
+    const std::string boundary = common::hexLower(common::randomBytes(30));
     std::string body;
     for (const auto& [key, value] : fields) {
         body += "--" + boundary + "\r\n";
@@ -62,7 +60,8 @@ BuiltBody buildBody(const config::Request& request, const templating::Variables&
     const auto& body = request.body;
     if (!body || body->type == "none" || body->content.empty()) return {};
     const std::string content = Resolve(body->content, variables);
-    if (body->type == "binary") return {codec::base64Decode(content).value_or(content), std::nullopt};
+    if (body->type == "binary")
+        return {common::base64Decode(content, {.skipLineBreaks = true}).value_or(content), std::nullopt};
     if (body->type == "formdata" || body->type == "multipart") {
         auto [bytes, type] = multipartBody(content);
         return {std::move(bytes), std::move(type)};
@@ -112,7 +111,7 @@ std::expected<Response, std::string> Client::Execute(const templating::Variables
     const BuiltBody built = buildBody(request, variables);
 
     OutgoingRequest out;
-    out.method = upper(request.method);
+    out.method = common::asciiUpper(request.method);
     out.url = withParameters(url, request, variables);
     out.body = built.bytes;
     for (const auto& h : request.headers)

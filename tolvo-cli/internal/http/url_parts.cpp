@@ -2,15 +2,10 @@
 
 #include <algorithm>
 
+#include "common/text/percent.h"
+
 namespace tolvo::cli::http {
 namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 bool isSchemeChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
@@ -64,27 +59,6 @@ std::optional<UrlParts> parseUrl(std::string_view url) {
     return u;
 }
 
-std::optional<std::string> percentDecode(std::string_view text, bool plusAsSpace) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '%') {
-            if (i + 2 >= text.size()) return std::nullopt;
-            const int hi = hexValue(text[i + 1]);
-            const int lo = hexValue(text[i + 2]);
-            if (hi < 0 || lo < 0) return std::nullopt;
-            out += static_cast<char>(hi * 16 + lo);
-            i += 2;
-        } else if (c == '+' && plusAsSpace) {
-            out += ' ';
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 QueryPairs parseQuery(std::string_view query) {
     QueryPairs pairs;
     std::size_t pos = 0;
@@ -95,31 +69,12 @@ QueryPairs parseQuery(std::string_view query) {
         pos = amp == std::string_view::npos ? query.size() + 1 : amp + 1;
         if (part.empty()) continue;
         const auto eq = part.find('=');
-        const auto key = percentDecode(part.substr(0, eq), true);
-        const auto value =
-            eq == std::string_view::npos ? std::optional<std::string>("") : percentDecode(part.substr(eq + 1), true);
+        const auto key = common::percentDecode(part.substr(0, eq), true);
+        const auto value = eq == std::string_view::npos ? std::optional<std::string>("")
+                                                        : common::percentDecode(part.substr(eq + 1), true);
         if (key && value) pairs.emplace_back(*key, *value);
     }
     return pairs;
-}
-
-std::string formEncode(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-            c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else if (c == ' ') {
-            out += '+';
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
 }
 
 std::string encodeQuerySorted(const QueryPairs& pairs) {
@@ -128,7 +83,7 @@ std::string encodeQuerySorted(const QueryPairs& pairs) {
     std::string out;
     for (const auto& [k, v] : sorted) {
         if (!out.empty()) out += '&';
-        out += formEncode(k) + "=" + formEncode(v);
+        out += common::percentEncode(k, {.spaceAsPlus = true}) + "=" + common::percentEncode(v, {.spaceAsPlus = true});
     }
     return out;
 }

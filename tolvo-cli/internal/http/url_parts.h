@@ -28,14 +28,9 @@ std::optional<UrlParts> parseUrl(std::string_view url);
 
 using QueryPairs = std::vector<std::pair<std::string, std::string>>;
 
-// Percent-decoding; with plusAsSpace "+" becomes a space. nullopt on a bad escape.
-std::optional<std::string> percentDecode(std::string_view text, bool plusAsSpace);
 // The pairs of a query text split at "&", decoded as a form; pairs that fail
 // to decode are dropped.
 QueryPairs parseQuery(std::string_view query);
-// Form encoding: space as "+", every byte other than letters, digits, "-",
-// "_", "." and "~" as %XX with upper-case hex digits.
-std::string formEncode(std::string_view text);
 // Keys in ascending byte order, values of one key in the order given.
 std::string encodeQuerySorted(const QueryPairs& pairs);
 

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "common/text/ascii_case.h"
 #include "internal/gitfs/entity_reader.h"
 #include "internal/initci/templates.h"
 #include "internal/inspect/inspect.h"
@@ -127,9 +128,7 @@ std::string secretInstruction(const std::string& provider, const std::string& na
 
 std::variant<std::string, CLIError> DetectProvider(const std::string& root, const std::string& flag) {
     if (!flag.empty()) {
-        std::string p = flag;
-        std::transform(p.begin(), p.end(), p.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        const std::string p = common::asciiLower(flag);
         if (p == "github" || p == "gitlab") return p;
         return withHint("TOLVO-E020", "Unknown CI provider: " + tolvo::cli::quoted(flag),
                         "Supported providers: github, gitlab");

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "common/text/ascii_case.h"
 #include "internal/output/json_text.h"
 #include "internal/preset/references.h"
 #include "internal/preset/validation.h"
@@ -21,11 +22,6 @@ const convert::CollectionExport* collectionOf(const convert::RunnerPresetExport&
 
 std::string padded(const std::string& text, std::size_t width) {
     return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
-}
-
-std::string upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return s;
 }
 
 template <typename T, typename F>
@@ -107,14 +103,14 @@ std::variant<InspectResult, CLIError> Run(const convert::RunnerPresetExport& p, 
     std::map<std::string, std::string> envTypes;
     std::vector<std::string> envOrder;
     if (!envName.empty()) {
-        if (const auto it = dir.Environments.find(preset::lowerCase(envName)); it != dir.Environments.end()) {
+        if (const auto it = dir.Environments.find(common::asciiLower(envName)); it != dir.Environments.end()) {
             for (const auto& v : it->second.Variables) {
                 if (!v.Enabled) continue;
                 if (!envTypes.contains(v.Key)) envOrder.push_back(v.Key);
                 envTypes[v.Key] = v.Type;
             }
             r.environment =
-                EnvironmentInfo{it->second.Name, "./environments/" + preset::lowerCase(it->second.Name) + ".yaml",
+                EnvironmentInfo{it->second.Name, "./environments/" + common::asciiLower(it->second.Name) + ".yaml",
                                 static_cast<int>(envTypes.size())};
         }
     }
@@ -215,7 +211,7 @@ void FormatTerminal(std::ostream& out, const InspectResult& r) {
         for (const auto& s : r.ciSecrets) out << "  " << s << "\n";
         out << "\n  ℹ Add these as secrets in your CI provider, then pass via --var:\n    ";
         for (std::size_t i = 0; i < r.ciSecrets.size(); ++i) {
-            out << (i ? " " : "") << "--var " << r.ciSecrets[i] << "=$" << upper(r.ciSecrets[i]);
+            out << (i ? " " : "") << "--var " << r.ciSecrets[i] << "=$" << common::asciiUpper(r.ciSecrets[i]);
         }
         out << "\n";
     }

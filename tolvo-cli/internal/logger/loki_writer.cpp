@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <iostream>
 
+#include "common/text/ascii_case.h"
+
 namespace tolvo::cli::logger {
 namespace {
 
@@ -14,12 +16,6 @@ constexpr long kPushTimeoutMs = 5000;
 
 std::size_t discardBody(char*, std::size_t size, std::size_t n, void*) {
     return size * n;
-}
-
-std::string lowered(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-    return out;
 }
 
 }  // namespace
@@ -30,7 +26,7 @@ bool isSensitiveKey(std::string_view key) {
         "api_key",       "api-key",    "jwt",       "oauth",        "auth_config", "authconfig",
         "authorization", "cookie",     "session",   "private_key",  "privatekey",  "access_key",
         "accesskey",     "secret_key", "secretkey", "client_secret"};
-    const std::string k = lowered(key);
+    const std::string k = common::asciiLower(key);
     return std::any_of(std::begin(kMarks), std::end(kMarks),
                        [&](std::string_view m) { return k.find(m) != std::string::npos; });
 }

@@ -12,8 +12,8 @@ void ConsoleCapture::write(std::string line) {
     entries_.push_back(std::move(line));
 }
 
-JSObjectRef ConsoleCapture::logFunction(JsEngine& engine, const std::string& levelWord) {
-    return engine.newFunction([this, &engine, levelWord](const JsEngine::Args& args, JSValueRef*) {
+JSObjectRef ConsoleCapture::logFunction(jsc::Engine& engine, const std::string& levelWord) {
+    return engine.newFunction([this, &engine, levelWord](const jsc::Engine::Args& args, JSValueRef*) {
         std::string message;
         for (std::size_t i = 0; i < args.size(); ++i) message += (i ? " " : "") + engine.toText(args[i]);
         write(levelWord.empty() ? message : "[" + levelWord + "] " + message);
@@ -21,7 +21,7 @@ JSObjectRef ConsoleCapture::logFunction(JsEngine& engine, const std::string& lev
     });
 }
 
-void ConsoleCapture::Register(JsEngine& engine) {
+void ConsoleCapture::Register(jsc::Engine& engine) {
     JSObjectRef console = engine.newObject();
     engine.set(console, "log", logFunction(engine, ""));
     engine.set(console, "warn", logFunction(engine, "WARN"));

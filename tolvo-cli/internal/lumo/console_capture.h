@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "internal/lumo/js_engine.h"
+#include "common/jsc/engine.h"
 
 namespace tolvo::cli::lumo {
 
@@ -14,9 +14,9 @@ public:
     explicit ConsoleCapture(std::ostream* writer) : writer_(writer) {}
 
     // Sets the global "console" (log, warn, error, info, debug).
-    void Register(JsEngine& engine);
+    void Register(jsc::Engine& engine);
     // The function behind console.log and lumo.log.
-    JSObjectRef logFunction(JsEngine& engine, const std::string& levelWord);
+    JSObjectRef logFunction(jsc::Engine& engine, const std::string& levelWord);
 
     const std::vector<std::string>& GetEntries() const { return entries_; }
 

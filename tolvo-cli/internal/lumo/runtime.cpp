@@ -14,7 +14,7 @@ Runtime::Runtime(VariableMap variables, std::ostream* writer, RuntimeOptions opt
       tests_(timeoutText_) {}
 
 std::expected<std::unique_ptr<Runtime>, std::string> InjectAll(std::unique_ptr<Runtime> rt) {
-    JsEngine& engine = rt->engine_;
+    jsc::Engine& engine = rt->engine_;
     rt->lumo_ = engine.newObject();
     JSValueProtect(engine.context(), rt->lumo_);
     engine.set(engine.global(), "lumo", rt->lumo_);
@@ -48,9 +48,10 @@ void Runtime::RegisterRequest(std::shared_ptr<RequestModifier> modifier, const s
 }
 
 std::optional<std::string> Runtime::runWithTimeout(std::string_view script) {
-    auto result = engine_.evaluate(script, options_.timeLimit, timeoutText_);
-    if (!result) return result.error();
-    return std::nullopt;
+    auto result = engine_.evaluate(script, options_.timeLimit);
+    if (result) return std::nullopt;
+    if (result.error().timedOut) return timeoutText_;
+    return result.error().message.empty() ? std::string("script evaluation failed") : result.error().message;
 }
 
 std::optional<std::string> Runtime::execute(std::string_view script, const char* prefix) {

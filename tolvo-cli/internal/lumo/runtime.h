@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "common/jsc/engine.h"
 #include "internal/logger/logger.h"
 #include "internal/lumo/api_records.h"
 #include "internal/lumo/console_capture.h"
-#include "internal/lumo/js_engine.h"
 #include "internal/lumo/test_collector.h"
 #include "internal/lumo/variable_store.h"
 
@@ -58,7 +58,7 @@ private:
 
     RuntimeOptions options_;
     std::string timeoutText_;
-    JsEngine engine_;
+    jsc::Engine engine_;
     JSObjectRef lumo_ = nullptr;  // the object InjectAll made, kept alive
     VariableStore variables_;
     ConsoleCapture console_;

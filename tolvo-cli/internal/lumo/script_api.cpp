@@ -5,24 +5,22 @@
 #include <cstdio>
 #include <ctime>
 
-#include "internal/codec/codec.h"
+#include "common/crypto/digest.h"
+#include "common/jsc/js_string.h"
+#include "common/text/ascii_case.h"
+#include "common/text/base64.h"
 
 namespace tolvo::cli::lumo {
 namespace {
 
-using Args = JsEngine::Args;
+using Args = jsc::Engine::Args;
 
-JSObjectRef textFunction(JsEngine& engine, std::function<std::string(const Args&)> fn) {
+JSObjectRef textFunction(jsc::Engine& engine, std::function<std::string(const Args&)> fn) {
     return engine.newFunction([&engine, fn = std::move(fn)](const Args& a, JSValueRef*) { return engine.text(fn(a)); });
 }
 
-std::string lowered(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 // A read-write property backed by a private copy that also records the change.
-void defineRecordedText(JsEngine& engine, JSObjectRef object, const char* name, std::shared_ptr<std::string> value,
+void defineRecordedText(jsc::Engine& engine, JSObjectRef object, const char* name, std::shared_ptr<std::string> value,
                         std::function<void(const std::string&)> record) {
     engine.defineAccessor(
         object, name, [&engine, value](const Args&, JSValueRef*) { return engine.text(*value); },
@@ -34,35 +32,35 @@ void defineRecordedText(JsEngine& engine, JSObjectRef object, const char* name, 
         true);
 }
 
-void defineReadOnly(JsEngine& engine, JSObjectRef object, const char* name, std::function<JSValueRef()> getter) {
+void defineReadOnly(jsc::Engine& engine, JSObjectRef object, const char* name, std::function<JSValueRef()> getter) {
     engine.defineAccessor(
         object, name, [getter = std::move(getter)](const Args&, JSValueRef*) { return getter(); }, {}, false);
 }
 
 }  // namespace
 
-void RegisterCrypto(JsEngine& engine, JSObjectRef lumo) {
-    using codec::Digest;
+void RegisterCrypto(jsc::Engine& engine, JSObjectRef lumo) {
+    using common::Digest;
     JSObjectRef crypto = engine.newObject();
     const auto digestOf = [&engine](Digest d) {
-        return [&engine, d](const Args& a) { return codec::digestHex(d, engine.toText(engine.arg(a, 0))); };
+        return [&engine, d](const Args& a) { return common::digestHex(d, engine.toText(engine.arg(a, 0))); };
     };
     const auto hmacOf = [&engine](Digest d) {
         return [&engine, d](const Args& a) {
-            return codec::hmacHex(d, engine.toText(engine.arg(a, 1)), engine.toText(engine.arg(a, 0)));
+            return common::hmacHex(d, engine.toText(engine.arg(a, 1)), engine.toText(engine.arg(a, 0)));
         };
     };
-    engine.set(crypto, "sha1", textFunction(engine, digestOf(Digest::Sha1)));
-    engine.set(crypto, "md5", textFunction(engine, digestOf(Digest::Md5)));
-    engine.set(crypto, "sha256", textFunction(engine, digestOf(Digest::Sha256)));
-    engine.set(crypto, "sha512", textFunction(engine, digestOf(Digest::Sha512)));
-    engine.set(crypto, "hmacSha256", textFunction(engine, hmacOf(Digest::Sha256)));
-    engine.set(crypto, "hmacSha512", textFunction(engine, hmacOf(Digest::Sha512)));
+    engine.set(crypto, "sha1", textFunction(engine, digestOf(Digest::sha1)));
+    engine.set(crypto, "md5", textFunction(engine, digestOf(Digest::md5)));
+    engine.set(crypto, "sha256", textFunction(engine, digestOf(Digest::sha256)));
+    engine.set(crypto, "sha512", textFunction(engine, digestOf(Digest::sha512)));
+    engine.set(crypto, "hmacSha256", textFunction(engine, hmacOf(Digest::sha256)));
+    engine.set(crypto, "hmacSha512", textFunction(engine, hmacOf(Digest::sha512)));
     engine.set(crypto, "base64Encode", textFunction(engine, [&engine](const Args& a) {
-                   return codec::base64Encode(engine.toText(engine.arg(a, 0)));
+                   return common::base64Encode(engine.toText(engine.arg(a, 0)));
                }));
     engine.set(crypto, "base64Decode", textFunction(engine, [&engine](const Args& a) {
-                   return codec::base64Decode(engine.toText(engine.arg(a, 0))).value_or("");
+                   return common::base64Decode(engine.toText(engine.arg(a, 0)), {.skipLineBreaks = true}).value_or("");
                }));
     engine.set(lumo, "crypto", crypto);
 }
@@ -81,24 +79,24 @@ std::string localIsoDate() {
     return out + buf;
 }
 
-void injectUtilities(JsEngine& engine, JSObjectRef lumo) {
-    engine.set(lumo, "uuid", textFunction(engine, [](const Args&) { return codec::uuidV4(); }));
+void injectUtilities(jsc::Engine& engine, JSObjectRef lumo) {
+    engine.set(lumo, "uuid", textFunction(engine, [](const Args&) { return common::uuidV4(); }));
     engine.set(lumo, "timestamp", engine.newFunction([&engine](const Args&, JSValueRef*) {
         return engine.number(static_cast<double>(std::time(nullptr)));
     }));
     engine.set(lumo, "isoDate", textFunction(engine, [](const Args&) { return localIsoDate(); }));
 }
 
-void injectBrowserGlobals(JsEngine& engine) {
+void injectBrowserGlobals(jsc::Engine& engine) {
     engine.set(engine.global(), "btoa", textFunction(engine, [&engine](const Args& a) {
-                   return codec::base64Encode(engine.toText(engine.arg(a, 0)));
+                   return common::base64Encode(engine.toText(engine.arg(a, 0)));
                }));
     engine.set(engine.global(), "atob", textFunction(engine, [&engine](const Args& a) {
-                   return codec::base64Decode(engine.toText(engine.arg(a, 0))).value_or("");
+                   return common::base64Decode(engine.toText(engine.arg(a, 0)), {.skipLineBreaks = true}).value_or("");
                }));
 }
 
-void RegisterRequest(JsEngine& engine, JSObjectRef lumo, std::shared_ptr<RequestModifier> modifier,
+void RegisterRequest(jsc::Engine& engine, JSObjectRef lumo, std::shared_ptr<RequestModifier> modifier,
                      const std::string& url, const std::string& method, const std::string& body) {
     JSObjectRef request = engine.newObject();
     defineRecordedText(engine, request, "url", std::make_shared<std::string>(url),
@@ -134,7 +132,7 @@ void RegisterRequest(JsEngine& engine, JSObjectRef lumo, std::shared_ptr<Request
     engine.set(lumo, "request", request);
 }
 
-void RegisterResponse(JsEngine& engine, JSObjectRef lumo, const ResponseData& data) {
+void RegisterResponse(jsc::Engine& engine, JSObjectRef lumo, const ResponseData& data) {
     auto r = std::make_shared<ResponseData>(data);
     JSObjectRef response = engine.newObject();
     defineReadOnly(engine, response, "status", [&engine, r] { return engine.number(r->StatusCode); });
@@ -144,16 +142,16 @@ void RegisterResponse(JsEngine& engine, JSObjectRef lumo, const ResponseData& da
                    [&engine, r] { return engine.number(static_cast<double>(r->ResponseTime)); });
     defineReadOnly(engine, response, "size", [&engine, r] { return engine.number(static_cast<double>(r->Size)); });
     engine.set(response, "json", engine.newFunction([&engine, r](const Args&, JSValueRef*) {
-        JSStringRef s = makeJsString(r->Body);
+        JSStringRef s = jsc::makeJsString(r->Body);
         JSValueRef v = JSValueMakeFromJSONString(engine.context(), s);
         JSStringRelease(s);
         return v ? v : engine.null();
     }));
     engine.set(response, "text", textFunction(engine, [r](const Args&) { return r->Body; }));
     engine.set(response, "getHeader", textFunction(engine, [&engine, r](const Args& a) {
-                   const std::string wanted = lowered(engine.toText(engine.arg(a, 0)));
+                   const std::string wanted = common::asciiLower(engine.toText(engine.arg(a, 0)));
                    for (const auto& [name, value] : r->Headers)
-                       if (lowered(name) == wanted) return value;
+                       if (common::asciiLower(name) == wanted) return value;
                    return std::string();
                }));
     engine.set(response, "getHeaders", engine.newFunction([&engine, r](const Args&, JSValueRef*) {

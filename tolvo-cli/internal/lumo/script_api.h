@@ -3,22 +3,22 @@
 #include <memory>
 #include <string>
 
+#include "common/jsc/engine.h"
 #include "internal/lumo/api_records.h"
 #include "internal/lumo/console_capture.h"
-#include "internal/lumo/js_engine.h"
 
 // The smaller lumo objects: crypto, utilities, browser globals, and the
 // request and response objects a request's scripts see.
 namespace tolvo::cli::lumo {
 
-void RegisterCrypto(JsEngine& engine, JSObjectRef lumo);
-void injectUtilities(JsEngine& engine, JSObjectRef lumo);
-void injectBrowserGlobals(JsEngine& engine);
+void RegisterCrypto(jsc::Engine& engine, JSObjectRef lumo);
+void injectUtilities(jsc::Engine& engine, JSObjectRef lumo);
+void injectBrowserGlobals(jsc::Engine& engine);
 
 // Installs lumo.request over `modifier`, starting from the given texts.
-void RegisterRequest(JsEngine& engine, JSObjectRef lumo, std::shared_ptr<RequestModifier> modifier,
+void RegisterRequest(jsc::Engine& engine, JSObjectRef lumo, std::shared_ptr<RequestModifier> modifier,
                      const std::string& url, const std::string& method, const std::string& body);
-void RegisterResponse(JsEngine& engine, JSObjectRef lumo, const ResponseData& response);
+void RegisterResponse(jsc::Engine& engine, JSObjectRef lumo, const ResponseData& response);
 
 // The current local time as RFC 3339 with whole seconds ("Z" in UTC).
 std::string localIsoDate();

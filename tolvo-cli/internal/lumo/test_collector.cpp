@@ -4,8 +4,8 @@
 
 namespace tolvo::cli::lumo {
 
-std::optional<std::string> TestCollector::Register(JsEngine& engine, JSObjectRef lumo) {
-    engine.set(lumo, "test", engine.newFunction([this, &engine](const JsEngine::Args& a, JSValueRef* exception) {
+std::optional<std::string> TestCollector::Register(jsc::Engine& engine, JSObjectRef lumo) {
+    engine.set(lumo, "test", engine.newFunction([this, &engine](const jsc::Engine::Args& a, JSValueRef* exception) {
         TestResult r;
         r.Name = engine.toText(engine.arg(a, 0));
         const JSValueRef fn = engine.arg(a, 1);
@@ -26,8 +26,8 @@ std::optional<std::string> TestCollector::Register(JsEngine& engine, JSObjectRef
         results_.push_back(std::move(r));
         return engine.undefined();
     }));
-    auto prelude = engine.evaluate(kExpectPrelude, std::chrono::seconds(30), timeoutText_);
-    if (!prelude) return prelude.error();
+    auto prelude = engine.evaluate(kExpectPrelude, std::chrono::seconds(30));
+    if (!prelude) return prelude.error().timedOut ? timeoutText_ : prelude.error().message;
     return std::nullopt;
 }
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "common/jsc/engine.h"
 #include "internal/lumo/api_records.h"
-#include "internal/lumo/js_engine.h"
 
 namespace tolvo::cli::lumo {
 
@@ -16,7 +16,7 @@ public:
 
     // Installs lumo.test, then evaluates the prelude that defines lumo.expect.
     // Returns the prelude's error text when it fails.
-    std::optional<std::string> Register(JsEngine& engine, JSObjectRef lumo);
+    std::optional<std::string> Register(jsc::Engine& engine, JSObjectRef lumo);
 
     std::vector<TestResult> GetResults() const { return results_; }
     void Reset() { results_.clear(); }

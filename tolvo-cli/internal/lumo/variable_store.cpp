@@ -3,7 +3,7 @@
 namespace tolvo::cli::lumo {
 namespace {
 
-JSValueRef lookup(JsEngine& engine, const VariableMap& map, const std::string& name) {
+JSValueRef lookup(jsc::Engine& engine, const VariableMap& map, const std::string& name) {
     const auto it = map.find(name);
     return it == map.end() ? engine.undefined() : engine.text(it->second);
 }
@@ -20,23 +20,23 @@ void VariableStore::unset(const std::string& name) {
     modified_[name] = "";
 }
 
-JSObjectRef VariableStore::scratchScope(JsEngine& engine, VariableMap& scope) {
+JSObjectRef VariableStore::scratchScope(jsc::Engine& engine, VariableMap& scope) {
     JSObjectRef obj = engine.newObject();
-    engine.set(obj, "get", engine.newFunction([&engine, &scope](const JsEngine::Args& a, JSValueRef*) {
+    engine.set(obj, "get", engine.newFunction([&engine, &scope](const jsc::Engine::Args& a, JSValueRef*) {
         return lookup(engine, scope, engine.toText(engine.arg(a, 0)));
     }));
-    engine.set(obj, "set", engine.newFunction([&engine, &scope](const JsEngine::Args& a, JSValueRef*) {
+    engine.set(obj, "set", engine.newFunction([&engine, &scope](const jsc::Engine::Args& a, JSValueRef*) {
         scope[engine.toText(engine.arg(a, 0))] = engine.toText(engine.arg(a, 1));
         return engine.undefined();
     }));
     return obj;
 }
 
-void VariableStore::Register(JsEngine& engine, JSObjectRef lumo) {
-    const auto get = [this, &engine](const JsEngine::Args& a, JSValueRef*) {
+void VariableStore::Register(jsc::Engine& engine, JSObjectRef lumo) {
+    const auto get = [this, &engine](const jsc::Engine::Args& a, JSValueRef*) {
         return lookup(engine, variables_, engine.toText(engine.arg(a, 0)));
     };
-    const auto set = [this, &engine](const JsEngine::Args& a, JSValueRef*) {
+    const auto set = [this, &engine](const jsc::Engine::Args& a, JSValueRef*) {
         this->set(engine.toText(engine.arg(a, 0)), engine.toText(engine.arg(a, 1)));
         return engine.undefined();
     };
@@ -44,14 +44,14 @@ void VariableStore::Register(JsEngine& engine, JSObjectRef lumo) {
     JSObjectRef variables = engine.newObject();
     engine.set(variables, "get", engine.newFunction(get));
     engine.set(variables, "set", engine.newFunction(set));
-    engine.set(variables, "has", engine.newFunction([this, &engine](const JsEngine::Args& a, JSValueRef*) {
+    engine.set(variables, "has", engine.newFunction([this, &engine](const jsc::Engine::Args& a, JSValueRef*) {
         return engine.boolean(variables_.contains(engine.toText(engine.arg(a, 0))));
     }));
-    engine.set(variables, "unset", engine.newFunction([this, &engine](const JsEngine::Args& a, JSValueRef*) {
+    engine.set(variables, "unset", engine.newFunction([this, &engine](const jsc::Engine::Args& a, JSValueRef*) {
         unset(engine.toText(engine.arg(a, 0)));
         return engine.undefined();
     }));
-    engine.set(variables, "toObject", engine.newFunction([this, &engine](const JsEngine::Args&, JSValueRef*) {
+    engine.set(variables, "toObject", engine.newFunction([this, &engine](const jsc::Engine::Args&, JSValueRef*) {
         JSObjectRef out = engine.newObject();
         for (const auto& [k, v] : variables_) engine.set(out, k, engine.text(v));
         return static_cast<JSValueRef>(out);

@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "internal/lumo/js_engine.h"
+#include "common/jsc/engine.h"
 
 namespace tolvo::cli::lumo {
 
@@ -16,7 +16,7 @@ public:
     explicit VariableStore(VariableMap variables) : variables_(std::move(variables)) {}
 
     // Installs lumo.variables, lumo.collectionVariables, lumo.folderVariables, lumo.environment.
-    void Register(JsEngine& engine, JSObjectRef lumo);
+    void Register(jsc::Engine& engine, JSObjectRef lumo);
 
     VariableMap GetAllVariables() const { return variables_; }
     VariableMap GetModifiedVariables() const { return modified_; }
@@ -24,7 +24,7 @@ public:
 private:
     void set(const std::string& name, const std::string& value);
     void unset(const std::string& name);
-    JSObjectRef scratchScope(JsEngine& engine, VariableMap& scope);
+    JSObjectRef scratchScope(jsc::Engine& engine, VariableMap& scope);
 
     VariableMap variables_;
     VariableMap modified_;

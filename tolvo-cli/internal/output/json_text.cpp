@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "common/text/utf8.h"
 #include "internal/output/number_text.h"
-#include "internal/output/utf8_text.h"
 
 namespace tolvo::cli {
 
@@ -154,9 +154,9 @@ void appendJsonString(std::string& out, std::string_view text) {
             ++i;
             continue;
         }
-        const auto r = decodeUtf8(text, i);
+        const auto r = common::decodeUtf8(text, i);
         if (!r.valid) {
-            appendUtf8(out, kReplacementRune);
+            common::appendUtf8(out, common::kReplacementRune);
         } else if (r.rune == 0x2028 || r.rune == 0x2029) {
             appendUnicodeEscape(out, static_cast<unsigned>(r.rune));
         } else {

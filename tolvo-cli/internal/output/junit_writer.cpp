@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <ostream>
 
+#include "common/text/utf8.h"
 #include "internal/output/report_writers.h"
-#include "internal/output/utf8_text.h"
 
 namespace tolvo::cli {
 namespace {
@@ -31,7 +31,7 @@ bool isXmlChar(char32_t c) {
 std::string escaped(std::string_view text) {
     std::string out;
     for (std::size_t at = 0; at < text.size();) {
-        const auto r = decodeUtf8(text, at);
+        const auto r = common::decodeUtf8(text, at);
         const std::size_t width = r.width > 0 ? r.width : 1;
         const char32_t c = r.valid ? r.rune : U'\uFFFD';
         switch (c) {
@@ -61,7 +61,7 @@ std::string escaped(std::string_view text) {
                 break;
             default:
                 if (!r.valid || !isXmlChar(c))
-                    appendUtf8(out, U'\uFFFD');
+                    common::appendUtf8(out, U'\uFFFD');
                 else
                     out.append(text.substr(at, width));
         }

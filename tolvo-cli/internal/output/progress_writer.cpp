@@ -3,6 +3,7 @@
 #include <map>
 #include <ostream>
 
+#include "common/text/ascii_case.h"
 #include "internal/output/report_writers.h"
 
 namespace tolvo::cli {
@@ -91,8 +92,7 @@ std::string statusReason(int code) {
 }
 
 void ProgressWriter::WriteRequestProgress(int position, int total, const runner::RequestResult& r) {
-    std::string method = r.Method;
-    for (char& c : method) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string method = common::asciiUpper(r.Method);
     if (method.size() < 6) method.append(6 - method.size(), ' ');
     std::string status;
     if (r.StatusCode) {

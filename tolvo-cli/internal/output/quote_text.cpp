@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "internal/output/utf8_text.h"
+#include "common/text/utf8.h"
 
 namespace tolvo::cli {
 
@@ -77,7 +77,7 @@ std::string quoted(std::string_view value) {
     out.reserve(value.size() + 2);
     out += '"';
     for (std::size_t i = 0; i < value.size();) {
-        const auto r = decodeUtf8(value, i);
+        const auto r = common::decodeUtf8(value, i);
         if (!r.valid) {
             appendHex(out, "\\x", static_cast<unsigned char>(value[i]), 2);
         } else if (r.rune == '"' || r.rune == '\\') {

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <ostream>
 
+#include "common/text/ascii_case.h"
 #include "internal/output/report_writers.h"
 
 namespace tolvo::cli {
@@ -32,7 +33,7 @@ void writeText(std::ostream& w, const std::string& text) {
 }  // namespace
 
 std::string colorizeMethod(std::string method) {
-    for (char& c : method) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    method = common::asciiUpper(method);
     const std::string upper = method;
     if (method.size() < 6) method.append(6 - method.size(), ' ');
     const char* color = upper == "GET"      ? kGreen

@@ -4,6 +4,7 @@
 #include <set>
 #include <system_error>
 
+#include "common/text/ascii_case.h"
 #include "internal/config/payload_reader.h"
 #include "internal/config/stored_body.h"
 #include "internal/gitfs/entity_reader.h"
@@ -136,7 +137,7 @@ std::variant<config::InputPayload, BuildFailure> BuildPayloadFromPreset(
     for (const auto* r : runList) p.requests.push_back(convertRequest(*r, index, collection));
 
     if (!envName.empty()) {
-        const auto it = index.Environments.find(lowerCase(envName));
+        const auto it = index.Environments.find(common::asciiLower(envName));
         if (it == index.Environments.end()) {
             return failure("TOLVO-E006", "Environment not found: " + tolvo::cli::quoted(envName) +
                                              " — available: " + environmentNames(index));

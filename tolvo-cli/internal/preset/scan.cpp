@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/text/ascii_case.h"
 #include "internal/gitfs/entity_reader.h"
 
 namespace tolvo::cli::preset {
@@ -13,19 +14,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string upperCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
-
 void readEntity(const fs::path& path, const std::string& rel, ScannedDirectory& out) {
     const std::string base = path.filename().string();
     const std::string p = path.string();
     auto skip = [&](const std::string& error) { out.Warnings.push_back("skipping " + rel + ": " + error); };
     if (rel.starts_with(std::string("environments") + static_cast<char>(fs::path::preferred_separator))) {
         if (auto env = gitfs::ReadEnvironment(p)) {
-            const std::string key = lowerCase(env->Name);
+            const std::string key = common::asciiLower(env->Name);
             out.Environments.insert_or_assign(key, std::move(*env));
         } else
             skip(env.error());
@@ -70,14 +65,8 @@ std::optional<std::string> walk(const fs::path& root, const fs::path& dir, Scann
 
 }  // namespace
 
-std::string lowerCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 bool isRequestFile(const std::string& baseName) {
-    const std::string up = upperCase(baseName);
+    const std::string up = common::asciiUpper(baseName);
     for (const char* m : {"GET_", "POST_", "PUT_", "PATCH_", "DELETE_", "HEAD_", "OPTIONS_"}) {
         if (up.starts_with(m)) return true;
     }

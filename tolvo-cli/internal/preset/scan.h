@@ -27,6 +27,4 @@ convert::Result<ScannedDirectory> ScanDirectory(const std::string& dir);
 // A request file's base name begins with a method and "_" (any letter case).
 bool isRequestFile(const std::string& baseName);
 
-std::string lowerCase(std::string text);
-
 }  // namespace tolvo::cli::preset

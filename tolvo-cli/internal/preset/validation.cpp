@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "common/text/ascii_case.h"
 #include "internal/config/stored_auth.h"
 #include "internal/output/quote_text.h"
 #include "internal/preset/auth_chain.h"
@@ -99,7 +100,7 @@ Findings ValidateStructureAndAuth(const convert::RunnerPresetExport& preset, con
         return out;
     }
     const convert::CollectionExport* collection = presetCollection(preset, dir);
-    if (!envName.empty() && !dir.Environments.contains(lowerCase(envName))) {
+    if (!envName.empty() && !dir.Environments.contains(common::asciiLower(envName))) {
         out.add(CLIError::make("TOLVO-E006", "Environment not found: " + tolvo::cli::quoted(envName) +
                                                  " — available: " + environmentNames(dir)));
     }

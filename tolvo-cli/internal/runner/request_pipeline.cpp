@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/text/ascii_case.h"
 #include "internal/http/client.h"
 #include "internal/runner/runner.h"
 
@@ -11,11 +12,6 @@ using logger::Duration;
 using logger::Int;
 using logger::String;
 using Clock = std::chrono::steady_clock;
-
-std::string lowered(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
 
 std::string joined(const std::vector<std::string>& items, const char* sep) {
     std::string out;
@@ -80,9 +76,9 @@ void applyModifications(config::Request& request, const lumo::RequestModifier& m
     for (const auto& [name, value] : mod.AddHeaders) request.headers.push_back({name, value, true});
     if (!mod.RemoveHeaders.empty()) {
         std::vector<std::string> removed;
-        for (const auto& n : mod.RemoveHeaders) removed.push_back(lowered(n));
+        for (const auto& n : mod.RemoveHeaders) removed.push_back(common::asciiLower(n));
         std::erase_if(request.headers, [&](const config::Header& h) {
-            return std::find(removed.begin(), removed.end(), lowered(h.key)) != removed.end();
+            return std::find(removed.begin(), removed.end(), common::asciiLower(h.key)) != removed.end();
         });
     }
     if (mod.Auth) {

@@ -3,7 +3,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "internal/codec/codec.h"
+#include "common/crypto/digest.h"
+#include "common/text/base64.h"
+#include "common/text/hex.h"
 #include "internal/http/auth.h"
 #include "internal/http/aws_v4.h"
 #include "internal/http/client.h"
@@ -14,6 +16,7 @@ namespace {
 
 using namespace tolvo::cli;
 using namespace tolvo::cli::http;
+namespace common = tolvo::common;
 using testing::HasSubstr;
 using testing::Not;
 using testing::StartsWith;
@@ -93,7 +96,7 @@ nlohmann::json jwtJson(const std::string& token, int index) {
     std::string b64 = jwtPart(token, index);
     for (char& c : b64) c = c == '-' ? '+' : c == '_' ? '/' : c;
     while (b64.size() % 4) b64 += '=';
-    return nlohmann::json::parse(*codec::base64Decode(b64));
+    return nlohmann::json::parse(*common::base64Decode(b64, {.skipLineBreaks = true}));
 }
 
 TEST(ApplyAuth, JwtSignsWithHmacAndKeepsTheHeaderHonest) {
@@ -273,7 +276,7 @@ TEST(AwsV4, PartsOfTheCanonicalRequest) {
     EXPECT_EQ(awsV4CanonicalQueryString("https://h/p"), "");
     EXPECT_EQ(awsV4URIEncode("a/b c*", false), "a/b%20c%2A");
     EXPECT_EQ(awsV4URIEncode("a/b", true), "a%2Fb");
-    EXPECT_EQ(codec::hexLower(
+    EXPECT_EQ(common::hexLower(
                   awsV4DeriveSigningKey("wJalrXUtnFEMI/K7MDENG+bPxRfiCYEXAMPLEKEY", "20120215", "us-east-1", "iam")),
               "f4780e2d9f65fa895f9c67b32ce1baf0b0d8a43505a000a1a9e090d414db404d");
     auto r = outgoing();

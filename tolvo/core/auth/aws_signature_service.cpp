@@ -2,6 +2,8 @@
 #include <ctime>
 #include <map>
 
+#include "common/text/ascii_case.h"
+#include "common/text/percent.h"
 #include "core/auth/auth_crypto.h"
 #include "core/auth/request_signers.h"
 
@@ -12,11 +14,6 @@ std::string trimmedValue(const std::string& text) {
     const auto first = text.find_first_not_of(" \t\r\n");
     if (first == std::string::npos) return {};
     return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
-std::string lower(std::string t) {
-    for (auto& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return t;
 }
 
 std::string amzDate(std::int64_t seconds) {
@@ -62,7 +59,7 @@ std::string hostHeader(const SigningUrl& url) {
 }  // namespace
 
 std::string AWSSignatureService::awsUriEncode(const std::string& text, bool encodeSlash) {
-    return percentEncodeUnreserved(text, !encodeSlash);
+    return common::percentEncode(text, {.keepSlash = !encodeSlash});
 }
 
 SignedHeaders AWSSignatureService::signRequest(const std::string& accessKey, const std::string& secretKey,
@@ -81,7 +78,7 @@ SignedHeaders AWSSignatureService::signRequest(const std::string& accessKey, con
     static const std::vector<std::string> own{"authorization", "host", "x-amz-date", "x-amz-content-sha256",
                                               "x-amz-security-token"};
     for (const auto& [name, value] : request.headers) {
-        const std::string key = lower(name);
+        const std::string key = common::asciiLower(name);
         if (std::find(own.begin(), own.end(), key) == own.end()) signedHeaders[key] = trimmedValue(value);
     }
     signedHeaders["host"] = hostHeader(*url);

@@ -1,16 +1,13 @@
 #include <algorithm>
 #include <map>
 
+#include "common/text/ascii_case.h"
+#include "common/text/percent.h"
 #include "core/auth/auth_crypto.h"
 #include "core/auth/request_signers.h"
 
 namespace tolvo {
 namespace {
-
-std::string lower(std::string t) {
-    for (auto& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return t;
-}
 
 bool nonStandardPort(const SigningUrl& url) {
     if (url.port == 0) return false;
@@ -19,15 +16,15 @@ bool nonStandardPort(const SigningUrl& url) {
 
 bool isFormBody(const SigningRequest& request) {
     for (const auto& [name, value] : request.headers)
-        if (lower(name) == "content-type")
-            return lower(value).find("application/x-www-form-urlencoded") != std::string::npos;
+        if (common::asciiLower(name) == "content-type")
+            return common::asciiLower(value).find("application/x-www-form-urlencoded") != std::string::npos;
     return false;
 }
 
 }  // namespace
 
 std::string OAuth1SignatureService::percentEncode(const std::string& text) {
-    return percentEncodeUnreserved(text);
+    return common::percentEncode(text);
 }
 
 std::string OAuth1SignatureService::normalizedParameters(

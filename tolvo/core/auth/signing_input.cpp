@@ -2,22 +2,17 @@
 
 #include <chrono>
 
+#include "common/text/ascii_case.h"
+
 namespace tolvo {
-namespace {
-
-std::string lower(std::string t) {
-    for (auto& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return t;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::optional<SigningUrl> parseSigningUrl(const std::string& url) {
     // scheme://[userinfo@]host[:port][path][?query][#fragment]
     const auto schemeEnd = url.find("://");
     if (schemeEnd == std::string::npos || schemeEnd == 0) return std::nullopt;
     SigningUrl u;
-    u.scheme = lower(url.substr(0, schemeEnd));
+    u.scheme = common::asciiLower(url.substr(0, schemeEnd));
     std::string rest = url.substr(schemeEnd + 3);
     if (const auto hash = rest.find('#'); hash != std::string::npos) rest.erase(hash);
     const auto authorityEnd = rest.find_first_of("/?");
@@ -36,7 +31,7 @@ std::optional<SigningUrl> parseSigningUrl(const std::string& url) {
     } else {
         u.host = authority;
     }
-    u.host = lower(u.host);
+    u.host = common::asciiLower(u.host);
     if (u.host.empty()) return std::nullopt;
     if (!portText.empty()) {
         for (char c : portText)

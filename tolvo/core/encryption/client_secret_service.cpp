@@ -2,9 +2,8 @@
 
 #include <chrono>
 
-#include <openssl/rand.h>
-#include <openssl/sha.h>
-
+#include "common/crypto/digest.h"
+#include "common/text/hex.h"
 #include "core/event_loop.h"
 #include "core/keychain_credential_store.h"
 
@@ -14,46 +13,19 @@ namespace {
 
 constexpr std::size_t kSecretLength = 32;
 
-std::string bytesToHex(const std::uint8_t* data, std::size_t size) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    out.reserve(size * 2);
-    for (std::size_t i = 0; i < size; ++i) {
-        out += digits[data[i] >> 4];
-        out += digits[data[i] & 0x0F];
-    }
-    return out;
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // Pairs of hex digits; a trailing odd digit is ignored. None on a non-hex pair.
 std::optional<Bytes> hexPairsToBytes(const std::string& text) {
-    Bytes out;
-    for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
-        int hi = hexDigit(text[i]);
-        int lo = hexDigit(text[i + 1]);
-        if (hi < 0 || lo < 0) return std::nullopt;
-        out.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
-    }
-    return out;
+    const auto bytes = common::hexDecode(std::string_view(text).substr(0, text.size() / 2 * 2));
+    if (!bytes) return std::nullopt;
+    return toBytes(*bytes);
 }
 
 Bytes randomSecret() {
-    Bytes secret(kSecretLength);
-    if (RAND_bytes(secret.data(), static_cast<int>(secret.size())) != 1) throw std::runtime_error("No random bytes");
-    return secret;
+    return toBytes(common::randomBytes(kSecretLength));
 }
 
 std::string sha256Hex(const Bytes& bytes) {
-    std::uint8_t digest[SHA256_DIGEST_LENGTH];
-    SHA256(bytes.data(), bytes.size(), digest);
-    return bytesToHex(digest, sizeof digest);
+    return common::sha256Hex(asText(bytes));
 }
 
 }  // namespace
@@ -122,7 +94,7 @@ Future<Bytes> ClientSecretService::readOrCreate() {
 
 Future<Bytes> ClientSecretService::generateAndStoreSecret() {
     auto secret = randomSecret();
-    return store_.write(storageKey, bytesToHex(secret.data(), secret.size()))
+    return store_.write(storageKey, common::hexLower(asText(secret)))
         .then([this, secret](const Result<void>& written) -> Future<Bytes> {
             if (!written) {
                 logger_.logOperationError("store_client_secret", LogError(written.error()));

@@ -2,8 +2,8 @@
 
 #include <openssl/rand.h>
 
+#include "common/text/utf8.h"
 #include "core/encryption/encryption_errors.h"
-#include "core/encryption/utf8_text.h"
 #include "core/security/aes_gcm.h"
 
 namespace tolvo {
@@ -238,7 +238,7 @@ std::string EncryptionManager::decryptWithVersion(const std::string& value, std:
         throw AuthenticationFailedException("Decryption authentication failed for workspace " + where,
                                             "Wrong key or corrupted ciphertext: " + plain.error().message);
     }
-    return toValidUtf8(std::string_view(reinterpret_cast<const char*>(plain->data()), plain->size()));
+    return common::toValidUtf8(asText(*plain), common::Utf8Repair::maximalSubpart);
 }
 
 std::optional<std::string> EncryptionManager::tryVersion(const std::string& value, std::int64_t workspaceId,

@@ -1,5 +1,6 @@
 #include "core/events/org_access_event_bus.h"
 
+#include "common/text/ascii_case.h"
 #include "model/text_case.h"
 
 namespace tolvo {
@@ -33,8 +34,8 @@ OrgAccessRevokedEvent::OrgAccessRevokedEvent(std::int64_t orgId, OrgAccessRevoke
     : orgId(orgId), orgName(std::move(orgName)), reason(reason), createdAt(clock.now()) {}
 
 OrgAccessRevokedReason OrgAccessRevokedEvent::parseReason(const std::string& code, const std::string& message) {
-    const auto is = [&](const char* known) { return equalsIgnoringAsciiCase(code, known); };
-    const auto m = toLowerAscii(message);
+    const auto is = [&](const char* known) { return common::equalsIgnoringAsciiCase(code, known); };
+    const auto m = common::asciiLower(message);
     if (is("MEMBER_DISABLED")) return OrgAccessRevokedReason::disabled;
     if (is("MEMBER_REMOVED") || is("NOT_A_MEMBER")) return OrgAccessRevokedReason::removed;
     if (is("ORG_DELETED") || is("ORGANIZATION_DELETED")) return OrgAccessRevokedReason::deleted;

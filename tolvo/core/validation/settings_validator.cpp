@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <map>
 
+#include "common/text/ascii_case.h"
+
 namespace tolvo {
 
 namespace {
@@ -12,16 +14,6 @@ namespace {
 bool matches(const char* pattern, const std::string& text) {
     const QRegularExpression re(QString::fromUtf8(pattern));
     return re.match(QString::fromStdString(text)).hasMatch();
-}
-
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
-
-std::string upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::toupper(c); });
-    return s;
 }
 
 }  // namespace
@@ -81,7 +73,7 @@ ValidationResult SettingsValidator::validateSecurityConfiguration(const Security
         if (cert.certificatePath.empty())
             e.push_back("Certificate path is required when client certificate is enabled");
         if (cert.keyPath.empty()) e.push_back("Key path is required when client certificate is enabled");
-        const std::string format = upper(cert.format);
+        const std::string format = common::asciiUpper(cert.format);
         if (format != "PEM" && format != "DER" && format != "P12" && format != "PKCS12")
             e.push_back("Invalid certificate format. Must be one of: PEM, DER, P12, PKCS12");
     }
@@ -122,7 +114,7 @@ ValidationResult SettingsValidator::validateHeaderConfiguration(const HeaderConf
     std::map<std::string, int> counts;
     for (const auto& header : h.customHeaders) {
         if (!header.enabled) continue;
-        const std::string key = lower(header.key);
+        const std::string key = common::asciiLower(header.key);
         if (counts[key]++ == 0) order.push_back(key);
     }
     for (const auto& key : order) {
@@ -136,7 +128,7 @@ ValidationResult SettingsValidator::validateHeaderConfiguration(const HeaderConf
         } else if (!matches("^[!#$%&'*+\\-.0-9A-Z^_`a-z|~]+$", header.key)) {
             e.push_back("Invalid header key format: " + header.key);
         }
-        const std::string key = lower(header.key);
+        const std::string key = common::asciiLower(header.key);
         if (key == "content-length" || key == "host" || key == "transfer-encoding" || key == "connection")
             w.push_back("Modifying reserved header: " + header.key + " (may be overridden by HTTP client)");
     }

@@ -4,6 +4,9 @@
 #include <QUrl>
 #include <optional>
 
+#include "common/text/percent.h"
+#include "common/text/utf8.h"
+
 namespace tolvo {
 
 namespace {
@@ -17,33 +20,13 @@ std::string upToQuery(const std::string& url) {
     return q == std::string::npos ? url : url.substr(0, q);
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // URI component decoding; nothing for a malformed escape, a non-ASCII
 // character, or bytes that are not UTF-8.
 std::optional<std::string> decodeComponent(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = text[i];
-        if (c >= 0x80) return std::nullopt;
-        if (c != '%') {
-            out.push_back(static_cast<char>(c));
-            continue;
-        }
-        if (i + 2 >= text.size()) return std::nullopt;
-        const int hi = hexValue(text[i + 1]);
-        const int lo = hexValue(text[i + 2]);
-        if (hi < 0 || lo < 0) return std::nullopt;
-        out.push_back(static_cast<char>(hi * 16 + lo));
-        i += 2;
-    }
-    const QString check = QString::fromUtf8(out.data(), static_cast<qsizetype>(out.size()));
-    if (check.toUtf8().toStdString() != out) return std::nullopt;
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
+    auto out = common::percentDecode(text);
+    if (!out || !common::isValidUtf8(*out)) return std::nullopt;
     return out;
 }
 

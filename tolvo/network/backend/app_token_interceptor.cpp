@@ -5,6 +5,7 @@
 #include <cctype>
 #include <thread>
 
+#include "common/text/ascii_case.h"
 #include "model/text_case.h"
 
 namespace tolvo {
@@ -98,7 +99,7 @@ std::optional<AppTokenInterceptor::Unauthorized> AppTokenInterceptor::unauthoriz
     if (response.textMember("code").value_or("") != "UNAUTHORIZED") return std::nullopt;
     Unauthorized u;
     u.errorText = response.textMember("error").value_or("");
-    u.reason = checkForImmediateLogoutFromApiError(toLowerAscii(u.errorText));
+    u.reason = checkForImmediateLogoutFromApiError(common::asciiLower(u.errorText));
     return u;
 }
 
@@ -243,7 +244,7 @@ BackendResult AppTokenInterceptor::performTokenRefresh(BackendRequest request) {
         const std::string failure = outcome.error();
         logger_.warning("Refresh attempt " + std::to_string(number) + "/3 failed",
                         {.function = "_performTokenRefresh", .error = LogError(failure)});
-        if (const auto reason = checkForImmediateLogout(toLowerAscii(failure))) {
+        if (const auto reason = checkForImmediateLogout(common::asciiLower(failure))) {
             logger_.error(
                 "Session definitely invalid: " + sessionExpirationReasonName(*reason) + ". Forcing immediate logout.",
                 {.function = "_performTokenRefresh"});

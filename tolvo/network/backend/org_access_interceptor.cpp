@@ -5,6 +5,7 @@
 #include <charconv>
 #include <regex>
 
+#include "common/text/ascii_case.h"
 #include "model/text_case.h"
 
 namespace tolvo {
@@ -83,7 +84,7 @@ void OrgAccessInterceptor::handleAccountSuspended(const ParsedError& parsed) {
 }
 
 bool OrgAccessInterceptor::isWorkspaceScopedRequest(const BackendRequest& request) {
-    const auto path = toLowerAscii(pathOfRequest(request));
+    const auto path = common::asciiLower(pathOfRequest(request));
     if (contains(path, "/sync/") || contains(path, "/collections/hierarchy") ||
         contains(path, "/environment/workspaces/") || contains(path, "/encryption-status"))
         return true;
@@ -94,8 +95,8 @@ bool OrgAccessInterceptor::isWorkspaceScopedRequest(const BackendRequest& reques
 
 bool OrgAccessInterceptor::isMemberAccessError(const std::string& code, const std::string& message) {
     for (const char* known : {"MEMBER_DISABLED", "MEMBER_REMOVED", "NOT_A_MEMBER", "ACCESS_DENIED"})
-        if (equalsIgnoringAsciiCase(code, known)) return true;
-    const auto m = toLowerAscii(message);
+        if (common::equalsIgnoringAsciiCase(code, known)) return true;
+    const auto m = common::asciiLower(message);
     if (contains(m, "workspace") || contains(m, "do not have permission")) return false;
     for (const char* phrase : {"disabled", "suspended", "removed from", "not a member", "access has been revoked",
                                "access to this organization"})
@@ -145,7 +146,7 @@ void OrgAccessInterceptor::handleForbiddenResponse(const BackendResponse& respon
 bool OrgAccessInterceptor::isExpiredCursorAnswer(const BackendRequest& request) {
     // The runner preset pull answers 410 when its cursor can no longer be served; the caller pulls again
     // from the start. That says nothing about the organization.
-    return toLowerAscii(pathOfRequest(request)).ends_with("/runner-presets/batch-pull");
+    return common::asciiLower(pathOfRequest(request)).ends_with("/runner-presets/batch-pull");
 }
 
 void OrgAccessInterceptor::handleGoneResponse(const BackendRequest& request) {

@@ -1,3 +1,4 @@
+#include "common/text/ascii_case.h"
 #include "core/logging/collection_logger.h"
 #include "model/text_case.h"
 #include "repository/collections/collection_cache_source.h"
@@ -99,7 +100,7 @@ std::optional<SelectedNodeModel> CollectionRepository::getSelectedNode(std::int6
     const auto rows = database()->selectedNode().select({.where = "workspace_id = ?", .params = {workspaceId}});
     if (rows.empty()) return std::nullopt;
     if (!NodeTypeParser::toNodeType(rows.front().nodeType) ||
-        toLowerAscii(rows.front().nodeType) != rows.front().nodeType)
+        common::asciiLower(rows.front().nodeType) != rows.front().nodeType)
         throw StateError("Invalid node type of the selected node: " + rows.front().nodeType);
     return SelectedNodeModel{rows.front().nodeId};
 }
@@ -109,13 +110,13 @@ CollectionTree CollectionRepository::searchNodesHierarchy(const std::string& que
     const auto rows = db->nodes().select({.where = kTreeSetWhere, .params = {workspaceId}});
     const auto selected = getSelectedNode(workspaceId);
     const std::int64_t selectedId = selected ? selected->nodeId : -1;
-    const std::string needle = toLowerAscii(query);
+    const std::string needle = common::asciiLower(query);
     CollectionTreeBuilder::Spec<db::Node> spec{
         .parentOf = [](const db::Node& n) { return n.parentId; },
         .idOf = [](const db::Node& n) { return n.id; },
         .keyOf = keyOfNode,
         .makeItem = [selectedId](const db::Node& n) { return searchItem(n, selectedId); },
-        .keep = [&needle](const db::Node& n) { return toLowerAscii(n.name).find(needle) != std::string::npos; },
+        .keep = [&needle](const db::Node& n) { return common::asciiLower(n.name).find(needle) != std::string::npos; },
     };
     return CollectionTreeBuilder::build(rows, spec);
 }

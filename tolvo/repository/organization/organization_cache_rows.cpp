@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "common/text/ascii_case.h"
 #include "model/date_time.h"
 #include "model/text_case.h"
 
@@ -83,7 +84,7 @@ std::vector<Organization> organizationsFromRows(const std::vector<db::auth::Orga
     orgs.reserve(rows.size());
     for (const auto& row : rows) orgs.push_back(organizationFromRow(row));
     std::stable_sort(orgs.begin(), orgs.end(), [](const Organization& a, const Organization& b) {
-        return toLowerAscii(a.name) < toLowerAscii(b.name);
+        return common::asciiLower(a.name) < common::asciiLower(b.name);
     });
     return orgs;
 }

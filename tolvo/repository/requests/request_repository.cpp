@@ -1,5 +1,6 @@
 #include "repository/requests/request_repository.h"
 
+#include "common/text/ascii_case.h"
 #include "model/text_case.h"
 #include "repository/common/sql_row.h"
 #include "repository/requests/request_snapshot_comparison.h"
@@ -25,12 +26,6 @@ SyncDecision decide(const db::Node& row, const std::string& json) {
         return matches ? SyncDecision{"synced", "none"} : SyncDecision{"pending_push", "update"};
     if (row.syncStatus == "pending_push" && row.pendingSyncOperation == "update" && matches) return {"synced", "none"};
     return {row.syncStatus, row.pendingSyncOperation};
-}
-
-std::string upperAscii(std::string text) {
-    for (auto& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
 }
 
 }  // namespace
@@ -73,7 +68,7 @@ void RequestRepository::persistToNode(std::int64_t nodeId, const RequestData& re
         c.updatedAt = at;
         db->nodes().update(c, "id = ?", {nodeId});
         db->database().execute("UPDATE tab_entry SET method = ? WHERE source_id = ?",
-                               {upperAscii(request.method), nodeId});
+                               {common::asciiUpper(request.method), nodeId});
     });
 }
 

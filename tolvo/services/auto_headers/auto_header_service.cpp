@@ -3,6 +3,7 @@
 #include <mutex>
 #include <random>
 
+#include "common/text/ascii_case.h"
 #include "core/auth/jwt_generator.h"
 #include "core/auth/signing_input.h"
 #include "core/bytes.h"
@@ -11,16 +12,6 @@
 
 namespace tolvo {
 namespace {
-
-std::string lower(std::string t) {
-    for (auto& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return t;
-}
-
-std::string upper(std::string t) {
-    for (auto& c : t) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return t;
-}
 
 Header autoHeader(const std::string& kind, std::string key, std::string value) {
     return Header::makeAuto(kind == "custom" ? kind : "AutoHeaderType." + kind, std::move(key), std::move(value));
@@ -92,7 +83,7 @@ bool mightBeCached(const RequestData& r) {
 }
 
 bool hasBody(const RequestData& r) {
-    const std::string m = upper(r.method);
+    const std::string m = common::asciiUpper(r.method);
     return m == "POST" || m == "PUT" || m == "PATCH" || m == "DELETE" || r.body.type != BodyType::none;
 }
 
@@ -126,8 +117,9 @@ std::vector<Header> AutoHeaderService::mergeHeaders(const std::vector<Header>& r
                                                     const std::vector<Header>& generated) {
     std::vector<Header> out = requestHeaders;
     for (const auto& g : generated) {
-        const bool hidden = std::any_of(requestHeaders.begin(), requestHeaders.end(),
-                                        [&](const Header& h) { return h.active && lower(h.key) == lower(g.key); });
+        const bool hidden = std::any_of(requestHeaders.begin(), requestHeaders.end(), [&](const Header& h) {
+            return h.active && common::asciiLower(h.key) == common::asciiLower(g.key);
+        });
         if (!hidden) out.push_back(g);
     }
     return out;
@@ -189,7 +181,7 @@ std::vector<Header> AutoHeaderService::generateAutoHeaders(const RequestData& re
                                                            std::optional<std::int64_t> workspaceId) {
     std::vector<Header> out;
     if (auto auth = authPreview(request.auth)) out.push_back(std::move(*auth));
-    const std::string method = upper(request.method);
+    const std::string method = common::asciiUpper(request.method);
     if (method == "GET" || method == "HEAD" || method == "OPTIONS" || (method == "POST" && mightBeCached(request)))
         out.push_back(autoHeader("cacheControl", "Cache-Control", "no-cache"));
     out.push_back(autoHeader("requestId", "Lumo-Request-ID", uuidV4()));
@@ -201,8 +193,9 @@ std::vector<Header> AutoHeaderService::generateAutoHeaders(const RequestData& re
     if (const std::string host = hostOf(request.url); !host.empty()) out.push_back(autoHeader("host", "Host", host));
 
     if (hasBody(request)) {
-        const bool manual = std::any_of(requestHeaders.begin(), requestHeaders.end(),
-                                        [](const Header& h) { return !h.isAuto && lower(h.key) == "content-type"; });
+        const bool manual = std::any_of(requestHeaders.begin(), requestHeaders.end(), [](const Header& h) {
+            return !h.isAuto && common::asciiLower(h.key) == "content-type";
+        });
         if (const std::string type = determineContentType(request.body); !manual && !type.empty())
             out.push_back(autoHeader("contentType", "Content-Type", type));
         if (const auto length = calculateContentLength(request.body); length > 0)

@@ -1,5 +1,6 @@
 #include "services/environment_sync/environment_sync_exception.h"
 
+#include "common/text/ascii_case.h"
 #include "model/text_case.h"
 
 namespace tolvo {
@@ -112,7 +113,7 @@ std::string EnvironmentSyncException::toString() const {
 
 EnvironmentSyncException EnvironmentSyncException::convert(const BackendException& error,
                                                            const std::string& operation) {
-    const std::string text = toLowerAscii(error.message);
+    const std::string text = common::asciiLower(error.message);
     switch (error.type) {
         case BackendExceptionType::server:
             if (containsAny(text, {"not found", "404"})) return notFound();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/text/ascii_case.h"
 #include "model/text_case.h"
 #include "services/runner_preset_sync/runner_preset_cursor.h"
 
@@ -26,7 +27,7 @@ RunnerPresetSyncChangeDTO RunnerPresetBatchPushUseCase::buildChange(const db::Ru
                                  .description = row.description,
                                  .collectionId = row.collectionId,
                                  .folderId = row.folderId,
-                                 .executionMode = toLowerAscii(row.executionMode),
+                                 .executionMode = common::asciiLower(row.executionMode),
                                  .delayBetweenRequests = row.delayBetweenRequests,
                                  .parallelLimit = row.parallelLimit,
                                  .selectedRequestIds = decodeIntList(row.selectedRequestIdsData),

@@ -1,4 +1,6 @@
 #include "services/sync/sync_body_helpers.h"
+#include "common/crypto/digest.h"
+#include "common/text/ascii_case.h"
 #include "model/text_case.h"
 
 #include <algorithm>
@@ -27,10 +29,6 @@ std::size_t utf16Length(const std::string& s) {
     return n;
 }
 
-std::string lower(const std::string& s) {
-    return toLowerAscii(s);
-}
-
 std::string trim(const std::string& s) {
     return trimAsciiWhitespace(s);
 }
@@ -40,7 +38,7 @@ std::string localKind(const nlohmann::json& body) {
     if (auto it = body.find("type"); it != body.end() && it->is_string()) type = it->get<std::string>();
     static const std::string prefix = "BodyType.";
     if (auto at = type.find(prefix); at != std::string::npos) type.erase(at, prefix.size());
-    return lower(type);
+    return common::asciiLower(type);
 }
 
 std::string textOr(const nlohmann::json& map, const char* key, const std::string& fallback) {
@@ -50,7 +48,7 @@ std::string textOr(const nlohmann::json& map, const char* key, const std::string
 }
 
 std::string rawModeOf(const nlohmann::json& body) {
-    return lower(textOr(body, "rawMode", "JSON"));
+    return common::asciiLower(textOr(body, "rawMode", "JSON"));
 }
 
 const RE2& uuidPattern() {
@@ -58,33 +56,14 @@ const RE2& uuidPattern() {
     return pattern;
 }
 
-std::string upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::toupper(c); });
-    return s;
-}
-
 std::string randomUuidV4() {
-    unsigned char b[16];
-    if (RAND_bytes(b, sizeof b) != 1) {
-        std::random_device device;
-        for (auto& byte : b) byte = static_cast<unsigned char>(device());
-    }
-    b[6] = (b[6] & 0x0F) | 0x40;
-    b[8] = (b[8] & 0x3F) | 0x80;
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (int i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
-        out += hex[b[i] >> 4];
-        out += hex[b[i] & 0x0F];
-    }
-    return out;
+    return common::asciiUpper(common::uuidV4());
 }
 
 std::string ensureRowId(const nlohmann::json& row) {
     auto it = row.find("id");
     if (it != row.end() && it->is_string() && RE2::FullMatch(it->get<std::string>(), uuidPattern())) {
-        return upper(it->get<std::string>());
+        return common::asciiUpper(it->get<std::string>());
     }
     return randomUuidV4();
 }
@@ -108,7 +87,7 @@ ojson wrapRows(const nlohmann::json& body, const char* listKey, bool withType) {
         out["id"] = ensureRowId(row);
         out["key"] = textOr(row, "key", "");
         out["value"] = textOr(row, "value", "");
-        if (withType) out["type"] = lower(textOr(row, "type", "text"));
+        if (withType) out["type"] = common::asciiLower(textOr(row, "type", "text"));
         auto active = row.find("active");
         out["isEnabled"] = active != row.end() && active->is_boolean() && active->get<bool>();
         out["isSecret"] = false;
@@ -268,7 +247,7 @@ std::optional<std::string> SyncBodyHelpers::wrapBodyForServer(const nlohmann::js
 ojson SyncBodyHelpers::buildLocalBody(const std::optional<std::string>& bodyData,
                                       const std::optional<std::string>& bodyContentType,
                                       const std::optional<std::string>& bodyType) {
-    auto kind = lower(bodyType.value_or("none"));
+    auto kind = common::asciiLower(bodyType.value_or("none"));
     auto body = noneBody();
     if (kind == "raw") {
         auto mode = deriveRawMode(bodyData, bodyContentType);
@@ -306,7 +285,8 @@ std::string SyncBodyHelpers::unwrapBodyContent(const std::optional<std::string>&
                                           parsed.contains("rawText") || parsed.contains("rawXML"));
     if (!wrapped) return *bodyData;
     std::string active = "json";
-    if (auto it = parsed.find("activeRawContentType"); it != parsed.end() && it->is_string()) active = lower(*it);
+    if (auto it = parsed.find("activeRawContentType"); it != parsed.end() && it->is_string())
+        active = common::asciiLower(it->get<std::string>());
     std::string slot = active == "xml"          ? "rawXML"
                        : active == "html"       ? "rawHTML"
                        : active == "javascript" ? "rawJavaScript"
@@ -325,11 +305,11 @@ std::string SyncBodyHelpers::deriveRawMode(const std::optional<std::string>& bod
     auto parsed = parseText(bodyData);
     if (parsed.is_object()) {
         if (auto it = parsed.find("activeRawContentType"); it != parsed.end() && it->is_string()) {
-            if (auto name = modeName(lower(*it)); !name.empty()) return name;
+            if (auto name = modeName(common::asciiLower(it->get<std::string>())); !name.empty()) return name;
         }
     }
     if (!bodyContentType) return "Text";
-    auto type = lower(*bodyContentType);
+    auto type = common::asciiLower(*bodyContentType);
     if (type.find("json") != std::string::npos) return "JSON";
     if (type.find("xml") != std::string::npos) return "XML";
     if (type.find("html") != std::string::npos) return "HTML";

@@ -7,6 +7,7 @@
 
 #include <re2/re2.h>
 
+#include "common/text/ascii_case.h"
 #include "model/text_case.h"
 #include "services/sync/sync_auth_conversion.h"
 #include "services/sync/sync_body_helpers.h"
@@ -16,10 +17,6 @@ namespace tolvo {
 namespace {
 
 using ojson = nlohmann::ordered_json;
-
-std::string lower(const std::string& s) {
-    return toLowerAscii(s);
-}
 
 std::string trim(const std::string& s) {
     return trimAsciiWhitespace(s);
@@ -73,7 +70,7 @@ std::string authorizationPlaceholder(const std::string& value) {
         {"vapid ", "VAPID <your_credentials>"},
         {"aws4-hmac-sha256 ", "AWS4-HMAC-SHA256 <your_credentials>"},
     }};
-    auto lowered = lower(value);
+    auto lowered = common::asciiLower(value);
     for (const auto& [prefix, placeholder] : schemes) {
         if (lowered.starts_with(prefix)) return placeholder;
     }
@@ -270,7 +267,7 @@ ojson SyncEntityFormat::sanitizeHeadersForPush(const ojson& rows) {
     auto out = ojson::array();
     for (auto row : rows) {
         auto value = row.value("value", std::string());
-        auto name = lower(row.value("key", std::string()));
+        auto name = common::asciiLower(row.value("key", std::string()));
         if (!value.empty() && isSensitiveHeader(name) && !onlyVariableReferences(value)) {
             row["value"] = redactedValue(name, value);
         }

@@ -1,13 +1,12 @@
 #include "services/sync_keys/transport_key_service.h"
 
-#include <openssl/hmac.h>
-#include <openssl/sha.h>
-
 #include <nlohmann/json.hpp>
 
+#include "common/crypto/digest.h"
+#include "common/text/hex.h"
+#include "common/text/utf8.h"
 #include "core/encryption/client_secret_service.h"
 #include "core/encryption/encryption_events.h"
-#include "core/encryption/utf8_text.h"
 #include "core/security/aes_gcm.h"
 #include "services/sync_keys/workspace_key_service.h"
 
@@ -22,20 +21,9 @@ Bytes bytesOf(std::string_view text) {
     return Bytes(text.begin(), text.end());
 }
 
-std::string hexOf(const std::uint8_t* data, std::size_t length) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string out;
-    for (std::size_t i = 0; i < length; ++i) {
-        out.push_back(digits[data[i] >> 4]);
-        out.push_back(digits[data[i] & 0x0F]);
-    }
-    return out;
-}
-
 std::string cacheKeyOf(const std::string& accessToken, std::int64_t userId, std::int64_t workspaceId) {
-    std::uint8_t digest[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(accessToken.data()), accessToken.size(), digest);
-    return std::to_string(workspaceId) + ":" + hexOf(digest, 8) + ":" + std::to_string(userId);
+    const std::string prefix = common::hexLower(common::digest(common::Digest::sha256, accessToken).substr(0, 8));
+    return std::to_string(workspaceId) + ":" + prefix + ":" + std::to_string(userId);
 }
 
 Bytes bigEndian(std::int64_t value) {
@@ -86,13 +74,7 @@ TransportKeyService& TransportKeyService::instance() {
 }
 
 Bytes TransportKeyService::hmacSha256(const Bytes& key, const Bytes& data) {
-    Bytes out(SHA256_DIGEST_LENGTH);
-    unsigned int length = 0;
-    if (!HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), data.data(), data.size(), out.data(), &length)) {
-        throw std::runtime_error("HMAC-SHA256 failed");
-    }
-    out.resize(length);
-    return out;
+    return toBytes(common::hmacSha256(asText(key), asText(data)));
 }
 
 Bytes TransportKeyService::hkdfSha256(const Bytes& inputKey, const Bytes& salt, const Bytes& info, std::size_t length) {
@@ -156,7 +138,7 @@ Bytes TransportKeyService::decrypt(const Bytes& sealed, const Bytes& transportKe
     const Bytes cipherAndTag(sealed.begin() + kNonceLength, sealed.end());
     auto plain = AesGcm::decrypt(transportKey, nonce, cipherAndTag);
     if (!plain) throw TransportKeyException::decryptionFailed(plain.error().message);
-    return bytesOf(toValidUtf8(std::string_view(reinterpret_cast<const char*>(plain->data()), plain->size())));
+    return bytesOf(common::toValidUtf8(asText(*plain), common::Utf8Repair::maximalSubpart));
 }
 
 WorkspaceKeysPayload TransportKeyService::parseKeysPayload(const std::string& plain) const {

@@ -32,7 +32,7 @@ TEST(Md4, Rfc1320TestSuite) {
         {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
          "e33b4ddc9c38f2199c3e7b164fcc0536"},
     };
-    for (const auto& [text, digest] : cases) EXPECT_EQ(hexOf(md4(auth_crypto::toBytes(text))), digest) << text;
+    for (const auto& [text, digest] : cases) EXPECT_EQ(hexOf(md4(toBytes(text))), digest) << text;
 }
 
 TEST(Digest, Rfc2617Example) {

@@ -50,7 +50,7 @@ TEST(Jwt, Base64UrlSecretsDecodeLikeTheirPaddedForm) {
     const auto empty = JwtGenerator().generateToken("", false, "{}", "k");
     ASSERT_TRUE(empty.success);
     EXPECT_EQ(empty.token->substr(0, empty.token->find('.')),
-              auth_crypto::base64Url(auth_crypto::toBytes(R"({"alg":"","typ":"JWT"})")));
+              auth_crypto::base64Url(toBytes(R"({"alg":"","typ":"JWT"})")));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <thread>
 
+#include "common/crypto/digest.h"
 #include "data/workspace_files.h"
 #include "tests/data/workspace_fixture.h"
 

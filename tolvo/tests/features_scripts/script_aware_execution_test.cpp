@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/text/ascii_case.h"
 #include "features/scripts/presentation/script_execution_factory.h"
 #include "model/text_case.h"
 #include "network/dio_request_data_source.h"
@@ -41,7 +42,7 @@ struct ScriptAwareExecution : ::testing::Test {
         const auto header = [&](const std::string& name) {
             if (!echo.contains("headers")) return std::string();
             for (const auto& [k, v] : echo["headers"].items())
-                if (equalsIgnoringAsciiCase(k, name)) return v.get<std::string>();
+                if (common::equalsIgnoringAsciiCase(k, name)) return v.get<std::string>();
             return std::string();
         };
         return Json{{"method", echo.value("method", "")}, {"path", echo.value("path", "")},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/text/ascii_case.h"
 #include "features/scripts/presentation/script_execution_factory.h"
 #include "model/text_case.h"
 #include "network/dio_request_data_source.h"
@@ -43,7 +44,7 @@ struct ScriptAwareRepository : testing::ScriptsWorkspaceTest {
         const Json echo = Json::parse(r.response ? r.response->response.body : std::string("{}"), nullptr, false);
         if (!echo.contains("headers")) return "";
         for (const auto& [k, v] : echo["headers"].items())
-            if (equalsIgnoringAsciiCase(k, name)) return v.get<std::string>();
+            if (common::equalsIgnoringAsciiCase(k, name)) return v.get<std::string>();
         return "";
     }
 

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "common/text/ascii_case.h"
+
 namespace tolvo {
 namespace {
 
@@ -18,11 +20,6 @@ std::string trimEnd(const std::string& t) {
     auto end = t.size();
     while (end > 0 && isSpace(t[end - 1])) --end;
     return t.substr(0, end);
-}
-
-std::string lower(std::string t) {
-    for (auto& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return t;
 }
 
 // Start of the run of word characters that ends at `end`.
@@ -213,12 +210,12 @@ GraphQLAutocompleteProvider::Context GraphQLAutocompleteProvider::resolveContext
 std::vector<GraphQLSuggestion> GraphQLAutocompleteProvider::suggestions(std::size_t cursor, const std::string& text,
                                                                         const GraphQLSchema& schema) {
     const std::string head = text.substr(0, std::min(cursor, text.size()));
-    const std::string prefix = lower(head.substr(wordStart(head, head.size())));
+    const std::string prefix = common::asciiLower(head.substr(wordStart(head, head.size())));
     auto all = candidates(resolveContext(head, schema), schema);
     if (prefix.empty()) return all;
     std::vector<GraphQLSuggestion> out;
     for (auto& s : all)
-        if (lower(s.label).find(prefix) != std::string::npos) out.push_back(std::move(s));
+        if (common::asciiLower(s.label).find(prefix) != std::string::npos) out.push_back(std::move(s));
     return out;
 }
 

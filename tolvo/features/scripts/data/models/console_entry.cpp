@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "common/text/ascii_case.h"
 #include "features/scripts/data/models/iso_time.h"
 #include "model/text_case.h"
 
@@ -43,7 +44,7 @@ std::string_view consoleSourceTag(ConsoleSource source) {
 }
 
 ConsoleLevel parseConsoleLevel(std::string_view text) {
-    const std::string lower = toLowerAscii(text);
+    const std::string lower = common::asciiLower(text);
     for (std::size_t i = 1; i < kLevels.size(); ++i)
         if (kLevels[i].name == lower) return static_cast<ConsoleLevel>(i);
     return ConsoleLevel::log;

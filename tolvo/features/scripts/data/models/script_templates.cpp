@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/text/ascii_case.h"
 #include "model/text_case.h"
 
 namespace tolvo {
@@ -219,13 +220,13 @@ std::vector<ScriptTemplateCategory> ScriptTemplates::getCategoriesForType(Script
 
 std::vector<ScriptTemplate> ScriptTemplates::matching(ScriptTemplateType type, ScriptTemplateCategory category,
                                                       const std::string& search) {
-    const std::string needle = toLowerAscii(search);
+    const std::string needle = common::asciiLower(search);
     std::vector<ScriptTemplate> out;
     for (const auto& t : getByType(type)) {
         if (t.category != category) continue;
-        if (!needle.empty() && toLowerAscii(t.title).find(needle) == std::string::npos &&
-            toLowerAscii(t.description).find(needle) == std::string::npos &&
-            toLowerAscii(t.code).find(needle) == std::string::npos)
+        if (!needle.empty() && common::asciiLower(t.title).find(needle) == std::string::npos &&
+            common::asciiLower(t.description).find(needle) == std::string::npos &&
+            common::asciiLower(t.code).find(needle) == std::string::npos)
             continue;
         out.push_back(t);
     }

@@ -1,5 +1,6 @@
 #include "features/scripts/data/repositories/script_aware_request_repository.h"
 
+#include "common/text/ascii_case.h"
 #include "features/scripts/domain/services/variable_list_parsing.h"
 #include "features/scripts/domain/services/workspace_reads.h"
 #include "features/scripts/domain/usecases/persist_parent_auth_use_case.h"
@@ -108,7 +109,7 @@ NodeScriptsData ScriptAwareRequestRepository::loadNodeScripts(WorkspaceDatabase&
         out.postscript = stringMember(o, "postscript", "postScript");
         if (variablesToo) out.variables = variablesMember(o);
     };
-    if (toLowerAscii(row->type) == "request" && hasJson) {
+    if (common::asciiLower(row->type) == "request" && hasJson) {
         try {
             fromObject(json_read::parseObject(*row->requestJson), true);
             return out;

@@ -9,8 +9,10 @@
 #include <optional>
 #include <stdexcept>
 
+#include "common/text/ascii_case.h"
+#include "common/text/percent.h"
+#include "common/text/utf8.h"
 #include "features/scripts/data/models/iso_time.h"
-#include "features/scripts/domain/services/utf8_text.h"
 #include "model/text_case.h"
 #include "model/uuid.h"
 
@@ -24,11 +26,11 @@ const RE2& functionPattern() {
 
 std::vector<std::string> parseArguments(const std::string& text, const OrderedTextMap& variables) {
     std::vector<std::string> out;
-    if (trimWhitespace(text).empty()) return out;
+    if (trimAsciiWhitespace(text).empty()) return out;
     std::size_t start = 0;
     while (true) {
         const auto comma = text.find(',', start);
-        std::string piece = trimWhitespace(
+        std::string piece = trimAsciiWhitespace(
             std::string_view(text).substr(start, comma == std::string::npos ? std::string::npos : comma - start));
         if (piece.size() >= 2 && piece.front() == '"' && piece.back() == '"') {
             piece = piece.substr(1, piece.size() - 2);
@@ -62,8 +64,8 @@ std::int64_t epochMicros() {
 
 // Finds `needle` in `haystack` from `from` on, without regard to ASCII case.
 std::size_t findIgnoringCase(const std::string& haystack, const std::string& needle) {
-    const std::string lower = toLowerAscii(haystack);
-    return lower.find(toLowerAscii(needle));
+    const std::string lower = common::asciiLower(haystack);
+    return lower.find(common::asciiLower(needle));
 }
 
 }  // namespace
@@ -138,7 +140,7 @@ std::string BuiltInFunctionsService::processSimpleFunctions(std::string text) {
 }
 
 std::string BuiltInFunctionsService::evaluateFunction(const std::string& name, const std::vector<std::string>& args) {
-    const std::string lower = toLowerAscii(name);
+    const std::string lower = common::asciiLower(name);
     const auto first = [&]() -> const std::string* { return args.empty() ? nullptr : &args[0]; };
     if (lower == "randomint") {
         std::int64_t low = 0, high = 1000;
@@ -201,45 +203,16 @@ std::string BuiltInFunctionsService::base64Decode(const std::string& text) {
 }
 
 std::string BuiltInFunctionsService::urlEncode(const std::string& text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (std::isalnum(c) && c < 0x80 || c == '-' || c == '.' || c == '_' || c == '~') {
-            out += ch;
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
-        }
-    }
-    return out;
+    return common::percentEncode(text);
 }
 
 std::string BuiltInFunctionsService::urlDecode(const std::string& text) {
-    return percentDecode(text).value_or(text);
+    return percentDecodeUtf8(text).value_or(text);
 }
 
-std::optional<std::string> percentDecode(std::string_view text) {
-    const auto digit = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out += text[i];
-            continue;
-        }
-        if (i + 2 >= text.size()) return std::nullopt;
-        const int hi = digit(text[i + 1]), lo = digit(text[i + 2]);
-        if (hi < 0 || lo < 0) return std::nullopt;
-        out += static_cast<char>(hi * 16 + lo);
-        i += 2;
-    }
-    if (!isValidUtf8(out)) return std::nullopt;
+std::optional<std::string> percentDecodeUtf8(std::string_view text) {
+    auto out = common::percentDecode(text);
+    if (!out || !common::isValidUtf8(*out)) return std::nullopt;
     return out;
 }
 

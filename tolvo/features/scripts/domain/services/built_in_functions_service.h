@@ -66,6 +66,6 @@ private:
 };
 
 // Percent-decoding of UTF-8 text; nothing when a sequence is malformed or the bytes are not UTF-8.
-std::optional<std::string> percentDecode(std::string_view text);
+std::optional<std::string> percentDecodeUtf8(std::string_view text);
 
 }  // namespace tolvo

@@ -1,5 +1,6 @@
 #include "features/scripts/domain/services/node_scripts_service.h"
 
+#include "common/text/ascii_case.h"
 #include "features/scripts/domain/services/script_engine/script_engine.h"
 #include "features/scripts/domain/services/variable_list_parsing.h"
 #include "features/scripts/domain/services/workspace_reads.h"
@@ -39,7 +40,7 @@ std::optional<JsonScripts> scriptsFromRequestJson(const std::string& text) {
 }
 
 bool isRequestWithJson(const db::Node& row) {
-    return toLowerAscii(row.type) == "request" && row.requestJson && !row.requestJson->empty();
+    return common::asciiLower(row.type) == "request" && row.requestJson && !row.requestJson->empty();
 }
 
 }  // namespace
@@ -154,7 +155,7 @@ ScriptsHierarchy NodeScriptsService::loadHierarchyForEditing(WorkspaceDatabase& 
                                                              const std::string& nodeType,
                                                              std::optional<std::int64_t> workspaceId) const {
     try {
-        const std::string type = toLowerAscii(nodeType);
+        const std::string type = common::asciiLower(nodeType);
         if (type == "request") return workspaceId ? loadScriptsHierarchy(db, nodeId, *workspaceId) : ScriptsHierarchy{};
         ScriptsHierarchy h;
         if (type == "collection") {

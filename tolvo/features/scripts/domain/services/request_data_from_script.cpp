@@ -1,5 +1,6 @@
 #include "features/scripts/domain/services/request_data_from_script.h"
 
+#include "common/text/ascii_case.h"
 #include "features/scripts/domain/services/built_in_functions_service.h"
 #include "model/text_case.h"
 
@@ -22,7 +23,7 @@ template <class Row>
 void upsertRows(std::vector<Row>& rows, const OrderedTextMap& entries, bool ignoreCase) {
     for (const auto& [name, value] : entries) {
         auto it = std::find_if(rows.begin(), rows.end(), [&](const Row& r) {
-            return ignoreCase ? equalsIgnoringAsciiCase(r.key, name) : r.key == name;
+            return ignoreCase ? common::equalsIgnoringAsciiCase(r.key, name) : r.key == name;
         });
         if (it != rows.end()) {
             it->value = value;
@@ -62,9 +63,9 @@ Body RequestDataFromScript::parseUrlEncodedBody(const std::string& text) {
         const auto amp = text.find('&', start);
         const std::string piece = text.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
         const auto eq = piece.find('=');
-        const auto name = percentDecode(piece.substr(0, eq));
+        const auto name = percentDecodeUtf8(piece.substr(0, eq));
         const auto value =
-            eq == std::string::npos ? std::optional<std::string>("") : percentDecode(piece.substr(eq + 1));
+            eq == std::string::npos ? std::optional<std::string>("") : percentDecodeUtf8(piece.substr(eq + 1));
         if (!name || !value) return rawBody(text, "JSON");
         if (!name->empty()) {
             URLEncoded row;
@@ -107,8 +108,8 @@ Body RequestDataFromScript::applyBodyModification(const std::optional<ModifiedBo
                                                   const std::string& text) {
     const std::string configType = config && config->bodyType ? *config->bodyType : "";
     if (text.empty()) return configType == "none" ? Body{} : current;
-    const std::string kind = configType.empty() ? "raw" : toLowerAscii(configType);
-    const std::string contentType = config && config->contentType ? toLowerAscii(*config->contentType) : "";
+    const std::string kind = configType.empty() ? "raw" : common::asciiLower(configType);
+    const std::string contentType = config && config->contentType ? common::asciiLower(*config->contentType) : "";
     if (kind == "formdata" || kind == "form-data") return parseFormDataBody(text);
     if (kind == "urlencoded" || kind == "x-www-form-urlencoded") return parseUrlEncodedBody(text);
     if (kind == "none") return Body{};

@@ -2,7 +2,7 @@
 
 #include <re2/re2.h>
 
-#include "features/scripts/domain/services/utf8_text.h"
+#include "model/text_case.h"
 
 namespace tolvo {
 namespace {
@@ -19,7 +19,7 @@ std::string replaceReferences(const std::string& text, const OrderedTextMap& var
     while (at < text.size() && referencePattern().Match(text, at, text.size(), RE2::UNANCHORED, groups, 2)) {
         const auto begin = static_cast<std::size_t>(groups[0].data() - text.data());
         out.append(text, at, begin - at);
-        out += variables.get(trimWhitespace(std::string_view(groups[1].data(), groups[1].size()))).value_or("");
+        out += variables.get(trimAsciiWhitespace(std::string_view(groups[1].data(), groups[1].size()))).value_or("");
         at = begin + groups[0].size();
     }
     out.append(text, at, std::string::npos);

@@ -1,5 +1,6 @@
 #include "features/scripts/domain/services/script_context_builder.h"
 
+#include "common/text/ascii_case.h"
 #include "model/text_case.h"
 
 namespace tolvo {
@@ -119,7 +120,7 @@ AuthView convertAuth(const Auth& a) {
 }  // namespace
 
 std::string ScriptContextBuilder::contentTypeForRawMode(const std::string& rawMode) {
-    const std::string mode = toLowerAscii(rawMode);
+    const std::string mode = common::asciiLower(rawMode);
     if (mode == "json") return "application/json";
     if (mode == "xml") return "application/xml";
     if (mode == "html") return "text/html";

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "common/text/ascii_case.h"
 #include "core/events/event_buses.h"
 #include "features/scripts/domain/services/workspace_reads.h"
 #include "model/text_case.h"
@@ -74,7 +75,7 @@ void PersistScriptVariablesUseCase::persistNodeVariables(WorkspaceDatabase& db, 
                      {.function = "_persistNodeVariables"});
         return;
     }
-    const bool isRequest = toLowerAscii(row->type) == "request";
+    const bool isRequest = common::asciiLower(row->type) == "request";
     std::optional<Json> requestJson;
     std::string listText = row->variablesData;
     if (isRequest && row->requestJson && !row->requestJson->empty()) {

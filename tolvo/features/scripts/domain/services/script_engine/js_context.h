@@ -1,27 +1,25 @@
 #pragma once
 
-#include <JavaScriptCore/JavaScript.h>
-
 #include <chrono>
 #include <functional>
 #include <map>
-#include <memory>
 #include <string>
 #include <string_view>
 
+#include "common/jsc/engine.h"
 #include "model/json_read.h"
 
 namespace tolvo {
 
-// One JavaScriptCore global context in a context group of its own: the engine instance of
-// one script run. It offers what the script worker needs: evaluate a text, put a JSON value
-// into a global, and host functions that scripts reach synchronously through the global
-// `sendMessage(channel, argumentsJson)`. Used by one thread only, the one that made it.
+// The engine instance of one script run. It offers what the script worker needs: evaluate a
+// text, put a JSON value into a global, and host functions that scripts reach synchronously
+// through the global `sendMessage(channel, argumentsJson)`. Used by one thread only, the one
+// that made it.
 class JsContext {
 public:
     // A host function: gets the decoded argument array, answers a text.
     using HostFunction = std::function<std::string(const Json& arguments)>;
-    using Clock = std::chrono::steady_clock;
+    using Clock = jsc::Clock;
 
     struct Outcome {
         bool threw = false;
@@ -29,7 +27,6 @@ public:
     };
 
     JsContext();
-    ~JsContext();
     JsContext(const JsContext&) = delete;
     JsContext& operator=(const JsContext&) = delete;
 
@@ -44,21 +41,12 @@ public:
     void registerHostFunction(std::string channel, HostFunction function);
 
 private:
-    static bool onTimeLimit(JSContextRef, void* self);
-    static JSValueRef sendMessage(JSContextRef ctx, JSObjectRef function, JSObjectRef self, size_t argc,
-                                  const JSValueRef argv[], JSValueRef* exception);
-    std::string textOf(JSValueRef value) const;
-    void installSendMessage();
+    JSValueRef sendMessage(const jsc::Engine::Args& args, JSValueRef* exception);
 
-    JSContextGroupRef group_ = nullptr;
-    JSGlobalContextRef context_ = nullptr;
+    jsc::Engine engine_;
     Clock::time_point deadline_ = Clock::time_point::max();
     bool timedOut_ = false;
     std::map<std::string, HostFunction, std::less<>> hostFunctions_;
 };
-
-// UTF-8 (invalid bytes become U+FFFD) to an engine string and back.
-JSStringRef makeJsString(std::string_view utf8);
-std::string jsStringToUtf8(JSStringRef s);
 
 }  // namespace tolvo

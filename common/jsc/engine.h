@@ -9,20 +9,28 @@
 #include <string_view>
 #include <vector>
 
-namespace tolvo::cli::lumo {
+namespace tolvo::jsc {
 
-// One JavaScriptCore context in a context group of its own, with the few
-// operations the script sandbox needs. Used by one thread at a time.
-class JsEngine {
+using Clock = std::chrono::steady_clock;
+
+// Why an evaluation did not give a value.
+struct ScriptFailure {
+    bool timedOut = false;
+    std::string message;  // the exception's text; empty after a time-out
+};
+
+// One JavaScriptCore global context in a context group of its own, with the operations both
+// programs' script sandboxes build on. Used by one thread at a time.
+class Engine {
 public:
     using Args = std::vector<JSValueRef>;
     // A native function; it may set *exception to throw into the script.
     using NativeFunction = std::function<JSValueRef(const Args& args, JSValueRef* exception)>;
 
-    JsEngine();
-    ~JsEngine();
-    JsEngine(const JsEngine&) = delete;
-    JsEngine& operator=(const JsEngine&) = delete;
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
 
     JSGlobalContextRef context() const { return context_; }
     JSObjectRef global() const;
@@ -41,6 +49,8 @@ public:
     JSValueRef undefined() const;
     JSValueRef null() const;
     JSValueRef arg(const Args& args, std::size_t index) const;  // undefined when missing
+    // The value of a JSON text, parsed by the engine; null when the text is not JSON.
+    JSValueRef fromJson(std::string_view json) const;
 
     // The value's String() form; the empty text when that conversion throws.
     std::string toText(JSValueRef value) const;
@@ -48,12 +58,13 @@ public:
     // Calls `function` with `this` undefined and no arguments.
     std::expected<JSValueRef, JSValueRef> callWithoutArguments(JSValueRef function) const;
 
-    // Evaluates a script in the global scope, interrupted when it runs longer
-    // than `limit`. The error is the exception's text, or `timeoutText` after
-    // an interruption. The engine stays usable either way.
-    std::expected<JSValueRef, std::string> evaluate(std::string_view script, std::chrono::duration<double> limit,
-                                                    const std::string& timeoutText);
-    // True while an evaluation is being ended by its time limit.
+    // Evaluates a script in the global scope; it is ended when it is still running at `deadline`
+    // (Clock::time_point::max() for none). The engine stays usable either way.
+    std::expected<JSValueRef, ScriptFailure> evaluate(std::string_view script, Clock::time_point deadline);
+    std::expected<JSValueRef, ScriptFailure> evaluate(std::string_view script, std::chrono::duration<double> limit) {
+        return evaluate(script, Clock::now() + std::chrono::duration_cast<Clock::duration>(limit));
+    }
+    // True while an evaluation is being ended by its deadline.
     bool timedOut() const { return timedOut_; }
 
 private:
@@ -64,11 +75,8 @@ private:
     JSGlobalContextRef context_ = nullptr;
     JSObjectRef defineProperty_ = nullptr;
     JSObjectRef functionPrototype_ = nullptr;
+    Clock::time_point deadline_ = Clock::time_point::max();
     bool timedOut_ = false;
 };
 
-// UTF-8 text (invalid bytes become U+FFFD) as an engine string.
-JSStringRef makeJsString(std::string_view utf8);
-std::string fromJsString(JSStringRef s);
-
-}  // namespace tolvo::cli::lumo
+}  // namespace tolvo::jsc

@@ -1,0 +1,101 @@
+#include "common/crypto/digest.h"
+
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
+
+#include <array>
+#include <stdexcept>
+
+#include "common/text/hex.h"
+
+namespace tolvo::common {
+namespace {
+
+const EVP_MD* mdOf(Digest kind) {
+    switch (kind) {
+        case Digest::md5:
+            return EVP_md5();
+        case Digest::sha1:
+            return EVP_sha1();
+        case Digest::sha256:
+            return EVP_sha256();
+        case Digest::sha384:
+            return EVP_sha384();
+        case Digest::sha512:
+            return EVP_sha512();
+        case Digest::sha512_256:
+            return EVP_sha512_256();
+    }
+    return EVP_sha256();
+}
+
+}  // namespace
+
+std::string digest(Digest kind, std::string_view data) {
+    std::array<unsigned char, EVP_MAX_MD_SIZE> md{};
+    unsigned int len = 0;
+    if (EVP_Digest(data.data(), data.size(), md.data(), &len, mdOf(kind), nullptr) != 1)
+        throw std::runtime_error("digest failed");
+    return {reinterpret_cast<const char*>(md.data()), len};
+}
+
+std::string digestHex(Digest kind, std::string_view data) {
+    return hexLower(digest(kind, data));
+}
+
+std::string hmac(Digest kind, std::string_view key, std::string_view data) {
+    std::array<unsigned char, EVP_MAX_MD_SIZE> md{};
+    unsigned int len = 0;
+    // OpenSSL refuses a null key pointer even for a key of length zero.
+    static const unsigned char kEmpty = 0;
+    const void* k = key.empty() ? &kEmpty : static_cast<const void*>(key.data());
+    if (!HMAC(mdOf(kind), k, static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(data.data()),
+              data.size(), md.data(), &len))
+        throw std::runtime_error("HMAC failed");
+    return {reinterpret_cast<const char*>(md.data()), len};
+}
+
+std::string hmacHex(Digest kind, std::string_view key, std::string_view data) {
+    return hexLower(hmac(kind, key, data));
+}
+
+struct Hasher::State {
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    ~State() { EVP_MD_CTX_free(ctx); }
+};
+
+Hasher::Hasher(Digest kind) : state_(std::make_unique<State>()) {
+    if (!state_->ctx || EVP_DigestInit_ex(state_->ctx, mdOf(kind), nullptr) != 1)
+        throw std::runtime_error("digest failed");
+}
+
+Hasher::~Hasher() = default;
+
+void Hasher::update(std::string_view piece) {
+    if (EVP_DigestUpdate(state_->ctx, piece.data(), piece.size()) != 1) throw std::runtime_error("digest failed");
+}
+
+std::string Hasher::finish() {
+    std::array<unsigned char, EVP_MAX_MD_SIZE> md{};
+    unsigned int len = 0;
+    if (EVP_DigestFinal_ex(state_->ctx, md.data(), &len) != 1) throw std::runtime_error("digest failed");
+    return {reinterpret_cast<const char*>(md.data()), len};
+}
+
+std::string randomBytes(std::size_t count) {
+    std::string out(count, '\0');
+    if (count > 0 && RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), static_cast<int>(count)) != 1)
+        throw std::runtime_error("secure random source failed");
+    return out;
+}
+
+std::string uuidV4() {
+    std::string b = randomBytes(16);
+    b[6] = static_cast<char>((static_cast<unsigned char>(b[6]) & 0x0F) | 0x40);
+    b[8] = static_cast<char>((static_cast<unsigned char>(b[8]) & 0x3F) | 0x80);
+    const std::string h = hexLower(b);
+    return h.substr(0, 8) + "-" + h.substr(8, 4) + "-" + h.substr(12, 4) + "-" + h.substr(16, 4) + "-" + h.substr(20);
+}
+
+}  // namespace tolvo::common

@@ -1,0 +1,198 @@
+#include "common/jsc/engine.h"
+
+#include <cstdlib>
+#include <mutex>
+
+#include "common/jsc/js_string.h"
+
+// Exported by JavaScriptCore but left out of its public headers.
+extern "C" {
+typedef bool (*JSShouldTerminateCallback)(JSContextRef ctx, void* context);
+JS_EXPORT void JSContextGroupSetExecutionTimeLimit(JSContextGroupRef group, double limit,
+                                                   JSShouldTerminateCallback callback, void* context);
+JS_EXPORT void JSContextGroupClearExecutionTimeLimit(JSContextGroupRef group);
+}
+
+namespace tolvo::jsc {
+namespace {
+
+JSValueRef callNative(JSContextRef ctx, JSObjectRef function, JSObjectRef, size_t argc, const JSValueRef argv[],
+                      JSValueRef* exception) {
+    auto* fn = static_cast<Engine::NativeFunction*>(JSObjectGetPrivate(function));
+    if (!fn) return JSValueMakeUndefined(ctx);
+    return (*fn)(Engine::Args(argv, argv + argc), exception);
+}
+
+void finalizeNative(JSObjectRef object) {
+    delete static_cast<Engine::NativeFunction*>(JSObjectGetPrivate(object));
+}
+
+JSClassRef nativeFunctionClass() {
+    static JSClassRef cls = [] {
+        JSClassDefinition def = kJSClassDefinitionEmpty;
+        def.className = "Function";
+        def.callAsFunction = callNative;
+        def.finalize = finalizeNative;
+        return JSClassCreate(&def);
+    }();
+    return cls;
+}
+
+JSObjectRef evaluateToObject(JSGlobalContextRef context, std::string_view source) {
+    JsString src(source);
+    JSValueRef exc = nullptr;
+    return JSValueToObject(context, JSEvaluateScript(context, src.get(), nullptr, nullptr, 0, &exc), &exc);
+}
+
+// The engine stops scripts at their time limit through its VM traps. Its default signal-based
+// traps race with a thread that is leaving the engine just as the watchdog fires and abort the
+// whole process; polling traps (checks at loop back-edges and calls) stop scripts the same way
+// without that race. Options are read once, when the first context group is made; a value the
+// user set in the environment is kept.
+void usePollingTraps() {
+    static std::once_flag once;
+    std::call_once(once, [] { setenv("JSC_usePollingTraps", "true", 0); });
+}
+
+}  // namespace
+
+Engine::Engine() {
+    usePollingTraps();
+    group_ = JSContextGroupCreate();
+    context_ = JSGlobalContextCreateInGroup(group_, nullptr);
+    defineProperty_ = evaluateToObject(context_, "Object.defineProperty");
+    JSValueProtect(context_, defineProperty_);
+    functionPrototype_ = evaluateToObject(context_, "Function.prototype");
+    JSValueProtect(context_, functionPrototype_);
+}
+
+Engine::~Engine() {
+    JSValueUnprotect(context_, defineProperty_);
+    JSValueUnprotect(context_, functionPrototype_);
+    JSGlobalContextRelease(context_);
+    JSContextGroupRelease(group_);
+}
+
+JSObjectRef Engine::global() const {
+    return JSContextGetGlobalObject(context_);
+}
+
+JSObjectRef Engine::newObject() const {
+    return JSObjectMake(context_, nullptr, nullptr);
+}
+
+JSObjectRef Engine::newFunction(NativeFunction fn) const {
+    JSObjectRef f = JSObjectMake(context_, nativeFunctionClass(), new NativeFunction(std::move(fn)));
+    JSObjectSetPrototype(context_, f, functionPrototype_);
+    return f;
+}
+
+void Engine::set(JSObjectRef object, std::string_view name, JSValueRef value) const {
+    JsString n(name);
+    JSObjectSetProperty(context_, object, n.get(), value, kJSPropertyAttributeNone, nullptr);
+}
+
+JSValueRef Engine::get(JSObjectRef object, std::string_view name) const {
+    JsString n(name);
+    return JSObjectGetProperty(context_, object, n.get(), nullptr);
+}
+
+void Engine::defineAccessor(JSObjectRef object, std::string_view name, NativeFunction getter, NativeFunction setter,
+                            bool configurable) const {
+    JSObjectRef descriptor = newObject();
+    set(descriptor, "get", newFunction(std::move(getter)));
+    if (setter) set(descriptor, "set", newFunction(std::move(setter)));
+    set(descriptor, "enumerable", boolean(true));
+    set(descriptor, "configurable", boolean(configurable));
+    const JSValueRef args[] = {object, text(name), descriptor};
+    JSObjectCallAsFunction(context_, defineProperty_, nullptr, 3, args, nullptr);
+}
+
+JSValueRef Engine::text(std::string_view utf8) const {
+    JsString s(utf8);
+    return JSValueMakeString(context_, s.get());
+}
+
+JSValueRef Engine::number(double value) const {
+    return JSValueMakeNumber(context_, value);
+}
+JSValueRef Engine::boolean(bool value) const {
+    return JSValueMakeBoolean(context_, value);
+}
+JSValueRef Engine::undefined() const {
+    return JSValueMakeUndefined(context_);
+}
+JSValueRef Engine::null() const {
+    return JSValueMakeNull(context_);
+}
+
+JSValueRef Engine::arg(const Args& args, std::size_t index) const {
+    return index < args.size() ? args[index] : undefined();
+}
+
+JSValueRef Engine::fromJson(std::string_view json) const {
+    JsString s(json);
+    return JSValueMakeFromJSONString(context_, s.get());
+}
+
+std::string Engine::toText(JSValueRef value) const {
+    JSValueRef exc = nullptr;
+    JSStringRef s = JSValueToStringCopy(context_, value, &exc);
+    if (!s) return "";
+    std::string out = fromJsString(s);
+    JSStringRelease(s);
+    return out;
+}
+
+bool Engine::isFunction(JSValueRef value) const {
+    if (!JSValueIsObject(context_, value)) return false;
+    return JSObjectIsFunction(context_, JSValueToObject(context_, value, nullptr));
+}
+
+std::expected<JSValueRef, JSValueRef> Engine::callWithoutArguments(JSValueRef function) const {
+    JSValueRef exc = nullptr;
+    JSObjectRef f = JSValueToObject(context_, function, &exc);
+    JSValueRef result = f ? JSObjectCallAsFunction(context_, f, nullptr, 0, nullptr, &exc) : nullptr;
+    if (exc || !result) return std::unexpected(exc ? exc : undefined());
+    return result;
+}
+
+// A termination that a native function passed on can stay requested after the
+// evaluation ended; a no-op evaluation takes it, so the next script runs.
+void Engine::clearPendingInterruption() {
+    JsString noop("undefined");
+    JSEvaluateScript(context_, noop.get(), nullptr, nullptr, 0, nullptr);
+}
+
+bool Engine::onTimeLimit(JSContextRef, void* self) {
+    auto* engine = static_cast<Engine*>(self);
+    if (Clock::now() < engine->deadline_) return false;
+    engine->timedOut_ = true;
+    return true;
+}
+
+std::expected<JSValueRef, ScriptFailure> Engine::evaluate(std::string_view script, Clock::time_point deadline) {
+    timedOut_ = false;
+    deadline_ = deadline;
+    const bool limited = deadline != Clock::time_point::max();
+    if (limited) {
+        const double remaining = std::chrono::duration<double>(deadline - Clock::now()).count();
+        if (remaining <= 0) return std::unexpected(ScriptFailure{true, {}});
+        JSContextGroupSetExecutionTimeLimit(group_, remaining, &Engine::onTimeLimit, this);
+    }
+    JsString src(script);
+    JSValueRef exc = nullptr;
+    JSValueRef result = JSEvaluateScript(context_, src.get(), nullptr, nullptr, 1, &exc);
+    if (limited) JSContextGroupClearExecutionTimeLimit(group_);
+    const bool timedOut = timedOut_;
+    timedOut_ = false;
+    deadline_ = Clock::time_point::max();
+    if (timedOut) {
+        clearPendingInterruption();
+        return std::unexpected(ScriptFailure{true, {}});
+    }
+    if (exc || !result) return std::unexpected(ScriptFailure{false, exc ? toText(exc) : std::string()});
+    return result;
+}
+
+}  // namespace tolvo::jsc

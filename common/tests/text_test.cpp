@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include "common/text/ascii_case.h"
+#include "common/text/hex.h"
+#include "common/text/percent.h"
+#include "common/text/utf8.h"
+
+namespace {
+
+using namespace tolvo::common;
+
+TEST(AsciiCase, MapsOnlyAsciiLetters) {
+    EXPECT_EQ(asciiLower("Content-TYPE \xC3\x89"), "content-type \xC3\x89");
+    EXPECT_EQ(asciiUpper("get \xC3\xA9"), "GET \xC3\xA9");
+    EXPECT_TRUE(equalsIgnoringAsciiCase("Accept", "aCCEPT"));
+    EXPECT_FALSE(equalsIgnoringAsciiCase("Accept", "Accepts"));
+    EXPECT_FALSE(equalsIgnoringAsciiCase("\xC3\x89", "\xC3\xA9"));
+}
+
+TEST(Percent, EncodesEverythingButUnreservedCharacters) {
+    EXPECT_EQ(percentEncode("a b/c~d*\xC3\xA9"), "a%20b%2Fc~d%2A%C3%A9");
+    EXPECT_EQ(percentEncode("a b/c", {.keepSlash = true}), "a%20b/c");
+    EXPECT_EQ(percentEncode("a b+c", {.spaceAsPlus = true}), "a+b%2Bc");
+}
+
+TEST(Percent, DecodesStrictlyOrLeniently) {
+    EXPECT_EQ(percentDecode("a%20b%2fc+d"), "a b/c+d");
+    EXPECT_EQ(percentDecode("a+b", true), "a b");
+    for (const char* bad : {"%", "%4", "%zz", "a%2"}) {
+        EXPECT_FALSE(percentDecode(bad).has_value()) << bad;
+        EXPECT_EQ(percentDecodeLenient(bad), bad);
+    }
+    EXPECT_EQ(percentDecodeLenient("100%+%41", true), "100% A");
+}
+
+TEST(Hex, EncodesAndDecodesPairs) {
+    EXPECT_EQ(hexLower("\x01\xAB"), "01ab");
+    EXPECT_EQ(hexUpper("\x01\xAB"), "01AB");
+    EXPECT_EQ(hexDecode("01aB"), std::string("\x01\xAB"));
+    EXPECT_FALSE(hexDecode("abc").has_value());
+    EXPECT_FALSE(hexDecode("zz").has_value());
+}
+
+TEST(Utf8, DecodesWellFormedSequencesOnly) {
+    const auto euro = decodeUtf8("\xE2\x82\xAC", 0);
+    EXPECT_TRUE(euro.valid);
+    EXPECT_EQ(euro.rune, U'\u20AC');
+    EXPECT_EQ(euro.width, 3u);
+    // Overlong, surrogate, past U+10FFFF, truncated.
+    for (const char* bad : {"\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82"}) {
+        const auto r = decodeUtf8(bad, 0);
+        EXPECT_FALSE(r.valid) << bad;
+        EXPECT_EQ(r.width, 1u);
+        EXPECT_EQ(r.rune, kReplacementRune);
+        EXPECT_FALSE(isValidUtf8(bad));
+    }
+}
+
+TEST(Utf8, RepairsEachByteOrEachMaximalSubpart) {
+    EXPECT_EQ(toValidUtf8("ok \xE2\x82\xAC"), "ok \xE2\x82\xAC");
+    EXPECT_EQ(toValidUtf8("a\xE2\x82z"), "a\xEF\xBF\xBD\xEF\xBF\xBDz");
+    EXPECT_EQ(toValidUtf8("a\xE2\x82z", Utf8Repair::maximalSubpart), "a\xEF\xBF\xBDz");
+    EXPECT_EQ(toValidUtf8("\xF0\x9F\x98", Utf8Repair::maximalSubpart), "\xEF\xBF\xBD");
+    EXPECT_EQ(toValidUtf8("\xC0\xAF", Utf8Repair::maximalSubpart), "\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+TEST(Utf8, ConvertsToUtf16WithSurrogatePairs) {
+    EXPECT_EQ(toUtf16("a\xF0\x9F\x98\x80\xFF"), std::u16string(u"a\U0001F600\uFFFD"));
+}
+
+TEST(Utf8, ConvertsFromUtf16WithUnpairedSurrogatesReplaced) {
+    EXPECT_EQ(fromUtf16(u"a\U0001F600\u00E9"), "a\xF0\x9F\x98\x80\xC3\xA9");
+    const char16_t lone[] = {u'a', 0xD800, u'b', 0xDC00, 0xD83D, 0xDE00, 0xD83D};
+    EXPECT_EQ(fromUtf16(std::u16string_view(lone, 7)),
+              "a\xEF\xBF\xBD"
+              "b\xEF\xBF\xBD\xF0\x9F\x98\x80\xEF\xBF\xBD");
+    EXPECT_EQ(fromUtf16(std::u16string_view(u"c\0d", 3)), std::string("c\0d", 3));
+}
+
+}  // namespace

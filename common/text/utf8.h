@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tolvo::common {
+
+// One code point read from UTF-8 text. A sequence that is not well formed (truncated, overlong,
+// a surrogate, past U+10FFFF) reads as U+FFFD with a width of one byte and `valid` false.
+struct Utf8Rune {
+    char32_t rune = 0;
+    std::size_t width = 0;
+    bool valid = false;
+};
+
+inline constexpr char32_t kReplacementRune = 0xFFFD;
+
+Utf8Rune decodeUtf8(std::string_view text, std::size_t at);
+void appendUtf8(std::string& out, char32_t rune);
+bool isValidUtf8(std::string_view text);
+
+// How text that is not well formed is repaired.
+enum class Utf8Repair {
+    eachByte,        // every byte outside a valid sequence becomes one U+FFFD
+    maximalSubpart,  // each maximal ill-formed subpart becomes one U+FFFD (the Unicode recommendation)
+};
+// Valid text comes back unchanged.
+std::string toValidUtf8(std::string_view text, Utf8Repair repair = Utf8Repair::eachByte);
+
+// UTF-8 to UTF-16, each bad byte as U+FFFD.
+std::u16string toUtf16(std::string_view text);
+// UTF-16 to UTF-8, each unpaired surrogate as U+FFFD.
+std::string fromUtf16(std::u16string_view units);
+
+}  // namespace tolvo::common
