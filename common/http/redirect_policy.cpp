@@ -5,31 +5,20 @@
 #include <algorithm>
 #include <memory>
 
+#include "common/text/ascii_case.h"
+#include "common/text/hex.h"
+
 namespace tolvo::http_redirect {
 namespace {
+
+using common::asciiLower;
+using common::asciiUpper;
+using common::equalsIgnoringAsciiCase;
 
 using UrlHandle = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
 
 UrlHandle newUrl() {
     return UrlHandle(curl_url(), &curl_url_cleanup);
-}
-
-std::string asciiLower(std::string_view text) {
-    std::string out(text);
-    for (auto& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-std::string asciiUpper(std::string_view text) {
-    std::string out(text);
-    for (auto& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && asciiLower(a) == asciiLower(b);
 }
 
 std::optional<std::string> part(CURLU* url, CURLUPart which, unsigned int flags = 0) {
@@ -43,14 +32,12 @@ std::optional<std::string> part(CURLU* url, CURLUPart which, unsigned int flags 
 // Servers put spaces and raw UTF-8 into Location; they travel percent-encoded, as browsers send
 // them. Control characters make the location unusable.
 std::optional<std::string> encodedReference(const std::string& location) {
-    static constexpr char digits[] = "0123456789ABCDEF";
     std::string out;
     for (const unsigned char c : location) {
         if (c < 0x20 || c == 0x7F) return std::nullopt;
         if (c == ' ' || c >= 0x80) {
             out += '%';
-            out += digits[c >> 4];
-            out += digits[c & 0x0F];
+            out += common::hexUpper(std::string(1, static_cast<char>(c)));
         } else {
             out += static_cast<char>(c);
         }
@@ -76,7 +63,7 @@ std::optional<Origin> originOf(const std::string& url) {
 
 bool isBodyHeader(std::string_view name) {
     for (const char* h : {"content-type", "content-encoding", "content-language", "content-location"})
-        if (equalsIgnoringCase(name, h)) return true;
+        if (equalsIgnoringAsciiCase(name, h)) return true;
     return false;
 }
 
@@ -118,17 +105,17 @@ std::optional<RedirectPlan> planRedirect(const std::string& fromUrl, std::string
 
 bool isCredentialHeader(std::string_view name, const std::vector<std::string>& schemeHeaders) {
     for (const char* h : {"authorization", "proxy-authorization", "cookie", "x-api-key"})
-        if (equalsIgnoringCase(name, h)) return true;
+        if (equalsIgnoringAsciiCase(name, h)) return true;
     if (asciiLower(name).starts_with("x-amz-")) return true;
     return std::any_of(schemeHeaders.begin(), schemeHeaders.end(),
-                       [&](const std::string& h) { return equalsIgnoringCase(h, name); });
+                       [&](const std::string& h) { return equalsIgnoringAsciiCase(h, name); });
 }
 
 bool dropsHeader(std::string_view name, const RedirectPlan& plan, const std::vector<std::string>& schemeHeaders) {
-    if (equalsIgnoringCase(name, "content-length")) return true;
+    if (equalsIgnoringAsciiCase(name, "content-length")) return true;
     if (!plan.keepsBody && isBodyHeader(name)) return true;
     if (!plan.leavesOrigin) return false;
-    return equalsIgnoringCase(name, "host") || isCredentialHeader(name, schemeHeaders);
+    return equalsIgnoringAsciiCase(name, "host") || isCredentialHeader(name, schemeHeaders);
 }
 
 }  // namespace tolvo::http_redirect

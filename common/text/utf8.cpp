@@ -148,4 +148,18 @@ std::string fromUtf16(std::u16string_view units) {
     return out;
 }
 
+std::size_t utf16Length(std::string_view text) {
+    std::size_t units = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        if (static_cast<unsigned char>(text[at]) < 0x80) {
+            ++at, ++units;
+            continue;
+        }
+        const auto r = decodeUtf8(text, at);
+        at += r.width;
+        units += r.rune >= 0x10000 ? 2 : 1;
+    }
+    return units;
+}
+
 }  // namespace tolvo::common

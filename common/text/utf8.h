@@ -32,5 +32,7 @@ std::string toValidUtf8(std::string_view text, Utf8Repair repair = Utf8Repair::e
 std::u16string toUtf16(std::string_view text);
 // UTF-16 to UTF-8, each unpaired surrogate as U+FFFD.
 std::string fromUtf16(std::u16string_view units);
+// The length of toUtf16(text), counted without building it (limits that count UTF-16 units).
+std::size_t utf16Length(std::string_view text);
 
 }  // namespace tolvo::common

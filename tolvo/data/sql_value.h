@@ -8,6 +8,8 @@
 #include <variant>
 #include <vector>
 
+#include "common/text/utf8.h"
+
 namespace tolvo::db {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -44,7 +46,7 @@ struct DateTime {
 std::string realText(double value);
 
 // Number of UTF-16 code units of a UTF-8 text.
-std::size_t utf16Length(std::string_view utf8);
+using common::utf16Length;
 
 // A row of a result set, readable by column name.
 struct ResultSet {

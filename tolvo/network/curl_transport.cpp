@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "common/http/redirect_policy.h"
+#include "common/text/ascii_case.h"
 #include "network/trusted_roots.h"
 
 namespace tolvo {
@@ -165,11 +166,6 @@ std::string proxyUrl(const ProxyRoute& proxy) {
     return scheme + proxy.host + ":" + std::to_string(proxy.port);
 }
 
-std::string lowerCopy(std::string text) {
-    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 std::string hostOf(const std::string& url) {
     CURLU* u = curl_url();
     std::string host;
@@ -180,7 +176,7 @@ std::string hostOf(const std::string& url) {
     }
     curl_url_cleanup(u);
     if (host.size() > 2 && host.front() == '[') host = host.substr(1, host.size() - 2);
-    return lowerCopy(host);
+    return common::asciiLower(host);
 }
 
 bool endsWith(const std::string& text, const std::string& tail) {
@@ -193,7 +189,7 @@ bool proxyBypassed(const std::string& url, const std::vector<std::string>& bypas
     if (bypassList.empty()) return false;
     const std::string host = hostOf(url);
     for (const auto& raw : bypassList) {
-        const std::string entry = lowerCopy(trimmed(raw));
+        const std::string entry = common::asciiLower(trimmed(raw));
         if (entry.empty()) continue;
         if (host == entry) return true;
         const std::string domain = entry.rfind("*.", 0) == 0 ? entry.substr(2) : entry;
@@ -281,8 +277,7 @@ struct HeaderList {
 
 void applyClientCertificate(CURL* easy, const TransferOptions& o) {
     const auto& cert = *o.clientCertificate;
-    std::string format = cert.format;
-    for (auto& c : format) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string format = common::asciiUpper(cert.format);
     const std::string type = format == "PFX" ? "P12" : format;
     curl_easy_setopt(easy, CURLOPT_SSLCERT, cert.certificatePath.c_str());
     curl_easy_setopt(easy, CURLOPT_SSLCERTTYPE, type.c_str());
@@ -430,8 +425,7 @@ HttpResult CurlTransport::performHop(HttpTransferScope& transfer, const HttpRequ
     if (o.clientCertificate) applyClientCertificate(easy, o);
     applyProxy(easy, o, request.url);
 
-    std::string method = request.method;
-    for (auto& c : method) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string method = common::asciiUpper(request.method);
     if (method == "HEAD") {
         curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
     } else if (request.body) {

@@ -19,12 +19,12 @@
 #include <variant>
 #include <vector>
 
+#include "common/text/ascii_case.h"
+
 namespace tolvo {
 
 inline bool headerNameEquals(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
+    return common::equalsIgnoringAsciiCase(a, b);
 }
 
 // Header fields in order; names compare without regard to case; a name may repeat (Set-Cookie).

@@ -1,5 +1,6 @@
 #include "network/request_building.h"
 
+#include "common/text/ascii_case.h"
 #include "common/text/percent.h"
 #include "core/auth/url_encoding.h"
 
@@ -182,8 +183,7 @@ bool validateUrlEncodedData(const std::vector<URLEncoded>& rows) {
 }
 
 std::string rawContentType(const std::string& rawMode) {
-    std::string mode = rawMode;
-    for (auto& c : mode) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string mode = common::asciiLower(rawMode);
     if (mode == "json") return "application/json";
     if (mode == "xml") return "application/xml";
     if (mode == "html") return "text/html";

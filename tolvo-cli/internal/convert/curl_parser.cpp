@@ -67,15 +67,15 @@ void flagsFromContentType(ParsedCurl& p, const std::string& value) {
 // Takes a Bearer or Basic credential (scheme names compared without case) as
 // the request's auth; false for any other value, which stays a header.
 bool authFromHeader(const std::string& value, ParsedCurl& p) {
-    const std::string lower = toLower(value);
+    const std::string lower = common::asciiLower(value);
     if (lower.starts_with("bearer ") && !trim(value.substr(7)).empty()) {
         p.AuthType = "bearer";
         p.AuthToken = trim(value.substr(7));
         return true;
     }
-    std::string decoded;
     const std::string credentials = lower.starts_with("basic ") ? trim(value.substr(6)) : std::string();
-    if (credentials.empty() || !base64Decode(credentials, decoded) || !contains(decoded, ":")) return false;
+    const std::string decoded = credentials.empty() ? std::string() : common::base64Decode(credentials).value_or("");
+    if (!contains(decoded, ":")) return false;
     const auto colon = decoded.find(':');
     p.AuthType = "basic";
     p.AuthToken = credentials;

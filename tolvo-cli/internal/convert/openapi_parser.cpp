@@ -322,7 +322,7 @@ std::vector<std::string> consumedTypes(const Context& ctx, const Json& op) {
     std::vector<std::string> out;
     if (list && list->is_array()) {
         for (const auto& t : *list) {
-            if (t.is_string()) out.push_back(toLower(t.get<std::string>()));
+            if (t.is_string()) out.push_back(common::asciiLower(t.get<std::string>()));
         }
     }
     return out;
@@ -499,7 +499,7 @@ std::vector<IntermediateItem> convertPaths(const Context& ctx) {
             if (!op || !op->is_object()) {
                 if (!isExternalReference(pathItem->at(method)))
                     warn(ctx, "data_loss", path,
-                         "Operation " + toUpper(method) + " " + tolvo::cli::quoted(path) +
+                         "Operation " + common::asciiUpper(method) + " " + tolvo::cli::quoted(path) +
                              " is not an object and was skipped");
                 continue;
             }

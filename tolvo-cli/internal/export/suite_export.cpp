@@ -7,6 +7,7 @@
 #include <fstream>
 #include <set>
 
+#include "common/text/ascii_case.h"
 #include "internal/convert/text_util.h"
 #include "internal/export/slug.h"
 #include "internal/export/yaml_emitter.h"
@@ -159,7 +160,7 @@ std::vector<std::string> plaintextWarnings(const ExportPayload& p) {
 // `base`, or "<base>-2", "<base>-3"..., whichever `taken` (lower-case names) lacks in any case.
 std::string uniqueNameIgnoringCase(const std::string& base, std::set<std::string>& taken) {
     std::string candidate = base;
-    for (int n = 2; !taken.insert(convert::toLower(candidate)).second; ++n) candidate = base + "-" + std::to_string(n);
+    for (int n = 2; !taken.insert(common::asciiLower(candidate)).second; ++n) candidate = base + "-" + std::to_string(n);
     return candidate;
 }
 

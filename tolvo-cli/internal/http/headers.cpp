@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "common/text/ascii_case.h"
+
 namespace tolvo::cli::http {
 namespace {
 
@@ -19,8 +21,7 @@ std::string canonicalHeaderName(std::string_view name) {
     std::string out(name);
     bool upper = true;
     for (char& c : out) {
-        if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        c = upper ? common::asciiUpper(c) : common::asciiLower(c);
         upper = c == '-';
     }
     return out;

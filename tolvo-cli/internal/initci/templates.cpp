@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/text/ascii_case.h"
+
 namespace tolvo::cli::initci {
 
 namespace {
@@ -76,7 +78,7 @@ std::vector<std::string> runLines(const TemplateData& d, const std::string& pref
 std::string SecretUpper(const std::string& text) {
     std::string out = text;
     std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) {
-        const char u = static_cast<char>(std::toupper(c));
+        const char u = common::asciiUpper(static_cast<char>(c));
         return std::isalnum(static_cast<unsigned char>(u)) || u == '_' ? u : '_';
     });
     return out;

@@ -82,7 +82,7 @@ std::string withoutNul(const std::string& text) {
     std::string out;
     for (const char c : text) {
         if (c == '\0')
-            appendUtf8(out, U'\uFFFD');
+            common::appendUtf8(out, U'\uFFFD');
         else
             out += c;
     }

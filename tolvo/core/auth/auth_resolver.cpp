@@ -3,6 +3,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "common/text/ascii_case.h"
 #include "utils/collection_utils.h"
 
 namespace tolvo {
@@ -26,7 +27,7 @@ std::optional<Auth> authFromJsonText(const std::string& text, const char* key) {
 
 std::string label(const CollectionItemModel& item) {
     std::string kind = item.type == NodeType::request ? "Request" : std::string(nodeTypeName(item.type));
-    if (!kind.empty()) kind[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(kind[0])));
+    if (!kind.empty()) kind[0] = common::asciiUpper(kind[0]);
     return kind + " \"" + item.name + "\"";
 }
 

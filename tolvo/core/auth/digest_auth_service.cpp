@@ -7,15 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "common/text/ascii_case.h"
 #include "core/auth/auth_crypto.h"
 
 namespace tolvo {
 namespace {
-
-std::string lower(std::string text) {
-    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 bool isWordChar(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
@@ -58,7 +54,7 @@ std::map<std::string, std::string> parameters(const std::string& text) {
                 i = j + 1;
                 continue;
             }
-            out[lower(text.substr(i, nameEnd - i))] = std::move(value);
+            out[common::asciiLower(text.substr(i, nameEnd - i))] = std::move(value);
             i = k + 1;
             continue;
         }
@@ -69,7 +65,7 @@ std::map<std::string, std::string> parameters(const std::string& text) {
             i = j;
             continue;
         }
-        out[lower(text.substr(i, nameEnd - i))] = text.substr(j, valueEnd - j);
+        out[common::asciiLower(text.substr(i, nameEnd - i))] = text.substr(j, valueEnd - j);
         i = valueEnd;
     }
     return out;
@@ -130,7 +126,7 @@ std::string extendedValue(const std::string& text) {
 }  // namespace
 
 std::optional<DigestChallenge> DigestAuthService::parseChallenge(const std::string& header) {
-    if (lower(header).rfind("digest ", 0) != 0) return std::nullopt;
+    if (common::asciiLower(header).rfind("digest ", 0) != 0) return std::nullopt;
     const auto params = parameters(header.substr(7));
     auto get = [&](const char* name) -> std::optional<std::string> {
         const auto it = params.find(name);
@@ -144,7 +140,7 @@ std::optional<DigestChallenge> DigestAuthService::parseChallenge(const std::stri
 
 std::string DigestAuthService::normalizeAlgorithm(const std::optional<std::string>& algorithm) {
     if (!algorithm || algorithm->empty()) return "MD5";
-    const std::string l = lower(*algorithm);
+    const std::string l = common::asciiLower(*algorithm);
     if (l == "md5") return "MD5";
     if (l == "md5-sess") return "MD5-sess";
     if (l == "sha-256") return "SHA-256";
@@ -155,7 +151,7 @@ std::string DigestAuthService::normalizeAlgorithm(const std::optional<std::strin
 }
 
 std::string DigestAuthService::hash(const std::string& text, const std::string& algorithm) {
-    const std::string l = lower(algorithm);
+    const std::string l = common::asciiLower(algorithm);
     const auto kind = l.rfind("sha-512-256", 0) == 0 ? auth_crypto::DigestKind::sha512_256
                       : l.rfind("sha-256", 0) == 0   ? auth_crypto::DigestKind::sha256
                                                      : auth_crypto::DigestKind::md5;
@@ -174,7 +170,7 @@ DigestResponseData DigestAuthService::computeResponseWithCnonce(const DigestChal
                                                                 const std::string& username, const std::string& cnonce,
                                                                 const std::string& entityBody) {
     const std::string algorithm = normalizeAlgorithm(c.algorithm);
-    const bool session = endsWith(lower(algorithm), "-sess");
+    const bool session = endsWith(common::asciiLower(algorithm), "-sess");
     const auto qop = chooseQop(c.qop);
     auto H = [&](const std::string& text) { return hash(text, algorithm); };
     std::string ha1 = H(username + ":" + c.realm + ":" + password);

@@ -1,3 +1,4 @@
+#include "common/text/ascii_case.h"
 #include "core/auth/auth_crypto.h"
 #include "core/auth/request_signers.h"
 
@@ -9,8 +10,7 @@ namespace {
 std::string lowerTrim(std::string text) {
     const auto first = text.find_first_not_of(" \t");
     text = first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(" \t") - first + 1);
-    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
+    return common::asciiLower(text);
 }
 
 std::string contentTypeOf(const SigningRequest& request) {

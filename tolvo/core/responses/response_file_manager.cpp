@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QStandardPaths>
-#include <QString>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include <iomanip>
 #include <sstream>
 
+#include "common/text/utf8.h"
 #include "core/logging/app_logger.h"
 
 namespace tolvo {
@@ -26,10 +26,6 @@ const AppLogger& log() {
 }
 
 constexpr std::string_view kMarker = "LUMO_V2\n";
-
-std::size_t utf16Length(const std::string& text) {
-    return static_cast<std::size_t>(QString::fromStdString(text).size());
-}
 
 std::string bodyText(const StoredResponse& r) {
     if (const auto* text = std::get_if<std::string>(&r.body)) return *text;
@@ -151,7 +147,7 @@ fs::path ResponseFileManager::writeNewFile(const std::string& content) const {
 fs::path ResponseFileManager::saveResponse(const StoredResponse& response, const ResponseExtras& extras) {
     const std::string body = bodyText(response);
     const std::string meta = metadata(response, extras, false).dump();
-    const std::size_t estimated = utf16Length(meta) + utf16Length(body) + 9;
+    const std::size_t estimated = common::utf16Length(meta) + common::utf16Length(body) + 9;
     if (estimated > kMaxFileSize) throw ResponseTooLargeException(estimated);
     return writeNewFile(std::string(kMarker) + meta + "\n" + body);
 }
@@ -246,7 +242,7 @@ Future<std::optional<Json>> ResponseFileManager::loadResponse(const fs::path& pa
                 .then(fromBackground);
         }
         if (text.starts_with(kMarker)) return makeReadyFuture(R(splitCurrentFormat(text)));
-        if (utf16Length(text) <= 100000) return makeReadyFuture(R(parseAndStringifyBody(text)));
+        if (common::utf16Length(text) <= 100000) return makeReadyFuture(R(parseAndStringifyBody(text)));
         return runInBackground([text]() -> Result<Json> { return parseAndStringifyBody(text); }).then(fromBackground);
     } catch (const std::exception& e) {
         return makeReadyFuture(failed(e.what()));

@@ -1,5 +1,6 @@
 #include "network/cookies/cookie_interceptor.h"
 
+#include "common/text/ascii_case.h"
 #include "repository/cookies/cookie_log.h"
 #include "repository/cookies/cookie_matcher_service.h"
 #include "repository/cookies/cookie_url.h"

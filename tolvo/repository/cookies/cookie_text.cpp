@@ -5,11 +5,6 @@
 
 namespace tolvo {
 
-std::string asciiLower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 std::string trimCopy(const std::string& text) {
     const char* ws = " \t\n\r\f\v";
     const auto first = text.find_first_not_of(ws);

@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "common/text/ascii_case.h"
+
 namespace tolvo {
 
 // Small text helpers the cookie jar's parsers, services and state holders share.
 
-std::string asciiLower(std::string text);
+using common::asciiLower;
 // Trims ASCII white space at both ends.
 std::string trimCopy(const std::string& text);
 std::vector<std::string> splitOn(const std::string& text, char separator);

@@ -1,7 +1,6 @@
 #include "services/organization/organization_api_service.h"
 
-#include <cctype>
-
+#include "common/text/ascii_case.h"
 #include "model/text_case.h"
 #include "network/backend/app_api_endpoints.h"
 #include "services/backend_calls/backend_call.h"
@@ -182,8 +181,7 @@ Future<BackendOutcome<bool>> OrganizationApiService::revokeInvitation(const std:
 
 Future<BackendOutcome<JoinOrganizationResponse>> OrganizationApiService::joinWithCode(const std::string& token,
                                                                                       const std::string& code) {
-    std::string normalized = trimAsciiWhitespace(code);
-    for (char& c : normalized) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string normalized = common::asciiUpper(trimAsciiWhitespace(code));
     return readAs<JoinOrganizationResponse>(
         client_->post(AppApiEndpoints::joinOrganization, nlohmann::json{{"code", normalized}}, bearerOptions(token)),
         orgCall("Failed to join organization"));

@@ -1,6 +1,7 @@
 #include "services/sync/sync_body_helpers.h"
 #include "common/crypto/digest.h"
 #include "common/text/ascii_case.h"
+#include "common/text/utf8.h"
 #include "model/text_case.h"
 
 #include <algorithm>
@@ -19,15 +20,6 @@ namespace {
 using ojson = nlohmann::ordered_json;
 
 constexpr std::size_t kPrettyPrintLimit = 10240;
-
-// Length in UTF-16 code units, as the limit counts it.
-std::size_t utf16Length(const std::string& s) {
-    std::size_t n = 0;
-    for (unsigned char c : s) {
-        if ((c & 0xC0) != 0x80) n += (c >= 0xF0) ? 2 : 1;
-    }
-    return n;
-}
 
 std::string trim(const std::string& s) {
     return trimAsciiWhitespace(s);
@@ -155,7 +147,7 @@ ojson localRow(const ojson& row, bool withType) {
     out["value"] = textOrEmpty(row, "value");
     if (withType) {
         auto type = row.contains("type") && row["type"].is_string() ? row["type"].get<std::string>() : "text";
-        if (!type.empty()) type[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(type[0])));
+        if (!type.empty()) type[0] = common::asciiUpper(type[0]);
         out["type"] = type;
     }
     out["active"] = enabledFlag(row);
@@ -318,7 +310,7 @@ std::string SyncBodyHelpers::deriveRawMode(const std::optional<std::string>& bod
 }
 
 std::string SyncBodyHelpers::prettyPrintRawContent(const std::string& content, const std::string& mode) {
-    if (content.empty() || utf16Length(content) > kPrettyPrintLimit) return content;
+    if (content.empty() || common::utf16Length(content) > kPrettyPrintLimit) return content;
     if (content.find("\n  ") != std::string::npos) return content;
     if (mode == "JSON") return prettyPrintJson(content);
     if (mode == "XML" || mode == "HTML") return prettyPrintXml(content);

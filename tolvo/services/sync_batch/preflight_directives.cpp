@@ -1,9 +1,8 @@
 #include "services/sync_batch/preflight_directives.h"
 
-#include <algorithm>
-#include <cctype>
 #include <utility>
 
+#include "common/text/ascii_case.h"
 #include "log_shipping/loki_logger.h"
 
 namespace tolvo {
@@ -31,8 +30,7 @@ PreflightDirectiveHandler::PreflightDirectiveHandler(WorkspaceDatabaseGetter get
       logger_(AppLogger::shared().scoped("sync", "BatchSync")) {}
 
 bool PreflightDirectiveHandler::applyLogLevel(const std::string& level) {
-    std::string lower = level;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string lower = common::asciiLower(level);
     return lower == "trace" || lower == "debug" || lower == "info";
 }
 
