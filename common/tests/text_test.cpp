@@ -75,12 +75,12 @@ TEST(Utf8, ConvertsFromUtf16WithUnpairedSurrogatesReplaced) {
               "a\xEF\xBF\xBD"
               "b\xEF\xBF\xBD\xF0\x9F\x98\x80\xEF\xBF\xBD");
     EXPECT_EQ(fromUtf16(std::u16string_view(u"c\0d", 3)), std::string("c\0d", 3));
+}
 
-    TEST(Utf8, CountsUtf16UnitsAsTheConversionMakesThem) {
-        for (const char* text :
-             {"", "abc", "\xC3\xA9t\xC3\xA9", "a\xF0\x9F\x98\x80\xFF", "\xF0\x9F\x98", "\xE2\x82z\xC0"})
-            EXPECT_EQ(utf16Length(text), toUtf16(text).size()) << text;
-        EXPECT_EQ(utf16Length("\xF0\x9F\x98\x80"), 2u);
-    }
+TEST(Utf8, CountsUtf16UnitsAsTheConversionMakesThem) {
+    for (const char* text : {"", "abc", "\xC3\xA9t\xC3\xA9", "a\xF0\x9F\x98\x80\xFF", "\xF0\x9F\x98", "\xE2\x82z\xC0"})
+        EXPECT_EQ(utf16Length(text), toUtf16(text).size()) << text;
+    EXPECT_EQ(utf16Length("\xF0\x9F\x98\x80"), 2u);
+}
 
 }  // namespace
