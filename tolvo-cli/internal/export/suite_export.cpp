@@ -160,7 +160,8 @@ std::vector<std::string> plaintextWarnings(const ExportPayload& p) {
 // `base`, or "<base>-2", "<base>-3"..., whichever `taken` (lower-case names) lacks in any case.
 std::string uniqueNameIgnoringCase(const std::string& base, std::set<std::string>& taken) {
     std::string candidate = base;
-    for (int n = 2; !taken.insert(common::asciiLower(candidate)).second; ++n) candidate = base + "-" + std::to_string(n);
+    for (int n = 2; !taken.insert(common::asciiLower(candidate)).second; ++n)
+        candidate = base + "-" + std::to_string(n);
     return candidate;
 }
 
