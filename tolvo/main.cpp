@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/application.h"
+#include "common/jsc/process_options.h"
 #include "core/auth/local_link_source.h"
 #include "core/keychain_credential_store.h"
 #include "core/settings_preferences_store.h"
@@ -21,6 +22,7 @@ QString linkServerName() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    tolvo::jsc::setProcessOptions();  // before any thread exists
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tolvo"));
     QApplication::setOrganizationName(QStringLiteral("Tolvo"));

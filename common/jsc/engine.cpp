@@ -1,9 +1,9 @@
 #include "common/jsc/engine.h"
 
-#include <cstdlib>
-#include <mutex>
+#include <algorithm>
 
 #include "common/jsc/js_string.h"
+#include "common/jsc/process_options.h"
 
 // Exported by JavaScriptCore but left out of its public headers.
 extern "C" {
@@ -44,21 +44,25 @@ JSObjectRef evaluateToObject(JSGlobalContextRef context, std::string_view source
     return JSValueToObject(context, JSEvaluateScript(context, src.get(), nullptr, nullptr, 0, &exc), &exc);
 }
 
-// The engine stops scripts at their time limit through its VM traps. Its default signal-based
-// traps race with a thread that is leaving the engine just as the watchdog fires and abort the
-// whole process; polling traps (checks at loop back-edges and calls) stop scripts the same way
-// without that race. Options are read once, when the first context group is made; a value the
-// user set in the environment is kept.
-void usePollingTraps() {
-    static std::once_flag once;
-    std::call_once(once, [] { setenv("JSC_usePollingTraps", "true", 0); });
-}
+// A long script is checked this often; between checks it runs unwatched.
+constexpr double kScriptSlice = 0.005;
 
 }  // namespace
 
-Engine::Engine() {
-    usePollingTraps();
+ContextGroup::ContextGroup() {
+    setProcessOptions();
     group_ = JSContextGroupCreate();
+}
+
+ContextGroup::~ContextGroup() {
+    JSContextGroupRelease(group_);
+}
+
+Engine::Engine() : Engine(nullptr) {}
+
+Engine::Engine(const ContextGroup* group) {
+    setProcessOptions();
+    group_ = group ? JSContextGroupRetain(group->get()) : JSContextGroupCreate();
     context_ = JSGlobalContextCreateInGroup(group_, nullptr);
     defineProperty_ = evaluateToObject(context_, "Object.defineProperty");
     JSValueProtect(context_, defineProperty_);
@@ -164,11 +168,24 @@ void Engine::clearPendingInterruption() {
     JSEvaluateScript(context_, noop.get(), nullptr, nullptr, 0, nullptr);
 }
 
+// The engine's watchdog gives every entry into the engine (the script, then each promise job
+// it queued) a budget of its own, counted from that entry. A budget of the whole time left
+// would let each job run that long again; in slices, the deadline is looked at every few
+// milliseconds of a long script or job. (A zero budget, which would also catch endless
+// chains of tiny jobs, makes the engine fire its traps so often that it aborts the process.)
+void Engine::watch() {
+    const double remaining = std::chrono::duration<double>(deadline_ - Clock::now()).count();
+    JSContextGroupSetExecutionTimeLimit(group_, std::clamp(remaining, 0.0, kScriptSlice), &Engine::onTimeLimit, this);
+}
+
 bool Engine::onTimeLimit(JSContextRef, void* self) {
     auto* engine = static_cast<Engine*>(self);
-    if (Clock::now() < engine->deadline_) return false;
-    engine->timedOut_ = true;
-    return true;
+    if (Clock::now() >= engine->deadline_) {
+        engine->timedOut_ = true;
+        return true;
+    }
+    engine->watch();
+    return false;
 }
 
 std::expected<JSValueRef, ScriptFailure> Engine::evaluate(std::string_view script, Clock::time_point deadline) {
@@ -176,9 +193,8 @@ std::expected<JSValueRef, ScriptFailure> Engine::evaluate(std::string_view scrip
     deadline_ = deadline;
     const bool limited = deadline != Clock::time_point::max();
     if (limited) {
-        const double remaining = std::chrono::duration<double>(deadline - Clock::now()).count();
-        if (remaining <= 0) return std::unexpected(ScriptFailure{true, {}});
-        JSContextGroupSetExecutionTimeLimit(group_, remaining, &Engine::onTimeLimit, this);
+        if (deadline <= Clock::now()) return std::unexpected(ScriptFailure{true, {}});
+        watch();
     }
     JsString src(script);
     JSValueRef exc = nullptr;

@@ -19,8 +19,24 @@ struct ScriptFailure {
     std::string message;  // the exception's text; empty after a time-out
 };
 
-// One JavaScriptCore global context in a context group of its own, with the operations both
-// programs' script sandboxes build on. Used by one thread at a time.
+// One engine VM that a thread reuses for the engines it makes one after another, which saves
+// most of an engine's start-up cost; each engine still gets a global object of its own, so no
+// script sees another's globals or prototypes. Used by one thread at a time.
+class ContextGroup {
+public:
+    ContextGroup();
+    ~ContextGroup();
+    ContextGroup(const ContextGroup&) = delete;
+    ContextGroup& operator=(const ContextGroup&) = delete;
+
+    JSContextGroupRef get() const { return group_; }
+
+private:
+    JSContextGroupRef group_ = nullptr;
+};
+
+// One JavaScriptCore global context, in a context group of its own or in the given one, with
+// the operations both programs' script sandboxes build on. Used by one thread at a time.
 class Engine {
 public:
     using Args = std::vector<JSValueRef>;
@@ -28,6 +44,7 @@ public:
     using NativeFunction = std::function<JSValueRef(const Args& args, JSValueRef* exception)>;
 
     Engine();
+    explicit Engine(const ContextGroup* group);  // nullptr: a group of its own
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
@@ -58,8 +75,10 @@ public:
     // Calls `function` with `this` undefined and no arguments.
     std::expected<JSValueRef, JSValueRef> callWithoutArguments(JSValueRef function) const;
 
-    // Evaluates a script in the global scope; it is ended when it is still running at `deadline`
-    // (Clock::time_point::max() for none). The engine stays usable either way.
+    // Evaluates a script in the global scope, then runs the promise jobs it queued; the script
+    // and each job are ended when still running at `deadline` (Clock::time_point::max() for
+    // none). The engine stays usable either way. An endless chain of jobs that each end at
+    // once is not stopped (see engine.cpp).
     std::expected<JSValueRef, ScriptFailure> evaluate(std::string_view script, Clock::time_point deadline);
     std::expected<JSValueRef, ScriptFailure> evaluate(std::string_view script, std::chrono::duration<double> limit) {
         return evaluate(script, Clock::now() + std::chrono::duration_cast<Clock::duration>(limit));
@@ -69,6 +88,7 @@ public:
 
 private:
     static bool onTimeLimit(JSContextRef, void* self);
+    void watch();
     void clearPendingInterruption();
 
     JSContextGroupRef group_ = nullptr;

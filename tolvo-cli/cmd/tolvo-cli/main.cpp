@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/jsc/process_options.h"
 #include "internal/cmd/dispatch.h"
 
 namespace {
@@ -18,6 +19,7 @@ bool inputIsInteractive() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    tolvo::jsc::setProcessOptions();  // before any thread exists
     const std::vector<std::string> args(argv + 1, argv + argc);
     tolvo::cli::convert::CommandContext ctx{std::cin, std::cout, std::cerr, isatty(STDIN_FILENO) == 1};
     const int code = tolvo::cli::cmd::dispatch(args, ctx, inputIsInteractive());

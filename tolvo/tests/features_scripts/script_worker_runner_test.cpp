@@ -2,10 +2,9 @@
 
 #include <dirent.h>
 
-#include <chrono>
 #include <fstream>
+#include <set>
 #include <string>
-#include <thread>
 
 #include "features/scripts/domain/services/script_engine/script_worker_runner.h"
 #include "model/json_read.h"
@@ -19,42 +18,19 @@ ScriptWorkerResult run(const std::string& script, std::int64_t timeoutMs = 5000,
     return runScriptInWorker(ScriptWorkerRequest{script, prelude, "{}", timeoutMs});
 }
 
-int threadsNamed(const std::string& name) {
-    int n = 0;
+// The thread ids of this process that carry `name`.
+std::set<std::string> threadsNamed(const std::string& name) {
+    std::set<std::string> ids;
     DIR* dir = opendir("/proc/self/task");
     while (dirent* e = readdir(dir)) {
         if (e->d_name[0] == '.') continue;
         std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
         std::string line;
         std::getline(comm, line);
-        n += line == name ? 1 : 0;
+        if (line == name) ids.insert(e->d_name);
     }
     closedir(dir);
-    return n;
-}
-
-// A worker left behind at its deadline ends soon after; on a loaded machine "soon" can take a
-// while, so counts are read once they settle (bounded) instead of once.
-int threadsNamedAtMost(const std::string& name, int limit) {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    int n = threadsNamed(name);
-    while (n > limit && std::chrono::steady_clock::now() < giveUp) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        n = threadsNamed(name);
-    }
-    return n;
-}
-
-int settledThreadsNamed(const std::string& name) {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    int n = threadsNamed(name);
-    for (int same = 0; same < 10 && std::chrono::steady_clock::now() < giveUp;) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        const int now = threadsNamed(name);
-        same = now == n ? same + 1 : 0;
-        n = now;
-    }
-    return n;
+    return ids;
 }
 
 TEST(ScriptWorkerRunner, ReturnsTheStateAsJson) {
@@ -86,24 +62,32 @@ TEST(ScriptWorkerRunner, AStateThatCannotBeJsonIsReported) {
     EXPECT_EQ(r.errorMessage, "Failed to extract script state");
 }
 
-// The engine's own helper threads take the name of the first worker that starts them; a
-// worker that is gone leaves the count as it was before the run.
+// The worker is joined before the answer is given, so the threads are compared as the call
+// returns. The engine's own helper threads take the name of the worker that starts them; a
+// first run of the same script starts them, so the second adds none.
 class EndlessScripts : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(EndlessScripts, TimeOutAndTheirWorkerIsGone) {
-    // A first endless run starts whatever helper threads the engine keeps for such runs.
     ASSERT_TRUE(run(GetParam(), 100).timedOut);
-    const int before = settledThreadsNamed("script-executor");
+    const auto before = threadsNamed("script-executor");
     const auto r = run(GetParam(), 300);
+    const auto after = threadsNamed("script-executor");
     EXPECT_TRUE(r.timedOut);
     EXPECT_FALSE(r.stateJson);
-    EXPECT_LE(threadsNamedAtMost("script-executor", before), before);
+    for (const auto& id : after) EXPECT_TRUE(before.contains(id)) << "thread " << id << " outlived its run";
     EXPECT_TRUE(run("__state.after = true;").stateJson);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EndlessScripts,
                          ::testing::Values("while (true) {}", "(async () => { await null; while (true) {} })();"),
                          [](const auto& info) { return testkit::rowName(info.index, info.param); });
+
+TEST(ScriptWorkerRunner, DeepRecursionIsAScriptError) {
+    const auto r = run("function down(n) { return down(n + 1) + 1; } down(0);");
+    EXPECT_TRUE(r.isScriptError);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_NE(r.errorMessage.value_or("").find("RangeError"), std::string::npos) << r.errorMessage.value_or("");
+}
 
 TEST(ScriptWorkerRunner, PendingPromiseJobsRunBeforeTheStateIsRead) {
     const auto r =

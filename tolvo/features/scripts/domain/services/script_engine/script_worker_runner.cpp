@@ -17,8 +17,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A worker whose engine does not give the thread back this long after the limit (an endless
-// chain of promise jobs between which the engine never checks the limit) is left behind.
+// The engine ends a script and each promise job at the limit, so a worker replies by then and
+// is joined. Only an endless chain of jobs that each end at once is not stopped by the engine;
+// its worker is left behind this long after the limit so the caller still gets its answer.
 constexpr auto kStopGrace = std::chrono::milliseconds(2000);
 
 constexpr const char* kSandbox =

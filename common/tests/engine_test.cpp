@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "common/jsc/engine.h"
+
+namespace tolvo::jsc {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string valueOf(Engine& engine, std::string_view script) {
+    const auto result = engine.evaluate(script, Clock::time_point::max());
+    return result ? engine.toText(*result) : "threw: " + result.error().message;
+}
+
+struct RunawayCase {
+    std::string name;
+    std::string script;
+};
+
+class RunawayScripts : public ::testing::TestWithParam<RunawayCase> {};
+
+// Each is stopped by its deadline, also work that runs in promise jobs after the script (each
+// job is an entry into the engine of its own), and the same engine then runs the next script.
+TEST_P(RunawayScripts, StopAtTheirDeadlineAndLeaveTheEngineUsable) {
+    Engine engine;
+    const auto result = engine.evaluate(GetParam().script, 200ms);
+    ASSERT_FALSE(result);
+    EXPECT_TRUE(result.error().timedOut);
+    EXPECT_EQ(valueOf(engine, "globalThis.after = 6 * 7; after"), "42");
+    // Jobs of the stopped script do not come back to run in a later evaluation.
+    EXPECT_EQ(valueOf(engine, "typeof leaked"), "undefined");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RunawayScripts,
+    ::testing::Values(
+        RunawayCase{"loop", "while (true) {}"},
+        RunawayCase{"loopInAJob", "(async () => { await null; while (true) {} })();"},
+        RunawayCase{"loopsInTwoJobs",
+                    "for (let i = 0; i < 2; i++) (async () => { await null; for (;;) {} globalThis.leaked = 1; })();"},
+        RunawayCase{"loopInACallback", "[1, 2, 3].forEach(() => { for (;;) {} });"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Engine, DeepRecursionIsAnErrorNotATimeOut) {
+    Engine engine;
+    const auto result = engine.evaluate("function down(n) { return down(n + 1) + 1; } down(0);", 5s);
+    ASSERT_FALSE(result);
+    EXPECT_FALSE(result.error().timedOut);
+    EXPECT_NE(result.error().message.find("RangeError"), std::string::npos) << result.error().message;
+}
+
+TEST(Engine, PromiseJobsRunBeforeTheEvaluationReturns) {
+    Engine engine;
+    for (const auto deadline : {Clock::now() + 5s, Clock::time_point::max()}) {
+        ASSERT_TRUE(
+            engine.evaluate("globalThis.v = 0; (async () => { await null; await null; v = 7; })(); 1", deadline));
+        EXPECT_EQ(valueOf(engine, "v"), "7");
+    }
+}
+
+TEST(Engine, AThrowingScriptGivesItsMessage) {
+    Engine engine;
+    const auto result = engine.evaluate("throw new TypeError('nope')", 5s);
+    ASSERT_FALSE(result);
+    EXPECT_FALSE(result.error().timedOut);
+    EXPECT_EQ(result.error().message, "TypeError: nope");
+    EXPECT_EQ(valueOf(engine, "'x' + 1"), "x1");
+}
+
+TEST(Engine, APassedDeadlineRunsNothing) {
+    Engine engine;
+    const auto result = engine.evaluate("globalThis.ran = true", Clock::now() - 1ms);
+    ASSERT_FALSE(result);
+    EXPECT_TRUE(result.error().timedOut);
+    EXPECT_EQ(valueOf(engine, "typeof ran"), "undefined");
+}
+
+}  // namespace
+}  // namespace tolvo::jsc
