@@ -133,6 +133,7 @@ std::expected<Response, std::string> Client::Execute(const templating::Variables
     spec.timeout = std::chrono::nanoseconds(static_cast<long long>(options_.timeoutSeconds * 1e9));
     spec.followRedirects = options_.followRedirects;
     spec.jar = options_.jar;
+    spec.connection = options_.connection;
     spec.maxBodyBytes = options_.maxBodyBytes;
     spec.credentialHeaders = std::move(out.credentialHeaders);
     auto sent = perform(spec);

@@ -30,6 +30,7 @@ struct ClientOptions {
     double timeoutSeconds = 30;  // 0 or below: no time-out
     bool followRedirects = true;
     CookieJar* jar = nullptr;
+    Connection* connection = nullptr;  // the sending thread's kept-alive connections
     std::shared_ptr<logger::Logger> log;
     std::size_t maxBodyBytes = kDefaultMaxBodyBytes;
     const AuthEnvironment* auth = nullptr;  // nullptr: the process-wide token cache and the system clock

@@ -10,9 +10,9 @@
 namespace tolvo::cli::http {
 
 // The cookies of one run, kept in memory and shared by every request of the
-// run, also by concurrent ones. libcurl shares cookies and its connection pool
-// through one share handle, so the jar also carries the run's kept-alive
-// connections, DNS answers and TLS sessions: requests of a run reuse them.
+// run, also by concurrent ones. The share handle also carries the run's DNS
+// answers and TLS sessions; connections are kept by each thread's
+// `Connection`, so concurrent requests never wait on one pool.
 class CookieJar {
 public:
     CookieJar();

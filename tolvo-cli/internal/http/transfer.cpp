@@ -228,6 +228,12 @@ std::string proxyFor(const std::string& url) {
     return "";
 }
 
+Connection::Connection() : handle_(curl_easy_init()) {}
+
+Connection::~Connection() {
+    if (handle_) curl_easy_cleanup(static_cast<CURL*>(handle_));
+}
+
 std::expected<TransferResponse, TransferError> perform(const TransferSpec& spec) {
     using Stage = TransferError::Stage;
     if (!isMethodToken(spec.method))
@@ -240,13 +246,20 @@ std::expected<TransferResponse, TransferError> perform(const TransferSpec& spec)
         return std::unexpected(TransferError{
             Stage::Send, "unsupported protocol scheme \"" + (parts ? parts->scheme : std::string()) + "\""});
 
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(), &curl_easy_cleanup);
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> own(nullptr, &curl_easy_cleanup);
+    CURL* handle = spec.connection ? static_cast<CURL*>(spec.connection->handle()) : nullptr;
+    if (handle) {
+        curl_easy_reset(handle);  // options only: open connections and caches stay
+    } else {
+        own.reset(curl_easy_init());
+        handle = own.get();
+    }
     if (!handle) return std::unexpected(TransferError{Stage::Create, "cannot create a transfer handle"});
     const auto start = Clock::now();
     // Redirects are followed here, hop by hop, so that credentials never reach another origin.
     TransferSpec hop = spec;
     for (int redirects = 0;; ++redirects) {
-        auto answer = performHop(handle.get(), hop, start);
+        auto answer = performHop(handle, hop, start);
         if (!answer || !spec.followRedirects || !http_redirect::isFollowedStatus(answer->statusCode)) return answer;
         const auto location = headerValue(*answer, "Location");
         if (!location) return answer;

@@ -14,6 +14,21 @@ namespace tolvo::cli::http {
 
 class CookieJar;
 
+// A transfer handle that keeps its connections open from one transfer to the next, so the
+// requests one thread sends reuse them. Owned and used by one thread.
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    void* handle() const { return handle_; }
+
+private:
+    void* handle_ = nullptr;  // CURL*
+};
+
 inline constexpr std::size_t kDefaultMaxBodyBytes = 100u * 1024u * 1024u;
 
 // One HTTP exchange as libcurl performs it.
@@ -24,7 +39,8 @@ struct TransferSpec {
     std::optional<std::string> body;
     std::chrono::nanoseconds timeout{0};  // 0: none
     bool followRedirects = false;         // at most 9 redirects when set
-    CookieJar* jar = nullptr;             // cookies and pooled connections of the run
+    CookieJar* jar = nullptr;             // cookies, DNS answers and TLS sessions of the run
+    Connection* connection = nullptr;     // nullptr: a handle of its own, closed after the transfer
     std::size_t maxBodyBytes = kDefaultMaxBodyBytes;
     // Headers the auth scheme filled with credentials (an API key's own name), which stay behind,
     // as Authorization, Cookie and the like do, when a redirect leaves the origin.

@@ -9,6 +9,7 @@ Runtime::Runtime(VariableMap variables, std::ostream* writer, RuntimeOptions opt
     : options_(options),
       timeoutText_("script execution timed out (exceeded " +
                    durationText(std::chrono::duration_cast<std::chrono::nanoseconds>(options.timeLimit)) + ")"),
+      engine_(options.group),
       variables_(std::move(variables)),
       console_(writer),
       tests_(timeoutText_) {}

@@ -26,6 +26,9 @@ inline constexpr std::chrono::seconds kScriptTimeLimit{30};
 struct RuntimeOptions {
     // How long one script text may run before it is interrupted.
     std::chrono::duration<double> timeLimit = kScriptTimeLimit;
+    // The engine VM of the thread that makes the runtime, shared by the runtimes it makes one
+    // after another (each still has globals of its own); nullptr: a VM of the runtime's own.
+    const jsc::ContextGroup* group = nullptr;
 };
 
 // One script sandbox: a fresh JavaScriptCore context with the lumo API.

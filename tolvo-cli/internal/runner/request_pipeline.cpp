@@ -146,6 +146,7 @@ RequestResult executeRequest(int index, const config::Request& stored, const Pip
     options.timeoutSeconds = request.timeout;
     options.followRedirects = request.followRedirects;
     options.jar = env.jar;
+    options.connection = env.connection;
     options.maxBodyBytes = env.settings ? env.settings->maxResponseBytes : http::kDefaultMaxBodyBytes;
     options.log = std::shared_ptr<logger::Logger>(env.log, [](logger::Logger*) {});
     const auto response = http::Client(options).Execute(map, request);

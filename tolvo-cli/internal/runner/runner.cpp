@@ -77,6 +77,7 @@ std::vector<RequestResult> RunSequential(RunContext& ctx, const std::vector<conf
     std::vector<RequestResult> results;
     const auto folders = folderIndex(folderScripts);
     http::CookieJar jar;
+    http::Connection connection;
     for (std::size_t j = 0; j < requests.size(); ++j) {
         const auto completed = Int("completedRequests", static_cast<std::int64_t>(j));
         if (ctx.cancelled()) {
@@ -97,6 +98,7 @@ std::vector<RequestResult> RunSequential(RunContext& ctx, const std::vector<conf
         if (!request.folderId.empty())
             if (const auto it = folders.find(request.folderId); it != folders.end()) env.folderScripts = it->second;
         env.jar = &jar;
+        env.connection = &connection;
         env.log = &log;
         env.settings = &settings;
         RequestResult result = executeRequest(static_cast<int>(j), request, env);
@@ -123,7 +125,13 @@ std::vector<RequestResult> RunParallel(RunContext& ctx, const std::vector<config
     http::CookieJar jar;
     const std::size_t capacity = parallelLimit > 0 ? static_cast<std::size_t>(parallelLimit) : requests.size();
 
+    // Each worker keeps its connections and its engine VM from one request to the next; every
+    // request with scripts still gets a runtime (globals, variables, tests) of its own.
     const auto worker = [&] {
+        http::Connection connection;
+        const jsc::ContextGroup engines;
+        lumo::RuntimeOptions scriptOptions = settings.scripts;
+        scriptOptions.group = &engines;
         while (true) {
             std::size_t index = 0;
             {
@@ -135,14 +143,15 @@ std::vector<RequestResult> RunParallel(RunContext& ctx, const std::vector<config
             // A request without scripts would leave a fresh runtime untouched, so none is made.
             std::unique_ptr<lumo::Runtime> runtime;
             if (!request.prescript.empty() || !request.postscript.empty())
-                if (auto made = lumo::NewRuntime(lumo::VariableMap(variables.begin(), variables.end()), nullptr,
-                                                 settings.scripts))
+                if (auto made =
+                        lumo::NewRuntime(lumo::VariableMap(variables.begin(), variables.end()), nullptr, scriptOptions))
                     runtime = std::move(*made);
             PipelineEnv env;
             env.runVariables = &variables;
             env.runtime = runtime.get();
             env.parallel = true;
             env.jar = &jar;
+            env.connection = &connection;
             env.log = &log;
             env.settings = &settings;
             RequestResult result = executeRequest(static_cast<int>(index), request, env);

@@ -68,6 +68,7 @@ struct PipelineEnv {
     const config::FolderScript* folderScripts = nullptr;
     bool parallel = false;  // only the request's own scripts, fewer debug lines
     http::CookieJar* jar = nullptr;
+    http::Connection* connection = nullptr;  // the running thread's
     logger::Logger* log = nullptr;
     const RunSettings* settings = nullptr;
 };

@@ -207,12 +207,22 @@ TEST_F(ClientTest, CookiesFlowWithinOneJarOnly) {
     EXPECT_EQ(r->Body, "");
 }
 
-TEST_F(ClientTest, RequestsOfOneJarReuseTheConnection) {
+// "/peer" answers with the client's port: one connection gives one port.
+TEST_F(ClientTest, RequestsOfOneConnectionReuseIt) {
     http::CookieJar run;
-    const auto a = client(&run).Execute({}, get(scenario.baseUrl() + "/peer"));
-    const auto b = client(&run).Execute({}, get(scenario.baseUrl() + "/peer"));
-    ASSERT_TRUE(a && b);
+    http::Connection connection;
+    const auto send = [&](http::Connection* c) {
+        ClientOptions o;
+        o.jar = &run;
+        o.connection = c;
+        return Client(o).Execute({}, get(scenario.baseUrl() + "/peer"));
+    };
+    const auto a = send(&connection);
+    const auto b = send(&connection);
+    const auto other = send(nullptr);
+    ASSERT_TRUE(a && b && other);
     EXPECT_EQ(a->Body, b->Body);
+    EXPECT_NE(other->Body, a->Body);
 }
 
 TEST_F(ClientTest, BodiesAreCutAtTheLimitAndSaySo) {

@@ -72,16 +72,22 @@ TEST_F(ParallelTest, BailWithOneAtATimeStopsLaterRequests) {
     EXPECT_EQ(out.exitCode, 1);
 }
 
+// One worker runs both, on the engine VM it keeps: the second still sees nothing the first
+// changed, neither its globals nor the built-in prototypes nor the lumo functions.
 TEST_F(ParallelTest, EachRequestHasItsOwnScriptsAndVariables) {
     auto a = req("/a");
-    a.prescript = "var mine = 'a'; lumo.variables.set('from', 'a')";
+    a.prescript =
+        "var mine = 'a'; lumo.variables.set('from', 'a'); Object.prototype.polluted = 1;"
+        " lumo.variables.get = () => 'replaced'";
     a.postscript = "lumo.test('own global', () => lumo.expect(mine).toBe('a'))";
     auto b = req("/b");
-    b.prescript = "lumo.variables.set('seen', typeof mine + ':' + lumo.variables.get('from'))";
+    b.prescript =
+        "lumo.variables.set('seen', typeof mine + ':' + lumo.variables.get('from') + ':' + typeof ({}).polluted)";
     const auto out = run({a, b}, 1);
     ASSERT_EQ(out.results.size(), 2u);
     EXPECT_EQ(out.results[0].Variables, (std::map<std::string, std::string>{{"from", "a"}}));
-    EXPECT_EQ(out.results[1].Variables, (std::map<std::string, std::string>{{"seen", "undefined:undefined"}}));
+    EXPECT_EQ(out.results[1].Variables,
+              (std::map<std::string, std::string>{{"seen", "undefined:undefined:undefined"}}));
     ASSERT_EQ(out.results[0].Tests.size(), 1u);
     EXPECT_TRUE(out.results[0].Tests[0].Passed);
 }
