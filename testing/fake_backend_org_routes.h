@@ -47,10 +47,10 @@ public:
 private:
     struct Member {
         std::int64_t userId = 0;
-        std::string role, name, email;
+        std::string role{}, name{}, email{};
         bool disabled = false;
-        std::optional<std::string> disabledAt;
-        std::optional<std::int64_t> disabledBy;
+        std::optional<std::string> disabledAt{};
+        std::optional<std::int64_t> disabledBy{};
     };
     struct Org {
         std::int64_t id = 0;

@@ -34,42 +34,42 @@ struct RequestBody {
 
 // Authentication of a run request; every field is text, absent means empty.
 struct AuthConfig {
-    std::string type;
-    std::string token;
-    std::string username;
-    std::string password;
-    std::string key;
-    std::string value;
-    std::string in;
-    std::string secret;
-    std::string algorithm;
-    std::string payload;
-    std::string headers;
-    std::string clientId;
-    std::string clientSecret;
-    std::string tokenUrl;
-    std::string scope;
-    std::string grantType;
-    std::string accessKey;
-    std::string secretKey;
-    std::string sessionToken;
-    std::string region;
-    std::string service;
+    std::string type{};
+    std::string token{};
+    std::string username{};
+    std::string password{};
+    std::string key{};
+    std::string value{};
+    std::string in{};
+    std::string secret{};
+    std::string algorithm{};
+    std::string payload{};
+    std::string headers{};
+    std::string clientId{};
+    std::string clientSecret{};
+    std::string tokenUrl{};
+    std::string scope{};
+    std::string grantType{};
+    std::string accessKey{};
+    std::string secretKey{};
+    std::string sessionToken{};
+    std::string region{};
+    std::string service{};
     bool operator==(const AuthConfig&) const = default;
 };
 
 struct Request {
-    std::string id;
-    std::string name;
-    std::string folderId;
-    std::string method;
-    std::string url;
-    std::vector<Header> headers;
-    std::vector<Parameter> parameters;
-    std::optional<RequestBody> body;
-    std::optional<AuthConfig> auth;
-    std::string prescript;
-    std::string postscript;
+    std::string id{};
+    std::string name{};
+    std::string folderId{};
+    std::string method{};
+    std::string url{};
+    std::vector<Header> headers{};
+    std::vector<Parameter> parameters{};
+    std::optional<RequestBody> body{};
+    std::optional<AuthConfig> auth{};
+    std::string prescript{};
+    std::string postscript{};
     double timeout = 0;  // seconds; the payload reader turns 0 into 30
     bool followRedirects = false;
     bool operator==(const Request&) const = default;

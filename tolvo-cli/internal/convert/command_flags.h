@@ -36,12 +36,12 @@ public:
 private:
     struct Flag {
         bool isSwitch = false;
-        std::string value;
-        std::string defaultValue;
-        std::string help;
+        std::string value{};
+        std::string defaultValue{};
+        std::string help{};
         bool set = false;
         bool isList = false;
-        std::vector<std::string> values;
+        std::vector<std::string> values{};
     };
     std::optional<std::string> parseOne(const std::vector<std::string>& args, std::size_t& i);
 

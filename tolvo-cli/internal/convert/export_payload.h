@@ -20,7 +20,7 @@ struct VariableExport {
 };
 
 struct HeaderExport {
-    std::string ID, Key, Value;
+    std::string ID{}, Key{}, Value{};
     bool IsEnabled = false, IsSecret = false;
     double Order = 0;
 };
@@ -35,28 +35,28 @@ struct CollectionExport {
 
 struct FolderExport {
     std::int64_t ID = 0;
-    std::string Name;
+    std::string Name{};
     std::int64_t ParentCollectionId = 0;
-    std::optional<std::int64_t> ParentFolderId;
-    std::string AuthType;
+    std::optional<std::int64_t> ParentFolderId{};
+    std::string AuthType{};
     bool IsAuthOverridden = false;
-    std::string AuthConfigData, Prescript, Postscript;
+    std::string AuthConfigData{}, Prescript{}, Postscript{};
     double SortOrder = 0;
-    std::vector<VariableExport> Variables;
+    std::vector<VariableExport> Variables{};
 };
 
 struct RequestExport {
     std::int64_t ID = 0;
-    std::string Name, Method, URL;
-    std::optional<std::int64_t> CollectionId, FolderId;
-    std::string BodyType, BodyContentType, BodyData, AuthType;
+    std::string Name{}, Method{}, URL{};
+    std::optional<std::int64_t> CollectionId{}, FolderId{};
+    std::string BodyType{}, BodyContentType{}, BodyData{}, AuthType{};
     bool IsAuthOverridden = false;
-    std::string AuthConfigData, Prescript, Postscript;
+    std::string AuthConfigData{}, Prescript{}, Postscript{};
     bool SkipParentScripts = false;
     double SortOrder = 0;
-    std::string Description;
-    std::vector<HeaderExport> Headers, Parameters;
-    std::vector<VariableExport> Variables;
+    std::string Description{};
+    std::vector<HeaderExport> Headers{}, Parameters{};
+    std::vector<VariableExport> Variables{};
 };
 
 struct EnvVarExport {

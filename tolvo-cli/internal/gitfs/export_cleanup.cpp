@@ -38,11 +38,6 @@ std::string utcNow() {
     return text;
 }
 
-std::string parentOf(const std::string& rel) {
-    const auto slash = rel.rfind('/');
-    return slash == std::string::npos ? std::string() : rel.substr(0, slash);
-}
-
 // Removes empty directories below and including `dir`; files stay.
 bool pruneEmptyTree(const fs::path& dir) {
     std::error_code ec;
@@ -63,7 +58,7 @@ bool pruneEmptyTree(const fs::path& dir) {
 
 bool isExportOwnedPath(std::string_view rel) {
     if (rel.empty() || rel.front() == '/') return false;
-    for (const auto part : convert::split(rel, "/")) {
+    for (const auto& part : convert::split(rel, "/")) {
         if (part.empty() || part.front() == '.') return false;
     }
     return true;

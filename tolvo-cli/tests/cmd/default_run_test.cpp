@@ -70,7 +70,7 @@ TEST(CliUsage, NoArgumentsOnATerminalLikeInputPrintTheUsage) {
 }
 
 TEST(CliFlags, BadFlagsExitTwoAfterTheFlagList) {
-    for (const std::vector<std::string> args :
+    for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--nope"}, {"--var", "novalue"}, {"--format"}}) {
         const auto r = cli(args, "{}");
         EXPECT_EQ(r.exitCode, 2) << args[0];

@@ -136,9 +136,10 @@ TEST(AuthWarning, PlaintextCredentialsOnlyAtTheTopLevel) {
     for (const auto& [input, warns] : cases) {
         const auto w = checkAuthWarning("request", "R", input.first, input.second);
         EXPECT_EQ(w.has_value(), warns) << input.first << " " << input.second;
-        if (w)
+        if (w) {
             EXPECT_EQ(w->message, std::string("has auth type \"") + input.first +
                                       "\" with plaintext credentials. Use {{variables}} instead of hardcoded secrets.");
+        }
     }
 }
 

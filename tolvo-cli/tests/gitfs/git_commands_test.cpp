@@ -31,15 +31,6 @@ json exportTo(const fs::path& out, const json& payload, std::vector<std::string>
     return run.exitCode == 0 ? json::parse(run.out) : json();
 }
 
-std::vector<std::string> filesBelow(const fs::path& root) {
-    std::vector<std::string> out;
-    for (const auto& e : fs::recursive_directory_iterator(root)) {
-        if (e.is_regular_file()) out.push_back(fs::relative(e.path(), root).string());
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 TEST(GitCommands, ExportThenImportGivesBackTheSameEntities) {
     TempDir dir;
     const json payload = workspace();
@@ -245,10 +236,12 @@ TEST(GitCommands, ImportWithPreviousHashesReportsOnlyChanges) {
     auto lines = streamLines(run.out);
     const json hashMap = lines[lines.size() - 2]["hashMapData"];
     for (const auto& line : lines) {
-        if (line["type"] == "environment" && line["name"] == "dev")
+        if (line["type"] == "environment" && line["name"] == "dev") {
             EXPECT_EQ(line["data"]["variables"][0]["value"], "");
-        if (line["type"] == "environment" && line["name"] == "prod")
+        }
+        if (line["type"] == "environment" && line["name"] == "prod") {
             EXPECT_EQ(line["data"]["variables"][0]["value"], "prod \"key\"\nline2");
+        }
     }
     const auto hashes = dir.write("../prev.json", hashMap.dump());
     fs::remove(dir.file("orders-api/DELETE_no-auth.yaml"));

@@ -60,8 +60,8 @@ struct MagicLinkVerifyRequest {
     std::string toString() const { return "MagicLinkVerifyRequest(email: " + email + ")"; }
 };
 struct GetOAuthUrlRequest {
-    std::string provider, redirectUri, state;
-    std::optional<std::string> codeChallenge, codeChallengeMethod;
+    std::string provider{}, redirectUri{}, state{};
+    std::optional<std::string> codeChallenge{}, codeChallengeMethod{};
     std::string toString() const {
         return "GetOAuthUrlRequest(provider: " + provider + ", state: " + tokenPreview(state) + ")";
     }

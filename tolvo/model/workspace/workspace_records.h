@@ -15,19 +15,19 @@ namespace tolvo {
 // A workspace as the backend describes it (not the workspaces table row).
 struct Workspace {
     std::int64_t id = 0;
-    std::string name;
-    std::optional<std::string> description;
-    std::optional<std::int64_t> orgId;
-    std::optional<std::int64_t> userId;
-    std::optional<std::string> ownerOrgName;
-    std::string workspaceType;  // "shared" or "non-shared"
-    std::string myRole;
-    std::optional<std::string> themeColor;
+    std::string name{};
+    std::optional<std::string> description{};
+    std::optional<std::int64_t> orgId{};
+    std::optional<std::int64_t> userId{};
+    std::optional<std::string> ownerOrgName{};
+    std::string workspaceType{};  // "shared" or "non-shared"
+    std::string myRole{};
+    std::optional<std::string> themeColor{};
     std::int64_t memberCount = 0;
-    std::optional<std::string> conflictResolutionMode;
-    std::string createdAt;
-    std::string updatedAt;
-    std::optional<std::string> encryptionStatus;
+    std::optional<std::string> conflictResolutionMode{};
+    std::string createdAt{};
+    std::string updatedAt{};
+    std::optional<std::string> encryptionStatus{};
     std::string syncMode = "cloud";
 
     static Workspace fromJson(const api::Json& json);
@@ -88,11 +88,11 @@ struct AddWorkspaceMemberRequest {
 
 // Every key is written; a missing value as null.
 struct UpdateWorkspaceRequest {
-    std::optional<std::string> name;
-    std::optional<std::string> description;
-    std::optional<std::string> themeColor;
-    std::optional<std::string> workspaceType;
-    std::optional<std::string> conflictResolutionMode;
+    std::optional<std::string> name{};
+    std::optional<std::string> description{};
+    std::optional<std::string> themeColor{};
+    std::optional<std::string> workspaceType{};
+    std::optional<std::string> conflictResolutionMode{};
 
     api::Json toJson() const;
 };
@@ -105,12 +105,12 @@ struct ListWorkspacesResponse {
 };
 
 struct CreateWorkspaceRequest {
-    std::string name;
-    std::optional<std::string> description;
-    std::optional<std::int64_t> ownerOrgId;
-    std::optional<std::string> themeColor;
+    std::string name{};
+    std::optional<std::string> description{};
+    std::optional<std::int64_t> ownerOrgId{};
+    std::optional<std::string> themeColor{};
     std::string workspaceType = "non-shared";
-    std::optional<std::string> conflictResolutionMode;
+    std::optional<std::string> conflictResolutionMode{};
 
     api::Json toJson() const;
 };

@@ -15,11 +15,11 @@ enum class ButtonVariant { primary, secondary, danger };
 enum class ButtonSize { small, medium, large };
 
 struct ButtonProps {
-    QString text;
-    std::function<void()> onPressed;  // none disables the button
+    QString text{};
+    std::function<void()> onPressed{};  // none disables the button
     ButtonVariant variant = ButtonVariant::primary;
     ButtonSize size = ButtonSize::medium;
-    std::optional<char32_t> icon;
+    std::optional<char32_t> icon{};
     bool isLoading = false;
     bool isDisabled = false;
     bool autofocus = false;

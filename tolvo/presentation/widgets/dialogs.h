@@ -63,12 +63,12 @@ private:
 };
 
 struct ActionDialogArgs {
-    QString title;
-    QString message;
-    QString positiveButtonText;
-    std::function<void()> onPositivePressed;
+    QString title{};
+    QString message{};
+    QString positiveButtonText{};
+    std::function<void()> onPositivePressed{};
     QString negativeButtonText = QStringLiteral("Cancel");
-    std::function<void()> onNegativePressed;
+    std::function<void()> onNegativePressed{};
     ButtonVariant positiveButtonVariant = ButtonVariant::primary;
     QWidget* customContent = nullptr;  // shown instead of the message; the dialog takes it
     bool barrierDismissible = true;

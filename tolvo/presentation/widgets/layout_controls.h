@@ -169,11 +169,11 @@ private:
 class SidebarNavigationItem : public QWidget {
 public:
     struct Props {
-        char32_t icon;
-        QString label;
+        char32_t icon{};
+        QString label{};
         bool selected = false;
         bool hovered = false;
-        std::function<void()> onTap, onHoverEnter, onHoverExit;
+        std::function<void()> onTap{}, onHoverEnter{}, onHoverExit{};
     };
     SidebarNavigationItem(Props props, EnhancedThemeManager& themeManager, QWidget* parent = nullptr);
     QColor background() const;
@@ -197,9 +197,9 @@ public:
     struct Props {
         double value = 14, min = 11, max = 18;
         int divisions = 7;
-        QColor activeColor, inactiveColor, fillColor;
-        std::function<void(double)> onChanged;
-        std::function<QString(double)> labelBuilder;  // the text under the thumb
+        QColor activeColor{}, inactiveColor{}, fillColor{};
+        std::function<void(double)> onChanged{};
+        std::function<QString(double)> labelBuilder{};  // the text under the thumb
         double labelHeight = 16, thumbRadius = 9, dotRadius = 3.5, trackHeight = 4.5, sliderHeight = 28,
                thumbBorderWidth = 2.5, dotBorderWidth = 1.8;
     };

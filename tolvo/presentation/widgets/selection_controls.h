@@ -16,10 +16,10 @@ enum class RadioButtonSize { small, medium, large };
 enum class SegmentedSize { small, medium, large };
 
 struct CheckboxProps {
-    std::function<void(bool)> onChanged;  // none disables the box
+    std::function<void(bool)> onChanged{};  // none disables the box
     bool value = false;
     bool isIndeterminate = false;
-    std::optional<QString> label;
+    std::optional<QString> label{};
     CheckboxSize size = CheckboxSize::medium;
     bool isDisabled = false;
 };
@@ -136,9 +136,9 @@ private:
 
 template <class T>
 struct SegmentItem {
-    T value;
-    QString label;
-    std::optional<char32_t> icon;
+    T value{};
+    QString label{};
+    std::optional<char32_t> icon{};
 };
 
 template <class T>

@@ -15,19 +15,19 @@
 namespace tolvo {
 
 struct TextFieldProps {
-    std::optional<TextStyle> style;  // none: fluentBody
-    std::function<void(const QString&)> onChanged;
-    std::optional<QString> placeholder;
+    std::optional<TextStyle> style{};  // none: fluentBody
+    std::function<void(const QString&)> onChanged{};
+    std::optional<QString> placeholder{};
     bool readOnly = false;
     QWidget* prefix = nullptr;
     QWidget* suffix = nullptr;
     bool obscureText = false;
     int maxLines = 1;
     bool showVisibilityToggle = false;
-    std::function<std::optional<QString>(const QString&)> validator;
+    std::function<std::optional<QString>(const QString&)> validator{};
     Qt::InputMethodHints keyboardType = Qt::ImhNone;
-    std::function<void(const QString&)> onSubmitted;
-    std::optional<int> maxLength;
+    std::function<void(const QString&)> onSubmitted{};
+    std::optional<int> maxLength{};
 };
 
 // The form text box: placeholder, prefix and suffix, validation, and an optional eye

@@ -26,23 +26,23 @@ public:
     void deleteEnvironmentOffline(std::int64_t environmentId);
 
     struct NewVariable {
-        std::string initialValue;
-        std::string variableKey;
-        std::string type;
-        std::optional<bool> visible;
-        std::optional<std::string> currentValue;
-        std::optional<std::int64_t> orderIndex;
+        std::string initialValue{};
+        std::string variableKey{};
+        std::string type{};
+        std::optional<bool> visible{};
+        std::optional<std::string> currentValue{};
+        std::optional<std::int64_t> orderIndex{};
     };
     // Fails with StateError kMissingEnvironmentMessage, after a DeleteEnvironment notice, when
     // the environment is gone.
     db::EnvironmentVariable createVariableOffline(std::int64_t environmentId, const NewVariable& variable);
 
     struct VariableChange {
-        std::optional<bool> visible;  // stored as given, also when null
-        std::optional<std::string> key;
-        std::optional<std::string> type;
-        std::optional<std::string> initialValue;
-        std::optional<std::string> currentValue;
+        std::optional<bool> visible{};  // stored as given, also when null
+        std::optional<std::string> key{};
+        std::optional<std::string> type{};
+        std::optional<std::string> initialValue{};
+        std::optional<std::string> currentValue{};
     };
     void updateVariableOffline(std::int64_t variableId, const VariableChange& change);
     void deleteVariableOffline(std::int64_t variableId);

@@ -20,10 +20,10 @@ namespace tolvo {
 // application's own; the token store and the backend client (with its token interceptor) come
 // from the sign-in wiring.
 struct AccountLinkParts {
-    std::shared_ptr<AuthDatabase> database;       // default: AuthDatabase::instance()
-    std::shared_ptr<AuthTokenRepository> tokens;  // required
-    std::shared_ptr<AppDioClient> client;         // required
-    ClientSecretService* secrets = nullptr;       // default: ClientSecretService::instance()
+    std::shared_ptr<AuthDatabase> database{};       // default: AuthDatabase::instance()
+    std::shared_ptr<AuthTokenRepository> tokens{};  // required
+    std::shared_ptr<AppDioClient> client{};         // required
+    ClientSecretService* secrets = nullptr;         // default: ClientSecretService::instance()
     // Opens key bundles delivered with workspace answers (the transport key service); none: not opened.
     decltype(WorkspaceKeyHooks::processWorkspaceData) processWorkspaceData{};
     // The key service as the post-sign-in initialisation takes it; made over `AccountLinks::workspaceApi`

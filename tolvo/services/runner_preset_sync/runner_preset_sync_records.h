@@ -13,15 +13,15 @@ namespace tolvo {
 // The messages of the runner preset sync protocol. Presets travel in plain JSON.
 
 struct RunnerPresetSyncDataDTO {
-    std::string name;
-    std::optional<std::string> description;
-    std::optional<std::int64_t> collectionId;
-    std::optional<std::int64_t> folderId;
-    std::string executionMode;  // lower case
+    std::string name{};
+    std::optional<std::string> description{};
+    std::optional<std::int64_t> collectionId{};
+    std::optional<std::int64_t> folderId{};
+    std::string executionMode{};  // lower case
     double delayBetweenRequests = 0;
     std::int64_t parallelLimit = 0;
-    std::vector<std::int64_t> selectedRequestIds;
-    std::vector<std::int64_t> requestOrder;
+    std::vector<std::int64_t> selectedRequestIds{};
+    std::vector<std::int64_t> requestOrder{};
     bool isDefault = false;
     double sortOrder = 0;
 
@@ -40,7 +40,7 @@ struct RunnerPresetSyncChangeDTO {
 
 struct RunnerPresetBatchSyncRequest {
     std::int64_t workspaceId{};
-    std::vector<RunnerPresetSyncChangeDTO> changes;
+    std::vector<RunnerPresetSyncChangeDTO> changes{};
 
     Json toJson() const;
 };
@@ -84,20 +84,20 @@ struct RunnerPresetPushResponseData {
 struct RunnerPresetSyncDTO {
     std::int64_t id{};
     std::int64_t workspaceId{};
-    std::string name;
-    std::optional<std::string> description;
-    std::optional<std::int64_t> collectionId;
-    std::optional<std::int64_t> folderId;
+    std::string name{};
+    std::optional<std::string> description{};
+    std::optional<std::int64_t> collectionId{};
+    std::optional<std::int64_t> folderId{};
     std::string executionMode = "sequential";
     double delayBetweenRequests = 0;
     std::int64_t parallelLimit = 5;
-    std::vector<std::int64_t> selectedRequestIds;
-    std::vector<std::int64_t> requestOrder;
+    std::vector<std::int64_t> selectedRequestIds{};
+    std::vector<std::int64_t> requestOrder{};
     bool isDefault = false;
     double sortOrder = 0;
     std::int64_t version = 1;
-    db::DateTime createdAt;
-    db::DateTime updatedAt;
+    db::DateTime createdAt{};
+    db::DateTime updatedAt{};
 
     bool operator==(const RunnerPresetSyncDTO&) const = default;
     // `now` stands in for dates that are absent or unreadable.

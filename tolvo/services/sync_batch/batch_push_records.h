@@ -54,7 +54,7 @@ struct BatchPushResult {
     std::int64_t rejectedCount = 0;
     std::int64_t serverTimestamp = 0;
     std::int64_t heldBackCount = 0;
-    std::vector<std::int64_t> rejectedIds;
+    std::vector<std::int64_t> rejectedIds{};
 
     // Every change was accepted.
     bool isComplete() const { return rejectedCount == 0; }

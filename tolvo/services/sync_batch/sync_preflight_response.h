@@ -21,11 +21,11 @@ struct UserConfig {
 // The backend's answer to "may this user sync this workspace now?".
 struct SyncPreflightResponse {
     bool hasAccess = false;
-    std::optional<std::string> role;
+    std::optional<std::string> role{};
     bool encryptionEnabled = false;
-    std::optional<std::int64_t> keyVersion;
-    std::optional<UserConfig> config;
-    std::optional<std::string> monitoringData;  // encrypted; never written to a log
+    std::optional<std::int64_t> keyVersion{};
+    std::optional<UserConfig> config{};
+    std::optional<std::string> monitoringData{};  // encrypted; never written to a log
 
     // The object under "data" when the body has that key, else the body.
     static SyncPreflightResponse fromJson(const Json& body);

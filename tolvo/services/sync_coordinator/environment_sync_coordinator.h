@@ -45,7 +45,7 @@ public:
         std::function<std::string(std::int64_t workspaceId)> ensureAllKeysAvailable;
         const Clock* clock = nullptr;              // the system clock when null
         EntityRefreshEventBus* refresh = nullptr;  // the shared bus when null
-        SyncLogger logger;
+        SyncLogger logger{};
     };
 
     static constexpr std::chrono::seconds minimumSpacing{5};

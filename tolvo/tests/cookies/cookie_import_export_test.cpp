@@ -255,7 +255,9 @@ TEST_F(CookieImportExportTest, ImportExportImportRoundTrips) {
             EXPECT_EQ(b.secure, a.secure);
             EXPECT_EQ(b.expires, a.expires) << b.name;
             EXPECT_EQ(b.sessionCookie, a.sessionCookie) << b.name;
-            if (format == CookieExportFormat::json) EXPECT_EQ(b.httpOnly, a.httpOnly) << b.name;
+            if (format == CookieExportFormat::json) {
+                EXPECT_EQ(b.httpOnly, a.httpOnly) << b.name;
+            }
         }
     }
 }

@@ -116,8 +116,8 @@ TEST_F(UpdaterTest, RefusesWhatCannotBeVerified) {
         std::string signature;
         bool withKey;
     };
-    for (const Case c : {Case{other.sign(package), true}, Case{key.sign("tampered"), true}, Case{"", true},
-                         Case{key.sign(package), false}}) {
+    for (const Case& c : {Case{other.sign(package), true}, Case{key.sign("tampered"), true}, Case{"", true},
+                          Case{key.sign(package), false}}) {
         feed = appcast(c.signature);
         AppcastUpdater updater("1.0.0", installer, dir.path(), clock);
         updater.setAppcastUrl(server.baseUrl() + "/stable/appcast.xml");

@@ -11,9 +11,6 @@ using testing::KeyPathFixture;
 Bytes hex(const std::string& digits) {
     return hexToBytes(digits).value();
 }
-Bytes bytesOf(const std::string& text) {
-    return Bytes(text.begin(), text.end());
-}
 
 std::string withoutPadding(std::string text) {
     while (!text.empty() && text.back() == '=') text.pop_back();
@@ -142,7 +139,9 @@ TEST_F(TransportKeyTest, VersionNamesAndTheCurrentVersionDecideHowKeysAreInstall
         EXPECT_TRUE(f.transport.processWorkspaceData(f.token, sealed(c.payload), f.user.id, ws)) << c.payload;
         EXPECT_EQ(f.manager.getKeyVersion(ws), c.current) << c.payload;
         EXPECT_EQ(f.manager.getAvailableVersions(ws), c.loaded) << c.payload;
-        if (c.keyOfVersion2) EXPECT_EQ(f.manager.getKeyForVersion(ws, 2), Bytes(32, *c.keyOfVersion2));
+        if (c.keyOfVersion2) {
+            EXPECT_EQ(f.manager.getKeyForVersion(ws, 2), Bytes(32, *c.keyOfVersion2));
+        }
     }
 }
 
