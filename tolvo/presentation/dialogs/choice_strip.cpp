@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QtMath>
+#include <algorithm>
 
 #include "presentation/theme/app_text_styles.h"
 #include "presentation/theme/colors.h"
@@ -14,15 +15,18 @@ ChoiceStrip::ChoiceStrip(QStringList captions, int selected, std::function<void(
     : PointerControl(parent),
       captions_(std::move(captions)),
       selected_(selected),
+      focused_(std::max(selected, 0)),
       onSelect_(std::move(onSelect)),
       look_(look) {
     setFixedHeight(look_.height);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(onSelect_ && !captions_.isEmpty() ? Qt::StrongFocus : Qt::NoFocus);
     setSizePolicy(look_.equalParts ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 void ChoiceStrip::setSelected(int index) {
     selected_ = index;
+    if (index >= 0 && index < captions_.size()) focused_ = index;
     update();
 }
 
@@ -75,6 +79,28 @@ void ChoiceStrip::paintEvent(QPaintEvent*) {
         if (i == selected_) paintBox(painter, QRectF(part), 2, partBackground(i));
         style.withColor(partTextColor(i)).paint(painter, QRectF(part), captions_.at(i), Qt::AlignCenter);
     }
+    if (hasFocus() && focused_ < captions_.size()) paintFocusFrame(painter, QRectF(partRect(focused_)));
+}
+
+void ChoiceStrip::focusInEvent(QFocusEvent* event) {
+    if (selected_ >= 0 && selected_ < captions_.size()) focused_ = selected_;
+    PointerControl::focusInEvent(event);
+}
+
+bool ChoiceStrip::activated() {
+    if (!onSelect_ || focused_ >= captions_.size()) return false;
+    onSelect_(focused_);
+    return true;
+}
+
+void ChoiceStrip::keyPressEvent(QKeyEvent* event) {
+    const int step = event->key() == Qt::Key_Left ? -1 : event->key() == Qt::Key_Right ? 1 : 0;
+    if (step != 0 && event->modifiers() == Qt::NoModifier && !captions_.isEmpty()) {
+        focused_ = std::clamp(focused_ + step, 0, static_cast<int>(captions_.size()) - 1);
+        update();
+        return;
+    }
+    PointerControl::keyPressEvent(event);
 }
 
 void ChoiceStrip::tapped(QMouseEvent* event) {

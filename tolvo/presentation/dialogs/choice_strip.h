@@ -23,6 +23,8 @@ struct ChoiceStripLook {
 
 // A row of captions of which one is chosen: the chosen part has the accent colour behind
 // white text. A click on another part reports its index; the owner sets the new choice.
+// With the keyboard focus, Left and Right move a dotted frame over the parts and Space or
+// Enter reports the framed one.
 class ChoiceStrip : public PointerControl {
 public:
     ChoiceStrip(QStringList captions, int selected, std::function<void(int)> onSelect, ChoiceStripLook look,
@@ -33,11 +35,16 @@ public:
     QRect partRect(int index) const;
     QColor partBackground(int index) const;
     QColor partTextColor(int index) const;
+    // The part the keyboard is on.
+    int focusedPart() const { return focused_; }
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void tapped(QMouseEvent* event) override;
+    bool activated() override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     TextStyle captionStyle() const;
@@ -45,6 +52,7 @@ private:
 
     QStringList captions_;
     int selected_;
+    int focused_;
     std::function<void(int)> onSelect_;
     ChoiceStripLook look_;
 };

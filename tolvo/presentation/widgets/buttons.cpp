@@ -172,6 +172,7 @@ void ButtonWidget::showEvent(QShowEvent* event) {
 ActionTextButton::ActionTextButton(QString label, std::function<void()> onTap, QColor color, QWidget* parent)
     : PointerControl(parent), label_(std::move(label)), onTap_(std::move(onTap)), color_(color), background_(this) {
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(onTap_ ? Qt::StrongFocus : Qt::NoFocus);
     background_.setTarget(targetBackground());
 }
 
@@ -192,11 +193,13 @@ void ActionTextButton::paintEvent(QPaintEvent*) {
     AppTextStyles::fluentCaption(theme(), color_)
         .withWeight(600)
         .paint(painter, QRectF(rect()).adjusted(8, 2, -8, -2), label_, Qt::AlignCenter);
+    if (hasFocus()) paintFocusFrame(painter, QRectF(rect()).adjusted(1, 1, -1, -1));
 }
 
 LinkText::LinkText(QString text, std::function<void()> onTap, bool isPrimary, QWidget* parent)
     : PointerControl(parent), text_(std::move(text)), onTap_(std::move(onTap)), isPrimary_(isPrimary) {
     setCursor(isLinkEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setFocusPolicy(isLinkEnabled() ? Qt::StrongFocus : Qt::NoFocus);
 }
 
 QColor LinkText::textColor() const {
@@ -220,6 +223,7 @@ QSize LinkText::sizeHint() const {
 void LinkText::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     AppTextStyles::fluentBody(theme(), textColor()).withWeight(500).paint(painter, QRectF(rect()), text_);
+    if (hasFocus()) paintFocusFrame(painter, QRectF(rect()));
 }
 
 }  // namespace tolvo

@@ -55,7 +55,7 @@ private:
     QVariantAnimation spinner_;
 };
 
-// A small outlined text action.
+// A small outlined text action; with an action it takes the focus.
 class ActionTextButton : public PointerControl {
 public:
     ActionTextButton(QString label, std::function<void()> onTap, QColor color, QWidget* parent = nullptr);
@@ -65,8 +65,11 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void hoverChanged() override { background_.setTarget(targetBackground()); }
-    void tapped(QMouseEvent*) override {
-        if (onTap_) onTap_();
+    void tapped(QMouseEvent*) override { activated(); }
+    bool activated() override {
+        if (!onTap_) return false;
+        onTap_();
+        return true;
     }
 
 private:
@@ -76,7 +79,7 @@ private:
     ColorAnimator background_;
 };
 
-// An inline link.
+// An inline link; enabled, it takes the focus.
 class LinkText : public PointerControl {
 public:
     LinkText(QString text, std::function<void()> onTap, bool isPrimary = false, QWidget* parent = nullptr);
@@ -87,8 +90,11 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     bool acceptsHover() const override { return isLinkEnabled(); }
-    void tapped(QMouseEvent*) override {
-        if (isLinkEnabled()) onTap_();
+    void tapped(QMouseEvent*) override { activated(); }
+    bool activated() override {
+        if (!isLinkEnabled()) return false;
+        onTap_();
+        return true;
     }
 
 private:

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QWidget>
 
 #include "presentation/theme/themed.h"
@@ -9,17 +11,34 @@ namespace tolvo {
 
 // A themed control that follows the pointer: entering sets the hover state while
 // `acceptsHover` allows it, leaving always clears it, and a left press released inside the
-// control is a tap.
+// control is a tap. Space, Return and Enter while it has the keyboard focus go to `activated`,
+// so a control that takes focus acts on the keyboard as it does on a tap.
 class PointerControl : public Themed<QWidget> {
 public:
     explicit PointerControl(QWidget* parent = nullptr) : Themed<QWidget>(parent) {}
     bool isHovered() const { return hovered_; }
 
+    static bool isActivationKey(int key) {
+        return key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
+    }
+
 protected:
     virtual bool acceptsHover() const { return true; }
     virtual void tapped(QMouseEvent*) {}
     virtual void hoverChanged() { update(); }
+    // True when the key was used; a held key acts once.
+    virtual bool activated() { return false; }
     void clearHover() { hovered_ = false; }
+
+    // The dotted accent frame of a focused control, around `area`.
+    void paintFocusFrame(QPainter& painter, const QRectF& area) const {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(theme().accentColor().normal, 1, Qt::DotLine));
+        painter.drawRect(area.adjusted(0.5, 0.5, -0.5, -0.5));
+        painter.restore();
+    }
 
     void enterEvent(QEnterEvent*) override {
         if (!acceptsHover()) return;
@@ -32,6 +51,13 @@ protected:
     }
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) tapped(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (isActivationKey(event->key()) && plain) {
+            if (event->isAutoRepeat() ? focusPolicy() != Qt::NoFocus : activated()) return;
+        }
+        QWidget::keyPressEvent(event);
     }
 
     bool hovered_ = false;

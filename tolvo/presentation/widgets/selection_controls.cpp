@@ -113,10 +113,7 @@ void CheckboxWidget::paintEvent(QPaintEvent*) {
     style = style.withWeight(500);
     style.height = 1.4;
     style.paint(painter, QRectF(box.right() + 8, 0, width() - box.right() - 8, height()), *props_.label);
-    if (hasFocus()) {
-        painter.setPen(QPen(theme().accentColor().normal, 1, Qt::DotLine));
-        painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-    }
+    if (hasFocus()) paintFocusFrame(painter, QRectF(rect()));
 }
 
 void CheckboxWidget::toggle() {
@@ -146,6 +143,8 @@ RadioButtonWidget::RadioButtonWidget(RadioButtonProps props, QWidget* parent)
 
 void RadioButtonWidget::setProps(RadioButtonProps props) {
     props_ = std::move(props);
+    if (props_.isDisabled) clearHover();
+    setFocusPolicy(isRadioEnabled() ? Qt::StrongFocus : Qt::NoFocus);
     background_.setTarget(circleBackground());
     updateGeometry();
     update();
@@ -193,6 +192,7 @@ void RadioButtonWidget::paintEvent(QPaintEvent*) {
         painter.setBrush(accent);
         painter.drawEllipse(circle.adjusted(m, m, -m, -m));
     }
+    if (hasFocus()) paintFocusFrame(painter, QRectF(rect()));
     if (props_.label.isEmpty()) return;
     TextStyle style;
     style.size = bySize(props_.size, 12, 14, 16);
@@ -203,13 +203,26 @@ void RadioButtonWidget::paintEvent(QPaintEvent*) {
     style.paint(painter, QRectF(x, 0, width() - x, height()), props_.label);
 }
 
+bool RadioButtonWidget::activated() {
+    if (!isRadioEnabled()) return false;
+    props_.onChanged(!props_.isSelected);
+    return true;
+}
+
 // --- Segments
 
 SegmentButton::SegmentButton(SegmentLabel item, Place place, SegmentedSize size, std::function<void()> onTap,
                              QWidget* parent)
     : PointerControl(parent), item_(std::move(item)), place_(place), size_(size), onTap_(std::move(onTap)) {
     setCursor(place_.disabled ? Qt::ForbiddenCursor : Qt::PointingHandCursor);
+    setFocusPolicy(place_.disabled ? Qt::NoFocus : Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+bool SegmentButton::activated() {
+    if (place_.disabled) return false;
+    if (onTap_) onTap_();
+    return true;
 }
 
 QColor SegmentButton::background() const {
@@ -288,6 +301,7 @@ void SegmentButton::paintEvent(QPaintEvent*) {
         x += icon + 4;
     }
     style.paint(painter, QRectF(x, 0, text.width() + 1, height()), item_.label);
+    if (hasFocus()) paintFocusFrame(painter, QRectF(rect()).adjusted(2, 2, -2, -2));
 }
 
 SegmentedControl::SegmentedControl(std::vector<SegmentLabel> segments, int selectedIndex,

@@ -67,6 +67,8 @@ struct RadioButtonProps {
     bool isDisabled = false;
 };
 
+// A radio button; enabled, it is a focusable target. Like the check box it reports the
+// negation and the screen sets the new props.
 class RadioButtonWidget : public PointerControl {
 public:
     explicit RadioButtonWidget(RadioButtonProps props, QWidget* parent = nullptr);
@@ -79,11 +81,12 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     bool acceptsHover() const override { return !props_.isDisabled; }
-    void tapped(QMouseEvent*) override {
-        if (props_.onChanged) props_.onChanged(!props_.isSelected);
-    }
+    void tapped(QMouseEvent*) override { activated(); }
+    bool activated() override;
 
 private:
+    bool isRadioEnabled() const { return !props_.isDisabled && props_.onChanged; }
+
     RadioButtonProps props_;
     ColorAnimator background_;
 };
@@ -93,7 +96,8 @@ struct SegmentLabel {
     std::optional<char32_t> icon;
 };
 
-// One segment of a segmented control.
+// One segment of a segmented control; each enabled segment takes the focus in turn, and the
+// chosen one does nothing when activated.
 class SegmentButton : public PointerControl {
 public:
     struct Place {
@@ -111,9 +115,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void tapped(QMouseEvent*) override {
-        if (!place_.disabled && onTap_) onTap_();
-    }
+    void tapped(QMouseEvent*) override { activated(); }
+    bool activated() override;
 
 private:
     SegmentLabel item_;

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <QLabel>
+#include <QTest>
 #include <fstream>
 
 #include "cookie_dialog_fixture.h"
@@ -34,6 +35,35 @@ protected:
         repository->saveCookie(c);
     }
 };
+
+TEST_F(CookieImportExportDialogTest, TheKeyboardMovesAlongTheTabStripAndChoosesWithSpaceOrEnter) {
+    open();
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    ChoiceStrip* strip = dialog->tabStrip();
+    EXPECT_EQ(strip->focusPolicy(), Qt::StrongFocus);
+    strip->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(strip, Qt::Key_Right);
+    EXPECT_EQ(dialog->selectedTab(), 0) << "moving does not choose";
+    EXPECT_EQ(strip->focusedPart(), 1);
+    QTest::keyClick(strip, Qt::Key_Right);
+    EXPECT_EQ(strip->focusedPart(), 1) << "the last part is the end";
+    QTest::keyClick(strip, Qt::Key_Space);
+    EXPECT_EQ(dialog->selectedTab(), 1);
+    QTest::keyClick(strip, Qt::Key_Left);
+    QTest::keyClick(strip, Qt::Key_Return);
+    EXPECT_EQ(dialog->selectedTab(), 0);
+    QTest::keyClick(strip, Qt::Key_Left);
+    QTest::keyClick(strip, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(dialog->selectedTab(), 0);
+
+    // Each time the strip gets the focus the keyboard starts on the chosen part.
+    click(strip, strip->partRect(1).center());
+    strip->clearFocus();
+    QTest::keyClick(strip, Qt::Key_Left);
+    strip->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(strip->focusedPart(), 1);
+}
 
 TEST_F(CookieImportExportDialogTest, EmptyWorkspaceDisablesExportAndImportFollowsThePasteField) {
     open();

@@ -1,5 +1,7 @@
 #include "presentation/widgets/buttons.h"
 
+#include <QTest>
+
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/selection_controls.h"
 #include "widget_fixture.h"
@@ -164,6 +166,68 @@ TEST_F(ButtonTest, SegmentsShareBordersAndIgnoreTheSelectedOne) {
     EXPECT_EQ(disabled->segment(0)->background(), withOpacity(argb(0xFFA19F9D), 0.1));
     click(other);
     EXPECT_EQ(chosen.size(), 1u);
+}
+
+// The custom-drawn controls take the focus and act on Space, Return and Enter as on a tap.
+TEST_F(ButtonTest, KitControlsTakeTheFocusAndActOnSpaceAndEnter) {
+    host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+    int actions = 0;
+    std::vector<bool> radioReports;
+    std::vector<int> segmentChoices;
+    auto* action = place(new ActionTextButton(
+        QStringLiteral("Beautify"), [&] { ++actions; }, argb(0xFF123456)));
+    auto* link = place(new LinkText(QStringLiteral("Sign up"), [&] { ++actions; }));
+    auto* radio =
+        place(new RadioButtonWidget({[&](bool v) { radioReports.push_back(v); }, false, QStringLiteral("A")}));
+    auto* segments = place(new SegmentedWidget<int>(1, {{1, QStringLiteral("One")}, {2, QStringLiteral("Two")}},
+                                                    [&](int v) { segmentChoices.push_back(v); }));
+    const std::vector<QWidget*> controls{action, link, radio, segments->segment(1)};
+    for (auto* control : controls) {
+        EXPECT_EQ(control->focusPolicy(), Qt::StrongFocus);
+        control->setFocus(Qt::TabFocusReason);
+        EXPECT_TRUE(control->hasFocus());
+        QTest::keyClick(control, Qt::Key_Space);
+        QTest::keyClick(control, Qt::Key_Return);
+        QTest::keyClick(control, Qt::Key_Enter, Qt::KeypadModifier);
+        QTest::keyClick(control, Qt::Key_A);
+        QTest::keyClick(control, Qt::Key_Space, Qt::ControlModifier);  // left to shortcuts
+    }
+    EXPECT_EQ(actions, 6);
+    EXPECT_EQ(radioReports, (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(segmentChoices, (std::vector<int>{2, 2, 2}));
+
+    // The chosen segment takes the focus too, so that Tab walks the whole row, but does nothing.
+    segments->segment(0)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(segments->segment(0), Qt::Key_Space);
+    EXPECT_EQ(segmentChoices.size(), 3u);
+    QTest::keyClick(segments->segment(0), Qt::Key_Tab);
+    EXPECT_TRUE(segments->segment(1)->hasFocus());
+}
+
+TEST_F(ButtonTest, KitControlsWithoutAnActionStayOutOfTheFocusChainAndIgnoreKeysAndClicks) {
+    int reports = 0;
+    auto* action = place(new ActionTextButton(QStringLiteral("Beautify"), {}, argb(0xFF123456)));
+    auto* link = place(new LinkText(QStringLiteral("Sign up"), {}));
+    auto* radio = place(
+        new RadioButtonWidget({[&](bool) { ++reports; }, false, QStringLiteral("A"), RadioButtonSize::medium, true}));
+    auto* segments = place(new SegmentedWidget<int>(
+        1, {{1, QStringLiteral("One")}, {2, QStringLiteral("Two")}}, [&](int) { ++reports; }, SegmentedSize::medium,
+        true));
+    for (QWidget* control : std::vector<QWidget*>{action, link, radio, segments->segment(1)}) {
+        EXPECT_EQ(control->focusPolicy(), Qt::NoFocus);
+        QTest::keyClick(control, Qt::Key_Space);
+        QTest::keyClick(control, Qt::Key_Return);
+        click(control);
+    }
+    EXPECT_EQ(reports, 0) << "a disabled radio button reports nothing, also when clicked";
+
+    RadioButtonProps enabled{[&](bool) { ++reports; }, false, QStringLiteral("A")};
+    radio->setProps(enabled);
+    EXPECT_EQ(radio->focusPolicy(), Qt::StrongFocus);
+    enabled.isDisabled = true;
+    radio->setProps(enabled);
+    EXPECT_EQ(radio->focusPolicy(), Qt::NoFocus);
 }
 
 TEST_F(ButtonTest, SwitchingTheThemeRestylesOpenControls) {

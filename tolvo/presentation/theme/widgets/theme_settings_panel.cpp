@@ -342,6 +342,7 @@ void ThemeModeEntry::refresh() {
         if (checked) choose();
     };
     radio_->setProps(std::move(props));
+    radio_->setFocusPolicy(Qt::NoFocus);  // the entry takes the focus for its radio
     icon_->setColor(selected_ ? QColor(t.accentColor().normal) : greyText(dark));
     const TextStyle body = AppTextStyles::fluentBody(t);
     label_->setStyle(selected_ ? body.withWeight(600) : body.withColor(greyText(dark)));
