@@ -30,7 +30,22 @@ FakeBackend::FakeBackend() {
 }
 
 FakeBackend::~FakeBackend() {
+    releaseHeld();  // the server waits for its handlers when it stops
     stop();
+}
+
+void FakeBackend::releaseHeld() {
+    {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+    }
+    releasedChanged_.notify_all();
+}
+
+void FakeBackend::waitUntilReleased() {
+    std::unique_lock lock(mutex_);
+    // A safety net only: a client that never gives up fails its test instead of hanging it.
+    releasedChanged_.wait_for(lock, std::chrono::minutes(2), [this] { return released_; });
 }
 
 std::vector<RecordedRequest> FakeBackend::received() const {
@@ -63,6 +78,15 @@ void FakeBackend::stallNext(const std::string& method, const std::string& pathPa
     scripted_.push_back(std::move(s));
 }
 
+void FakeBackend::holdNext(const std::string& method, const std::string& pathPattern) {
+    std::lock_guard lock(mutex_);
+    Scripted s{method, std::regex(pathPattern), 0, nullptr, 1};
+    s.onlyDelay = true;
+    s.held = true;
+    released_ = false;
+    scripted_.push_back(std::move(s));
+}
+
 void FakeBackend::sendJson(httplib::Response& res, int status, const nlohmann::json& body) {
     res.status = status;
     res.set_content(body.dump(), "application/json");
@@ -86,7 +110,13 @@ bool FakeBackend::answerScripted(const httplib::Request& req, httplib::Response&
         }
         return std::nullopt;
     };
-    if (const auto stall = takeFirst(true)) std::this_thread::sleep_for(stall->delay);
+    if (const auto stall = takeFirst(true)) {
+        if (stall->held) {
+            waitUntilReleased();
+        } else {
+            std::this_thread::sleep_for(stall->delay);
+        }
+    }
     const auto hit = takeFirst(false);
     if (!hit) return false;
     if (hit->body.is_string())

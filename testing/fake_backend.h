@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -66,8 +67,12 @@ public:
     // The next `times` requests matching method and pattern get this answer.
     void respondWith(const std::string& method, const std::string& pathPattern, int status, nlohmann::json body,
                      int times = 1);
-    // The next matching request waits this long before its answer (time-outs).
+    // The next matching request waits this long before its answer.
     void stallNext(const std::string& method, const std::string& pathPattern, std::chrono::milliseconds delay);
+    // The next matching request gets no answer until the backend is destroyed or `releaseHeld`
+    // is called, so that only the client's own time-out ends it, however slow the machine is.
+    void holdNext(const std::string& method, const std::string& pathPattern);
+    void releaseHeld();
 
     // Accounts and tokens.
     FakeUser addUser(const std::string& email, const std::string& password, const std::string& fullName,
@@ -112,6 +117,7 @@ private:
         int remaining = 1;
         std::chrono::milliseconds delay{0};
         bool onlyDelay = false;
+        bool held = false;  // until released; `delay` is ignored
     };
 
     void dispatch(const httplib::Request& req, httplib::Response& res);
@@ -120,7 +126,11 @@ private:
     void installHostedSignInRoutes();
     std::optional<FakeUser> userById(std::int64_t id) const;
 
+    void waitUntilReleased();
+
     mutable std::mutex mutex_;
+    std::condition_variable releasedChanged_;
+    bool released_ = false;
     std::vector<Route> routes_;
     std::vector<Scripted> scripted_;
     std::int64_t nextUserId_ = 1001;

@@ -1,5 +1,7 @@
 #include "testing/fake_mcp_server.h"
 
+#include <algorithm>
+
 #include <unistd.h>
 
 #include <deque>
@@ -84,6 +86,7 @@ void FakeMcpServer::start() {
 
 void FakeMcpServer::stop() {
     if (!server_) return;
+    releaseHeld();  // the server waits for its handlers when it stops
     closeAllStreams();
     server_->stop();
     server_.reset();
@@ -140,6 +143,17 @@ void FakeMcpServer::scriptReply(const std::string& method, int status, std::stri
 void FakeMcpServer::delayReplies(const std::string& method, std::chrono::milliseconds delay) {
     std::lock_guard lock(mutex_);
     delays_[method] = delay;
+}
+
+void FakeMcpServer::holdReplies(const std::string& method) {
+    std::lock_guard lock(mutex_);
+    held_.insert(method);
+}
+
+void FakeMcpServer::releaseHeld() {
+    std::lock_guard lock(mutex_);
+    held_.clear();
+    changed_.notify_all();
 }
 
 bool FakeMcpServer::waitForStreams(size_t count, std::chrono::milliseconds wait) {
@@ -217,6 +231,16 @@ void FakeMcpServer::record(const httplib::Request& req) {
     r.remoteAddr = req.remote_addr;
     std::lock_guard lock(mutex_);
     requests_.push_back(std::move(r));
+    changed_.notify_all();
+}
+
+bool FakeMcpServer::waitForPosts(size_t count, std::chrono::milliseconds wait) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, wait, [&] {
+        const auto posts = std::count_if(requests_.begin(), requests_.end(),
+                                         [](const auto& r) { return r.method == "POST" && r.path == "/mcp"; });
+        return static_cast<size_t>(posts) >= count;
+    });
 }
 
 void FakeMcpServer::handle(const httplib::Request& req, httplib::Response& res) {
@@ -290,6 +314,11 @@ void FakeMcpServer::handlePost(const httplib::Request& req, httplib::Response& r
         }
     }
     if (delay) std::this_thread::sleep_for(*delay);
+    {
+        std::unique_lock lock(mutex_);
+        // The wait is a safety net only: a client that never gives up fails its test instead of hanging it.
+        changed_.wait_for(lock, std::chrono::minutes(2), [&] { return !held_.contains(method); });
+    }
     if (script) {
         res.status = script->first;
         if (!script->second.empty()) res.set_content(script->second, "application/json");

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,10 @@ public:
     void scriptReply(const std::string& method, int status, std::string body);
     // Requests of `method` are answered only after `delay`.
     void delayReplies(const std::string& method, std::chrono::milliseconds delay);
+    // Requests of `method` get no answer until `releaseHeld` or `stop`, so that only the client's
+    // own time-out ends them, however slow the machine is.
+    void holdReplies(const std::string& method);
+    void releaseHeld();
 
     // Waits until exactly `count` event streams are open.
     bool waitForStreams(size_t count, std::chrono::milliseconds wait = kDefaultWait);
@@ -60,6 +65,8 @@ public:
     // Writes raw bytes to every open stream.
     void sendRaw(std::string_view bytes);
 
+    // Waits until `count` POSTs to /mcp have arrived in all, however slow the machine is.
+    bool waitForPosts(size_t count, std::chrono::milliseconds wait = kDefaultWait);
     // Every request to /mcp and /health, across restarts, in arrival order.
     std::vector<RecordedRequest> requests() const;
     // The bodies of POST /mcp, parsed (null where they are no JSON).
@@ -94,6 +101,7 @@ private:
     std::vector<RecordedRequest> requests_;
     std::map<std::string, std::pair<int, std::string>> scripted_;
     std::map<std::string, std::chrono::milliseconds> delays_;
+    std::set<std::string> held_;
     int healthStatus_ = 200;
     size_t openStreams_ = 0;
 };

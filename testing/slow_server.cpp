@@ -7,6 +7,8 @@ namespace tolvo::testkit {
 SlowServer::SlowServer() {
     http().Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
         std::unique_lock lock(mu_);
+        ++slowRequests_;
+        arrived_.notify_all();
         released_.wait_for(lock, std::chrono::seconds(10), [this] { return open_; });
         res.set_content("late", "text/plain");
     });
@@ -25,6 +27,11 @@ void SlowServer::release() {
         open_ = true;
     }
     released_.notify_all();
+}
+
+bool SlowServer::waitForSlowRequests(int count, std::chrono::milliseconds limit) {
+    std::unique_lock lock(mu_);
+    return arrived_.wait_for(lock, limit, [&] { return slowRequests_ >= count; });
 }
 
 }  // namespace tolvo::testkit

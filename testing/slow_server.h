@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -14,10 +15,14 @@ public:
     SlowServer();
     ~SlowServer();
     void release();
+    // Waits until `count` requests for "/slow" have arrived in all (false after `limit`).
+    bool waitForSlowRequests(int count, std::chrono::milliseconds limit = std::chrono::seconds(30));
 
 private:
     std::mutex mu_;
     std::condition_variable released_;
+    std::condition_variable arrived_;
+    int slowRequests_ = 0;
     bool open_ = false;
 };
 

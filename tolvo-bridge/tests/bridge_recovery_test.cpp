@@ -158,12 +158,14 @@ TEST_F(BridgeRecoveryTest, ARequestThatMayHaveReachedTheAppIsNotSentAgain) {
     Bridge bridgeWithTimeout{impatient, output, clock};
     server.start();
     impatient.setPort(std::to_string(server.port()));
-    server.delayReplies("tools/call", std::chrono::milliseconds(1500));
+    server.holdReplies("tools/call");
 
     const auto reply = bridgeWithTimeout.sendWithRetry(rpcText(3, "tools/call"));
     ASSERT_FALSE(reply);
     EXPECT_TRUE(reply.error().mayHaveReachedServer);
     EXPECT_NE(reply.error().message.find("timed out"), std::string::npos) << reply.error().message;
+    // On a busy machine the client may give up before the server has even read the request.
+    ASSERT_TRUE(server.waitForPosts(1));
     EXPECT_EQ(server.postedMessages().size(), 1u);
     EXPECT_EQ(count("Connection lost"), 0u);
     EXPECT_EQ(clock.sleeps(), 0);

@@ -128,7 +128,7 @@ TEST_F(EmailSignInTest, ATimeoutIsANetworkError) {
     setup.orgAccessBus = &orgBus;
     WorkOSAuthService slowService{std::make_shared<AppDioClient>(backend.baseUrl(), setup)};
     WorkOSEmailAuthUseCase slow{slowService, tokens, profiles, platform, clock};
-    backend.stallNext("POST", "/api/v0/auth/workos/email/login", std::chrono::milliseconds(1200));
+    backend.holdNext("POST", "/api/v0/auth/workos/email/login");
     const auto result = slow.signIn("ada@example.com", "x");
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().type, WorkOSAuthErrorType::networkError);

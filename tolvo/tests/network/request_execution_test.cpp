@@ -231,8 +231,8 @@ TEST(RequestTimeouts, ReceiveTimeoutAndCancelWhileWaiting) {
     EXPECT_EQ(late.statusMessage, "Receive Timeout");
 
     auto cancel = std::make_shared<CancelToken>();
-    std::thread canceller([cancel] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::thread canceller([cancel, &slow] {
+        slow.waitForSlowRequests(2);  // cancelled while the server holds the answer
         cancel->cancel();
     });
     const auto cancelled = fx.send(getRequest(slow.baseUrl() + "/slow"), std::nullopt, {}, cancel);

@@ -106,7 +106,7 @@ TEST_F(BackendClientTest, AStalledAnswerFailsWithTheReceiveTimeout) {
     auto s = setup();
     s.timeouts.receive = std::chrono::milliseconds(200);
     AppDioClient client(backend.baseUrl(), s);
-    backend.stallNext("GET", "/api/v0/slow", std::chrono::milliseconds(1200));
+    backend.holdNext("GET", "/api/v0/slow");
     const auto outcome = call(client, "GET", "/api/v0/slow");
     ASSERT_FALSE(outcome.has_value());
     EXPECT_EQ(outcome.error().kind, BackendErrorKind::receiveTimeout);
@@ -163,7 +163,7 @@ TEST(NetworkChecker, AskesTheBaseUrlOnlyWhenSomeNetworkIsListed) {
 
 TEST(NetworkChecker, AHeadWithoutAnswerWithinTheLimitIsNoConnection) {
     FakeBackend backend;
-    backend.stallNext("HEAD", "/", std::chrono::milliseconds(1200));
+    backend.holdNext("HEAD", "/");
     NetworkChecker checker(
         std::make_shared<FixedConnectivity>(std::vector{ConnectivityKind::ethernet}),
         [&] { return std::optional<std::string>(backend.baseUrl()); }, nullptr, std::chrono::milliseconds(200));

@@ -114,7 +114,7 @@ TEST_F(EnvironmentApiServiceTest, RefusedAnswersBecomeBackendErrors) {
 TEST(EnvironmentApiServiceTransport, NoAnswerBecomesANetworkError) {
     testing::EnvBackendFixture fx(BackendTimeouts{std::chrono::milliseconds(2000), std::chrono::milliseconds(300),
                                                   std::chrono::milliseconds(2000)});
-    fx.backend.stallNext("GET", "/api/v1/workspaces/7/sync/env-batch-pull", std::chrono::milliseconds(1500));
+    fx.backend.holdNext("GET", "/api/v1/workspaces/7/sync/env-batch-pull");
     EXPECT_EQ(fx.api->batchPull(fx.token, 7).error(),
               NetworkException("Request timeout. Please check your connection."));
 

@@ -145,7 +145,7 @@ TEST(OrganizationApiServiceFailures, TimeoutAndMissingServerAreNetworkErrors) {
     OrgBackendFixture fx(BackendTimeouts{std::chrono::milliseconds(2000), std::chrono::milliseconds(200),
                                          std::chrono::milliseconds(2000)});
     OrganizationApiService service(fx.client);
-    fx.backend.stallNext("GET", "/api/v0/org", std::chrono::milliseconds(1500));
+    fx.backend.holdNext("GET", "/api/v0/org");
     auto slow = service.listOrganizations(fx.token).wait();
     ASSERT_FALSE(slow.has_value());
     EXPECT_EQ(slow.error(), NetworkException("Request timeout. Please check your connection."));
