@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QThreadPool>
 #include <memory>
 #include <string>
 
 #include "core/encryption/encryption_manager.h"
+#include "core/event_loop.h"
 #include "core/events/org_access_event_bus.h"
 #include "core/fake_clock.h"
 #include "network/backend/app_dio_client.h"
@@ -91,11 +93,21 @@ struct SyncBatchTest : TwoWorkspacesTest {
     }
 };
 
-// Runs the event loop until the future is ready (retries wait on the fake clock).
+// True when nothing is left to run: no worker of the shared pool is busy (requests and database
+// work run there) and what they posted to the loop has been delivered.
+inline bool nothingLeftToRun() {
+    if (QThreadPool::globalInstance()->activeThreadCount() > 0) return false;
+    drainEvents();  // what the workers posted before they finished, and what that starts
+    return QThreadPool::globalInstance()->activeThreadCount() == 0;
+}
+
+// Runs the event loop until the future is ready. The fake clock moves on (so that a retry's wait
+// passes) only once nothing else is left to run, however long the work in flight takes.
 template <class T>
 const T& settle(const Future<T>& future, FakeClock& clock) {
     while (!future.isReady()) {
-        runEventLoopUntil([&] { return future.isReady(); }, 50);
+        // The limit is a safety net against work that never ends; time passes then all the same.
+        runEventLoopUntil([&] { return future.isReady() || nothingLeftToRun(); }, 60000);
         if (!future.isReady()) clock.advance(std::chrono::seconds(2));
     }
     return future.value();

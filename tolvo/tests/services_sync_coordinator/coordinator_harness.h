@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QThreadPool>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -111,6 +112,9 @@ struct CoordinatorHarness {
     ~CoordinatorHarness() {
         subscription.cancel();
         coordinator.reset();
+        // A connection check the test did not wait for (one started by coming back online) still
+        // reads the checker, its source and the base URL on a worker: it ends before they go.
+        QThreadPool::globalInstance()->waitForDone();
     }
 
     void makeBackendUnreachable() { baseUrl = "http://127.0.0.1:1"; }
