@@ -39,9 +39,17 @@ std::optional<std::string> absentWhenEmpty(const std::string& s) {
 }
 
 struct PendingRefreshes {
+    struct Running {
+        std::shared_future<OAuth2TokenResponse> result;
+        int waiting = 0;  // sends that joined it
+    };
     std::mutex mu;
-    std::map<std::string, std::shared_future<OAuth2TokenResponse>> running;
+    std::map<std::string, Running> running;
 };
+
+std::string refreshKey(const std::string& tokenUrl, const std::string& clientId) {
+    return tokenUrl + ":" + clientId;
+}
 
 PendingRefreshes& pendingRefreshes() {
     static PendingRefreshes pending;
@@ -215,6 +223,13 @@ OAuth2AutoRefresher::OAuth2AutoRefresher(std::shared_ptr<OAuth2TokenService> ser
                                          RefreshedSink onRefreshed)
     : service_(std::move(service)), clock_(clock), onRefreshed_(std::move(onRefreshed)) {}
 
+int OAuth2AutoRefresher::sendsWaitingForRefresh(const std::string& tokenUrl, const std::string& clientId) {
+    auto& pending = pendingRefreshes();
+    std::lock_guard lock(pending.mu);
+    const auto it = pending.running.find(refreshKey(tokenUrl, clientId));
+    return it == pending.running.end() ? 0 : it->second.waiting;
+}
+
 RequestData OAuth2AutoRefresher::refreshIfNeeded(const RequestData& request) {
     const Auth& a = request.auth;
     if (a.type != AuthType::oauth2 || a.oauth2AccessToken.empty() || a.oauth2RefreshToken.empty() ||
@@ -222,18 +237,19 @@ RequestData OAuth2AutoRefresher::refreshIfNeeded(const RequestData& request) {
         return request;
     const auto expiresAt = parseIsoTimestamp(a.oauth2TokenExpiresAt);
     if (!expiresAt || clock_.now() < *expiresAt - std::chrono::seconds(30)) return request;
-    const std::string key = a.oauth2TokenURL + ":" + a.oauth2ClientId;
+    const std::string key = refreshKey(a.oauth2TokenURL, a.oauth2ClientId);
     auto& pending = pendingRefreshes();
     std::shared_future<OAuth2TokenResponse> result;
     std::optional<std::promise<OAuth2TokenResponse>> mine;
     {
         std::lock_guard lock(pending.mu);
         if (const auto it = pending.running.find(key); it != pending.running.end()) {
-            result = it->second;
+            result = it->second.result;
+            ++it->second.waiting;
         } else {
             mine.emplace();
             result = mine->get_future().share();
-            pending.running.emplace(key, result);
+            pending.running.emplace(key, PendingRefreshes::Running{result});
         }
     }
     if (mine) {

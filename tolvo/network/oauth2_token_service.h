@@ -76,6 +76,10 @@ public:
 
     RequestData refreshIfNeeded(const RequestData& request) override;
 
+    // How many sends wait for the refresh now running against this token endpoint for this
+    // client, instead of starting their own.
+    static int sendsWaitingForRefresh(const std::string& tokenUrl, const std::string& clientId);
+
 private:
     std::shared_ptr<OAuth2TokenService> service_;
     const Clock& clock_;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <thread>
 
 #include "core/fake_clock.h"
@@ -82,14 +83,19 @@ struct GatedTokenServer : LoopbackServer {
 
     GatedTokenServer() {
         http().Post("/token", [this](const httplib::Request&, httplib::Response& res) {
-            ++calls;
             std::unique_lock lock(mu);
+            ++calls;
+            cv.notify_all();
             cv.wait_for(lock, std::chrono::seconds(10), [this] { return open; });
             res.set_content(answer, "application/json");
         });
         start();
     }
     ~GatedTokenServer() { release(); }
+    bool waitForCalls(int count) {
+        std::unique_lock lock(mu);
+        return cv.wait_for(lock, std::chrono::seconds(30), [&] { return calls.load() >= count; });
+    }
     void release() {
         {
             std::lock_guard lock(mu);
@@ -98,6 +104,16 @@ struct GatedTokenServer : LoopbackServer {
         cv.notify_all();
     }
 };
+
+// Polls `done` (a safety net of 30 s) where the thing waited for has no signal of its own.
+bool waitFor(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
 
 RequestData expiringRequest(const std::string& tokenUrl, const FakeClock& clock, std::chrono::seconds left) {
     RequestData r;
@@ -131,12 +147,13 @@ TEST(OAuth2Refresh, OnlyTokensAboutToExpireAreRefreshedOnceForConcurrentSends) {
     const auto request = expiringRequest(url, clock, std::chrono::seconds(30));
     RequestData first, second;
     std::thread a([&] { first = refresher.refreshIfNeeded(request); });
-    while (server.calls.load() == 0) std::this_thread::yield();
+    EXPECT_TRUE(server.waitForCalls(1));
     std::thread b([&] { second = refresher.refreshIfNeeded(request); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let the second send join the running refresh
+    const bool joined = waitFor([&] { return OAuth2AutoRefresher::sendsWaitingForRefresh(url, "cid") == 1; });
     server.release();
     a.join();
     b.join();
+    EXPECT_TRUE(joined) << "the second send joins the running refresh";
     EXPECT_EQ(server.calls.load(), 1);
     EXPECT_EQ(first.auth.oauth2AccessToken, "fresh");
     EXPECT_EQ(second.auth.oauth2AccessToken, "fresh");
