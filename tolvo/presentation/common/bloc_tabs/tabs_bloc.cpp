@@ -1,4 +1,5 @@
 #include "presentation/common/bloc_tabs/tabs_bloc.h"
+#include "core/require.h"
 
 #include <algorithm>
 #include <cctype>
@@ -57,7 +58,7 @@ void skipSpaces(std::string_view text, std::size_t& at) {
 
 template <class T>
 void require(const T& value, const char* name) {
-    if (!value) throw std::invalid_argument(std::string("TabsBloc needs ") + name);
+    requireDependency(value, "TabsBloc", name);
 }
 
 TabsBlocDependencies validated(TabsBlocDependencies deps) {

@@ -1,4 +1,5 @@
 #include "presentation/common/tab_view_widget/tab_view_widget.h"
+#include "core/require.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -210,7 +211,7 @@ protected:
 
 template <class T>
 void require(const T& value, const char* name) {
-    if (!value) throw std::invalid_argument(std::string("TabViewWidget needs ") + name);
+    requireDependency(value, "TabViewWidget", name);
 }
 
 }  // namespace

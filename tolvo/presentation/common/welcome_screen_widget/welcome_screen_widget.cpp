@@ -1,4 +1,5 @@
 #include "presentation/common/welcome_screen_widget/welcome_screen_widget.h"
+#include "core/require.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -139,7 +140,7 @@ ButtonWidget* actionButton(const QString& text, const QString& objectName, Butto
 
 template <class T>
 void require(const T& value, const char* name) {
-    if (!value) throw std::invalid_argument(std::string("WelcomeScreenWidget needs ") + name);
+    requireDependency(value, "WelcomeScreenWidget", name);
 }
 
 }  // namespace
