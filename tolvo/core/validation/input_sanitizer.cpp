@@ -21,7 +21,8 @@ std::string InputSanitizer::sanitizeEmail(const std::string& email) {
 
 std::string InputSanitizer::sanitizeName(const std::string& name) {
     if (name.empty()) return name;
-    static const QRegularExpression notAllowed(QStringLiteral("[^a-zA-Z\\s\\-']"));
+    static const QRegularExpression notAllowed(QStringLiteral("[^\\p{L}\\p{M}\\s\\-']"),
+                                                QRegularExpression::UseUnicodePropertiesOption);
     static const QRegularExpression runs(QStringLiteral("\\s+"));
     return QString::fromStdString(name).trimmed().remove(notAllowed).replace(runs, QStringLiteral(" ")).toStdString();
 }

@@ -9,8 +9,8 @@ namespace tolvo {
 struct InputSanitizer {
     // Lower case, without any whitespace.
     static std::string sanitizeEmail(const std::string& email);
-    // Trimmed, only ASCII letters, whitespace, hyphen and apostrophe, runs of
-    // whitespace folded to one space.
+    // Trimmed, only letters (of every script, with their combining marks), whitespace, hyphen
+    // and apostrophe, runs of whitespace folded to one space.
     static std::string sanitizeName(const std::string& name);
     static bool containsMaliciousPatterns(const std::string& text);
 };

@@ -74,6 +74,11 @@ WorkspaceKeyWiring WorkspaceKeyService::wiring() const {
     return wiring_;
 }
 
+bool WorkspaceKeyService::isConfigured() const {
+    const auto w = wiring();
+    return w.apiService && w.accessToken && !w.accessToken->empty() && w.userId;
+}
+
 std::optional<Bytes> WorkspaceKeyService::loadStoredKey(std::int64_t workspaceId) {
     const auto load = wiring().storage.loadKey;
     if (!load) return std::nullopt;

@@ -81,6 +81,8 @@ public:
     void resetCooldown(std::int64_t workspaceId);
     std::optional<std::int64_t> getKeyVersion(std::int64_t workspaceId) const;
     void clearAllKeys();
+    // It has its API service, an access token and a user id: keys can be fetched.
+    bool isConfigured() const;
 
     // Least time between two backend fetches of a workspace after `failures` failures.
     static std::chrono::seconds cooldownFor(int failures);

@@ -11,6 +11,9 @@ TEST(InputSanitizerTest, EmailsAndNames) {
     EXPECT_EQ(InputSanitizer::sanitizeEmail(""), "");
     EXPECT_EQ(InputSanitizer::sanitizeName("  Mary   O'Neil-Smith3 "), "Mary O'Neil-Smith");
     EXPECT_EQ(InputSanitizer::sanitizeName("Agent 007"), "Agent ");
+    // Names keep the letters of every script.
+    EXPECT_EQ(InputSanitizer::sanitizeName("  José   Müller "), "José Müller");
+    EXPECT_EQ(InputSanitizer::sanitizeName("Łukasz Żółw; Дмитрий 李"), "Łukasz Żółw Дмитрий 李");
 }
 
 TEST(InputSanitizerTest, MaliciousPatterns) {
