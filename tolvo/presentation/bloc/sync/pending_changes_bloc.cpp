@@ -11,22 +11,22 @@ namespace tolvo {
 
 namespace {
 
-using Json = nlohmann::json;
-using OrderedJson = nlohmann::ordered_json;
+using JsonDoc = nlohmann::json;
+using OrderedDoc = nlohmann::ordered_json;
 
 // A snapshot value of the wrong kind fails the revert, which then only marks the row synced.
 struct BadSnapshot : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-std::optional<std::string> textOf(const Json& object, const char* key) {
+std::optional<std::string> textOf(const JsonDoc& object, const char* key) {
     const auto it = object.find(key);
     if (it == object.end() || it->is_null()) return std::nullopt;
     if (!it->is_string()) throw BadSnapshot(std::string("not a text: ") + key);
     return it->get<std::string>();
 }
 
-std::optional<std::int64_t> idOf(const Json& object, const char* key) {
+std::optional<std::int64_t> idOf(const JsonDoc& object, const char* key) {
     const auto it = object.find(key);
     if (it == object.end() || it->is_null()) return std::nullopt;
     if (it->is_number_integer()) return it->get<std::int64_t>();
@@ -42,36 +42,36 @@ std::optional<std::int64_t> idOf(const Json& object, const char* key) {
 
 std::optional<std::string> methodOf(const std::optional<std::string>& requestJson) {
     if (!requestJson || requestJson->empty()) return std::nullopt;
-    const auto j = Json::parse(*requestJson, nullptr, false);
+    const auto j = JsonDoc::parse(*requestJson, nullptr, false);
     if (!j.is_object()) return std::nullopt;
     const auto it = j.find("method");
     if (it == j.end() || !it->is_string()) return std::nullopt;
     return it->get<std::string>();
 }
 
-bool enabled(const Json& v) {
+bool enabled(const JsonDoc& v) {
     return (v.is_boolean() && v.get<bool>()) || (v.is_number_integer() && v.get<std::int64_t>() == 1);
 }
 
-std::string idText(const Json& id) {
+std::string idText(const JsonDoc& id) {
     if (id.is_string()) return id.get<std::string>();
     if (id.is_null()) return {};
     return id.dump();
 }
 
 // The auth data of a reverted node; none clears it.
-std::optional<std::string> revertedAuth(const Json& snapshot, const std::string& type) {
+std::optional<std::string> revertedAuth(const JsonDoc& snapshot, const std::string& type) {
     const auto authType = textOf(snapshot, "auth_type");
     if (!authType || *authType == "none") return std::nullopt;
     if (*authType == "inherit" && type == "request") return std::nullopt;
-    OrderedJson auth = OrderedJson::object();
+    OrderedDoc auth = OrderedDoc::object();
     auth["type"] = *authType;
     if (const auto it = snapshot.find("auth_config"); it != snapshot.end()) {
-        Json config;
+        JsonDoc config;
         if (it->is_object()) {
             config = *it;
         } else if (it->is_string() && !it->get_ref<const std::string&>().empty()) {
-            config = Json::parse(it->get<std::string>(), nullptr, false);
+            config = JsonDoc::parse(it->get<std::string>(), nullptr, false);
         }
         if (config.is_object())
             for (const auto& [key, value] : config.items()) auth[key] = value;
@@ -86,13 +86,13 @@ std::optional<std::string> revertedAuth(const Json& snapshot, const std::string&
 std::string preserveVariableValuesInRequestJson(const std::string& snapshotJson, const std::optional<std::string>& current) {
     if (!current || current->empty()) return snapshotJson;
     try {
-        auto snap = OrderedJson::parse(snapshotJson);
-        const auto now = Json::parse(*current);
+        auto snap = OrderedDoc::parse(snapshotJson);
+        const auto now = JsonDoc::parse(*current);
         if (!snap.is_object() || !now.is_object()) return snapshotJson;
         const auto s = snap.find("variablesData");
         const auto c = now.find("variablesData");
         if (s == snap.end() || c == now.end() || !s->is_string() || !c->is_string()) return snapshotJson;
-        *s = PendingChangesBloc::mergeVariableValuesOnDiscard(Json(s->get<std::string>()), c->get<std::string>());
+        *s = PendingChangesBloc::mergeVariableValuesOnDiscard(JsonDoc(s->get<std::string>()), c->get<std::string>());
         return snap.dump();
     } catch (...) {
         return snapshotJson;
@@ -114,7 +114,7 @@ void markNodeSynced(WorkspaceDatabase& db, std::int64_t id) {
 }
 
 void revertNodeFromSnapshot(WorkspaceDatabase& db, const db::Node& node, const Clock& clock) {
-    const auto snapshot = Json::parse(*node.lastSyncedSnapshot);
+    const auto snapshot = JsonDoc::parse(*node.lastSyncedSnapshot);
     if (!snapshot.is_object()) throw BadSnapshot("snapshot is not an object");
     db::NodesCompanion c;
     c.name = textOf(snapshot, "name").value_or(node.name);
@@ -137,7 +137,7 @@ void revertNodeFromSnapshot(WorkspaceDatabase& db, const db::Node& node, const C
     c.authData = revertedAuth(snapshot, node.type);
     c.prescript = textOf(snapshot, "prescript").value_or(node.prescript);
     c.postscript = textOf(snapshot, "postscript").value_or(node.postscript);
-    std::optional<Json> variables;
+    std::optional<JsonDoc> variables;
     if (const auto it = snapshot.find("variables_data"); it != snapshot.end() && !it->is_null()) variables = *it;
     c.variablesData = PendingChangesBloc::mergeVariableValuesOnDiscard(variables, node.variablesData);
     c.deletedAt = std::optional<db::DateTime>();
@@ -186,7 +186,7 @@ void discardEnvironment(WorkspaceDatabase& db, std::int64_t id, DiscardOutcome& 
     if (!row->lastSyncedSnapshot) return plain();
     try {
         db.transaction([&] {
-            const auto snapshot = Json::parse(*row->lastSyncedSnapshot);
+            const auto snapshot = JsonDoc::parse(*row->lastSyncedSnapshot);
             if (!snapshot.is_object()) throw BadSnapshot("snapshot is not an object");
             db::EnvironmentsCompanion c;
             c.name = textOf(snapshot, "name").value_or(row->name);
@@ -215,7 +215,7 @@ void discardVariable(WorkspaceDatabase& db, std::int64_t id) {
     if (!row->lastSyncedSnapshot) return plain();
     try {
         db.transaction([&] {
-            const auto snapshot = Json::parse(*row->lastSyncedSnapshot);
+            const auto snapshot = JsonDoc::parse(*row->lastSyncedSnapshot);
             if (!snapshot.is_object()) throw BadSnapshot("snapshot is not an object");
             db::EnvironmentVariablesCompanion c;
             c.variableKey = textOf(snapshot, "key");
@@ -323,9 +323,9 @@ std::string PendingChangesBloc::mergeVariableValuesOnDiscard(const std::optional
                                                              const std::string& current) {
     if (!snapshotVariables) return current;
     try {
-        Json list;
+        JsonDoc list;
         if (snapshotVariables->is_string()) {
-            list = Json::parse(snapshotVariables->get<std::string>());
+            list = JsonDoc::parse(snapshotVariables->get<std::string>());
             if (!list.is_array()) return current;
         } else if (snapshotVariables->is_array()) {
             list = *snapshotVariables;
@@ -334,7 +334,7 @@ std::string PendingChangesBloc::mergeVariableValuesOnDiscard(const std::optional
         }
         std::map<std::string, std::string> byId;
         std::map<std::string, std::string> byKey;
-        const auto local = Json::parse(current, nullptr, false);
+        const auto local = JsonDoc::parse(current, nullptr, false);
         if (local.is_array()) {
             for (const auto& entry : local) {
                 const auto read = [&](const char* key, std::string& out) {
@@ -351,11 +351,11 @@ std::string PendingChangesBloc::mergeVariableValuesOnDiscard(const std::optional
                 if (!key.empty()) byKey[key] = value;
             }
         }
-        OrderedJson out = OrderedJson::array();
+        OrderedDoc out = OrderedDoc::array();
         for (const auto& entry : list) {
             if (!entry.is_object()) continue;
-            OrderedJson v = OrderedJson::object();
-            v["id"] = entry.contains("id") ? entry.at("id") : Json();
+            OrderedDoc v = OrderedDoc::object();
+            v["id"] = entry.contains("id") ? entry.at("id") : JsonDoc();
             const auto key = entry.contains("key") && entry.at("key").is_string() ? entry.at("key").get<std::string>()
                                                                                    : std::string();
             v["key"] = key;
@@ -373,7 +373,7 @@ std::string PendingChangesBloc::mergeVariableValuesOnDiscard(const std::optional
             else if (hasEnabled)
                 on = enabled(entry.at("enabled"));
             v["isEnabled"] = on ? 1 : 0;
-            v["order"] = entry.contains("order") ? entry.at("order") : Json(0);
+            v["order"] = entry.contains("order") ? entry.at("order") : JsonDoc(0);
             out.push_back(std::move(v));
         }
         return out.dump();

@@ -36,6 +36,18 @@ SyncPhase phaseOf(WorkspaceSyncPhase phase) {
     return SyncPhase::starting;
 }
 
+SyncInProgress inProgress(SyncStateBase base, SyncPhase phase, std::optional<std::int64_t> current = std::nullopt,
+                          std::optional<std::int64_t> total = std::nullopt,
+                          std::optional<std::string> message = std::nullopt) {
+    SyncInProgress s;
+    static_cast<SyncStateBase&>(s) = std::move(base);
+    s.phase = phase;
+    s.currentItem = current;
+    s.totalItems = total;
+    s.message = std::move(message);
+    return s;
+}
+
 template <class S>
 S withBase(SyncStateBase base) {
     S s;
@@ -218,7 +230,7 @@ void SyncBloc::on(const SyncRequested& e) {
     const bool viewer = role == WorkspaceRole::viewer;
     if (viewer) logger().logBlocWarning("Viewer attempting sync - will only allow PULL (no push)");
     const auto run = [this, e, workspaceId, viewer] {
-        emitState(SyncInProgress{{workspaceId, base().pendingChangesCount, false, std::nullopt}, SyncPhase::starting});
+        emitState(inProgress({workspaceId, base().pendingChangesCount, false, std::nullopt}, SyncPhase::starting));
         running_ = true;
         follow(deps_.coordinator->syncNow(workspaceId, {.force = e.force, .manualTrigger = e.manualTrigger}),
                [this, e, viewer](const SyncCoordinatorResult& result) {
@@ -262,7 +274,7 @@ void SyncBloc::on(const InitialSyncRequested&) {
 
 void SyncBloc::on(const PullOnlyRequested&) {
     if (!workspaceId_) return;
-    emitState(SyncInProgress{{workspaceId_, base().pendingChangesCount, false, std::nullopt}, SyncPhase::pulling});
+    emitState(inProgress({workspaceId_, base().pendingChangesCount, false, std::nullopt}, SyncPhase::pulling));
     follow(deps_.coordinator->syncNow(*workspaceId_), [](const SyncCoordinatorResult&) {});
 }
 
@@ -272,7 +284,7 @@ void SyncBloc::on(const PushOnlyRequested&) {
         logger().logBlocWarning("Viewer attempted push-only sync - BLOCKED");
         return add(SyncFailed{"Viewers cannot push changes to the server", false});
     }
-    emitState(SyncInProgress{{workspaceId_, base().pendingChangesCount, false, std::nullopt}, SyncPhase::pushing});
+    emitState(inProgress({workspaceId_, base().pendingChangesCount, false, std::nullopt}, SyncPhase::pushing));
     follow(deps_.coordinator->syncNow(*workspaceId_), [](const SyncCoordinatorResult&) {});
 }
 
@@ -281,7 +293,7 @@ void SyncBloc::on(const PushOnlyRequested&) {
 void SyncBloc::on(const SyncStarted&) {
     auto b = base();
     b.workspaceId = workspaceId_;
-    emitState(SyncInProgress{b, SyncPhase::starting, std::nullopt, std::nullopt, std::string("Starting sync...")});
+    emitState(inProgress(b, SyncPhase::starting, std::nullopt, std::nullopt, std::string("Starting sync...")));
 }
 
 void SyncBloc::on(const SyncProgressUpdated& e) {
@@ -296,7 +308,7 @@ void SyncBloc::on(const SyncProgressUpdated& e) {
     }
     auto b = base();
     b.workspaceId = workspaceId_;
-    emitState(SyncInProgress{b, e.phase, e.currentItem, e.totalItems, e.message});
+    emitState(inProgress(b, e.phase, e.currentItem, e.totalItems, e.message));
 }
 
 void SyncBloc::on(const SyncCompletedEvent& e) {
@@ -328,7 +340,7 @@ void SyncBloc::on(const WentOffline&) {
     emitState(SyncOffline{b, b.pendingChangesCount});
 }
 
-void SyncBloc::idle() {
+void SyncBloc::emitIdle() {
     auto b = base();
     b.workspaceId = workspaceId_;
     b.isOffline = false;
@@ -336,11 +348,11 @@ void SyncBloc::idle() {
 }
 
 void SyncBloc::on(const CameOnline&) {
-    idle();
+    emitIdle();
 }
 
 void SyncBloc::on(const NetworkReconnected&) {
-    idle();
+    emitIdle();
 }
 
 void SyncBloc::on(const PendingChangesUpdated& e) {

@@ -192,7 +192,7 @@ private:
     // Starts the coordinator's periodic sync from the stored interval; false without one.
     bool resumePeriodicFromPreference(const char* message);
     void onCoordinatorEvent(const SyncCoordinatorEvent& event);
-    void idle();
+    void emitIdle();
     SyncStateBase base() const { return syncBase(state()); }
 
     SyncBlocDependencies deps_;
