@@ -18,18 +18,23 @@ QString resourcePath(char32_t codePoint) {
     return QStringLiteral(":/tolvo/glyphs/%1.svg").arg(static_cast<uint>(codePoint), 4, 16, QLatin1Char('0'));
 }
 
-QSvgRenderer* renderer(char32_t codePoint) {
+QSvgRenderer* rendererAt(const QString& path) {
     static bool initialized = (initGlyphResources(), true);
     (void)initialized;
-    static QHash<char32_t, std::shared_ptr<QSvgRenderer>> cache;
-    auto it = cache.find(codePoint);
+    static QHash<QString, std::shared_ptr<QSvgRenderer>> cache;
+    auto it = cache.find(path);
     if (it == cache.end()) {
-        const QString path = resourcePath(codePoint);
         auto svg = QFile::exists(path) ? std::make_shared<QSvgRenderer>(path) : nullptr;
-        it = cache.insert(codePoint, svg && svg->isValid() ? svg : nullptr);
+        it = cache.insert(path, svg && svg->isValid() ? svg : nullptr);
     }
     return it->get();
 }
+
+QSvgRenderer* renderer(char32_t codePoint) {
+    return rendererAt(resourcePath(codePoint));
+}
+
+QPixmap tinted(QSvgRenderer* svg, int size, const QColor& color, qreal dpr);
 
 }  // namespace
 
@@ -38,10 +43,20 @@ bool hasGlyph(char32_t codePoint) {
 }
 
 QPixmap glyphPixmap(char32_t codePoint, int size, const QColor& color, qreal dpr) {
+    return tinted(renderer(codePoint), size, color, dpr);
+}
+
+QPixmap imagePixmap(const QString& name, int size, const QColor& color, qreal dpr) {
+    return tinted(rendererAt(QStringLiteral(":/tolvo/glyphs/%1.svg").arg(name)), size, color, dpr);
+}
+
+namespace {
+
+QPixmap tinted(QSvgRenderer* svg, int size, const QColor& color, qreal dpr) {
     const int pixels = std::max(1, qRound(size * dpr));
     QImage image(pixels, pixels, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
-    if (QSvgRenderer* svg = renderer(codePoint)) {
+    if (svg) {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
         svg->render(&painter, QRectF(0, 0, pixels, pixels));
@@ -58,6 +73,8 @@ QPixmap glyphPixmap(char32_t codePoint, int size, const QColor& color, qreal dpr
     pixmap.setDevicePixelRatio(dpr);
     return pixmap;
 }
+
+}  // namespace
 
 void paintGlyph(QPainter& painter, const QRectF& rect, char32_t codePoint, const QColor& color) {
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;

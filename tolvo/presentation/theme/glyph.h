@@ -71,11 +71,20 @@ inline constexpr char32_t kTextWrapOff = 0xF0003;
 inline constexpr char32_t kCookies = 0xF0004;
 inline constexpr char32_t kSettings = 0xE713;
 inline constexpr char32_t kColorPalette = 0xE790;
+inline constexpr char32_t kExclamation = 0xE171;
+inline constexpr char32_t kPeople = 0xE716;
+inline constexpr char32_t kRecent = 0xE823;
+inline constexpr char32_t kSwitchUser = 0xE748;
+inline constexpr char32_t kReadMail = 0xE8C3;
+inline constexpr char32_t kCloudDownload = 0xEBD3;
+inline constexpr char32_t kCloudOffline = 0xEC9C;
 }  // namespace glyph
 
 bool hasGlyph(char32_t codePoint);
 // The glyph in one colour; dark parts of the drawing take the colour, light parts stay clear.
 QPixmap glyphPixmap(char32_t codePoint, int size, const QColor& color, qreal devicePixelRatio = 1.0);
 void paintGlyph(QPainter& painter, const QRectF& rect, char32_t codePoint, const QColor& color);
+// A bundled vector image by name ("cloud_sync"), tinted like a glyph.
+QPixmap imagePixmap(const QString& name, int size, const QColor& color, qreal devicePixelRatio = 1.0);
 
 }  // namespace tolvo
