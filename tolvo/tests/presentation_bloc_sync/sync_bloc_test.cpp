@@ -1,0 +1,167 @@
+#include "presentation/bloc/sync/sync_bloc.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/presentation_bloc_sync/sync_stack.h"
+
+namespace tolvo::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+template <class S>
+std::size_t kind() {
+    return SyncState(S{}).index();
+}
+
+TEST(SyncErrorsTest, CategoriesTextsAndSummaries) {
+    const std::vector<std::pair<std::string, SyncErrorType>> cases = {
+        {"Server timeout", SyncErrorType::serverError},
+        {"offline: 401", SyncErrorType::offline},
+        {"No connection to host", SyncErrorType::offline},
+        {"HTTP 401 Unauthorized", SyncErrorType::unauthorized},
+        {"Viewers cannot push changes to the server", SyncErrorType::serverError},
+        {"Sync context mismatch. Please logout and login again.", SyncErrorType::unknown},
+        {"request timeout", SyncErrorType::timeout},
+        {"Merge conflict", SyncErrorType::conflict},
+    };
+    for (const auto& [message, type] : cases) EXPECT_EQ(categorizeSyncError(message), type) << message;
+    EXPECT_EQ(syncErrorText(SyncErrorType::unknown, "Disk full"), "Disk full");
+    EXPECT_EQ(syncErrorText(SyncErrorType::offline, "x"),
+              "No internet connection. Changes will sync when you're back online.");
+
+    SyncCompleted done;
+    EXPECT_EQ(done.summary(), "Already up to date");
+    done.downloadedCount = 3;
+    EXPECT_EQ(done.summary(), "3 downloaded");
+    done.uploadedCount = 2;
+    EXPECT_EQ(done.summary(), "3 downloaded, 2 uploaded");
+}
+
+using SyncBlocTest = TwoDevicesTest;
+
+TEST_F(SyncBlocTest, AnInitializedWorkspaceCountsItsPendingChangesAndFollowsNewOnes) {
+    pending(1, "collection", std::nullopt);
+    a->bloc->add(SyncInitialized{kWorkspace, WorkspaceRole::editor});
+    ASSERT_TRUE(a->probe->waitUntil([&] { return syncBase(a->bloc->state()).pendingChangesCount == 1; }));
+    EXPECT_TRUE(a->probe->holds<SyncIdle>());
+    EXPECT_EQ(syncBase(a->bloc->state()).workspaceId, kWorkspace);
+
+    pending(2, "folder", 1);
+    EXPECT_TRUE(a->probe->waitUntil([&] { return syncBase(a->bloc->state()).pendingChangesCount == 2; }));
+}
+
+TEST_F(SyncBlocTest, ARequestedRunReportsOneCompletionWithWhatItSent) {
+    pending(1, "collection", std::nullopt);
+    pending(2, "folder", 1);
+    a->bloc->add(SyncInitialized{kWorkspace, WorkspaceRole::editor});
+    a->probe->settle();
+    const auto first = a->probe->states().size();
+    a->bloc->add(SyncRequested{true, std::nullopt, true, false});
+    ASSERT_TRUE(until([&] { return a->probe->holds<SyncCompleted>() && a->bloc->idle(); }));
+    a->probe->settle();
+    int completions = 0;
+    for (std::size_t i = first; i < a->probe->states().size(); ++i)
+        completions += a->probe->states()[i].index() == kind<SyncCompleted>() ? 1 : 0;
+    EXPECT_EQ(a->probe->states()[first].index(), kind<SyncInProgress>());
+    EXPECT_EQ(completions, 1);
+    const auto* done = std::get_if<SyncCompleted>(&a->bloc->state());
+    ASSERT_TRUE(done) << a->bloc->state().index();
+    EXPECT_EQ(done->uploadedCount, 2);
+    EXPECT_EQ(done->pendingChangesCount, 0);
+    EXPECT_EQ(done->lastSyncTime, clock.now());
+
+    // A pending-count notice turns the completion into idle with the same time.
+    pending(3, "request", 2);
+    ASSERT_TRUE(a->probe->waitUntil([&] { return a->probe->holds<SyncIdle>(); }));
+    EXPECT_TRUE(syncBase(a->bloc->state()).lastSyncTime.has_value());
+}
+
+TEST_F(SyncBlocTest, RefusalsOfThisHolderAreNotRetryable) {
+    a->bloc->add(SyncRequested{true, std::nullopt, true, false});  // no workspace yet: nothing
+    a->probe->settle();
+    EXPECT_TRUE(a->probe->states().empty());
+
+    a->bloc->add(SyncInitialized{99, WorkspaceRole::editor});  // not in this database
+    a->probe->settle();
+    const auto first = a->probe->states().size();
+    a->bloc->add(SyncRequested{true, std::nullopt, true, false});
+    a->probe->settle();
+    ASSERT_EQ(a->probe->states().size(), first + 1);  // no SyncInProgress before it
+    const auto stale = std::get<SyncError>(a->bloc->state());
+    EXPECT_EQ(stale.message, "Sync context mismatch. Please logout and login again.");
+    EXPECT_FALSE(stale.isRetryable);
+
+    a->bloc->add(WorkspaceChanged{99, kWorkspace, WorkspaceRole::viewer});
+    a->bloc->add(PushOnlyRequested{});
+    a->probe->settle();
+    const auto viewer = std::get<SyncError>(a->bloc->state());
+    EXPECT_EQ(viewer.message, "Viewers cannot push changes to the server");
+    EXPECT_EQ(viewer.errorType, SyncErrorType::serverError);
+    a->bloc->add(ClearSyncError{});
+    a->probe->settle();
+    EXPECT_TRUE(a->probe->holds<SyncIdle>());
+}
+
+TEST_F(SyncBlocTest, PeriodicSyncFromThePreferenceAndReset) {
+    a->preferences.setInt(SyncBloc::kIntervalKey, 0);
+    a->bloc->add(SyncInitialized{kWorkspace, WorkspaceRole::editor});
+    a->probe->settle();
+    EXPECT_FALSE(a->coordinator->nextPeriodicSyncAt());
+
+    a->preferences.setInt(SyncBloc::kIntervalKey, 240);
+    a->bloc->add(WorkspaceChanged{kWorkspace, kWorkspace, WorkspaceRole::editor});
+    a->probe->settle();
+    ASSERT_TRUE(a->coordinator->nextPeriodicSyncAt());
+    EXPECT_EQ(*a->coordinator->nextPeriodicSyncAt() - clock.now(), 240s);
+
+    a->bloc->add(StartPeriodicSync{10s});  // never below 30 seconds
+    a->probe->settle();
+    EXPECT_EQ(*a->coordinator->nextPeriodicSyncAt() - clock.now(), 30s);
+
+    a->bloc->add(SyncReset{});
+    a->probe->settle();
+    EXPECT_TRUE(a->probe->holds<SyncInitial>());
+    EXPECT_FALSE(a->coordinator->nextPeriodicSyncAt());
+    EXPECT_TRUE(a->coordinator->registeredWorkspaces().empty());
+}
+
+TEST_F(SyncBlocTest, LosingTheConnectionShowsOfflineWithTheQueuedChanges) {
+    pending(1, "collection", std::nullopt);
+    a->bloc->add(SyncInitialized{kWorkspace, WorkspaceRole::editor});
+    ASSERT_TRUE(a->probe->waitUntil([&] { return syncBase(a->bloc->state()).pendingChangesCount == 1; }));
+    source->set({ConnectivityKind::none});
+    ASSERT_TRUE(until([&] { return a->probe->holds<SyncOffline>(); }));
+    EXPECT_EQ(std::get<SyncOffline>(a->bloc->state()).queuedChangesCount, 1);
+    EXPECT_TRUE(syncBase(a->bloc->state()).isOffline);
+}
+
+TEST_F(SyncBlocTest, TwoDevicesConvergeThroughTheirRequestedRuns) {
+    pending(1, "collection", std::nullopt);
+    pending(2, "request", 1);
+    for (auto* d : {a.get(), b.get()}) d->bloc->add(SyncInitialized{kWorkspace, WorkspaceRole::editor});
+    const auto syncOnce = [&](SyncDevice& d) {
+        const auto before = d.probe->states().size();
+        d.bloc->add(SyncRequested{true, std::nullopt, true, false});
+        return until([&] {
+            if (!d.bloc->idle()) return false;
+            for (std::size_t i = before; i < d.probe->states().size(); ++i)
+                if (d.probe->states()[i].index() == kind<SyncCompleted>()) return true;
+            return false;
+        });
+    };
+    ASSERT_TRUE(syncOnce(*a));
+    ASSERT_TRUE(syncOnce(*b));
+    EXPECT_EQ(b->tree(), a->tree());
+
+    SyncBatchTest::rename(*b->db, 2, "Login");
+    SyncBatchTest::rename(*a->db, 1, "API");
+    ASSERT_TRUE(syncOnce(*b));
+    ASSERT_TRUE(syncOnce(*a));
+    ASSERT_TRUE(syncOnce(*b));
+    EXPECT_EQ(a->tree(), b->tree());
+    EXPECT_EQ(a->tree(), (std::vector<std::string>{"1 collection API synced", "2 request Login synced"}));
+}
+
+}  // namespace
+}  // namespace tolvo::testing
