@@ -1,0 +1,269 @@
+#include "presentation/account_setup/account_setup.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+
+#include "presentation/widgets/info_bar.h"
+#include "presentation/widgets/selection_controls.h"
+#include "presentation/widgets/text_inputs.h"
+#include "tests/presentation_account_sync_screens/screen_helpers.h"
+#include "tests/presentation_bloc_auth/auth_fixture.h"
+
+namespace tolvo::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct NoStarts : WorkspaceSyncStarter {
+    void registerWorkspace(std::int64_t) override {}
+    Future<Result<InitialSyncOutcome>> performInitialSync(std::int64_t) override {
+        return makeReadyFuture(Result<InitialSyncOutcome>(InitialSyncOutcome{true, {}}));
+    }
+};
+
+// A signed-in user on the fake backend with the app's workspace list and current-workspace holders.
+struct SetupTest : ::testing::Test, AuthStack {
+    SetupTest() {
+        signIn();
+        manager.getCurrentWorkspaceDb();
+    }
+    ~SetupTest() override {
+        ModalDialogs::setDriver({});
+        listProbe.settle();
+        currentProbe.settle();
+    }
+
+    void type(TextFieldWidget* field, const QString& text) {
+        field->lineEdit()->setText(text);
+        drain();
+    }
+    void settleAll() {
+        listProbe.settle();
+        currentProbe.settle();
+        drain();
+    }
+
+    std::shared_ptr<ResponseHistoryRepository> history =
+        std::make_shared<ResponseHistoryRepository>(manager.databaseGetter(), nullptr, &clock);
+    WorkspaceListBloc list{{.currentOrganizationId = [] { return std::optional<std::int64_t>(); },
+                            .repository = links.workspaceRepository,
+                            .history = history,
+                            .clock = &clock,
+                            .timers = &clock}};
+    CurrentWorkspaceBloc current{{.accounts = store, .manager = &manager, .sync = std::make_shared<NoStarts>(),
+                                  .clock = &clock}};
+    BlocProbe<WorkspaceListBloc> listProbe{list};
+    BlocProbe<CurrentWorkspaceBloc> currentProbe{current};
+};
+
+TEST_F(SetupTest, TheCreateWorkspaceDialogChecksTheNameAndMakesTheNewWorkspaceCurrent) {
+    CreateWorkspaceDialog dialog(list, current, std::nullopt, nullptr);
+    dialog.show();
+    EXPECT_EQ(dialog.sharedBox(), nullptr);  // personal context: no collaboration
+    type(dialog.nameField(), QStringLiteral("  ab "));
+    EXPECT_TRUE(dialog.createButton()->isInactive());
+    type(dialog.nameField(), QStringLiteral("  abc "));
+    EXPECT_FALSE(dialog.createButton()->isInactive());
+
+    // A backend refusal about the name shows under the name box, and the dialog stays open.
+    backend.respondWith("POST", "/api/v0/workspaces", 409, {{"success", false}, {"error", "Workspace NAME is taken"}});
+    dialog.createButton()->click();
+    settleAll();
+    EXPECT_EQ(dialog.nameError(), "Workspace NAME is taken");
+    EXPECT_FALSE(dialog.errorBarText());
+    EXPECT_TRUE(dialog.isVisible());
+    type(dialog.nameField(), QStringLiteral("Team Space"));  // typing clears it
+    EXPECT_FALSE(dialog.nameError());
+
+    dialog.createButton()->click();
+    settleAll();
+    EXPECT_FALSE(dialog.isVisible());
+    const auto* loaded = std::get_if<CurrentWorkspaceLoaded>(&current.state());
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->workspace.name, "Team Space");
+    const auto created = backend.requestsTo("POST", "/api/v0/workspaces");
+    ASSERT_EQ(created.size(), 2u);
+    EXPECT_EQ(nlohmann::json::parse(created[1].body).at("workspace_type"), "non-shared");
+}
+
+TEST_F(SetupTest, InsideAnOrganizationTheCollaborationChoiceDecidesTheType) {
+    const auto acme = orgs.addOrganization("Acme", user.id);
+    orgs.addMember(acme, user.id, "owner", user.fullName, user.email);
+    CreateWorkspaceDialog dialog(list, current, acme, nullptr);
+    dialog.show();
+    ASSERT_NE(dialog.sharedBox(), nullptr);
+    tap(dialog.sharedBox());
+    drain();
+    type(dialog.nameField(), QStringLiteral("Team"));
+    dialog.createButton()->click();
+    settleAll();
+    const auto created = backend.requestsTo("POST", "/api/v0/workspaces");
+    ASSERT_EQ(created.size(), 1u);
+    const auto body = nlohmann::json::parse(created[0].body);
+    EXPECT_EQ(body.at("workspace_type"), "shared");
+    EXPECT_EQ(body.at("owner_org_id"), acme);
+}
+
+struct InitialSetupTest : SetupTest {
+    InitialSetupTest() {
+        auth.add(AppStarted{});  // a user without any workspace
+        authProbe.waitFor<AuthenticatedNeedsWorkspace>();
+    }
+    ~InitialSetupTest() override { authProbe.settle(); }
+
+    AuthBloc auth{authDependencies()};
+    BlocProbe<AuthBloc> authProbe{auth};
+    CurrentOrganizationBloc organization{{.accounts = store,
+                                          .organizations = links.organizations,
+                                          .workspaces = links.workspaces,
+                                          .manager = &manager,
+                                          .holder = &holder,
+                                          .bus = &orgBus,
+                                          .timers = &clock}};
+    int wentHome = 0;
+    bool online = true;
+    InitialWorkspaceSetupScreen screen{{.auth = &auth,
+                                        .workspaces = &list,
+                                        .currentWorkspace = &current,
+                                        .currentOrganization = &organization,
+                                        .isAdminOf = [](std::int64_t) { return false; },
+                                        .hasConnection = [this] { return online; },
+                                        .goHome = [this] { ++wentHome; },
+                                        .timers = &clock}};
+};
+
+TEST_F(InitialSetupTest, ThePersonalVariantCreatesTheFirstWorkspaceAndGoesHome) {
+    screen.resize(900, 700);
+    screen.show();
+    EXPECT_EQ(screen.variant(), InitialWorkspaceSetupScreen::Variant::personal);
+    EXPECT_EQ(screen.titleText(), "Welcome to Tolvo!");
+    EXPECT_EQ(screen.nameField()->text(), "My Workspace");
+    EXPECT_EQ(screen.sharedRow(), nullptr);
+
+    type(screen.nameField(), QStringLiteral("Team 2"));  // digits are refused here
+    screen.createButton()->click();
+    drain();
+    EXPECT_EQ(screen.nameField()->errorText(), "Name can only contain letters, spaces, hyphens, and apostrophes");
+    EXPECT_TRUE(backend.requestsTo("POST", "/api/v0/workspaces").empty());
+
+    online = false;
+    type(screen.nameField(), QStringLiteral("First Space"));
+    screen.createButton()->click();
+    ASSERT_TRUE(runEventLoopUntil([&] { return !screen.window()->findChildren<InfoBar*>().isEmpty(); }, 10000));
+    EXPECT_EQ(screen.window()->findChildren<InfoBar*>().front()->title(),
+              "Please check your internet connection and try again.");
+    settleAll();
+    EXPECT_TRUE(backend.requestsTo("POST", "/api/v0/workspaces").empty());
+
+    online = true;
+    screen.createButton()->click();
+    ASSERT_TRUE(listProbe.waitUntil([&] { return wentHome == 1; }));
+    settleAll();
+    authProbe.settle();
+    const auto* signedIn = std::get_if<Authenticated>(&auth.state());
+    ASSERT_NE(signedIn, nullptr);
+    ASSERT_TRUE(signedIn->selectedWorkspaceId);
+    EXPECT_EQ(std::get<CurrentWorkspaceLoaded>(current.state()).workspace.id, *signedIn->selectedWorkspaceId);
+}
+
+TEST_F(InitialSetupTest, SigningOutAsksFirst) {
+    screen.show();
+    ModalDialogs::setDriver([](QDialog& confirm) {
+        if (auto* cancel = buttonLabelled(confirm, QStringLiteral("Cancel"))) cancel->click();
+    });
+    screen.logoutButton()->click();
+    authProbe.settle();
+    EXPECT_TRUE(authProbe.holds<AuthenticatedNeedsWorkspace>());
+    ModalDialogs::setDriver([](QDialog& confirm) {
+        if (auto* signOut = buttonLabelled(confirm, QStringLiteral("Sign Out"))) signOut->click();
+    });
+    screen.logoutButton()->click();
+    EXPECT_TRUE(authProbe.waitFor<LocalModeActive>());
+}
+
+struct ImportDialogTest : ::testing::Test {
+    WorkspaceFixture files;
+    FakeClock clock;
+    LocalModeService localMode{files.options(), clock};
+    InMemoryPreferencesStore store;
+    LocalModePreferences preferences{store, clock};
+    DatabaseManager holder{[] { return std::shared_ptr<AccountDatabase>(); }};
+    std::shared_ptr<WorkspaceDatabase> target = files.open(WorkspaceType::personal, "42");
+    LocalDataImportBloc bloc{{.localMode = &localMode,
+                              .preferences = &preferences,
+                              .databases = &holder,
+                              .localDatabase = files.options(),
+                              .importer = std::make_shared<LocalDataImportService>(clock)}};
+    BlocProbe<LocalDataImportBloc> probe{bloc};
+
+    ImportDialogTest() {
+        holder.setCurrentDb(target);
+        addWorkspace(*target, 500, "Team");
+        addWorkspace(*target, 501, "Mine");
+        target->database().execute("UPDATE workspaces SET is_default = 1 WHERE id = 501");
+        localMode.initializeLocalMode()->nodes().insert(nodeRow(9001, LocalModeService::kLocalWorkspaceId, "collection"));
+        bloc.add(CheckLocalData{});
+        probe.settle();
+    }
+    ~ImportDialogTest() override {
+        ModalDialogs::setDriver({});
+        probe.settle();
+    }
+    std::unique_ptr<LocalDataImportDialog> open() {
+        const auto& offer = std::get<LocalDataAvailable>(bloc.state());
+        auto dialog = std::make_unique<LocalDataImportDialog>(bloc, offer.summary, offer.workspaces, nullptr);
+        dialog->show();
+        return dialog;
+    }
+};
+
+TEST_F(ImportDialogTest, TheOfferStartsOnTheDefaultWorkspaceAndNotNeededAsksFirst) {
+    auto dialog = open();
+    EXPECT_EQ(dialog->selectedWorkspaceId(), 501);
+    ASSERT_NE(dialog->workspacePicker(), nullptr);
+    EXPECT_EQ(dialog->workspacePicker()->currentText(), "Mine");
+    EXPECT_EQ(dialog->countCards(), (std::vector<std::pair<QString, std::int64_t>>{
+                                        {"Collections", 1}, {"Requests", 0}, {"Environments", 0}}));
+
+    ModalDialogs::setDriver([](QDialog& confirm) {
+        if (auto* cancel = buttonLabelled(confirm, QStringLiteral("Cancel"))) cancel->click();
+    });
+    dialog->notNeededButton()->click();
+    probe.settle();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(localMode.isLocalDatabaseExists());
+
+    ModalDialogs::setDriver([](QDialog& confirm) {
+        if (auto* remove = buttonLabelled(confirm, QStringLiteral("Delete"))) remove->click();
+    });
+    dialog->notNeededButton()->click();
+    probe.settle();
+    drain();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(localMode.isLocalDatabaseExists());
+}
+
+// A failed import says why and keeps the offer open for another try.
+TEST_F(ImportDialogTest, AFailedImportShowsItsErrorAndAnotherTryWorks) {
+    auto dialog = open();
+    dialog->workspacePicker()->setCurrentIndex(0);  // "Team"
+    target->database().execute("DELETE FROM workspaces WHERE id = 500");
+    dialog->importButton()->click();
+    probe.settle();
+    drain();
+    ASSERT_TRUE(dialog->errorText());
+    EXPECT_TRUE(dialog->errorText()->startsWith("Import failed: ")) << dialog->errorText()->toStdString();
+    EXPECT_TRUE(dialog->isVisible());
+
+    dialog->workspacePicker()->setCurrentIndex(1);  // "Mine"
+    dialog->importButton()->click();
+    probe.settle();
+    drain();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(target->nodes().count({.where = "work_space_id = 501"}), 1);
+}
+
+}  // namespace
+}  // namespace tolvo::testing

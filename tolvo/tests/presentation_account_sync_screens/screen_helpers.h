@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QMouseEvent>
+#include <QWidget>
+
+#include "core/event_loop.h"
+#include "presentation/widgets/buttons.h"
+
+namespace tolvo::testing {
+
+// A left click on the middle of a widget, as the user gives it.
+inline void tap(QWidget* w) {
+    const QPointF pos(w->rect().center());
+    QMouseEvent press(QEvent::MouseButtonPress, pos, w->mapToGlobal(pos), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, pos, w->mapToGlobal(pos), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &release);
+}
+
+// The kit button of `root` with this label, or null.
+inline ButtonWidget* buttonLabelled(QWidget& root, const QString& text) {
+    for (auto* b : root.findChildren<ButtonWidget*>())
+        if (b->props().text == text) return b;
+    return nullptr;
+}
+
+// Delivers what is queued now, deferred deletions included.
+inline void drain() {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+}  // namespace tolvo::testing
