@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "core/credential_store.h"
+#include "core/event_loop.h"
+#include "core/keychain_credential_store.h"
 #include "core/preferences_store.h"
 #include "core/settings_preferences_store.h"
 #include "testing/temp_dir.h"
@@ -66,6 +68,20 @@ TEST(CredentialStoreTest, InMemoryStoreReadsWritesRemovesAndFailsOnRequest) {
     const auto& failed = store.write("token", "x").wait();
     ASSERT_FALSE(failed.has_value());
     EXPECT_EQ(failed.error().message, "locked");
+}
+
+// The account code reads its tokens on worker threads and waits there. A keychain job begun on such
+// a thread would never finish; the store's answer must come whatever the keychain says (a value,
+// nothing, or its error where no keychain service runs).
+TEST(CredentialStoreTest, TheKeychainAnswersACallerOnAWorkerThread) {
+    KeychainCredentialStore store(QStringLiteral("Tolvo tests"));
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    startOnThreadPool([&store, answered] {
+        (void)store.read("tolvo-test-never-written").wait();
+        (void)store.remove("tolvo-test-never-written").wait();
+        answered->store(true);
+    });
+    EXPECT_TRUE(runEventLoopUntil([&] { return answered->load(); }, 60000));
 }
 
 }  // namespace
