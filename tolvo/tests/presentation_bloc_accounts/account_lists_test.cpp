@@ -90,6 +90,7 @@ TEST_F(OrganizationListTest, AnEmptyCacheLoadsFromTheBackendAndTheOpenOrganizati
             o["my_role"] = "member";
             body["data"]["organizations"].push_back(o);
         }
+        body["data"]["total"] = ids.size();
         return body;
     };
     backend.respondWith("GET", "/api/v0/org", 200, listOf({acme}));
@@ -127,6 +128,7 @@ TEST_F(OrganizationListTest, AStaleCacheIsShownAtOnceAndTheBackgroundRefreshIsFo
     orgs.addMember(gamma, user.id, "owner", user.fullName, user.email);
     changed["data"]["organizations"].insert(changed["data"]["organizations"].begin(), *orgs.organization(gamma));
     for (auto& o : changed["data"]["organizations"]) o["my_role"] = "owner";
+    changed["data"]["total"] = changed["data"]["organizations"].size();
     backend.respondWith("GET", "/api/v0/org", 200, changed);
 
     bloc.add(LoadOrganizations{false});
@@ -201,6 +203,17 @@ struct WorkspaceListTest : ::testing::Test, SignedInStack {
         manager.currentWorkspaceDbSync()->responseHistory().insert(h);
     }
     std::int64_t historyCount() { return manager.currentWorkspaceDbSync()->responseHistory().count(); }
+    // The first emitted S, once one was (the holder may emit the next state in the same turn).
+    template <class S>
+    std::optional<S> emitted() {
+        const auto find = [this]() -> std::optional<S> {
+            for (const auto& s : probe.states())
+                if (const auto* found = std::get_if<S>(&s)) return *found;
+            return std::nullopt;
+        };
+        probe.waitUntil([&] { return find().has_value(); });
+        return find();
+    }
 };
 
 TEST_F(WorkspaceListTest, ACreateInAnOrganizationFromThePersonalContextReloadsThePersonalList) {
@@ -208,7 +221,7 @@ TEST_F(WorkspaceListTest, ACreateInAnOrganizationFromThePersonalContextReloadsTh
     const auto acme = orgs.addOrganization("Acme", user.id);
     orgs.addMember(acme, user.id, "owner", user.fullName, user.email);
     bloc.add(CreateWorkspace{"Team", std::string("Shared work"), acme, "shared"});
-    const auto* created = probe.waitFor<WorkspaceCreated>();
+    const auto created = emitted<WorkspaceCreated>();
     ASSERT_TRUE(created);
     EXPECT_EQ(created->workspace.orgId, acme);
     EXPECT_EQ(created->workspace.workspaceType, "shared");
@@ -233,7 +246,7 @@ TEST_F(WorkspaceListTest, TheHistoryGoesOnlyOnceTheBackendDeletedTheWorkspace) {
     EXPECT_EQ(historyCount(), 1);
 
     bloc.add(DeleteWorkspace{mine, std::nullopt});
-    ASSERT_TRUE(probe.waitFor<WorkspaceDeleted>());
+    ASSERT_TRUE(emitted<WorkspaceDeleted>().has_value());
     probe.settle();
     EXPECT_TRUE(shown().empty());
     EXPECT_EQ(historyCount(), 0);
@@ -294,8 +307,9 @@ TEST_F(InvitationTest, BulkInvitationsAreCheckedAndEachFailureKeepsTheRoleThatWa
     const auto* done = probe.waitFor<InvitationsCreated>();
     ASSERT_TRUE(done);
     EXPECT_EQ(done->successCount, 1);
-    EXPECT_EQ(done->failures, (std::vector<FailedInvitation>{{"Pending@Example.com", "Invitation already pending", "admin"},
-                                                             {"not-an-address", "Invalid email address", "member"}}));
+    EXPECT_EQ(done->failures,
+              (std::vector<FailedInvitation>{{"Pending@Example.com", "Invitation already pending", "admin"},
+                                             {"not-an-address", "Invalid email address", "member"}}));
     clock.advance(500ms);  // then the organization's list is fetched again
     ASSERT_TRUE(probe.waitFor<OrganizationInvitationsLoaded>());
     EXPECT_EQ(std::get<OrganizationInvitationsLoaded>(probe.last()).invitations.size(), 2u);

@@ -68,8 +68,8 @@ TEST_F(OrganizationMembersTest, MemberActionsSettleBackToTheStartAfterAPause) {
 
     bloc.add(RemoveMember{acme, 4040});
     probe.settle();
-    EXPECT_EQ(std::get<MemberManagementError>(probe.last()),
-              (MemberManagementError{"Failed to remove member: Member not found", "unknown"}));
+    // The organization calls take a missing member for a server failure and show its text.
+    EXPECT_EQ(std::get<MemberManagementError>(probe.last()), (MemberManagementError{"Member not found", "server"}));
 }
 
 TEST_F(OrganizationMembersTest, AddingSeveralWorkspaceMembersGoesOnPastAFailure) {
@@ -83,7 +83,8 @@ TEST_F(OrganizationMembersTest, AddingSeveralWorkspaceMembersGoesOnPastAFailure)
     WorkspaceMemberBloc bloc(links.workspaceRepository, clock);
     BlocProbe<WorkspaceMemberBloc> probe(bloc);
 
-    bloc.add(AddMultipleWorkspaceMembers{team, {{61, "Ann", "editor"}, {62, "Unknown", "editor"}, {63, "Cid", "viewer"}}});
+    bloc.add(
+        AddMultipleWorkspaceMembers{team, {{61, "Ann", "editor"}, {62, "Unknown", "editor"}, {63, "Cid", "viewer"}}});
     ASSERT_TRUE(probe.waitFor<WorkspaceMembersAdded>());
     std::vector<int> completed;
     for (const auto& s : probe.states())
@@ -106,6 +107,7 @@ TEST_F(OrganizationMembersTest, AddingSeveralWorkspaceMembersGoesOnPastAFailure)
 
 TEST_F(OrganizationMembersTest, WorkspaceDetailsSaveNeedsALoadFirst) {
     const auto mine = orgs.addWorkspace("Mine", std::nullopt, user.id);
+    testkit::FakeWorkspaceMembers members(backend, orgs);  // the workspace's own routes
     WorkspaceDetailsBloc bloc(links.workspaceRepository);
     BlocProbe<WorkspaceDetailsBloc> probe(bloc);
     bloc.add(UpdateWorkspaceSettings{mine, "Renamed", std::nullopt, std::nullopt});
@@ -175,10 +177,15 @@ TEST_F(NotificationsTest, AReadMarkShowsAtOnceAndIsTakenBackWhenRefused) {
     ASSERT_EQ(loaded().filteredNotifications.size(), 1u);
 
     backend.respondWith("POST", "/api/v0/notifications/[0-9]+/read", 500, {{"success", false}, {"error", "down"}});
+    const auto before = notificationProbe.states().size();
     notifications.add(MarkNotificationRead{first});
-    ASSERT_TRUE(notificationProbe.waitUntil([&] { return loaded().unreadCount == 0; }));
-    EXPECT_TRUE(loaded().filteredNotifications.empty());
-    ASSERT_TRUE(notificationProbe.waitUntil([&] { return loaded().unreadCount == 1; }));  // taken back
+    notificationProbe.settle();
+    // Shown read at once, then taken back when the backend refused.
+    ASSERT_EQ(notificationProbe.states().size(), before + 2);
+    const auto& shown = std::get<NotificationLoaded>(notificationProbe.states()[before]);
+    EXPECT_EQ(shown.unreadCount, 0);
+    EXPECT_TRUE(shown.filteredNotifications.empty());
+    EXPECT_EQ(loaded().unreadCount, 1);
     EXPECT_EQ(loaded().filteredNotifications.size(), 1u);
 
     notifications.add(MarkNotificationRead{first});

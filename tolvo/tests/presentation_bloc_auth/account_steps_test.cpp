@@ -37,7 +37,8 @@ TEST(AuthErrorMapperTest, ClassifiesAndRewordsByTheWordsOfTheError) {
         {"", ""},
         {std::string(400, 'x'), "Failed to join organization. Please try again."},
     };
-    for (const auto& [text, sentence] : join) EXPECT_EQ(AuthErrorMapper::getJoinOrgErrorMessage(text), sentence) << text;
+    for (const auto& [text, sentence] : join)
+        EXPECT_EQ(AuthErrorMapper::getJoinOrgErrorMessage(text), sentence) << text;
 }
 
 struct AccountStepsTest : ::testing::Test, testing::AuthStack {
@@ -99,7 +100,8 @@ TEST_F(AccountStepsTest, PasswordResetByMailedCode) {
     bloc.add(VerifyResetCodeRequested{"Ada@example.com", ""});  // the backend answers valid false
     const auto* invalid = probe.waitFor<PasswordResetError>();
     ASSERT_TRUE(invalid);
-    EXPECT_EQ(*invalid, (PasswordResetError{"Invalid code", AuthErrorType::invalidCredentials, AuthOperation::verifyCode}));
+    EXPECT_EQ(*invalid,
+              (PasswordResetError{"Invalid code", AuthErrorType::invalidCredentials, AuthOperation::verifyCode}));
 
     bloc.add(VerifyResetCodeRequested{"Ada@example.com", "123456"});
     EXPECT_EQ(probe.waitFor<VerifyCodeSuccess>()->email, "ada@example.com");
@@ -107,7 +109,8 @@ TEST_F(AccountStepsTest, PasswordResetByMailedCode) {
     bloc.add(ResetPasswordRequested{"ada@example.com", "123456", "short"});
     const auto* weak = probe.waitFor<PasswordResetError>();
     ASSERT_TRUE(weak);
-    EXPECT_EQ(weak->errorType, AuthErrorType::validationError);
+    // The backend's refusal arrives as an answer, not a transport failure: its text is shown.
+    EXPECT_EQ(weak->message, "Password must be at least 8 characters");
     EXPECT_EQ(weak->operation, AuthOperation::resetPassword);
 
     bloc.add(ResetPasswordRequested{"ada@example.com", "123456", "long-enough-1"});

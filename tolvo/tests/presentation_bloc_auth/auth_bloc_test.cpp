@@ -4,8 +4,8 @@
 
 #include <QThreadPool>
 
-#include "tests/presentation_bloc_auth/auth_fixture.h"
 #include "repository/auth/auth_token_model.h"
+#include "tests/presentation_bloc_auth/auth_fixture.h"
 #include "utils/snowflake_id_generator.h"
 
 namespace tolvo {
@@ -40,9 +40,7 @@ struct AuthBlocTest : ::testing::Test, testing::AuthStack {
             if (const auto* i = std::get_if<AuthenticatedInitializing>(&s)) out.push_back(i->phase);
         return out;
     }
-    int requestsTo(const std::string& path) const {
-        return static_cast<int>(backend.requestsTo("POST", path).size());
-    }
+    int requestsTo(const std::string& path) const { return static_cast<int>(backend.requestsTo("POST", path).size()); }
 };
 
 TEST_F(AuthBlocTest, WithoutAStoredSessionTheAppStartsInLocalModeWithoutAskingTheBackend) {
@@ -67,16 +65,20 @@ TEST_F(AuthBlocTest, IncompleteStoredSessionsEndInLocalMode) {
          [](AuthBlocTest& t) { (void)t.credentials.write(AuthTokenRepository::kAccessTokenKey, "a").wait(); },
          {AuthTokenRepository::kAccessTokenKey},
          false},
-        {"tokens without profile", [](AuthBlocTest& t) {
+        {"tokens without profile",
+         [](AuthBlocTest& t) {
              t.signIn();
              t.profileStore->deleteProfile();
          },
-         {}, false},
-        {"tokens and profile without expiry", [](AuthBlocTest& t) {
+         {},
+         false},
+        {"tokens and profile without expiry",
+         [](AuthBlocTest& t) {
              t.signIn();
              (void)t.credentials.remove(AuthTokenRepository::kTokenExpiresAtKey).wait();
          },
-         {}, false},
+         {},
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -177,7 +179,8 @@ TEST_F(AuthBlocTest, SignInNormalisesTheAddressRunsThePhasesAndFinishesAfterTheW
     bloc->add(LoginRequested{" ADA@Example.com ", "pw-123456"});
     ASSERT_TRUE(probe.waitUntil([&] { return phases().size() == 4; }));
     probe.settle();
-    EXPECT_EQ(nlohmann::json::parse(backend.requestsTo("POST", "/api/v0/auth/login").at(0).body).at("email"), "ada@example.com");
+    EXPECT_EQ(nlohmann::json::parse(backend.requestsTo("POST", "/api/v0/auth/login").at(0).body).at("email"),
+              "ada@example.com");
     EXPECT_EQ(phases(), (std::vector{InitializationPhase::starting, InitializationPhase::loadingOrganizations,
                                      InitializationPhase::loadingWorkspaces, InitializationPhase::syncingCollections}));
     EXPECT_EQ(std::get<AuthenticatedInitializing>(probe.last()).workspaceId, alpha);

@@ -76,14 +76,13 @@ struct AuthStack : testkit::SignedInAccount {
          .workspaceDatabase = manager.databaseGetter(),
          .organizationOptions = {.clock = &clock, .sessionBus = &sessionBus, .hasConnection = [] { return true; }},
          .workspaceOptions = {.clock = &clock, .hasConnection = [] { return true; }, .sessionBus = &sessionBus}});
-    std::shared_ptr<PostAuthInitializationService> postAuth =
-        std::make_shared<PostAuthInitializationService>(PostAuthInitializationService::Dependencies{
-            .accounts = links.accounts,
-            .organizations = links.organizations,
-            .workspaces = links.workspaces,
-            .keys = links.keys,
-            .tokens = links.tokens,
-            .holder = &holder});
+    std::shared_ptr<PostAuthInitializationService> postAuth = std::make_shared<PostAuthInitializationService>(
+        PostAuthInitializationService::Dependencies{.accounts = links.accounts,
+                                                    .organizations = links.organizations,
+                                                    .workspaces = links.workspaces,
+                                                    .keys = links.keys,
+                                                    .tokens = links.tokens,
+                                                    .holder = &holder});
     std::shared_ptr<AuthApiService> api = std::make_shared<AuthApiService>(client);
     std::shared_ptr<DeviceRepository> devices =
         std::make_shared<DeviceRepository>(std::make_shared<DeviceApiService>(client), db, tokens, platform, clock);

@@ -95,6 +95,7 @@ TEST_F(WorkOSAuthBlocTest, ASignUpWaitsForTheMailedCodeAndThenSignsIn) {
     ASSERT_TRUE(pending);
     EXPECT_EQ(pending->email, "new@example.com");
     EXPECT_EQ(backend.user("new@example.com")->fullName, "Zoë Ångström");
+    const auto pendingToken = pending->pendingAuthToken;  // the state goes with the next one
 
     bloc.add(WorkOSVerifyEmailRequested{"000000"});
     const auto* wrong = expect<WorkOSEmailError>();
@@ -102,7 +103,7 @@ TEST_F(WorkOSAuthBlocTest, ASignUpWaitsForTheMailedCodeAndThenSignsIn) {
     EXPECT_EQ(wrong->operation, AuthOperation::emailVerification);
     EXPECT_EQ(wrong->email, "new@example.com");
 
-    bloc.add(WorkOSVerifyEmailRequested{*backend.lastVerificationCode(pending->pendingAuthToken)});
+    bloc.add(WorkOSVerifyEmailRequested{*backend.lastVerificationCode(pendingToken)});
     const auto* success = expect<WorkOSAuthSuccess>();
     ASSERT_TRUE(success);
     EXPECT_EQ(success->workspaceId, 5000 + success->user.id);
@@ -137,7 +138,8 @@ TEST_F(WorkOSAuthBlocTest, AMailedCodeSignsIn) {
 
 TEST_F(WorkOSAuthBlocTest, ABrowserSignInCompletesOnlyForTheFlowItStarted) {
     // A callback with nothing under way changes nothing.
-    bloc.add(OAuthTokensReceived::fromCallback(QUrl(QStringLiteral("tolvo:///auth/callback?access_token=a&refresh_token=r&expires_in=60"))));
+    bloc.add(OAuthTokensReceived::fromCallback(
+        QUrl(QStringLiteral("tolvo:///auth/callback?access_token=a&refresh_token=r&expires_in=60"))));
     probe.settle();
     EXPECT_TRUE(probe.states().empty());
     EXPECT_FALSE(tokens.hasTokens());

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "core/fake_clock.h"
 #include "core/preferences_store.h"
 #include "presentation/bloc/local_data/local_data_import_bloc.h"
 #include "presentation/bloc/sync/encryption_health_bloc.h"
-#include "core/fake_clock.h"
 #include "testing/bloc_probe.h"
 #include "tests/data/workspace_fixture.h"
 
@@ -21,15 +21,17 @@ struct FakeKeys {
 
     EncryptionKeyOperations operations() {
         return {.isConfigured = [this] { return configured; },
-                .prefetchKeys = [this](const std::vector<std::int64_t>&) {
-                    calls.push_back("prefetch");
-                    return 1;
-                },
+                .prefetchKeys =
+                    [this](const std::vector<std::int64_t>&) {
+                        calls.push_back("prefetch");
+                        return 1;
+                    },
                 .resetCooldown = [this](std::int64_t) { calls.push_back("reset"); },
-                .fetchAllKeyVersions = [this](std::int64_t) {
-                    calls.push_back("fetch");
-                    return fetchSucceeds;
-                },
+                .fetchAllKeyVersions =
+                    [this](std::int64_t) {
+                        calls.push_back("fetch");
+                        return fetchSucceeds;
+                    },
                 .reDecrypt = [this](std::shared_ptr<WorkspaceDatabase>, std::int64_t) { return decrypted; }};
     }
 };
@@ -40,12 +42,15 @@ struct EncryptionHealthTest : ::testing::Test {
     FakeClock clock;
     FakeKeys keys;
     EncryptionEventBus& bus = EncryptionEventBus::instance();
-    EncryptionHealthBloc bloc{{.database = [this] { return db; }, .keys = keys.operations(), .bus = &bus, .timers = &clock}};
+    EncryptionHealthBloc bloc{
+        {.database = [this] { return db; }, .keys = keys.operations(), .bus = &bus, .timers = &clock}};
     BlocProbe<EncryptionHealthBloc> probe{bloc};
 
     ~EncryptionHealthTest() override { probe.settle(); }
+    // The bus delivers on the loop, after which the holder may start work of its own.
     void notice(EncryptionEvent e) {
         bus.emitEvent(std::move(e));
+        drainEvents();
         probe.settle();
     }
 };

@@ -27,18 +27,19 @@ struct PendingChangesTest : TwoWorkspacesTest {
 
     void SetUp() override {
         TwoWorkspacesTest::SetUp();
-        bloc = std::make_unique<PendingChangesBloc>(PendingChangesBlocDependencies{
-            .database = [this] { return db; },
-            .onEnvironmentsChanged = [this] { ++environmentsChanged; },
-            .collections = &collections,
-            .environments = &environments,
-            .clock = &clock});
+        bloc = std::make_unique<PendingChangesBloc>(
+            PendingChangesBlocDependencies{.database = [this] { return db; },
+                                           .onEnvironmentsChanged = [this] { ++environmentsChanged; },
+                                           .collections = &collections,
+                                           .environments = &environments,
+                                           .clock = &clock});
         probe = std::make_unique<BlocProbe<PendingChangesBloc>>(*bloc);
     }
     void TearDown() override { probe->settle(); }
 
     void node(std::int64_t id, const std::string& type, std::optional<std::int64_t> parent, const std::string& op,
-              std::optional<std::string> snapshot = std::nullopt, std::optional<std::string> requestJson = std::nullopt) {
+              std::optional<std::string> snapshot = std::nullopt,
+              std::optional<std::string> requestJson = std::nullopt) {
         auto row = nodeRow(id, kWs, type, parent);
         row.syncStatus = std::string(op == "synced" ? "synced" : "pending_push");
         row.pendingSyncOperation = op == "synced" ? "none" : op;
@@ -107,19 +108,28 @@ TEST_F(PendingChangesTest, TheListNamesNodesEnvironmentsAndVariables) {
     EXPECT_FALSE(bloc->state().hasSelection());
 }
 
-TEST_F(PendingChangesTest, ANewCollectionTakesItsNewChildrenAndLeavesChangedOnes) {
+TEST_F(PendingChangesTest, ANewCollectionTakesItsNewChildrenAndSendsMovedInItemsBack) {
+    node(5, "collection", std::nullopt, "synced");
     node(1, "collection", std::nullopt, "create");
     node(2, "folder", 1, "create");
     node(3, "request", 2, "create");
-    node(4, "request", 1, "update");
+    // A synced request moved into the new collection; its last synced place is collection 5.
+    node(4, "request", 1, "update", R"({"name":"request 4","parent_id":5})");
+    node(6, "request", 5, "update");
     load();
     discard(1);
     EXPECT_FALSE(exists(1));
     EXPECT_FALSE(exists(2));
     EXPECT_FALSE(exists(3));
-    EXPECT_EQ(listed(), std::vector<std::int64_t>{4});
-    ASSERT_EQ(notices.size(), 3u);
-    EXPECT_EQ(std::get<NodesDeleted>(notices[0]).source, "discard");
+    ASSERT_TRUE(exists(4)) << "the backend still holds it";
+    EXPECT_EQ(row(4).parentId, 5);
+    EXPECT_EQ(row(4).syncStatus, "synced");
+    EXPECT_EQ(listed(), std::vector<std::int64_t>{6});
+    const auto deleted = std::find_if(notices.begin(), notices.end(),
+                                      [](const CollectionEvent& e) { return std::holds_alternative<NodesDeleted>(e); });
+    ASSERT_NE(deleted, notices.end());
+    EXPECT_EQ(std::get<NodesDeleted>(*deleted).source, "discard");
+    EXPECT_EQ(std::get<NodesDeleted>(*deleted).nodeIds, (std::vector<std::int64_t>{1, 2, 3}));
 }
 
 TEST_F(PendingChangesTest, RestoringADeletedRequestBringsItsDeletedParentsBack) {
@@ -140,7 +150,7 @@ TEST_F(PendingChangesTest, RestoringADeletedRequestBringsItsDeletedParentsBack) 
     }
     EXPECT_EQ(row(3).name, "List users");
     EXPECT_EQ(row(3).sortOrder, 2.5);
-    EXPECT_FALSE(row(3).authData);                    // "inherit" clears a request's auth
+    EXPECT_FALSE(row(3).authData);                        // "inherit" clears a request's auth
     EXPECT_EQ(row(2).authData, R"({"type":"inherit"})");  // and is written into a folder's
     EXPECT_TRUE(listed().empty());
 }
@@ -150,7 +160,8 @@ TEST_F(PendingChangesTest, ARevertKeepsTheLocalVariableValues) {
         {"name", "Login"},
         {"description", nullptr},
         {"parent_id", 1},
-        {"request_json", R"({"url":"https://old","variablesData":"[{\"id\":\"v1\",\"key\":\"token\",\"value\":\"server\"}]"})"},
+        {"request_json",
+         R"({"url":"https://old","variablesData":"[{\"id\":\"v1\",\"key\":\"token\",\"value\":\"server\"}]"})"},
         {"auth_type", "bearer"},
         {"auth_config", R"({"token":"{{token}}"})"},
         {"is_auth_overridden", true},
@@ -171,7 +182,8 @@ TEST_F(PendingChangesTest, ARevertKeepsTheLocalVariableValues) {
                                R"({"id":"b","key":"only-in-snapshot","value":"","isEnabled":1,"order":0}])");
     const auto request = nlohmann::json::parse(*r.requestJson);
     EXPECT_EQ(request["url"], "https://old");
-    EXPECT_EQ(request["variablesData"], R"([{"id":"v1","key":"token","value":"local secret","isEnabled":1,"order":0}])");
+    EXPECT_EQ(request["variablesData"],
+              R"([{"id":"v1","key":"token","value":"local secret","isEnabled":1,"order":0}])");
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(std::get<NodeSyncDataUpdated>(notices[0]).nodeType, "request");
 }
@@ -181,7 +193,8 @@ TEST_F(PendingChangesTest, ANewVariableOfANewEnvironmentTakesTheEnvironmentAlong
     variable(11, 10, "create", std::string("a"));
     variable(12, 10, "create", std::string("b"));
     environment(20, "update", R"({"name":"Prod","description":"live"})");
-    variable(21, 20, "update", std::string("renamed"), R"({"key":"token","value":"v","type":"secret","visible":false})");
+    variable(21, 20, "update", std::string("renamed"),
+             R"({"key":"token","value":"v","type":"secret","visible":false})");
     load();
     discard(11);
     EXPECT_FALSE(db->getEnvironmentRaw(10));

@@ -93,6 +93,7 @@ TEST_F(SyncBlocTest, RefusalsOfThisHolderAreNotRetryable) {
     EXPECT_FALSE(stale.isRetryable);
 
     a->bloc->add(WorkspaceChanged{99, kWorkspace, WorkspaceRole::viewer});
+    a->probe->settle();  // the change answers with the idle state once it has counted
     a->bloc->add(PushOnlyRequested{});
     a->probe->settle();
     const auto viewer = std::get<SyncError>(a->bloc->state());

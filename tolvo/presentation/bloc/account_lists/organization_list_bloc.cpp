@@ -58,7 +58,8 @@ void OrganizationListBloc::on(const LoadOrganizations& e) {
          [this](CachedResult<std::vector<Organization>> cached) {
              if (cached.data.empty()) return performApiLoad();
              if (!cached.isStale && cached.syncStatus != "syncing")
-                 return emitState(OrganizationListLoaded{cached.data, false, cached.lastSyncedAt, false, cached.syncStatus});
+                 return emitState(
+                     OrganizationListLoaded{cached.data, false, cached.lastSyncedAt, false, cached.syncStatus});
              emitState(OrganizationListLoadedRefreshing{cached.data, true, cached.lastSyncedAt, cached.isStale,
                                                         cached.syncStatus});
              schedulePoll();
@@ -100,11 +101,12 @@ void OrganizationListBloc::schedulePoll() {
                  if (cached.syncStatus == "syncing") return schedulePoll();
                  const bool failed = cached.syncStatus == "failed";
                  add(BackgroundRefreshOrganizationsCompleted{
-                     cached.data, !failed, failed ? std::optional<std::string>("Background refresh failed") : std::nullopt});
+                     cached.data, !failed,
+                     failed ? std::optional<std::string>("Background refresh failed") : std::nullopt});
              },
              [this](std::exception_ptr failure) {
-                 log_.warning("Error polling for background refresh",
-                              {.function = "_waitForBackgroundRefreshAndUpdate", .error = LogError(errorDetail(failure))});
+                 log_.warning("Error polling for background refresh", {.function = "_waitForBackgroundRefreshAndUpdate",
+                                                                       .error = LogError(errorDetail(failure))});
              });
     });
 }
@@ -112,8 +114,7 @@ void OrganizationListBloc::schedulePoll() {
 void OrganizationListBloc::on(const BackgroundRefreshOrganizationsCompleted& e) {
     const auto shown = currentOrganizations();
     if (!e.success) {
-        if (!shown.empty())
-            emitState(OrganizationListLoaded{shown, true, currentLastSyncedAt(), true, "failed"});
+        if (!shown.empty()) emitState(OrganizationListLoaded{shown, true, currentLastSyncedAt(), true, "failed"});
         return;
     }
     diffAndNotifyMembershipChanges(e.organizations);
@@ -141,7 +142,8 @@ void OrganizationListBloc::diffAndNotifyMembershipChanges(const std::vector<Orga
     for (const auto& before : previousConfirmed_) {
         const auto it = byId.find(before.id);
         if (it == byId.end()) {
-            deps_.accessBus->emitIfCurrentOrg(OrgAccessRevokedEvent(before.id, OrgAccessRevokedReason::removed, before.name));
+            deps_.accessBus->emitIfCurrentOrg(
+                OrgAccessRevokedEvent(before.id, OrgAccessRevokedReason::removed, before.name));
         } else if (!before.isDisabled && it->second->isDisabled) {
             deps_.accessBus->emitIfCurrentOrg(
                 OrgAccessRevokedEvent(it->second->id, OrgAccessRevokedReason::disabled, it->second->name));

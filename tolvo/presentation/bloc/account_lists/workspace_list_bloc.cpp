@@ -60,7 +60,8 @@ void WorkspaceListBloc::on(const LoadWorkspaces& e) {
          [this, orgId](CachedResult<std::vector<Workspace>> cached) {
              if (cached.data.empty()) return performApiLoad();
              if (!cached.isStale && cached.syncStatus != "syncing")
-                 return emitState(WorkspaceListLoaded{cached.data, false, cached.lastSyncedAt, false, cached.syncStatus});
+                 return emitState(
+                     WorkspaceListLoaded{cached.data, false, cached.lastSyncedAt, false, cached.syncStatus});
              emitState(WorkspaceListLoadedRefreshing{cached.data, true, cached.lastSyncedAt, cached.isStale,
                                                      cached.syncStatus});
              schedulePoll(orgId);
@@ -81,9 +82,8 @@ void WorkspaceListBloc::performApiLoad() {
         emitState(WorkspaceListLoadedRefreshing{shown, true, currentLastSyncedAt(), true, "syncing"});
     else
         emitState(WorkspaceListLoading{});
-    work([repository = deps_.repository, orgId = deps_.currentOrganizationId()] {
-             return valueOrThrow(repository->listWorkspaces(orgId, true));
-         },
+    work([repository = deps_.repository,
+          orgId = deps_.currentOrganizationId()] { return valueOrThrow(repository->listWorkspaces(orgId, true)); },
          [this](std::vector<Workspace> fresh) {
              emitState(WorkspaceListLoaded{std::move(fresh), false, clock_.now(), false, "idle"});
          },
@@ -101,11 +101,12 @@ void WorkspaceListBloc::schedulePoll(std::optional<std::int64_t> orgId) {
                  if (cached.syncStatus == "syncing") return schedulePoll(orgId);
                  const bool failed = cached.syncStatus == "failed";
                  add(BackgroundRefreshWorkspacesCompleted{
-                     cached.data, !failed, failed ? std::optional<std::string>("Background refresh failed") : std::nullopt});
+                     cached.data, !failed,
+                     failed ? std::optional<std::string>("Background refresh failed") : std::nullopt});
              },
              [this](std::exception_ptr failure) {
-                 log_.warning("Error polling for background refresh",
-                              {.function = "_waitForBackgroundRefreshAndUpdate", .error = LogError(errorDetail(failure))});
+                 log_.warning("Error polling for background refresh", {.function = "_waitForBackgroundRefreshAndUpdate",
+                                                                       .error = LogError(errorDetail(failure))});
              });
     });
 }
@@ -158,13 +159,23 @@ void WorkspaceListBloc::on(const DeleteWorkspace& e) {
     work(
         [repository = deps_.repository, history = deps_.history, log = log_, e] {
             // The response history goes only once the backend has deleted the workspace: a refused
-            // deletion keeps the workspace whole.
-            valueOrThrow(repository->deleteWorkspace(e.workspaceId));
+            // deletion keeps the workspace whole. Its rows are read first, because removing the
+            // workspace row clears their workspace id.
+            std::vector<std::int64_t> historyIds;
             try {
-                history->deleteAllHistoryItems(e.workspaceId);
+                for (const auto& row : history->getAllResponses(e.workspaceId)) historyIds.push_back(row.id);
             } catch (const std::exception& x) {
-                log.warning("Failed to cleanup response history files",
+                log.warning("Failed to read the response history",
                             {.function = "_onDeleteWorkspace", .error = LogError(x)});
+            }
+            valueOrThrow(repository->deleteWorkspace(e.workspaceId));
+            for (const auto id : historyIds) {
+                try {
+                    history->deleteHistoryItem(id);
+                } catch (const std::exception& x) {
+                    log.warning("Failed to cleanup response history files",
+                                {.function = "_onDeleteWorkspace", .error = LogError(x)});
+                }
             }
             return valueOrThrow(repository->listWorkspaces(e.orgId, true));
         },

@@ -22,8 +22,9 @@ EncryptionKeyOperations encryptionKeyOperations(WorkspaceKeyService& keys, Field
         .prefetchKeys = [&keys](const std::vector<std::int64_t>& ids) { return keys.prefetchKeys(ids); },
         .resetCooldown = [&keys](std::int64_t id) { keys.resetCooldown(id); },
         .fetchAllKeyVersions = [&keys](std::int64_t id) { return keys.fetchAllKeyVersions(id); },
-        .reDecrypt = [&fields](std::shared_ptr<WorkspaceDatabase> db,
-                               std::int64_t id) { return ReDecryptionUseCase(std::move(db), fields).execute(id).success; },
+        .reDecrypt = [&fields](
+                         std::shared_ptr<WorkspaceDatabase> db,
+                         std::int64_t id) { return ReDecryptionUseCase(std::move(db), fields).execute(id).success; },
     };
 }
 
@@ -79,13 +80,14 @@ void EncryptionHealthBloc::on(const EncryptionBusEventReceived& e) {
                          if (!configured) return;
                          autoHide_.reset();
                          emitState(EncryptionDegraded{EncryptionHealthStatus::keyFetchFailed, id,
-                                                          "Failed to fetch encryption keys"});
+                                                      "Failed to fetch encryption keys"});
                      },
                      [](std::exception_ptr) {});
             } else if constexpr (std::is_same_v<N, EncryptionKeyMissing>) {
                 autoHide_.reset();
-                emitState(EncryptionDegraded{EncryptionHealthStatus::keyMissing, id,
-                                             "Encryption key version " + std::to_string(notice.version) + " is missing"});
+                emitState(
+                    EncryptionDegraded{EncryptionHealthStatus::keyMissing, id,
+                                       "Encryption key version " + std::to_string(notice.version) + " is missing"});
             } else if constexpr (std::is_same_v<N, EncryptionReDecryptionCompleted>) {
                 emitState(EncryptionRecovered{id, notice.successCount});
                 startAutoHideTimer();
@@ -95,16 +97,17 @@ void EncryptionHealthBloc::on(const EncryptionBusEventReceived& e) {
 }
 
 void EncryptionHealthBloc::reDecrypt(std::int64_t workspaceId, const char* failedOperation) {
-    work([database = deps_.database, keys = deps_.keys, workspaceId] { return keys.reDecrypt(database(), workspaceId); },
-         [this, workspaceId](std::int64_t decrypted) {
-             emitState(EncryptionRecovered{workspaceId, decrypted});
-             startAutoHideTimer();
-         },
-         [this, workspaceId, failedOperation](std::exception_ptr failure) {
-             logger().logOperationError(failedOperation, LogError(errorDetail(failure)));
-             emitState(EncryptionRecovered{workspaceId, 0});
-             startAutoHideTimer();
-         });
+    work(
+        [database = deps_.database, keys = deps_.keys, workspaceId] { return keys.reDecrypt(database(), workspaceId); },
+        [this, workspaceId](std::int64_t decrypted) {
+            emitState(EncryptionRecovered{workspaceId, decrypted});
+            startAutoHideTimer();
+        },
+        [this, workspaceId, failedOperation](std::exception_ptr failure) {
+            logger().logOperationError(failedOperation, LogError(errorDetail(failure)));
+            emitState(EncryptionRecovered{workspaceId, 0});
+            startAutoHideTimer();
+        });
 }
 
 void EncryptionHealthBloc::on(const AutoReDecryptionRequested& e) {

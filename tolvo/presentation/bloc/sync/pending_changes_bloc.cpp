@@ -83,7 +83,8 @@ std::optional<std::string> revertedAuth(const JsonDoc& snapshot, const std::stri
     return auth.dump();
 }
 
-std::string preserveVariableValuesInRequestJson(const std::string& snapshotJson, const std::optional<std::string>& current) {
+std::string preserveVariableValuesInRequestJson(const std::string& snapshotJson,
+                                                const std::optional<std::string>& current) {
     if (!current || current->empty()) return snapshotJson;
     try {
         auto snap = OrderedDoc::parse(snapshotJson);
@@ -147,13 +148,32 @@ void revertNodeFromSnapshot(WorkspaceDatabase& db, const db::Node& node, const C
     db.nodes().update(c, "id = ?", {node.id});
 }
 
+void discardNode(WorkspaceDatabase& db, std::int64_t id, DiscardOutcome& out, const Clock& clock);
+
+// Before a new collection or folder is deleted, the synced items moved into it go back to where
+// they were last synced: the database's cascade would delete them along with it, although the
+// backend still holds them. Collects the ids the delete will take.
+void rescueMovedDescendants(WorkspaceDatabase& db, std::int64_t id, DiscardOutcome& out, const Clock& clock,
+                            std::vector<std::int64_t>& removed) {
+    for (const auto& child : db.nodes().select({.where = "parent_id = ?", .params = {id}})) {
+        if (child.pendingSyncOperation == "create" || !child.lastSyncedSnapshot) {
+            removed.push_back(child.id);
+            rescueMovedDescendants(db, child.id, out, clock, removed);
+        } else {
+            discardNode(db, child.id, out, clock);
+        }
+    }
+}
+
 void discardNode(WorkspaceDatabase& db, std::int64_t id, DiscardOutcome& out, const Clock& clock) {
     out.processed.insert(id);
     const auto node = db.getNodeIncludingDeleted(id);
     if (!node) return;
     if (node->pendingSyncOperation == "create") {
+        std::vector<std::int64_t> removed{id};
+        rescueMovedDescendants(db, id, out, clock, removed);
         db.hardDeleteNode(id);
-        out.collectionNotices.push_back(NodesDeleted{{id}, std::string("discard"), clock.now()});
+        out.collectionNotices.push_back(NodesDeleted{removed, std::string("discard"), clock.now()});
         return;
     }
     if (!node->lastSyncedSnapshot) {
@@ -357,7 +377,7 @@ std::string PendingChangesBloc::mergeVariableValuesOnDiscard(const std::optional
             OrderedDoc v = OrderedDoc::object();
             v["id"] = entry.contains("id") ? entry.at("id") : JsonDoc();
             const auto key = entry.contains("key") && entry.at("key").is_string() ? entry.at("key").get<std::string>()
-                                                                                   : std::string();
+                                                                                  : std::string();
             v["key"] = key;
             std::string value;
             if (const auto it = byId.find(idText(v["id"])); !idText(v["id"]).empty() && it != byId.end())
@@ -403,7 +423,8 @@ void PendingChangesBloc::on(const LoadPendingChanges& e) {
                 items.push_back({n.id, n.name, n.type, n.pendingSyncOperation,
                                  n.type == "request" ? methodOf(n.requestJson) : std::nullopt, n.parentId});
             for (const auto& env : db->getPendingEnvironments(ws))
-                items.push_back({env.id, env.name, "environment", env.pendingSyncOperation, std::nullopt, std::nullopt});
+                items.push_back(
+                    {env.id, env.name, "environment", env.pendingSyncOperation, std::nullopt, std::nullopt});
             for (const auto& v : db->getPendingVariables(ws))
                 items.push_back({v.id, v.variableKey && !v.variableKey->empty() ? *v.variableKey : "(unnamed)",
                                  "variable", v.pendingSyncOperation, std::nullopt, v.environmentId});
@@ -500,15 +521,15 @@ void PendingChangesBloc::discardBatch(std::vector<std::int64_t> ids) {
             for (const auto id : state().selectedNodeIds)
                 if (!out.processed.contains(id)) selection.push_back(id);
             if (remaining.empty())
-                return emitState(state().copyWith(std::move(remaining), std::nullopt, std::nullopt, std::move(selection)));
+                return emitState(
+                    state().copyWith(std::move(remaining), std::nullopt, std::nullopt, std::move(selection)));
             work(
                 [database = deps_.database, remaining, selection] {
                     const auto db = database();
                     std::set<std::int64_t> existing;
                     for (const auto& item : remaining) {
                         const bool exists =
-                            item.kind == "environment"
-                                ? db->getEnvironmentRaw(item.id).has_value()
+                            item.kind == "environment" ? db->getEnvironmentRaw(item.id).has_value()
                             : item.kind == "variable"
                                 ? db->environmentVariables().count({.where = "id = ?", .params = {item.id}}) > 0
                                 : db->getNodeIncludingDeleted(item.id).has_value();
@@ -522,7 +543,8 @@ void PendingChangesBloc::discardBatch(std::vector<std::int64_t> ids) {
                     return kept;
                 },
                 [this](std::pair<std::vector<PendingChangeItem>, std::vector<std::int64_t>> kept) {
-                    emitState(state().copyWith(std::move(kept.first), std::nullopt, std::nullopt, std::move(kept.second)));
+                    emitState(
+                        state().copyWith(std::move(kept.first), std::nullopt, std::nullopt, std::move(kept.second)));
                 },
                 [this](std::exception_ptr failure) { failWith(failure); });
         },

@@ -28,10 +28,14 @@ nlohmann::json roleOrNull(const std::optional<WorkspaceRole>& role) {
 
 SyncPhase phaseOf(WorkspaceSyncPhase phase) {
     switch (phase) {
-        case WorkspaceSyncPhase::pulling: return SyncPhase::pulling;
-        case WorkspaceSyncPhase::pushing: return SyncPhase::pushing;
-        case WorkspaceSyncPhase::completed: return SyncPhase::completed;
-        case WorkspaceSyncPhase::starting: return SyncPhase::starting;
+        case WorkspaceSyncPhase::pulling:
+            return SyncPhase::pulling;
+        case WorkspaceSyncPhase::pushing:
+            return SyncPhase::pushing;
+        case WorkspaceSyncPhase::completed:
+            return SyncPhase::completed;
+        case WorkspaceSyncPhase::starting:
+            return SyncPhase::starting;
     }
     return SyncPhase::starting;
 }
@@ -70,12 +74,18 @@ SyncErrorType categorizeSyncError(const std::string& message) {
 
 std::string syncErrorText(SyncErrorType type, const std::string& message) {
     switch (type) {
-        case SyncErrorType::offline: return "No internet connection. Changes will sync when you're back online.";
-        case SyncErrorType::unauthorized: return "Session expired. Please log in again.";
-        case SyncErrorType::serverError: return "Server error. Please try again later.";
-        case SyncErrorType::timeout: return "Connection timed out. Please check your network.";
-        case SyncErrorType::conflict: return "Sync conflicts detected. Please resolve them to continue.";
-        case SyncErrorType::unknown: return message;
+        case SyncErrorType::offline:
+            return "No internet connection. Changes will sync when you're back online.";
+        case SyncErrorType::unauthorized:
+            return "Session expired. Please log in again.";
+        case SyncErrorType::serverError:
+            return "Server error. Please try again later.";
+        case SyncErrorType::timeout:
+            return "Connection timed out. Please check your network.";
+        case SyncErrorType::conflict:
+            return "Sync conflicts detected. Please resolve them to continue.";
+        case SyncErrorType::unknown:
+            return message;
     }
     return message;
 }
@@ -112,7 +122,8 @@ void SyncBloc::onCoordinatorEvent(const SyncCoordinatorEvent& e) {
     using T = SyncCoordinatorEventType;
     switch (e.type) {
         case T::syncStarted:
-        case T::initialSyncStarted: return add(SyncStarted{});
+        case T::initialSyncStarted:
+            return add(SyncStarted{});
         case T::syncProgress:
             if (e.progress)
                 add(SyncProgressUpdated{phaseOf(e.progress->phase), e.progress->current, e.progress->total,
@@ -122,14 +133,21 @@ void SyncBloc::onCoordinatorEvent(const SyncCoordinatorEvent& e) {
         case T::initialSyncCompleted:
             // A run this holder requested reports its own result.
             if (running_) return;
-            if (e.result) return add(SyncCompletedEvent{e.result->pulledChanges, e.result->pushedChanges, e.result->duration});
+            if (e.result)
+                return add(SyncCompletedEvent{e.result->pulledChanges, e.result->pushedChanges, e.result->duration});
             return add(SyncCompletedEvent{0, 0, std::chrono::milliseconds(0)});
-        case T::syncFailed: return add(SyncFailed{e.error.value_or("Unknown error"), true});
-        case T::periodicTick: return add(SyncRequested{false, role_, false, true});
-        case T::wentOffline: return add(WentOffline{});
-        case T::cameOnline: return add(CameOnline{});
-        case T::networkReconnected: return add(NetworkReconnected{});
-        default: return;
+        case T::syncFailed:
+            return add(SyncFailed{e.error.value_or("Unknown error"), true});
+        case T::periodicTick:
+            return add(SyncRequested{false, role_, false, true});
+        case T::wentOffline:
+            return add(WentOffline{});
+        case T::cameOnline:
+            return add(CameOnline{});
+        case T::networkReconnected:
+            return add(NetworkReconnected{});
+        default:
+            return;
     }
 }
 
@@ -315,10 +333,8 @@ void SyncBloc::on(const SyncCompletedEvent& e) {
     const auto finishedAt = clock_.now();
     const auto kept = base().pendingChangesCount;
     const auto done = [this, e, finishedAt](std::int64_t count) {
-        emitState(SyncCompleted{{workspaceId_, count, base().isOffline, finishedAt},
-                                e.downloadedCount,
-                                e.uploadedCount,
-                                e.duration});
+        emitState(SyncCompleted{
+            {workspaceId_, count, base().isOffline, finishedAt}, e.downloadedCount, e.uploadedCount, e.duration});
     };
     if (!workspaceId_) return done(kept);
     readPendingTotal(*workspaceId_, [done, kept](std::optional<std::int64_t> total) {
