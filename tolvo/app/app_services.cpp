@@ -2,8 +2,11 @@
 
 #include "app/service_adapters.h"
 #include "core/cache/cookie_cache_manager.h"
+#include "data/database_manager.h"
 #include "repository/cookies/workspace_cookie_table.h"
+#include "repository/devices/device_api_service.h"
 #include "services/cookies/cookie_security_service.h"
+#include "services/organization/organization_api_service.h"
 #include "services/runner_preset_sync/runner_preset_batch_applier.h"
 #include "services/runner_preset_sync/runner_preset_batch_pull_use_case.h"
 #include "services/runner_preset_sync/runner_preset_batch_push_use_case.h"
@@ -32,6 +35,7 @@ void buildAccounts(AppServices& s, const std::string& baseUrl) {
         .database = s.authDatabase,
         .tokens = s.tokens,
         .client = s.backend,
+        .secrets = s.clientSecret,
         .processWorkspaceData = {},
         .keySetup = [](std::shared_ptr<WorkspaceApiService> api, std::shared_ptr<SessionTokenSource> tokens)
             -> std::shared_ptr<WorkspaceKeySetup> { return std::make_shared<WorkspaceKeySetupAdapter>(api, tokens); },
@@ -125,6 +129,32 @@ void buildSync(AppServices& s) {
     options.ensureAllKeysAvailable = asyncKeyReadinessCheck();
     options.isLocalMode = [manager = s.contextManager] { return manager->isLocalMode(); };
     s.syncCoordinator = std::make_unique<SyncCoordinator>(std::move(options));
+
+    EnvironmentSyncCoordinator::Options environmentOptions;
+    environmentOptions.isLocalMode = [manager = s.contextManager] { return manager->isLocalMode(); };
+    s.environmentSyncCoordinator = std::make_unique<EnvironmentSyncCoordinator>(std::move(environmentOptions));
+}
+
+// What the session state holders work with: sign-in, the profile and device of the signed-in
+// user, the work after a sign-in, notifications and the import of local-mode data.
+void buildSession(AppServices& s) {
+    s.authApi = std::make_shared<AuthApiService>(s.backend);
+    s.profiles = std::make_shared<AuthUserProfileRepository>(s.authDatabase);
+    s.devices =
+        std::make_shared<DeviceRepository>(std::make_shared<DeviceApiService>(s.backend), s.authDatabase, *s.tokens);
+    s.postAuth = std::make_shared<PostAuthInitializationService>(PostAuthInitializationService::Dependencies{
+        .accounts = s.accounts.accounts,
+        .organizations = s.accounts.organizations,
+        .workspaces = s.accounts.workspaces,
+        .keys = s.accounts.keys,
+        .tokens = s.accounts.tokens,
+        .holder = &DatabaseManager::instance(),
+    });
+    s.rateLimiter = std::make_unique<RateLimiter>(Clock::system());
+    s.localModePreferences = std::make_unique<LocalModePreferences>(*s.stores.preferences);
+    s.notifications =
+        std::make_shared<NotificationRepository>(std::make_shared<OrganizationApiService>(s.backend), *s.tokens);
+    s.localDataImport = std::make_shared<LocalDataImportService>();
 }
 
 void buildScripts(AppServices& s) {
@@ -144,11 +174,15 @@ std::unique_ptr<AppServices> buildAppServices(AppStores stores, const std::strin
     s->contextManager = &WorkspaceContextManager::instance();
     s->localMode = &LocalModeService::instance();
     s->workspaceDatabase = s->contextManager->databaseGetter();
+    // The key services of sync read the process's client secret, so the account wiring and the
+    // sign-out clear that same one.
+    s->clientSecret = &ClientSecretService::instance();
 
     buildAccounts(*s, backendBaseUrl);
     buildSending(*s);
     buildRepositories(*s);
     buildSync(*s);
+    buildSession(*s);
     buildScripts(*s);
     return s;
 }

@@ -4,30 +4,40 @@
 #include <string>
 
 #include "core/credential_store.h"
+#include "core/encryption/client_secret_service.h"
 #include "core/preferences_store.h"
+#include "core/validation/rate_limiter.h"
 #include "data/auth_database.h"
 #include "features/scripts/presentation/script_execution_factory.h"
 #include "network/backend/app_dio_client.h"
 #include "network/cookies/cookie_interceptor.h"
 #include "network/dio_request_data_source.h"
 #include "repository/auth/auth_token_repository.h"
+#include "repository/auth/auth_user_profile_repository.h"
 #include "repository/collections/collection_repository.h"
 #include "repository/cookies/cookie_repository.h"
+#include "repository/devices/device_repository.h"
 #include "repository/environments/environment_offline_repository.h"
 #include "repository/environments/environment_repository.h"
 #include "repository/history/response_history_repository.h"
+#include "repository/notifications/notification_repository.h"
 #include "repository/requests/request_repository.h"
 #include "repository/settings/request_settings_repository.h"
 #include "repository/tabs/tab_entry_repository.h"
 #include "services/account_link/account_links.h"
+#include "services/auth/auth_api_service.h"
 #include "services/auth/token_interceptor_wiring.h"
 #include "services/context/context_repository.h"
+#include "services/context/post_auth_initialization_service.h"
 #include "services/context/workspace_context_manager.h"
 #include "services/cookies/cookie_background_service.h"
 #include "services/environment_sync/environment_api_service.h"
 #include "services/environment_sync/environment_sync_repository.h"
+#include "services/local_mode/local_data_import_service.h"
+#include "services/local_mode/local_mode_preferences.h"
 #include "services/local_mode/local_mode_service.h"
 #include "services/sync_batch/local_sync_data_source.h"
+#include "services/sync_coordinator/environment_sync_coordinator.h"
 #include "services/sync_coordinator/sync_coordinator.h"
 
 namespace tolvo {
@@ -78,6 +88,21 @@ struct AppServices {
     std::shared_ptr<EnvironmentSyncRepository> environmentSync;
     std::shared_ptr<EnvironmentOfflineRepository> environmentOffline;
     std::unique_ptr<SyncCoordinator> syncCoordinator;
+    // Manual environment syncs of the loaded workspace; given its collaborators when a workspace
+    // loads while signed in, disposed on sign-out.
+    std::unique_ptr<EnvironmentSyncCoordinator> environmentSyncCoordinator;
+
+    // The session: sign-in and its limiter, the stored profile and this device's registration,
+    // what a sign-in sets up, notifications, and the import of local-mode data after a sign-in.
+    ClientSecretService* clientSecret = nullptr;  // the one the account wiring uses
+    std::shared_ptr<AuthApiService> authApi;
+    std::shared_ptr<AuthUserProfileRepository> profiles;
+    std::shared_ptr<DeviceRepository> devices;
+    std::shared_ptr<PostAuthInitializationService> postAuth;
+    std::unique_ptr<RateLimiter> rateLimiter;
+    std::unique_ptr<LocalModePreferences> localModePreferences;
+    std::shared_ptr<NotificationRepository> notifications;
+    std::shared_ptr<LocalDataImportService> localDataImport;
 
     // Scripts around sends.
     std::unique_ptr<ScriptExecutionFactory> scripts;

@@ -16,7 +16,9 @@
 #include "data/database_manager.h"
 #include "features/scripts/domain/services/script_settings.h"
 #include "network/backend/backend_config.h"
+#include "network/backend/network_checker.h"
 #include "network/trusted_roots.h"
+#include "presentation/account_setup/account_setup.h"
 #include "presentation/home/home_page.h"
 #include "presentation/shortcuts/root_shortcut_actions.h"
 #include "presentation/shortcuts/shortcut_dispatch.h"
@@ -98,7 +100,9 @@ void TolvoApplication::start() {
     buildStateHolders();
     buildRootWindow();
     if (options_.showWindow) showWindow(dark);
-    startSession();
+    // The session decides between a restored sign-in and local mode; nothing waits on the backend
+    // before the local workspace can open.
+    holders_.auth->add(AppStarted{});
 }
 
 void TolvoApplication::initializeCoreObjects() {
@@ -159,6 +163,8 @@ void TolvoApplication::buildStateHolders() {
     holders_.tabs = buildTabsBloc(s, *holders_.currentWorkspace);
     recentHistory_ = std::make_unique<StoredRecentHistory>(s.history, *holders_.tabs, *this);
     listeners_.push_back(followOrganizationState(*holders_.currentOrganization, *holders_.currentWorkspace));
+    buildSessionHolders();
+    listenToSession();
 }
 
 HomePageParts TolvoApplication::homePageParts() {
@@ -166,11 +172,14 @@ HomePageParts TolvoApplication::homePageParts() {
     parts.workspace = holders_.currentWorkspace.get();
     parts.onWorkspaceLoaded = [this](const CurrentWorkspaceLoaded& loaded, std::optional<std::int64_t> previous) {
         onWorkspaceLoaded(loaded.workspace.id, previous);
+        startWorkspaceSync(loaded, previous);
     };
     parts.onWorkspaceCleared = [this] { onWorkspaceCleared(); };
     parts.tabArea = [this](QWidget* parent) {
         return buildTabArea(*services_, *holders_.tabs, *holders_.currentWorkspace, recentHistory_.get(), parent);
     };
+    parts.statusControls = [this](QWidget* parent) { return buildStatusControls(parent); };
+    parts.cliBanner = [this](QWidget* parent) { return buildCliBanner(parent); };
     return parts;
 }
 
@@ -207,6 +216,28 @@ void TolvoApplication::buildRootWindow() {
         auto* page = new MyWindowsHomePage(homePageParts(), parent);
         emit homeShown();
         return page;
+    };
+    parts.routes[QStringLiteral("/create-workspace")] = [this](QWidget* parent, const QVariantMap&) -> QWidget* {
+        auto& h = holders_;
+        return new InitialWorkspaceSetupScreen(
+            InitialWorkspaceSetupDependencies{
+                .auth = h.auth.get(),
+                .workspaces = h.workspaceList.get(),
+                .currentWorkspace = h.currentWorkspace.get(),
+                .currentOrganization = h.currentOrganization.get(),
+                .isAdminOf =
+                    [list = h.organizationList.get()](std::int64_t orgId) {
+                        const auto* loaded = std::get_if<OrganizationListLoaded>(&list->state());
+                        if (!loaded) return false;
+                        for (const auto& o : loaded->organizations)
+                            if (o.id == orgId) return o.isAdmin();
+                        return false;
+                    },
+                .hasConnection = [] { return NetworkChecker::shared().hasConnectionNow(); },
+                .goHome = [this] { window_->replaceRoutes(QStringLiteral("/home")); },
+                .timers = &TimerFactory::system(),
+            },
+            parent);
     };
     parts.onClosing = [this] { shutDown(); };
     window_ = std::make_unique<WindowsOsApp>(std::move(parts));
@@ -246,36 +277,6 @@ void TolvoApplication::showWindow(bool dark) {
     }
 }
 
-// Signed out, the local workspace opens at once; nothing waits on the backend.
-void TolvoApplication::startSession() {
-    auto& s = *services_;
-    runInBackground([accounts = s.accounts.accounts] {
-        try {
-            return accounts->getCurrentUser().has_value();
-        } catch (const std::exception&) {
-            return false;
-        }
-    }).then(this, [this](bool signedIn) {
-        auto& s = *services_;
-        if (signedIn) {
-            holders_.currentOrganization->add(LoadCurrentOrganization{});
-            return;
-        }
-        runInBackground([local = s.localMode]() -> std::shared_ptr<WorkspaceDatabase> {
-            try {
-                return local->initializeLocalMode();
-            } catch (const std::exception& e) {
-                log().error("Failed to open the local workspace", {.function = "startSession", .error = LogError(e)});
-                return nullptr;
-            }
-        }).then(this, [this](const std::shared_ptr<WorkspaceDatabase>& database) {
-            if (!database) return;
-            services_->contextManager->initializeLocalMode(database);
-            holders_.currentWorkspace->add(SetLocalWorkspace{});
-        });
-    });
-}
-
 void TolvoApplication::onWorkspaceLoaded(std::int64_t workspaceId, std::optional<std::int64_t>) {
     const auto id = std::to_string(workspaceId);
     try {
@@ -297,6 +298,13 @@ void TolvoApplication::shutDown() {
     // Timers and workers stop while the databases are still open.
     guarded("Failed to stop cache manager", [this] { services_->collections->stopCacheManager(); });
     guarded("Failed to stop cookie background service", [this] { services_->cookieMaintenance->stop(); });
+    guarded("Failed to stop periodic sync", [this] { services_->syncCoordinator->stopPeriodicSync(); });
+    guarded("Failed to stop notification polling", [this] {
+        if (holders_.notificationPolling) holders_.notificationPolling->add(StopPolling{});
+    });
+    guarded("Failed to stop the token refresh", [this] {
+        if (holders_.auth) holders_.auth->close();
+    });
     listeners_.clear();
 }
 

@@ -12,6 +12,13 @@
 #include "core/shortcuts/tab_actions_registry.h"
 #include "core/zoom/zoom_manager.h"
 #include "presentation/common/bloc_tabs/tabs_bloc.h"
+#include "presentation/bloc/account_lists/organization_list_bloc.h"
+#include "presentation/bloc/account_lists/workspace_list_bloc.h"
+#include "presentation/bloc/auth/auth_bloc.h"
+#include "presentation/bloc/local_data/local_data_import_bloc.h"
+#include "presentation/bloc/notifications/notification_bloc.h"
+#include "presentation/bloc/sync/encryption_health_bloc.h"
+#include "presentation/bloc/sync/sync_bloc.h"
 #include "presentation/cookies/cookie_management_bloc.h"
 #include "presentation/theme/enhanced_theme_manager.h"
 #include "presentation/workspace/current_organization_bloc.h"
@@ -35,6 +42,16 @@ struct AppStateHolders {
     std::unique_ptr<CurrentWorkspaceBloc> currentWorkspace;
     std::unique_ptr<CookieManagementBloc> cookieManagement;
     std::unique_ptr<TabsBloc> tabs;
+
+    // The session and what follows it (built in session_wiring.cpp).
+    std::unique_ptr<AuthBloc> auth;
+    std::unique_ptr<OrganizationListBloc> organizationList;
+    std::unique_ptr<WorkspaceListBloc> workspaceList;
+    std::unique_ptr<SyncBloc> sync;
+    std::unique_ptr<EncryptionHealthBloc> encryptionHealth;
+    std::unique_ptr<NotificationBloc> notifications;
+    std::unique_ptr<NotificationPollingBloc> notificationPolling;
+    std::unique_ptr<LocalDataImportBloc> localDataImport;
 };
 
 // The desktop application: runs the start-up sequence, owns every service and state holder,
@@ -82,8 +99,23 @@ private:
     RootShortcutActionsDependencies shortcutActions();
     void showWindow(bool dark);
     void listenForPasswordResetLinks();
-    void startSession();
     HomePageParts homePageParts();
+    // The session (session_wiring.cpp): its state holders, the root listeners that tie the
+    // session to navigation and to the workspace services, and the home page's status controls.
+    void buildSessionHolders();
+    void listenToSession();
+    void onSessionState(const AuthState& previous, const AuthState& next);
+    void onLoggingOut();
+    void onLocalModeActive();
+    void followInitialization(const AuthState& next);
+    void maybeShowImportDialog();
+    void afterLocalDataImport(const LocalDataImported& imported);
+    void crossCheckOrganizations(const OrganizationListLoaded& list);
+    void crossCheckWorkspaces(const WorkspaceListLoaded& list);
+    void startWorkspaceSync(const CurrentWorkspaceLoaded& loaded, std::optional<std::int64_t> previousId);
+    void openSyncDialog(QWidget* context, std::int64_t workspaceId);
+    QWidget* buildStatusControls(QWidget* parent);
+    QWidget* buildCliBanner(QWidget* parent);
     void onWorkspaceLoaded(std::int64_t workspaceId, std::optional<std::int64_t> previousId);
     void onWorkspaceCleared();
 
@@ -102,6 +134,13 @@ private:
     ShortcutCallbacks shortcutCallbacks_;
     std::unique_ptr<RootShortcutDispatcher> shortcutDispatcher_;
     std::unique_ptr<WindowsOsApp> window_;
+    // Start-up routes by the first session state (what the splash screen decides).
+    bool routingStart_ = true;
+    // The workspace the work after a sign-in chose has been asked for; its load completes the sign-in.
+    bool initializationSelected_ = false;
+    bool awaitingInitializedWorkspace_ = false;
+    bool importDialogShown_ = false;
+    int localModeAttempts_ = 0;
     bool shutDown_ = false;
 };
 

@@ -126,8 +126,8 @@ CreateWorkspaceDialog::CreateWorkspaceDialog(WorkspaceListBloc& list, CurrentWor
         shared_ = named(new CheckboxWidget(box, form), QStringLiteral("enableCollaboration"),
                         QStringLiteral("Enable collaboration"));
         fields->addWidget(shared_);
-        fields->addWidget(
-            label(QStringLiteral("Share this workspace with team members"), AppTextStyles::fluentCaption(theme()), form));
+        fields->addWidget(label(QStringLiteral("Share this workspace with team members"),
+                                AppTextStyles::fluentCaption(theme()), form));
     }
     errorHost_ = new QWidget(form);
     columnOf(errorHost_, 0);
@@ -141,13 +141,15 @@ CreateWorkspaceDialog::CreateWorkspaceDialog(WorkspaceListBloc& list, CurrentWor
     auto* row = new QHBoxLayout(actions);
     row->setContentsMargins(20, 10, 20, 16);
     row->addStretch(1);
-    cancel_ = named(makeButton(QStringLiteral("Cancel"), ButtonVariant::secondary, ButtonSize::medium,
-                               [this] { closeWith(false); }, std::nullopt, actions),
+    cancel_ = named(makeButton(
+                        QStringLiteral("Cancel"), ButtonVariant::secondary, ButtonSize::medium,
+                        [this] { closeWith(false); }, std::nullopt, actions),
                     QStringLiteral("cancelCreateWorkspace"), QStringLiteral("Cancel"));
     row->addWidget(cancel_);
     row->addSpacing(8);
-    create_ = named(makeButton(QStringLiteral("Create"), ButtonVariant::primary, ButtonSize::medium,
-                               [this] { handleCreate(); }, glyph::kAdd, actions),
+    create_ = named(makeButton(
+                        QStringLiteral("Create"), ButtonVariant::primary, ButtonSize::medium,
+                        [this] { handleCreate(); }, glyph::kAdd, actions),
                     QStringLiteral("createWorkspaceButton"), QStringLiteral("Create"));
     row->addWidget(create_);
     column->addWidget(actions);
@@ -195,9 +197,9 @@ void CreateWorkspaceDialog::refresh() {
         titleBar_->setParent(nullptr);
         titleBar_->deleteLater();
     }
-    titleBar_ = new DialogTitleBar(QStringLiteral("Create Workspace"),
-                                   creating ? std::function<void()>{} : [this] { closeWith(false); }, nullptr,
-                                   titleHost_);
+    titleBar_ = new DialogTitleBar(
+        QStringLiteral("Create Workspace"), creating ? std::function<void()>{} : [this] { closeWith(false); }, nullptr,
+        titleHost_);
     if (auto* close = titleBar_->closeButton())
         named(close, QStringLiteral("closeCreateWorkspace"), QStringLiteral("Close"));
     titleHost_->layout()->addWidget(titleBar_);
@@ -375,7 +377,8 @@ void InitialWorkspaceSetupScreen::rebuild() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     const auto& org = deps_.currentOrganization->state();
-    if (std::holds_alternative<CurrentOrganizationSwitching>(org) || std::holds_alternative<CurrentOrganizationLoading>(org)) {
+    if (std::holds_alternative<CurrentOrganizationSwitching>(org) ||
+        std::holds_alternative<CurrentOrganizationLoading>(org)) {
         variant_ = Variant::switching;
         column->addStretch(1);
         column->addWidget(new ProgressRing(32, content_), 0, Qt::AlignHCenter);
@@ -388,9 +391,9 @@ void InitialWorkspaceSetupScreen::rebuild() {
     }
     const auto* loaded = std::get_if<CurrentOrganizationLoaded>(&org);
     const auto orgName = loaded ? QString::fromStdString(loaded->organization.name) : QString();
-    variant_ = !loaded ? Variant::personal
+    variant_ = !loaded                                                         ? Variant::personal
                : (deps_.isAdminOf && deps_.isAdminOf(loaded->organization.id)) ? Variant::owner
-                                                                              : Variant::member;
+                                                                               : Variant::member;
     const auto heading = [&](char32_t icon, const QString& title, const QString& caption) {
         auto* glyphView = new GlyphView(icon, 40, content_);
         glyphView->setColor(theme().accentColor().normal);
@@ -409,21 +412,25 @@ void InitialWorkspaceSetupScreen::rebuild() {
     };
     const auto quote = QStringLiteral("\"") + orgName + QStringLiteral("\"");
     const auto logout = [this](QWidget* parent) {
-        return named(makeButton(QStringLiteral("Logout"), ButtonVariant::danger, ButtonSize::medium,
-                                [this] { handleLogout(); }, glyph::kClose, parent),
+        return named(makeButton(
+                         QStringLiteral("Logout"), ButtonVariant::danger, ButtonSize::medium,
+                         [this] { handleLogout(); }, glyph::kClose, parent),
                      QStringLiteral("setupLogout"), QStringLiteral("Logout"));
     };
     if (variant_ == Variant::personal) {
-        heading(glyph::kLibrary, QStringLiteral("Welcome to Tolvo!"), QStringLiteral("Create your first workspace to get started"));
+        heading(glyph::kLibrary, QStringLiteral("Welcome to Tolvo!"),
+                QStringLiteral("Create your first workspace to get started"));
         column->addWidget(buildForm(content_, QStringLiteral("Create Workspace & Continue"), std::nullopt));
         logout_ = logout(content_);
         column->addWidget(logout_, 0, Qt::AlignRight);
     } else {
         if (variant_ == Variant::owner) {
-            heading(glyph::kAdd, QStringLiteral("Create a Workspace"), QStringLiteral("Create your first workspace in ") + quote);
+            heading(glyph::kAdd, QStringLiteral("Create a Workspace"),
+                    QStringLiteral("Create your first workspace in ") + quote);
         } else {
-            heading(glyph::kPeople, QStringLiteral("No Workspace Access"),
-                    QStringLiteral("You're a member of ") + quote + QStringLiteral(" but don't have workspace access."));
+            heading(
+                glyph::kPeople, QStringLiteral("No Workspace Access"),
+                QStringLiteral("You're a member of ") + quote + QStringLiteral(" but don't have workspace access."));
             auto* note = new FormBox(content_);
             auto* noteRow = new QHBoxLayout(note);
             noteRow->setContentsMargins(12, 10, 12, 10);
@@ -446,12 +453,14 @@ void InitialWorkspaceSetupScreen::rebuild() {
             column->addWidget(label(QStringLiteral("Create a private workspace (only you can access)"),
                                     AppTextStyles::fluentCaption(theme()), content_));
         }
-        column->addWidget(buildForm(content_, variant_ == Variant::owner ? QStringLiteral("Create Workspace") : QString(),
+        column->addWidget(buildForm(content_,
+                                    variant_ == Variant::owner ? QStringLiteral("Create Workspace") : QString(),
                                     loaded->organization.id));
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
-        switch_ = named(makeButton(QStringLiteral("Switch to Personal"), ButtonVariant::secondary, ButtonSize::medium,
-                                   [this] { switchToPersonal(); }, std::nullopt, content_),
+        switch_ = named(makeButton(
+                            QStringLiteral("Switch to Personal"), ButtonVariant::secondary, ButtonSize::medium,
+                            [this] { switchToPersonal(); }, std::nullopt, content_),
                         QStringLiteral("setupSwitchToPersonal"), QStringLiteral("Switch to Personal"));
         row->addWidget(switch_, 1);
         logout_ = logout(content_);
@@ -513,9 +522,10 @@ QWidget* InitialWorkspaceSetupScreen::buildForm(QWidget* parent, const QString& 
         row->addLayout(texts, 1);
         column->addWidget(sharedRow_);
     }
-    create_ = named(makeButton(buttonText, ButtonVariant::primary, ButtonSize::medium, [this] { handleCreate(); },
-                               std::nullopt, box),
-                    QStringLiteral("setupCreateWorkspace"), buttonText);
+    create_ = named(
+        makeButton(
+            buttonText, ButtonVariant::primary, ButtonSize::medium, [this] { handleCreate(); }, std::nullopt, box),
+        QStringLiteral("setupCreateWorkspace"), buttonText);
     column->addWidget(create_);
     errorHost_ = new QWidget(box);
     columnOf(errorHost_, 0);
@@ -571,8 +581,8 @@ void InitialWorkspaceSetupScreen::onWorkspaceList() {
     }
     // A message about the name is not shown in the bar.
     const auto* error = std::get_if<WorkspaceListError>(&state);
-    errorBar_ = error && !mentionsName(error->message) ? std::optional(QString::fromStdString(error->message))
-                                                       : std::nullopt;
+    errorBar_ =
+        error && !mentionsName(error->message) ? std::optional(QString::fromStdString(error->message)) : std::nullopt;
     refreshForm();
 }
 
@@ -585,16 +595,17 @@ void InitialWorkspaceSetupScreen::handleCreate() {
     const auto orgId = formOrgId_;
     const auto type = orgId && sharedFlag_ ? "shared" : "non-shared";
     const QPointer<InitialWorkspaceSetupScreen> alive(this);
-    runInBackground([hasConnection = deps_.hasConnection] { return !hasConnection || hasConnection(); })
-        .then([alive, name, description, orgId, type](bool online) {
-            if (!alive) return;
-            if (!online) {
-                ErrorNotices::showError(alive, QStringLiteral("Please check your internet connection and try again."),
-                                        *alive->deps_.timers);
-                return;
-            }
-            alive->deps_.workspaces->add(CreateWorkspace{name, description, orgId, type});
-        });
+    runInBackground([hasConnection = deps_.hasConnection] {
+        return !hasConnection || hasConnection();
+    }).then([alive, name, description, orgId, type](bool online) {
+        if (!alive) return;
+        if (!online) {
+            ErrorNotices::showError(alive, QStringLiteral("Please check your internet connection and try again."),
+                                    *alive->deps_.timers);
+            return;
+        }
+        alive->deps_.workspaces->add(CreateWorkspace{name, description, orgId, type});
+    });
 }
 
 void InitialWorkspaceSetupScreen::handleLogout() {
@@ -610,8 +621,8 @@ void InitialWorkspaceSetupScreen::handleLogout() {
 
 void InitialWorkspaceSetupScreen::switchToPersonal() {
     const QPointer<InitialWorkspaceSetupScreen> alive(this);
-    switchProgress_ = deps_.currentOrganization->switchProgressStream().subscribe(
-        [alive](const ContextSwitchingState& progress) {
+    switchProgress_ =
+        deps_.currentOrganization->switchProgressStream().subscribe([alive](const ContextSwitchingState& progress) {
             if (!alive) return;
             if (progress.error) {
                 const auto text = QString::fromStdString(*progress.error);
@@ -747,15 +758,16 @@ LocalDataImportDialog::LocalDataImportDialog(LocalDataImportBloc& bloc, LocalDat
                                    QColor(0x00, 0x78, 0xD4), idle_),
                      1);
     cards->addWidget(
-        new CountCard(QStringLiteral("Requests"), summary_.requestCount, glyph::kSend, QColor(0xE8, 0x7A, 0x17), idle_), 1);
+        new CountCard(QStringLiteral("Requests"), summary_.requestCount, glyph::kSend, QColor(0xE8, 0x7A, 0x17), idle_),
+        1);
     cards->addWidget(new CountCard(QStringLiteral("Environments"), summary_.environmentCount, glyph::kGlobe,
                                    QColor(0x0F, 0x7B, 0x0F), idle_),
                      1);
     idle->addLayout(cards);
     if (workspaces_.size() > 1) {
         idle->addWidget(label(QStringLiteral("Import to workspace"), AppTextStyles::fluentBodyStrong(theme()), idle_));
-        picker_ = named(new QComboBox(idle_), QStringLiteral("importWorkspacePicker"),
-                        QStringLiteral("Import to workspace"));
+        picker_ =
+            named(new QComboBox(idle_), QStringLiteral("importWorkspacePicker"), QStringLiteral("Import to workspace"));
         for (const auto& w : workspaces_) picker_->addItem(QString::fromStdString(w.name), QVariant::fromValue(w.id));
         picker_->setCurrentIndex(picker_->findData(QVariant::fromValue(selected_)));
         connect(picker_, &QComboBox::currentIndexChanged, this,
@@ -787,18 +799,21 @@ LocalDataImportDialog::LocalDataImportDialog(LocalDataImportBloc& bloc, LocalDat
     actions_ = new QWidget(body);
     auto* row = new QHBoxLayout(actions_);
     row->setContentsMargins(20, 10, 20, 16);
-    notNeeded_ = named(makeButton(QStringLiteral("Not Needed"), ButtonVariant::secondary, ButtonSize::medium,
-                                  [this] { handleNotNeeded(); }, std::nullopt, actions_),
+    notNeeded_ = named(makeButton(
+                           QStringLiteral("Not Needed"), ButtonVariant::secondary, ButtonSize::medium,
+                           [this] { handleNotNeeded(); }, std::nullopt, actions_),
                        QStringLiteral("importNotNeeded"), QStringLiteral("Not Needed"));
     row->addWidget(notNeeded_);
     row->addStretch(1);
-    remind_ = named(makeButton(QStringLiteral("Remind Me Later"), ButtonVariant::secondary, ButtonSize::medium,
-                               [this] { bloc_.add(DeferImport{}); }, std::nullopt, actions_),
+    remind_ = named(makeButton(
+                        QStringLiteral("Remind Me Later"), ButtonVariant::secondary, ButtonSize::medium,
+                        [this] { bloc_.add(DeferImport{}); }, std::nullopt, actions_),
                     QStringLiteral("importRemindLater"), QStringLiteral("Remind Me Later"));
     row->addWidget(remind_);
     row->addSpacing(8);
-    import_ = named(makeButton(QStringLiteral("Import All"), ButtonVariant::primary, ButtonSize::medium,
-                               [this] { bloc_.add(ImportAllData{selected_}); }, glyph::kDownload, actions_),
+    import_ = named(makeButton(
+                        QStringLiteral("Import All"), ButtonVariant::primary, ButtonSize::medium,
+                        [this] { bloc_.add(ImportAllData{selected_}); }, glyph::kDownload, actions_),
                     QStringLiteral("importAll"), QStringLiteral("Import All"));
     row->addWidget(import_);
     column->addWidget(actions_);
@@ -823,7 +838,9 @@ std::optional<QString> LocalDataImportDialog::errorText() const {
 
 std::vector<std::pair<QString, std::int64_t>> LocalDataImportDialog::countCards() const {
     std::vector<std::pair<QString, std::int64_t>> out;
-    for (auto* card : idle_->findChildren<CountCard*>()) out.emplace_back(card->caption(), card->count());
+    // The cards have no meta-object of their own: findChildren<CountCard*> would match every widget.
+    for (auto* w : idle_->findChildren<QWidget*>())
+        if (auto* card = dynamic_cast<CountCard*>(w)) out.emplace_back(card->caption(), card->count());
     return out;
 }
 
@@ -844,10 +861,11 @@ void LocalDataImportDialog::onState() {
         titleBar_->setParent(nullptr);
         titleBar_->deleteLater();
     }
-    titleBar_ = new DialogTitleBar(QStringLiteral("Import Local Data"),
-                                   importing ? std::function<void()>{} : [this] { bloc_.add(DeferImport{}); }, nullptr,
-                                   titleHost_);
-    if (auto* close = titleBar_->closeButton()) named(close, QStringLiteral("closeImportDialog"), QStringLiteral("Close"));
+    titleBar_ = new DialogTitleBar(
+        QStringLiteral("Import Local Data"), importing ? std::function<void()>{} : [this] { bloc_.add(DeferImport{}); },
+        nullptr, titleHost_);
+    if (auto* close = titleBar_->closeButton())
+        named(close, QStringLiteral("closeImportDialog"), QStringLiteral("Close"));
     titleHost_->layout()->addWidget(titleBar_);
     idle_->setVisible(!importing);
     importing_->setVisible(importing);

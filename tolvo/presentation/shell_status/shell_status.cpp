@@ -64,7 +64,12 @@ public:
     }
 
 protected:
-    void mousePressEvent(QMouseEvent*) override { onOutside_(); }
+    // A press inside the panel that no control took bubbles up to here: only a press on the layer
+    // itself, outside the panel, closes it.
+    void mousePressEvent(QMouseEvent* event) override {
+        event->accept();
+        if (childAt(event->position().toPoint()) == nullptr) onOutside_();
+    }
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
         return false;
@@ -207,8 +212,9 @@ void SyncButtonWidget::handleTap() {
     try {
         openDialog_(this, *workspaceId);
     } catch (const std::exception& e) {
-        AppLogger::shared().scoped("ui", "SyncButton").warning("Could not open the sync dialog",
-                                                               {.function = "_handleTap", .error = LogError(e)});
+        AppLogger::shared()
+            .scoped("ui", "SyncButton")
+            .warning("Could not open the sync dialog", {.function = "_handleTap", .error = LogError(e)});
         std::optional<WorkspaceRole> role;
         if (const auto* loaded = std::get_if<CurrentWorkspaceLoaded>(&workspace_.state()))
             role = workspaceRoleFromString(loaded->workspace.myRole);
@@ -271,20 +277,21 @@ EncryptionFlyoutContent::EncryptionFlyoutContent(EncryptionHealthBloc& health, s
     title->setStyle(AppTextStyles::fluentBodyStrong(theme()));
     texts->addWidget(title);
     const auto* degraded = std::get_if<EncryptionDegraded>(&health.state());
-    caption_ = named(new TextLabel(degraded ? QString::fromStdString(degraded->message)
-                                            : QStringLiteral("Encryption keys unavailable"),
-                                   this),
-                     QStringLiteral("encryptionFlyoutCaption"), {});
+    caption_ = named(
+        new TextLabel(
+            degraded ? QString::fromStdString(degraded->message) : QStringLiteral("Encryption keys unavailable"), this),
+        QStringLiteral("encryptionFlyoutCaption"), {});
     caption_->setStyle(AppTextStyles::fluentCaption(theme()));
     texts->addWidget(caption_);
     header->addLayout(texts, 1);
     column->addLayout(header);
-    retry_ = makeButton(QStringLiteral("Retry"), ButtonVariant::primary, ButtonSize::medium,
-                        [this, onClose = std::move(onClose)] {
-                            health_.add(EncryptionHealthRetryRequested{});
-                            onClose();
-                        },
-                        glyph::kSync, this);
+    retry_ = makeButton(
+        QStringLiteral("Retry"), ButtonVariant::primary, ButtonSize::medium,
+        [this, onClose = std::move(onClose)] {
+            health_.add(EncryptionHealthRetryRequested{});
+            onClose();
+        },
+        glyph::kSync, this);
     named(retry_, QStringLiteral("encryptionRetry"), QStringLiteral("Retry"));
     column->addWidget(retry_);
 }
@@ -332,7 +339,8 @@ void EncryptionStatusIndicator::onState() {
     const auto& s = health_.state();
     const bool degraded = std::holds_alternative<EncryptionDegraded>(s);
     if (wasDegraded && !degraded) flyout_.close();
-    const bool visible = !std::holds_alternative<EncryptionHealthInitial>(s) && !std::holds_alternative<EncryptionHealthy>(s);
+    const bool visible =
+        !std::holds_alternative<EncryptionHealthInitial>(s) && !std::holds_alternative<EncryptionHealthy>(s);
     setVisible(visible);
     setCursor(degraded ? Qt::PointingHandCursor : Qt::ArrowCursor);
     if (!degraded) clearHover();
@@ -388,9 +396,12 @@ struct KindLook {
 
 KindLook lookOf(NotificationType type, const QColor& accent) {
     switch (type) {
-        case NotificationType::invitation: return {QStringLiteral("Invitation"), glyph::kPeople, accent};
-        case NotificationType::ownershipTransfer: return {QStringLiteral("Transfer"), glyph::kSwitchUser, kBlue};
-        default: return {QStringLiteral("Info"), glyph::kInfo, kBlue};
+        case NotificationType::invitation:
+            return {QStringLiteral("Invitation"), glyph::kPeople, accent};
+        case NotificationType::ownershipTransfer:
+            return {QStringLiteral("Transfer"), glyph::kSwitchUser, kBlue};
+        default:
+            return {QStringLiteral("Info"), glyph::kInfo, kBlue};
     }
 }
 
@@ -490,19 +501,21 @@ void NotificationActionHandler::handleAction(QWidget* context, NotificationBloc&
         std::optional<std::int64_t> id;
         if (notification.data && notification.data->is_object())
             for (const char* key : {"invitation_id", "entity_id"})
-                if (const auto it = notification.data->find(key); !id && it != notification.data->end() &&
-                                                                   it->is_number_integer())
+                if (const auto it = notification.data->find(key);
+                    !id && it != notification.data->end() && it->is_number_integer())
                     id = it->get<std::int64_t>();
         if (!id) {
-            AppLogger::shared().scoped("ui", "Notification").warning(
-                "Missing invitation_id/entity_id in notification data", {.function = "_handleInvitation"});
+            AppLogger::shared()
+                .scoped("ui", "Notification")
+                .warning("Missing invitation_id/entity_id in notification data", {.function = "_handleInvitation"});
             return;
         }
         if (!alive || !showInvitation) return;
-        showInvitation(alive, *id,
-                       dataText(notification, "organization_name", "entity_name", QStringLiteral("Unknown Organization")),
-                       dataText(notification, "role", nullptr, QStringLiteral("member")),
-                       dataText(notification, "inviter_name", "inviter_email", QStringLiteral("Unknown")));
+        showInvitation(
+            alive, *id,
+            dataText(notification, "organization_name", "entity_name", QStringLiteral("Unknown Organization")),
+            dataText(notification, "role", nullptr, QStringLiteral("member")),
+            dataText(notification, "inviter_name", "inviter_email", QStringLiteral("Unknown")));
         if (alive) bloc.add(LoadNotifications{true, false});
         return;
     }
@@ -510,9 +523,11 @@ void NotificationActionHandler::handleAction(QWidget* context, NotificationBloc&
         if (!alive) return;
         ActionDialogArgs args;
         args.title = QStringLiteral("Ownership Transfer");
-        args.message = QStringLiteral("You have a pending ownership transfer for %1.\n\nPlease check the organization "
-                                      "settings to accept.")
-                           .arg(dataText(notification, "organization_name", nullptr, QStringLiteral("an organization")));
+        args.message =
+            QStringLiteral(
+                "You have a pending ownership transfer for %1.\n\nPlease check the organization "
+                "settings to accept.")
+                .arg(dataText(notification, "organization_name", nullptr, QStringLiteral("an organization")));
         args.positiveButtonText = QStringLiteral("OK");
         args.negativeButtonText = QString();
         CommonActionDialog::show(alive, std::move(args));
@@ -522,8 +537,9 @@ void NotificationActionHandler::handleAction(QWidget* context, NotificationBloc&
         try {
             openUrl(QString::fromStdString(*notification.actionUrl));
         } catch (const std::exception& e) {
-            AppLogger::shared().scoped("ui", "Notification").warning("Error opening URL",
-                                                                     {.function = "_openUrl", .error = LogError(e)});
+            AppLogger::shared()
+                .scoped("ui", "Notification")
+                .warning("Error opening URL", {.function = "_openUrl", .error = LogError(e)});
         }
     }
 }
@@ -535,7 +551,11 @@ class FilterTab : public PointerControl {
 public:
     FilterTab(QString label, std::optional<std::int64_t> count, bool selected, std::function<void()> onTap,
               QWidget* parent)
-        : PointerControl(parent), label_(std::move(label)), count_(count), selected_(selected), onTap_(std::move(onTap)) {
+        : PointerControl(parent),
+          label_(std::move(label)),
+          count_(count),
+          selected_(selected),
+          onTap_(std::move(onTap)) {
         setAccessibleName(label_);
         setCursor(Qt::PointingHandCursor);
         setFixedHeight(28);
@@ -658,14 +678,18 @@ void NotificationFlyoutContent::onState() {
     auto* title = new TextLabel(QStringLiteral("Notifications"), header);
     title->setStyle(AppTextStyles::fluentBodyStrong(theme()));
     headerRow->addWidget(title, 1);
-    markAll_ = named(new HeaderAction(glyph::kReadMail, QStringLiteral("Mark all as read"),
-                                      loaded && loaded->unreadCount > 0, false,
-                                      [this] { bloc_.add(MarkAllNotificationsRead{}); }, header),
+    markAll_ = named(new HeaderAction(
+                         glyph::kReadMail, QStringLiteral("Mark all as read"), loaded && loaded->unreadCount > 0, false,
+                         [this] { bloc_.add(MarkAllNotificationsRead{}); }, header),
                      QStringLiteral("markAllRead"), QStringLiteral("Mark all as read"));
     headerRow->addWidget(markAll_);
     const bool refreshing = std::holds_alternative<NotificationLoading>(state) || (loaded && loaded->isRefreshing);
-    refresh_ = named(new HeaderAction(glyph::kSync, QStringLiteral("Refresh"), true, refreshing,
-                                      [this] { bloc_.add(LoadNotifications{true, false}); }, header),
+    refresh_ = named(new HeaderAction(
+                         glyph::kSync, QStringLiteral("Refresh"), true, refreshing,
+                         [this] {
+                             bloc_.add(LoadNotifications{true, false});
+                         },
+                         header),
                      QStringLiteral("refreshNotifications"), QStringLiteral("Refresh"));
     headerRow->addWidget(refresh_);
     column->addWidget(header);
@@ -682,8 +706,8 @@ void NotificationFlyoutContent::onState() {
         const auto [filter, label] = kTabs[i];
         std::optional<std::int64_t> count;
         if (filter == NotificationFilter::unread && loaded && loaded->unreadCount > 0) count = loaded->unreadCount;
-        auto* tab = new FilterTab(label, count, filter == current,
-                                  [this, f = filter] { bloc_.add(SetNotificationFilter{f}); }, tabs);
+        auto* tab = new FilterTab(
+            label, count, filter == current, [this, f = filter] { bloc_.add(SetNotificationFilter{f}); }, tabs);
         tab->setObjectName(QStringLiteral("notificationTab_") + label);
         tabs_[i] = tab;
         tabRow->addWidget(tab);
@@ -710,8 +734,12 @@ void NotificationFlyoutContent::onState() {
         message->setAlignment(Qt::AlignCenter);
         restyleLabel(message, AppTextStyles::fluentCaption(theme()));
         contentColumn->addWidget(message);
-        auto* retry = makeButton(QStringLiteral("Retry"), ButtonVariant::secondary, ButtonSize::small,
-                                 [this] { bloc_.add(LoadNotifications{true, false}); }, std::nullopt, content);
+        auto* retry = makeButton(
+            QStringLiteral("Retry"), ButtonVariant::secondary, ButtonSize::small,
+            [this] {
+                bloc_.add(LoadNotifications{true, false});
+            },
+            std::nullopt, content);
         named(retry, QStringLiteral("retryNotifications"), QStringLiteral("Retry"));
         contentColumn->addWidget(retry, 0, Qt::AlignHCenter);
         contentColumn->addStretch(1);
@@ -745,16 +773,17 @@ void NotificationFlyoutContent::onState() {
         icon->setColor(Qt::gray);
         contentColumn->addStretch(1);
         contentColumn->addWidget(icon, 0, Qt::AlignHCenter);
-        emptyTitle_ = new TextLabel(read ? QStringLiteral("No read notifications") : QStringLiteral("All caught up!"),
-                                    content);
+        emptyTitle_ =
+            new TextLabel(read ? QStringLiteral("No read notifications") : QStringLiteral("All caught up!"), content);
         emptyTitle_->setObjectName(QStringLiteral("notificationsEmptyTitle"));
         emptyTitle_->setStyle(AppTextStyles::fluentBodyStrong(theme()));
         emptyTitle_->setAlignment(Qt::AlignCenter);
         contentColumn->addWidget(emptyTitle_);
-        auto* captionLabel = new TextLabel(filter == NotificationFilter::all      ? QStringLiteral("No pending notifications")
-                                           : filter == NotificationFilter::unread ? QStringLiteral("No unread notifications")
-                                                                                  : QStringLiteral("Read notifications will appear here"),
-                                           content);
+        auto* captionLabel = new TextLabel(
+            filter == NotificationFilter::all      ? QStringLiteral("No pending notifications")
+            : filter == NotificationFilter::unread ? QStringLiteral("No unread notifications")
+                                                   : QStringLiteral("Read notifications will appear here"),
+            content);
         captionLabel->setStyle(AppTextStyles::fluentCaption(theme()));
         captionLabel->setAlignment(Qt::AlignCenter);
         contentColumn->addWidget(captionLabel);
@@ -770,8 +799,10 @@ void NotificationFlyoutContent::reachedEnd() {
 
 std::vector<NotificationItem*> NotificationFlyoutContent::items() const {
     if (!rows_) return {};
-    auto found = rows_->findChildren<NotificationItem*>(QString(), Qt::FindDirectChildrenOnly);
-    return {found.begin(), found.end()};
+    std::vector<NotificationItem*> found;
+    for (auto* w : rows_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (auto* item = dynamic_cast<NotificationItem*>(w)) found.push_back(item);
+    return found;
 }
 
 QWidget* NotificationFlyoutContent::filterTab(NotificationFilter filter) const {
@@ -863,7 +894,8 @@ QString CliHealthBanner::bannerMessage(CliHelperStatus status) {
                 "not work until it is allow-listed.");
         case CliHelperStatus::failed:
             return QStringLiteral("Tolvo CLI did not start. Some features that depend on it may not work.");
-        default: return {};
+        default:
+            return {};
     }
 }
 
@@ -879,11 +911,12 @@ CliHealthBanner::CliHealthBanner(CliStatusSource source, std::function<void()> o
     row->addWidget(icon);
     text_ = named(new TextLabel({}, this), QStringLiteral("cliBannerMessage"), {});
     row->addWidget(text_, 1);
-    auto* view = makeButton(QStringLiteral("View"), ButtonVariant::secondary, ButtonSize::small,
-                            [this] {
-                                if (onView_) onView_();
-                            },
-                            std::nullopt, this);
+    auto* view = makeButton(
+        QStringLiteral("View"), ButtonVariant::secondary, ButtonSize::small,
+        [this] {
+            if (onView_) onView_();
+        },
+        std::nullopt, this);
     view_ = named(view, QStringLiteral("cliBannerView"), QStringLiteral("View"));
     row->addWidget(view_);
     auto* dismiss = new GlyphButton(glyph::kClose, 12, 4, this);
@@ -906,8 +939,9 @@ void CliHealthBanner::onStatus(CliHelperStatus status) {
     const auto previous = lastSeen_;
     lastSeen_ = status;
     status_ = status;
-    const bool wasBroken = previous && (*previous == CliHelperStatus::binaryNotBundled ||
-                                        *previous == CliHelperStatus::blockedByPolicy || *previous == CliHelperStatus::failed);
+    const bool wasBroken =
+        previous && (*previous == CliHelperStatus::binaryNotBundled || *previous == CliHelperStatus::blockedByPolicy ||
+                     *previous == CliHelperStatus::failed);
     if (wasBroken && status == CliHelperStatus::available) {
         toastTimer_ = timers_.startSingleShot(kToastTime, [this] {
             toast_ = false;
@@ -955,6 +989,38 @@ void CliHealthBanner::paintEvent(QPaintEvent*) {
                                                                       : QColor(0xD1, 0x34, 0x38);
     p.fillRect(rect(), alpha(tone, 0.1));
     p.fillRect(QRect(0, height() - 1, width(), 1), alpha(tone, 0.4));
+}
+
+// ---- the title bar's status controls ----
+
+ShellStatusControls::ShellStatusControls(AuthBloc& auth, Build signedInControls, QWidget* parent)
+    : QWidget(parent), auth_(auth), build_(std::move(signedInControls)) {
+    setObjectName(QStringLiteral("statusControls"));
+    row_ = new QHBoxLayout(this);
+    row_->setContentsMargins(0, 0, 8, 0);
+    row_->setSpacing(4);
+    connect(&auth_, &BlocBase::changed, this, [this] { onState(); });
+    const auto& state = auth_.state();
+    present(std::holds_alternative<Authenticated>(state) || std::holds_alternative<AuthenticatedInitializing>(state));
+}
+
+void ShellStatusControls::onState() {
+    const auto& state = auth_.state();
+    const bool signedIn =
+        std::holds_alternative<Authenticated>(state) || std::holds_alternative<AuthenticatedInitializing>(state);
+    if (signedIn || std::holds_alternative<LocalModeActive>(state)) present(signedIn);
+}
+
+void ShellStatusControls::present(bool signedIn) {
+    if (signedIn == signedIn_ && (row_->count() > 0) == signedIn) return;
+    signedIn_ = signedIn;
+    while (auto* item = row_->takeAt(0)) {
+        if (auto* widget = item->widget()) widget->deleteLater();
+        delete item;
+    }
+    if (signedIn && build_)
+        for (auto* control : build_(this)) row_->addWidget(control);
+    updateGeometry();
 }
 
 }  // namespace tolvo

@@ -10,12 +10,14 @@
 #include "core/broadcast_channel.h"
 #include "core/clock.h"
 #include "core/timer.h"
+#include "presentation/bloc/auth/auth_bloc.h"
 #include "presentation/bloc/notifications/notification_bloc.h"
 #include "presentation/bloc/sync/encryption_health_bloc.h"
 #include "presentation/bloc/sync/sync_bloc.h"
 #include "presentation/widgets/pointer_control.h"
 #include "presentation/workspace/current_workspace_bloc.h"
 
+class QHBoxLayout;
 class QScrollArea;
 
 namespace tolvo {
@@ -216,7 +218,15 @@ private:
 // ---- command-line tool banner ----
 
 // The state of the bundled command-line tool as the CLI helper reports it.
-enum class CliHelperStatus { unknown, checking, available, binaryNotBundled, blockedByPolicy, failed, installedOutdated };
+enum class CliHelperStatus {
+    unknown,
+    checking,
+    available,
+    binaryNotBundled,
+    blockedByPolicy,
+    failed,
+    installedOutdated
+};
 
 // Where the banner learns of status changes: the current status and a stream of new ones.
 struct CliStatusSource {
@@ -259,6 +269,30 @@ private:
     QWidget* icon_ = nullptr;
     QWidget* view_ = nullptr;
     QWidget* dismiss_ = nullptr;
+};
+
+// ---- the title bar's status controls ----
+
+// The status controls of the home page's title bar. While a user is signed in (or a sign-in is
+// finishing) they are the encryption status, the notification bell and the sync button, which
+// `signedInControls` makes; in local mode there are none. They are made again only when the
+// session becomes signed in, finishing a sign-in or local mode, so a passing state (a token
+// refresh, a sign-out under way) leaves them as they are.
+class ShellStatusControls : public QWidget {
+public:
+    using Build = std::function<std::vector<QWidget*>(QWidget* parent)>;
+
+    ShellStatusControls(AuthBloc& auth, Build signedInControls, QWidget* parent = nullptr);
+    bool showsSignedInControls() const { return signedIn_; }
+
+private:
+    void onState();
+    void present(bool signedIn);
+
+    AuthBloc& auth_;
+    Build build_;
+    QHBoxLayout* row_ = nullptr;
+    bool signedIn_ = false;
 };
 
 }  // namespace tolvo

@@ -113,21 +113,23 @@ SyncDialog::SyncDialog(std::int64_t workspaceId, SyncDialogServices services, QW
     setBarrierDismissible(false);
     useOwnTitleBar();
     setPanelSize(QSize(550, 500));
-    pending_ = std::make_unique<PendingChangesBloc>(PendingChangesBlocDependencies{
-        .database = services_.database,
-        .onEnvironmentsChanged =
-            [reload = services_.reloadEnvironments, id = workspaceId_] {
-                if (reload) reload(id);
-            },
-        .collections = services_.collections,
-        .environments = services_.environments,
-        .clock = services_.clock});
+    pending_ = std::make_unique<PendingChangesBloc>(
+        PendingChangesBlocDependencies{.database = services_.database,
+                                       .onEnvironmentsChanged =
+                                           [reload = services_.reloadEnvironments, id = workspaceId_] {
+                                               if (reload) reload(id);
+                                           },
+                                       .collections = services_.collections,
+                                       .environments = services_.environments,
+                                       .clock = services_.clock});
 
     auto* body = new QWidget;
     auto* column = columnOf(body, 0);
-    titleBar_ = new DialogTitleBar(QStringLiteral("Sync"), [this] { closeWith(false); }, nullptr, body);
+    titleBar_ = new DialogTitleBar(
+        QStringLiteral("Sync"), [this] { closeWith(false); }, nullptr, body);
     titleBar_->setObjectName(QStringLiteral("syncDialogTitle"));
-    if (auto* close = titleBar_->closeButton()) named(close, QStringLiteral("syncDialogClose"), QStringLiteral("Close"));
+    if (auto* close = titleBar_->closeButton())
+        named(close, QStringLiteral("syncDialogClose"), QStringLiteral("Close"));
     column->addWidget(titleBar_);
     stack_ = new QStackedWidget(body);
     stack_->addWidget(buildMainView());
@@ -172,8 +174,8 @@ void SyncDialog::navigateToAllChanges() {
     stack_->setCurrentIndex(1);
     // The title bar reads the view's name.
     auto* column = static_cast<QVBoxLayout*>(titleBar_->parentWidget()->layout());
-    auto* next = new DialogTitleBar(QStringLiteral("Pending Changes"), [this] { closeWith(false); }, nullptr,
-                                    titleBar_->parentWidget());
+    auto* next = new DialogTitleBar(
+        QStringLiteral("Pending Changes"), [this] { closeWith(false); }, nullptr, titleBar_->parentWidget());
     next->setObjectName(QStringLiteral("syncDialogTitle"));
     if (auto* close = next->closeButton()) named(close, QStringLiteral("syncDialogClose"), QStringLiteral("Close"));
     column->replaceWidget(titleBar_, next);
@@ -185,8 +187,8 @@ void SyncDialog::navigateToAllChanges() {
 void SyncDialog::navigateBack() {
     stack_->setCurrentIndex(0);
     auto* column = static_cast<QVBoxLayout*>(titleBar_->parentWidget()->layout());
-    auto* next = new DialogTitleBar(QStringLiteral("Sync"), [this] { closeWith(false); }, nullptr,
-                                    titleBar_->parentWidget());
+    auto* next = new DialogTitleBar(
+        QStringLiteral("Sync"), [this] { closeWith(false); }, nullptr, titleBar_->parentWidget());
     next->setObjectName(QStringLiteral("syncDialogTitle"));
     if (auto* close = next->closeButton()) named(close, QStringLiteral("syncDialogClose"), QStringLiteral("Close"));
     column->replaceWidget(titleBar_, next);
@@ -229,9 +231,12 @@ QWidget* SyncDialog::buildMainView() {
     auto* actions = new QHBoxLayout(mainActions_);
     actions->setContentsMargins(16, 10, 16, 14);
     actions->addStretch(1);
-    syncNow_ = makeButton(QStringLiteral("Sync Now"), ButtonVariant::primary, ButtonSize::medium,
-                          [this] { services_.sync->add(SyncRequested{true, std::nullopt, true, false}); }, glyph::kSync,
-                          mainActions_);
+    syncNow_ = makeButton(
+        QStringLiteral("Sync Now"), ButtonVariant::primary, ButtonSize::medium,
+        [this] {
+            services_.sync->add(SyncRequested{true, std::nullopt, true, false});
+        },
+        glyph::kSync, mainActions_);
     named(syncNow_, QStringLiteral("syncNowButton"), QStringLiteral("Sync Now"));
     actions->addWidget(syncNow_);
     column->addWidget(mainActions_);
@@ -255,8 +260,10 @@ QWidget* SyncDialog::buildAutoSyncSection(QWidget* parent) {
     auto* chips = new QHBoxLayout;
     chips->setSpacing(6);
     for (const auto& option : autoSyncOptions()) {
-        auto* chip = new ChipButton(option.label, false, [this, s = option.seconds] { selectInterval(s); }, box);
-        chip->setObjectName(QStringLiteral("autoSyncChip_") + QString(option.label).replace(QLatin1Char(' '), QString()));
+        auto* chip = new ChipButton(
+            option.label, false, [this, s = option.seconds] { selectInterval(s); }, box);
+        chip->setObjectName(QStringLiteral("autoSyncChip_") +
+                            QString(option.label).replace(QLatin1Char(' '), QString()));
         chips_.push_back(chip);
         chips->addWidget(chip);
     }
@@ -302,14 +309,16 @@ QWidget* SyncDialog::buildAdvancedSection(QWidget* parent) {
                                            [this] { services_.sync->add(PushOnlyRequested{}); }},
                                           advancedContent_),
                   QStringLiteral("pushOnlyButton"), QStringLiteral("Push"));
-    pull_ = named(new CompactActionButton({QStringLiteral("Pull"), glyph::kCloudDownload, {},
-                                           [this] { services_.sync->add(PullOnlyRequested{}); }},
-                                          advancedContent_),
-                  QStringLiteral("pullOnlyButton"), QStringLiteral("Pull"));
-    discardAll_ = named(new CompactActionButton({QStringLiteral("Discard All"), glyph::kDelete, {},
-                                                 [this] { confirmDiscardAll(); }, true, true},
-                                                advancedContent_),
-                        QStringLiteral("discardAllButton"), QStringLiteral("Discard All"));
+    pull_ = named(
+        new CompactActionButton(
+            {QStringLiteral("Pull"), glyph::kCloudDownload, {}, [this] { services_.sync->add(PullOnlyRequested{}); }},
+            advancedContent_),
+        QStringLiteral("pullOnlyButton"), QStringLiteral("Pull"));
+    discardAll_ =
+        named(new CompactActionButton(
+                  {QStringLiteral("Discard All"), glyph::kDelete, {}, [this] { confirmDiscardAll(); }, true, true},
+                  advancedContent_),
+              QStringLiteral("discardAllButton"), QStringLiteral("Discard All"));
     row->addWidget(push_);
     row->addWidget(pull_);
     row->addWidget(discardAll_);
@@ -373,8 +382,8 @@ void SyncDialog::rebuildPreview() {
     header->setSpacing(8);
     header->addWidget(caption(QStringLiteral("Pending Changes"), preview_, true));
     if (!state.items.empty()) {
-        auto* count = new StatusPill(QString::number(state.items.size()), StatusPillVariant::info, std::nullopt, false,
-                                     preview_);
+        auto* count =
+            new StatusPill(QString::number(state.items.size()), StatusPillVariant::info, std::nullopt, false, preview_);
         count->setObjectName(QStringLiteral("pendingCountPill"));
         header->addWidget(count);
     }
@@ -402,7 +411,8 @@ void SyncDialog::rebuildPreview() {
     }
     if (state.items.size() > 3) {
         const auto text = QStringLiteral("View all %1 changes").arg(state.items.size());
-        auto* link = new TextAction(text, [this] { navigateToAllChanges(); }, preview_);
+        auto* link = new TextAction(
+            text, [this] { navigateToAllChanges(); }, preview_);
         link->setTrailingGlyph(glyph::kChevronRight);
         viewAll_ = named(link, QStringLiteral("viewAllChanges"), text);
         column->addWidget(link);
@@ -411,7 +421,8 @@ void SyncDialog::rebuildPreview() {
 
 std::vector<PendingChangeRow*> SyncDialog::previewRows() const {
     std::vector<PendingChangeRow*> rows;
-    for (auto* r : preview_->findChildren<PendingChangeRow*>(QString(), Qt::FindDirectChildrenOnly)) rows.push_back(r);
+    for (auto* w : preview_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (auto* r = dynamic_cast<PendingChangeRow*>(w)) rows.push_back(r);
     return rows;
 }
 
@@ -433,8 +444,9 @@ void SyncDialog::refreshAutoSync() {
         const bool selected = autoSyncOptions()[i].seconds == interval_;
         if (chips_[i]->isSelected() == selected) continue;
         auto* old = chips_[i];
-        auto* chip = new ChipButton(old->label(), selected,
-                                    [this, s = autoSyncOptions()[i].seconds] { selectInterval(s); }, old->parentWidget());
+        auto* chip = new ChipButton(
+            old->label(), selected, [this, s = autoSyncOptions()[i].seconds] { selectInterval(s); },
+            old->parentWidget());
         chip->setObjectName(old->objectName());
         old->parentWidget()->layout()->replaceWidget(old, chip);
         old->deleteLater();
@@ -514,12 +526,14 @@ QWidget* SyncDialog::buildAllChangesView() {
     auto* actions = new QHBoxLayout(allActions_);
     actions->setContentsMargins(16, 10, 16, 14);
     actions->addStretch(1);
-    back_ = makeButton(QStringLiteral("Back"), ButtonVariant::secondary, ButtonSize::medium, [this] { navigateBack(); },
-                       std::nullopt, allActions_);
+    back_ = makeButton(
+        QStringLiteral("Back"), ButtonVariant::secondary, ButtonSize::medium, [this] { navigateBack(); }, std::nullopt,
+        allActions_);
     named(back_, QStringLiteral("allChangesBack"), QStringLiteral("Back"));
     actions->addWidget(back_);
-    discardSelected_ = makeButton({}, ButtonVariant::danger, ButtonSize::medium, [this] { confirmDiscardSelected(); },
-                                  glyph::kDelete, allActions_);
+    discardSelected_ = makeButton(
+        {}, ButtonVariant::danger, ButtonSize::medium, [this] { confirmDiscardSelected(); }, glyph::kDelete,
+        allActions_);
     discardSelected_->setObjectName(QStringLiteral("discardSelectedButton"));
     actions->addSpacing(8);
     actions->addWidget(discardSelected_);
@@ -576,14 +590,15 @@ void SyncDialog::rebuildAllChanges() {
                        QStringLiteral("selectionCount"), {});
     bar->addWidget(selection_, 1);
     const bool all = state.isAllSelected();
-    selectAll_ = new TextAction(all ? QStringLiteral("Deselect All") : QStringLiteral("Select All"),
-                                [this, all] {
-                                    if (all)
-                                        pending_->add(DeselectAllItems{});
-                                    else
-                                        pending_->add(SelectAllItems{});
-                                },
-                                toolbar_);
+    selectAll_ = new TextAction(
+        all ? QStringLiteral("Deselect All") : QStringLiteral("Select All"),
+        [this, all] {
+            if (all)
+                pending_->add(DeselectAllItems{});
+            else
+                pending_->add(SelectAllItems{});
+        },
+        toolbar_);
     selectAll_->setObjectName(QStringLiteral("selectAllAction"));
     selectAll_->setAction(selectAll_->text(), !syncing);
     bar->addWidget(selectAll_);
@@ -600,8 +615,10 @@ void SyncDialog::rebuildAllChanges() {
     auto* list = new QVBoxLayout(groups_);
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(0);
-    static const std::pair<const char*, const char*> kGroups[] = {{"Collections", "collection"}, {"Folders", "folder"},
-                                                                  {"Requests", "request"},       {"Environments", "environment"},
+    static const std::pair<const char*, const char*> kGroups[] = {{"Collections", "collection"},
+                                                                  {"Folders", "folder"},
+                                                                  {"Requests", "request"},
+                                                                  {"Environments", "environment"},
                                                                   {"Variables", "variable"}};
     bool first = true;
     for (const auto& [title, kind] : kGroups) {
@@ -633,8 +650,10 @@ void SyncDialog::rebuildAllChanges() {
 
 std::vector<PendingChangeRow*> SyncDialog::allChangesRows() const {
     if (!groups_) return {};
-    auto rows = groups_->findChildren<PendingChangeRow*>(QString(), Qt::FindDirectChildrenOnly);
-    return {rows.begin(), rows.end()};
+    std::vector<PendingChangeRow*> rows;
+    for (auto* w : groups_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (auto* r = dynamic_cast<PendingChangeRow*>(w)) rows.push_back(r);
+    return rows;
 }
 
 QString SyncDialog::selectionText() const {
@@ -644,8 +663,10 @@ QString SyncDialog::selectionText() const {
 std::vector<QString> SyncDialog::groupHeadings() const {
     std::vector<QString> out;
     if (!groups_) return out;
-    for (auto* label : groups_->findChildren<TextLabel*>(QString(), Qt::FindDirectChildrenOnly))
-        if (label->objectName().startsWith(QStringLiteral("groupHeading_"))) out.push_back(label->text());
+    for (auto* w : groups_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (auto* label = dynamic_cast<TextLabel*>(w);
+            label && label->objectName().startsWith(QStringLiteral("groupHeading_")))
+            out.push_back(label->text());
     return out;
 }
 

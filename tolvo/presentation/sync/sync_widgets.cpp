@@ -33,17 +33,22 @@ QColor borderColor(bool dark) {
 QColor toneColor(StatusTone tone, const EnhancedThemeManager& theme) {
     const bool dark = theme.isDark();
     switch (tone) {
-        case StatusTone::neutral: return dark ? QColor(0x9D, 0x9D, 0x9D) : QColor(0x5C, 0x5C, 0x5C);
-        case StatusTone::error: return dark ? QColor(0xFF, 0x6B, 0x6B) : QColor(0xD1, 0x34, 0x38);
-        case StatusTone::accent: return theme.accentColor().normal;
-        case StatusTone::success: return dark ? QColor(0x54, 0xB0, 0x54) : QColor(0x0F, 0x7B, 0x0F);
+        case StatusTone::neutral:
+            return dark ? QColor(0x9D, 0x9D, 0x9D) : QColor(0x5C, 0x5C, 0x5C);
+        case StatusTone::error:
+            return dark ? QColor(0xFF, 0x6B, 0x6B) : QColor(0xD1, 0x34, 0x38);
+        case StatusTone::accent:
+            return theme.accentColor().normal;
+        case StatusTone::success:
+            return dark ? QColor(0x54, 0xB0, 0x54) : QColor(0x0F, 0x7B, 0x0F);
     }
     return Qt::gray;
 }
 
 // ---- compact action button ----
 
-CompactActionButton::CompactActionButton(Props props, QWidget* parent) : PointerControl(parent), props_(std::move(props)) {
+CompactActionButton::CompactActionButton(Props props, QWidget* parent)
+    : PointerControl(parent), props_(std::move(props)) {
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(props_.label);
     setEnabledAction(props_.enabled);
@@ -167,8 +172,8 @@ PendingChangeRow::PendingChangeRow(Props props, QWidget* parent) : PointerContro
         row->addWidget(checkbox_);
     }
     if (item.kind == "request" && item.method)
-        badge_ = new MethodLabel(QString::fromStdString(*item.method).toUpper(), isDarkTheme(), 0,
-                                 Qt::AlignCenter, this);
+        badge_ =
+            new MethodLabel(QString::fromStdString(*item.method).toUpper(), isDarkTheme(), 0, Qt::AlignCenter, this);
     else
         badge_ = new KindBadge(item.kind, this);
     row->addWidget(badge_);
@@ -232,7 +237,8 @@ void ChipButton::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const bool dark = isDarkTheme();
     const QColor accent = theme().accentColor().normal;
-    QColor fill = selected_ ? accent : (isHovered() ? AppColors::getHoverColorTransparent(dark) : QColor(Qt::transparent));
+    QColor fill =
+        selected_ ? accent : (isHovered() ? AppColors::getHoverColorTransparent(dark) : QColor(Qt::transparent));
     paintBox(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 13, fill, selected_ ? accent : borderColor(dark), 1);
     auto style = AppTextStyles::fluentCaption(theme());
     p.setFont(style.font());
@@ -343,7 +349,9 @@ SyncStatusCard::SyncStatusCard(SyncBloc& sync, PendingChangesBloc* pending, cons
     texts->addWidget(title_);
     texts->addWidget(detail_);
     row->addLayout(texts, 1);
-    retry_ = named(new CompactActionButton({QStringLiteral("Retry"), glyph::kSync, {},
+    retry_ = named(new CompactActionButton({QStringLiteral("Retry"),
+                                            glyph::kSync,
+                                            {},
                                             [this] {
                                                 sync_.add(ClearSyncError{});
                                                 sync_.add(SyncRequested{true, std::nullopt, true, false});

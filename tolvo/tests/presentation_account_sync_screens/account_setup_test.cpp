@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTest>
 
 #include "presentation/widgets/info_bar.h"
 #include "presentation/widgets/selection_controls.h"
@@ -35,8 +36,11 @@ struct SetupTest : ::testing::Test, AuthStack {
         currentProbe.settle();
     }
 
+    // Replaces the field's text by typing, as the user does.
     void type(TextFieldWidget* field, const QString& text) {
-        field->lineEdit()->setText(text);
+        auto* line = field->lineEdit();
+        line->selectAll();
+        QTest::keyClicks(line, text);
         drain();
     }
     void settleAll() {
@@ -52,8 +56,8 @@ struct SetupTest : ::testing::Test, AuthStack {
                             .history = history,
                             .clock = &clock,
                             .timers = &clock}};
-    CurrentWorkspaceBloc current{{.accounts = store, .manager = &manager, .sync = std::make_shared<NoStarts>(),
-                                  .clock = &clock}};
+    CurrentWorkspaceBloc current{
+        {.accounts = store, .manager = &manager, .sync = std::make_shared<NoStarts>(), .clock = &clock}};
     BlocProbe<WorkspaceListBloc> listProbe{list};
     BlocProbe<CurrentWorkspaceBloc> currentProbe{current};
 };
@@ -71,7 +75,7 @@ TEST_F(SetupTest, TheCreateWorkspaceDialogChecksTheNameAndMakesTheNewWorkspaceCu
     backend.respondWith("POST", "/api/v0/workspaces", 409, {{"success", false}, {"error", "Workspace NAME is taken"}});
     dialog.createButton()->click();
     settleAll();
-    EXPECT_EQ(dialog.nameError(), "Workspace NAME is taken");
+    EXPECT_EQ(dialog.nameError(), QStringLiteral("Workspace NAME is taken"));
     EXPECT_FALSE(dialog.errorBarText());
     EXPECT_TRUE(dialog.isVisible());
     type(dialog.nameField(), QStringLiteral("Team Space"));  // typing clears it
@@ -138,22 +142,23 @@ TEST_F(InitialSetupTest, ThePersonalVariantCreatesTheFirstWorkspaceAndGoesHome) 
     screen.resize(900, 700);
     screen.show();
     EXPECT_EQ(screen.variant(), InitialWorkspaceSetupScreen::Variant::personal);
-    EXPECT_EQ(screen.titleText(), "Welcome to Tolvo!");
-    EXPECT_EQ(screen.nameField()->text(), "My Workspace");
+    EXPECT_EQ(screen.titleText(), QStringLiteral("Welcome to Tolvo!"));
+    EXPECT_EQ(screen.nameField()->text(), QStringLiteral("My Workspace"));
     EXPECT_EQ(screen.sharedRow(), nullptr);
 
     type(screen.nameField(), QStringLiteral("Team 2"));  // digits are refused here
     screen.createButton()->click();
     drain();
-    EXPECT_EQ(screen.nameField()->errorText(), "Name can only contain letters, spaces, hyphens, and apostrophes");
+    EXPECT_EQ(screen.nameField()->errorText(),
+              QStringLiteral("Name can only contain letters, spaces, hyphens, and apostrophes"));
     EXPECT_TRUE(backend.requestsTo("POST", "/api/v0/workspaces").empty());
 
     online = false;
     type(screen.nameField(), QStringLiteral("First Space"));
     screen.createButton()->click();
-    ASSERT_TRUE(runEventLoopUntil([&] { return !screen.window()->findChildren<InfoBar*>().isEmpty(); }, 10000));
-    EXPECT_EQ(screen.window()->findChildren<InfoBar*>().front()->title(),
-              "Please check your internet connection and try again.");
+    ASSERT_TRUE(runEventLoopUntil([&] { return !widgetsOf<InfoBar>(*screen.window()).empty(); }, 10000));
+    EXPECT_EQ(widgetsOf<InfoBar>(*screen.window()).front()->title(),
+              QStringLiteral("Please check your internet connection and try again."));
     settleAll();
     EXPECT_TRUE(backend.requestsTo("POST", "/api/v0/workspaces").empty());
 
@@ -203,7 +208,8 @@ struct ImportDialogTest : ::testing::Test {
         addWorkspace(*target, 500, "Team");
         addWorkspace(*target, 501, "Mine");
         target->database().execute("UPDATE workspaces SET is_default = 1 WHERE id = 501");
-        localMode.initializeLocalMode()->nodes().insert(nodeRow(9001, LocalModeService::kLocalWorkspaceId, "collection"));
+        localMode.initializeLocalMode()->nodes().insert(
+            nodeRow(9001, LocalModeService::kLocalWorkspaceId, "collection"));
         bloc.add(CheckLocalData{});
         probe.settle();
     }
@@ -223,9 +229,11 @@ TEST_F(ImportDialogTest, TheOfferStartsOnTheDefaultWorkspaceAndNotNeededAsksFirs
     auto dialog = open();
     EXPECT_EQ(dialog->selectedWorkspaceId(), 501);
     ASSERT_NE(dialog->workspacePicker(), nullptr);
-    EXPECT_EQ(dialog->workspacePicker()->currentText(), "Mine");
-    EXPECT_EQ(dialog->countCards(), (std::vector<std::pair<QString, std::int64_t>>{
-                                        {"Collections", 1}, {"Requests", 0}, {"Environments", 0}}));
+    EXPECT_EQ(dialog->workspacePicker()->currentText(), QStringLiteral("Mine"));
+    EXPECT_EQ(
+        dialog->countCards(),
+        (std::vector<std::pair<QString, std::int64_t>>{
+            {QStringLiteral("Collections"), 1}, {QStringLiteral("Requests"), 0}, {QStringLiteral("Environments"), 0}}));
 
     ModalDialogs::setDriver([](QDialog& confirm) {
         if (auto* cancel = buttonLabelled(confirm, QStringLiteral("Cancel"))) cancel->click();
@@ -254,7 +262,8 @@ TEST_F(ImportDialogTest, AFailedImportShowsItsErrorAndAnotherTryWorks) {
     probe.settle();
     drain();
     ASSERT_TRUE(dialog->errorText());
-    EXPECT_TRUE(dialog->errorText()->startsWith("Import failed: ")) << dialog->errorText()->toStdString();
+    EXPECT_TRUE(dialog->errorText()->startsWith(QLatin1String("Import failed: ")))
+        << dialog->errorText()->toStdString();
     EXPECT_TRUE(dialog->isVisible());
 
     dialog->workspacePicker()->setCurrentIndex(1);  // "Mine"

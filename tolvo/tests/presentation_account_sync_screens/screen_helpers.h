@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QMouseEvent>
 #include <QWidget>
+#include <vector>
 
 #include "core/event_loop.h"
 #include "presentation/widgets/buttons.h"
@@ -27,6 +28,15 @@ inline ButtonWidget* buttonLabelled(QWidget& root, const QString& text) {
     for (auto* b : root.findChildren<ButtonWidget*>())
         if (b->props().text == text) return b;
     return nullptr;
+}
+
+// The widgets below `root` of class T (which needs no Q_OBJECT, unlike findChildren).
+template <class T>
+std::vector<T*> widgetsOf(const QWidget& root) {
+    std::vector<T*> out;
+    for (auto* w : root.findChildren<QWidget*>())
+        if (auto* t = dynamic_cast<T*>(w)) out.push_back(t);
+    return out;
 }
 
 // Delivers what is queued now, deferred deletions included.

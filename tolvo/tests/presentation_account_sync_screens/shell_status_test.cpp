@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/fake_clock.h"
+#include "testing/fake_account_context_store.h"
 #include "tests/presentation_account_sync_screens/screen_helpers.h"
 #include "tests/presentation_bloc_auth/auth_fixture.h"
 #include "tests/presentation_bloc_sync/sync_stack.h"
@@ -16,35 +17,36 @@ TEST(SyncButtonTextsTest, TooltipsAndBadges) {
     const auto now = Clock::TimePoint(std::chrono::seconds(1'000'000));
     SyncOffline offline;
     offline.pendingChangesCount = 3;
-    EXPECT_EQ(SyncButtonWidget::tooltipMessage(offline, now), "Offline - 3 changes pending");
+    EXPECT_EQ(SyncButtonWidget::tooltipMessage(offline, now), QStringLiteral("Offline - 3 changes pending"));
     SyncError failedButOffline;
     failedButOffline.isOffline = true;
     failedButOffline.pendingChangesCount = 2;
-    EXPECT_EQ(SyncButtonWidget::tooltipMessage(failedButOffline, now), "Offline - 2 changes pending");
-    EXPECT_EQ(SyncButtonWidget::tooltipMessage(SyncInProgress{}, now), "Syncing... (click for details)");
+    EXPECT_EQ(SyncButtonWidget::tooltipMessage(failedButOffline, now), QStringLiteral("Offline - 2 changes pending"));
+    EXPECT_EQ(SyncButtonWidget::tooltipMessage(SyncInProgress{}, now),
+              QStringLiteral("Syncing... (click for details)"));
     SyncError error;
     error.message = "Server error";
-    EXPECT_EQ(SyncButtonWidget::tooltipMessage(error, now), "Sync error: Server error");
+    EXPECT_EQ(SyncButtonWidget::tooltipMessage(error, now), QStringLiteral("Sync error: Server error"));
     SyncIdle idle;
-    EXPECT_EQ(SyncButtonWidget::tooltipMessage(idle, now), "Click to sync");
+    EXPECT_EQ(SyncButtonWidget::tooltipMessage(idle, now), QStringLiteral("Click to sync"));
     idle.pendingChangesCount = 5;
-    EXPECT_EQ(SyncButtonWidget::tooltipMessage(idle, now), "5 changes to sync");
+    EXPECT_EQ(SyncButtonWidget::tooltipMessage(idle, now), QStringLiteral("5 changes to sync"));
     idle.pendingChangesCount = 0;
-    for (const auto& [ago, text] : std::vector<std::pair<std::chrono::seconds, QString>>{
-             {30s, "Synced just now"},
-             {59min + 59s, "Synced 59m ago"},
-             {60min, "Synced 1h ago"},
-             {23h + 59min, "Synced 23h ago"},
-             {24h, "Synced 1d ago"}}) {
+    for (const auto& [ago, text] :
+         std::vector<std::pair<std::chrono::seconds, const char*>>{{30s, "Synced just now"},
+                                                                   {59min + 59s, "Synced 59m ago"},
+                                                                   {60min, "Synced 1h ago"},
+                                                                   {23h + 59min, "Synced 23h ago"},
+                                                                   {24h, "Synced 1d ago"}}) {
         idle.lastSyncTime = now - ago;
-        EXPECT_EQ(SyncButtonWidget::tooltipMessage(idle, now), text);
+        EXPECT_EQ(SyncButtonWidget::tooltipMessage(idle, now), QLatin1String(text));
     }
-    EXPECT_EQ(SyncButtonWidget::badgeText(9), "9");
-    EXPECT_EQ(SyncButtonWidget::badgeText(99), "99");
-    EXPECT_EQ(SyncButtonWidget::badgeText(150), "99+");
-    EXPECT_EQ(NotificationBellWidget::tooltipFor(0), "No notifications");
-    EXPECT_EQ(NotificationBellWidget::tooltipFor(1), "1 unread notification");
-    EXPECT_EQ(NotificationBellWidget::tooltipFor(2), "2 unread notifications");
+    EXPECT_EQ(SyncButtonWidget::badgeText(9), QStringLiteral("9"));
+    EXPECT_EQ(SyncButtonWidget::badgeText(99), QStringLiteral("99"));
+    EXPECT_EQ(SyncButtonWidget::badgeText(150), QStringLiteral("99+"));
+    EXPECT_EQ(NotificationBellWidget::tooltipFor(0), QStringLiteral("No notifications"));
+    EXPECT_EQ(NotificationBellWidget::tooltipFor(1), QStringLiteral("1 unread notification"));
+    EXPECT_EQ(NotificationBellWidget::tooltipFor(2), QStringLiteral("2 unread notifications"));
 }
 
 // A viewer sees no badge; a press opens the dialog of the workspace, or asks for a sync when the
@@ -63,19 +65,21 @@ TEST_F(SyncButtonTest, PressingOpensTheDialogOrAsksForASync) {
     a->bloc->add(SyncInitialized{kWorkspace, WorkspaceRole::editor});
     ASSERT_TRUE(a->probe->waitUntil([&] { return syncBase(a->bloc->state()).pendingChangesCount == 1; }));
     // No workspace is loaded: the user may not sync, and the badge stays empty.
-    CurrentWorkspaceBloc workspace({.accounts = nullptr, .manager = &a->contexts, .sync = std::make_shared<NoStarts>()});
+    CurrentWorkspaceBloc workspace({.accounts = std::make_shared<testkit::FakeAccountContextStore>(),
+                                    .manager = &a->contexts,
+                                    .sync = std::make_shared<NoStarts>()});
     std::vector<std::int64_t> opened;
-    SyncButtonWidget button(*a->bloc, workspace,
-                            [&](QWidget*, std::int64_t id) { opened.push_back(id); }, clock);
+    SyncButtonWidget button(
+        *a->bloc, workspace, [&](QWidget*, std::int64_t id) { opened.push_back(id); }, clock);
     drain();
     EXPECT_FALSE(button.maySync());
     EXPECT_EQ(button.shownCount(), 0);
-    EXPECT_EQ(button.toolTip(), "1 changes to sync");
+    EXPECT_EQ(button.toolTip(), QStringLiteral("1 changes to sync"));
     tap(&button);
     EXPECT_EQ(opened, std::vector<std::int64_t>{kWorkspace});
 
-    SyncButtonWidget failing(*a->bloc, workspace,
-                             [](QWidget*, std::int64_t) { throw std::runtime_error("no window"); }, clock);
+    SyncButtonWidget failing(
+        *a->bloc, workspace, [](QWidget*, std::int64_t) { throw std::runtime_error("no window"); }, clock);
     const auto before = a->probe->states().size();
     tap(&failing);
     ASSERT_TRUE(until([&] { return a->probe->states().size() > before && a->bloc->idle(); }));
@@ -87,17 +91,19 @@ struct EncryptionIndicatorTest : ::testing::Test {
     std::shared_ptr<WorkspaceDatabase> db = files.open();
     FakeClock clock;
     int retries = 0;
-    EncryptionHealthBloc health{{.database = [this] { return db; },
-                                 .keys = {.isConfigured = [] { return true; },
-                                          .prefetchKeys = [](const std::vector<std::int64_t>&) { return 0; },
-                                          .resetCooldown = [](std::int64_t) {},
-                                          .fetchAllKeyVersions = [this](std::int64_t) {
-                                              ++retries;
-                                              return false;
-                                          },
-                                          .reDecrypt = [](std::shared_ptr<WorkspaceDatabase>, std::int64_t) { return 0; }},
-                                 .bus = &EncryptionEventBus::instance(),
-                                 .timers = &clock}};
+    EncryptionHealthBloc health{
+        {.database = [this] { return db; },
+         .keys = {.isConfigured = [] { return true; },
+                  .prefetchKeys = [](const std::vector<std::int64_t>&) { return 0; },
+                  .resetCooldown = [](std::int64_t) {},
+                  .fetchAllKeyVersions =
+                      [this](std::int64_t) {
+                          ++retries;
+                          return false;
+                      },
+                  .reDecrypt = [](std::shared_ptr<WorkspaceDatabase>, std::int64_t) { return 0; }},
+         .bus = &EncryptionEventBus::instance(),
+         .timers = &clock}};
     BlocProbe<EncryptionHealthBloc> probe{health};
     QWidget window;
     EncryptionStatusIndicator* indicator = new EncryptionStatusIndicator(health, &window);
@@ -120,12 +126,25 @@ TEST_F(EncryptionIndicatorTest, OnlyADegradedStateOpensTheFlyoutWhichClosesWhenT
     EXPECT_TRUE(indicator->isHidden());
     notice(EncryptionKeyMissing{7, 3});
     EXPECT_FALSE(indicator->isHidden());
-    EXPECT_EQ(indicator->toolTip(), "Encryption issue — click for details");
+    EXPECT_EQ(indicator->toolTip(), QStringLiteral("Encryption issue — click for details"));
     tap(indicator);
     ASSERT_TRUE(indicator->isFlyoutOpen());
-    EXPECT_EQ(indicator->flyoutContent()->captionText(), "Encryption key version 3 is missing");
+    EXPECT_EQ(indicator->flyoutContent()->captionText(), QStringLiteral("Encryption key version 3 is missing"));
     notice(EncryptionKeyMissing{7, 4});  // another degraded state: the caption stays
-    EXPECT_EQ(indicator->flyoutContent()->captionText(), "Encryption key version 3 is missing");
+    EXPECT_EQ(indicator->flyoutContent()->captionText(), QStringLiteral("Encryption key version 3 is missing"));
+    // A click on the panel that no control takes leaves it open; one beside it closes it.
+    tap(indicator->flyoutContent());
+    drain();
+    ASSERT_TRUE(indicator->isFlyoutOpen());
+    auto* layer = indicator->flyoutContent()->parentWidget();
+    const QPointF corner(layer->width() - 5, layer->height() - 5);
+    QMouseEvent outside(QEvent::MouseButtonPress, corner, layer->mapToGlobal(corner), Qt::LeftButton, Qt::LeftButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(layer, &outside);
+    drain();
+    EXPECT_FALSE(indicator->isFlyoutOpen());
+    tap(indicator);
+    ASSERT_TRUE(indicator->isFlyoutOpen());
 
     indicator->flyoutContent()->retryButton()->click();  // one retry, and the flyout closes at once
     EXPECT_FALSE(indicator->isFlyoutOpen());
@@ -137,7 +156,7 @@ TEST_F(EncryptionIndicatorTest, OnlyADegradedStateOpensTheFlyoutWhichClosesWhenT
     ASSERT_TRUE(indicator->isFlyoutOpen());
     notice(EncryptionKeyFetchStarted{7});
     EXPECT_FALSE(indicator->isFlyoutOpen());
-    EXPECT_EQ(indicator->toolTip(), "Recovering encryption keys...");
+    EXPECT_EQ(indicator->toolTip(), QStringLiteral("Recovering encryption keys..."));
 }
 
 struct NotificationBellTest : ::testing::Test, AuthStack {
@@ -153,33 +172,32 @@ struct NotificationBellTest : ::testing::Test, AuthStack {
     BlocProbe<NotificationBloc> probe{bloc};
     std::vector<std::int64_t> invitationsShown;
     QWidget window;
-    NotificationBellWidget* bell = new NotificationBellWidget(
-        bloc,
-        {.showInvitation = [this](QWidget*, std::int64_t id, const QString&, const QString&,
-                                  const QString&) { invitationsShown.push_back(id); },
-         .openUrl = {}},
-        clock, &window);
+    NotificationBellWidget* bell =
+        new NotificationBellWidget(bloc,
+                                   {.showInvitation = [this](QWidget*, std::int64_t id, const QString&, const QString&,
+                                                             const QString&) { invitationsShown.push_back(id); },
+                                    .openUrl = {}},
+                                   clock, &window);
 };
 
 TEST_F(NotificationBellTest, TheFlyoutListsFiltersAndActsOnNotifications) {
     orgs.addNotification(user.id, {{"title", "Welcome"}, {"type", "general"}});
-    const auto invite = orgs.addNotification(
-        user.id, {{"title", "Join Acme"},
-                  {"type", "invitation"},
-                  {"action_type", "navigate"},
-                  {"data", {{"entity_id", 41}, {"entity_name", "Acme"}}}});
+    const auto invite = orgs.addNotification(user.id, {{"title", "Join Acme"},
+                                                       {"type", "invitation"},
+                                                       {"action_type", "navigate"},
+                                                       {"data", {{"entity_id", 41}, {"entity_name", "Acme"}}}});
     tap(bell);
     probe.settle();
     drain();
     ASSERT_TRUE(bell->isFlyoutOpen());
     auto* flyout = bell->flyoutContent();
     EXPECT_EQ(flyout->items().size(), 2u);
-    EXPECT_EQ(bell->toolTip(), "2 unread notifications");
+    EXPECT_EQ(bell->toolTip(), QStringLiteral("2 unread notifications"));
 
     tap(flyout->filterTab(NotificationFilter::read));
     probe.settle();
     drain();
-    EXPECT_EQ(bell->flyoutContent()->emptyTitle(), "No read notifications");
+    EXPECT_EQ(bell->flyoutContent()->emptyTitle(), QStringLiteral("No read notifications"));
     tap(bell->flyoutContent()->filterTab(NotificationFilter::all));
     probe.settle();
     drain();
@@ -195,21 +213,24 @@ TEST_F(NotificationBellTest, TheFlyoutListsFiltersAndActsOnNotifications) {
     EXPECT_FALSE(bell->isFlyoutOpen());
     EXPECT_EQ(invitationsShown, std::vector<std::int64_t>{41});
     EXPECT_TRUE(orgs.notificationRead(invite));
-    EXPECT_EQ(bell->toolTip(), "1 unread notification");
+    EXPECT_EQ(bell->toolTip(), QStringLiteral("1 unread notification"));
 }
 
 TEST(CliHealthBannerTest, TheToastFollowsARecoveryAndTheFirstStatusIsOnlyRemembered) {
     FakeClock clock;
     std::function<void(CliHelperStatus)> deliver;
     int views = 0;
-    CliHealthBanner banner({.current = [] { return CliHelperStatus::failed; },
-                            .listen = [&](std::function<void(CliHelperStatus)> f) {
-                                deliver = std::move(f);
-                                return Subscription([] {});
-                            }},
-                           [&] { ++views; }, clock);
+    CliHealthBanner banner(
+        {.current = [] { return CliHelperStatus::failed; },
+         .listen =
+             [&](std::function<void(CliHelperStatus)> f) {
+                 deliver = std::move(f);
+                 return Subscription([] {});
+             }},
+        [&] { ++views; }, clock);
     EXPECT_TRUE(banner.showsBanner());
-    EXPECT_EQ(banner.message(), "Tolvo CLI did not start. Some features that depend on it may not work.");
+    EXPECT_EQ(banner.message(),
+              QStringLiteral("Tolvo CLI did not start. Some features that depend on it may not work."));
     static_cast<QAbstractButton*>(banner.viewButton())->click();
     EXPECT_EQ(views, 1);
 
@@ -220,7 +241,7 @@ TEST(CliHealthBannerTest, TheToastFollowsARecoveryAndTheFirstStatusIsOnlyRemembe
     EXPECT_TRUE(banner.showsBanner());
     deliver(CliHelperStatus::available);
     EXPECT_TRUE(banner.showsToast());
-    EXPECT_EQ(banner.message(), "Tolvo CLI is now available.");
+    EXPECT_EQ(banner.message(), QStringLiteral("Tolvo CLI is now available."));
     clock.advance(4s);
     EXPECT_FALSE(banner.showsToast());
     EXPECT_TRUE(banner.isHidden());

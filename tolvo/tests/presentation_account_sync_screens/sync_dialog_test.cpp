@@ -14,22 +14,22 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(SyncTextsTest, CountdownAgeClockAndRemainingSeconds) {
-    EXPECT_EQ(formatCountdown(250), "4:10");
-    EXPECT_EQ(formatCountdown(10), "0:10");
+    EXPECT_EQ(formatCountdown(250), QStringLiteral("4:10"));
+    EXPECT_EQ(formatCountdown(10), QStringLiteral("0:10"));
     const auto now = Clock::TimePoint(std::chrono::seconds(1'000'000'000));
-    EXPECT_EQ(lastSyncAge(now + 5s, now), "now");
-    EXPECT_EQ(lastSyncAge(now - 59min, now), "59m ago");
-    EXPECT_EQ(lastSyncAge(now - 60min, now), "1h ago");
-    EXPECT_EQ(lastSyncAge(now - 24h, now), "1d ago");
+    EXPECT_EQ(lastSyncAge(now + 5s, now), QStringLiteral("now"));
+    EXPECT_EQ(lastSyncAge(now - 59min, now), QStringLiteral("59m ago"));
+    EXPECT_EQ(lastSyncAge(now - 60min, now), QStringLiteral("1h ago"));
+    EXPECT_EQ(lastSyncAge(now - 24h, now), QStringLiteral("1d ago"));
     const auto at = [](int h, int m) {
         const QDateTime local(QDate(2026, 3, 1), QTime(h, m));
         return Clock::TimePoint(std::chrono::milliseconds(local.toMSecsSinceEpoch()));
     };
-    EXPECT_EQ(lastSyncedAtText(at(0, 5)), "Last synced 12:05 AM");
-    EXPECT_EQ(lastSyncedAtText(at(12, 30)), "Last synced 12:30 PM");
-    EXPECT_EQ(lastSyncedAtText(at(13, 7)), "Last synced 1:07 PM");
-    EXPECT_EQ(changesToSyncText(1), "1 change to sync");
-    EXPECT_EQ(changesToSyncText(2), "2 changes to sync");
+    EXPECT_EQ(lastSyncedAtText(at(0, 5)), QStringLiteral("Last synced 12:05 AM"));
+    EXPECT_EQ(lastSyncedAtText(at(12, 30)), QStringLiteral("Last synced 12:30 PM"));
+    EXPECT_EQ(lastSyncedAtText(at(13, 7)), QStringLiteral("Last synced 1:07 PM"));
+    EXPECT_EQ(changesToSyncText(1), QStringLiteral("1 change to sync"));
+    EXPECT_EQ(changesToSyncText(2), QStringLiteral("2 changes to sync"));
     EXPECT_EQ(secondsRemaining(240, now + 10s, now), 10);
     EXPECT_EQ(secondsRemaining(240, std::nullopt, now), 240);  // just switched on: the full interval
     EXPECT_EQ(secondsRemaining(240, now - 1s, now), 0);
@@ -39,14 +39,14 @@ TEST(SyncTextsTest, CountdownAgeClockAndRemainingSeconds) {
 TEST(SyncTextsTest, TheStatusCardPicksTheFirstMatchingSituation) {
     SyncOffline offline;
     offline.pendingChangesCount = 3;
-    EXPECT_EQ(statusCardContent(offline, 3).title, "Offline");
+    EXPECT_EQ(statusCardContent(offline, 3).title, QStringLiteral("Offline"));
     SyncError error;
     error.message = "Disk full";
     error.errorType = SyncErrorType::unknown;
-    EXPECT_EQ(statusCardContent(error, 0).detail, "Disk full");
-    EXPECT_EQ(statusCardContent(SyncInProgress{}, 0).detail, "Synchronizing...");
-    EXPECT_EQ(statusCardContent(SyncIdle{}, 1).detail, "1 change to sync");
-    EXPECT_EQ(statusCardContent(SyncIdle{}, 0).title, "All Synced");
+    EXPECT_EQ(statusCardContent(error, 0).detail, QStringLiteral("Disk full"));
+    EXPECT_EQ(statusCardContent(SyncInProgress{}, 0).detail, QStringLiteral("Synchronizing..."));
+    EXPECT_EQ(statusCardContent(SyncIdle{}, 1).detail, QStringLiteral("1 change to sync"));
+    EXPECT_EQ(statusCardContent(SyncIdle{}, 0).title, QStringLiteral("All Synced"));
 }
 
 struct SyncDialogTest : TwoDevicesTest {
@@ -102,9 +102,9 @@ TEST_F(SyncDialogTest, TheMainViewShowsStatusThePreviewAndTheLinkToAllChanges) {
     pending(2, "folder", 1);
     pending(3, "request", 2, "create", kWorkspace, R"({"method":"delete"})");
     auto dialog = open(*a);
-    EXPECT_EQ(dialog->titleText(), "Sync");
-    EXPECT_EQ(dialog->statusCard()->content().title, "Changes Pending");
-    EXPECT_EQ(dialog->statusCard()->content().detail, "3 changes to sync");
+    EXPECT_EQ(dialog->titleText(), QStringLiteral("Sync"));
+    EXPECT_EQ(dialog->statusCard()->content().title, QStringLiteral("Changes Pending"));
+    EXPECT_EQ(dialog->statusCard()->content().detail, QStringLiteral("3 changes to sync"));
     EXPECT_EQ(dialog->previewRows().size(), 3u);
     EXPECT_EQ(dialog->viewAllLink(), nullptr);  // three items: no link
 
@@ -112,10 +112,10 @@ TEST_F(SyncDialogTest, TheMainViewShowsStatusThePreviewAndTheLinkToAllChanges) {
     dialog->pendingChanges().add(LoadPendingChanges{kWorkspace});
     settle(*dialog);
     ASSERT_NE(dialog->viewAllLink(), nullptr);
-    EXPECT_EQ(dialog->viewAllLink()->accessibleName(), "View all 4 changes");
+    EXPECT_EQ(dialog->viewAllLink()->accessibleName(), QStringLiteral("View all 4 changes"));
     tap(dialog->viewAllLink());
     EXPECT_TRUE(dialog->showsAllChanges());
-    EXPECT_EQ(dialog->titleText(), "Pending Changes");
+    EXPECT_EQ(dialog->titleText(), QStringLiteral("Pending Changes"));
 }
 
 // Two instances of the app, one backend: both converge through the dialog's "Sync Now".
@@ -126,7 +126,7 @@ TEST_F(SyncDialogTest, TwoInstancesConvergeThroughSyncNowAndTheListIsReadAgain) 
     auto second = open(*b);
     syncNow(*first, *a);
     EXPECT_TRUE(first->previewRows().empty());
-    EXPECT_EQ(first->statusCard()->content().title, "Sync Complete");
+    EXPECT_EQ(first->statusCard()->content().title, QStringLiteral("Sync Complete"));
     syncNow(*second, *b);
     EXPECT_EQ(b->tree(), a->tree());
 
@@ -179,7 +179,7 @@ TEST_F(SyncDialogTest, OfflineKeepsOnlyDiscardAllAndTheAutomaticIntervalCountsDo
     EXPECT_FALSE(dialog->pullButton()->isActionEnabled());
     EXPECT_TRUE(dialog->discardAllButton()->isActionEnabled());
     EXPECT_TRUE(dialog->syncNowButton()->isInactive());
-    EXPECT_EQ(dialog->statusCard()->content().title, "Offline");
+    EXPECT_EQ(dialog->statusCard()->content().title, QStringLiteral("Offline"));
 
     // "Manual" at first; "4 min" stores the interval and counts down to the coordinator's next run.
     ASSERT_EQ(dialog->intervalChips().size(), 5u);
@@ -190,10 +190,10 @@ TEST_F(SyncDialogTest, OfflineKeepsOnlyDiscardAllAndTheAutomaticIntervalCountsDo
     drain();
     EXPECT_EQ(a->preferences.getInt(SyncBloc::kIntervalKey), 240);
     EXPECT_TRUE(dialog->intervalChips()[2]->isSelected());
-    EXPECT_EQ(dialog->countdownText(), "Next in 4:00");
+    EXPECT_EQ(dialog->countdownText(), QStringLiteral("Next in 4:00"));
     clock.advance(230s);
     drain();
-    EXPECT_EQ(dialog->countdownText(), "Next in 0:10");
+    EXPECT_EQ(dialog->countdownText(), QStringLiteral("Next in 0:10"));
     tap(dialog->intervalChips()[0]);
     a->probe->settle();
     drain();
@@ -210,20 +210,22 @@ TEST_F(SyncDialogTest, TheAllChangesViewGroupsSelectsAndDiscardsTheSelection) {
     auto dialog = open(*a);
     dialog->navigateToAllChanges();
     drain();
-    EXPECT_EQ(dialog->groupHeadings(), (std::vector<QString>{"Collections (1)", "Folders (1)", "Requests (2)"}));
-    EXPECT_EQ(dialog->selectionText(), "No items selected");
+    EXPECT_EQ(dialog->groupHeadings(),
+              (std::vector<QString>{QStringLiteral("Collections (1)"), QStringLiteral("Folders (1)"),
+                                    QStringLiteral("Requests (2)")}));
+    EXPECT_EQ(dialog->selectionText(), QStringLiteral("No items selected"));
     EXPECT_TRUE(dialog->discardSelectedButton()->isHidden());
 
     auto rows = dialog->allChangesRows();
     ASSERT_EQ(rows.size(), 4u);
     tap(rows[3]);  // request 4
     settle(*dialog);
-    EXPECT_EQ(dialog->selectionText(), "1 selected");
-    EXPECT_EQ(dialog->discardSelectedButton()->props().text, "Discard 1");
+    EXPECT_EQ(dialog->selectionText(), QStringLiteral("1 selected"));
+    EXPECT_EQ(dialog->discardSelectedButton()->props().text, QStringLiteral("Discard 1"));
 
     tap(dialog->selectAllAction());
     settle(*dialog);
-    EXPECT_EQ(dialog->selectAllAction()->text(), "Deselect All");
+    EXPECT_EQ(dialog->selectAllAction()->text(), QStringLiteral("Deselect All"));
     tap(dialog->selectAllAction());
     settle(*dialog);
     EXPECT_TRUE(dialog->discardSelectedButton()->isHidden());

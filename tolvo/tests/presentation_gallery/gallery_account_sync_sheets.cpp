@@ -2,7 +2,9 @@
 // dialog and the initial workspace set-up page, over real state holders on databases in a
 // temporary folder (nothing reaches a backend).
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 
 #include "core/credential_store.h"
@@ -13,8 +15,9 @@
 #include "presentation/account_setup/account_setup.h"
 #include "presentation/shell_status/shell_status.h"
 #include "presentation/sync/sync_dialog.h"
-#include "services/sync_coordinator/sync_coordinator.h"
 #include "repository/notifications/notification_repository.h"
+#include "services/sync_coordinator/sync_coordinator.h"
+#include "testing/fake_account_context_store.h"
 #include "testing/temp_dir.h"
 
 namespace tolvo::gallery {
@@ -40,6 +43,22 @@ struct NoStarts : WorkspaceSyncStarter {
     }
 };
 
+// An account without organizations or workspaces of its own: the set-up screens start empty.
+struct NoOrganizations : OrganizationSource {
+    std::vector<AccountOrganization> listOrganizations(bool) override { return {}; }
+    std::optional<std::vector<AccountOrganization>> listOrganizationsFromLocal() override { return std::nullopt; }
+    AccountOrganization getOrganization(std::int64_t) override { throw std::runtime_error("no organization"); }
+    std::optional<AccountOrganization> getOrganizationFromLocal(std::int64_t) override { return std::nullopt; }
+    void deleteOrganizationLocally(std::int64_t) override {}
+    void syncAllOrganizationMembers() override {}
+};
+struct NoWorkspaces : WorkspaceListSource {
+    std::vector<AccountWorkspace> listWorkspaces(std::optional<std::int64_t>, bool) override { return {}; }
+    std::optional<std::vector<AccountWorkspace>> listWorkspacesFromLocal(std::optional<std::int64_t>) override {
+        return std::nullopt;
+    }
+};
+
 // One workspace database with pending local changes and the sync state holder over it.
 struct SyncWorld {
     testkit::TempDir dir;
@@ -50,7 +69,8 @@ struct SyncWorld {
         o.keys = &keys;
         return o;
     }
-    std::shared_ptr<WorkspaceDatabase> db = std::make_shared<WorkspaceDatabase>(WorkspaceType::personal, "1", options());
+    std::shared_ptr<WorkspaceDatabase> db =
+        std::make_shared<WorkspaceDatabase>(WorkspaceType::personal, "1", options());
     std::shared_ptr<NoConnectivity> source = std::make_shared<NoConnectivity>();
     NetworkChecker checker{source, [] { return std::optional<std::string>("http://127.0.0.1:9"); }};
     PollingConnectivityMonitor monitor{source, TimerFactory::system()};
@@ -181,28 +201,53 @@ Sheet syncAllChangesSheet() {
 
 // The account-side holders the set-up screens send their events to; nothing here reaches a backend.
 struct AccountWorld {
-    AuthBloc auth{AuthBlocDependencies{.clock = &Clock::system(), .timers = &TimerFactory::system()}};
-    WorkspaceListBloc list{{.currentOrganizationId = [] { return std::optional<std::int64_t>(); },
-                            .clock = &Clock::system(),
-                            .timers = &TimerFactory::system()}};
-    CurrentWorkspaceBloc current{{.manager = &world().contexts, .sync = std::make_shared<NoStarts>()}};
+    static AuthBlocDependencies authDependencies() {
+        AuthBlocDependencies deps;
+        deps.clock = &Clock::system();
+        deps.timers = &TimerFactory::system();
+        return deps;
+    }
+    static WorkspaceListBlocDependencies listDependencies() {
+        WorkspaceListBlocDependencies deps;
+        deps.currentOrganizationId = [] { return std::optional<std::int64_t>(); };
+        deps.clock = &Clock::system();
+        deps.timers = &TimerFactory::system();
+        return deps;
+    }
+    static LocalDataImportBlocDependencies importDependencies() {
+        LocalDataImportBlocDependencies deps;
+        deps.localMode = &world().localMode;
+        return deps;
+    }
+
+    AuthBloc auth{authDependencies()};
+    WorkspaceListBloc list{listDependencies()};
+    CurrentWorkspaceBloc current{{.accounts = std::make_shared<testkit::FakeAccountContextStore>(),
+                                  .manager = &world().contexts,
+                                  .sync = std::make_shared<NoStarts>()}};
     OrgAccessEventBus bus;
-    CurrentOrganizationBloc organization{
-        {.manager = &world().contexts, .holder = &world().holder, .bus = &bus, .timers = &TimerFactory::system()}};
-    LocalDataImportBloc import{{.localMode = &world().localMode}};
+    CurrentOrganizationBloc organization{{.accounts = std::make_shared<testkit::FakeAccountContextStore>(),
+                                          .organizations = std::make_shared<NoOrganizations>(),
+                                          .workspaces = std::make_shared<NoWorkspaces>(),
+                                          .manager = &world().contexts,
+                                          .holder = &world().holder,
+                                          .bus = &bus,
+                                          .timers = &TimerFactory::system()}};
+    LocalDataImportBloc import{importDependencies()};
     InMemoryCredentialStore credentials;
     AuthTokenRepository tokens{credentials};
     std::shared_ptr<NotificationRepository> notificationRepository = std::make_shared<NotificationRepository>(
         std::make_shared<OrganizationApiService>(std::make_shared<AppDioClient>("http://127.0.0.1:9")), tokens);
     NotificationBloc notifications{notificationRepository, Clock::system()};
-    EncryptionHealthBloc health{{.database = [] { return world().db; },
-                                 .keys = {.isConfigured = [] { return true; },
-                                          .prefetchKeys = [](const std::vector<std::int64_t>&) { return 0; },
-                                          .resetCooldown = [](std::int64_t) {},
-                                          .fetchAllKeyVersions = [](std::int64_t) { return false; },
-                                          .reDecrypt = [](std::shared_ptr<WorkspaceDatabase>, std::int64_t) { return 0; }},
-                                 .bus = &EncryptionEventBus::instance(),
-                                 .timers = &TimerFactory::system()}};
+    EncryptionHealthBloc health{
+        {.database = [] { return world().db; },
+         .keys = {.isConfigured = [] { return true; },
+                  .prefetchKeys = [](const std::vector<std::int64_t>&) { return 0; },
+                  .resetCooldown = [](std::int64_t) {},
+                  .fetchAllKeyVersions = [](std::int64_t) { return false; },
+                  .reDecrypt = [](std::shared_ptr<WorkspaceDatabase>, std::int64_t) { return 0; }},
+         .bus = &EncryptionEventBus::instance(),
+         .timers = &TimerFactory::system()}};
 
     AccountWorld() {
         health.add(EncryptionHealthInitialized{1});
@@ -270,23 +315,26 @@ Sheet statusIndicatorsSheet() {
                 auto& a = accounts();
                 QWidget* window = backdrop(860, 640);
                 auto* column = new QVBoxLayout(window);
-                column->addWidget(new CliHealthBanner({.current = [] { return CliHelperStatus::blockedByPolicy; },
-                                                       .listen = {}},
-                                                      [] {}, TimerFactory::system(), window));
-                column->addWidget(new CliHealthBanner({.current = [] { return CliHelperStatus::binaryNotBundled; },
-                                                       .listen = {}},
-                                                      [] {}, TimerFactory::system(), window));
+                column->addWidget(new CliHealthBanner(
+                    {.current = [] { return CliHelperStatus::blockedByPolicy; }, .listen = {}}, [] {},
+                    TimerFactory::system(), window));
+                column->addWidget(new CliHealthBanner(
+                    {.current = [] { return CliHelperStatus::binaryNotBundled; }, .listen = {}}, [] {},
+                    TimerFactory::system(), window));
                 auto* strip = new QWidget(window);
                 auto* row = new QHBoxLayout(strip);
                 row->addStretch(1);
                 row->addWidget(new EncryptionStatusIndicator(a.health, strip));
                 row->addWidget(new NotificationBellWidget(a.notifications, {}, Clock::system(), strip));
-                row->addWidget(
-                    new SyncButtonWidget(world().bloc, a.current, [](QWidget*, std::int64_t) {}, Clock::system(), strip));
+                row->addWidget(new SyncButtonWidget(
+                    world().bloc, a.current, [](QWidget*, std::int64_t) {}, Clock::system(), strip));
                 column->addWidget(strip);
                 auto* flyouts = new QHBoxLayout;
-                flyouts->addWidget(new EncryptionFlyoutContent(a.health, [] {}, window), 0, Qt::AlignTop);
-                auto* notifications = new NotificationFlyoutContent(a.notifications, {}, Clock::system(), [] {}, window);
+                flyouts->addWidget(new EncryptionFlyoutContent(
+                                       a.health, [] {}, window),
+                                   0, Qt::AlignTop);
+                auto* notifications = new NotificationFlyoutContent(
+                    a.notifications, {}, Clock::system(), [] {}, window);
                 notifications->setFixedHeight(300);
                 flyouts->addWidget(notifications, 0, Qt::AlignTop);
                 flyouts->addStretch(1);
@@ -299,8 +347,8 @@ Sheet statusIndicatorsSheet() {
 }  // namespace
 
 static std::vector<Sheet> accountSyncSheets() {
-    return {syncMainSheet(), syncAllChangesSheet(), setupSheet(), createWorkspaceSheet(), localImportSheet(),
-            statusIndicatorsSheet()};
+    return {syncMainSheet(),        syncAllChangesSheet(), setupSheet(),
+            createWorkspaceSheet(), localImportSheet(),    statusIndicatorsSheet()};
 }
 
 TOLVO_GALLERY_SHEETS(accountSyncSheets);
