@@ -22,7 +22,7 @@ std::string InputSanitizer::sanitizeEmail(const std::string& email) {
 std::string InputSanitizer::sanitizeName(const std::string& name) {
     if (name.empty()) return name;
     static const QRegularExpression notAllowed(QStringLiteral("[^\\p{L}\\p{M}\\s\\-']"),
-                                                QRegularExpression::UseUnicodePropertiesOption);
+                                               QRegularExpression::UseUnicodePropertiesOption);
     static const QRegularExpression runs(QStringLiteral("\\s+"));
     return QString::fromStdString(name).trimmed().remove(notAllowed).replace(runs, QStringLiteral(" ")).toStdString();
 }

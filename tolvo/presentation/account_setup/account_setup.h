@@ -77,7 +77,7 @@ struct InitialWorkspaceSetupDependencies {
     // Whether the signed-in user owns or administers the organization (see the organization list).
     std::function<bool(std::int64_t orgId)> isAdminOf;
     std::function<bool()> hasConnection;  // asked off the UI thread
-    std::function<void()> goHome;          // replaces the page with "/home"
+    std::function<void()> goHome;         // replaces the page with "/home"
     TimerFactory* timers = nullptr;
 };
 

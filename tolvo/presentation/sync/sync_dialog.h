@@ -20,9 +20,9 @@ class SyncCoordinator;
 
 // What the sync dialog works with; the shell's sync button passes them.
 struct SyncDialogServices {
-    SyncBloc* sync = nullptr;                // app-wide, never closed here
-    SyncCoordinator* coordinator = nullptr;  // the next automatic run
-    PreferencesStore* preferences = nullptr;  // the automatic-sync interval
+    SyncBloc* sync = nullptr;                                      // app-wide, never closed here
+    SyncCoordinator* coordinator = nullptr;                        // the next automatic run
+    PreferencesStore* preferences = nullptr;                       // the automatic-sync interval
     std::function<std::shared_ptr<WorkspaceDatabase>()> database;  // fails when no workspace is open
     // Makes the environments panel reload the workspace's environments (after a discard touched them).
     std::function<void(std::int64_t workspaceId)> reloadEnvironments;

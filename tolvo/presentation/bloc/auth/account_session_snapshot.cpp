@@ -6,8 +6,8 @@ namespace tolvo {
 
 User userFromProfileRow(const db::auth::User& row) {
     const auto updated = std::chrono::time_point_cast<std::chrono::system_clock::duration>(row.localUpdatedAt.instant);
-    return User{row.id, row.email, row.fullName, row.emailVerified, row.isActive, row.createdAt,
-                localExpiryText(updated)};
+    return User{
+        row.id, row.email, row.fullName, row.emailVerified, row.isActive, row.createdAt, localExpiryText(updated)};
 }
 
 std::optional<SessionSnapshot> readSessionSnapshot(AuthUserProfileRepository& profiles, AuthTokenRepository& tokens) {

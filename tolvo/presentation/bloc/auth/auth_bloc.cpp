@@ -310,8 +310,8 @@ void AuthBloc::restoreValid(const Session& session, std::uint64_t generation) {
                      logState("post_auth_init_complete");
                      if (result.needsWorkspaceCreation) {
                          logState("needs_workspace_creation");
-                         emitIfCurrent(generation,
-                                       AuthenticatedNeedsWorkspace{session.user, session.accessToken, session.expiresAt});
+                         emitIfCurrent(generation, AuthenticatedNeedsWorkspace{session.user, session.accessToken,
+                                                                               session.expiresAt});
                      } else {
                          std::vector<std::int64_t> ids;
                          for (const auto& w : result.workspaces) ids.push_back(w.id);
@@ -322,8 +322,9 @@ void AuthBloc::restoreValid(const Session& session, std::uint64_t generation) {
                  },
                  [this, session, generation](std::exception_ptr failure) {
                      logFailure("post_auth_init_restore", failure);
-                     emitIfCurrent(generation, Authenticated{session.user, session.accessToken, session.expiresAt,
-                                                             std::nullopt, {}});
+                     emitIfCurrent(
+                         generation,
+                         Authenticated{session.user, session.accessToken, session.expiresAt, std::nullopt, {}});
                      if (generation == generation_) expiry_->scheduleRefresh(session.expiresAt);
                  });
         },
@@ -397,8 +398,8 @@ void AuthBloc::signIn(bool registration, std::string email, std::string password
     logState(registration ? "registration_attempt" : "login_attempt");
     const auto generation = generation_;
     work(
-        [tokens = deps_.tokens, api = deps_.api, platform = deps_.platform, sleeper = deps_.retrySleeper,
-         registration, cleanEmail, password, cleanName] {
+        [tokens = deps_.tokens, api = deps_.api, platform = deps_.platform, sleeper = deps_.retrySleeper, registration,
+         cleanEmail, password, cleanName] {
             const auto uuid = tokens->getOrCreateDeviceUuid().value_or("");
             const auto device = DeviceInfo::fromMap(DeviceInfoCollector::getDeviceInfo(*platform, uuid));
             auto answer = std::make_shared<SignInAnswer>();
@@ -427,8 +428,8 @@ void AuthBloc::finishSignIn(bool registration, const std::string& email, std::sh
     const auto userId = data.user.id;
     // Tokens, profile, active context, id generator and device: one job on a worker.
     work(
-        [tokens = deps_.tokens, profiles = deps_.profiles, database = deps_.accountDatabase,
-         devices = deps_.devices, session = deps_.session, clock = &clock_, answer, registration] {
+        [tokens = deps_.tokens, profiles = deps_.profiles, database = deps_.accountDatabase, devices = deps_.devices,
+         session = deps_.session, clock = &clock_, answer, registration] {
             const auto& d = answer->data;
             requireValue(tokens->saveTokens(
                 AuthTokenModel::fromApiResponse(d.accessToken, d.refreshToken, d.expiresIn, d.user.id, *clock)));
@@ -508,14 +509,22 @@ void AuthBloc::failSignIn(bool registration, const std::string& email, std::exce
                 if (backend->message.find("wait") == std::string::npos) deps_.rateLimiter->recordFailedAttempt(email);
                 type = AuthErrorMapper::getErrorType(backend->message);
                 break;
-            case BackendExceptionType::validation: type = AuthErrorType::validationError; break;
-            case BackendExceptionType::network: type = AuthErrorType::networkError; break;
-            case BackendExceptionType::server: type = AuthErrorType::serverError; break;
-            case BackendExceptionType::notFound: type = AuthErrorType::unknown; break;
+            case BackendExceptionType::validation:
+                type = AuthErrorType::validationError;
+                break;
+            case BackendExceptionType::network:
+                type = AuthErrorType::networkError;
+                break;
+            case BackendExceptionType::server:
+                type = AuthErrorType::serverError;
+                break;
+            case BackendExceptionType::notFound:
+                type = AuthErrorType::unknown;
+                break;
         }
     }
-    const auto text = backend && backend->type != BackendExceptionType::notFound ? backend->message
-                                                                                  : errorDetail(failure);
+    const auto text =
+        backend && backend->type != BackendExceptionType::notFound ? backend->message : errorDetail(failure);
     emitState(AuthError{AuthErrorMessages::getUserFriendlyMessage(text, operation), type, operation});
 }
 
@@ -543,33 +552,34 @@ void AuthBloc::proceedToAuthenticatedState(Session session, std::optional<std::i
     }
     const auto phase = [session](InitializationPhase p, std::string message,
                                  std::optional<std::int64_t> workspaceId = std::nullopt) {
-        return AuthenticatedInitializing{session.user, session.accessToken, session.expiresAt,
-                                         p,            std::move(message),  workspaceId};
+        return AuthenticatedInitializing{session.user,       session.accessToken, session.expiresAt, p,
+                                         std::move(message), workspaceId};
     };
     emitState(phase(InitializationPhase::starting, "Preparing your workspace..."));
     emitState(phase(InitializationPhase::loadingOrganizations, "Loading your organizations..."));
     logState("post_auth_init_start");
-    work([postAuth = deps_.postAuth, preloadedWorkspaceId] { return postAuth->initialize(false, preloadedWorkspaceId); },
-         [this, session, phase, generation](InitializationResult result) {
-             logState("post_auth_init_complete");
-             if (generation != generation_) return logState("late_answer_dropped");
-             emitState(phase(InitializationPhase::loadingWorkspaces, "Loading your workspaces..."));
-             if (result.needsWorkspaceCreation) {
-                 logState("needs_workspace_creation");
-                 return emitState(AuthenticatedNeedsWorkspace{session.user, session.accessToken, session.expiresAt});
-             }
-             emitState(phase(InitializationPhase::syncingCollections, "Syncing your API collections...",
-                             result.selectedWorkspaceId));
-             std::vector<std::int64_t> ids;
-             for (const auto& w : result.workspaces) ids.push_back(w.id);
-             deferred_ = Deferred{session, std::move(ids), result.selectedWorkspaceId};
-             logState("awaiting_workspace_sync");
-         },
-         [this, session, generation](std::exception_ptr failure) {
-             logFailure("post_auth_init", failure);
-             emitIfCurrent(generation,
-                           Authenticated{session.user, session.accessToken, session.expiresAt, std::nullopt, {}});
-         });
+    work(
+        [postAuth = deps_.postAuth, preloadedWorkspaceId] { return postAuth->initialize(false, preloadedWorkspaceId); },
+        [this, session, phase, generation](InitializationResult result) {
+            logState("post_auth_init_complete");
+            if (generation != generation_) return logState("late_answer_dropped");
+            emitState(phase(InitializationPhase::loadingWorkspaces, "Loading your workspaces..."));
+            if (result.needsWorkspaceCreation) {
+                logState("needs_workspace_creation");
+                return emitState(AuthenticatedNeedsWorkspace{session.user, session.accessToken, session.expiresAt});
+            }
+            emitState(phase(InitializationPhase::syncingCollections, "Syncing your API collections...",
+                            result.selectedWorkspaceId));
+            std::vector<std::int64_t> ids;
+            for (const auto& w : result.workspaces) ids.push_back(w.id);
+            deferred_ = Deferred{session, std::move(ids), result.selectedWorkspaceId};
+            logState("awaiting_workspace_sync");
+        },
+        [this, session, generation](std::exception_ptr failure) {
+            logFailure("post_auth_init", failure);
+            emitIfCurrent(generation,
+                          Authenticated{session.user, session.accessToken, session.expiresAt, std::nullopt, {}});
+        });
 }
 
 void AuthBloc::completeInitialization() {
@@ -582,9 +592,8 @@ void AuthBloc::completeInitialization() {
     const auto generation = generation_;
     std::erase_if(finalizing_, [](const auto& timer) { return !timer->isActive(); });
     finalizing_.push_back(timers_.startSingleShot(kFinalizingPause, [this, taken = std::move(taken), generation] {
-        emitIfCurrent(generation, Authenticated{taken.session.user, taken.session.accessToken,
-                                                taken.session.expiresAt, taken.selectedWorkspaceId,
-                                                taken.workspaceIds});
+        emitIfCurrent(generation, Authenticated{taken.session.user, taken.session.accessToken, taken.session.expiresAt,
+                                                taken.selectedWorkspaceId, taken.workspaceIds});
     }));
 }
 
@@ -623,22 +632,20 @@ void AuthBloc::on(const TokenRefreshRequested&) {
         [this, remembered, user, generation](RefreshTokenResponse answer) {
             if (generation != generation_) return logState("late_answer_dropped");
             const auto data = answer.data;
-            work(
-                [tokens = deps_.tokens, data] {
-                    requireValue(tokens->updateTokens(data.accessToken, data.expiresIn, data.refreshToken));
-                },
-                [this, remembered, user, generation, data] {
-                    if (generation != generation_) return dropLateSession(user.id);
-                    logger().logTokenRefreshSuccess();
-                    const auto expiresAt = clock_.now() + std::chrono::seconds(data.expiresIn);
-                    expiry_->scheduleRefresh(expiresAt);
-                    if (const auto* a = std::get_if<Authenticated>(&remembered))
-                        return emitState(a->copyWith(std::nullopt, data.accessToken, expiresAt));
-                    emitState(AuthenticatedNeedsWorkspace{user, data.accessToken, expiresAt});
-                },
-                [this, generation](std::exception_ptr f) {
-                    if (generation == generation_) refreshFailed(f, "workspace_cleanup_refresh");
-                });
+            work([tokens = deps_.tokens,
+                  data] { requireValue(tokens->updateTokens(data.accessToken, data.expiresIn, data.refreshToken)); },
+                 [this, remembered, user, generation, data] {
+                     if (generation != generation_) return dropLateSession(user.id);
+                     logger().logTokenRefreshSuccess();
+                     const auto expiresAt = clock_.now() + std::chrono::seconds(data.expiresIn);
+                     expiry_->scheduleRefresh(expiresAt);
+                     if (const auto* a = std::get_if<Authenticated>(&remembered))
+                         return emitState(a->copyWith(std::nullopt, data.accessToken, expiresAt));
+                     emitState(AuthenticatedNeedsWorkspace{user, data.accessToken, expiresAt});
+                 },
+                 [this, generation](std::exception_ptr f) {
+                     if (generation == generation_) refreshFailed(f, "workspace_cleanup_refresh");
+                 });
         },
         [this, generation](std::exception_ptr failure) {
             if (generation == generation_) refreshFailed(failure, "workspace_cleanup_refresh");

@@ -37,7 +37,14 @@ class TransportKeyService;
 class ClientSecretService;
 
 // The steps of the work after a sign-in, in the order the initialization screen compares them.
-enum class InitializationPhase { starting, loadingOrganizations, loadingWorkspaces, syncingCollections, finalizing, completed };
+enum class InitializationPhase {
+    starting,
+    loadingOrganizations,
+    loadingWorkspaces,
+    syncingCollections,
+    finalizing,
+    completed
+};
 
 // ---- events ----
 
@@ -73,10 +80,10 @@ struct PasswordChanged {};
 struct ClearAuthError {};
 struct LoginFromLocalMode {};
 
-using AuthEvent = std::variant<AppStarted, CheckAuthStatus, InitializeLocalMode, LoginRequested, RegisterRequested,
-                               ExternalAuthCompleted, WorkspaceCreatedForNewUser, LogoutRequested,
-                               TokenRefreshRequested, SessionExpired, ProfileUpdated, PasswordChanged, ClearAuthError,
-                               LoginFromLocalMode>;
+using AuthEvent =
+    std::variant<AppStarted, CheckAuthStatus, InitializeLocalMode, LoginRequested, RegisterRequested,
+                 ExternalAuthCompleted, WorkspaceCreatedForNewUser, LogoutRequested, TokenRefreshRequested,
+                 SessionExpired, ProfileUpdated, PasswordChanged, ClearAuthError, LoginFromLocalMode>;
 
 // ---- states ----
 
@@ -151,10 +158,10 @@ struct AuthError {
     bool operator==(const AuthError&) const = default;
 };
 
-using AuthState = std::variant<AuthInitial, Authenticating, AuthenticatedInitializing, Authenticated,
-                               AuthenticatedNeedsWorkspace, EmailVerificationPending, PendingInvitationAvailable,
-                               TokenRefreshing, LoggingOut, Unauthenticated, LocalModeInitializing, LocalModeActive,
-                               AuthError>;
+using AuthState =
+    std::variant<AuthInitial, Authenticating, AuthenticatedInitializing, Authenticated, AuthenticatedNeedsWorkspace,
+                 EmailVerificationPending, PendingInvitationAvailable, TokenRefreshing, LoggingOut, Unauthenticated,
+                 LocalModeInitializing, LocalModeActive, AuthError>;
 
 // The name of a state's type ("AuthenticatedInitializing").
 std::string authStateName(const AuthState& state);

@@ -27,7 +27,8 @@ AccountStepFailure accountStepFailure(std::exception_ptr failure, AuthOperation 
         return AuthErrorMessages::getUserFriendlyMessage(text, operation);
     };
     if (const auto e = backendFailureOf(failure)) {
-        if (e->type == BackendExceptionType::auth) return {friendly(e->message), AuthErrorMapper::getErrorType(e->message)};
+        if (e->type == BackendExceptionType::auth)
+            return {friendly(e->message), AuthErrorMapper::getErrorType(e->message)};
         if (e->type == BackendExceptionType::network) return {friendly(e->message), AuthErrorType::networkError};
         if (e->type == BackendExceptionType::validation && validationIsTyped)
             return {friendly(e->message), AuthErrorType::validationError};
@@ -86,7 +87,9 @@ void EmailVerificationBloc::on(const VerifyEmailRequested& e) {
             snapshot->user.updatedAt = localExpiryText(clock->now());
             return *snapshot;
         },
-        [this](SessionSnapshot s) { emitState(EmailVerificationCompleted{s.user, s.accessToken, s.expiresAt}); },
+        [this](SessionSnapshot s) {
+            emitState(EmailVerificationCompleted{s.user, s.accessToken, s.expiresAt});
+        },
         [this](std::exception_ptr failure) {
             logger().logEmailVerificationError(LogError(errorDetail(failure)));
             const auto f = accountStepFailure(failure, AuthOperation::emailVerification);

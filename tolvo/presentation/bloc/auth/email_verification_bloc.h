@@ -20,7 +20,8 @@ struct VerifyEmailRequested {
     std::string code;
 };
 struct SkipEmailVerification {};
-using EmailVerificationEvent = std::variant<SendVerificationEmailRequested, VerifyEmailRequested, SkipEmailVerification>;
+using EmailVerificationEvent =
+    std::variant<SendVerificationEmailRequested, VerifyEmailRequested, SkipEmailVerification>;
 
 struct EmailVerificationInitial {
     bool operator==(const EmailVerificationInitial&) const = default;
@@ -49,8 +50,9 @@ struct EmailVerificationError {
     AuthErrorType errorType = AuthErrorType::unknown;
     bool operator==(const EmailVerificationError&) const = default;
 };
-using EmailVerificationState = std::variant<EmailVerificationInitial, EmailVerificationInProgress, VerificationEmailSent,
-                                            EmailVerificationCompleted, EmailVerificationSkipped, EmailVerificationError>;
+using EmailVerificationState =
+    std::variant<EmailVerificationInitial, EmailVerificationInProgress, VerificationEmailSent,
+                 EmailVerificationCompleted, EmailVerificationSkipped, EmailVerificationError>;
 
 // Mails a fresh verification code to the signed-in account, checks a typed code, or lets the user
 // go on without it. The shell hands a completed or skipped verification to AuthBloc.

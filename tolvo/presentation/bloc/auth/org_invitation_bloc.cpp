@@ -31,16 +31,14 @@ void OrgInvitationBloc::on(const JoinOrganizationRequested& e) {
                  return emitState(OrgInvitationError{kSessionExpired, AuthErrorType::sessionExpired});
              }
              emitState(OrgInvitationJoining{s->user});
-             work([api = api_, token = s->accessToken, code = e.code] {
-                      return valueOrThrow(api->joinWithCode(token, code).wait());
-                  },
+             work([api = api_, token = s->accessToken,
+                   code = e.code] { return valueOrThrow(api->joinWithCode(token, code).wait()); },
                   [this, s = *s, e, fn](JoinOrganizationResponse answer) {
                       const auto& org = answer.data.organization;
                       log_.info("Successfully joined organization: " + org.name, {.function = fn});
-                      emitState(OrgInvitationSuccess{s.user, s.accessToken, s.expiresAt, org.name,
-                                                     org.myRole.value_or("member"),
-                                                     answer.data.message.value_or("Successfully joined organization!"),
-                                                     e.workspaceId});
+                      emitState(OrgInvitationSuccess{
+                          s.user, s.accessToken, s.expiresAt, org.name, org.myRole.value_or("member"),
+                          answer.data.message.value_or("Successfully joined organization!"), e.workspaceId});
                   },
                   [this, fn](std::exception_ptr failure) {
                       const auto e = backendFailureOf(failure);
@@ -57,16 +55,18 @@ void OrgInvitationBloc::on(const JoinOrganizationRequested& e) {
                       }
                       if (e && e->type == BackendExceptionType::network) {
                           log_.warning("Join org failed - Network error", {.function = fn, .error = error});
-                          return emitState(OrgInvitationError{
-                              "Network error. Please check your connection and try again.", AuthErrorType::networkError});
+                          return emitState(
+                              OrgInvitationError{"Network error. Please check your connection and try again.",
+                                                 AuthErrorType::networkError});
                       }
                       log_.error("Join org failed - Unexpected error", {.function = fn, .error = error});
-                      emitState(OrgInvitationError{"Failed to join organization. Please try again.",
-                                                   AuthErrorType::unknown});
+                      emitState(
+                          OrgInvitationError{"Failed to join organization. Please try again.", AuthErrorType::unknown});
                   });
          },
          [this, fn](std::exception_ptr failure) {
-             log_.warning("Join org failed - missing auth data", {.function = fn, .error = LogError(errorDetail(failure))});
+             log_.warning("Join org failed - missing auth data",
+                          {.function = fn, .error = LogError(errorDetail(failure))});
              emitState(OrgInvitationError{kSessionExpired, AuthErrorType::sessionExpired});
          });
 }
@@ -91,7 +91,8 @@ void OrgInvitationBloc::enter(bool skip, bool emailVerified, std::optional<std::
          [this, skip, fn, emailVerified, workspaceId, missing](std::optional<SessionSnapshot> s) {
              if (!s) return missing();
              // The flag the screen sends decides, not the one of the stored profile.
-             if (emailVerified) return emitState(OrgInvitationCompleted{s->user, s->accessToken, s->expiresAt, workspaceId});
+             if (emailVerified)
+                 return emitState(OrgInvitationCompleted{s->user, s->accessToken, s->expiresAt, workspaceId});
              log_.info(skip ? "Skipped join org - needs email verification" : "After join - needs email verification",
                        {.function = fn});
              emitState(OrgInvitationNeedsVerification{s->user, s->accessToken, s->expiresAt, workspaceId});

@@ -42,37 +42,41 @@ void PasswordResetBloc::on(const VerifyResetCodeRequested& e) {
     logger().info("Verify reset code requested", "_onVerifyResetCodeRequested");
     emitState(VerifyCodeLoading{});
     const auto email = InputSanitizer::sanitizeEmail(e.email);
-    work([api = api_, email, code = e.code] { return valueOrThrow(api->verifyCode({email, code, VerifyCodeType::passwordReset})); },
-         [this, email, code = e.code](VerifyCodeResponse answer) {
-             if (answer.data.valid) {
-                 logger().logVerifyCodeSuccess();
-                 return emitState(VerifyCodeSuccess{email, code});
-             }
-             logger().logVerifyCodeError(LogError(answer.data.message));
-             emitState(PasswordResetError{answer.data.message, AuthErrorType::invalidCredentials,
-                                          AuthOperation::verifyCode});
-         },
-         [this](std::exception_ptr failure) {
-             logger().logVerifyCodeError(LogError(errorDetail(failure)));
-             fail(failure, AuthOperation::verifyCode);
-         });
+    work(
+        [api = api_, email, code = e.code] {
+            return valueOrThrow(api->verifyCode({email, code, VerifyCodeType::passwordReset}));
+        },
+        [this, email, code = e.code](VerifyCodeResponse answer) {
+            if (answer.data.valid) {
+                logger().logVerifyCodeSuccess();
+                return emitState(VerifyCodeSuccess{email, code});
+            }
+            logger().logVerifyCodeError(LogError(answer.data.message));
+            emitState(
+                PasswordResetError{answer.data.message, AuthErrorType::invalidCredentials, AuthOperation::verifyCode});
+        },
+        [this](std::exception_ptr failure) {
+            logger().logVerifyCodeError(LogError(errorDetail(failure)));
+            fail(failure, AuthOperation::verifyCode);
+        });
 }
 
 void PasswordResetBloc::on(const ResetPasswordRequested& e) {
     logger().logPasswordResetStarted();
     emitState(PasswordResetLoading{});
     const auto email = InputSanitizer::sanitizeEmail(e.email);
-    work([api = api_, email, code = e.code, password = e.newPassword] {
-             return valueOrThrow(api->resetPassword({email, code, password}));
-         },
-         [this](ResetPasswordResponse answer) {
-             logger().logPasswordResetSuccess();
-             emitState(ResetPasswordSuccess{answer.data.message});
-         },
-         [this](std::exception_ptr failure) {
-             logger().logPasswordResetError(LogError(errorDetail(failure)));
-             fail(failure, AuthOperation::resetPassword);
-         });
+    work(
+        [api = api_, email, code = e.code, password = e.newPassword] {
+            return valueOrThrow(api->resetPassword({email, code, password}));
+        },
+        [this](ResetPasswordResponse answer) {
+            logger().logPasswordResetSuccess();
+            emitState(ResetPasswordSuccess{answer.data.message});
+        },
+        [this](std::exception_ptr failure) {
+            logger().logPasswordResetError(LogError(errorDetail(failure)));
+            fail(failure, AuthOperation::resetPassword);
+        });
 }
 
 }  // namespace tolvo

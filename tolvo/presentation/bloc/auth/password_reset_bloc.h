@@ -53,9 +53,9 @@ struct PasswordResetError {
     AuthOperation operation = AuthOperation::forgotPassword;
     bool operator==(const PasswordResetError&) const = default;
 };
-using PasswordResetState = std::variant<PasswordResetInitial, PasswordResetLoading, VerifyCodeLoading,
-                                        ForgotPasswordSuccess, VerifyCodeSuccess, ResetPasswordSuccess,
-                                        PasswordResetError>;
+using PasswordResetState =
+    std::variant<PasswordResetInitial, PasswordResetLoading, VerifyCodeLoading, ForgotPasswordSuccess,
+                 VerifyCodeSuccess, ResetPasswordSuccess, PasswordResetError>;
 
 // A password reset by mailed code: ask for the code, check it, set the new password.
 class PasswordResetBloc : public Bloc<PasswordResetBloc, PasswordResetEvent, PasswordResetState> {

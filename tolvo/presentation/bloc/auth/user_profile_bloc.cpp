@@ -31,9 +31,13 @@ bool SessionsLoaded::operator==(const SessionsLoaded& o) const {
     return true;
 }
 
-UserProfileBloc::UserProfileBloc(std::shared_ptr<AuthApiService> api, std::shared_ptr<AuthUserProfileRepository> profiles,
+UserProfileBloc::UserProfileBloc(std::shared_ptr<AuthApiService> api,
+                                 std::shared_ptr<AuthUserProfileRepository> profiles,
                                  std::shared_ptr<AuthTokenRepository> tokens, QObject* parent)
-    : Bloc(UserProfileInitial{}, parent), api_(std::move(api)), profiles_(std::move(profiles)), tokens_(std::move(tokens)) {}
+    : Bloc(UserProfileInitial{}, parent),
+      api_(std::move(api)),
+      profiles_(std::move(profiles)),
+      tokens_(std::move(tokens)) {}
 
 UserProfileBloc::~UserProfileBloc() {
     LogMetadata m = LogMetadata::object();

@@ -210,9 +210,8 @@ void WorkOSAuthBloc::on(const WorkOSSignUpRequested& e) {
         return fail(std::make_exception_ptr(SignInFailure(
             WorkOSAuthError{WorkOSAuthErrorType::unknown, "Invalid input detected", std::nullopt, std::nullopt})));
     }
-    work([useCase = deps_.email, email, name, password = e.password] {
-             return valueOf(useCase->signUp(email, name, password));
-         },
+    work([useCase = deps_.email, email, name,
+          password = e.password] { return valueOf(useCase->signUp(email, name, password)); },
          [this, fail](WorkOSAuthResult result) { handleResult(std::move(result), fail); }, fail);
 }
 
@@ -222,8 +221,8 @@ void WorkOSAuthBloc::on(const WorkOSVerifyEmailRequested& e) {
     const auto fail = [this](std::exception_ptr failure) {
         const auto error = errorOf(failure, "Verification failed. Please try again.");
         logger().logEmailVerificationError(LogError(error.message));
-        emitState(WorkOSEmailError{error.type, error.message, deps_.email->pendingEmail(),
-                                   AuthOperation::emailVerification});
+        emitState(
+            WorkOSEmailError{error.type, error.message, deps_.email->pendingEmail(), AuthOperation::emailVerification});
     };
     work([useCase = deps_.email, code = e.code] { return valueOf(useCase->verifyEmail(code)); },
          [this, fail](WorkOSAuthResult result) { handleResult(std::move(result), fail); }, fail);
@@ -252,9 +251,8 @@ void WorkOSAuthBloc::on(const WorkOSVerificationCancelled&) {
 void WorkOSAuthBloc::on(const MagicLinkRequested& e) {
     logger().info("Magic link requested", "_onMagicLinkRequested");
     emitState(MagicLinkSending{});
-    work([useCase = deps_.magicLink, email = InputSanitizer::sanitizeEmail(e.email)] {
-             return valueOf(useCase->sendMagicLink(email));
-         },
+    work([useCase = deps_.magicLink,
+          email = InputSanitizer::sanitizeEmail(e.email)] { return valueOf(useCase->sendMagicLink(email)); },
          [this](MagicLinkFlowState flow) {
              logger().logMagicLinkSent(flow.expiresInSeconds);
              emitState(MagicLinkSent{flow.email, flow.sentAt, flow.expiresInSeconds});
@@ -314,8 +312,8 @@ void WorkOSAuthBloc::on(const OAuthLoginRequested& e) {
          },
          [this, provider = e.provider](std::exception_ptr failure) {
              logger().logOAuthError(logErrorOf(failure));
-             emitState(OAuthError{WorkOSAuthErrorType::oauthFailed, "Failed to start sign in. Please try again.",
-                                  provider});
+             emitState(
+                 OAuthError{WorkOSAuthErrorType::oauthFailed, "Failed to start sign in. Please try again.", provider});
          });
 }
 
@@ -334,38 +332,39 @@ void WorkOSAuthBloc::on(const OAuthTokensReceived& e) {
             detail = typedFailureDetail(failure);
         }
         work([tokens = deps_.tokens] { (void)tokens->clearTokens(); }, [] {}, [](std::exception_ptr) {});
-        emitState(WorkOSEmailError{WorkOSAuthErrorType::unknown, "Failed to complete sign in: " + detail,
-                                   std::nullopt, AuthOperation::login});
+        emitState(WorkOSEmailError{WorkOSAuthErrorType::unknown, "Failed to complete sign in: " + detail, std::nullopt,
+                                   AuthOperation::login});
     };
     // The use case checks the link's state value, stores the tokens, reads the profile and stores it.
-    work([oauth = deps_.oauth, link = e.callback] { return valueOf(oauth->completeSignIn(link)); },
-         [this, e, fail](WorkOSAuthResult result) {
-             const auto* signedIn = std::get_if<AuthenticatedResult>(&result);
-             if (!signedIn) return fail(std::make_exception_ptr(std::runtime_error("no session")));
-             const auto user = signedIn->user;
-             const auto token = signedIn->accessToken;
-             const auto expiresAt = clock_.now() + std::chrono::seconds(e.expiresIn);
-             initializePostAuth(
-                 [this, e, user, token, expiresAt] {
-                     if (e.pendingInvitationId && e.pendingInvitationOrgId) {
-                         logger().logAuthResult("pending invitation");
-                         RegistrationPendingInvitation invitation;
-                         invitation.id = integerOr0(e.pendingInvitationId);
-                         invitation.orgId = integerOr0(e.pendingInvitationOrgId);
-                         invitation.orgName = e.pendingInvitationOrgName.value_or("");
-                         invitation.role = e.pendingInvitationRole.value_or("member");
-                         invitation.code = e.pendingInvitationCode;
-                         invitation.expiresAt = localExpiryText(clock_.now() + std::chrono::seconds(604800));
-                         if (!invitation.isExpired(clock_))
-                             return emitState(WorkOSPendingInvitation{user, token, expiresAt, invitation, std::nullopt});
-                     }
-                     if (e.pendingOwnershipId && e.pendingOwnershipOrgId)
-                         logger().logAuthResult("pending ownership transfer");
-                     emitState(WorkOSAuthSuccess{user, token, expiresAt, std::nullopt});
-                 },
-                 fail);
-         },
-         fail);
+    work(
+        [oauth = deps_.oauth, link = e.callback] { return valueOf(oauth->completeSignIn(link)); },
+        [this, e, fail](WorkOSAuthResult result) {
+            const auto* signedIn = std::get_if<AuthenticatedResult>(&result);
+            if (!signedIn) return fail(std::make_exception_ptr(std::runtime_error("no session")));
+            const auto user = signedIn->user;
+            const auto token = signedIn->accessToken;
+            const auto expiresAt = clock_.now() + std::chrono::seconds(e.expiresIn);
+            initializePostAuth(
+                [this, e, user, token, expiresAt] {
+                    if (e.pendingInvitationId && e.pendingInvitationOrgId) {
+                        logger().logAuthResult("pending invitation");
+                        RegistrationPendingInvitation invitation;
+                        invitation.id = integerOr0(e.pendingInvitationId);
+                        invitation.orgId = integerOr0(e.pendingInvitationOrgId);
+                        invitation.orgName = e.pendingInvitationOrgName.value_or("");
+                        invitation.role = e.pendingInvitationRole.value_or("member");
+                        invitation.code = e.pendingInvitationCode;
+                        invitation.expiresAt = localExpiryText(clock_.now() + std::chrono::seconds(604800));
+                        if (!invitation.isExpired(clock_))
+                            return emitState(WorkOSPendingInvitation{user, token, expiresAt, invitation, std::nullopt});
+                    }
+                    if (e.pendingOwnershipId && e.pendingOwnershipOrgId)
+                        logger().logAuthResult("pending ownership transfer");
+                    emitState(WorkOSAuthSuccess{user, token, expiresAt, std::nullopt});
+                },
+                fail);
+        },
+        fail);
 }
 
 void WorkOSAuthBloc::on(const OAuthCancelled&) {
@@ -395,9 +394,8 @@ void WorkOSAuthBloc::on(const WorkOSForgotPasswordRequested& e) {
 void WorkOSAuthBloc::on(const WorkOSResetPasswordRequested& e) {
     logger().logPasswordResetStarted();
     emitState(WorkOSPasswordResetting{});
-    work([useCase = deps_.email, token = e.token, password = e.newPassword] {
-             valueOf(useCase->resetPassword(token, password));
-         },
+    work([useCase = deps_.email, token = e.token,
+          password = e.newPassword] { valueOf(useCase->resetPassword(token, password)); },
          [this] {
              logger().logPasswordResetSuccess();
              emitState(WorkOSPasswordResetSuccess{});

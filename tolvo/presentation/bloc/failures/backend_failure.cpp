@@ -38,11 +38,16 @@ std::string typedFailureDetail(std::exception_ptr failure) {
 
 std::string backendKindText(BackendExceptionType type) {
     switch (type) {
-        case BackendExceptionType::auth: return "auth";
-        case BackendExceptionType::network: return "network";
-        case BackendExceptionType::validation: return "validation";
-        case BackendExceptionType::server: return "server";
-        case BackendExceptionType::notFound: return "notFound";
+        case BackendExceptionType::auth:
+            return "auth";
+        case BackendExceptionType::network:
+            return "network";
+        case BackendExceptionType::validation:
+            return "validation";
+        case BackendExceptionType::server:
+            return "server";
+        case BackendExceptionType::notFound:
+            return "notFound";
     }
     return "unknown";
 }

@@ -13,7 +13,9 @@ struct Check {
 }  // namespace
 
 LocalDataImportBloc::LocalDataImportBloc(LocalDataImportBlocDependencies deps, QObject* parent)
-    : Bloc(LocalDataInitial{}, parent), deps_(std::move(deps)), log_(AppLogger::shared().scoped("import", "LocalMode")) {}
+    : Bloc(LocalDataInitial{}, parent),
+      deps_(std::move(deps)),
+      log_(AppLogger::shared().scoped("import", "LocalMode")) {}
 
 void LocalDataImportBloc::on(const CheckLocalData&) {
     constexpr const char* fn = "_onCheckLocalData";
@@ -50,8 +52,8 @@ void LocalDataImportBloc::on(const CheckLocalData&) {
                 log.warning("No authenticated database available", {.function = fn});
                 return check;
             }
-            check.workspaces =
-                target->workspaces().select({.where = "deleted_at IS NULL AND role != ?", .params = {std::string("viewer")}});
+            check.workspaces = target->workspaces().select(
+                {.where = "deleted_at IS NULL AND role != ?", .params = {std::string("viewer")}});
             if (check.workspaces.empty()) {
                 log.warning("No writable workspaces available for import", {.function = fn});
                 return check;
@@ -88,7 +90,8 @@ void LocalDataImportBloc::on(const ImportAllData& e) {
                 try {
                     source = WorkspaceDatabase::local(d.localDatabase);
                 } catch (const std::exception& x) {
-                    log.error("Failed to open local DB: " + std::string(x.what()), {.function = "_openLocalDbReadOnly"});
+                    log.error("Failed to open local DB: " + std::string(x.what()),
+                              {.function = "_openLocalDbReadOnly"});
                 }
             }
             if (!source) return Outcome{std::nullopt, "Could not open local database"};
@@ -115,7 +118,9 @@ void LocalDataImportBloc::on(const ImportAllData& e) {
             if (outcome.result) return emitState(LocalDataImported{std::move(*outcome.result)});
             emitState(LocalDataImportError{outcome.error});
         },
-        [this](std::exception_ptr failure) { emitState(LocalDataImportError{"Import failed: " + errorDetail(failure)}); });
+        [this](std::exception_ptr failure) {
+            emitState(LocalDataImportError{"Import failed: " + errorDetail(failure)});
+        });
 }
 
 void LocalDataImportBloc::on(const DismissImport&) {
@@ -126,8 +131,9 @@ void LocalDataImportBloc::on(const DismissImport&) {
             try {
                 d.localMode->deleteLocalDatabase();
             } catch (const std::exception& x) {
-                log.warning("Failed to delete local database file (non-fatal — skip flag is set): " + std::string(x.what()),
-                            {.function = fn});
+                log.warning(
+                    "Failed to delete local database file (non-fatal — skip flag is set): " + std::string(x.what()),
+                    {.function = fn});
             }
             log.info("Import dismissed permanently (local DB deleted)", {.function = fn});
         },

@@ -33,8 +33,8 @@ struct LocalDataAvailable {
     LocalDataSummary summary;
     std::vector<db::Workspace> workspaces;
     bool operator==(const LocalDataAvailable& o) const {
-        return summary.collectionCount == o.summary.collectionCount &&
-               summary.requestCount == o.summary.requestCount && workspaces.size() == o.workspaces.size();
+        return summary.collectionCount == o.summary.collectionCount && summary.requestCount == o.summary.requestCount &&
+               workspaces.size() == o.workspaces.size();
     }
 };
 struct LocalDataImporting {
@@ -58,7 +58,7 @@ using LocalDataImportState = std::variant<LocalDataInitial, LocalDataAvailable, 
 struct LocalDataImportBlocDependencies {
     LocalModeService* localMode = nullptr;
     LocalModePreferences* preferences = nullptr;
-    DatabaseManager* databases = nullptr;  // the signed-in workspace database it holds
+    DatabaseManager* databases = nullptr;      // the signed-in workspace database it holds
     WorkspaceDatabase::Options localDatabase;  // how a separate connection to the local file opens
     std::shared_ptr<LocalDataImportService> importer;
 };

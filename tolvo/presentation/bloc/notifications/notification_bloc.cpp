@@ -13,7 +13,8 @@ const NotificationLogger& logger() {
 
 }  // namespace
 
-std::vector<AppNotification> applyNotificationFilter(const std::vector<AppNotification>& all, NotificationFilter filter) {
+std::vector<AppNotification> applyNotificationFilter(const std::vector<AppNotification>& all,
+                                                     NotificationFilter filter) {
     if (filter == NotificationFilter::all) return all;
     std::vector<AppNotification> out;
     for (const auto& n : all)

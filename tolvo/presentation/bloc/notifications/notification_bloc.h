@@ -56,7 +56,8 @@ struct NotificationError {
 using NotificationState = std::variant<NotificationInitial, NotificationLoading, NotificationLoaded, NotificationError>;
 
 // The notifications passed through a filter, in list order.
-std::vector<AppNotification> applyNotificationFilter(const std::vector<AppNotification>& all, NotificationFilter filter);
+std::vector<AppNotification> applyNotificationFilter(const std::vector<AppNotification>& all,
+                                                     NotificationFilter filter);
 
 // The signed-in user's notifications with their unread count, filtered for the view and paged by
 // 20; read marks show at once and are taken back when the backend refuses them.

@@ -37,8 +37,7 @@ void InvitationBloc::addAfterPause(InvitationEvent event) {
 
 void InvitationBloc::fail(std::exception_ptr failure, std::initializer_list<BackendExceptionType> typed,
                           const char* prefix) {
-    if (const auto e = backendFailureOf(failure);
-        e && std::find(typed.begin(), typed.end(), e->type) != typed.end())
+    if (const auto e = backendFailureOf(failure); e && std::find(typed.begin(), typed.end(), e->type) != typed.end())
         return emitState(InvitationError{e->message, backendKindText(e->type)});
     emitState(InvitationError{std::string(prefix) + typedFailureDetail(failure), "unknown"});
 }
@@ -84,9 +83,8 @@ void InvitationBloc::on(const LoadOrganizationInvitations& e) {
 
 void InvitationBloc::on(const CreateInvitation& e) {
     emitState(InvitationCreating{e.organizationId, e.email, e.role});
-    work([repository = repository_, e] {
-             return valueOrThrow(repository->createInvitation(e.email, e.organizationId, e.role));
-         },
+    work([repository = repository_,
+          e] { return valueOrThrow(repository->createInvitation(e.email, e.organizationId, e.role)); },
          [this, id = e.organizationId](CreatedInvitation created) {
              cache_.erase(id);
              emitState(InvitationCreated{std::move(created)});
@@ -105,9 +103,8 @@ void InvitationBloc::on(const CreateMultipleInvitations& e) {
     emitState(InvitationsCreating{e.organizationId, static_cast<int>(e.invitations.size()), 0, 0});
     std::vector<BulkInvitationEntry> entries;
     for (const auto& i : e.invitations) entries.push_back({i.email, i.role});
-    work([repository = repository_, entries, id = e.organizationId] {
-             return valueOrThrow(repository->bulkCreateInvitations(entries, id));
-         },
+    work([repository = repository_, entries,
+          id = e.organizationId] { return valueOrThrow(repository->bulkCreateInvitations(entries, id)); },
          [this, e](BulkCreateInvitationsResponse answer) {
              cache_.erase(e.organizationId);
              std::map<std::string, std::string> roleOf;
@@ -117,8 +114,8 @@ void InvitationBloc::on(const CreateMultipleInvitations& e) {
                  const auto it = roleOf.find(lower(f.email));
                  failures.push_back({f.email, f.reason, it == roleOf.end() ? "member" : it->second});
              }
-             emitState(InvitationsCreated{e.organizationId, static_cast<int>(answer.successes.size()),
-                                          std::move(failures)});
+             emitState(
+                 InvitationsCreated{e.organizationId, static_cast<int>(answer.successes.size()), std::move(failures)});
              addAfterPause(LoadOrganizationInvitations{e.organizationId, true});
          },
          [this](std::exception_ptr f) {
@@ -156,16 +153,17 @@ void InvitationBloc::on(const RejectInvitation& e) {
 
 void InvitationBloc::on(const RevokeInvitation& e) {
     emitState(InvitationRevoking{e.organizationId, e.invitationId});
-    work([repository = repository_, e] { valueOrThrow(repository->revokeInvitation(e.invitationId, e.organizationId)); },
-         [this, e] {
-             cache_.erase(e.organizationId);
-             emitState(InvitationRevoked{e.organizationId, e.invitationId});
-             addAfterPause(LoadOrganizationInvitations{e.organizationId, true});
-         },
-         [this](std::exception_ptr f) {
-             using T = BackendExceptionType;
-             fail(f, {T::auth, T::network, T::server}, "Failed to revoke invitation: ");
-         });
+    work(
+        [repository = repository_, e] { valueOrThrow(repository->revokeInvitation(e.invitationId, e.organizationId)); },
+        [this, e] {
+            cache_.erase(e.organizationId);
+            emitState(InvitationRevoked{e.organizationId, e.invitationId});
+            addAfterPause(LoadOrganizationInvitations{e.organizationId, true});
+        },
+        [this](std::exception_ptr f) {
+            using T = BackendExceptionType;
+            fail(f, {T::auth, T::network, T::server}, "Failed to revoke invitation: ");
+        });
 }
 
 void InvitationBloc::on(const ClearInvitationError&) {

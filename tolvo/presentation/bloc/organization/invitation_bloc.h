@@ -58,10 +58,9 @@ struct ResetInvitation {};
 struct ClearOrganizationInvitationsCache {
     std::optional<std::int64_t> organizationId;
 };
-using InvitationEvent =
-    std::variant<LoadPendingInvitations, LoadOrganizationInvitations, CreateInvitation, CreateMultipleInvitations,
-                 AcceptInvitation, RejectInvitation, RevokeInvitation, ClearInvitationError, ResetInvitation,
-                 ClearOrganizationInvitationsCache>;
+using InvitationEvent = std::variant<LoadPendingInvitations, LoadOrganizationInvitations, CreateInvitation,
+                                     CreateMultipleInvitations, AcceptInvitation, RejectInvitation, RevokeInvitation,
+                                     ClearInvitationError, ResetInvitation, ClearOrganizationInvitationsCache>;
 
 struct InvitationInitial {
     bool operator==(const InvitationInitial&) const = default;

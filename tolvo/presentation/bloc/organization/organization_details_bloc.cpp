@@ -47,8 +47,8 @@ void OrganizationDetailsBloc::on(const LoadOrganizationDetails& e) {
 void OrganizationDetailsBloc::on(const UpdateOrganization& e) {
     const auto [organization, members] = currentData();
     if (!organization)
-        return emitState(OrganizationDetailsError{"No organization data available", "validation", std::nullopt,
-                                                  std::nullopt});
+        return emitState(
+            OrganizationDetailsError{"No organization data available", "validation", std::nullopt, std::nullopt});
     emitState(OrganizationUpdating{*organization, members.value_or(std::vector<OrganizationMember>{})});
     work(
         [repository = repository_, e] {
@@ -70,7 +70,8 @@ void OrganizationDetailsBloc::on(const ClearOrganizationDetailsError&) {
     const auto* error = std::get_if<OrganizationDetailsError>(&state());
     if (!error) return;
     if (!error->organization) return emitState(OrganizationDetailsInitial{});
-    emitState(OrganizationDetailsLoaded{*error->organization, error->members.value_or(std::vector<OrganizationMember>{})});
+    emitState(
+        OrganizationDetailsLoaded{*error->organization, error->members.value_or(std::vector<OrganizationMember>{})});
 }
 
 // ---- members ----
@@ -92,7 +93,8 @@ void MemberManagementBloc::run(MemberManagementState progress, Call call, Member
          [this, prefix, reword](std::exception_ptr f) {
              if (const auto e = backendFailureOf(f); e && reword) {
                  if (auto text = reword(*e); !text.empty()) {
-                     const auto kind = text.starts_with("forbidden:") ? std::string("forbidden") : backendKindText(e->type);
+                     const auto kind =
+                         text.starts_with("forbidden:") ? std::string("forbidden") : backendKindText(e->type);
                      if (text.starts_with("forbidden:")) text = text.substr(10);
                      return emitState(MemberManagementError{text, kind});
                  }
@@ -103,13 +105,15 @@ void MemberManagementBloc::run(MemberManagementState progress, Call call, Member
 }
 
 void MemberManagementBloc::on(const UpdateMemberRole& e) {
-    run(MemberRoleUpdating{e.organizationId, e.userId, e.role},
+    run(
+        MemberRoleUpdating{e.organizationId, e.userId, e.role},
         [e](OrganizationRepository& r) { return r.updateMemberRole(e.organizationId, e.userId, e.role); },
         MemberRoleUpdated{e.organizationId, e.userId, e.role}, "Failed to update member role: ");
 }
 
 void MemberManagementBloc::on(const RemoveMember& e) {
-    run(MemberRemoving{e.organizationId, e.userId},
+    run(
+        MemberRemoving{e.organizationId, e.userId},
         [e](OrganizationRepository& r) { return r.removeMember(e.organizationId, e.userId); },
         MemberRemoved{e.organizationId, e.userId}, "Failed to remove member: ");
 }
@@ -123,7 +127,8 @@ bool contains(const std::string& text, const char* part) {
 }  // namespace
 
 void MemberManagementBloc::on(const DisableMember& e) {
-    run(MemberDisabling{e.organizationId, e.userId},
+    run(
+        MemberDisabling{e.organizationId, e.userId},
         [e](OrganizationRepository& r) { return r.disableMember(e.organizationId, e.userId); },
         MemberDisabled{e.organizationId, e.userId, e.userName}, "Failed to disable member: ",
         [](const BackendException& x) -> std::string {
@@ -139,7 +144,8 @@ void MemberManagementBloc::on(const DisableMember& e) {
 }
 
 void MemberManagementBloc::on(const EnableMember& e) {
-    run(MemberEnabling{e.organizationId, e.userId},
+    run(
+        MemberEnabling{e.organizationId, e.userId},
         [e](OrganizationRepository& r) { return r.enableMember(e.organizationId, e.userId); },
         MemberEnabled{e.organizationId, e.userId, e.userName}, "Failed to enable member: ",
         [](const BackendException& x) -> std::string {

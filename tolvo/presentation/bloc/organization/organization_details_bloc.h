@@ -23,7 +23,8 @@ struct UpdateOrganization {
     std::optional<std::string> domain;
 };
 struct ClearOrganizationDetailsError {};
-using OrganizationDetailsEvent = std::variant<LoadOrganizationDetails, UpdateOrganization, ClearOrganizationDetailsError>;
+using OrganizationDetailsEvent =
+    std::variant<LoadOrganizationDetails, UpdateOrganization, ClearOrganizationDetailsError>;
 
 struct OrganizationDetailsInitial {
     bool operator==(const OrganizationDetailsInitial&) const = default;
@@ -61,7 +62,8 @@ using OrganizationDetailsState =
                  OrganizationUpdating, OrganizationUpdated, OrganizationDetailsError>;
 
 // One organization with its members, for the manage-organizations dialog; saves name and domain.
-class OrganizationDetailsBloc : public Bloc<OrganizationDetailsBloc, OrganizationDetailsEvent, OrganizationDetailsState> {
+class OrganizationDetailsBloc
+    : public Bloc<OrganizationDetailsBloc, OrganizationDetailsEvent, OrganizationDetailsState> {
 public:
     explicit OrganizationDetailsBloc(std::shared_ptr<OrganizationRepository> repository, QObject* parent = nullptr);
 

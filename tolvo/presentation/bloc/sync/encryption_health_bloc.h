@@ -42,9 +42,8 @@ struct EncryptionRecovered {
     std::int64_t recoveredCount = 0;
     bool operator==(const EncryptionRecovered&) const = default;
 };
-using EncryptionHealthState =
-    std::variant<EncryptionHealthInitial, EncryptionHealthy, EncryptionDegraded, EncryptionRecovering,
-                 EncryptionRecovered>;
+using EncryptionHealthState = std::variant<EncryptionHealthInitial, EncryptionHealthy, EncryptionDegraded,
+                                           EncryptionRecovering, EncryptionRecovered>;
 
 struct EncryptionHealthInitialized {
     std::int64_t workspaceId = 0;

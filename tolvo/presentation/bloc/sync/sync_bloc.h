@@ -132,12 +132,11 @@ struct PendingPartCounted {
     std::int64_t count = 0;
     std::uint64_t watchGeneration = 0;
 };
-using SyncEvent =
-    std::variant<SyncInitialized, WorkspaceChanged, RoleChanged, SyncRequested, InitialSyncRequested, PullOnlyRequested,
-                 PushOnlyRequested, SyncStarted, SyncProgressUpdated, SyncCompletedEvent, SyncFailed, WentOffline,
-                 CameOnline, NetworkReconnected, PendingChangesUpdated, ClearSyncError, DismissSyncNotification,
-                 StartPeriodicSync, StopPeriodicSync, SyncDisposed, SyncReset, DatabaseContextChanged,
-                 PendingPartCounted>;
+using SyncEvent = std::variant<SyncInitialized, WorkspaceChanged, RoleChanged, SyncRequested, InitialSyncRequested,
+                               PullOnlyRequested, PushOnlyRequested, SyncStarted, SyncProgressUpdated,
+                               SyncCompletedEvent, SyncFailed, WentOffline, CameOnline, NetworkReconnected,
+                               PendingChangesUpdated, ClearSyncError, DismissSyncNotification, StartPeriodicSync,
+                               StopPeriodicSync, SyncDisposed, SyncReset, DatabaseContextChanged, PendingPartCounted>;
 
 struct SyncBlocDependencies {
     std::shared_ptr<LocalSyncDataSource> dataSource;

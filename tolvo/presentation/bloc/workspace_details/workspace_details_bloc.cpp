@@ -43,7 +43,8 @@ void WorkspaceDetailsBloc::on(const LoadWorkspaceDetails& e) {
 void WorkspaceDetailsBloc::on(const UpdateWorkspaceSettings& e) {
     const auto [workspace, members] = currentData();
     if (!workspace)
-        return emitState(WorkspaceDetailsError{"No workspace data available", "validation", std::nullopt, std::nullopt});
+        return emitState(
+            WorkspaceDetailsError{"No workspace data available", "validation", std::nullopt, std::nullopt});
     emitState(WorkspaceUpdating{*workspace, members.value_or(std::vector<WorkspaceMember>{})});
     struct Saved {
         Workspace answered;
@@ -52,7 +53,8 @@ void WorkspaceDetailsBloc::on(const UpdateWorkspaceSettings& e) {
     };
     work(
         [repository = repository_, e] {
-            auto answered = valueOrThrow(repository->updateWorkspace(e.workspaceId, e.name, e.description, e.themeColor));
+            auto answered =
+                valueOrThrow(repository->updateWorkspace(e.workspaceId, e.name, e.description, e.themeColor));
             auto reread = valueOrThrow(repository->getWorkspace(e.workspaceId));
             auto list = valueOrThrow(repository->getMembers(e.workspaceId));
             return Saved{std::move(answered), std::move(reread), std::move(list)};
@@ -70,7 +72,8 @@ void WorkspaceDetailsBloc::on(const UpdateWorkspaceSettings& e) {
 void WorkspaceDetailsBloc::on(const ClearWorkspaceDetailsError&) {
     const auto* error = std::get_if<WorkspaceDetailsError>(&state());
     if (!error) return;
-    if (error->workspace && error->members) return emitState(WorkspaceDetailsLoaded{*error->workspace, *error->members});
+    if (error->workspace && error->members)
+        return emitState(WorkspaceDetailsLoaded{*error->workspace, *error->members});
     emitState(WorkspaceDetailsInitial{});
 }
 
@@ -100,7 +103,8 @@ void WorkspaceMemberBloc::run(WorkspaceMemberState progress, Call call, Workspac
 }
 
 void WorkspaceMemberBloc::on(const AddWorkspaceMember& e) {
-    run(WorkspaceMemberAdding{e.workspaceId, e.userId, e.role},
+    run(
+        WorkspaceMemberAdding{e.workspaceId, e.userId, e.role},
         [e](WorkspaceRepository& r) { return r.addMember(e.workspaceId, e.userId, e.role); },
         WorkspaceMemberAdded{e.workspaceId, e.userId, e.role}, "Failed to add workspace member: ");
 }
@@ -119,9 +123,8 @@ void WorkspaceMemberBloc::addNext(AddMultipleWorkspaceMembers e, std::size_t ind
     }
     const auto& member = e.members[index];
     emitState(WorkspaceMembersAdding{e.workspaceId, static_cast<int>(e.members.size()), succeeded, member.userName});
-    work([repository = repository_, workspaceId = e.workspaceId, member] {
-             return repository->addMember(workspaceId, member.userId, member.role).has_value();
-         },
+    work([repository = repository_, workspaceId = e.workspaceId,
+          member] { return repository->addMember(workspaceId, member.userId, member.role).has_value(); },
          [this, e, index, succeeded, failed](bool added) mutable {
              if (!added) failed.push_back(e.members[index].userName);
              addNext(std::move(e), index + 1, succeeded + (added ? 1 : 0), std::move(failed));
@@ -133,13 +136,15 @@ void WorkspaceMemberBloc::addNext(AddMultipleWorkspaceMembers e, std::size_t ind
 }
 
 void WorkspaceMemberBloc::on(const UpdateWorkspaceMemberRole& e) {
-    run(WorkspaceMemberRoleUpdating{e.workspaceId, e.userId, e.role},
+    run(
+        WorkspaceMemberRoleUpdating{e.workspaceId, e.userId, e.role},
         [e](WorkspaceRepository& r) { return r.updateMemberRole(e.workspaceId, e.userId, e.role); },
         WorkspaceMemberRoleUpdated{e.workspaceId, e.userId, e.role}, "Failed to update workspace member role: ");
 }
 
 void WorkspaceMemberBloc::on(const RemoveWorkspaceMember& e) {
-    run(WorkspaceMemberRemoving{e.workspaceId, e.userId},
+    run(
+        WorkspaceMemberRemoving{e.workspaceId, e.userId},
         [e](WorkspaceRepository& r) { return r.removeMember(e.workspaceId, e.userId); },
         WorkspaceMemberRemoved{e.workspaceId, e.userId}, "Failed to remove workspace member: ");
 }
