@@ -277,11 +277,13 @@ EncryptionFlyoutContent::EncryptionFlyoutContent(EncryptionHealthBloc& health, s
     title->setStyle(AppTextStyles::fluentBodyStrong(theme()));
     texts->addWidget(title);
     const auto* degraded = std::get_if<EncryptionDegraded>(&health.state());
+    // The message names the missing key; it wraps rather than being cut in a flyout this narrow.
     caption_ = named(
-        new TextLabel(
-            degraded ? QString::fromStdString(degraded->message) : QStringLiteral("Encryption keys unavailable"), this),
+        new QLabel(degraded ? QString::fromStdString(degraded->message) : QStringLiteral("Encryption keys unavailable"),
+                   this),
         QStringLiteral("encryptionFlyoutCaption"), {});
-    caption_->setStyle(AppTextStyles::fluentCaption(theme()));
+    caption_->setWordWrap(true);
+    restyleLabel(caption_, AppTextStyles::fluentCaption(theme()));
     texts->addWidget(caption_);
     header->addLayout(texts, 1);
     column->addLayout(header);

@@ -17,6 +17,7 @@
 #include "presentation/widgets/pointer_control.h"
 #include "presentation/workspace/current_workspace_bloc.h"
 
+class QLabel;
 class QHBoxLayout;
 class QScrollArea;
 
@@ -95,7 +96,7 @@ protected:
 
 private:
     EncryptionHealthBloc& health_;
-    TextLabel* caption_;
+    QLabel* caption_;
     ButtonWidget* retry_;
 };
 
