@@ -31,7 +31,19 @@ struct CopyPlan {
     std::int64_t workspaceId = 0;
     db::DateTime now{};
     std::vector<db::NodesCompanion> rows{};
+    std::vector<std::pair<std::int64_t, std::int64_t>> sources{};  // source id, copy id
 };
+
+// A copy carries its source's content as stored: request and auth text, description,
+// scripts and variables (the tree item it was planned from holds only part of that).
+void copyStoredContent(WorkspaceDatabase& db, std::int64_t sourceId, std::int64_t copyId) {
+    db.database().execute(
+        "UPDATE nodes SET request_json = s.request_json, auth_data = s.auth_data, description = s.description, "
+        "prescript = s.prescript, postscript = s.postscript, variables_data = s.variables_data "
+        "FROM (SELECT request_json, auth_data, description, prescript, postscript, variables_data FROM nodes "
+        "WHERE id = ?) AS s WHERE nodes.id = ?",
+        {sourceId, copyId});
+}
 
 void collectCopies(const CollectionItemModel& item, std::optional<std::int64_t> parentId, const std::string& name,
                    double sortOrder, CopyPlan& plan) {
@@ -49,6 +61,7 @@ void collectCopies(const CollectionItemModel& item, std::optional<std::int64_t> 
     c.syncStatus = std::string("pending_push");
     c.pendingSyncOperation = std::string("create");
     plan.rows.push_back(std::move(c));
+    plan.sources.emplace_back(item.id, id);
     std::vector<const CollectionItemModel*> children;
     for (const auto& child : item.collectionItemList) children.push_back(&child);
     std::stable_sort(children.begin(), children.end(),
@@ -61,8 +74,12 @@ void collectCopies(const CollectionItemModel& item, std::optional<std::int64_t> 
 std::int64_t CollectionRepository::duplicateCollection(std::int64_t nodeId, const std::string& name) {
     const auto node = getNodeById(nodeId);
     if (!node) throw std::runtime_error("Node not found");
-    if (node->type == "request")
-        return insertNode(name, "request", node->workSpaceId, node->parentId, node->requestJson, node->authData);
+    if (node->type == "request") {
+        const auto copyId =
+            insertNode(name, "request", node->workSpaceId, node->parentId, node->requestJson, node->authData);
+        copyStoredContent(*database(), nodeId, copyId);
+        return copyId;
+    }
     return duplicateNodeRecursively(nodeId, name);
 }
 
@@ -81,6 +98,7 @@ std::int64_t CollectionRepository::duplicateNodeRecursively(std::int64_t nodeId,
                                                          positions, userId);
         collectCopies(*tree, source->parentId, name, position, plan);
         for (const auto& row : plan.rows) db->nodes().insert(row);
+        for (const auto& [source, copy] : plan.sources) copyStoredContent(*db, source, copy);
         return plan.rows.front().id.value();
     });
     invalidateAfterWrite("collection_duplicated");

@@ -45,8 +45,9 @@ TEST_F(SubtreeOpsTest, ACopyLandsByItsSourcesPositionWithLiveChildrenOnly) {
     const auto n = node(copy);
     EXPECT_NEAR(n.sortOrder, 2.500025 + 1e-10, 1e-12);
     EXPECT_EQ(n.parentId, 1);
-    EXPECT_EQ(n.prescript, "");
-    EXPECT_EQ(n.variablesData, "[]");
+    // The copy carries its source's scripts and variables.
+    EXPECT_EQ(n.prescript, "pre()");
+    EXPECT_EQ(n.variablesData, R"([{"key":"k"}])");
     EXPECT_EQ(n.pendingSyncOperation, "create");
     const auto tree = repo->getNodeWithChildren(copy);
     EXPECT_THAT(outline({*tree}), ElementsAre("Copy of First", "  Get"));
