@@ -4,6 +4,7 @@
 #include <QUrlQuery>
 #include <QWindow>
 
+#include "app/collection_tree_area.h"
 #include "app/service_adapters.h"
 #include "app/shortcut_dialogs.h"
 #include "app/startup_steps.h"
@@ -161,6 +162,7 @@ void TolvoApplication::buildStateHolders() {
     holders_.cookieManagement =
         std::make_unique<CookieManagementBloc>(s.cookies, CookieValidationService(false, false));
     holders_.tabs = buildTabsBloc(s, *holders_.currentWorkspace);
+    holders_.collections = buildCollectionBloc(s);
     recentHistory_ = std::make_unique<StoredRecentHistory>(s.history, *holders_.tabs, *this);
     listeners_.push_back(followOrganizationState(*holders_.currentOrganization, *holders_.currentWorkspace));
     buildSessionHolders();
@@ -176,10 +178,12 @@ HomePageParts TolvoApplication::homePageParts() {
     };
     parts.onWorkspaceCleared = [this] { onWorkspaceCleared(); };
     parts.tabArea = [this](QWidget* parent) {
-        return buildTabArea(*services_, *holders_.tabs, *holders_.currentWorkspace, recentHistory_.get(), parent);
+        return buildTabArea(*services_, *holders_.tabs, *holders_.currentWorkspace, *holders_.collections,
+                            recentHistory_.get(), parent);
     };
     parts.statusControls = [this](QWidget* parent) { return buildStatusControls(parent); };
     parts.cliBanner = [this](QWidget* parent) { return buildCliBanner(parent); };
+    addCollectionTreeParts(parts, *holders_.collections, *holders_.tabs, *holders_.currentWorkspace);
     return parts;
 }
 
@@ -201,7 +205,9 @@ RootShortcutActionsDependencies TolvoApplication::shortcutActions() {
     };
     deps.requestAppFocus = [] { WindowsOsApp::requestAppFocus(); };
     addTabShortcuts(deps, *holders_.tabs, tabActions_);
-    addDialogShortcuts(deps, *services_, *holders_.tabs, *holders_.currentWorkspace);
+    addDialogShortcuts(deps, *services_, *holders_.tabs, *holders_.currentWorkspace, *holders_.collections);
+    treeShortcuts_ = std::make_unique<CollectionTreeShortcuts>(*holders_.collections);
+    deps.tree = treeShortcuts_.get();
     return deps;
 }
 
@@ -286,6 +292,7 @@ void TolvoApplication::onWorkspaceLoaded(std::int64_t workspaceId, std::optional
         log().warning("Failed to start cache manager", {.function = "_onWorkspaceLoaded", .error = LogError(e)});
     }
     holders_.tabs->add(WorkspaceChangedEvent{workspaceId});
+    holders_.collections->add(GetCollectionDataEvent{workspaceId, false});
     // A welcome screen shown before the workspace loaded asked for no history.
     recentHistory_->load(workspaceId);
 }

@@ -21,6 +21,8 @@
 #include "presentation/common/bloc_tabs/tabs_bloc.h"
 #include "presentation/cookies/cookie_management_bloc.h"
 #include "presentation/theme/enhanced_theme_manager.h"
+#include "presentation/tree/bloccollection/collection_bloc.h"
+#include "presentation/tree/collection_tree_shortcuts.h"
 #include "presentation/workspace/current_organization_bloc.h"
 #include "presentation/workspace/current_workspace_bloc.h"
 #include "presentation/workspace/database_context_bloc.h"
@@ -52,6 +54,7 @@ struct AppStateHolders {
     std::unique_ptr<NotificationBloc> notifications;
     std::unique_ptr<NotificationPollingBloc> notificationPolling;
     std::unique_ptr<LocalDataImportBloc> localDataImport;
+    std::unique_ptr<CollectionBloc> collections;
 };
 
 // The desktop application: runs the start-up sequence, owns every service and state holder,
@@ -132,6 +135,7 @@ private:
     TabActionsRegistry tabActions_;
     std::unique_ptr<StoredRecentHistory> recentHistory_;  // the welcome screen's recent items
     ShortcutCallbacks shortcutCallbacks_;
+    std::unique_ptr<CollectionTreeShortcuts> treeShortcuts_;
     std::unique_ptr<RootShortcutDispatcher> shortcutDispatcher_;
     std::unique_ptr<WindowsOsApp> window_;
     // Start-up routes by the first session state (what the splash screen decides).

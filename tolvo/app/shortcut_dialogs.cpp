@@ -35,23 +35,21 @@ struct StoredNames {
 }  // namespace
 
 void addDialogShortcuts(RootShortcutActionsDependencies& deps, AppServices& services, TabsBloc& tabs,
-                        CurrentWorkspaceBloc& workspace) {
-    deps.showNewItemDialog = [&services, &tabs, &workspace](QWidget* context) {
+                        CurrentWorkspaceBloc& workspace, CollectionBloc& collections) {
+    deps.showNewItemDialog = [&collections, &tabs, &workspace](QWidget* context) {
         NewItemDialogDependencies d{.workspace = &workspace, .clock = &Clock::system(), .openTab = tabOpener(tabs)};
-        d.addNode = [collections = services.collections, &tabs](std::int64_t workspaceId, const std::string& name,
-                                                                NodeType type, std::optional<std::int64_t> parentId,
-                                                                std::function<void(std::int64_t)> onCreated) {
-            const std::string kind = type == NodeType::folder ? "folder" : "collection";
-            runInBackground([collections, name, kind, workspaceId, parentId]() -> std::optional<std::int64_t> {
-                try {
-                    return collections->insertNode(name, kind, workspaceId, parentId);
-                } catch (const std::exception& e) {
-                    log().error("Failed to create " + kind, {.function = "_addNode", .error = LogError(e)});
-                    return std::nullopt;
-                }
-            }).then(&tabs, [onCreated = std::move(onCreated)](const std::optional<std::int64_t>& nodeId) {
-                if (nodeId && onCreated) onCreated(*nodeId);
-            });
+        // Through the tree's state holder, so the tree shows the new node at once.
+        d.addNode = [&collections](std::int64_t workspaceId, const std::string& name, NodeType type,
+                                   std::optional<std::int64_t> parentId, std::function<void(std::int64_t)> onCreated) {
+            collections.add(AddNodeEvent{.name = name,
+                                         .nodeType = type,
+                                         .parentId = parentId,
+                                         .workspaceId = workspaceId,
+                                         .requestData = std::nullopt,
+                                         .onCreated = std::move(onCreated)});
+        };
+        d.selectNode = [&collections](std::int64_t workspaceId, std::int64_t nodeId, NodeType type) {
+            collections.add(SelectNode{workspaceId, nodeId, type});
         };
         NewItemDialog::showModal(context, std::move(d));
     };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "presentation/tree/bloccollection/collection_bloc.h"
+
 #include "app/app_services.h"
 #include "presentation/common/bloc_tabs/tabs_bloc.h"
 #include "presentation/shortcuts/root_shortcut_actions.h"
@@ -13,6 +15,6 @@ namespace tolvo {
 // and the global find searches the tree and the environments as stored when it opens (read in the
 // background, searched again when they arrive).
 void addDialogShortcuts(RootShortcutActionsDependencies& deps, AppServices& services, TabsBloc& tabs,
-                        CurrentWorkspaceBloc& workspace);
+                        CurrentWorkspaceBloc& workspace, CollectionBloc& collections);
 
 }  // namespace tolvo

@@ -1,5 +1,7 @@
 #include "app/tab_area.h"
 
+#include "app/collection_tree_area.h"
+
 #include "core/cache/tab_caches.h"
 #include "core/events/event_buses.h"
 #include "core/logging/app_logger.h"
@@ -38,28 +40,16 @@ std::unique_ptr<TabsBloc> buildTabsBloc(AppServices& services, CurrentWorkspaceB
 namespace {
 
 // "Create Collection" of the welcome screen: a collection named "New Collection" at the top of
-// the workspace; `onCreated` hears its node id on the UI loop. A failure is logged and opens
-// nothing.
-auto collectionCreator(std::shared_ptr<CollectionRepository> collections, QObject* context) {
-    return [collections, context](std::int64_t workspaceId, std::function<void(std::int64_t)> onCreated) {
-        runInBackground([collections, workspaceId]() -> std::optional<std::int64_t> {
-            try {
-                return collections->insertNode("New Collection", "collection", workspaceId, std::nullopt);
-            } catch (const std::exception& e) {
-                AppLogger::shared()
-                    .scoped("ui", "Welcome")
-                    .error("Failed to create collection", {.function = "_createCollection", .error = LogError(e)});
-                return std::nullopt;
-            }
-        }).then(context, [onCreated = std::move(onCreated)](const std::optional<std::int64_t>& nodeId) {
-            if (nodeId) onCreated(*nodeId);
-        });
+// the workspace, made through the tree's state holder; `onCreated` hears its node id.
+auto collectionCreator(CollectionBloc& collections) {
+    return [&collections](std::int64_t workspaceId, std::function<void(std::int64_t)> onCreated) {
+        createNewCollection(collections, workspaceId, std::move(onCreated));
     };
 }
 
 }  // namespace
 
-QWidget* buildTabArea(AppServices& services, TabsBloc& tabs, CurrentWorkspaceBloc& workspace,
+QWidget* buildTabArea(AppServices&, TabsBloc& tabs, CurrentWorkspaceBloc& workspace, CollectionBloc& collections,
                       RecentHistorySource* history, QWidget* parent) {
     TabViewDependencies deps{
         .tabs = &tabs,
@@ -68,12 +58,12 @@ QWidget* buildTabArea(AppServices& services, TabsBloc& tabs, CurrentWorkspaceBlo
         .timers = &TimerFactory::system(),
         .clock = &Clock::system(),
     };
-    deps.welcome = [&services, &tabs, &workspace, history](QWidget* host) -> QWidget* {
+    deps.welcome = [&collections, &tabs, &workspace, history](QWidget* host) -> QWidget* {
         return new WelcomeScreenWidget({.tabs = &tabs,
                                         .currentWorkspace = &workspace,
                                         .clock = &Clock::system(),
                                         .history = history,
-                                        .createCollection = collectionCreator(services.collections, &tabs)},
+                                        .createCollection = collectionCreator(collections)},
                                        host);
     };
     deps.requestAppFocus = [] { WindowsOsApp::requestAppFocus(); };

@@ -1,0 +1,119 @@
+// The collection tree: the sidebar of the home page with a few collections, and the tree alone.
+#include <QCursor>
+
+#include "core/event_loop.h"
+#include "gallery.h"
+#include "presentation/common/tab_view_widget/tab_view_widget.h"
+#include "presentation/home/home_page.h"
+#include "presentation/tree/collection_tree_view.h"
+#include "tests/presentation_common_bloc_tabs/tabs_fixture.h"
+
+namespace tolvo::gallery {
+namespace {
+
+// A workspace with three collections, folders and requests of several methods, and two tabs.
+struct GalleryTree : testing::TabsWorld {
+    BroadcastChannel<SyncCoordinatorEvent> sync;
+    std::unique_ptr<CollectionBloc> tree;
+
+    GalleryTree() {
+        workspace->add(SelectWorkspace{1});
+        waitUntil([this] { return bloc->tabs() != nullptr; });
+        auto add = [this](std::int64_t id, const char* type, std::optional<std::int64_t> parent, const char* name,
+                          double order, bool expanded, const char* method = nullptr) {
+            auto row = testing::nodeRow(id, 1, type, parent);
+            row.name = name;
+            row.sortOrder = order;
+            row.isExpanded = expanded;
+            row.createdAt = testing::at(1700000000 + id);
+            if (method) row.requestJson = std::string(R"({"method":")") + method + R"(","url":"https://shop.example"})";
+            db->nodes().insert(row);
+        };
+        add(10, "collection", std::nullopt, "Shop API", 1, true);
+        add(11, "folder", 10, "Orders", 1, true);
+        add(12, "request", 11, "Create order", 1, false, "POST");
+        add(13, "request", 11, "List orders", 2, false, "GET");
+        add(14, "request", 11, "Cancel an order that was placed by mistake", 3, false, "DELETE");
+        add(15, "folder", 10, "Customers", 2, false);
+        add(16, "request", 10, "Health check", 3, false, "GET");
+        add(17, "request", 10, "Update stock", 4, false, "PATCH");
+        add(20, "collection", std::nullopt, "Payments", 2, true);
+        add(21, "request", 20, "Charge card", 1, false, "PUT");
+        add(30, "collection", std::nullopt, "Internal tools", 3, false);
+        tree = std::make_unique<CollectionBloc>(CollectionBlocDependencies{.repository = collections,
+                                                                           .collectionEvents = &collectionBus,
+                                                                           .syncEvents = &sync,
+                                                                           .timers = &TimerFactory::system()});
+        bloc->add(AddTabEvent{.workspaceId = 1, .tabName = "Shop API", .tabType = TabType::collection, .sourceId = 10});
+        bloc->add(
+            AddTabEvent{.workspaceId = 1, .tabName = "List orders", .tabType = TabType::apiRequest, .sourceId = 13});
+        settle();
+        tree->add(GetCollectionDataEvent{1, false});
+        runEventLoopUntil([this] { return std::holds_alternative<CollectionLoaded>(tree->state()); }, 10000);
+    }
+};
+
+GalleryTree& world() {
+    static GalleryTree instance;
+    return instance;
+}
+
+CollectionTreeView* treeView(QWidget* parent) {
+    return new CollectionTreeView({.collections = world().tree.get(),
+                                   .tabs = world().bloc.get(),
+                                   .workspace = world().workspace.get(),
+                                   .currentUserId = [] { return std::int64_t{0}; }},
+                                  parent);
+}
+
+Sheet sidebarSheet(QString name) {
+    return {std::move(name), [](QWidget*&) {
+                QCursor::setPos(4000, 4000);
+                HomePageParts parts;
+                parts.workspace = world().workspace.get();
+                parts.addActions[SliderSelection::collection] = {[] { return true; }, [] {}, QString()};
+                parts.sectionViews[SliderSelection::collection] = [](QWidget* parent) -> QWidget* {
+                    return treeView(parent);
+                };
+                parts.tabArea = [](QWidget* parent) -> QWidget* {
+                    return new TabViewWidget({.tabs = world().bloc.get(),
+                                              .currentWorkspace = world().workspace.get(),
+                                              .lifecycle = &world().lifecycle,
+                                              .timers = &TimerFactory::system(),
+                                              .clock = &Clock::system()},
+                                             parent);
+                };
+                auto* page = new MyWindowsHomePage(std::move(parts));
+                page->resize(1280, 720);
+                return static_cast<QWidget*>(page);
+            }};
+}
+
+// The tree alone, with the keyboard cursor on a folder and a request cut to the clipboard.
+Sheet treeSheet(QString name) {
+    return {std::move(name), [](QWidget*&) {
+                QCursor::setPos(4000, 4000);
+                auto* window = new QWidget;
+                window->setAutoFillBackground(true);
+                window->resize(320, 460);
+                auto* view = treeView(window);
+                view->setGeometry(window->rect());
+                window->show();
+                pump(50);
+                world().tree->add(CutNodeEvent{17});
+                pump(50);
+                view->list()->setFocus();
+                view->moveCursor(15);
+                pump(50);
+                return window;
+            }};
+}
+
+std::vector<Sheet> treeSheets() {
+    return {sidebarSheet(QStringLiteral("tree_sidebar")), treeSheet(QStringLiteral("tree_view"))};
+}
+
+TOLVO_GALLERY_SHEETS(treeSheets);
+
+}  // namespace
+}  // namespace tolvo::gallery

@@ -1,0 +1,292 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QTest>
+
+#include "presentation/tree/collection_tree_view.h"
+#include "presentation/widgets/dialogs.h"
+#include "testing/bloc_probe.h"
+#include "tests/presentation_common_bloc_tabs/tabs_fixture.h"
+#include "utils/collection_utils.h"
+
+namespace tolvo::testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+// The real tree view over the tree and tabs state holders of a real workspace database
+// (workspace 1 owned, 2 viewed). Collection "API" (10) holds folder "Users" (11) with requests
+// "List" (12) and "Create" (13), and request "Health" (14); collection "Shop" (20) holds
+// folder "Orders" (21).
+struct TreeViewTest : ::testing::Test {
+    TabsWorld world;
+    BroadcastChannel<SyncCoordinatorEvent> sync;
+    std::unique_ptr<CollectionBloc> collections;
+    std::unique_ptr<BlocProbe<CollectionBloc>> probe;
+    std::unique_ptr<CollectionTreeView> view;
+
+    void SetUp() override {
+        node(10, "collection", std::nullopt, "API", 1, true);
+        node(11, "folder", 10, "Users", 1, true);
+        node(12, "request", 11, "List", 1);
+        node(13, "request", 11, "Create", 2);
+        node(14, "request", 10, "Health", 3);
+        node(20, "collection", std::nullopt, "Shop", 2, true);
+        node(21, "folder", 20, "Orders", 1);
+        collections =
+            std::make_unique<CollectionBloc>(CollectionBlocDependencies{.repository = world.collections,
+                                                                        .collectionEvents = &world.collectionBus,
+                                                                        .syncEvents = &sync,
+                                                                        .timers = &world.clock});
+        probe = std::make_unique<BlocProbe<CollectionBloc>>(*collections);
+    }
+    void TearDown() override {
+        ModalDialogs::setDriver({});
+        view.reset();
+        probe.reset();
+        collections.reset();
+    }
+
+    void node(std::int64_t id, const std::string& type, std::optional<std::int64_t> parent, const std::string& name,
+              double order, bool expanded = false, std::int64_t workspace = 1) {
+        auto row = nodeRow(id, workspace, type, parent);
+        row.name = name;
+        row.sortOrder = order;
+        row.isExpanded = expanded;
+        // Collections order by creation time.
+        row.createdAt = at(1700000000 + id);
+        world.db->nodes().insert(row);
+    }
+
+    void open(std::int64_t workspace = 1) {
+        world.workspace->add(SelectWorkspace{workspace});
+        ASSERT_TRUE(
+            world.waitUntil([&] { return std::holds_alternative<CurrentWorkspaceLoaded>(world.workspace->state()); }));
+        world.bloc->add(GetTabsEvent{workspace});
+        view = std::make_unique<CollectionTreeView>(
+            CollectionTreeViewDependencies{.collections = collections.get(),
+                                           .tabs = world.bloc.get(),
+                                           .workspace = world.workspace.get(),
+                                           .currentUserId = [] { return std::int64_t{0}; }});
+        view->resize(300, 500);
+        view->show();
+        ASSERT_TRUE(settled([&] { return std::holds_alternative<CollectionLoaded>(collections->state()); }));
+    }
+    // Runs the loop until both holders rest and `done` holds.
+    bool settled(const std::function<bool()>& done = [] { return true; }) {
+        const bool ok = world.waitUntil([&] {
+            world.clock.advance(std::chrono::milliseconds(50));
+            return collections->idle() && world.bloc->idle() && done();
+        });
+        drainEvents();
+        return ok;
+    }
+
+    std::vector<std::string> rows() const {
+        std::vector<std::string> out;
+        for (const auto& r : view->model().rows())
+            out.push_back(std::string(static_cast<std::size_t>(r.level) * 2, ' ') + r.name.toStdString());
+        return out;
+    }
+    QRect rectOf(std::int64_t id) const {
+        return view->list()->visualRect(view->model().index(view->model().rowOf(id)));
+    }
+    QPoint nameOf(std::int64_t id) const {
+        const auto* row = view->model().rowAt(view->model().rowOf(id));
+        return treeRowGeometry(rectOf(id), *row, false).name.center();
+    }
+    void click(std::int64_t id) { QTest::mouseClick(view->list()->viewport(), Qt::LeftButton, {}, nameOf(id)); }
+    void key(int k) { QTest::keyClick(view->list(), static_cast<Qt::Key>(k)); }
+    // Drags node `dragged` over the list and drops it at `pos`; whether the list took it.
+    bool drop(std::int64_t dragged, QPoint pos) {
+        QMimeData mime;
+        mime.setData(QString::fromLatin1(CollectionTreeView::kNodeMimeType), QByteArray::number(dragged));
+        auto* viewport = view->list()->viewport();
+        QDragEnterEvent enter(pos, Qt::MoveAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(viewport, &enter);
+        QDragMoveEvent move(pos, Qt::MoveAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(viewport, &move);
+        if (!move.isAccepted()) return false;
+        QDropEvent dropEvent(pos, Qt::MoveAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(viewport, &dropEvent);
+        return dropEvent.isAccepted();
+    }
+    std::optional<TabModel> activeTab() const {
+        for (const auto& t : world.tabs())
+            if (t.isActive) return t;
+        return std::nullopt;
+    }
+    db::Node stored(std::int64_t id) const { return *world.db->getNodeIncludingDeleted(id); }
+};
+
+TEST_F(TreeViewTest, TheTreeShowsItsRowsInOrderAndAClickOpensTheNodesTab) {
+    open();
+    EXPECT_THAT(rows(), ElementsAre("API", "  Users", "    List", "    Create", "  Health", "Shop", "  Orders"));
+    click(13);
+    ASSERT_TRUE(settled([&] { return activeTab().has_value(); }));
+    EXPECT_EQ(activeTab()->sourceId, 13);
+    EXPECT_EQ(activeTab()->tabType, TabType::apiRequest);
+    EXPECT_EQ(activeTab()->tabName, "Create");
+    ASSERT_TRUE(settled([&] { return std::get<CollectionLoaded>(collections->state()).selectedId == 13; }));
+    EXPECT_EQ(view->lookOf(view->model().rows()[3]).selected, true);
+    // The same node again focuses its tab instead of opening a second.
+    click(13);
+    settled();
+    EXPECT_EQ(world.tabs().size(), 1u);
+    // A collapsed folder opens when it is activated, and its tab is a folder tab.
+    click(21);
+    ASSERT_TRUE(settled([&] { return rows().back() != "  Orders" || stored(21).isExpanded; }));
+    EXPECT_TRUE(stored(21).isExpanded);
+    EXPECT_EQ(activeTab()->tabType, TabType::folder);
+}
+
+TEST_F(TreeViewTest, TheChevronTogglesAFolderWithoutOpeningIt) {
+    open();
+    const auto* row = view->model().rowAt(view->model().rowOf(11));
+    const auto chevron = treeRowGeometry(rectOf(11), *row, false).chevron.center();
+    QTest::mouseClick(view->list()->viewport(), Qt::LeftButton, {}, chevron);
+    ASSERT_TRUE(settled([&] { return rows().size() == 5; }));
+    EXPECT_THAT(rows(), ElementsAre("API", "  Users", "  Health", "Shop", "  Orders"));
+    EXPECT_FALSE(stored(11).isExpanded);
+    EXPECT_TRUE(world.tabs().empty());
+}
+
+TEST_F(TreeViewTest, TheKeyboardMovesTheCursorOpensClosesAndActivates) {
+    open();
+    view->list()->setFocus();
+    key(Qt::Key_Down);  // no cursor: the first row
+    EXPECT_EQ(view->keyboardCursorId(), 10);
+    key(Qt::Key_Up);  // on the first row: stays
+    EXPECT_EQ(view->keyboardCursorId(), 10);
+    key(Qt::Key_Down);
+    key(Qt::Key_Right);  // an expanded folder with children: into its first child
+    EXPECT_EQ(view->keyboardCursorId(), 12);
+    key(Qt::Key_Left);  // a request: up to its parent
+    EXPECT_EQ(view->keyboardCursorId(), 11);
+    key(Qt::Key_Left);  // an expanded folder: collapses
+    ASSERT_TRUE(settled([&] { return rows().size() == 5; }));
+    EXPECT_EQ(view->keyboardCursorId(), 11);
+    key(Qt::Key_End);
+    EXPECT_EQ(view->keyboardCursorId(), 21);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(settled([&] { return activeTab().has_value(); }));
+    EXPECT_EQ(activeTab()->sourceId, 21);
+    // Ctrl combinations belong to the application.
+    QTest::keyClick(view->list(), Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(view->keyboardCursorId(), 21);
+}
+
+TEST_F(TreeViewTest, F2RenamesInPlaceAndEscapeCancels) {
+    open();
+    view->list()->setFocus();
+    view->moveCursor(14);
+    key(Qt::Key_F2);
+    auto* field = view->list()->findChild<QLineEdit*>(QStringLiteral("treeRenameField"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(), QStringLiteral("Health"));
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("Status"));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(settled([&] { return stored(14).name == "Status"; }));
+    EXPECT_EQ(stored(14).syncStatus, "pending_push");
+    ASSERT_TRUE(settled([&] { return rows()[4] == "  Status"; }));
+
+    view->moveCursor(12);
+    key(Qt::Key_F2);
+    field = view->list()->findChild<QLineEdit*>(QStringLiteral("treeRenameField"));
+    ASSERT_NE(field, nullptr);
+    QTest::keyClicks(field, QStringLiteral("Ignored"));
+    QTest::keyClick(field, Qt::Key_Escape);
+    settled();
+    EXPECT_EQ(stored(12).name, "List");
+}
+
+TEST_F(TreeViewTest, DragAndDropMovesIntoFoldersAndBetweenSiblingsButNeverIntoItself) {
+    open();
+    // Onto the middle of a folder row of another collection: into it.
+    ASSERT_TRUE(drop(14, rectOf(21).center()));
+    ASSERT_TRUE(settled([&] { return stored(14).parentId == 21; }));
+    EXPECT_EQ(stored(14).syncStatus, "pending_push");
+    // Onto its own row, into its own child, or onto a request's middle: refused.
+    EXPECT_FALSE(drop(11, rectOf(11).center()));
+    EXPECT_FALSE(drop(10, rectOf(11).center()));
+    // Above "List": "Create" takes the first place among the requests of "Users".
+    ASSERT_TRUE(drop(13, rectOf(12).topLeft() + QPoint(60, 3)));
+    ASSERT_TRUE(settled([&] { return stored(13).sortOrder < stored(12).sortOrder; }));
+    EXPECT_EQ(stored(13).parentId, 11);
+    ASSERT_TRUE(settled([&] { return rows()[2] == "    Create"; }));
+}
+
+TEST_F(TreeViewTest, AViewerGetsNoDropsNoRenameAndAMenuWithoutEdits) {
+    node(30, "collection", std::nullopt, "Seen", 1, true, 2);
+    node(31, "request", 30, "Look", 1, false, 2);
+    open(2);
+    EXPECT_THAT(rows(), ElementsAre("Seen", "  Look"));
+    EXPECT_FALSE(drop(31, rectOf(30).center()));
+    view->list()->setFocus();
+    view->moveCursor(31);
+    key(Qt::Key_F2);
+    EXPECT_EQ(view->list()->findChild<QLineEdit*>(QStringLiteral("treeRenameField")), nullptr);
+    view->showContextMenu(view->model().rowOf(30), QPoint(10, 10));
+    ASSERT_NE(view->contextMenu(), nullptr);
+    QStringList labels;
+    for (auto* action : view->contextMenu()->actions())
+        if (!action->isSeparator()) labels << action->text();
+    EXPECT_EQ(labels, QStringList{QStringLiteral("Open Tab")});
+    view->contextMenu()->close();
+}
+
+TEST_F(TreeViewTest, TheMenuCreatesAFolderAndOpensItsTab) {
+    open();
+    view->showContextMenu(view->model().rowOf(20), QPoint(10, 10));
+    auto* menu = view->contextMenu();
+    ASSERT_NE(menu, nullptr);
+    QStringList labels;
+    for (auto* action : menu->actions())
+        if (!action->isSeparator()) labels << action->text();
+    EXPECT_EQ(labels,
+              (QStringList{QStringLiteral("New Folder"), QStringLiteral("New Request"), QStringLiteral("Open Tab"),
+                           QStringLiteral("Rename"), QStringLiteral("Duplicate"), QStringLiteral("Delete")}));
+    menu->findChild<QAction*>(QStringLiteral("treeMenu_NewFolder"))->trigger();
+    ASSERT_TRUE(settled([&] { return activeTab() && activeTab()->tabName == "New Folder"; }));
+    EXPECT_EQ(activeTab()->tabType, TabType::folder);
+    EXPECT_EQ(stored(activeTab()->sourceId).parentId, 20);
+    ASSERT_TRUE(settled([&] { return view->model().rowOf(activeTab()->sourceId) >= 0; }));
+}
+
+TEST_F(TreeViewTest, DeleteAsksFirstAndTheDialogWaitsForItsOwnDeletion) {
+    open();
+    QStringList titles;
+    ModalDialogs::setDriver([&](QDialog& dialog) {
+        titles << dialog.windowTitle();
+        auto* deletion = dynamic_cast<AsyncDeletionDialog*>(&dialog);
+        ASSERT_NE(deletion, nullptr);
+        // An unrelated state while the deletion runs does not close the dialog.
+        collections->add(SetNodeEditable{20});
+        QTest::mouseClick(deletion->deleteButton(), Qt::LeftButton);
+        runEventLoopUntil([&] { return !dialog.isVisible(); }, 10000);
+    });
+    view->list()->setFocus();
+    view->moveCursor(11);
+    key(Qt::Key_Delete);
+    EXPECT_EQ(titles, QStringList{QStringLiteral("Delete FOLDER")});
+    EXPECT_FALSE(world.db->getNodeIncludingDeleted(11).has_value());
+    EXPECT_FALSE(world.db->getNodeIncludingDeleted(12).has_value());
+    ASSERT_TRUE(settled([&] { return rows().size() == 4; }));
+}
+
+TEST_F(TreeViewTest, TheEmptyStatesNameWhatIsMissing) {
+    world.db->database().execute("DELETE FROM nodes");
+    open();
+    EXPECT_EQ(view->emptyTitle(), QStringLiteral("From Chaos to Catalog."));
+    collections->add(SearchNode{"zzz"});
+    ASSERT_TRUE(settled([&] { return view->emptyTitle() == QStringLiteral("Nothing Matches… Yet."); }));
+}
+
+}  // namespace
+}  // namespace tolvo::testing
