@@ -299,6 +299,7 @@ void CollectionBloc::on(const DeleteCollectionItem& e) {
              log().logSyncDisabled();
              if (!remembered || remembered->isSearchActive) {
                  reloadRespectingSearch(true);
+                 if (e.onDone) e.onDone(true);
                  return;
              }
              CollectionLoaded next = *remembered;
@@ -307,10 +308,12 @@ void CollectionBloc::on(const DeleteCollectionItem& e) {
              clearOperationIn(next);
              if (contains(ids, next.selectedId)) next.selectedId.reset();
              emitState(std::move(next));
+             if (e.onDone) e.onDone(true);
          },
-         [this](std::exception_ptr failure) {
+         [this, e](std::exception_ptr failure) {
              clearOperation();
              emitState(CollectionError{errorMessage("Failed to delete collection", failure)});
+             if (e.onDone) e.onDone(false);
          });
 }
 

@@ -56,8 +56,10 @@ struct DeleteNode {
     std::int64_t nodeId = 0;
     std::function<void(bool succeeded)> onDone{};
 };
+// `onDone` hears whether this deletion went through, once its outcome was emitted.
 struct DeleteCollectionItem {
     std::int64_t nodeId = 0;
+    std::function<void(bool succeeded)> onDone{};
 };
 struct UpdateNodeParent {
     std::int64_t nodeId = 0;
