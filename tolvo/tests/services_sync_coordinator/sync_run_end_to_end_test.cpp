@@ -96,12 +96,14 @@ TEST_F(SyncRunTest, TwoDevicesConvergeThroughTheirCoordinators) {
     ASSERT_EQ(sync(*b).status, Status::success);
     const auto second = sync(*a);  // pulls B's edit, then pushes its own
     ASSERT_EQ(second.status, Status::success);
+    // B's next run may move the fake clock on while it waits.
+    const auto aCompleted = clock.now();
     EXPECT_EQ(second.result->pushedChanges, 1);
     ASSERT_EQ(sync(*b).status, Status::success);
     EXPECT_EQ(tree(*a), tree(*b));
     EXPECT_EQ(tree(*a), (std::vector<std::string>{"1 collection collection 1 synced", "2 folder Auth synced",
                                                   "3 request Login synced"}));
-    EXPECT_EQ(a->coordinator->stateOf(kWorkspace).lastSyncCompleted, clock.now());
+    EXPECT_EQ(a->coordinator->stateOf(kWorkspace).lastSyncCompleted, aCompleted);
 }
 
 TEST_F(SyncRunTest, AWriteElsewhereBetweenPullAndPushIsPulledByTheNextRun) {
