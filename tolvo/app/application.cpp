@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QUrlQuery>
 #include <QWindow>
 
@@ -302,6 +303,15 @@ void TolvoApplication::onWorkspaceCleared() {}
 void TolvoApplication::shutDown() {
     if (shutDown_ || !services_) return;
     shutDown_ = true;
+    // A tab closed or switched to just before quitting is written before the databases close;
+    // otherwise the next start would bring the closed tab back.
+    guarded("Failed to store the open tabs", [this] {
+        if (!holders_.tabs) return;
+        holders_.tabs->writePendingNow();
+        QDeadlineTimer limit(std::chrono::seconds(3));
+        while (!holders_.tabs->pendingWritesDone() && !limit.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    });
     // Timers and workers stop while the databases are still open.
     guarded("Failed to stop cache manager", [this] { services_->collections->stopCacheManager(); });
     guarded("Failed to stop cookie background service", [this] { services_->cookieMaintenance->stop(); });

@@ -112,6 +112,11 @@ Future<void> DebouncedTabManager::flushPendingRemovals() {
     return flush->done.future();
 }
 
+void DebouncedTabManager::queuePendingRemovalsNow() {
+    removalTimer_->stop();
+    queuePendingRemovals();
+}
+
 void DebouncedTabManager::cancelAllOperations() {
     removalTimer_->stop();
     pending_.clear();

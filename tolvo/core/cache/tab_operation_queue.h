@@ -106,6 +106,10 @@ public:
     std::vector<std::int64_t> pendingRemovalIds() const { return pending_; }
     // Drops the pending removals and the queued operations that have not started.
     void cancelAllOperations();
+    // Queues the pending removals now instead of after their pause (before the app closes).
+    void queuePendingRemovalsNow();
+    // Nothing is waiting for its pause or its turn, and no write runs.
+    bool idle() const { return pending_.empty() && !queue_.isProcessing(); }
 
 private:
     void queuePendingRemovals();

@@ -180,6 +180,28 @@ TEST_F(TabArea, TheOpenTabsComeBackAtTheNextStart) {
     EXPECT_EQ(shownName(strip), QStringLiteral("New Collection"));
 }
 
+// Removals and tab switches wait a moment before they are written; quitting in that moment
+// must neither bring the closed tab back nor leave no tab active (the closed tab's pending
+// switch, written after the close, made the deleted row the active one).
+TEST_F(TabArea, ATabClosedJustBeforeQuittingStaysClosed) {
+    TabViewWidget* strip = startTabs();
+    ASSERT_NE(strip, nullptr);
+    ASSERT_NO_FATAL_FAILURE(openThreeTabs(strip));
+    ASSERT_TRUE(waitFor([&] { return storedTabs().size() == 3; }));
+    press(Qt::Key_1, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return strip->headers()[0]->tab().isActive; }));
+    press(Qt::Key_W, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return strip->headers().size() == 2; }));
+    press(Qt::Key_1, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return strip->headers()[0]->tab().isActive; }));
+    stop();
+
+    strip = startTabs();
+    ASSERT_NE(strip, nullptr);
+    ASSERT_TRUE(waitFor([&] { return strip->headers().size() == 2; }));
+    EXPECT_EQ(names(strip), (std::vector<std::string>{"Untitled Request *", "Untitled Request"}));
+}
+
 TEST_F(TabArea, ShortcutsSwitchCloseReopenAndSearchTabs) {
     TabViewWidget* strip = startTabs();
     ASSERT_NE(strip, nullptr);

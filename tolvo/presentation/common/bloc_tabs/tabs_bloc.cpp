@@ -474,12 +474,23 @@ Future<Result<void>> TabsBloc::persistActiveTab(SaverValues values) {
     const auto* id = values.get<std::int64_t>("activeTabId");
     if (!id || !currentWorkspaceId_) return makeReadyFuture(Result<void>());
     const std::int64_t tabId = *id;
+    ++activeTabWrites_;
     return deps_.tabEntries->setActiveTab(tabId, *currentWorkspaceId_).then(this, [this, tabId](const Result<void>& r) {
+        --activeTabWrites_;
         // A switch that was overtaken by a newer one (or by opening or closing a tab) while it
         // was written must not become the active tab id again.
         if (r && requestedActiveTabId_ == tabId) activeTabId_ = tabId;
         return r;
     });
+}
+
+void TabsBloc::writePendingNow() {
+    tabSwitchSaver_->saveImmediately();
+    deps_.debouncedTabs->queuePendingRemovalsNow();
+}
+
+bool TabsBloc::pendingWritesDone() const {
+    return idle() && !tabSwitchSaver_->hasPending() && activeTabWrites_ == 0 && deps_.debouncedTabs->idle();
 }
 
 void TabsBloc::on(const SwitchToNextTabEvent&) {
@@ -596,6 +607,9 @@ void TabsBloc::scheduleRowRemoval(std::int64_t tabId) {
 
 void TabsBloc::storeActiveTabNow(std::int64_t tabId) {
     if (!currentWorkspaceId_) return;
+    // A switch still waiting for its pause is older than this one; written after it, it would
+    // make a closed tab the stored active one.
+    tabSwitchSaver_->cancelPendingOperations();
     work([repository = deps_.tabEntries, tabId,
           workspaceId = *currentWorkspaceId_] { repository->setActiveTabImmediate(tabId, workspaceId); },
          [] {},

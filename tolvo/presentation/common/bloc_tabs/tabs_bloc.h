@@ -71,6 +71,12 @@ public:
     // "tabs_" and the current workspace id, 0 without one.
     std::string cacheKey() const;
 
+    // Before the databases close: the batched removals and the pending active-tab write start
+    // now instead of after their pause. `pendingWritesDone` tells when the last of them (and every
+    // other write this holder started) ended.
+    void writePendingNow();
+    bool pendingWritesDone() const;
+
 private:
     friend Bloc;
     using TabList = std::vector<TabModel>;
@@ -131,6 +137,7 @@ private:
     AppLogger trace_;
     std::shared_ptr<TabEntryWriter> writer_{};
     std::unique_ptr<DebouncedAsyncSaver> tabSwitchSaver_{};
+    int activeTabWrites_ = 0;  // started and not yet answered
     std::optional<std::int64_t> currentWorkspaceId_{};
     std::optional<std::int64_t> activeTabId_{};
     // The tab the newest switch asked for, until anything else changes the active tab.
