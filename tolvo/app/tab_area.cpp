@@ -8,6 +8,7 @@
 #include "core/timer.h"
 #include "presentation/common/tab_view_widget/tab_view_widget.h"
 #include "presentation/common/welcome_screen_widget/welcome_screen_widget.h"
+#include "presentation/tree/node_tab_content.h"
 #include "presentation/widgets/tab_search_dialog/tab_search_dialog.h"
 #include "utils/snowflake_id_generator.h"
 #include "windows_os_app.h"
@@ -65,6 +66,24 @@ QWidget* buildTabArea(AppServices&, TabsBloc& tabs, CurrentWorkspaceBloc& worksp
                                         .history = history,
                                         .createCollection = collectionCreator(collections)},
                                        host);
+    };
+    // Collection and folder tabs show their node's pages; the active tab's node is revealed in the tree.
+    for (const auto type : {TabType::collection, TabType::folder})
+        deps.content[type] = [&collections, &tabs, &workspace](const TabModel& tab, QWidget* host) -> QWidget* {
+            return new NodeTabContent(tab.tabType == TabType::collection ? NodeType::collection : NodeType::folder,
+                                      tab.sourceId,
+                                      {.collections = &collections,
+                                       .tabs = &tabs,
+                                       .workspace = &workspace,
+                                       .collectionEvents = &CollectionEventBus::instance(),
+                                       .timers = &TimerFactory::system()},
+                                      host);
+        };
+    deps.revealInTree = [&collections](std::int64_t workspaceId, std::int64_t nodeId, TabType type) {
+        const auto kind = type == TabType::collection ? NodeType::collection
+                          : type == TabType::folder   ? NodeType::folder
+                                                      : NodeType::request;
+        collections.add(SelectNode{workspaceId, nodeId, kind});
     };
     deps.requestAppFocus = [] { WindowsOsApp::requestAppFocus(); };
     return new TabViewWidget(std::move(deps), parent);

@@ -6,6 +6,7 @@
 #include "presentation/common/tab_view_widget/tab_view_widget.h"
 #include "presentation/home/home_page.h"
 #include "presentation/tree/collection_tree_view.h"
+#include "presentation/tree/node_tab_content.h"
 #include "tests/presentation_common_bloc_tabs/tabs_fixture.h"
 
 namespace tolvo::gallery {
@@ -30,6 +31,11 @@ struct GalleryTree : testing::TabsWorld {
             db->nodes().insert(row);
         };
         add(10, "collection", std::nullopt, "Shop API", 1, true);
+        db->database().execute(
+            "UPDATE nodes SET variables_data = ?, prescript = ? WHERE id = 10",
+            {std::string(R"([{"id":"v1","key":"baseUrl","value":"https://shop.example","isEnabled":true,"order":0},)"
+                         R"({"id":"v2","key":"apiKey","value":"demo-key","isEnabled":false,"order":1}])"),
+             std::string("lumo.variables.set(\"ts\", Date.now());\n")});
         add(11, "folder", 10, "Orders", 1, true);
         add(12, "request", 11, "Create order", 1, false, "POST");
         add(13, "request", 11, "List orders", 2, false, "GET");
@@ -109,8 +115,34 @@ Sheet treeSheet(QString name) {
             }};
 }
 
+// A collection tab on one of its pages.
+Sheet collectionTabSheet(QString name, NodeTabContent::Page page) {
+    return {std::move(name), [page](QWidget*&) {
+                QCursor::setPos(4000, 4000);
+                auto* window = new QWidget;
+                window->setAutoFillBackground(true);
+                window->resize(960, 600);
+                auto* tab = new NodeTabContent(NodeType::collection, 10,
+                                               {.collections = world().tree.get(),
+                                                .tabs = world().bloc.get(),
+                                                .workspace = world().workspace.get(),
+                                                .collectionEvents = &world().collectionBus,
+                                                .timers = &TimerFactory::system()},
+                                               window);
+                tab->setGeometry(window->rect());
+                window->show();
+                pump(100);
+                tab->selectPage(page);
+                pump(100);
+                return window;
+            }};
+}
+
 std::vector<Sheet> treeSheets() {
-    return {sidebarSheet(QStringLiteral("tree_sidebar")), treeSheet(QStringLiteral("tree_view"))};
+    return {sidebarSheet(QStringLiteral("tree_sidebar")), treeSheet(QStringLiteral("tree_view")),
+            collectionTabSheet(QStringLiteral("collection_tab"), NodeTabContent::overview),
+            collectionTabSheet(QStringLiteral("collection_tab_variables"), NodeTabContent::variables),
+            collectionTabSheet(QStringLiteral("collection_tab_scripts"), NodeTabContent::scripts)};
 }
 
 TOLVO_GALLERY_SHEETS(treeSheets);

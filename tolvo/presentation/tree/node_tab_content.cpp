@@ -1,0 +1,569 @@
+#include "presentation/tree/node_tab_content.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScrollArea>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "core/require.h"
+#include "model/variable.h"
+#include "presentation/theme/app_text_styles.h"
+#include "presentation/theme/glyph.h"
+#include "presentation/utils/permission_helper.h"
+#include "presentation/widgets/badges.h"
+#include "presentation/widgets/buttons.h"
+#include "presentation/widgets/code_editor/code_forge_editor.h"
+#include "presentation/widgets/common_views.h"
+#include "presentation/widgets/dialogs.h"
+
+namespace tolvo {
+
+namespace {
+
+// One sub-tab of a node tab: its label, underlined in the accent colour while selected, and a
+// green dot when its page holds something.
+class SubTabButton : public Themed<QAbstractButton> {
+public:
+    SubTabButton(const QString& label, QWidget* parent) : Themed<QAbstractButton>(parent) {
+        setText(label);
+        setObjectName(QStringLiteral("nodeSubTab_") + label);
+        setAccessibleName(label);
+        setCheckable(true);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+    void setDot(bool dot) {
+        if (dot_ == dot) return;
+        dot_ = dot;
+        update();
+    }
+    bool dot() const { return dot_; }
+    QSize sizeHint() const override {
+        const auto style = AppTextStyles::fluentBody(theme());
+        return QSize(static_cast<int>(style.measure(text()).width()) + 24 + (dot_ ? 10 : 0), 36);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        auto style = AppTextStyles::fluentBody(theme());
+        style.weight = isChecked() ? 500 : 400;
+        const double width = style.measure(text()).width();
+        const QRectF textRect(12, 0, width + 1, height() - 2);
+        style.paint(p, textRect, text(), Qt::AlignLeft | Qt::AlignVCenter, false);
+        if (dot_) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(isDarkTheme() ? QColor(0x54, 0xB0, 0x54) : QColor(0x0F, 0x7B, 0x0F));
+            p.drawEllipse(QRectF(textRect.right() + 4, height() / 2.0 - 4, 6, 6));
+        }
+        if (isChecked())
+            p.fillRect(QRectF(8, height() - 2, width + 8 + (dot_ ? 10 : 0), 2), theme().accentColor().normal);
+        if (hasFocus()) {
+            p.setPen(QPen(theme().accentColor().normal, 1, Qt::DotLine));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(QRectF(rect()).adjusted(2.5, 4.5, -2.5, -4.5), 4, 4);
+        }
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) return click();
+        QAbstractButton::keyPressEvent(event);
+    }
+
+private:
+    bool dot_ = false;
+};
+
+TextLabel* label(const QString& text, const TextStyle& style, QWidget* parent, const QString& name = {}) {
+    auto* l = new TextLabel(text, parent);
+    l->setStyle(style);
+    if (!name.isEmpty()) l->setObjectName(name);
+    l->setAccessibleName(text);
+    return l;
+}
+
+QWidget* card(QWidget* parent, QVBoxLayout*& body) {
+    auto* box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("nodeTabCard"));
+    box->setAttribute(Qt::WA_StyledBackground, true);
+    box->setStyleSheet(QStringLiteral("#nodeTabCard { border: 1px solid palette(mid); border-radius: 8px; }"));
+    body = new QVBoxLayout(box);
+    body->setContentsMargins(16, 14, 16, 14);
+    body->setSpacing(10);
+    return box;
+}
+
+bool blank(const std::optional<std::string>& text) {
+    return !text || text->find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+}  // namespace
+
+NodeTabContent::NodeTabContent(NodeType kind, std::int64_t nodeId, NodeTabDependencies deps, QWidget* parent)
+    : Themed<QWidget>(parent), kind_(kind), nodeId_(nodeId), deps_(deps) {
+    requireDependency(deps_.collections, "NodeTabContent", "the collection tree state holder");
+    requireDependency(deps_.tabs, "NodeTabContent", "the tabs state holder");
+    requireDependency(deps_.workspace, "NodeTabContent", "the current workspace state holder");
+    requireDependency(deps_.collectionEvents, "NodeTabContent", "the collection event bus");
+    requireDependency(deps_.timers, "NodeTabContent", "a timer factory");
+    setObjectName(kind_ == NodeType::collection ? QStringLiteral("collectionTabContent")
+                                                : QStringLiteral("folderTabContent"));
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(24, 18, 24, 18);
+    outer->setSpacing(14);
+    auto* header = new QHBoxLayout;
+    header->setSpacing(10);
+    icon_ = new GlyphView(kind_ == NodeType::collection ? glyph::kLibrary : glyph::kFolder, 20, this);
+    icon_->setColor(theme().accentColor().normal);
+    header->addWidget(icon_);
+    title_ = label(title(), AppTextStyles::fluentSubtitle(theme()), this, QStringLiteral("nodeTabTitle"));
+    header->addWidget(title_, 1);
+    badge_ = new ViewOnlyBadge(QStringLiteral("Local Only"), this);
+    badge_->setObjectName(QStringLiteral("nodeTabLocalOnly"));
+    header->addWidget(badge_);
+    outer->addLayout(header);
+
+    auto* bar = new QHBoxLayout;
+    bar->setSpacing(0);
+    for (const auto& name : {QStringLiteral("Overview"), QStringLiteral("Variables"), QStringLiteral("Scripts")}) {
+        auto* button = new SubTabButton(name, this);
+        const auto page = static_cast<Page>(subTabs_.size());
+        connect(button, &QAbstractButton::clicked, this, [this, page] { selectPage(page); });
+        bar->addWidget(button);
+        subTabs_.push_back(button);
+    }
+    bar->addStretch(1);
+    outer->addLayout(bar);
+    pageArea_ = new QVBoxLayout;
+    outer->addLayout(pageArea_, 1);
+
+    subscriptions_.push_back(deps_.collections->listen([this](const CollectionState&) { render(); }));
+    subscriptions_.push_back(deps_.workspace->listen([this](const CurrentWorkspaceState&) { render(); }));
+    subscriptions_.push_back(deps_.collectionEvents->listenTo<NodeRenamed>([this](const NodeRenamed& n) {
+        if (n.nodeId != nodeId_) return;
+        name_ = n.newName;
+        render();
+    }));
+    subscriptions_.push_back(
+        deps_.collectionEvents->listenTo<NodeSyncDataUpdated>([this](const NodeSyncDataUpdated& n) {
+            if (n.nodeId != nodeId_) return;
+            deps_.collections->add(LoadNodeForOverview{nodeId_, std::string(nodeTypeName(kind_))});
+            deps_.collections->add(LoadNodeScriptsAndVariables{nodeId_, true});
+        }));
+    deps_.collections->add(LoadNodeForOverview{nodeId_, std::string(nodeTypeName(kind_))});
+    deps_.collections->add(LoadNodeScriptsAndVariables{nodeId_, false});
+    buildPage();
+    render();
+}
+
+NodeTabContent::~NodeTabContent() = default;
+
+void NodeTabContent::onThemeChanged() {
+    if (icon_) icon_->setColor(theme().accentColor().normal);
+    update();
+}
+
+QString NodeTabContent::kindWord() const {
+    return kind_ == NodeType::collection ? QStringLiteral("Collection") : QStringLiteral("Folder");
+}
+
+QString NodeTabContent::title() const {
+    return name_ ? QString::fromStdString(*name_) : kindWord() + QStringLiteral(" Settings");
+}
+
+bool NodeTabContent::canEdit() const {
+    return PermissionHelper::canCreate(deps_.workspace->state());
+}
+
+std::optional<std::int64_t> NodeTabContent::workspaceId() const {
+    if (const auto* loaded = std::get_if<CurrentWorkspaceLoaded>(&deps_.workspace->state()))
+        return loaded->workspace.id;
+    return std::nullopt;
+}
+
+QAbstractButton* NodeTabContent::subTabButton(Page page) const {
+    return subTabs_.at(static_cast<std::size_t>(page));
+}
+
+bool NodeTabContent::hasDot(Page page) const {
+    return static_cast<SubTabButton*>(subTabButton(page))->dot();
+}
+
+void NodeTabContent::selectPage(Page page) {
+    if (page_ == page && pageWidget_) return;
+    page_ = page;
+    buildPage();
+    render();
+}
+
+void NodeTabContent::buildPage() {
+    if (pageWidget_) delete pageWidget_.data();
+    editing_ = false;
+    syncRevision_ = -1;
+    switch (page_) {
+        case overview:
+            pageWidget_ = buildOverview();
+            break;
+        case variables:
+            pageWidget_ = buildVariables();
+            break;
+        case scripts:
+            pageWidget_ = buildScripts();
+            break;
+    }
+    pageArea_->addWidget(pageWidget_);
+    for (std::size_t i = 0; i < subTabs_.size(); ++i) subTabs_[i]->setChecked(static_cast<int>(i) == page_);
+}
+
+void NodeTabContent::render() {
+    const auto* s = std::get_if<CollectionLoaded>(&deps_.collections->state());
+    // A delivered overview node gives the name once; a rename notice after it wins over the
+    // same node seen again in later states.
+    if (s && s->overviewNodeId == nodeId_ && s->overviewNode && s->overviewNode != lastOverview_) {
+        lastOverview_ = s->overviewNode;
+        name_ = s->overviewNode->name;
+    }
+    if (s && s->scriptsLoaded && s->scriptsNodeId == nodeId_) {
+        variablesText_ = s->scriptsVariablesData;
+        preScript_ = s->scriptsPreScript;
+        postScript_ = s->scriptsPostScript;
+    }
+    title_->setText(title());
+    badge_->setVisible(!canEdit());
+    static_cast<SubTabButton*>(subTabButton(variables))
+        ->setDot(variablesText_ && !variablesText_->empty() && *variablesText_ != "[]");
+    static_cast<SubTabButton*>(subTabButton(scripts))->setDot(!blank(preScript_) || !blank(postScript_));
+    if (page_ == overview) {
+        if (s) renderOverview(*s);
+        if (const auto* error = std::get_if<CollectionError>(&deps_.collections->state()))
+            showMessage(QString::fromStdString(error->message), true);
+        if (const auto* done = std::get_if<CollectionActionSuccess>(&deps_.collections->state()))
+            showMessage(QString::fromStdString(done->message), false);
+    }
+    if (page_ == scripts && s) renderScripts(*s);
+    if (page_ == variables && variablesTable_ && variablesTable_->rowCount() == 0 && s && s->scriptsLoaded &&
+        s->scriptsNodeId == nodeId_ && syncRevision_ != s->syncRevision) {
+        syncRevision_ = s->syncRevision;
+        for (const auto& v : Variable::listFromText(variablesText_.value_or("[]")))
+            addVariableRow(QString::fromStdString(v.key), QString::fromStdString(v.value), v.isEnabled);
+    }
+}
+
+// ---- Overview
+
+QWidget* NodeTabContent::buildOverview() {
+    auto* page = new QWidget(this);
+    page->setObjectName(QStringLiteral("nodeOverviewPage"));
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+
+    QVBoxLayout* info = nullptr;
+    column->addWidget(card(page, info));
+    auto* head = new QHBoxLayout;
+    head->addWidget(label(kindWord() + QStringLiteral(" Information"), AppTextStyles::fluentBodyStrong(theme()), page),
+                    1);
+    editButton_ = new ButtonWidget({.text = QStringLiteral("Edit"),
+                                    .onPressed = [this] { setEditing(true); },
+                                    .variant = ButtonVariant::secondary,
+                                    .size = ButtonSize::small,
+                                    .icon = glyph::kEdit},
+                                   page);
+    editButton_->setObjectName(QStringLiteral("overviewEdit"));
+    editButton_->setAccessibleName(QStringLiteral("Edit"));
+    head->addWidget(editButton_);
+    info->addLayout(head);
+
+    nameRow_ = new QWidget(page);
+    auto* nameColumn = new QVBoxLayout(nameRow_);
+    nameColumn->setContentsMargins(0, 0, 0, 0);
+    nameColumn->addWidget(label(QStringLiteral("Name"), AppTextStyles::fluentCaption(theme()), nameRow_));
+    nameText_ = label(QString(), AppTextStyles::fluentBody(theme()), nameRow_, QStringLiteral("overviewName"));
+    nameColumn->addWidget(nameText_);
+    info->addWidget(nameRow_);
+
+    editRow_ = new QWidget(page);
+    auto* editColumn = new QVBoxLayout(editRow_);
+    editColumn->setContentsMargins(0, 0, 0, 0);
+    nameField_ = new QLineEdit(editRow_);
+    nameField_->setObjectName(QStringLiteral("overviewNameField"));
+    nameField_->setAccessibleName(QStringLiteral("Name"));
+    nameField_->setPlaceholderText(kind_ == NodeType::collection ? QStringLiteral("Enter collection name")
+                                                                 : QStringLiteral("Enter folder name"));
+    editColumn->addWidget(nameField_);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new ButtonWidget({.text = QStringLiteral("Cancel"),
+                                     .onPressed = [this] { setEditing(false); },
+                                     .variant = ButtonVariant::secondary,
+                                     .size = ButtonSize::small},
+                                    editRow_);
+    cancel->setObjectName(QStringLiteral("overviewCancel"));
+    cancel->setAccessibleName(QStringLiteral("Cancel"));
+    auto* save = new ButtonWidget({.text = QStringLiteral("Save"),
+                                   .onPressed = [this] { saveName(); },
+                                   .variant = ButtonVariant::primary,
+                                   .size = ButtonSize::small,
+                                   .icon = glyph::kSave},
+                                  editRow_);
+    save->setObjectName(QStringLiteral("overviewSave"));
+    save->setAccessibleName(QStringLiteral("Save"));
+    buttons->addWidget(cancel);
+    buttons->addWidget(save);
+    editColumn->addLayout(buttons);
+    info->addWidget(editRow_);
+
+    message_ = label(QString(), AppTextStyles::fluentBody(theme()), page, QStringLiteral("overviewMessage"));
+    message_->hide();
+    info->addWidget(message_);
+
+    QVBoxLayout* actions = nullptr;
+    column->addWidget(card(page, actions));
+    actions->addWidget(label(kindWord() + QStringLiteral(" Actions"), AppTextStyles::fluentBodyStrong(theme()), page));
+    auto* row = new QHBoxLayout;
+    const bool edit = canEdit();
+    auto* duplicateButton =
+        new ButtonWidget({.text = QStringLiteral("Duplicate ") + kindWord(),
+                          .onPressed = edit ? std::function<void()>([this] { duplicate(); }) : std::function<void()>(),
+                          .variant = ButtonVariant::secondary,
+                          .size = ButtonSize::small,
+                          .icon = glyph::kCopy},
+                         page);
+    duplicateButton->setObjectName(QStringLiteral("overviewDuplicate"));
+    duplicateButton->setAccessibleName(duplicateButton->props().text);
+    auto* deleteButton = new ButtonWidget(
+        {.text = QStringLiteral("Delete ") + kindWord(),
+         .onPressed = edit ? std::function<void()>([this] { confirmDelete(); }) : std::function<void()>(),
+         .variant = ButtonVariant::danger,
+         .size = ButtonSize::small,
+         .icon = glyph::kDelete},
+        page);
+    deleteButton->setObjectName(QStringLiteral("overviewDelete"));
+    deleteButton->setAccessibleName(deleteButton->props().text);
+    row->addWidget(duplicateButton);
+    row->addWidget(deleteButton);
+    row->addStretch(1);
+    actions->addLayout(row);
+    column->addStretch(1);
+    setEditing(false);
+    return page;
+}
+
+void NodeTabContent::setEditing(bool editing) {
+    editing_ = editing && canEdit();
+    if (!nameRow_) return;
+    nameRow_->setVisible(!editing_);
+    editRow_->setVisible(editing_);
+    editButton_->setVisible(!editing_ && canEdit());
+    if (editing_) {
+        nameField_->setText(QString::fromStdString(name_.value_or("")));
+        nameField_->setFocus();
+    }
+}
+
+void NodeTabContent::renderOverview(const CollectionLoaded& s) {
+    if (!nameText_) return;
+    const QString name = QString::fromStdString(name_.value_or(""));
+    nameText_->setText(name.isEmpty() ? QStringLiteral("Unnamed ") + kindWord() : name);
+    editButton_->setVisible(!editing_ && canEdit());
+    if (s.overviewNodeId != nodeId_) return;
+    if (s.overviewError && s.overviewError->find("not found") == std::string::npos)
+        showMessage(QString::fromStdString(*s.overviewError), true);
+    if (s.overviewUpdated && editing_) {
+        showMessage(QStringLiteral("Information updated successfully"), false);
+        setEditing(false);
+    }
+}
+
+void NodeTabContent::saveName() {
+    const QString name = nameField_->text().trimmed();
+    if (name.isEmpty()) {
+        showMessage(kindWord() + QStringLiteral(" name cannot be empty"), true);
+        return;
+    }
+    deps_.collections->add(UpdateNodeFromOverview{nodeId_, name.toStdString()});
+}
+
+void NodeTabContent::showMessage(const QString& text, bool error) {
+    if (!message_) return;
+    auto style = AppTextStyles::fluentBody(theme());
+    style.color = error ? (isDarkTheme() ? QColor(0xFF, 0x6B, 0x6B) : QColor(0xD1, 0x34, 0x38))
+                        : (isDarkTheme() ? QColor(0x54, 0xB0, 0x54) : QColor(0x0F, 0x7B, 0x0F));
+    message_->setStyle(style);
+    message_->setText(text);
+    message_->setAccessibleName(text);
+    message_->show();
+}
+
+void NodeTabContent::duplicate() {
+    DuplicateCollection event{.nodeId = nodeId_, .onDuplicated = {}, .targetParentId = std::nullopt};
+    if (const auto ws = workspaceId()) {
+        auto* tabs = deps_.tabs;
+        const auto name = "Copy of " + name_.value_or(kindWord().toStdString());
+        const auto type = kind_ == NodeType::collection ? TabType::collection : TabType::folder;
+        event.onDuplicated = [tabs, ws = *ws, name, type](std::int64_t copy) {
+            tabs->add(AddTabEvent{.workspaceId = ws,
+                                  .tabName = name,
+                                  .tabType = type,
+                                  .sourceId = copy,
+                                  .isNewRequest = false,
+                                  .method = "GET"});
+        };
+    }
+    deps_.collections->add(std::move(event));
+}
+
+void NodeTabContent::confirmDelete() {
+    auto* collections = deps_.collections;
+    const auto id = nodeId_;
+    const QString word = kind_ == NodeType::collection ? QStringLiteral("collection") : QStringLiteral("folder");
+    // The dialog closes on the outcome of this deletion, not on whatever state comes next.
+    CommonDeletionDialog::show(this, QStringLiteral("Delete ") + kindWord(),
+                               QStringLiteral("Are you sure you want to delete this ") + word +
+                                   QStringLiteral("? This action cannot be undone."),
+                               QStringLiteral("Delete"), [collections, id](std::function<void(bool)> done) {
+                                   collections->add(DeleteCollectionItem{id, std::move(done)});
+                               });
+}
+
+// ---- Variables
+
+QWidget* NodeTabContent::buildVariables() {
+    auto* page = new QWidget(this);
+    page->setObjectName(QStringLiteral("nodeVariablesPage"));
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    variablesTable_ = new QTableWidget(0, 3, page);
+    variablesTable_->setObjectName(QStringLiteral("variablesTable"));
+    variablesTable_->setAccessibleName(QStringLiteral("Variables"));
+    variablesTable_->setHorizontalHeaderLabels(
+        {QStringLiteral("Enabled"), QStringLiteral("Key"), QStringLiteral("Value")});
+    variablesTable_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    variablesTable_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    variablesTable_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    variablesTable_->verticalHeader()->hide();
+    variablesTable_->setEnabled(canEdit());
+    column->addWidget(variablesTable_, 1);
+    auto* row = new QHBoxLayout;
+    auto* addButton = new ButtonWidget(
+        {.text = QStringLiteral("Add Variable"),
+         .onPressed = canEdit() ? std::function<void()>([this] { addVariableRow(QString(), QString(), true); })
+                                : std::function<void()>(),
+         .variant = ButtonVariant::secondary,
+         .size = ButtonSize::small,
+         .icon = glyph::kAdd},
+        page);
+    addButton->setObjectName(QStringLiteral("variablesAdd"));
+    addButton->setAccessibleName(QStringLiteral("Add Variable"));
+    auto* saveButton = new ButtonWidget(
+        {.text = QStringLiteral("Save"),
+         .onPressed = canEdit() ? std::function<void()>([this] { saveVariables(); }) : std::function<void()>(),
+         .variant = ButtonVariant::primary,
+         .size = ButtonSize::small,
+         .icon = glyph::kSave},
+        page);
+    saveButton->setObjectName(QStringLiteral("variablesSave"));
+    saveButton->setAccessibleName(QStringLiteral("Save"));
+    row->addWidget(addButton);
+    row->addStretch(1);
+    row->addWidget(saveButton);
+    column->addLayout(row);
+    return page;
+}
+
+void NodeTabContent::addVariableRow(const QString& key, const QString& value, bool enabled) {
+    if (!variablesTable_) return;
+    const int row = variablesTable_->rowCount();
+    variablesTable_->insertRow(row);
+    auto* check = new QTableWidgetItem;
+    check->setCheckState(enabled ? Qt::Checked : Qt::Unchecked);
+    check->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+    variablesTable_->setItem(row, 0, check);
+    variablesTable_->setItem(row, 1, new QTableWidgetItem(key));
+    variablesTable_->setItem(row, 2, new QTableWidgetItem(value));
+}
+
+void NodeTabContent::saveVariables() {
+    if (!variablesTable_) return;
+    // Rows keep the ids they were stored with, so a save of unchanged keys changes no structure.
+    const auto stored = Variable::listFromText(variablesText_.value_or("[]"));
+    std::vector<Variable> rows;
+    for (int r = 0; r < variablesTable_->rowCount(); ++r) {
+        const auto key = variablesTable_->item(r, 1) ? variablesTable_->item(r, 1)->text().trimmed() : QString();
+        if (key.isEmpty()) continue;
+        auto v = static_cast<std::size_t>(r) < stored.size() ? stored[static_cast<std::size_t>(r)]
+                                                             : Variable::empty(static_cast<double>(r));
+        v.key = key.toStdString();
+        v.value = variablesTable_->item(r, 2) ? variablesTable_->item(r, 2)->text().toStdString() : std::string();
+        v.isEnabled = variablesTable_->item(r, 0)->checkState() == Qt::Checked;
+        v.order = static_cast<double>(rows.size());
+        rows.push_back(std::move(v));
+    }
+    deps_.collections->add(UpdateNodeVariables{nodeId_, Variable::listToText(rows)});
+}
+
+// ---- Scripts
+
+QWidget* NodeTabContent::buildScripts() {
+    auto* page = new QWidget(this);
+    page->setObjectName(QStringLiteral("nodeScriptsPage"));
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    const CodeForgeEditorServices services{.theme = &theme(), .timers = deps_.timers};
+    auto editor = [&](const QString& caption, const QString& name, bool pre) {
+        column->addWidget(label(caption, AppTextStyles::fluentBodyStrong(theme()), page));
+        auto* e = new CodeForgeEditor(
+            services,
+            {.language = QStringLiteral("JavaScript"),
+             .initialContent = QString::fromStdString((pre ? preScript_ : postScript_).value_or("")),
+             .onChanged =
+                 [this, pre](const QString& text) {
+                     if (pre)
+                         deps_.collections->add(UpdateNodePreScript{nodeId_, text.toStdString()});
+                     else
+                         deps_.collections->add(UpdateNodePostScript{nodeId_, text.toStdString()});
+                 },
+             .bordered = true,
+             .readOnly = !canEdit()},
+            page);
+        e->setObjectName(name);
+        e->setAccessibleName(caption);
+        column->addWidget(e, 1);
+        return e;
+    };
+    preEditor_ = editor(QStringLiteral("Pre-request Script"), QStringLiteral("preRequestScript"), true);
+    postEditor_ = editor(QStringLiteral("Post-response Script"), QStringLiteral("postResponseScript"), false);
+    scriptsError_ = label(QString(), AppTextStyles::errorText(theme()), page, QStringLiteral("scriptsSaveError"));
+    scriptsError_->hide();
+    column->addWidget(scriptsError_);
+    return page;
+}
+
+void NodeTabContent::renderScripts(const CollectionLoaded& s) {
+    if (!preEditor_ || s.scriptsNodeId != nodeId_ || !s.scriptsLoaded) return;
+    // The editors start afresh when the stored scripts were reloaded from outside; the page's own
+    // edits leave them alone.
+    if (syncRevision_ != s.syncRevision) {
+        const bool first = syncRevision_ < 0;
+        syncRevision_ = s.syncRevision;
+        if (first && preEditor_->text().isEmpty() && postEditor_->text().isEmpty()) {
+            preEditor_->setContent(QString::fromStdString(s.scriptsPreScript.value_or("")));
+            postEditor_->setContent(QString::fromStdString(s.scriptsPostScript.value_or("")));
+        } else if (!first) {
+            preEditor_->setContent(QString::fromStdString(s.scriptsPreScript.value_or("")));
+            postEditor_->setContent(QString::fromStdString(s.scriptsPostScript.value_or("")));
+        }
+    }
+    scriptsError_->setVisible(s.scriptsSaveError.has_value());
+    if (s.scriptsSaveError) scriptsError_->setText(QString::fromStdString(*s.scriptsSaveError));
+}
+
+}  // namespace tolvo

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "core/broadcast_channel.h"
+#include "core/events/event_buses.h"
+#include "core/timer.h"
+#include "presentation/common/bloc_tabs/tabs_bloc.h"
+#include "presentation/theme/themed.h"
+#include "presentation/tree/bloccollection/collection_bloc.h"
+#include "presentation/workspace/current_workspace_bloc.h"
+
+class QAbstractButton;
+class QLineEdit;
+class QTableWidget;
+class QVBoxLayout;
+
+namespace tolvo {
+
+class TextLabel;
+class GlyphView;
+class ButtonWidget;
+class CodeForgeEditor;
+
+struct NodeTabDependencies {
+    CollectionBloc* collections = nullptr;           // required
+    TabsBloc* tabs = nullptr;                        // required
+    CurrentWorkspaceBloc* workspace = nullptr;       // required
+    CollectionEventBus* collectionEvents = nullptr;  // required: rename and sync notices
+    TimerFactory* timers = nullptr;                  // required: the script editors
+};
+
+// The body of a collection or folder tab: a header with the node's name (and "Local Only" for
+// users who cannot edit) above a row of sub-tabs and the page of the selected one. Only that
+// page exists; leaving it drops what it held. Everything it shows comes from the tree's state
+// holder, which it asks for the node's overview, scripts and variables.
+class NodeTabContent : public Themed<QWidget> {
+public:
+    enum Page { overview, variables, scripts };
+
+    NodeTabContent(NodeType kind, std::int64_t nodeId, NodeTabDependencies deps, QWidget* parent = nullptr);
+    ~NodeTabContent() override;
+
+    std::int64_t nodeId() const { return nodeId_; }
+    NodeType kind() const { return kind_; }
+    QString title() const;
+    Page page() const { return page_; }
+    void selectPage(Page page);
+    QAbstractButton* subTabButton(Page page) const;
+    bool canEdit() const;
+    // Whether a sub-tab's label carries the dot that says it holds something.
+    bool hasDot(Page page) const;
+
+protected:
+    void onThemeChanged() override;
+
+private:
+    void render();
+    void buildPage();
+    QWidget* buildOverview();
+    QWidget* buildVariables();
+    QWidget* buildScripts();
+    void renderOverview(const CollectionLoaded& s);
+    void renderScripts(const CollectionLoaded& s);
+    void saveName();
+    void setEditing(bool editing);
+    void showMessage(const QString& text, bool error);
+    void addVariableRow(const QString& key, const QString& value, bool enabled);
+    void saveVariables();
+    void confirmDelete();
+    void duplicate();
+    std::optional<std::int64_t> workspaceId() const;
+    QString kindWord() const;  // "Collection" or "Folder"
+
+    NodeType kind_;
+    std::int64_t nodeId_;
+    NodeTabDependencies deps_;
+    Page page_ = overview;
+    std::optional<std::string> name_;
+    std::optional<CollectionItemModel> lastOverview_;
+    std::optional<std::string> variablesText_;
+    std::optional<std::string> preScript_;
+    std::optional<std::string> postScript_;
+    int syncRevision_ = -1;
+    std::vector<Subscription> subscriptions_;
+
+    GlyphView* icon_ = nullptr;
+    TextLabel* title_ = nullptr;
+    QWidget* badge_ = nullptr;
+    std::vector<QAbstractButton*> subTabs_;
+    QVBoxLayout* pageArea_ = nullptr;
+    QPointer<QWidget> pageWidget_;
+
+    // Overview
+    QPointer<QWidget> nameRow_;
+    QPointer<TextLabel> nameText_;
+    QPointer<QWidget> editRow_;
+    QPointer<QLineEdit> nameField_;
+    QPointer<ButtonWidget> editButton_;
+    QPointer<TextLabel> message_;
+    bool editing_ = false;
+    // Variables
+    QPointer<QTableWidget> variablesTable_;
+    // Scripts
+    QPointer<CodeForgeEditor> preEditor_;
+    QPointer<CodeForgeEditor> postEditor_;
+    QPointer<TextLabel> scriptsError_;
+};
+
+}  // namespace tolvo

@@ -1,0 +1,181 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTest>
+
+#include "model/variable.h"
+#include "presentation/tree/node_tab_content.h"
+#include "presentation/widgets/buttons.h"
+#include "presentation/widgets/code_editor/code_forge_editor.h"
+#include "presentation/widgets/common_views.h"
+#include "presentation/widgets/dialogs.h"
+#include "tests/presentation_common_bloc_tabs/tabs_fixture.h"
+
+namespace tolvo::testing {
+namespace {
+
+// A collection tab and a folder tab over the tree's state holder and a real workspace database
+// (workspace 1 owned, 2 viewed): collection "API" (10) with folder "Users" (11).
+struct NodeTabTest : ::testing::Test {
+    TabsWorld world;
+    BroadcastChannel<SyncCoordinatorEvent> sync;
+    std::unique_ptr<CollectionBloc> collections;
+    std::unique_ptr<NodeTabContent> tab;
+
+    void SetUp() override {
+        for (auto [id, type, parent, name, ws] :
+             {std::tuple<std::int64_t, const char*, std::optional<std::int64_t>, const char*, std::int64_t>{
+                  10, "collection", std::nullopt, "API", 1},
+              {11, "folder", 10, "Users", 1},
+              {20, "collection", std::nullopt, "Seen", 2}}) {
+            auto row = nodeRow(id, ws, type, parent);
+            row.name = name;
+            world.db->nodes().insert(row);
+        }
+        world.db->database().execute(
+            "UPDATE nodes SET variables_data = ?, prescript = 'pre()' WHERE id = 10",
+            {std::string(R"([{"id":"a","key":"host","value":"x.test","isEnabled":true,"order":0}])")});
+        collections =
+            std::make_unique<CollectionBloc>(CollectionBlocDependencies{.repository = world.collections,
+                                                                        .collectionEvents = &world.collectionBus,
+                                                                        .syncEvents = &sync,
+                                                                        .timers = &world.clock});
+    }
+    void TearDown() override {
+        ModalDialogs::setDriver({});
+        tab.reset();
+        collections.reset();
+    }
+
+    void open(NodeType kind, std::int64_t id, std::int64_t workspace = 1) {
+        world.workspace->add(SelectWorkspace{workspace});
+        ASSERT_TRUE(
+            world.waitUntil([&] { return std::holds_alternative<CurrentWorkspaceLoaded>(world.workspace->state()); }));
+        collections->add(GetCollectionDataEvent{workspace, false});
+        ASSERT_TRUE(settled([&] { return std::holds_alternative<CollectionLoaded>(collections->state()); }));
+        tab = std::make_unique<NodeTabContent>(kind, id,
+                                               NodeTabDependencies{.collections = collections.get(),
+                                                                   .tabs = world.bloc.get(),
+                                                                   .workspace = world.workspace.get(),
+                                                                   .collectionEvents = &world.collectionBus,
+                                                                   .timers = &world.clock});
+        tab->resize(900, 700);
+        tab->show();
+        ASSERT_TRUE(settled([&] { return tab->title() != QStringLiteral("Collection Settings"); }));
+    }
+    bool settled(const std::function<bool()>& done = [] { return true; }) {
+        const bool ok = world.waitUntil([&] {
+            world.clock.advance(std::chrono::milliseconds(50));
+            return collections->idle() && world.bloc->idle() && done();
+        });
+        drainEvents();
+        return ok;
+    }
+    template <class W>
+    W* find(const char* name) const {
+        return tab->findChild<W*>(QString::fromLatin1(name));
+    }
+    void press(const char* name) {
+        auto* button = find<ButtonWidget>(name);
+        ASSERT_NE(button, nullptr) << name;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    QString message() const {
+        auto* label = find<TextLabel>("overviewMessage");
+        return label && label->isVisible() ? label->text() : QString();
+    }
+    db::Node stored(std::int64_t id) const { return *world.db->getNodeIncludingDeleted(id); }
+};
+
+TEST_F(NodeTabTest, TheOverviewRenamesWithSaveAndRefusesABlankName) {
+    open(NodeType::collection, 10);
+    EXPECT_EQ(tab->title(), QStringLiteral("API"));
+    EXPECT_FALSE(find<QWidget>("nodeTabLocalOnly")->isVisible());
+    EXPECT_TRUE(tab->hasDot(NodeTabContent::variables));
+    EXPECT_TRUE(tab->hasDot(NodeTabContent::scripts));
+    press("overviewEdit");
+    auto* field = find<QLineEdit>("overviewNameField");
+    ASSERT_TRUE(field->isVisible());
+    field->setText(QStringLiteral("   "));
+    press("overviewSave");
+    EXPECT_EQ(message(), QStringLiteral("Collection name cannot be empty"));
+    field->setText(QStringLiteral("  Public API "));
+    press("overviewSave");
+    ASSERT_TRUE(settled([&] { return stored(10).name == "Public API"; }));
+    ASSERT_TRUE(settled([&] { return message() == QStringLiteral("Information updated successfully"); }));
+    EXPECT_FALSE(field->isVisible());
+    EXPECT_EQ(tab->title(), QStringLiteral("Public API"));
+}
+
+TEST_F(NodeTabTest, AFailedSaveIsShownAndEditingGoesOn) {
+    open(NodeType::folder, 11);
+    world.db->database().execute(
+        "CREATE TRIGGER refuse BEFORE UPDATE ON nodes WHEN NEW.name = 'Nope' BEGIN SELECT RAISE(ABORT, 'refused'); "
+        "END");
+    press("overviewEdit");
+    find<QLineEdit>("overviewNameField")->setText(QStringLiteral("Nope"));
+    press("overviewSave");
+    ASSERT_TRUE(settled([&] { return message().startsWith(QStringLiteral("Failed to update: ")); }));
+    EXPECT_TRUE(find<QLineEdit>("overviewNameField")->isVisible());
+    EXPECT_EQ(stored(11).name, "Users");
+}
+
+TEST_F(NodeTabTest, VariablesAreEditedSavedAndReadBack) {
+    open(NodeType::collection, 10);
+    QTest::mouseClick(tab->subTabButton(NodeTabContent::variables), Qt::LeftButton);
+    auto* table = find<QTableWidget>("variablesTable");
+    ASSERT_NE(table, nullptr);
+    ASSERT_TRUE(settled([&] { return table->rowCount() == 1; }));
+    EXPECT_EQ(table->item(0, 1)->text(), QStringLiteral("host"));
+    press("variablesAdd");
+    table->item(1, 1)->setText(QStringLiteral("token"));
+    table->item(1, 2)->setText(QStringLiteral("s3cret"));
+    table->item(0, 2)->setText(QStringLiteral("y.test"));
+    press("variablesSave");
+    ASSERT_TRUE(settled([&] { return Variable::listFromText(stored(10).variablesData).size() == 2; }));
+    const auto rows = Variable::listFromText(stored(10).variablesData);
+    EXPECT_EQ(rows[0].id, "a");
+    EXPECT_EQ(rows[0].value, "y.test");
+    EXPECT_EQ(rows[1].key, "token");
+    EXPECT_EQ(rows[1].value, "s3cret");
+}
+
+TEST_F(NodeTabTest, ScriptsAreStoredOnceTheTypingRests) {
+    open(NodeType::folder, 11);
+    EXPECT_FALSE(tab->hasDot(NodeTabContent::scripts));
+    QTest::mouseClick(tab->subTabButton(NodeTabContent::scripts), Qt::LeftButton);
+    auto* pre = find<CodeForgeEditor>("preRequestScript");
+    ASSERT_NE(pre, nullptr);
+    pre->replaceRange(0, 0, QStringLiteral("lumo.log(1)"));
+    ASSERT_TRUE(settled([&] { return stored(11).prescript == "lumo.log(1)"; }));
+    EXPECT_TRUE(tab->hasDot(NodeTabContent::scripts));
+    EXPECT_FALSE(find<QWidget>("scriptsSaveError")->isVisible());
+}
+
+TEST_F(NodeTabTest, DeleteFromTheOverviewWaitsForItsOwnOutcome) {
+    open(NodeType::folder, 11);
+    QStringList titles;
+    ModalDialogs::setDriver([&](QDialog& dialog) {
+        titles << dialog.windowTitle();
+        auto* deletion = dynamic_cast<AsyncDeletionDialog*>(&dialog);
+        ASSERT_NE(deletion, nullptr);
+        QTest::mouseClick(deletion->deleteButton(), Qt::LeftButton);
+        runEventLoopUntil([&] { return !dialog.isVisible(); }, 10000);
+    });
+    press("overviewDelete");
+    EXPECT_EQ(titles, QStringList{QStringLiteral("Delete Folder")});
+    EXPECT_FALSE(world.db->getNodeIncludingDeleted(11).has_value());
+}
+
+TEST_F(NodeTabTest, AViewerSeesLocalOnlyAndNoEdits) {
+    open(NodeType::collection, 20, 2);
+    EXPECT_TRUE(find<QWidget>("nodeTabLocalOnly")->isVisible());
+    EXPECT_FALSE(find<ButtonWidget>("overviewEdit")->isVisible());
+    EXPECT_TRUE(find<ButtonWidget>("overviewDelete")->isInactive());
+    EXPECT_TRUE(find<ButtonWidget>("overviewDuplicate")->isInactive());
+}
+
+}  // namespace
+}  // namespace tolvo::testing
