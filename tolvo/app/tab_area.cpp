@@ -77,7 +77,7 @@ QWidget* buildTabArea(AppServices&, TabsBloc& tabs, CurrentWorkspaceBloc& worksp
                                        .workspace = &workspace,
                                        .collectionEvents = &CollectionEventBus::instance(),
                                        .timers = &TimerFactory::system()},
-                                      host);
+                                      tab.tabName, host);
         };
     deps.revealInTree = [&collections](std::int64_t workspaceId, std::int64_t nodeId, TabType type) {
         const auto kind = type == TabType::collection ? NodeType::collection

@@ -105,8 +105,9 @@ bool blank(const std::optional<std::string>& text) {
 
 }  // namespace
 
-NodeTabContent::NodeTabContent(NodeType kind, std::int64_t nodeId, NodeTabDependencies deps, QWidget* parent)
-    : Themed<QWidget>(parent), kind_(kind), nodeId_(nodeId), deps_(deps) {
+NodeTabContent::NodeTabContent(NodeType kind, std::int64_t nodeId, NodeTabDependencies deps,
+                               std::optional<std::string> knownName, QWidget* parent)
+    : Themed<QWidget>(parent), kind_(kind), nodeId_(nodeId), deps_(deps), name_(std::move(knownName)) {
     requireDependency(deps_.collections, "NodeTabContent", "the collection tree state holder");
     requireDependency(deps_.tabs, "NodeTabContent", "the tabs state holder");
     requireDependency(deps_.workspace, "NodeTabContent", "the current workspace state holder");
@@ -236,6 +237,8 @@ void NodeTabContent::render() {
         postScript_ = s->scriptsPostScript;
     }
     title_->setText(title());
+    title_->setAccessibleName(title());
+    setAccessibleName(title());
     badge_->setVisible(!canEdit());
     static_cast<SubTabButton*>(subTabButton(variables))
         ->setDot(variablesText_ && !variablesText_->empty() && *variablesText_ != "[]");

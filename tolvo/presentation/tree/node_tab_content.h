@@ -43,7 +43,9 @@ class NodeTabContent : public Themed<QWidget> {
 public:
     enum Page { overview, variables, scripts };
 
-    NodeTabContent(NodeType kind, std::int64_t nodeId, NodeTabDependencies deps, QWidget* parent = nullptr);
+    // `knownName` (the tab's title) stands in for the node's name until its overview arrives.
+    NodeTabContent(NodeType kind, std::int64_t nodeId, NodeTabDependencies deps,
+                   std::optional<std::string> knownName = std::nullopt, QWidget* parent = nullptr);
     ~NodeTabContent() override;
 
     std::int64_t nodeId() const { return nodeId_; }

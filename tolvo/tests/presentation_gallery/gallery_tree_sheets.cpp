@@ -128,7 +128,7 @@ Sheet collectionTabSheet(QString name, NodeTabContent::Page page) {
                                                 .workspace = world().workspace.get(),
                                                 .collectionEvents = &world().collectionBus,
                                                 .timers = &TimerFactory::system()},
-                                               window);
+                                               std::nullopt, window);
                 tab->setGeometry(window->rect());
                 window->show();
                 pump(100);

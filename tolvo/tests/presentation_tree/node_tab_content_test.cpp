@@ -60,7 +60,8 @@ struct NodeTabTest : ::testing::Test {
                                                                    .tabs = world.bloc.get(),
                                                                    .workspace = world.workspace.get(),
                                                                    .collectionEvents = &world.collectionBus,
-                                                                   .timers = &world.clock});
+                                                                   .timers = &world.clock},
+                                               std::nullopt);
         tab->resize(900, 700);
         tab->show();
         ASSERT_TRUE(settled([&] { return tab->title() != QStringLiteral("Collection Settings"); }));
