@@ -164,6 +164,13 @@ void TolvoApplication::buildStateHolders() {
         std::make_unique<CookieManagementBloc>(s.cookies, CookieValidationService(false, false));
     holders_.tabs = buildTabsBloc(s, *holders_.currentWorkspace);
     holders_.collections = buildCollectionBloc(s);
+    holders_.environments = std::make_unique<EnvironmentBloc>(EnvironmentBlocDependencies{
+        .environments = s.environments,
+        .offline = s.environmentOffline,
+        .events = &EnvironmentEventBus::instance(),
+        .clock = &Clock::system(),
+        .timers = &TimerFactory::system(),
+    });
     recentHistory_ = std::make_unique<StoredRecentHistory>(s.history, *holders_.tabs, *this);
     listeners_.push_back(followOrganizationState(*holders_.currentOrganization, *holders_.currentWorkspace));
     buildSessionHolders();
@@ -294,6 +301,7 @@ void TolvoApplication::onWorkspaceLoaded(std::int64_t workspaceId, std::optional
     }
     holders_.tabs->add(WorkspaceChangedEvent{workspaceId});
     holders_.collections->add(GetCollectionDataEvent{workspaceId, false});
+    holders_.environments->add(EnvironmentWorkspaceChangedEvent{workspaceId});
     // A welcome screen shown before the workspace loaded asked for no history.
     recentHistory_->load(workspaceId);
 }
@@ -314,6 +322,9 @@ void TolvoApplication::shutDown() {
     });
     // Timers and workers stop while the databases are still open.
     guarded("Failed to stop cache manager", [this] { services_->collections->stopCacheManager(); });
+    guarded("Failed to stop the environment list", [this] {
+        if (holders_.environments) holders_.environments->close();
+    });
     guarded("Failed to stop cookie background service", [this] { services_->cookieMaintenance->stop(); });
     guarded("Failed to stop periodic sync", [this] { services_->syncCoordinator->stopPeriodicSync(); });
     guarded("Failed to stop notification polling", [this] {

@@ -56,6 +56,11 @@ TEST_F(ApplicationTest, StartsSignedOutIntoTheLocalWorkspaceOnItsHomePage) {
     ASSERT_TRUE(runEventLoopUntil(
         [&] { return page->findChild<QWidget*>(QStringLiteral("workspaceLayout"))->isVisible(); }, 10000));
     EXPECT_TRUE(app->services().contextManager->isLocalMode());
+    // The loaded workspace's environments follow it.
+    auto& environments = *app->holders().environments;
+    EXPECT_TRUE(
+        runEventLoopUntil([&] { return std::holds_alternative<LoadEnvironment>(environments.state()); }, 10000));
+    EXPECT_EQ(environments.currentWorkspaceId(), std::get<CurrentWorkspaceLoaded>(workspace.state()).workspace.id);
 }
 
 TEST(RootWindow, RenameWarningsReadAsOneSentenceAndOneLinePerItem) {
