@@ -26,7 +26,17 @@ NotificationBloc::NotificationBloc(std::shared_ptr<NotificationRepository> repos
                                    QObject* parent)
     : Bloc(NotificationInitial{}, parent), repository_(std::move(repository)), clock_(clock) {}
 
+void NotificationBloc::readWritten() {
+    if (--readsInFlight_ > 0 || !deferredReload_) return;
+    add(*deferredReload_);
+    deferredReload_.reset();
+}
+
 void NotificationBloc::on(const LoadNotifications& e) {
+    if (readsInFlight_ > 0 && !e.loadMore) {
+        deferredReload_ = e;
+        return;
+    }
     const auto* loaded = std::get_if<NotificationLoaded>(&state());
     const auto filter = loaded ? loaded->currentFilter : NotificationFilter::all;
     const std::optional<NotificationLoaded> before = loaded ? std::optional(*loaded) : std::nullopt;
@@ -85,10 +95,13 @@ void NotificationBloc::on(const MarkNotificationRead& e) {
     next.filteredNotifications = applyNotificationFilter(next.notifications, next.currentFilter);
     next.unreadCount = std::clamp<std::int64_t>(next.unreadCount - 1, 0, std::max<std::int64_t>(next.total, 0));
     emitState(next);
-    work([repository = repository_, id = e.notificationId] { valueOrThrow(repository->markAsRead(id)); }, [] {},
+    ++readsInFlight_;
+    work([repository = repository_, id = e.notificationId] { valueOrThrow(repository->markAsRead(id)); },
+         [this] { readWritten(); },
          [this, before](std::exception_ptr failure) {
              logger().logOperationError("markNotificationRead", LogError(errorDetail(failure)));
              emitState(before);
+             readWritten();
          });
 }
 
@@ -102,10 +115,12 @@ void NotificationBloc::on(const MarkAllNotificationsRead&) {
     next.filteredNotifications = applyNotificationFilter(next.notifications, next.currentFilter);
     next.unreadCount = 0;
     emitState(next);
-    work([repository = repository_] { valueOrThrow(repository->markAllAsRead()); }, [] {},
+    ++readsInFlight_;
+    work([repository = repository_] { valueOrThrow(repository->markAllAsRead()); }, [this] { readWritten(); },
          [this, before](std::exception_ptr failure) {
              logger().logOperationError("markAllNotificationsRead", LogError(errorDetail(failure)));
              emitState(before);
+             readWritten();
          });
 }
 

@@ -73,9 +73,14 @@ private:
     void on(const MarkAllNotificationsRead&);
     void on(const SetNotificationFilter& e);
     void on(const ClearNotifications&);
+    void readWritten();
 
     std::shared_ptr<NotificationRepository> repository_;
     const Clock& clock_;
+    // A reload read while a read mark is still being written would bring the notification back as
+    // unread; it waits until the marks are written.
+    int readsInFlight_ = 0;
+    std::optional<LoadNotifications> deferredReload_;
 };
 
 struct StartPolling {};
