@@ -3,7 +3,7 @@
 #include "common/text/ascii_case.h"
 #include "model/text_case.h"
 #include "network/backend/app_api_endpoints.h"
-#include "services/backend_calls/backend_call.h"
+#include "network/backend_calls/backend_call.h"
 
 namespace tolvo {
 

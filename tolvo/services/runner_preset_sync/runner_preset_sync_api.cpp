@@ -1,7 +1,7 @@
 #include "services/runner_preset_sync/runner_preset_sync_api.h"
 
 #include "network/backend/app_api_endpoints.h"
-#include "services/backend_calls/backend_call.h"
+#include "network/backend_calls/backend_call.h"
 #include "services/sync/retry_manager.h"
 
 namespace tolvo {

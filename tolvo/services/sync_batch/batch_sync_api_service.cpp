@@ -6,7 +6,7 @@
 #include "core/encryption/client_secret_service.h"
 #include "core/encryption/encryption_events.h"
 #include "network/backend/app_api_endpoints.h"
-#include "services/backend_calls/backend_call.h"
+#include "network/backend_calls/backend_call.h"
 #include "services/sync/retry_manager.h"
 #include "services/sync_batch/sync_answer.h"
 #include "services/sync_keys/workspace_key_wiring.h"

@@ -6,7 +6,7 @@
 #include "core/auth/user_session_manager.h"
 #include "core/logging/app_logger.h"
 #include "network/backend/app_api_endpoints.h"
-#include "services/backend_calls/backend_call.h"
+#include "network/backend_calls/backend_call.h"
 
 namespace tolvo {
 

@@ -1,4 +1,4 @@
-#include "services/backend_calls/backend_call.h"
+#include "network/backend_calls/backend_call.h"
 
 namespace tolvo {
 
