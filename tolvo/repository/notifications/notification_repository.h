@@ -11,8 +11,8 @@
 #include "core/logging/notification_logger.h"
 #include "model/notification/app_notification.h"
 #include "network/backend/backend_exceptions.h"
+#include "network/organization/organization_api_service.h"
 #include "repository/auth/auth_token_repository.h"
-#include "services/organization/organization_api_service.h"
 
 namespace tolvo {
 

@@ -17,8 +17,8 @@
 #include "model/organization/invitation.h"
 #include "model/organization/organization.h"
 #include "network/backend/backend_exceptions.h"
+#include "network/organization/organization_api_service.h"
 #include "repository/auth/auth_token_repository.h"
-#include "services/organization/organization_api_service.h"
 
 namespace tolvo {
 

@@ -2,12 +2,12 @@
 
 #include <stdexcept>
 
+#include "network/organization/organization_api_service.h"
 #include "services/account_link/repository_organization_source.h"
 #include "services/account_link/repository_workspace_list_source.h"
 #include "services/account_link/token_session_source.h"
 #include "services/account_link/workspace_key_hooks.h"
 #include "services/context/workspace_context_manager.h"
-#include "services/organization/organization_api_service.h"
 
 namespace tolvo {
 

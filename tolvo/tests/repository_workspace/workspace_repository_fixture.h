@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "../services_organization/org_test_setup.h"
+#include "../network_organization/org_test_setup.h"
 #include "core/credential_store.h"
 #include "core/fake_clock.h"
 #include "repository/workspace/workspace_repository.h"

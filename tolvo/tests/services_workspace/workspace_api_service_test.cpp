@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "../services_organization/org_test_setup.h"
+#include "../network_organization/org_test_setup.h"
 #include "services/workspace/workspace_api_service.h"
 
 namespace tolvo {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "../services_organization/org_test_setup.h"
+#include "../network_organization/org_test_setup.h"
 #include "model/organization/member_role_permissions.h"
 #include "services/workspace/workspace_api_service.h"
 #include "testing/fake_backend_workspace_member_routes.h"

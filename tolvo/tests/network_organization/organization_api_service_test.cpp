@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "network/organization/organization_api_service.h"
 #include "org_test_setup.h"
-#include "services/organization/organization_api_service.h"
 
 namespace tolvo {
 namespace {

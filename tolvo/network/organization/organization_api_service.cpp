@@ -1,4 +1,4 @@
-#include "services/organization/organization_api_service.h"
+#include "network/organization/organization_api_service.h"
 
 #include "common/text/ascii_case.h"
 #include "model/text_case.h"
