@@ -13,9 +13,9 @@
 #include "model/organization/cached_result.h"
 #include "model/workspace/workspace_records.h"
 #include "network/backend/backend_exceptions.h"
+#include "network/workspace/workspace_api_service.h"
 #include "repository/auth/auth_token_repository.h"
 #include "repository/common/workspace_database_getter.h"
-#include "services/workspace/workspace_api_service.h"
 
 namespace tolvo {
 

@@ -6,13 +6,13 @@
 #include "core/encryption/client_secret_service.h"
 #include "data/auth_database.h"
 #include "network/backend/app_dio_client.h"
+#include "network/workspace/workspace_api_service.h"
 #include "repository/auth/auth_token_repository.h"
 #include "repository/organization/organization_repository.h"
 #include "repository/workspace/workspace_repository.h"
 #include "services/account_link/auth_database_account_store.h"
 #include "services/context/account_sources.h"
 #include "services/context/post_auth_initialization_service.h"
-#include "services/workspace/workspace_api_service.h"
 
 namespace tolvo {
 

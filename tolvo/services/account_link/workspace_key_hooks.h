@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/encryption/client_secret_service.h"
-#include "services/workspace/workspace_api_service.h"
+#include "network/workspace/workspace_api_service.h"
 
 namespace tolvo {
 

@@ -7,8 +7,8 @@
 
 #include "network/backend/app_dio_client.h"
 #include "network/backend/backend_exceptions.h"
+#include "network/workspace/workspace_api_service.h"
 #include "services/environment_sync/environment_sync_records.h"
-#include "services/workspace/workspace_api_service.h"
 
 namespace tolvo {
 

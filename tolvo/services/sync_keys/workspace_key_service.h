@@ -15,8 +15,8 @@
 #include "core/encryption/encryption_manager.h"
 #include "core/future.h"
 #include "core/logging/encryption_logger.h"
+#include "network/workspace/workspace_api_service.h"
 #include "services/context/post_auth_initialization_service.h"
-#include "services/workspace/workspace_api_service.h"
 
 namespace tolvo {
 

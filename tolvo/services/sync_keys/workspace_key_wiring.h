@@ -12,11 +12,11 @@
 
 #include "core/error.h"
 #include "core/future.h"
+#include "network/workspace/workspace_api_service.h"
 #include "services/context/post_auth_initialization_service.h"
 #include "services/sync_keys/e2e_response_transformer.h"
 #include "services/sync_keys/transport_key_service.h"
 #include "services/sync_keys/workspace_key_service.h"
-#include "services/workspace/workspace_api_service.h"
 
 namespace tolvo {
 

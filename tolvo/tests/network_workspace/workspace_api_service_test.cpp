@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "../network_organization/org_test_setup.h"
-#include "services/workspace/workspace_api_service.h"
+#include "network/workspace/workspace_api_service.h"
 
 namespace tolvo {
 namespace {

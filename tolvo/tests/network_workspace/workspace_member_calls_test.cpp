@@ -2,7 +2,7 @@
 
 #include "../network_organization/org_test_setup.h"
 #include "model/organization/member_role_permissions.h"
-#include "services/workspace/workspace_api_service.h"
+#include "network/workspace/workspace_api_service.h"
 #include "testing/fake_backend_workspace_member_routes.h"
 
 namespace tolvo {

@@ -1,4 +1,4 @@
-#include "services/workspace/workspace_api_service.h"
+#include "network/workspace/workspace_api_service.h"
 
 #include <map>
 #include <mutex>
