@@ -1,6 +1,6 @@
 #include "services/account_link/repository_workspace_list_source.h"
 
-#include "repository/workspace/account_workspace_conversion.h"
+#include "services/account_link/account_workspace_conversion.h"
 #include "services/account_link/backend_call_error.h"
 
 namespace tolvo {

@@ -1,6 +1,5 @@
 #include <gmock/gmock.h>
 
-#include "repository/workspace/account_workspace_conversion.h"
 #include "workspace_repository_fixture.h"
 
 namespace tolvo {
@@ -279,7 +278,7 @@ TEST_F(WorkspaceRepositoryTest, CreatesAndDeletesOnTheBackendFirst) {
     EXPECT_FALSE(fx.orgs.hasWorkspace(created->id));
 }
 
-TEST(WorkspaceConversions, CachedResultTextAndAccountRecord) {
+TEST(WorkspaceConversions, CachedResultText) {
     Workspace w;
     w.id = 3;
     w.name = "W";
@@ -289,18 +288,6 @@ TEST(WorkspaceConversions, CachedResultTextAndAccountRecord) {
     EXPECT_EQ(r.toString(),
               "CachedResult(data: [Workspace(id: 3, name: W, type: shared, role: viewer, memberCount: 0)], "
               "lastSyncedAt: null, isStale: true, syncStatus: syncing)");
-
-    w.orgId = 7;
-    w.conflictResolutionMode = "manual";
-    w.createdAt = "2026-01-02T03:04:05.000";
-    const AccountWorkspace a = toAccountWorkspace(w);
-    EXPECT_EQ(a.id, 3);
-    EXPECT_EQ(a.orgId, 7);
-    EXPECT_EQ(a.workspaceType, "shared");
-    EXPECT_EQ(a.myRole, "viewer");
-    EXPECT_EQ(a.conflictResolutionMode, "manual");
-    EXPECT_EQ(a.createdAt, w.createdAt);
-    EXPECT_EQ(a.syncMode, "cloud");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "repository/workspace/account_workspace_conversion.h"
+#include "services/account_link/account_workspace_conversion.h"
 
 namespace tolvo {
 
