@@ -1,10 +1,10 @@
 #include "network/cookies/cookie_interceptor.h"
 
 #include "common/text/ascii_case.h"
-#include "repository/cookies/cookie_log.h"
-#include "repository/cookies/cookie_matcher_service.h"
-#include "repository/cookies/cookie_url.h"
-#include "services/cookies/cookie_parser_service.h"
+#include "core/cookies/cookie_log.h"
+#include "core/cookies/cookie_matcher_service.h"
+#include "core/cookies/cookie_parser_service.h"
+#include "core/cookies/cookie_url.h"
 
 #include <algorithm>
 #include <set>

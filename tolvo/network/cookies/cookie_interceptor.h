@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/cookies/cookie_validation_service.h"
+#include "core/cookies/i_cookie_repository.h"
 #include "network/http_chain.h"
-#include "repository/cookies/i_cookie_repository.h"
-#include "services/cookies/cookie_validation_service.h"
 
 #include <memory>
 #include <optional>

@@ -5,6 +5,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "core/cookies/cookie_validation_service.h"
 #include "presentation/dialogs/cookie_time_text.h"
 #include "presentation/dialogs/date_time_picker_dialog.h"
 #include "presentation/dialogs/dialog_parts.h"
@@ -12,7 +13,6 @@
 #include "presentation/theme/app_text_styles.h"
 #include "presentation/theme/colors.h"
 #include "presentation/theme/glyph.h"
-#include "services/cookies/cookie_validation_service.h"
 
 namespace tolvo {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <QVBoxLayout>
 
+#include "core/cookies/cookie_parser_service.h"
 #include "presentation/dialogs/dialog_parts.h"
 #include "presentation/theme/app_text_styles.h"
-#include "services/cookies/cookie_parser_service.h"
 
 namespace tolvo {
 

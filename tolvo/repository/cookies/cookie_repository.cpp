@@ -1,8 +1,8 @@
 #include "repository/cookies/cookie_repository.h"
 
-#include "repository/cookies/cookie_log.h"
-#include "repository/cookies/cookie_matcher_service.h"
-#include "repository/cookies/cookie_url.h"
+#include "core/cookies/cookie_log.h"
+#include "core/cookies/cookie_matcher_service.h"
+#include "core/cookies/cookie_url.h"
 #include "utils/snowflake_id_generator.h"
 
 #include <stdexcept>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/cookies/i_cookie_repository.h"
 #include "repository/cookies/cookie_table.h"
-#include "repository/cookies/i_cookie_repository.h"
 
 #include <functional>
 #include <memory>

@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/cookies/i_cookie_repository.h"
 #include "model/json_read.h"
 #include "model/request_data.h"
-#include "repository/cookies/i_cookie_repository.h"
 
 namespace tolvo {
 

@@ -1,8 +1,8 @@
 #include "services/cookies/cookie_background_service.h"
 
+#include "core/cookies/cookie_log.h"
+#include "core/cookies/cookie_text.h"
 #include "core/event_loop.h"
-#include "repository/cookies/cookie_log.h"
-#include "repository/cookies/cookie_text.h"
 
 #include <algorithm>
 #include <cstdio>

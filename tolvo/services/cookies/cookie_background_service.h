@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/clock.h"
+#include "core/cookies/i_cookie_repository.h"
 #include "core/future.h"
 #include "core/timer.h"
-#include "repository/cookies/i_cookie_repository.h"
 #include "services/cookies/cookie_security_service.h"
 
 #include <nlohmann/json.hpp>

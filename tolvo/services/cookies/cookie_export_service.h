@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/cookies/i_cookie_repository.h"
 #include "model/cookies/cookie_import_export_model.h"
-#include "repository/cookies/i_cookie_repository.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
 #include "services/cookies/cookie_import_adapters.h"
 
-#include "repository/cookies/cookie_matcher_service.h"
-#include "services/cookies/cookie_parser_service.h"
-#include "services/cookies/cookie_validation_service.h"
+#include "core/cookies/cookie_matcher_service.h"
+#include "core/cookies/cookie_parser_service.h"
+#include "core/cookies/cookie_validation_service.h"
 
 #include <re2/re2.h>
 #include <nlohmann/json.hpp>

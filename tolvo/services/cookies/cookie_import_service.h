@@ -1,8 +1,8 @@
 #pragma once
 
-#include "repository/cookies/i_cookie_repository.h"
+#include "core/cookies/cookie_validation_service.h"
+#include "core/cookies/i_cookie_repository.h"
 #include "services/cookies/cookie_import_adapters.h"
-#include "services/cookies/cookie_validation_service.h"
 
 #include <functional>
 #include <memory>

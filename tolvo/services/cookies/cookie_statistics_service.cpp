@@ -1,6 +1,6 @@
 #include "services/cookies/cookie_statistics_service.h"
 
-#include "repository/cookies/cookie_log.h"
+#include "core/cookies/cookie_log.h"
 
 namespace tolvo {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "repository/cookies/i_cookie_repository.h"
+#include "core/cookies/i_cookie_repository.h"
 
 #include <memory>
 

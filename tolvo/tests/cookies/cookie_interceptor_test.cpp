@@ -1,9 +1,9 @@
 // The cookie interceptor end to end: a request chain over libcurl against loopback servers
 // on 127.0.0.2 and 127.0.0.3, which count as two hosts.
 #include "network/cookies/cookie_interceptor.h"
+#include "core/cookies/cookie_log.h"
 #include "jar_fixture.h"
 #include "network/curl_transport.h"
-#include "repository/cookies/cookie_log.h"
 #include "testing/cookie_servers.h"
 
 #include <gmock/gmock.h>

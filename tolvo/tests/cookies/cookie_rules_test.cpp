@@ -1,8 +1,8 @@
 // Dates, matching rules and text parsing of the cookie jar.
+#include "core/cookies/cookie_matcher_service.h"
+#include "core/cookies/cookie_parser_service.h"
 #include "jar_fixture.h"
 #include "model/cookies/cookie_time.h"
-#include "repository/cookies/cookie_matcher_service.h"
-#include "services/cookies/cookie_parser_service.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
+#include "core/cookies/cookie_validation_service.h"
 #include "jar_fixture.h"
-#include "services/cookies/cookie_validation_service.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "repository/cookies/cookie_matcher_service.h"
+#include "core/cookies/cookie_matcher_service.h"
 
-#include "repository/cookies/cookie_log.h"
-#include "repository/cookies/cookie_url.h"
+#include "core/cookies/cookie_log.h"
+#include "core/cookies/cookie_url.h"
 
 #include <algorithm>
 

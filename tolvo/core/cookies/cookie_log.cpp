@@ -1,4 +1,4 @@
-#include "repository/cookies/cookie_log.h"
+#include "core/cookies/cookie_log.h"
 
 #include "core/logging/app_logger.h"
 

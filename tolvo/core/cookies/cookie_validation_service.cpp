@@ -1,6 +1,6 @@
-#include "services/cookies/cookie_validation_service.h"
+#include "core/cookies/cookie_validation_service.h"
 
-#include "repository/cookies/cookie_log.h"
+#include "core/cookies/cookie_log.h"
 
 #include <QRegularExpression>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "services/cookies/cookie_parser_service.h"
+#include "core/cookies/cookie_parser_service.h"
 
-#include "repository/cookies/cookie_matcher_service.h"
+#include "core/cookies/cookie_matcher_service.h"
 
 namespace tolvo {
 

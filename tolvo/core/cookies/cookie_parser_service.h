@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/cookies/cookie_text.h"
 #include "model/cookies/http_cookie_model.h"
-#include "repository/cookies/cookie_text.h"
 
 #include <cstdint>
 #include <optional>

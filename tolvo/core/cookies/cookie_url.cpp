@@ -1,4 +1,4 @@
-#include "repository/cookies/cookie_url.h"
+#include "core/cookies/cookie_url.h"
 
 #include <QString>
 #include <QUrl>

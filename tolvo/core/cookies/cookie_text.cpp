@@ -1,4 +1,4 @@
-#include "repository/cookies/cookie_text.h"
+#include "core/cookies/cookie_text.h"
 
 #include <cctype>
 #include <charconv>
