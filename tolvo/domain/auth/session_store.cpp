@@ -37,9 +37,9 @@ WorkOSAuthResult SessionStore::chooseResult(const WorkOSAuthData& data, bool wit
     const auto workspaceId =
         data.personalWorkspace ? std::optional<std::int64_t>(data.personalWorkspace->id) : std::nullopt;
     const auto expiresIn = data.expiresIn.value_or(0);
-    if (data.hasPendingInvitation(clock))
+    if (data.hasPendingInvitation(clock.now()))
         return PendingInvitationResult{*data.user, *data.accessToken, expiresIn, *data.pendingInvitation, workspaceId};
-    if (withOwnership && data.hasPendingOwnership(clock)) {
+    if (withOwnership && data.hasPendingOwnership(clock.now())) {
         const auto& o = *data.pendingOwnership;
         return PendingOwnershipResult{*data.user, *data.accessToken, expiresIn,
                                       PendingOwnership{o.id, o.orgId, o.orgName, o.expiresAtDateTime()}};

@@ -131,11 +131,11 @@ OrderedJson PersonalWorkspace::toJson() const {
     return {{"id", id}, {"name", name}, {"created_at", createdAt}};
 }
 
-Clock::TimePoint parseIsoTime(const std::string& text) {
+TimePoint parseIsoTime(const std::string& text) {
     auto t = QDateTime::fromString(QString::fromStdString(text), Qt::ISODateWithMs);
     if (!t.isValid()) t = QDateTime::fromString(QString::fromStdString(text), Qt::ISODate);
     if (!t.isValid()) throw std::invalid_argument("not an ISO-8601 time: " + text);
-    return Clock::TimePoint(std::chrono::milliseconds(t.toMSecsSinceEpoch()));
+    return TimePoint(std::chrono::milliseconds(t.toMSecsSinceEpoch()));
 }
 
 RegistrationPendingInvitation RegistrationPendingInvitation::fromJson(const nlohmann::json& j) {
@@ -148,9 +148,9 @@ OrderedJson RegistrationPendingInvitation::toJson() const {
             {"role", role}, {"code", nullable(code)}, {"expires_at", expiresAt}};
 }
 
-std::string RegistrationPendingInvitation::expiryText(const Clock& clock) const {
-    if (isExpired(clock)) return "Expired";
-    const auto left = expiresAtDateTime() - clock.now();
+std::string RegistrationPendingInvitation::expiryText(TimePoint now) const {
+    if (isExpired(now)) return "Expired";
+    const auto left = expiresAtDateTime() - now;
     const auto days = std::chrono::duration_cast<std::chrono::hours>(left).count() / 24;
     if (days >= 1) return "Expires in " + std::to_string(days) + " day" + (days == 1 ? "" : "s");
     const auto hours = std::chrono::duration_cast<std::chrono::hours>(left).count();

@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/clock.h"
+#include "model/date_time.h"
 
 namespace tolvo {
 
@@ -69,7 +69,7 @@ struct PersonalWorkspace {
 };
 
 // A time read from an ISO-8601 text (no zone: local time); throws std::invalid_argument otherwise.
-Clock::TimePoint parseIsoTime(const std::string& text);
+TimePoint parseIsoTime(const std::string& text);
 
 struct RegistrationPendingInvitation {
     std::int64_t id = 0;
@@ -81,9 +81,9 @@ struct RegistrationPendingInvitation {
 
     static RegistrationPendingInvitation fromJson(const nlohmann::json& j);
     OrderedJson toJson() const;
-    Clock::TimePoint expiresAtDateTime() const { return parseIsoTime(expiresAt); }
-    bool isExpired(const Clock& clock = Clock::system()) const { return clock.now() > expiresAtDateTime(); }
-    std::string expiryText(const Clock& clock = Clock::system()) const;
+    TimePoint expiresAtDateTime() const { return parseIsoTime(expiresAt); }
+    bool isExpired(TimePoint now = std::chrono::system_clock::now()) const { return now > expiresAtDateTime(); }
+    std::string expiryText(TimePoint now = std::chrono::system_clock::now()) const;
     std::string roleDisplayName() const;
     std::string orgInitial() const;
     std::string toString() const;

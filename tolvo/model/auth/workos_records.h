@@ -74,8 +74,8 @@ struct WorkOSPendingOwnership {
     std::string expiresAt;
     static WorkOSPendingOwnership fromJson(const nlohmann::json& j);
     OrderedJson toJson() const;
-    Clock::TimePoint expiresAtDateTime() const { return parseIsoTime(expiresAt); }
-    bool isExpired(const Clock& clock = Clock::system()) const { return clock.now() > expiresAtDateTime(); }
+    TimePoint expiresAtDateTime() const { return parseIsoTime(expiresAt); }
+    bool isExpired(TimePoint now = std::chrono::system_clock::now()) const { return now > expiresAtDateTime(); }
 };
 
 struct WorkOSAuthData {
@@ -89,11 +89,11 @@ struct WorkOSAuthData {
     std::optional<WorkOSPendingOwnership> pendingOwnership;
 
     static WorkOSAuthData fromJson(const nlohmann::json& j);
-    bool hasPendingInvitation(const Clock& clock = Clock::system()) const {
-        return pendingInvitation && !pendingInvitation->isExpired(clock);
+    bool hasPendingInvitation(TimePoint now = std::chrono::system_clock::now()) const {
+        return pendingInvitation && !pendingInvitation->isExpired(now);
     }
-    bool hasPendingOwnership(const Clock& clock = Clock::system()) const {
-        return pendingOwnership && !pendingOwnership->isExpired(clock);
+    bool hasPendingOwnership(TimePoint now = std::chrono::system_clock::now()) const {
+        return pendingOwnership && !pendingOwnership->isExpired(now);
     }
 };
 

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Fails when a source of tolvo/ includes a header of a higher layer.
+#
+# The layers, top to bottom (a folder may include its own layer and every layer below it):
+#   6  app/ and the files at the top of tolvo/ (main, root window, composition root)
+#   5  presentation/
+#   4  services/ features/ domain/
+#   3  repository/
+#   2  network/ log_shipping/
+#   1  data/ core/ utils/
+#   0  model/
+# tolvo/tests/ may include anything. A new folder of tolvo/ needs a place in the table below.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if git rev-parse --git-dir >/dev/null 2>&1; then
+  list() { git ls-files -co --exclude-standard -- 'tolvo/*.h' 'tolvo/*.cpp'; }
+else
+  list() { find tolvo \( -name '*.cpp' -o -name '*.h' \) -print; }
+fi
+
+files=$(mktemp)
+trap 'rm -f "$files"' EXIT
+list | sort -u >"$files"
+
+grep -v '^tolvo/tests/' "$files" | xargs -d '\n' awk -v files="$files" '
+BEGIN {
+  while ((getline f < files) > 0) { sub(/^tolvo\//, "", f); known[f] = 1 }
+  split("model:0 data:1 core:1 utils:1 network:2 log_shipping:2 repository:3 " \
+        "services:4 features:4 domain:4 presentation:5 app:6", pairs, " ")
+  for (i in pairs) { split(pairs[i], kv, ":"); rank[kv[1]] = kv[2] }
+  bad = 0
+}
+# The layer folder of a path below tolvo/, or "" for a file at the top of tolvo/.
+function layerOf(path,    parts, n) {
+  n = split(path, parts, "/")
+  return n > 1 ? parts[1] : ""
+}
+# A path with "." and ".." steps taken.
+function normalise(path,    parts, out, n, m, i) {
+  n = split(path, parts, "/"); m = 0
+  for (i = 1; i <= n; i++) {
+    if (parts[i] == "." || parts[i] == "") continue
+    if (parts[i] == "..") { if (m > 0) m--; continue }
+    out[++m] = parts[i]
+  }
+  path = ""
+  for (i = 1; i <= m; i++) path = path (i > 1 ? "/" : "") out[i]
+  return path
+}
+FNR == 1 {
+  file = FILENAME; sub(/^tolvo\//, "", file)
+  dir = file; if (!sub(/\/[^\/]*$/, "", dir)) dir = ""
+  from = layerOf(file)
+  fromRank = from == "" ? 6 : (from in rank ? rank[from] : -1)
+  if (fromRank < 0 && !(from in reported)) {
+    reported[from] = 1
+    printf "check-layers: tolvo/%s/ has no place in the layer order (scripts/check-layers.sh)\n", from
+    bad = 1
+  }
+}
+/^[ \t]*#[ \t]*include[ \t]*"/ {
+  if (fromRank < 0) next
+  target = $0; sub(/^[^"]*"/, "", target); sub(/".*$/, "", target)
+  # A quoted include is looked up beside the including file first, then from tolvo/.
+  besides = normalise((dir == "" ? "" : dir "/") target)
+  if (target ~ /^\.\.?\// || besides in known) target = besides
+  to = layerOf(target)
+  if (!(to in rank)) next  # outside tolvo/: common/, testing/, third-party headers
+  if (rank[to] > fromRank) {
+    printf "%s:%d: %s/ includes \"%s\" of the higher layer %s/\n", FILENAME, FNR, from == "" ? "tolvo" : from, target, to
+    bad = 1
+  }
+}
+END { exit bad }
+' || {
+  echo "check-layers: a layer includes a higher one; move the code down or the include up (see the top of this script)"
+  exit 1
+}
