@@ -9,11 +9,11 @@
 
 #include "core/credential_store.h"
 #include "core/events/org_access_event_bus.h"
-#include "core/fake_clock.h"
 #include "data/auth_database.h"
 #include "repository/auth/auth_user_profile_repository.h"
 #include "services/auth/token_interceptor_wiring.h"
 #include "testing/fake_backend.h"
+#include "testing/fake_clock.h"
 #include "testing/temp_dir.h"
 
 namespace tolvo::testkit {

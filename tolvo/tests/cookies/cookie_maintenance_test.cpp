@@ -1,9 +1,9 @@
 // Cookie maintenance on the fake clock, statistics and the security audit.
 #include "core/event_loop.h"
-#include "core/fake_clock.h"
 #include "jar_fixture.h"
 #include "services/cookies/cookie_background_service.h"
 #include "services/cookies/cookie_statistics_service.h"
+#include "testing/fake_clock.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

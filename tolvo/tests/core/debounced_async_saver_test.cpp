@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/fake_clock.h"
+#include "testing/fake_clock.h"
 #include "testing_log_destination.h"
 
 namespace tolvo {

@@ -1,4 +1,4 @@
-#include "core/fake_clock.h"
+#include "testing/fake_clock.h"
 
 #include <gtest/gtest.h>
 

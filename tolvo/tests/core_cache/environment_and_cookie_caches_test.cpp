@@ -2,7 +2,7 @@
 
 #include "core/cache/cookie_cache_manager.h"
 #include "core/cache/environment_caches.h"
-#include "core/fake_clock.h"
+#include "testing/fake_clock.h"
 
 namespace tolvo {
 namespace {

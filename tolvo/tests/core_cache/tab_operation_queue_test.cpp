@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/event_loop.h"
-#include "core/fake_clock.h"
 #include "core/logging/log_destination.h"
+#include "testing/fake_clock.h"
 
 namespace tolvo {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/event_loop.h"
-#include "core/fake_clock.h"
+#include "testing/fake_clock.h"
 
 namespace tolvo {
 namespace {

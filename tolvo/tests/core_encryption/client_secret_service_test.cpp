@@ -4,7 +4,7 @@
 
 #include "core/encryption/client_secret_service.h"
 #include "core/event_loop.h"
-#include "core/fake_clock.h"
+#include "testing/fake_clock.h"
 #include "tolvo/tests/core/testing_log_destination.h"
 
 namespace tolvo {

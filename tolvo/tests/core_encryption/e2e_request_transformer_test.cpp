@@ -3,7 +3,7 @@
 #include "core/encryption/e2e_request_transformer.h"
 #include "core/encryption/encryption_events.h"
 #include "core/event_loop.h"
-#include "core/fake_clock.h"
+#include "testing/fake_clock.h"
 
 namespace tolvo {
 namespace {

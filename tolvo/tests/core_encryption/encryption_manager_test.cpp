@@ -4,7 +4,7 @@
 
 #include "core/encryption/encryption_errors.h"
 #include "core/encryption/encryption_manager.h"
-#include "core/fake_clock.h"
+#include "testing/fake_clock.h"
 
 namespace tolvo {
 namespace {

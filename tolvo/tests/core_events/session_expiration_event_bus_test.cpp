@@ -3,7 +3,7 @@
 #include "core/event_loop.h"
 #include "core/events/org_access_event_bus.h"
 #include "core/events/session_expiration_event_bus.h"
-#include "core/fake_clock.h"
+#include "testing/fake_clock.h"
 
 namespace tolvo {
 namespace {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "core/event_loop.h"
-#include "core/fake_clock.h"
 #include "core/responses/response_cleanup_service.h"
 #include "core/responses/response_file_manager.h"
+#include "testing/fake_clock.h"
 #include "testing/temp_dir.h"
 
 namespace tolvo {

@@ -4,11 +4,11 @@
 #include <QByteArray>
 
 #include "core/event_loop.h"
-#include "core/fake_clock.h"
 #include "core/logging/console_diagnostics.h"
 #include "core/update/appcast_updater.h"
 #include "core/update/auto_update_service.h"
 #include "core/update/debug_settings.h"
+#include "testing/fake_clock.h"
 #include "testing/loopback_server.h"
 #include "testing/temp_dir.h"
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "core/fake_clock.h"
 #include "core/validation/rate_limiter.h"
 #include "core/validation/staleness_config.h"
+#include "testing/fake_clock.h"
 
 namespace tolvo {
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "core/fake_clock.h"
 #include "data/auth_database.h"
 #include "data/database_error.h"
+#include "testing/fake_clock.h"
 #include "testing/temp_dir.h"
 #include "workspace_fixture.h"
 

@@ -4,12 +4,12 @@
 
 #include "core/credential_store.h"
 #include "core/events/org_access_event_bus.h"
-#include "core/fake_clock.h"
 #include "data/auth_database.h"
 #include "domain/auth/magic_link_use_case.h"
 #include "domain/auth/oauth_use_case.h"
 #include "domain/auth/workos_email_auth_use_case.h"
 #include "testing/fake_backend.h"
+#include "testing/fake_clock.h"
 #include "testing/temp_dir.h"
 
 namespace tolvo {

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "core/event_loop.h"
-#include "core/fake_clock.h"
 #include "core/logging/console_diagnostics.h"
 #include "log_shipping/log_entry.h"
 #include "log_shipping/loki_client.h"
 #include "log_shipping/loki_config.h"
+#include "testing/fake_clock.h"
 #include "testing/fake_loki_server.h"
 
 namespace tolvo {

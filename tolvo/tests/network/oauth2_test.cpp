@@ -7,10 +7,10 @@
 #include <functional>
 #include <thread>
 
-#include "core/fake_clock.h"
 #include "network/oauth2_authorization_service.h"
 #include "network/oauth2_token_service.h"
 #include "send_fixture.h"
+#include "testing/fake_clock.h"
 #include "testing/fake_oauth_server.h"
 
 namespace tolvo::testkit {

@@ -4,10 +4,10 @@
 #include <thread>
 
 #include "core/events/org_access_event_bus.h"
-#include "core/fake_clock.h"
 #include "network/backend/app_token_interceptor.h"
 #include "network/backend/token_refresh_call.h"
 #include "testing/fake_backend.h"
+#include "testing/fake_clock.h"
 
 namespace tolvo {
 namespace {

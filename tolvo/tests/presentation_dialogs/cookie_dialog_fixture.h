@@ -7,7 +7,6 @@
 #include <functional>
 
 #include "core/event_loop.h"
-#include "core/fake_clock.h"
 #include "presentation/dialogs/cookie_dialog_services.h"
 #include "presentation/dialogs/file_picker_service.h"
 #include "presentation/widgets/dialogs.h"
@@ -15,6 +14,7 @@
 #include "presentation/widgets/text_inputs.h"
 #include "repository/cookies/cookie_repository.h"
 #include "repository/cookies/workspace_cookie_table.h"
+#include "testing/fake_clock.h"
 #include "tests/data/workspace_fixture.h"
 #include "tests/presentation_widgets/widget_fixture.h"
 

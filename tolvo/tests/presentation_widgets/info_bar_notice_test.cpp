@@ -1,8 +1,8 @@
 #include <QCoreApplication>
 
-#include "core/fake_clock.h"
 #include "presentation/widgets/error_notices.h"
 #include "presentation/widgets/info_bar_notice.h"
+#include "testing/fake_clock.h"
 #include "widget_fixture.h"
 
 namespace tolvo {

@@ -4,9 +4,9 @@
 #include <QGuiApplication>
 #include <QTimer>
 
-#include "core/fake_clock.h"
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/layout_controls.h"
+#include "testing/fake_clock.h"
 #include "widget_fixture.h"
 
 namespace tolvo {

@@ -3,8 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "core/fake_clock.h"
 #include "repository/collections/collection_repository.h"
+#include "testing/fake_clock.h"
 #include "tests/data/workspace_fixture.h"
 #include "utils/snowflake_id_generator.h"
 

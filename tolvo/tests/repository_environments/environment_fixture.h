@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/fake_clock.h"
 #include "repository/environments/environment_offline_repository.h"
 #include "repository/environments/environment_repository.h"
+#include "testing/fake_clock.h"
 #include "tests/data/workspace_fixture.h"
 #include "utils/snowflake_id_generator.h"
 

@@ -1,9 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "core/fake_clock.h"
 #include "repository/common/like_pattern.h"
 #include "repository/history/response_history_repository.h"
+#include "testing/fake_clock.h"
 #include "tests/data/workspace_fixture.h"
 #include "utils/snowflake_id_generator.h"
 

@@ -8,7 +8,6 @@
 
 #include "core/credential_store.h"
 #include "core/events/org_access_event_bus.h"
-#include "core/fake_clock.h"
 #include "core/logging/log_destination.h"
 #include "data/auth_database.h"
 #include "network/backend/curl_backend_transport.h"
@@ -16,6 +15,7 @@
 #include "repository/organization/organization_repository.h"
 #include "testing/fake_backend.h"
 #include "testing/fake_backend_org_routes.h"
+#include "testing/fake_clock.h"
 #include "testing/temp_dir.h"
 
 namespace tolvo {

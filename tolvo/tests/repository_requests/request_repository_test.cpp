@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "core/fake_clock.h"
 #include "repository/requests/request_repository.h"
 #include "repository/requests/request_snapshot_comparison.h"
+#include "testing/fake_clock.h"
 #include "testing/loopback_server.h"
 #include "tests/data/workspace_fixture.h"
 #include "tests/repository_support/tab_rows.h"

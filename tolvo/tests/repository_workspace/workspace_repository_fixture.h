@@ -7,9 +7,9 @@
 
 #include "../network_organization/org_test_setup.h"
 #include "core/credential_store.h"
-#include "core/fake_clock.h"
 #include "repository/workspace/workspace_repository.h"
 #include "testing/fake_backend_workspace_member_routes.h"
+#include "testing/fake_clock.h"
 #include "tests/core/testing_log_destination.h"
 #include "tests/data/workspace_fixture.h"
 

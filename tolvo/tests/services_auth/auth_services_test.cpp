@@ -3,7 +3,6 @@
 #include "core/auth/token_expiry_manager.h"
 #include "core/credential_store.h"
 #include "core/events/org_access_event_bus.h"
-#include "core/fake_clock.h"
 #include "services/auth/auth_api_service.h"
 #include "services/auth/auth_error_messages.h"
 #include "services/auth/retry_helper.h"
@@ -11,6 +10,7 @@
 #include "services/auth/workos_auth_error.h"
 #include "services/auth/workos_auth_service.h"
 #include "testing/fake_backend.h"
+#include "testing/fake_clock.h"
 
 namespace tolvo {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "core/fake_clock.h"
 #include "services/context/workspace_context_manager.h"
 #include "testing/fake_account_context_store.h"
+#include "testing/fake_clock.h"
 #include "tests/data/workspace_fixture.h"
 
 namespace tolvo::testing {

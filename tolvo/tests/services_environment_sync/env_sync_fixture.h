@@ -4,9 +4,9 @@
 
 #include "core/event_loop.h"
 #include "core/events/event_buses.h"
-#include "core/fake_clock.h"
 #include "repository/environments/environment_offline_repository.h"
 #include "services/environment_sync/environment_sync_repository.h"
+#include "testing/fake_clock.h"
 #include "tests/data/workspace_fixture.h"
 #include "tests/services_environment_sync/env_backend_fixture.h"
 #include "utils/snowflake_id_generator.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "core/fake_clock.h"
 #include "services/environment_sync/environment_sync_exception.h"
 #include "services/environment_sync/environment_sync_result.h"
+#include "testing/fake_clock.h"
 
 namespace tolvo {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/fake_clock.h"
+#include "testing/fake_clock.h"
 #include "tests/data/workspace_fixture.h"
 #include "utils/snowflake_id_generator.h"
 

@@ -5,11 +5,11 @@
 
 #include "core/event_loop.h"
 #include "core/events/org_access_event_bus.h"
-#include "core/fake_clock.h"
 #include "services/runner_preset_sync/runner_preset_batch_pull_use_case.h"
 #include "services/runner_preset_sync/runner_preset_batch_push_use_case.h"
 #include "services/runner_preset_sync/runner_preset_cursor.h"
 #include "testing/fake_backend_preset_routes.h"
+#include "testing/fake_clock.h"
 #include "tests/data/workspace_fixture.h"
 
 namespace tolvo::testing {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "core/event_loop.h"
-#include "core/fake_clock.h"
 #include "services/sync/retry_manager.h"
+#include "testing/fake_clock.h"
 
 namespace tolvo {
 namespace {

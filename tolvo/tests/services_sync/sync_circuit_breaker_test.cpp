@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/fake_clock.h"
 #include "services/sync/sync_circuit_breaker.h"
+#include "testing/fake_clock.h"
 #include "tolvo/tests/core/testing_log_destination.h"
 
 namespace tolvo {

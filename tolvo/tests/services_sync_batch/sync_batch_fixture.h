@@ -9,11 +9,11 @@
 #include "core/encryption/encryption_manager.h"
 #include "core/event_loop.h"
 #include "core/events/org_access_event_bus.h"
-#include "core/fake_clock.h"
 #include "network/backend/app_dio_client.h"
 #include "services/sync_batch/batch_sync_api_service.h"
 #include "testing/fake_backend.h"
 #include "testing/fake_backend_sync_routes.h"
+#include "testing/fake_clock.h"
 #include "tests/data/workspace_fixture.h"
 
 namespace tolvo::testing {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/event_loop.h"
-#include "core/fake_clock.h"
 #include "services/sync_coordinator/sync_coordinator.h"
+#include "testing/fake_clock.h"
 #include "testing/loopback_server.h"
 
 namespace tolvo::testkit {

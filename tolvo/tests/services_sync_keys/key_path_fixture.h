@@ -10,7 +10,6 @@
 #include "core/encryption/encryption_events.h"
 #include "core/encryption/encryption_manager.h"
 #include "core/event_loop.h"
-#include "core/fake_clock.h"
 #include "network/backend/app_dio_client.h"
 #include "network/workspace/workspace_api_service.h"
 #include "services/sync_keys/field_encryptor.h"
@@ -18,6 +17,7 @@
 #include "services/sync_keys/workspace_key_service.h"
 #include "testing/fake_backend.h"
 #include "testing/fake_backend_key_routes.h"
+#include "testing/fake_clock.h"
 #include "tests/data/workspace_fixture.h"
 
 namespace tolvo::testing {

@@ -1,10 +1,47 @@
-#include "core/fake_clock.h"
+#pragma once
+
+// Header-only: include it from test programs that link tolvo_core.
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <vector>
 
+#include "core/clock.h"
 #include "core/event_loop.h"
+#include "core/timer.h"
 
 namespace tolvo {
+
+// A clock and timer factory for tests: time stands still until `advance`,
+// which fires the timers that fall due, in time order (ties in start order),
+// delivering posted events after each, so that no test waits for a real timer.
+class FakeClock : public Clock, public TimerFactory {
+public:
+    // Starts at 2026-01-01T00:00:00Z unless told otherwise.
+    explicit FakeClock(TimePoint start = TimePoint(std::chrono::seconds(1767225600)));
+    ~FakeClock() override;
+
+    TimePoint now() const override { return now_; }
+    std::unique_ptr<Timer> createTimer(TimerMode mode, std::function<void()> onTimeout) override;
+
+    void advance(std::chrono::milliseconds by);
+    // Moves the clock without firing timers (a clock change, not elapsed time).
+    void setNow(TimePoint to) { now_ = to; }
+
+    int activeTimerCount() const;
+
+private:
+    class FakeTimer;
+    friend class FakeTimer;
+
+    FakeTimer* nextDue(TimePoint until) const;
+
+    TimePoint now_;
+    std::uint64_t nextSequence_ = 0;
+    std::vector<FakeTimer*> timers_;
+};
 
 class FakeClock::FakeTimer : public Timer {
 public:
@@ -45,17 +82,17 @@ public:
     bool active_ = false;
 };
 
-FakeClock::FakeClock(TimePoint start) : now_(start) {}
+inline FakeClock::FakeClock(TimePoint start) : now_(start) {}
 
-FakeClock::~FakeClock() {
+inline FakeClock::~FakeClock() {
     for (auto* t : timers_) t->clock_ = nullptr;
 }
 
-std::unique_ptr<Timer> FakeClock::createTimer(TimerMode mode, std::function<void()> onTimeout) {
+inline std::unique_ptr<Timer> FakeClock::createTimer(TimerMode mode, std::function<void()> onTimeout) {
     return std::make_unique<FakeTimer>(this, mode, std::move(onTimeout));
 }
 
-FakeClock::FakeTimer* FakeClock::nextDue(TimePoint until) const {
+inline FakeClock::FakeTimer* FakeClock::nextDue(TimePoint until) const {
     FakeTimer* best = nullptr;
     for (auto* t : timers_) {
         if (!t->active_ || t->due_ > until) continue;
@@ -64,7 +101,7 @@ FakeClock::FakeTimer* FakeClock::nextDue(TimePoint until) const {
     return best;
 }
 
-void FakeClock::advance(std::chrono::milliseconds by) {
+inline void FakeClock::advance(std::chrono::milliseconds by) {
     const TimePoint target = now_ + by;
     drainEvents();
     while (auto* timer = nextDue(target)) {
@@ -76,7 +113,7 @@ void FakeClock::advance(std::chrono::milliseconds by) {
     drainEvents();
 }
 
-int FakeClock::activeTimerCount() const {
+inline int FakeClock::activeTimerCount() const {
     return static_cast<int>(std::count_if(timers_.begin(), timers_.end(), [](auto* t) { return t->active_; }));
 }
 
