@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -12,6 +13,11 @@
 #include "core/event_loop.h"
 
 namespace tolvo {
+
+namespace detail {
+// Logs the exception a listener of a broadcast channel threw.
+void reportListenerFailure(const std::exception_ptr& error);
+}  // namespace detail
 
 // Cancels a listener when destroyed (or on `cancel`). Move-only.
 class Subscription {
@@ -43,7 +49,7 @@ private:
 // event reaches the listeners subscribed at that moment, on the UI event loop,
 // after the publishing call has returned, in publish order. A listener
 // cancelled before delivery gets nothing more. A listener that throws does
-// not keep the event from the others.
+// not keep the event from the others; its exception is logged.
 template <class T>
 class BroadcastChannel {
 public:
@@ -85,6 +91,7 @@ public:
                     l->callback(*shared);
                 } catch (...) {
                     // A failing listener neither reaches the publisher nor stops the others.
+                    detail::reportListenerFailure(std::current_exception());
                 }
             }
         });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <expected>
 #include <string>
 
@@ -16,6 +17,17 @@ struct Error {
 
 template <class T>
 using Result = std::expected<T, Error>;
+
+// The message of a caught exception; `fallback` for a throw that is no std::exception.
+inline std::string exceptionMessage(const std::exception_ptr& error, const std::string& fallback = "unknown error") {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+    }
+    return fallback;
+}
 
 inline std::unexpected<Error> fail(std::string code, std::string message) {
     return std::unexpected<Error>(Error{std::move(code), std::move(message)});

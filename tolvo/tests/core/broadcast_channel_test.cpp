@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "core/event_loop.h"
+#include "testing_log_destination.h"
 
 namespace tolvo {
 namespace {
@@ -54,6 +55,21 @@ TEST(BroadcastChannelTest, EventsFromAWorkerArriveInOrderOnTheEventLoopThread) {
     runEventLoopUntil([&] { return seen.size() == 50; });
     for (int i = 0; i < 50; ++i) EXPECT_EQ(seen[i], i);
     EXPECT_EQ(deliveredOn, QCoreApplication::instance()->thread());
+}
+
+using BroadcastChannelLogTest = RecordingDestinationTest;
+
+TEST_F(BroadcastChannelLogTest, AThrowingListenerIsLoggedAndTheOthersStillGetTheEvent) {
+    BroadcastChannel<int> channel;
+    std::vector<int> seen;
+    auto failing = channel.subscribe([](int) { throw std::runtime_error("listener broke"); });
+    auto working = channel.subscribe([&](int v) { seen.push_back(v); });
+    channel.publish(7);
+    drainEvents();
+    EXPECT_EQ(seen, (std::vector<int>{7}));
+    ASSERT_EQ(sink->calls.size(), 1u);
+    EXPECT_EQ(sink->calls[0].describe(),
+              R"(service|BroadcastChannel|publish|error|Listener failed|{"error":"listener broke"})");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include "core/event_loop.h"
+#include "testing_log_destination.h"
 
 namespace tolvo {
 namespace {
@@ -66,15 +67,118 @@ TEST(FutureTest, BackgroundResultTurnsAnExceptionIntoAnError) {
     EXPECT_EQ(r.error(), (Error{"exception", "disk gone"}));
 }
 
-TEST(FutureTest, ContinuationIsDroppedWhenItsContextIsDestroyed) {
-    Promise<void> p;
-    bool ran = false;
-    auto* context = new QObject;
-    p.future().then(context, [&] { ran = true; });
-    p.resolve();
-    delete context;
-    drainEvents();
-    EXPECT_FALSE(ran);
+TEST(FutureTest, BackgroundWorkThatThrowsFailsTheFuture) {
+    auto f = runInBackground([]() -> int { throw std::runtime_error("worker broke"); });
+    EXPECT_THROW(f.wait(), std::runtime_error);
+    EXPECT_TRUE(f.hasError());
+    EXPECT_FALSE(f.hasValue());
+}
+
+// The error message a future failed with, or "value" / "pending".
+template <class T>
+std::string outcome(const Future<T>& f) {
+    if (!f.isReady()) return "pending";
+    if (!f.hasError()) return "value";
+    return exceptionMessage(f.error());
+}
+
+TEST(FutureTest, AThrowInAContinuationSkipsTheRestOfTheChainUpToItsErrorHandler) {
+    Promise<int> p;
+    std::vector<std::string> steps;
+    auto failed = p.future().then([&](int v) -> int {
+        steps.push_back("first " + std::to_string(v));
+        throw std::runtime_error("parse failed");
+    });
+    auto skipped = failed.then([&](int) { steps.push_back("skipped"); });
+    auto recovered = failed
+                         .onError([&](std::exception_ptr e) {
+                             steps.push_back("handled " + exceptionMessage(e));
+                             return -1;
+                         })
+                         .then([&](int v) {
+                             steps.push_back("after " + std::to_string(v));
+                             return v;
+                         });
+    p.resolve(1);
+    EXPECT_EQ(recovered.wait(), -1);
+    runEventLoopUntil([&] { return skipped.isReady(); }, 10000);
+    EXPECT_EQ(steps, (std::vector<std::string>{"first 1", "handled parse failed", "after -1"}));
+    EXPECT_EQ(outcome(skipped), "parse failed");
+    EXPECT_THROW(failed.wait(), std::runtime_error);
+}
+
+TEST(FutureTest, ErrorHandlersPassValuesOnAndMayAnswerWithAFutureOrFailAgain) {
+    struct Case {
+        std::string name;
+        Future<int> source;
+        std::function<Future<int>(std::exception_ptr)> handler;
+        std::string expected;  // outcome(), or the value as text
+    };
+    auto failed = [] { return makeFailedFuture<int>(std::make_exception_ptr(std::runtime_error("gone"))); };
+    const std::vector<Case> cases = {
+        {"value passes", makeReadyFuture(5), [](std::exception_ptr) { return makeReadyFuture(0); }, "5"},
+        {"future answer", failed(), [](std::exception_ptr) { return makeReadyFuture(9); }, "9"},
+        {"rethrow", failed(), [](std::exception_ptr e) -> Future<int> { std::rethrow_exception(e); }, "gone"},
+        {"new error", failed(), [](std::exception_ptr) -> Future<int> { throw std::logic_error("handler broke"); },
+         "handler broke"},
+    };
+    for (const auto& c : cases) {
+        auto f = c.source.onError(c.handler);
+        runEventLoopUntil([&] { return f.isReady(); }, 10000);
+        EXPECT_EQ(f.hasError() ? outcome(f) : std::to_string(f.value()), c.expected) << c.name;
+    }
+}
+
+TEST(FutureTest, AFailedInnerFutureFailsTheFlattenedOne) {
+    auto f = makeReadyFuture(1).then(
+        [](int) { return makeFailedFuture<std::string>(std::make_exception_ptr(std::runtime_error("inner"))); });
+    EXPECT_THROW(f.wait(), std::runtime_error);
+    EXPECT_EQ(outcome(f), "inner");
+}
+
+TEST(FutureTest, AContinuationWhoseContextIsDestroyedIsCancelledNotLeftPending) {
+    // Destroyed before the source resolves, and destroyed while the continuation waits in the queue.
+    for (const bool destroyBeforeResolve : {true, false}) {
+        Promise<void> p;
+        bool ran = false;
+        auto* context = new QObject;
+        auto f = p.future().then(context, [&] { ran = true; });
+        if (destroyBeforeResolve) delete context;
+        p.resolve();
+        if (!destroyBeforeResolve) delete context;
+        ASSERT_TRUE(runEventLoopUntil([&] { return f.isReady(); }, 10000)) << destroyBeforeResolve;
+        EXPECT_FALSE(ran);
+        EXPECT_TRUE(f.isCancelled());
+        EXPECT_THROW(f.wait(), FutureCancelled);
+    }
+}
+
+TEST(FutureTest, AChainOnWorkThatWasDroppedUnresolvedIsCancelled) {
+    Future<int> chained;
+    {
+        Promise<int> abandoned;
+        chained = abandoned.future().then([](int v) { return v; });
+    }
+    ASSERT_TRUE(runEventLoopUntil([&] { return chained.isReady(); }, 10000));
+    EXPECT_TRUE(chained.isCancelled());
+}
+
+using FutureLogTest = RecordingDestinationTest;
+
+TEST_F(FutureLogTest, AnErrorNobodyTookIsLoggedWhenItsFutureGoesAway) {
+    {
+        auto f = makeReadyFuture(1).then([](int) -> int { throw std::runtime_error("nobody listens"); });
+        runEventLoopUntil([&] { return f.isReady(); }, 10000);
+    }
+    {
+        auto handled = makeFailedFuture<int>(std::make_exception_ptr(std::runtime_error("seen")));
+        EXPECT_TRUE(handled.error());
+        Promise<int> cancelled;
+        cancelled.cancel();
+    }
+    ASSERT_EQ(sink->calls.size(), 1u);
+    EXPECT_EQ(sink->calls[0].describe(),
+              R"(service|Future|future|error|Unhandled error of asynchronous work|{"error":"nobody listens"})");
 }
 
 }  // namespace
