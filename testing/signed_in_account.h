@@ -10,6 +10,7 @@
 #include "core/credential_store.h"
 #include "core/events/org_access_event_bus.h"
 #include "data/auth_database.h"
+#include "data/database_log.h"
 #include "repository/auth/auth_user_profile_repository.h"
 #include "services/auth/token_interceptor_wiring.h"
 #include "testing/fake_backend.h"
@@ -23,6 +24,8 @@ struct SignedInAccount {
         AuthDatabaseOptions o;
         o.directory = [path = dir.path() / "account"] { return path; };
         o.keys = &keys;
+        o.log = &DatabaseLog::shared();
+        o.clock = &clock;
         return std::make_shared<AuthDatabase>(o);
     }
 
@@ -30,6 +33,7 @@ struct SignedInAccount {
         BackendClientSetup setup;
         setup.deviceId = [] { return std::optional<std::string>("sync-device-1"); };
         setup.orgAccessBus = &orgBus;
+        setup.suspensionBus = &suspensionBus;
         return std::make_shared<AppDioClient>(baseUrl, setup);
     }
 
@@ -46,10 +50,11 @@ struct SignedInAccount {
     FakeUser user = backend.addUser("ada@example.com", "pw-123456", "Ada");
     TempDir dir;
     DatabaseKeyService keys{[] { return DeviceIdentity{"device-a", "host"}; }};
-    std::shared_ptr<AuthDatabase> db = openDatabase();
     FakeClock clock;
+    std::shared_ptr<AuthDatabase> db = openDatabase();
     SessionExpirationEventBus sessionBus{clock};
     OrgAccessEventBus orgBus;
+    AccountSuspensionEventBus suspensionBus;
     InMemoryCredentialStore credentials;
     std::shared_ptr<AuthTokenRepository> tokenStore =
         std::make_shared<AuthTokenRepository>(credentials, sessionBus, clock, [](std::chrono::milliseconds) {});

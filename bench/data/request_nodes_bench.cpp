@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "data/database_log.h"
 #include "data/workspace_database.h"
 
 namespace {
@@ -25,6 +26,8 @@ std::shared_ptr<WorkspaceDatabase> openDatabase(const BenchDirectory& dir, Datab
     WorkspaceDatabase::Options options;
     options.directory = [&dir] { return dir.path; };
     options.keys = &keys;
+    options.log = &DatabaseLog::shared();
+    options.clock = &Clock::system();
     auto db = std::make_shared<WorkspaceDatabase>(WorkspaceType::local, "local", options);
     auto w = db::WorkspacesCompanion::insert("Bench", db::DateTime::now());
     w.id = 1;

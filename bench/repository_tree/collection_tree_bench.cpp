@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "core/cache/tab_caches.h"
+#include "data/database_log.h"
 #include "repository/collections/collection_repository.h"
 
 namespace {
@@ -42,12 +44,15 @@ struct TreeDatabase {
     BenchDirectory dir;
     DatabaseKeyService keys{[] { return DeviceIdentity{"bench-device", ""}; }};
     std::shared_ptr<WorkspaceDatabase> db;
+    TabContentCache tabContent{Clock::system()};
     std::int64_t nodes = 0;
 
     TreeDatabase() {
         WorkspaceDatabase::Options options;
         options.directory = [this] { return dir.path; };
         options.keys = &keys;
+        options.log = &DatabaseLog::shared();
+        options.clock = &Clock::system();
         db = std::make_shared<WorkspaceDatabase>(WorkspaceType::local, "local", options);
         auto w = db::WorkspacesCompanion::insert("Bench", db::DateTime::now());
         w.id = 1;
@@ -82,7 +87,9 @@ std::size_t countItems(const std::vector<CollectionItemModel>& items) {
 
 void BM_LoadTreeOf20000Nodes(benchmark::State& state) {
     auto& tree = treeDatabase();
-    CollectionRepository repo(fixedWorkspaceDatabase(tree.db));
+    CollectionRepository repo(
+        fixedWorkspaceDatabase(tree.db),
+        {.tabContent = &tree.tabContent, .clock = &Clock::system(), .timers = &TimerFactory::system()});
     std::size_t loaded = 0;
     for (auto _ : state) {
         auto roots = repo.fetchNodesHierarchyOriginal(1);
@@ -98,7 +105,9 @@ BENCHMARK(BM_LoadTreeOf20000Nodes)->Unit(benchmark::kMillisecond);
 
 void BM_SearchTreeOf20000Nodes(benchmark::State& state) {
     auto& tree = treeDatabase();
-    CollectionRepository repo(fixedWorkspaceDatabase(tree.db));
+    CollectionRepository repo(
+        fixedWorkspaceDatabase(tree.db),
+        {.tabContent = &tree.tabContent, .clock = &Clock::system(), .timers = &TimerFactory::system()});
     for (auto _ : state) benchmark::DoNotOptimize(repo.searchNodesHierarchy("request 19", 1));
 }
 BENCHMARK(BM_SearchTreeOf20000Nodes)->Unit(benchmark::kMillisecond);

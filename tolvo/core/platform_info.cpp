@@ -4,6 +4,8 @@
 #include <QSysInfo>
 #include <fstream>
 
+#include "core/installed_instance.h"
+
 namespace tolvo {
 
 namespace {
@@ -38,8 +40,13 @@ Result<PackageInfo> LinuxPlatformInfo::packageInfo() const {
 }
 
 LinuxPlatformInfo& LinuxPlatformInfo::shared() {
+    if (auto* installed = InstalledInstance<LinuxPlatformInfo>::installed()) return *installed;
     static LinuxPlatformInfo info;
     return info;
+}
+
+void LinuxPlatformInfo::install(LinuxPlatformInfo* object) {
+    InstalledInstance<LinuxPlatformInfo>::install(object);
 }
 
 PackageInfo buildPackageInfo() {

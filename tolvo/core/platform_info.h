@@ -53,6 +53,8 @@ public:
 
     // The process-wide instance.
     static LinuxPlatformInfo& shared();
+    // The composition root installs the one it built at start-up; `shared()` returns it from then on.
+    static void install(LinuxPlatformInfo* object);
 
 private:
     Options options_;

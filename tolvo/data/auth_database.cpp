@@ -1,5 +1,7 @@
 #include "data/auth_database.h"
 
+#include "core/installed_instance.h"
+#include "core/required.h"
 #include "data/database_manager.h"
 #include "data/workspace_files.h"
 
@@ -149,11 +151,21 @@ SyncMetadataTableCompanion SyncMetadataTableCompanion::insert(std::string entity
 }
 
 AuthDatabase::AuthDatabase(AuthDatabaseOptions options)
-    : options_(std::move(options)), db_([this] { return openConnection(); }) {}
+    : options_(std::move(options)), db_([this] { return openConnection(); }) {
+    required(options_.keys, "AuthDatabase: key service");
+    required(options_.log, "AuthDatabase: log");
+    required(options_.clock, "AuthDatabase: clock");
+}
 
 std::shared_ptr<AuthDatabase> AuthDatabase::instance() {
-    static const auto shared = std::make_shared<AuthDatabase>();
-    return shared;
+    if (auto installed = InstalledSharedInstance<AuthDatabase>::installed()) return installed;
+    static const auto own = std::make_shared<AuthDatabase>(AuthDatabaseOptions{
+        .keys = &DatabaseKeyService::instance(), .log = &DatabaseLog::shared(), .clock = &Clock::system()});
+    return own;
+}
+
+void AuthDatabase::install(std::shared_ptr<AuthDatabase> database) {
+    InstalledSharedInstance<AuthDatabase>::install(std::move(database));
 }
 
 void AuthDatabase::registerWithDatabaseManager() {
@@ -181,16 +193,15 @@ std::vector<std::string> AuthDatabase::allSchemaEntities() {
 }
 
 db::Connection AuthDatabase::openConnection() {
-    auto& keys = options_.keys != nullptr ? *options_.keys : DatabaseKeyService::instance();
-    auto& log = options_.log != nullptr ? *options_.log : DatabaseLog::shared();
+    auto& keys = *options_.keys;
+    auto& log = *options_.log;
     auto connection = DatabaseKeyService::openEncrypted(file(), keys.getOrCreateAuthKey(), log);
     applySchema(connection);
     return connection;
 }
 
 DateTime AuthDatabase::now() const {
-    const Clock& clock = options_.clock != nullptr ? *options_.clock : Clock::system();
-    return DateTime::fromTimePoint(clock.now());
+    return DateTime::fromTimePoint(options_.clock->now());
 }
 
 std::optional<User> AuthDatabase::getCurrentUser() {

@@ -18,9 +18,9 @@ namespace tolvo {
 
 struct AuthDatabaseOptions {
     std::function<std::filesystem::path()> directory{};  // default: the application-support directory
-    DatabaseKeyService* keys = nullptr;                  // default: the shared key service
-    DatabaseLog* log = nullptr;                          // default: the shared log
-    const Clock* clock = nullptr;                        // "now" of the queries; default: the system clock
+    DatabaseKeyService* keys = nullptr;                  // required
+    DatabaseLog* log = nullptr;                          // required
+    const Clock* clock = nullptr;                        // "now" of the queries; required
 };
 
 // The account database "tolvo_auth.db": the signed-in user, organizations with their members
@@ -33,10 +33,13 @@ public:
     static constexpr int schemaVersion = 1;
     static constexpr const char* kFileName = "tolvo_auth.db";
 
-    explicit AuthDatabase(AuthDatabaseOptions options = {});
+    // Throws std::invalid_argument when the key service, log or clock is missing.
+    explicit AuthDatabase(AuthDatabaseOptions options);
 
-    // The process-wide instance, made on the first call.
+    // The process-wide instance: the one the composition root installed, else one of its own
+    // on the shared key service, log and system clock, made on the first call.
     static std::shared_ptr<AuthDatabase> instance();
+    static void install(std::shared_ptr<AuthDatabase> database);
     // Registers `instance` as the database manager's account database.
     static void registerWithDatabaseManager();
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "common/crypto/digest.h"
+#include "core/installed_instance.h"
 #include "core/platform_info.h"
 #include "data/connection.h"
 #include "data/database_error.h"
@@ -83,12 +84,17 @@ void exportEncryptedCopy(const fs::path& file, const fs::path& temporary, std::s
 }  // namespace
 
 DatabaseKeyService& DatabaseKeyService::instance() {
+    if (auto* installed = InstalledInstance<DatabaseKeyService>::installed()) return *installed;
     static DatabaseKeyService service([] {
         const auto device = LinuxPlatformInfo::shared().deviceInformation();
         if (!device) throw std::runtime_error(device.error().message);
         return DeviceIdentity{device->deviceId, device->computerName};
     });
     return service;
+}
+
+void DatabaseKeyService::install(DatabaseKeyService* object) {
+    InstalledInstance<DatabaseKeyService>::install(object);
 }
 
 DatabaseKeyService::DatabaseKeyService(DeviceReader reader, DatabaseLog& log, std::string derivationSecret)

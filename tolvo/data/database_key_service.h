@@ -33,6 +33,8 @@ public:
 
     // The shared service, reading the device through the platform information.
     static DatabaseKeyService& instance();
+    // The composition root installs the one it built at start-up; `instance()` returns it from then on.
+    static void install(DatabaseKeyService* object);
 
     explicit DatabaseKeyService(DeviceReader reader, DatabaseLog& log = DatabaseLog::shared(),
                                 std::string derivationSecret = defaultDerivationSecret());

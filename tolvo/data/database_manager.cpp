@@ -1,5 +1,6 @@
 #include "data/database_manager.h"
 
+#include "core/installed_instance.h"
 #include "data/database_error.h"
 
 namespace tolvo {
@@ -18,8 +19,13 @@ constexpr const char* kPersonalNotInitialized = "Personal database not initializ
 }  // namespace
 
 DatabaseManager& DatabaseManager::instance() {
+    if (auto* installed = InstalledInstance<DatabaseManager>::installed()) return *installed;
     static DatabaseManager manager([] { return defaultFactory()(); });
     return manager;
+}
+
+void DatabaseManager::install(DatabaseManager* object) {
+    InstalledInstance<DatabaseManager>::install(object);
 }
 
 void DatabaseManager::setDefaultAccountDatabaseFactory(AccountDatabaseFactory factory) {

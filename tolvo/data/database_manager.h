@@ -18,6 +18,8 @@ namespace tolvo {
 class DatabaseManager {
 public:
     static DatabaseManager& instance();
+    // The composition root installs the one it built at start-up; `instance()` returns it from then on.
+    static void install(DatabaseManager* object);
     // The account database factory `instance` uses; set once at start-up, before first use.
     static void setDefaultAccountDatabaseFactory(AccountDatabaseFactory factory);
 

@@ -1,5 +1,6 @@
 #include "data/workspace_database.h"
 
+#include "core/required.h"
 #include "data/workspace_files.h"
 #include "data/workspace_schema.h"
 
@@ -27,12 +28,19 @@ std::shared_ptr<WorkspaceDatabase> WorkspaceDatabase::organization(const std::st
                                                std::move(options));
 }
 
+WorkspaceDatabaseOptions WorkspaceDatabaseOptions::processDefaults() {
+    return {.keys = &DatabaseKeyService::instance(), .log = &DatabaseLog::shared(), .clock = &Clock::system()};
+}
+
 WorkspaceDatabase::WorkspaceDatabase(WorkspaceType type, std::string identifier, Options options)
     : type_(type),
       identifier_(identifierFor(type, identifier)),
       options_(std::move(options)),
-      clock_(options_.clock != nullptr ? options_.clock : &Clock::system()),
-      db_([this] { return openConnection(); }) {}
+      clock_(&required(options_.clock, "WorkspaceDatabase: clock")),
+      db_([this] { return openConnection(); }) {
+    required(options_.keys, "WorkspaceDatabase: key service");
+    required(options_.log, "WorkspaceDatabase: log");
+}
 
 std::filesystem::path WorkspaceDatabase::getDatabaseFile(WorkspaceType type, std::string_view identifier,
                                                          const Options& options) {
@@ -41,8 +49,8 @@ std::filesystem::path WorkspaceDatabase::getDatabaseFile(WorkspaceType type, std
 }
 
 db::Connection WorkspaceDatabase::openConnection() {
-    auto& keys = options_.keys != nullptr ? *options_.keys : DatabaseKeyService::instance();
-    auto& log = options_.log != nullptr ? *options_.log : DatabaseLog::shared();
+    auto& keys = *options_.keys;
+    auto& log = *options_.log;
     const auto file = getDatabaseFile(type_, identifier_, options_);
     auto connection = DatabaseKeyService::openEncrypted(file, keys.getOrCreateWorkspaceKey(type_, identifier_), log);
     if (options_.statementTrace) connection.traceStatements(options_.statementTrace);

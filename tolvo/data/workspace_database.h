@@ -40,10 +40,14 @@ namespace tolvo {
 // How a workspace database finds its directory, key, log and clock; tests point them elsewhere.
 struct WorkspaceDatabaseOptions {
     std::function<std::filesystem::path()> directory{};      // default: the application-support directory
-    DatabaseKeyService* keys = nullptr;                      // default: the shared key service
-    DatabaseLog* log = nullptr;                              // default: the shared log
-    const Clock* clock = nullptr;                            // default: the system clock
+    DatabaseKeyService* keys = nullptr;                      // required
+    DatabaseLog* log = nullptr;                              // required
+    const Clock* clock = nullptr;                            // required
     std::function<void(std::string_view)> statementTrace{};  // sees every statement after the key statement
+
+    // The process-wide key service and log with the system clock, for the objects the
+    // process-wide accessors make when no composition root installed theirs.
+    static WorkspaceDatabaseOptions processDefaults();
 };
 
 // The encrypted database of one workspace context (local, personal or organization). Building
@@ -56,11 +60,12 @@ public:
 
     static constexpr int schemaVersion = 3;
 
-    static std::shared_ptr<WorkspaceDatabase> local(Options options = {});
-    static std::shared_ptr<WorkspaceDatabase> personal(const std::string& userId, Options options = {});
+    static std::shared_ptr<WorkspaceDatabase> local(Options options);
+    static std::shared_ptr<WorkspaceDatabase> personal(const std::string& userId, Options options);
     static std::shared_ptr<WorkspaceDatabase> organization(const std::string& orgId, const std::string& userId,
-                                                           Options options = {});
+                                                           Options options);
 
+    // Throws std::invalid_argument when the key service, log or clock is missing.
     WorkspaceDatabase(WorkspaceType type, std::string identifier, Options options);
 
     static std::filesystem::path getDatabaseFile(WorkspaceType type, std::string_view identifier,

@@ -5,6 +5,7 @@
 
 #include "core/event_loop.h"
 #include "core/logging/console_diagnostics.h"
+#include "core/required.h"
 #include "core/settings_preferences_store.h"
 #include "log_shipping/device_identifier.h"
 #include "log_shipping/log_formatter.h"
@@ -24,13 +25,10 @@ std::shared_ptr<LokiLogger>& registry() {
 }
 
 ShipperServices withDefaults(ShipperServices s) {
-    if (!s.clock) s.clock = &Clock::system();
-    if (!s.timers) s.timers = &TimerFactory::system();
-    if (!s.preferences) {
-        static SettingsPreferencesStore appSettings;
-        s.preferences = &appSettings;
-    }
-    if (!s.platform) s.platform = &LinuxPlatformInfo::shared();
+    required(s.clock, "LokiLogger: clock");
+    required(s.timers, "LokiLogger: timers");
+    required(s.preferences, "LokiLogger: preferences");
+    required(s.platform, "LokiLogger: platform information");
     if (!s.queueDirectory) s.queueDirectory = FileBasedLogQueue::defaultDirectory();
     if (!s.makeHttpClient) s.makeHttpClient = [] { return std::make_shared<CurlLogHttpClient>(); };
     if (!s.resolver) s.resolver = logs::NetworkChecker::systemResolver();

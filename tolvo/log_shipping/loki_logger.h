@@ -23,12 +23,13 @@
 
 namespace tolvo {
 
-// What the shipper uses of the outside world; the defaults are the real ones.
+// What the shipper uses of the outside world. The clock, timers, preferences and platform
+// come from the composition root; the rest default to the real ones.
 struct ShipperServices {
-    const Clock* clock = nullptr;                                    // Clock::system()
-    TimerFactory* timers = nullptr;                                  // TimerFactory::system()
-    PreferencesStore* preferences = nullptr;                         // the application's settings
-    const PlatformInfo* platform = nullptr;                          // LinuxPlatformInfo::shared()
+    const Clock* clock = nullptr;                                    // required
+    TimerFactory* timers = nullptr;                                  // required
+    PreferencesStore* preferences = nullptr;                         // required
+    const PlatformInfo* platform = nullptr;                          // required
     std::optional<std::filesystem::path> queueDirectory;             // <documents>/pending_logs
     std::function<std::shared_ptr<LogHttpClient>()> makeHttpClient;  // libcurl
     logs::NetworkChecker::Resolver resolver;                         // getaddrinfo
@@ -41,7 +42,8 @@ class LokiLogger : public LogDestination, public std::enable_shared_from_this<Lo
 public:
     // Builds and starts the process-wide logger. Errors leave it registered
     // but not initialised, so every log call is dropped.
-    static Result<void> initialize(LokiConfig config, ShipperServices services = {});
+    // Throws std::invalid_argument when a required service is missing.
+    static Result<void> initialize(LokiConfig config, ShipperServices services);
     // The initialised logger; throws std::logic_error otherwise.
     static LokiLogger& instance();
     // The process-wide logger (initialised or not), or nullptr. Never throws.

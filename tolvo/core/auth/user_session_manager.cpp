@@ -1,5 +1,6 @@
 #include "core/auth/user_session_manager.h"
 
+#include "core/installed_instance.h"
 #include "utils/fractional_index.h"
 
 namespace tolvo {
@@ -17,8 +18,13 @@ namespace {
 }  // namespace
 
 UserSessionManager& UserSessionManager::instance() {
+    if (auto* installed = InstalledInstance<UserSessionManager>::installed()) return *installed;
     static UserSessionManager manager;
     return manager;
+}
+
+void UserSessionManager::install(UserSessionManager* object) {
+    InstalledInstance<UserSessionManager>::install(object);
 }
 
 std::optional<std::int64_t> UserSessionManager::currentUserId() const {

@@ -11,6 +11,8 @@ namespace tolvo {
 class UserSessionManager {
 public:
     static UserSessionManager& instance();
+    // The composition root installs the one it built at start-up; `instance()` returns it from then on.
+    static void install(UserSessionManager* object);
 
     std::optional<std::int64_t> currentUserId() const;
     void setCurrentUserId(std::optional<std::int64_t> id);

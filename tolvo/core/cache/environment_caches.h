@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/clock.h"
+#include "core/installed_instance.h"
 #include "core/timer.h"
 
 namespace tolvo {
@@ -103,8 +104,13 @@ public:
     }
 
     static EnvironmentContentCache& instance() {
+        if (auto* installed = InstalledInstance<EnvironmentContentCache>::installed()) return *installed;
         static EnvironmentContentCache cache;
         return cache;
+    }
+    // The composition root installs the one it built at start-up; `instance()` returns it from then on.
+    static void install(EnvironmentContentCache* object) {
+        InstalledInstance<EnvironmentContentCache>::install(object);
     }
 
     void cacheEnvironmentVariables(std::int64_t environmentId, const std::vector<Variable>& variables) {

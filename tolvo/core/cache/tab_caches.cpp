@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/installed_instance.h"
+
 namespace tolvo {
 
 namespace {
@@ -18,8 +20,13 @@ bool sameRows(const std::vector<Row>& a, const std::vector<Row>& b) {
 }  // namespace
 
 TabContentCache& TabContentCache::instance() {
+    if (auto* installed = InstalledInstance<TabContentCache>::installed()) return *installed;
     static TabContentCache cache;
     return cache;
+}
+
+void TabContentCache::install(TabContentCache* object) {
+    InstalledInstance<TabContentCache>::install(object);
 }
 
 bool TabContentCache::sameForCache(const RequestData& a, const RequestData& b) {
@@ -126,8 +133,13 @@ void TabContentCache::preloadAdjacentTabs(std::int64_t activeTabId, const std::v
 }
 
 EnhancedCacheManager& EnhancedCacheManager::instance() {
+    if (auto* installed = InstalledInstance<EnhancedCacheManager>::installed()) return *installed;
     static EnhancedCacheManager manager;
     return manager;
+}
+
+void EnhancedCacheManager::install(EnhancedCacheManager* object) {
+    InstalledInstance<EnhancedCacheManager>::install(object);
 }
 
 std::optional<std::vector<TabModel>> EnhancedCacheManager::getTabList(const std::string& key) const {
@@ -143,8 +155,13 @@ void EnhancedCacheManager::removeTabFromList(const std::string& key, std::int64_
 }
 
 TabUIStateCache& TabUIStateCache::instance() {
+    if (auto* installed = InstalledInstance<TabUIStateCache>::installed()) return *installed;
     static TabUIStateCache cache;
     return cache;
+}
+
+void TabUIStateCache::install(TabUIStateCache* object) {
+    InstalledInstance<TabUIStateCache>::install(object);
 }
 
 std::optional<TabUIState> TabUIStateCache::get(std::int64_t sourceId) const {
@@ -164,8 +181,13 @@ void TabUIStateCache::save(std::int64_t sourceId, TabUIState state) {
 }
 
 TabLifecycleManager& TabLifecycleManager::instance() {
+    if (auto* installed = InstalledInstance<TabLifecycleManager>::installed()) return *installed;
     static TabLifecycleManager manager;
     return manager;
+}
+
+void TabLifecycleManager::install(TabLifecycleManager* object) {
+    InstalledInstance<TabLifecycleManager>::install(object);
 }
 
 void TabLifecycleManager::markActive(std::int64_t tabId) {

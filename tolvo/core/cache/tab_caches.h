@@ -22,6 +22,8 @@ public:
 
     explicit TabContentCache(const Clock& clock = Clock::system()) : clock_(clock) {}
     static TabContentCache& instance();
+    // The composition root installs the one it built at start-up; `instance()` returns it from then on.
+    static void install(TabContentCache* object);
 
     void cacheDraft(std::int64_t nodeId, const RequestData& draft);
     void cachePersisted(std::int64_t nodeId, const RequestData& persisted);
@@ -61,6 +63,8 @@ private:
 class EnhancedCacheManager {
 public:
     static EnhancedCacheManager& instance();
+    // The composition root installs the one it built at start-up; `instance()` returns it from then on.
+    static void install(EnhancedCacheManager* object);
 
     void cacheTabList(const std::string& key, const std::vector<TabModel>& tabs) { lists_[key] = tabs; }
     std::optional<std::vector<TabModel>> getTabList(const std::string& key) const;
@@ -86,6 +90,8 @@ class TabUIStateCache {
 public:
     static constexpr std::size_t kCapacity = 100;
     static TabUIStateCache& instance();
+    // The composition root installs the one it built at start-up; `instance()` returns it from then on.
+    static void install(TabUIStateCache* object);
 
     std::optional<TabUIState> get(std::int64_t sourceId) const;
     void save(std::int64_t sourceId, TabUIState state);
@@ -102,6 +108,8 @@ class TabLifecycleManager {
 public:
     static constexpr std::size_t kKeepAlive = 15;
     static TabLifecycleManager& instance();
+    // The composition root installs the one it built at start-up; `instance()` returns it from then on.
+    static void install(TabLifecycleManager* object);
 
     void markActive(std::int64_t tabId);
     void markClosed(std::int64_t tabId);

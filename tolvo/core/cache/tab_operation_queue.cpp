@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/installed_instance.h"
 #include "core/logging/tab_logger.h"
 
 namespace tolvo {
@@ -10,8 +11,13 @@ TabOperationQueue::TabOperationQueue(TimerFactory& timers)
     : pause_(timers.createTimer(TimerMode::singleShot, [this] { runNext(); })) {}
 
 TabOperationQueue& TabOperationQueue::instance() {
+    if (auto* installed = InstalledInstance<TabOperationQueue>::installed()) return *installed;
     static TabOperationQueue queue;
     return queue;
+}
+
+void TabOperationQueue::install(TabOperationQueue* object) {
+    InstalledInstance<TabOperationQueue>::install(object);
 }
 
 void TabOperationQueue::queueOperation(std::shared_ptr<TabOperation> operation) {
@@ -50,8 +56,13 @@ DebouncedTabManager::DebouncedTabManager(TabOperationQueue& queue, TimerFactory&
     : queue_(queue), removalTimer_(timers.createTimer(TimerMode::singleShot, [this] { queuePendingRemovals(); })) {}
 
 DebouncedTabManager& DebouncedTabManager::instance() {
+    if (auto* installed = InstalledInstance<DebouncedTabManager>::installed()) return *installed;
     static DebouncedTabManager manager;
     return manager;
+}
+
+void DebouncedTabManager::install(DebouncedTabManager* object) {
+    InstalledInstance<DebouncedTabManager>::install(object);
 }
 
 void DebouncedTabManager::scheduleTabAdd(TabUpsert tab, std::shared_ptr<TabEntryWriter> repository) {

@@ -75,6 +75,8 @@ class TabOperationQueue {
 public:
     explicit TabOperationQueue(TimerFactory& timers = TimerFactory::system());
     static TabOperationQueue& instance();
+    // The composition root installs the one it built at start-up; `instance()` returns it from then on.
+    static void install(TabOperationQueue* object);
 
     void queueOperation(std::shared_ptr<TabOperation> operation);
     // Drops the operations that have not started; the one running finishes.
@@ -96,6 +98,8 @@ public:
     explicit DebouncedTabManager(TabOperationQueue& queue = TabOperationQueue::instance(),
                                  TimerFactory& timers = TimerFactory::system());
     static DebouncedTabManager& instance();
+    // The composition root installs the one it built at start-up; `instance()` returns it from then on.
+    static void install(DebouncedTabManager* object);
 
     void scheduleTabAdd(TabUpsert tab, std::shared_ptr<TabEntryWriter> repository);
     // Queues another tab-row write behind the ones already queued.

@@ -5,6 +5,7 @@
 #include "common/crypto/digest.h"
 #include "common/text/hex.h"
 #include "core/event_loop.h"
+#include "core/installed_instance.h"
 #include "core/keychain_credential_store.h"
 
 namespace tolvo {
@@ -34,9 +35,14 @@ ClientSecretService::ClientSecretService(CredentialStore& store, TimerFactory& t
     : store_(store), timers_(timers), logger_(std::move(logger)) {}
 
 ClientSecretService& ClientSecretService::instance() {
+    if (auto* installed = InstalledInstance<ClientSecretService>::installed()) return *installed;
     static KeychainCredentialStore store;
     static ClientSecretService service(store);
     return service;
+}
+
+void ClientSecretService::install(ClientSecretService* object) {
+    InstalledInstance<ClientSecretService>::install(object);
 }
 
 Future<std::string> ClientSecretService::getSecretHash() {

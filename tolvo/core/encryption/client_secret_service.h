@@ -23,6 +23,8 @@ public:
     explicit ClientSecretService(CredentialStore& store, TimerFactory& timers = TimerFactory::system(),
                                  EncryptionLogger logger = EncryptionLogger());
     static ClientSecretService& instance();
+    // The composition root installs the one it built at start-up; `instance()` returns it from then on.
+    static void install(ClientSecretService* object);
 
     // 64 lowercase hex digits of SHA-256 over the 32 secret bytes; never fails
     // on account of the credential store. Callable from any thread: once known the

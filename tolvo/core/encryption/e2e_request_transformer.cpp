@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/encryption/encryption_errors.h"
+#include "core/installed_instance.h"
 #include "core/logging/encryption_logger.h"
 
 namespace tolvo {
@@ -60,8 +61,13 @@ std::string entityTypeOf(const ojson& change) {
 }  // namespace
 
 E2EFieldCryptoImpl& E2EFieldCryptoImpl::shared() {
+    if (auto* installed = InstalledInstance<E2EFieldCryptoImpl>::installed()) return *installed;
     static E2EFieldCryptoImpl crypto;
     return crypto;
+}
+
+void E2EFieldCryptoImpl::install(E2EFieldCryptoImpl* object) {
+    InstalledInstance<E2EFieldCryptoImpl>::install(object);
 }
 
 Result<std::string> E2EFieldCryptoImpl::encrypt(const std::string& value, std::int64_t workspaceId) {

@@ -25,6 +25,8 @@ class E2EFieldCryptoImpl : public E2EFieldCrypto {
 public:
     explicit E2EFieldCryptoImpl(EncryptionManager& manager = EncryptionManager::instance()) : manager_(manager) {}
     static E2EFieldCryptoImpl& shared();
+    // The composition root installs the one it built at start-up; `shared()` returns it from then on.
+    static void install(E2EFieldCryptoImpl* object);
 
     Result<std::string> encrypt(const std::string& value, std::int64_t workspaceId) override;
     bool hasKey(std::int64_t workspaceId) const override { return manager_.hasKey(workspaceId); }

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "core/installed_instance.h"
 #include "core/logging/encryption_logger.h"
 #include "core/logging/log_metadata_helpers.h"
 
@@ -59,8 +60,13 @@ std::int64_t workspaceIdOf(const EncryptionEvent& event) {
 }
 
 EncryptionEventBus& EncryptionEventBus::instance() {
+    if (auto* installed = InstalledInstance<EncryptionEventBus>::installed()) return *installed;
     static EncryptionEventBus bus;
     return bus;
+}
+
+void EncryptionEventBus::install(EncryptionEventBus* object) {
+    InstalledInstance<EncryptionEventBus>::install(object);
 }
 
 Subscription EncryptionEventBus::listen(std::function<void(const EncryptionEvent&)> listener) {

@@ -54,6 +54,8 @@ std::int64_t workspaceIdOf(const EncryptionEvent& event);
 class EncryptionEventBus {
 public:
     static EncryptionEventBus& instance();
+    // The composition root installs the one it built at start-up; `instance()` returns it from then on.
+    static void install(EncryptionEventBus* object);
 
     Subscription listen(std::function<void(const EncryptionEvent&)> listener);
     void emitEvent(EncryptionEvent event);

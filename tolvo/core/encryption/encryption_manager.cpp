@@ -4,6 +4,7 @@
 
 #include "common/text/utf8.h"
 #include "core/encryption/encryption_errors.h"
+#include "core/installed_instance.h"
 #include "core/security/aes_gcm.h"
 
 namespace tolvo {
@@ -37,8 +38,13 @@ EncryptionManager::EncryptionManager(Clock& clock, EncryptionLogger logger)
     : clock_(clock), logger_(std::move(logger)) {}
 
 EncryptionManager& EncryptionManager::instance() {
+    if (auto* installed = InstalledInstance<EncryptionManager>::installed()) return *installed;
     static EncryptionManager manager;
     return manager;
+}
+
+void EncryptionManager::install(EncryptionManager* object) {
+    InstalledInstance<EncryptionManager>::install(object);
 }
 
 void EncryptionManager::store(std::int64_t workspaceId, const Bytes& key, std::int64_t version) {

@@ -26,6 +26,8 @@ public:
 
     explicit EncryptionManager(Clock& clock = Clock::system(), EncryptionLogger logger = EncryptionLogger());
     static EncryptionManager& instance();
+    // The composition root installs the one it built at start-up; `instance()` returns it from then on.
+    static void install(EncryptionManager* object);
 
     // Throw EncryptionException for a key that is not 32 bytes.
     void setKey(std::int64_t workspaceId, const Bytes& key, std::int64_t version);

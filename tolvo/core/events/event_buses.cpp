@@ -1,5 +1,6 @@
 #include "core/events/event_buses.h"
 
+#include "core/installed_instance.h"
 #include "core/logging/collection_logger.h"
 #include "core/logging/log_metadata_helpers.h"
 
@@ -56,8 +57,13 @@ std::string toString(const CollectionEvent& event) {
 }
 
 CollectionEventBus& CollectionEventBus::instance() {
+    if (auto* installed = InstalledInstance<CollectionEventBus>::installed()) return *installed;
     static CollectionEventBus bus;
     return bus;
+}
+
+void CollectionEventBus::install(CollectionEventBus* object) {
+    InstalledInstance<CollectionEventBus>::install(object);
 }
 
 void CollectionEventBus::emitEvent(CollectionEvent event) {
@@ -73,18 +79,33 @@ Subscription CollectionEventBus::listen(std::function<void(const CollectionEvent
 }
 
 EnvironmentEventBus& EnvironmentEventBus::instance() {
+    if (auto* installed = InstalledInstance<EnvironmentEventBus>::installed()) return *installed;
     static EnvironmentEventBus bus;
     return bus;
 }
 
+void EnvironmentEventBus::install(EnvironmentEventBus* object) {
+    InstalledInstance<EnvironmentEventBus>::install(object);
+}
+
 HistoryEventBus& HistoryEventBus::instance() {
+    if (auto* installed = InstalledInstance<HistoryEventBus>::installed()) return *installed;
     static HistoryEventBus bus;
     return bus;
 }
 
+void HistoryEventBus::install(HistoryEventBus* object) {
+    InstalledInstance<HistoryEventBus>::install(object);
+}
+
 EntityRefreshEventBus& EntityRefreshEventBus::instance() {
+    if (auto* installed = InstalledInstance<EntityRefreshEventBus>::installed()) return *installed;
     static EntityRefreshEventBus bus;
     return bus;
+}
+
+void EntityRefreshEventBus::install(EntityRefreshEventBus* object) {
+    InstalledInstance<EntityRefreshEventBus>::install(object);
 }
 
 }  // namespace tolvo

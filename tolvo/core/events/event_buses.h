@@ -14,6 +14,8 @@ namespace tolvo {
 class CollectionEventBus {
 public:
     static CollectionEventBus& instance();
+    // The composition root installs the one it built at start-up; `instance()` returns it from then on.
+    static void install(CollectionEventBus* object);
 
     // Never throws: a failure is logged and the emitter carries on.
     void emitEvent(CollectionEvent event);
@@ -48,16 +50,22 @@ private:
 class EnvironmentEventBus : public TypedEventBus<EnvironmentEvent> {
 public:
     static EnvironmentEventBus& instance();
+    // The composition root installs the one it built at start-up; `instance()` returns it from then on.
+    static void install(EnvironmentEventBus* object);
 };
 
 class HistoryEventBus : public TypedEventBus<HistoryEvent> {
 public:
     static HistoryEventBus& instance();
+    // The composition root installs the one it built at start-up; `instance()` returns it from then on.
+    static void install(HistoryEventBus* object);
 };
 
 class EntityRefreshEventBus {
 public:
     static EntityRefreshEventBus& instance();
+    // The composition root installs the one it built at start-up; `instance()` returns it from then on.
+    static void install(EntityRefreshEventBus* object);
     void notifyEnvironmentsRefreshed() { channel_.publish(EntityTypeEnum::environments); }
     void notifyOrganizationsRefreshed() { channel_.publish(EntityTypeEnum::organizations); }
     [[nodiscard]] Subscription listen(std::function<void(const EntityTypeEnum&)> listener) {

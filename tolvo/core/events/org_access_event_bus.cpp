@@ -1,6 +1,7 @@
 #include "core/events/org_access_event_bus.h"
 
 #include "common/text/ascii_case.h"
+#include "core/installed_instance.h"
 #include "model/text_case.h"
 
 namespace tolvo {
@@ -75,8 +76,13 @@ std::string OrgAccessRevokedEvent::toString() const {
 OrgAccessEventBus::OrgAccessEventBus() : logger_(AppLogger::shared().scoped("data", "Organization")) {}
 
 OrgAccessEventBus& OrgAccessEventBus::shared() {
+    if (auto* installed = InstalledInstance<OrgAccessEventBus>::installed()) return *installed;
     static OrgAccessEventBus bus;
     return bus;
+}
+
+void OrgAccessEventBus::install(OrgAccessEventBus* object) {
+    InstalledInstance<OrgAccessEventBus>::install(object);
 }
 
 void OrgAccessEventBus::emitEvent(const OrgAccessRevokedEvent& event) {
@@ -136,8 +142,13 @@ std::optional<std::int64_t> OrgAccessEventBus::currentOrgId() const {
 }
 
 AccountSuspensionEventBus& AccountSuspensionEventBus::instance() {
+    if (auto* installed = InstalledInstance<AccountSuspensionEventBus>::installed()) return *installed;
     static AccountSuspensionEventBus bus;
     return bus;
+}
+
+void AccountSuspensionEventBus::install(AccountSuspensionEventBus* object) {
+    InstalledInstance<AccountSuspensionEventBus>::install(object);
 }
 
 void AccountSuspensionEventBus::emitEvent(const AccountSuspendedEvent& event) {

@@ -40,6 +40,8 @@ public:
     OrgAccessEventBus();
 
     static OrgAccessEventBus& shared();
+    // The composition root installs the one it built at start-up; `shared()` returns it from then on.
+    static void install(OrgAccessEventBus* object);
 
     BroadcastChannel<OrgAccessRevokedEvent>& stream() { return channel_; }
 
@@ -68,6 +70,8 @@ struct AccountSuspendedEvent {
 class AccountSuspensionEventBus {
 public:
     static AccountSuspensionEventBus& instance();
+    // The composition root installs the one it built at start-up; `instance()` returns it from then on.
+    static void install(AccountSuspensionEventBus* object);
 
     BroadcastChannel<AccountSuspendedEvent>& stream() { return channel_; }
     void emitEvent(const AccountSuspendedEvent& event);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "core/installed_instance.h"
 #include "core/logging/auth_logger.h"
 
 namespace tolvo {
@@ -67,8 +68,13 @@ std::string SessionExpiredEvent::toString() const {
 SessionExpirationEventBus::SessionExpirationEventBus(Clock& clock) : clock_(clock) {}
 
 SessionExpirationEventBus& SessionExpirationEventBus::shared() {
+    if (auto* installed = InstalledInstance<SessionExpirationEventBus>::installed()) return *installed;
     static SessionExpirationEventBus bus;
     return bus;
+}
+
+void SessionExpirationEventBus::install(SessionExpirationEventBus* object) {
+    InstalledInstance<SessionExpirationEventBus>::install(object);
 }
 
 void SessionExpirationEventBus::emitEvent(const SessionExpiredEvent& event) {

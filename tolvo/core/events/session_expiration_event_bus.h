@@ -52,6 +52,8 @@ public:
     explicit SessionExpirationEventBus(Clock& clock = Clock::system());
 
     static SessionExpirationEventBus& shared();
+    // The composition root installs the one it built at start-up; `shared()` returns it from then on.
+    static void install(SessionExpirationEventBus* object);
 
     BroadcastChannel<SessionExpiredEvent>& stream() { return channel_; }
 

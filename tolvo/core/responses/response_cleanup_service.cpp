@@ -1,5 +1,6 @@
 #include "core/responses/response_cleanup_service.h"
 
+#include "core/installed_instance.h"
 #include "core/logging/app_logger.h"
 
 namespace tolvo {
@@ -22,8 +23,13 @@ ResponseCleanupService::ResponseCleanupService(const Clock& clock, TimerFactory&
 }
 
 ResponseCleanupService& ResponseCleanupService::instance() {
+    if (auto* installed = InstalledInstance<ResponseCleanupService>::installed()) return *installed;
     static ResponseCleanupService service;
     return service;
+}
+
+void ResponseCleanupService::install(ResponseCleanupService* object) {
+    InstalledInstance<ResponseCleanupService>::install(object);
 }
 
 void ResponseCleanupService::start(std::shared_ptr<ResponseHistoryCleaner> repository, std::int64_t workspaceId) {

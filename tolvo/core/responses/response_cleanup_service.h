@@ -26,6 +26,8 @@ public:
     explicit ResponseCleanupService(const Clock& clock = Clock::system(),
                                     TimerFactory& timers = TimerFactory::system());
     static ResponseCleanupService& instance();
+    // The composition root installs the one it built at start-up; `instance()` returns it from then on.
+    static void install(ResponseCleanupService* object);
 
     void start(std::shared_ptr<ResponseHistoryCleaner> repository, std::int64_t workspaceId);
     void stop();

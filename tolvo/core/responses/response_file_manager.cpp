@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "common/text/utf8.h"
+#include "core/installed_instance.h"
 #include "core/logging/app_logger.h"
 
 namespace tolvo {
@@ -90,10 +91,18 @@ ResponseFileManager::ResponseFileManager(fs::path directory, const ResponseKeySo
     : directory_(std::move(directory)), keys_(keys), clock_(clock) {}
 
 ResponseFileManager& ResponseFileManager::shared(const ResponseKeySource* keys) {
+    if (auto* installed = InstalledInstance<ResponseFileManager>::installed()) {
+        if (keys) installed->keys_ = keys;
+        return *installed;
+    }
     static ResponseFileManager manager(
         fs::path(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString()) / "responses");
     if (keys) manager.keys_ = keys;
     return manager;
+}
+
+void ResponseFileManager::install(ResponseFileManager* object) {
+    InstalledInstance<ResponseFileManager>::install(object);
 }
 
 fs::path ResponseFileManager::getResponsesDirectory() const {

@@ -61,6 +61,8 @@ public:
                         const Clock& clock = Clock::system());
     // The application's manager: <application data>/responses.
     static ResponseFileManager& shared(const ResponseKeySource* keys = nullptr);
+    // The composition root installs the one it built at start-up; `shared()` returns it from then on.
+    static void install(ResponseFileManager* object);
 
     std::filesystem::path getResponsesDirectory() const;
     // "0_<milliseconds>.json", with "_<n>" added when that name is taken.

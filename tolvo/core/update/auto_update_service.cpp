@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "core/installed_instance.h"
 #include "core/logging/console_diagnostics.h"
 #include "core/platform/update_installer.h"
 #include "core/platform_info.h"
@@ -21,6 +22,7 @@ AutoUpdateService::AutoUpdateService(PlatformUpdater& updater, PreferencesStore&
       feedPublicKey_(std::move(feedPublicKey)) {}
 
 AutoUpdateService& AutoUpdateService::instance() {
+    if (auto* installed = InstalledInstance<AutoUpdateService>::installed()) return *installed;
     static SettingsPreferencesStore preferences;
     static AppcastUpdater updater(
         buildPackageInfo().version, std::make_shared<UnavailableUpdateInstaller>(),
@@ -28,6 +30,10 @@ AutoUpdateService& AutoUpdateService::instance() {
             "tolvo-updates");
     static AutoUpdateService service(updater, preferences);
     return service;
+}
+
+void AutoUpdateService::install(AutoUpdateService* object) {
+    InstalledInstance<AutoUpdateService>::install(object);
 }
 
 std::string AutoUpdateService::defaultFeedUrl() {

@@ -19,6 +19,8 @@ public:
 
     // The process-wide service on the application's updater and settings.
     static AutoUpdateService& instance();
+    // The composition root installs the one it built at start-up; `instance()` returns it from then on.
+    static void install(AutoUpdateService* object);
 
     void initialize();
     void checkForUpdates();

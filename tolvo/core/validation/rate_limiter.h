@@ -25,6 +25,8 @@ public:
     explicit RateLimiter(const Clock& clock = Clock::system()) : clock_(clock) {}
 
     static RateLimiter& instance();
+    // The composition root installs the one it built at start-up; `instance()` returns it from then on.
+    static void install(RateLimiter* object);
 
     RateLimitResult checkAllowed(const std::string& key);
     void recordFailedAttempt(const std::string& key);

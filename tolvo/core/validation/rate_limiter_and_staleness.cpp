@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "core/installed_instance.h"
 #include "core/validation/rate_limiter.h"
 #include "core/validation/staleness_config.h"
 
@@ -31,8 +32,13 @@ std::string RateLimitResult::getMessage() const {
 }
 
 RateLimiter& RateLimiter::instance() {
+    if (auto* installed = InstalledInstance<RateLimiter>::installed()) return *installed;
     static RateLimiter limiter;
     return limiter;
+}
+
+void RateLimiter::install(RateLimiter* object) {
+    InstalledInstance<RateLimiter>::install(object);
 }
 
 RateLimitResult RateLimiter::checkAllowed(const std::string& key) {

@@ -1,6 +1,7 @@
 #include "network/backend/app_dio_client.h"
 
 #include "core/events/org_access_event_bus.h"
+#include "core/required.h"
 #include "network/backend/curl_backend_transport.h"
 #include "network/backend/device_id_interceptor.h"
 #include "network/backend/org_access_interceptor.h"
@@ -17,8 +18,8 @@ AppDioClient::AppDioClient(std::string baseUrl, BackendClientSetup setup, Status
       defaultHeaders_{{"Content-Type", "application/json"}, {"Accept", "application/json"}},
       transport_(setup.transport ? setup.transport : std::make_shared<CurlBackendTransport>()) {
     if (!withInterceptors) return;
-    auto& orgBus = setup.orgAccessBus ? *setup.orgAccessBus : OrgAccessEventBus::shared();
-    auto& suspension = setup.suspensionBus ? *setup.suspensionBus : AccountSuspensionEventBus::instance();
+    auto& orgBus = required(setup.orgAccessBus, "AppDioClient: organization access bus");
+    auto& suspension = required(setup.suspensionBus, "AppDioClient: account suspension bus");
     interceptors_.push_back(std::make_shared<OrgAccessInterceptor>(orgBus, suspension, setup.supportEmail));
     interceptors_.push_back(std::make_shared<DeviceIdInterceptor>(setup.deviceId));
 }

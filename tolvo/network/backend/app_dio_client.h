@@ -19,15 +19,15 @@ struct RequestOptions {
     HttpHeaders headers;
 };
 
-// What a backend client is made with besides its base URL; tests swap the
-// collaborators, the application keeps the defaults.
+// What a backend client is made with besides its base URL. The device id and the two buses
+// feed the interceptors, so a client with interceptors requires them; `plain` needs none.
 struct BackendClientSetup {
     std::shared_ptr<BackendTransport> transport;  // libcurl when empty
     BackendTimeouts timeouts;
-    // The sync device id once loaded; the shared DeviceIdService when empty.
+    // The sync device id once loaded (the DeviceIdService's cached id).
     std::function<std::optional<std::string>()> deviceId;
-    OrgAccessEventBus* orgAccessBus = nullptr;           // the shared bus when null
-    AccountSuspensionEventBus* suspensionBus = nullptr;  // the shared bus when null
+    OrgAccessEventBus* orgAccessBus = nullptr;
+    AccountSuspensionEventBus* suspensionBus = nullptr;
     std::string supportEmail = "support@tolvo.dev";
 };
 
@@ -36,7 +36,8 @@ struct BackendClientSetup {
 // run off the UI thread and complete on the event loop.
 class AppDioClient {
 public:
-    explicit AppDioClient(std::string baseUrl, BackendClientSetup setup = {});
+    // Throws std::invalid_argument when the device id source or a bus is missing.
+    AppDioClient(std::string baseUrl, BackendClientSetup setup);
 
     // A client without interceptors whose status rule accepts 2xx only (the
     // token interceptor re-sends and refreshes through one). Its send time-out

@@ -13,7 +13,8 @@ namespace tolvo {
 class DeviceIdInterceptor : public BackendInterceptor {
 public:
     // Without a source, the shared DeviceIdService's cached id is used.
-    explicit DeviceIdInterceptor(std::function<std::optional<std::string>()> deviceId = {});
+    // Throws std::invalid_argument when `deviceId` is empty.
+    explicit DeviceIdInterceptor(std::function<std::optional<std::string>()> deviceId);
 
     std::optional<BackendResult> onRequest(BackendRequest& request) override;
 

@@ -2,6 +2,7 @@
 
 #include <QNetworkInterface>
 
+#include "core/installed_instance.h"
 #include "network/backend/backend_config.h"
 #include "network/backend/curl_backend_transport.h"
 
@@ -45,8 +46,13 @@ NetworkChecker::NetworkChecker(std::shared_ptr<ConnectivitySource> source,
       limit_(limit) {}
 
 NetworkChecker& NetworkChecker::shared() {
+    if (auto* installed = InstalledInstance<NetworkChecker>::installed()) return *installed;
     static NetworkChecker checker(std::make_shared<InterfaceConnectivitySource>(), &Config::baseUrlIfSet);
     return checker;
+}
+
+void NetworkChecker::install(NetworkChecker* object) {
+    InstalledInstance<NetworkChecker>::install(object);
 }
 
 Future<bool> NetworkChecker::hasConnection() {

@@ -38,6 +38,8 @@ public:
 
     // Over the machine's interfaces and the base URL of Config.
     static NetworkChecker& shared();
+    // The composition root installs the one it built at start-up; `shared()` returns it from then on.
+    static void install(NetworkChecker* object);
 
     Future<bool> hasConnection();
     // The same, blocking; call it off the UI thread.

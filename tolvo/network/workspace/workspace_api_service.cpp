@@ -3,8 +3,8 @@
 #include <map>
 #include <mutex>
 
-#include "core/auth/user_session_manager.h"
 #include "core/logging/app_logger.h"
+#include "core/required.h"
 #include "network/backend/app_api_endpoints.h"
 #include "network/backend_calls/backend_call.h"
 
@@ -58,7 +58,9 @@ const api::Json& payloadOf(const api::Json& body) {
 }  // namespace
 
 WorkspaceApiService::WorkspaceApiService(std::shared_ptr<AppDioClient> client, WorkspaceKeyHooks hooks)
-    : client_(std::move(client)), hooks_(std::move(hooks)) {}
+    : client_(std::move(client)), hooks_(std::move(hooks)) {
+    requiredHook(hooks_.currentUserId, "WorkspaceApiService: current user hook");
+}
 
 std::optional<std::string> WorkspaceApiService::clientSecretHash() const {
     try {
@@ -78,7 +80,7 @@ RequestOptions WorkspaceApiService::headersWithSecretHash(const std::string& tok
 }
 
 std::int64_t WorkspaceApiService::currentUserId() const {
-    auto id = hooks_.currentUserId ? hooks_.currentUserId() : UserSessionManager::instance().currentUserId();
+    auto id = hooks_.currentUserId();
     return id.value_or(0);
 }
 

@@ -23,7 +23,7 @@ struct WorkspaceKeyHooks {
     std::function<void(const std::string& accessToken, const std::string& keyData, std::int64_t userId,
                        std::int64_t workspaceId)>
         processWorkspaceData;
-    std::function<std::optional<std::int64_t>()> currentUserId;  // the session's user when empty
+    std::function<std::optional<std::int64_t>()> currentUserId;  // required
 };
 
 // The backend's workspace endpoints. Keys delivered with list and create
@@ -33,7 +33,8 @@ class WorkspaceApiService {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
-    explicit WorkspaceApiService(std::shared_ptr<AppDioClient> client, WorkspaceKeyHooks hooks = {});
+    // Throws std::invalid_argument when `hooks` has no currentUserId.
+    WorkspaceApiService(std::shared_ptr<AppDioClient> client, WorkspaceKeyHooks hooks);
 
     Future<BackendOutcome<ListWorkspacesResponse>> listWorkspaces(const std::string& token,
                                                                   std::optional<std::int64_t> orgId = std::nullopt);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/installed_instance.h"
 #include "core/theme/theme_persistence.h"
 #include "presentation/theme/app_colors.h"
 #include "presentation/theme/colors.h"
@@ -40,8 +41,13 @@ EnhancedThemeManager::EnhancedThemeManager(Platform platform, QObject* parent)
     : QObject(parent), platform_(completed(std::move(platform))) {}
 
 EnhancedThemeManager& EnhancedThemeManager::instance() {
+    if (auto* installed = InstalledInstance<EnhancedThemeManager>::installed()) return *installed;
     static auto* manager = new EnhancedThemeManager();
     return *manager;
+}
+
+void EnhancedThemeManager::install(EnhancedThemeManager* object) {
+    InstalledInstance<EnhancedThemeManager>::install(object);
 }
 
 void EnhancedThemeManager::initialize() {

@@ -33,6 +33,8 @@ public:
     explicit EnhancedThemeManager(Platform platform = {}, QObject* parent = nullptr);
 
     static EnhancedThemeManager& instance();
+    // The composition root installs the one it built at start-up; `instance()` returns it from then on.
+    static void install(EnhancedThemeManager* object);
 
     void initialize();
     void setThemeMode(AppThemeMode mode);

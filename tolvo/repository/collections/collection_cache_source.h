@@ -9,19 +9,21 @@ namespace tolvo {
 // of the database getter, so a load that outlives the repository touches nothing of it.
 class CollectionRepository::CacheSource : public TreeSource {
 public:
-    explicit CacheSource(WorkspaceDatabaseGetter getter) : getter_(std::move(getter)) {}
+    CacheSource(WorkspaceDatabaseGetter getter, const CollectionRepositoryOptions& options)
+        : getter_(std::move(getter)),
+          readers_{.tabContent = options.tabContent, .clock = options.clock, .timers = options.timers} {}
 
     Future<Result<CollectionTree>> fetchNodesHierarchyOriginal(std::int64_t workspaceId) override {
-        return runInBackground([getter = getter_, workspaceId]() -> Result<CollectionTree> {
-            CollectionRepository reader(getter);
+        return runInBackground([getter = getter_, readers = readers_, workspaceId]() -> Result<CollectionTree> {
+            CollectionRepository reader(getter, readers);
             return reader.fetchNodesHierarchyOriginal(workspaceId);
         });
     }
 
     Future<std::optional<std::string>> getBreadcrumbDirect(std::int64_t nodeId) override {
-        return runInBackground([getter = getter_, nodeId]() -> std::optional<std::string> {
+        return runInBackground([getter = getter_, readers = readers_, nodeId]() -> std::optional<std::string> {
             try {
-                CollectionRepository reader(getter);
+                CollectionRepository reader(getter, readers);
                 return reader.getBreadcrumbDirect(nodeId);
             } catch (const std::exception& e) {
                 CollectionLogger::shared().logBreadcrumbFailed(nodeId, e);
@@ -31,9 +33,9 @@ public:
     }
 
     Future<std::vector<std::int64_t>> getAncestorIdsDirect(std::int64_t nodeId) override {
-        return runInBackground([getter = getter_, nodeId]() -> std::vector<std::int64_t> {
+        return runInBackground([getter = getter_, readers = readers_, nodeId]() -> std::vector<std::int64_t> {
             try {
-                CollectionRepository reader(getter);
+                CollectionRepository reader(getter, readers);
                 return reader.getAncestorIdsDirect(nodeId);
             } catch (const std::exception& e) {
                 CollectionLogger::shared().logCacheOptimizationFailed("getAncestorIds", e);
@@ -44,6 +46,7 @@ public:
 
 private:
     WorkspaceDatabaseGetter getter_;
+    CollectionRepositoryOptions readers_;  // what the short-lived readers on the workers are made with
 };
 
 }  // namespace tolvo

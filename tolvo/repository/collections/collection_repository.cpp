@@ -1,4 +1,5 @@
 #include "repository/collections/collection_repository.h"
+#include "core/required.h"
 #include "repository/collections/collection_cache_source.h"
 
 #include "core/event_loop.h"
@@ -10,16 +11,17 @@ namespace tolvo {
 CollectionRepository::CollectionRepository(WorkspaceDatabaseGetter database, Options options)
     : database_(std::move(database)), options_(std::move(options)) {
     if (!options_.userId) options_.userId = [] { return FractionalIndex::currentUserId(); };
-    if (!options_.clock) options_.clock = &Clock::system();
-    cacheSource_ = std::make_unique<CacheSource>(database_.getter());
+    required(options_.tabContent, "CollectionRepository: tab content cache");
+    required(options_.clock, "CollectionRepository: clock");
+    required(options_.timers, "CollectionRepository: timers");
+    cacheSource_ = std::make_unique<CacheSource>(database_.getter(), options_);
 }
 
 CollectionRepository::~CollectionRepository() = default;
 
 TreeCacheManager& CollectionRepository::cacheManager() {
     if (!cacheManager_) {
-        cacheManager_ = std::make_unique<TreeCacheManager>(*cacheSource_, *options_.clock,
-                                                           options_.timers ? *options_.timers : TimerFactory::system());
+        cacheManager_ = std::make_unique<TreeCacheManager>(*cacheSource_, *options_.clock, *options_.timers);
     }
     return *cacheManager_;
 }

@@ -22,14 +22,14 @@
 
 namespace tolvo {
 
-// Collaborators of a collection repository; every one has a working default.
+// Collaborators of a collection repository.
 struct CollectionRepositoryOptions {
     // The signed-in user's id (0 when none): the per-user offset of new sort positions.
     std::function<std::int64_t()> userId{};            // default: FractionalIndex::currentUserId
     std::shared_ptr<NodeChangeCommitter> committer{};  // default: leaves the marking as written
-    TabContentCache* tabContent = nullptr;             // default: TabContentCache::instance()
-    const Clock* clock = nullptr;                      // default: the system clock
-    TimerFactory* timers = nullptr;                    // the tree cache's timers; default: the system's
+    TabContentCache* tabContent = nullptr;             // required
+    const Clock* clock = nullptr;                      // required
+    TimerFactory* timers = nullptr;                    // the tree cache's timers; required
 };
 
 // The store of a workspace's collection tree (collections, folders and requests in `nodes`).
@@ -43,7 +43,8 @@ class CollectionRepository {
 public:
     using Options = CollectionRepositoryOptions;
 
-    explicit CollectionRepository(WorkspaceDatabaseGetter database = {}, Options options = {});
+    // Throws std::invalid_argument when the getter, tab content cache, clock or timers are missing.
+    CollectionRepository(WorkspaceDatabaseGetter database, Options options);
     ~CollectionRepository();
     CollectionRepository(const CollectionRepository&) = delete;
     CollectionRepository& operator=(const CollectionRepository&) = delete;

@@ -135,8 +135,7 @@ namespace {
 
 void clearTabContent(TabContentCache* cache, std::vector<std::int64_t> ids) {
     auto clear = [cache, ids = std::move(ids)] {
-        TabContentCache& target = cache ? *cache : TabContentCache::instance();
-        for (auto id : ids) target.clearNodeCache(id);
+        for (auto id : ids) cache->clearNodeCache(id);
     };
     if (onEventLoopThread()) {
         clear();

@@ -15,19 +15,15 @@ inline constexpr const char* kNoWorkspaceLoadedMessage =
 // returns null) when no workspace is open.
 using WorkspaceDatabaseGetter = std::function<std::shared_ptr<WorkspaceDatabase>()>;
 
-// The getter repositories use when they are built without one: an installed getter, else the
-// current database of DatabaseManager, into which the workspace context manager mirrors the
-// database it holds open. With neither, calls fail with the no-workspace state error.
-void setDefaultWorkspaceDatabaseGetter(WorkspaceDatabaseGetter getter);
-WorkspaceDatabaseGetter defaultWorkspaceDatabaseGetter();
-
 // A getter over one fixed database (tests, tools, imports handed their database).
 WorkspaceDatabaseGetter fixedWorkspaceDatabase(std::shared_ptr<WorkspaceDatabase> database);
 
-// Calls a getter; an empty getter or a null answer fails with the no-workspace StateError.
+// Calls a getter; a null answer fails with the no-workspace StateError. The getter is required
+// (the composition root hands out the workspace context manager's); an empty one throws
+// std::invalid_argument.
 class WorkspaceDatabaseAccess {
 public:
-    explicit WorkspaceDatabaseAccess(WorkspaceDatabaseGetter getter = {});
+    explicit WorkspaceDatabaseAccess(WorkspaceDatabaseGetter getter);
 
     std::shared_ptr<WorkspaceDatabase> operator()() const;
     const WorkspaceDatabaseGetter& getter() const { return getter_; }

@@ -19,7 +19,7 @@ public:
     static constexpr const char* kMissingEnvironmentMessage =
         "This environment no longer exists. The tab has been closed — please pick another environment.";
 
-    explicit EnvironmentOfflineRepository(WorkspaceDatabaseGetter database = {}, const Clock& clock = Clock::system());
+    EnvironmentOfflineRepository(WorkspaceDatabaseGetter database, const Clock& clock);
 
     db::Environment createEnvironmentOffline(const std::string& name, std::int64_t workspaceId);
     void updateEnvironmentOffline(std::int64_t environmentId, const std::string& name);

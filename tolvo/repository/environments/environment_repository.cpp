@@ -1,6 +1,7 @@
 #include "repository/environments/environment_repository.h"
 
 #include "core/logging/environment_logger.h"
+#include "core/required.h"
 #include "core/validation/staleness_config.h"
 #include "repository/common/entity_ids.h"
 #include "repository/common/like_pattern.h"
@@ -33,10 +34,9 @@ std::string searchKey(std::int64_t workspaceId, const std::string& query) {
 EnvironmentRepository::EnvironmentRepository(WorkspaceDatabaseGetter database, Options options)
     : database_(std::move(database)),
       syncMetadata_(std::move(options.syncMetadata)),
-      variableCache_(options.variableCache != nullptr ? *options.variableCache : VariableCache::instance()),
-      clock_(options.clock != nullptr ? *options.clock : Clock::system()),
-      lists_(ListCache::createForEnvironments(clock_,
-                                              options.timers != nullptr ? *options.timers : TimerFactory::system())) {}
+      variableCache_(required(options.variableCache, "EnvironmentRepository: variable cache")),
+      clock_(required(options.clock, "EnvironmentRepository: clock")),
+      lists_(ListCache::createForEnvironments(clock_, required(options.timers, "EnvironmentRepository: timers"))) {}
 
 EnvironmentVariableModel EnvironmentRepository::toModel(const db::EnvironmentVariable& row) {
     return EnvironmentVariableModel{row.id,

@@ -18,9 +18,9 @@ namespace tolvo {
 
 struct EnvironmentRepositoryOptions {
     std::shared_ptr<SyncMetadataSource> syncMetadata{};  // none: every list counts as never synced
-    EnvironmentContentCache<EnvironmentVariableModel>* variableCache = nullptr;  // default: the process-wide cache
-    const Clock* clock = nullptr;                                                // default: the system clock
-    TimerFactory* timers = nullptr;                                              // default: real timers
+    EnvironmentContentCache<EnvironmentVariableModel>* variableCache = nullptr;  // required
+    const Clock* clock = nullptr;                                                // required
+    TimerFactory* timers = nullptr;                                              // required
 };
 
 // The store of a workspace's environments and their variables in the current workspace
@@ -36,7 +36,8 @@ public:
 
     using Options = EnvironmentRepositoryOptions;
 
-    explicit EnvironmentRepository(WorkspaceDatabaseGetter database = {}, Options options = {});
+    // Throws std::invalid_argument when the getter, variable cache, clock or timers are missing.
+    EnvironmentRepository(WorkspaceDatabaseGetter database, Options options);
 
     std::vector<EnvironmentModel> fetchEnvironments(std::int64_t workspaceId);
     std::optional<std::int64_t> getSelectedEnv(std::int64_t workspaceId);

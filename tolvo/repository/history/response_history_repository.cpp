@@ -5,6 +5,7 @@
 #include <map>
 
 #include "core/logging/app_logger.h"
+#include "core/required.h"
 #include "repository/common/entity_ids.h"
 #include "repository/common/like_pattern.h"
 #include "repository/common/sql_row.h"
@@ -43,8 +44,8 @@ std::vector<HistoryItemModel> toItems(const std::vector<db::ResponseHistoryData>
 ResponseHistoryRepository::ResponseHistoryRepository(WorkspaceDatabaseGetter database, ResponseFileManager* files,
                                                      const Clock* clock)
     : database_(std::move(database)),
-      files_(files ? files : &ResponseFileManager::shared()),
-      clock_(clock ? clock : &Clock::system()) {}
+      files_(&required(files, "ResponseHistoryRepository: response file manager")),
+      clock_(&required(clock, "ResponseHistoryRepository: clock")) {}
 
 std::filesystem::path ResponseHistoryRepository::writeFile(const StoredResponse& response, const ResponseExtras& extras,
                                                            const char* function) {

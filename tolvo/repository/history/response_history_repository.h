@@ -55,8 +55,8 @@ class ResponseHistoryRepository {
 public:
     static constexpr std::size_t kMaxEntriesPerWorkspace = 50;
 
-    explicit ResponseHistoryRepository(WorkspaceDatabaseGetter database = {}, ResponseFileManager* files = nullptr,
-                                       const Clock* clock = nullptr);
+    // Throws std::invalid_argument when the getter, file manager or clock is missing.
+    ResponseHistoryRepository(WorkspaceDatabaseGetter database, ResponseFileManager* files, const Clock* clock);
 
     // Writes the file (metadata only above the size limit) and the row, then trims the workspace.
     // A failed row write removes the file again before the failure reaches the caller.

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "core/required.h"
 #include "core/validation/staleness_config.h"
 #include "network/backend/network_checker.h"
 #include "repository/organization/organization_cache_rows.h"
@@ -21,10 +22,6 @@ std::string msText(std::chrono::milliseconds age) {
     return std::to_string(age.count()) + "ms ago";
 }
 
-std::function<bool()> sharedConnectionCheck() {
-    return [] { return NetworkChecker::shared().hasConnectionNow(); };
-}
-
 }  // namespace
 
 OrganizationRepository::OrganizationRepository(std::shared_ptr<OrganizationApiService> api,
@@ -33,9 +30,9 @@ OrganizationRepository::OrganizationRepository(std::shared_ptr<OrganizationApiSe
     : api_(std::move(api)),
       db_(std::move(database)),
       tokens_(tokens),
-      clock_(options.clock ? *options.clock : Clock::system()),
-      sessionBus_(options.sessionBus ? *options.sessionBus : SessionExpirationEventBus::shared()),
-      hasConnection_(options.hasConnection ? std::move(options.hasConnection) : sharedConnectionCheck()),
+      clock_(required(options.clock, "OrganizationRepository: clock")),
+      sessionBus_(required(options.sessionBus, "OrganizationRepository: session expiration bus")),
+      hasConnection_(requiredHook(options.hasConnection, "OrganizationRepository: connection check")),
       log_(AppLogger::shared().scoped("data", "Organization")),
       backgroundRefresh_(makeReadyFuture()) {}
 

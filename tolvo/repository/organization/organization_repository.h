@@ -23,9 +23,9 @@
 namespace tolvo {
 
 struct OrganizationRepositoryOptions {
-    const Clock* clock = nullptr;                     // default: the system clock
-    SessionExpirationEventBus* sessionBus = nullptr;  // default: the shared bus
-    // Whether the backend can be reached; default: the shared NetworkChecker.
+    const Clock* clock = nullptr;                     // required
+    SessionExpirationEventBus* sessionBus = nullptr;  // required
+    // Whether the backend can be reached; required.
     std::function<bool()> hasConnection{};
 };
 
@@ -39,7 +39,7 @@ struct OrganizationRepositoryOptions {
 class OrganizationRepository {
 public:
     OrganizationRepository(std::shared_ptr<OrganizationApiService> api, std::shared_ptr<AuthDatabase> database,
-                           AuthTokenRepository& tokens, OrganizationRepositoryOptions options = {});
+                           AuthTokenRepository& tokens, OrganizationRepositoryOptions options);
     // Waits for a background refresh still under way.
     ~OrganizationRepository();
 

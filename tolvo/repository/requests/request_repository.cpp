@@ -1,6 +1,7 @@
 #include "repository/requests/request_repository.h"
 
 #include "common/text/ascii_case.h"
+#include "core/required.h"
 #include "model/text_case.h"
 #include "repository/common/sql_row.h"
 #include "repository/requests/request_snapshot_comparison.h"
@@ -28,15 +29,21 @@ SyncDecision decide(const db::Node& row, const std::string& json) {
     return {row.syncStatus, row.pendingSyncOperation};
 }
 
+CollectionRepositoryOptions withClock(CollectionRepositoryOptions options, const Clock* clock) {
+    if (!options.clock) options.clock = clock;
+    return options;
+}
+
 }  // namespace
 
 RequestRepository::RequestRepository(WorkspaceDatabaseGetter database, Options options)
     : database_(std::move(database)),
       dataSource_(std::move(options.dataSource)),
-      settings_(options.settings ? options.settings : std::make_shared<RequestSettingsRepository>(database_.getter())),
-      clock_(options.clock ? options.clock : &Clock::system()),
+      clock_(&required(options.clock, "RequestRepository: clock")),
+      settings_(options.settings ? options.settings
+                                 : std::make_shared<RequestSettingsRepository>(database_.getter(), nullptr, clock_)),
       history_(database_.getter(), options.files, clock_),
-      collections_(database_.getter(), options.collections) {}
+      collections_(database_.getter(), withClock(std::move(options.collections), clock_)) {}
 
 db::DateTime RequestRepository::now() const {
     return db::DateTime::fromTimePoint(clock_->now());

@@ -44,9 +44,9 @@ struct RequestExecution {
 struct RequestRepositoryOptions {
     std::shared_ptr<DioRequestDataSource> dataSource{};     // needed by `execute` only
     std::shared_ptr<RequestSettingsRepository> settings{};  // default: one of its own
-    ResponseFileManager* files = nullptr;                   // default: the application's
-    CollectionRepositoryOptions collections{};
-    const Clock* clock = nullptr;
+    ResponseFileManager* files = nullptr;                   // required
+    CollectionRepositoryOptions collections{};              // its clock defaults to `clock`
+    const Clock* clock = nullptr;                           // required
 };
 
 // The saved request of a request node: reading and writing its request JSON with the sync
@@ -57,7 +57,9 @@ class RequestRepository {
 public:
     using Options = RequestRepositoryOptions;
 
-    explicit RequestRepository(WorkspaceDatabaseGetter database = {}, Options options = {});
+    // Throws std::invalid_argument when the getter, file manager, clock or a collaborator of the
+    // collection repository is missing.
+    RequestRepository(WorkspaceDatabaseGetter database, Options options);
 
     // The node's request; a missing node or an empty text gives the default request.
     RequestData getPersisted(std::int64_t nodeId);
@@ -97,8 +99,8 @@ private:
 
     WorkspaceDatabaseAccess database_;
     std::shared_ptr<DioRequestDataSource> dataSource_;
-    std::shared_ptr<RequestSettingsRepository> settings_;
     const Clock* clock_;
+    std::shared_ptr<RequestSettingsRepository> settings_;
     ResponseHistoryRepository history_;
     CollectionRepository collections_;
 };

@@ -1,6 +1,7 @@
 #include "repository/settings/request_settings_repository.h"
 
 #include "core/logging/app_logger.h"
+#include "core/required.h"
 #include "repository/common/entity_ids.h"
 #include "repository/common/node_walks.h"
 #include "repository/settings/request_settings_merge.h"
@@ -32,7 +33,9 @@ constexpr const char* kSystemWhere = "request_id IS NULL AND collection_id IS NU
 
 RequestSettingsRepository::RequestSettingsRepository(WorkspaceDatabaseGetter database,
                                                      std::shared_ptr<TabEntryRepository> tabs, const Clock* clock)
-    : database_(std::move(database)), tabs_(std::move(tabs)), clock_(clock ? clock : &Clock::system()) {
+    : database_(std::move(database)),
+      tabs_(std::move(tabs)),
+      clock_(&required(clock, "RequestSettingsRepository: clock")) {
     if (!tabs_) tabs_ = std::make_shared<TabEntryRepository>(database_.getter());
 }
 

@@ -29,9 +29,10 @@ struct EffectiveSettingsQuery {
 // statements ran (call them from a worker). Reads never fail; writes log and fail.
 class RequestSettingsRepository {
 public:
-    explicit RequestSettingsRepository(WorkspaceDatabaseGetter database = {},
-                                       std::shared_ptr<TabEntryRepository> tabs = nullptr,
-                                       const Clock* clock = nullptr);
+    // Without `tabs`, one of its own on the same database. Throws std::invalid_argument when the
+    // getter or clock is missing.
+    RequestSettingsRepository(WorkspaceDatabaseGetter database, std::shared_ptr<TabEntryRepository> tabs,
+                              const Clock* clock);
 
     RequestSettingsModel getEffectiveSettings(const EffectiveSettingsQuery& query);
     RequestSettingsModel getSystemSettings();

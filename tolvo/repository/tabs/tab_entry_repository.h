@@ -23,7 +23,7 @@ public:
     // Starts the queue processor; the default runs it on the shared thread pool.
     using TaskStarter = std::function<void(std::function<void()>)>;
 
-    explicit TabEntryRepository(WorkspaceDatabaseGetter database = {}, TaskStarter startProcessor = {});
+    explicit TabEntryRepository(WorkspaceDatabaseGetter database, TaskStarter startProcessor = {});
     ~TabEntryRepository();
     TabEntryRepository(const TabEntryRepository&) = delete;
     TabEntryRepository& operator=(const TabEntryRepository&) = delete;

@@ -4,6 +4,7 @@
 
 #include "core/future.h"
 #include "core/logging/app_logger.h"
+#include "core/required.h"
 #include "core/validation/staleness_config.h"
 #include "network/backend/network_checker.h"
 #include "repository/workspace/workspace_repository_parts.h"
@@ -55,12 +56,12 @@ WorkspaceRepository::WorkspaceRepository(std::shared_ptr<WorkspaceApiService> ap
     parts->authDb = std::move(authDb);
     parts->workspaceDb = WorkspaceDatabaseAccess(std::move(workspaceDb));
     parts->tokens = std::move(tokens);
-    parts->clock = options.clock ? options.clock : &Clock::system();
-    parts->hasConnection = std::move(options.hasConnection);
+    parts->clock = &required(options.clock, "WorkspaceRepository: clock");
+    parts->hasConnection = requiredHook(options.hasConnection, "WorkspaceRepository: connection check");
     parts->startInBackground = options.startInBackground
                                    ? std::move(options.startInBackground)
                                    : [](std::function<void()> task) { startOnThreadPool(std::move(task)); };
-    parts->sessionBus = options.sessionBus ? options.sessionBus : &SessionExpirationEventBus::shared();
+    parts->sessionBus = &required(options.sessionBus, "WorkspaceRepository: session expiration bus");
     parts_ = std::move(parts);
 }
 
@@ -87,7 +88,7 @@ void WorkspaceRepository::Parts::cacheWorkspaces(const Workspaces& answer, std::
 
 bool WorkspaceRepository::Parts::hasNetworkConnection() const {
     try {
-        return hasConnection ? hasConnection() : NetworkChecker::shared().hasConnection().wait();
+        return hasConnection();
     } catch (const std::exception& e) {
         logger().warning("Network check failed", {.function = "_hasNetworkConnection", .error = LogError(e)});
         return false;

@@ -20,10 +20,10 @@
 namespace tolvo {
 
 struct WorkspaceRepositoryOptions {
-    const Clock* clock = nullptr;                                    // default: the system clock
-    std::function<bool()> hasConnection{};                           // default: the shared network checker
+    const Clock* clock = nullptr;                                    // required
+    std::function<bool()> hasConnection{};                           // required
     std::function<void(std::function<void()>)> startInBackground{};  // default: the shared thread pool
-    SessionExpirationEventBus* sessionBus = nullptr;                 // default: the shared bus
+    SessionExpirationEventBus* sessionBus = nullptr;                 // required
 };
 
 // The workspaces of the personal context or of an organization, one workspace's

@@ -16,14 +16,15 @@
 
 namespace tolvo {
 
-// What the account adapters are made over. The database and the client secret default to the
-// application's own; the token store and the backend client (with its token interceptor) come
-// from the sign-in wiring.
+// What the account adapters are made over; the token store and the backend client (with its
+// token interceptor) come from the sign-in wiring.
 struct AccountLinkParts {
-    std::shared_ptr<AuthDatabase> database{};       // default: AuthDatabase::instance()
+    std::shared_ptr<AuthDatabase> database{};       // required
     std::shared_ptr<AuthTokenRepository> tokens{};  // required
     std::shared_ptr<AppDioClient> client{};         // required
-    ClientSecretService* secrets = nullptr;         // default: ClientSecretService::instance()
+    ClientSecretService* secrets = nullptr;       // required
+    // The signed-in user's backend id (the user session manager's); required.
+    std::function<std::optional<std::int64_t>()> currentUserId{};
     // Opens key bundles delivered with workspace answers (the transport key service); none: not opened.
     decltype(WorkspaceKeyHooks::processWorkspaceData) processWorkspaceData{};
     // The key service as the post-sign-in initialisation takes it; made over `AccountLinks::workspaceApi`
@@ -31,7 +32,7 @@ struct AccountLinkParts {
     std::function<std::shared_ptr<WorkspaceKeySetup>(std::shared_ptr<WorkspaceApiService>,
                                                      std::shared_ptr<SessionTokenSource>)>
         keySetup{};
-    // The current workspace database; default: the shared context manager's.
+    // The current workspace database (the workspace context manager's getter); required.
     WorkspaceDatabaseGetter workspaceDatabase{};
     OrganizationRepositoryOptions organizationOptions{};
     WorkspaceRepositoryOptions workspaceOptions{};

@@ -3,9 +3,11 @@
 namespace tolvo {
 
 WorkspaceKeyHooks workspaceKeyHooks(ClientSecretService& secrets,
+                                    decltype(WorkspaceKeyHooks::currentUserId) currentUserId,
                                     decltype(WorkspaceKeyHooks::processWorkspaceData) processWorkspaceData) {
     WorkspaceKeyHooks hooks;
     hooks.clientSecretHash = [&secrets] { return secrets.getSecretHash().wait(); };
+    hooks.currentUserId = std::move(currentUserId);
     hooks.processWorkspaceData = std::move(processWorkspaceData);
     return hooks;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/required.h"
 #include "services/context/workspace_context_manager.h"
 
 namespace tolvo {
@@ -45,7 +46,7 @@ std::string InitializationResult::toString() const {
 
 PostAuthInitializationService::PostAuthInitializationService(Dependencies deps)
     : deps_(std::move(deps)),
-      holder_(deps_.holder != nullptr ? *deps_.holder : DatabaseManager::instance()),
+      holder_(required(deps_.holder, "PostAuthInitializationService: database manager")),
       log_(AppLogger::shared().scoped("lifecycle", "App")) {}
 
 InitializationResult PostAuthInitializationService::initialize(bool isSessionRestore,

@@ -67,9 +67,10 @@ public:
         std::shared_ptr<WorkspaceListSource> workspaces;
         std::shared_ptr<WorkspaceKeySetup> keys;
         std::shared_ptr<SessionTokenSource> tokens;
-        DatabaseManager* holder = nullptr;  // default: DatabaseManager::instance()
+        DatabaseManager* holder = nullptr;  // required
     };
 
+    // Throws std::invalid_argument when the database manager is missing.
     explicit PostAuthInitializationService(Dependencies deps);
 
     // Failures are logged and thrown.

@@ -3,6 +3,8 @@
 #include <charconv>
 
 #include "core/event_loop.h"
+#include "core/installed_instance.h"
+#include "core/required.h"
 #include "data/database_error.h"
 
 namespace tolvo {
@@ -59,8 +61,16 @@ public:
 };
 
 WorkspaceContextManager& WorkspaceContextManager::instance() {
-    static WorkspaceContextManager manager;
+    if (auto* installed = InstalledInstance<WorkspaceContextManager>::installed()) return *installed;
+    static WorkspaceContextManager manager(Options{.databases = WorkspaceDatabase::Options::processDefaults(),
+                                                   .holder = &DatabaseManager::instance(),
+                                                   .localMode = &LocalModeService::instance(),
+                                                   .timers = &TimerFactory::system()});
     return manager;
+}
+
+void WorkspaceContextManager::install(WorkspaceContextManager* object) {
+    InstalledInstance<WorkspaceContextManager>::install(object);
 }
 
 void WorkspaceContextManager::setDefaultAccountStoreFactory(AccountContextStoreFactory factory) {
@@ -70,9 +80,9 @@ void WorkspaceContextManager::setDefaultAccountStoreFactory(AccountContextStoreF
 WorkspaceContextManager::WorkspaceContextManager(Options options)
     : options_(std::move(options)),
       log_(AppLogger::shared().scoped("data", "Workspace")),
-      holder_(options_.holder != nullptr ? *options_.holder : DatabaseManager::instance()),
-      localMode_(options_.localMode != nullptr ? *options_.localMode : LocalModeService::instance()),
-      timers_(options_.timers != nullptr ? *options_.timers : TimerFactory::system()) {}
+      holder_(required(options_.holder, "WorkspaceContextManager: database manager")),
+      localMode_(required(options_.localMode, "WorkspaceContextManager: local mode service")),
+      timers_(required(options_.timers, "WorkspaceContextManager: timers")) {}
 
 WorkspaceContextManager::~WorkspaceContextManager() = default;
 

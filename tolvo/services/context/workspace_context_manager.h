@@ -19,13 +19,13 @@
 
 namespace tolvo {
 
-// The collaborators of the manager; tests point every one of them elsewhere.
+// The collaborators of the manager.
 struct WorkspaceContextManagerOptions {
     std::shared_ptr<AccountContextStore> accounts{};  // default: the installed factory's store
     WorkspaceDatabase::Options databases{};           // directory, keys, log and clock of opened databases
-    DatabaseManager* holder = nullptr;                // default: DatabaseManager::instance()
-    LocalModeService* localMode = nullptr;            // default: LocalModeService::instance()
-    TimerFactory* timers = nullptr;                   // default: TimerFactory::system()
+    DatabaseManager* holder = nullptr;                // required
+    LocalModeService* localMode = nullptr;            // required
+    TimerFactory* timers = nullptr;                   // required
 };
 
 // The single owner of the workspace database the application works on: the local-mode
@@ -50,10 +50,13 @@ public:
     static constexpr std::chrono::milliseconds kPhasePause{100};
 
     static WorkspaceContextManager& instance();
+    // The composition root installs the one it built at start-up; `instance()` returns it from then on.
+    static void install(WorkspaceContextManager* object);
     // The account store `instance` uses; set once at start-up, before first use.
     static void setDefaultAccountStoreFactory(AccountContextStoreFactory factory);
 
-    explicit WorkspaceContextManager(Options options = {});
+    // Throws std::invalid_argument when the holder, local mode service or timers are missing.
+    explicit WorkspaceContextManager(Options options);
     ~WorkspaceContextManager();
     WorkspaceContextManager(const WorkspaceContextManager&) = delete;
     WorkspaceContextManager& operator=(const WorkspaceContextManager&) = delete;

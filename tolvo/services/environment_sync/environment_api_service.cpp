@@ -2,9 +2,8 @@
 
 #include <stdexcept>
 
-#include "core/auth/user_session_manager.h"
-#include "core/encryption/client_secret_service.h"
 #include "core/logging/app_logger.h"
+#include "core/required.h"
 #include "network/backend/app_api_endpoints.h"
 #include "network/backend_calls/backend_call.h"
 
@@ -32,7 +31,10 @@ const api::Json& payloadOf(const api::Json& body) {
 }  // namespace
 
 EnvironmentApiService::EnvironmentApiService(std::shared_ptr<AppDioClient> client, WorkspaceKeyHooks hooks)
-    : client_(std::move(client)), hooks_(std::move(hooks)) {}
+    : client_(std::move(client)), hooks_(std::move(hooks)) {
+    requiredHook(hooks_.clientSecretHash, "EnvironmentApiService: client secret hook");
+    requiredHook(hooks_.currentUserId, "EnvironmentApiService: current user hook");
+}
 
 BackendOutcome<api::Json> EnvironmentApiService::sendForPayload(BackendRequest request, const std::string& fallback) {
     BackendResult result = client_->send(std::move(request));
@@ -76,8 +78,7 @@ BackendOutcome<EnvironmentBatchPullResponse> EnvironmentApiService::batchPull(co
 
 std::optional<std::string> EnvironmentApiService::clientSecretHash() const {
     try {
-        if (hooks_.clientSecretHash) return hooks_.clientSecretHash();
-        return ClientSecretService::instance().getSecretHash().wait();
+        return hooks_.clientSecretHash();
     } catch (const std::exception& e) {
         logger().warning("Failed to get client secret hash for env batch-pull, continuing without it",
                          {.function = "batchPull", .error = LogError(e)});
@@ -89,7 +90,7 @@ void EnvironmentApiService::processWorkspaceData(const std::string& accessToken,
                                                  std::int64_t workspaceId) const {
     auto it = payload.find("workspace_data");
     if (it == payload.end() || !it->is_string() || it->get_ref<const std::string&>().empty()) return;
-    const auto userId = hooks_.currentUserId ? hooks_.currentUserId() : UserSessionManager::instance().currentUserId();
+    const auto userId = hooks_.currentUserId();
     if (!userId || *userId == 0) {
         logger().warning("Cannot process workspace_data from env batch-pull: no current user",
                          {.function = "batchPull"});

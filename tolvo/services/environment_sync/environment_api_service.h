@@ -18,10 +18,9 @@ namespace tolvo {
 // object or holds a member of the wrong type throws api::ApiRecordError.
 class EnvironmentApiService {
 public:
-    // Empty hooks: the installation's ClientSecretService for the digest, the
-    // session's user, and no transport key service (delivered keys are logged
-    // and skipped).
-    explicit EnvironmentApiService(std::shared_ptr<AppDioClient> client, WorkspaceKeyHooks hooks = {});
+    // The digest and the signed-in user hooks are required (std::invalid_argument otherwise);
+    // without processWorkspaceData, delivered keys are logged and skipped.
+    EnvironmentApiService(std::shared_ptr<AppDioClient> client, WorkspaceKeyHooks hooks);
 
     // The caller keeps each request at 200 changes or fewer.
     BackendOutcome<EnvironmentBatchSyncResponse> batchSync(const std::string& accessToken, std::int64_t workspaceId,

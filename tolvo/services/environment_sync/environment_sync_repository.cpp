@@ -3,6 +3,7 @@
 #include <set>
 
 #include "core/encryption/encryption_errors.h"
+#include "core/required.h"
 #include "services/environment_sync/environment_sync_log.h"
 
 namespace tolvo {
@@ -59,10 +60,10 @@ EnvironmentSyncRepository::EnvironmentSyncRepository(WorkspaceDatabaseGetter dat
     : database_(std::move(database)),
       api_(std::move(api)),
       environments_(std::move(environments)),
-      encryption_(options.encryption ? *options.encryption : EncryptionManager::instance()),
+      encryption_(required(options.encryption, "EnvironmentSyncRepository: encryption manager")),
       keys_(std::move(options.keys)),
-      clock_(options.clock ? *options.clock : Clock::system()),
-      events_(options.events ? *options.events : EnvironmentEventBus::instance()),
+      clock_(required(options.clock, "EnvironmentSyncRepository: clock")),
+      events_(required(options.events, "EnvironmentSyncRepository: environment event bus")),
       crypto_(encryption_),
       transformer_(
           crypto_, keys_.encryptionRequired ? keys_.encryptionRequired : [](std::int64_t) { return true; }) {}

@@ -40,10 +40,10 @@ struct EnvironmentKeyHooks {
 };
 
 struct EnvironmentSyncRepositoryOptions {
-    EncryptionManager* encryption = nullptr;  // the process-wide manager when null
+    EncryptionManager* encryption = nullptr;  // required
     EnvironmentKeyHooks keys{};
-    const Clock* clock = nullptr;           // the system clock when null
-    EnvironmentEventBus* events = nullptr;  // the process-wide bus when null
+    const Clock* clock = nullptr;           // required
+    EnvironmentEventBus* events = nullptr;  // required
 };
 
 // One synchronisation of a workspace's environments and variables with the
@@ -59,7 +59,7 @@ public:
     static constexpr std::size_t kMaxChangesPerRequest = 200;
 
     EnvironmentSyncRepository(WorkspaceDatabaseGetter database, std::shared_ptr<EnvironmentApiService> api,
-                              std::shared_ptr<EnvironmentRepository> environments, Options options = {});
+                              std::shared_ptr<EnvironmentRepository> environments, Options options);
 
     // A failed session comes back as the AuthException error; every other
     // failure is a failure result.

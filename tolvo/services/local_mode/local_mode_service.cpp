@@ -1,5 +1,7 @@
 #include "services/local_mode/local_mode_service.h"
 
+#include "core/installed_instance.h"
+#include "core/required.h"
 #include "data/database_error.h"
 #include "utils/snowflake_id_generator.h"
 
@@ -25,13 +27,20 @@ void removeIfExists(const std::filesystem::path& file) {
 }  // namespace
 
 LocalModeService& LocalModeService::instance() {
-    static LocalModeService service;
+    if (auto* installed = InstalledInstance<LocalModeService>::installed()) return *installed;
+    static LocalModeService service(WorkspaceDatabase::Options::processDefaults(), Clock::system());
     return service;
+}
+
+void LocalModeService::install(LocalModeService* object) {
+    InstalledInstance<LocalModeService>::install(object);
 }
 
 LocalModeService::LocalModeService(WorkspaceDatabase::Options options, const Clock& clock)
     : options_(std::move(options)), clock_(clock), log_(AppLogger::shared().scoped("lifecycle", "LocalMode")) {
     if (options_.clock == nullptr) options_.clock = &clock_;
+    required(options_.keys, "LocalModeService: key service");
+    required(options_.log, "LocalModeService: log");
 }
 
 std::shared_ptr<WorkspaceDatabase> LocalModeService::initializeLocalMode() {

@@ -21,8 +21,12 @@ public:
     static constexpr const char* kFileName = "tolvo_local.db";
 
     static LocalModeService& instance();
+    // The composition root installs the one it built at start-up; `instance()` returns it from then on.
+    static void install(LocalModeService* object);
 
-    explicit LocalModeService(WorkspaceDatabase::Options options = {}, const Clock& clock = Clock::system());
+    // `options` need the key service and log (std::invalid_argument otherwise); their clock
+    // defaults to `clock`.
+    LocalModeService(WorkspaceDatabase::Options options, const Clock& clock);
 
     // Sets up the id generator for local mode when none is installed, opens the file and creates
     // the built-in workspace in an empty workspaces table. Throws StateError "Failed to open

@@ -36,7 +36,7 @@ db::RunnerPresetsCompanion contentOf(const RunnerPresetSyncDTO& p, std::int64_t 
 }  // namespace
 
 RunnerPresetBatchApplier::RunnerPresetBatchApplier(WorkspaceDatabaseGetter getter, const Clock* clock)
-    : database_(std::move(getter)), clock_(clock ? clock : &Clock::system()) {}
+    : database_(std::move(getter)), clock_(&required(clock, "RunnerPresetBatchApplier: clock")) {}
 
 RunnerPresetApplyResult RunnerPresetBatchApplier::apply(const RunnerPresetPullResponseData& response,
                                                         std::int64_t workspaceId) const {

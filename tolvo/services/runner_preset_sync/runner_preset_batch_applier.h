@@ -25,7 +25,8 @@ struct RunnerPresetApplyResult {
 // Synchronous: call it off the UI thread.
 class RunnerPresetBatchApplier {
 public:
-    explicit RunnerPresetBatchApplier(WorkspaceDatabaseGetter getter = {}, const Clock* clock = nullptr);
+    // Throws std::invalid_argument when the getter or clock is missing.
+    RunnerPresetBatchApplier(WorkspaceDatabaseGetter getter, const Clock* clock);
 
     // Throws the failure that ended the transaction; then nothing of the pull is written.
     RunnerPresetApplyResult apply(const RunnerPresetPullResponseData& response, std::int64_t workspaceId) const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/text/ascii_case.h"
+#include "core/required.h"
 #include "model/text_case.h"
 #include "services/runner_preset_sync/runner_preset_cursor.h"
 
@@ -19,7 +20,9 @@ struct UpsertUpdate {
 
 RunnerPresetBatchPushUseCase::RunnerPresetBatchPushUseCase(WorkspaceDatabaseGetter getter,
                                                            std::shared_ptr<RunnerPresetSyncApi> api, const Clock* clock)
-    : database_(std::move(getter)), api_(std::move(api)), clock_(clock ? clock : &Clock::system()) {}
+    : database_(std::move(getter)),
+      api_(std::move(api)),
+      clock_(&required(clock, "RunnerPresetBatchPushUseCase: clock")) {}
 
 RunnerPresetSyncChangeDTO RunnerPresetBatchPushUseCase::buildChange(const db::RunnerPreset& row) {
     if (row.pendingSyncOperation == "delete") return {.operation = "delete", .id = row.id, .data = std::nullopt};

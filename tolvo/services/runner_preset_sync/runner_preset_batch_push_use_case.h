@@ -27,8 +27,9 @@ class RunnerPresetBatchPushUseCase {
 public:
     static constexpr std::size_t batchSize = 50;
 
+    // Throws std::invalid_argument when the getter or clock is missing.
     RunnerPresetBatchPushUseCase(WorkspaceDatabaseGetter getter, std::shared_ptr<RunnerPresetSyncApi> api,
-                                 const Clock* clock = nullptr);
+                                 const Clock* clock);
 
     // The first failing batch ends the push with its failure; earlier batches keep their effects.
     Result<RunnerPresetPushResult> call(const std::string& accessToken, std::int64_t workspaceId);

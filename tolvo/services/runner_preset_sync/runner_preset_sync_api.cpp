@@ -1,5 +1,6 @@
 #include "services/runner_preset_sync/runner_preset_sync_api.h"
 
+#include "core/required.h"
 #include "network/backend/app_api_endpoints.h"
 #include "network/backend_calls/backend_call.h"
 #include "services/sync/retry_manager.h"
@@ -41,8 +42,8 @@ Result<T> readAnswer(const Result<Json>& body, Read read) {
 
 RunnerPresetSyncApi::RunnerPresetSyncApi(std::shared_ptr<AppDioClient> client, RunnerPresetSyncApiSetup setup)
     : client_(std::move(client)),
-      timers_(setup.timers ? *setup.timers : TimerFactory::system()),
-      clock_(setup.clock ? *setup.clock : Clock::system()) {}
+      timers_(required(setup.timers, "RunnerPresetSyncApi: timers")),
+      clock_(required(setup.clock, "RunnerPresetSyncApi: clock")) {}
 
 Future<Result<RunnerPresetPushResponseData>> RunnerPresetSyncApi::runnerPresetBatchSync(
     const std::string& accessToken, const RunnerPresetBatchSyncRequest& request, std::int64_t workspaceId) {

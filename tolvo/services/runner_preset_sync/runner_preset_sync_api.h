@@ -14,8 +14,8 @@
 namespace tolvo {
 
 struct RunnerPresetSyncApiSetup {
-    TimerFactory* timers = nullptr;  // waits between attempts; the system timers when null
-    const Clock* clock = nullptr;    // the reading time of pulled dates; the system clock when null
+    TimerFactory* timers = nullptr;  // waits between attempts; required
+    const Clock* clock = nullptr;    // the reading time of pulled dates; required
 };
 
 // The two calls of the runner preset sync protocol over the backend client, each one exchange
@@ -28,7 +28,8 @@ public:
     static constexpr int pullAttempts = 3;
     static constexpr const char* expiredCursorCode = "cursor_expired";
 
-    explicit RunnerPresetSyncApi(std::shared_ptr<AppDioClient> client, RunnerPresetSyncApiSetup setup = {});
+    // Throws std::invalid_argument when the timers or clock are missing.
+    RunnerPresetSyncApi(std::shared_ptr<AppDioClient> client, RunnerPresetSyncApiSetup setup);
 
     // Any answer below 500 is read, whatever its status.
     Future<Result<RunnerPresetPushResponseData>> runnerPresetBatchSync(const std::string& accessToken,

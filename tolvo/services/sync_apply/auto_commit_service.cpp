@@ -1,5 +1,6 @@
 #include "services/sync_apply/auto_commit_service.h"
 
+#include "core/required.h"
 #include "model/auth.h"
 
 namespace tolvo {
@@ -50,7 +51,7 @@ bool isNoAuthType(const Json& type) {
 }  // namespace
 
 AutoCommitService::AutoCommitService(WorkspaceDatabaseGetter getter, const Clock* clock, SyncLogger logger)
-    : database_(std::move(getter)), clock_(clock ? clock : &Clock::system()), logger_(std::move(logger)) {}
+    : database_(std::move(getter)), clock_(&required(clock, "AutoCommitService: clock")), logger_(std::move(logger)) {}
 
 void AutoCommitService::commitNodeChange(const db::Node& node, const std::string& operation) {
     if (node.syncStatus == "conflict") {

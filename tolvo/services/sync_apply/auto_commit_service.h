@@ -19,8 +19,8 @@ namespace tolvo {
 // Writes go by id within the node's own workspace. Synchronous, like the repository calling it.
 class AutoCommitService : public NodeChangeCommitter {
 public:
-    explicit AutoCommitService(WorkspaceDatabaseGetter getter = {}, const Clock* clock = nullptr,
-                               SyncLogger logger = SyncLogger());
+    // Throws std::invalid_argument when the getter or clock is missing.
+    AutoCommitService(WorkspaceDatabaseGetter getter, const Clock* clock, SyncLogger logger = SyncLogger());
 
     // Throws the failure of a step after logging it.
     void commitNodeChange(const db::Node& node, const std::string& operation) override;
@@ -43,7 +43,7 @@ private:
 
 // A collection repository whose content updates are settled by an AutoCommitService over the
 // same getter (unless the options already name a committer).
-std::unique_ptr<CollectionRepository> makeAutoCommittingCollectionRepository(WorkspaceDatabaseGetter getter = {},
-                                                                             CollectionRepositoryOptions options = {});
+std::unique_ptr<CollectionRepository> makeAutoCommittingCollectionRepository(WorkspaceDatabaseGetter getter,
+                                                                             CollectionRepositoryOptions options);
 
 }  // namespace tolvo

@@ -1,6 +1,7 @@
 #include "services/sync_apply/entity_batch_applier.h"
 
 #include "core/events/event_buses.h"
+#include "core/required.h"
 #include "services/sync/entity_list_merge.h"
 #include "services/sync/sync_auth_conversion.h"
 #include "services/sync/sync_entity_format.h"
@@ -92,7 +93,7 @@ PulledNode pulledRequest(const BatchRequestDTO& r) {
 
 EntityBatchApplier::EntityBatchApplier(WorkspaceDatabaseGetter getter, EntityBatchApplierOptions options)
     : database_(std::move(getter)), options_(std::move(options)) {
-    if (!options_.clock) options_.clock = &Clock::system();
+    required(options_.clock, "EntityBatchApplier: clock");
 }
 
 db::DateTime EntityBatchApplier::now() const {

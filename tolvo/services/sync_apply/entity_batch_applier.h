@@ -18,7 +18,7 @@ struct BatchApplyResult {
 };
 
 struct EntityBatchApplierOptions {
-    const Clock* clock = nullptr;  // default: the system clock
+    const Clock* clock = nullptr;  // required
     // Called inside the transaction after every 100th record, to give waiting work a turn.
     std::function<void()> yield{};
 };
@@ -31,7 +31,8 @@ struct EntityBatchApplierOptions {
 // collection event bus. Synchronous: call it from a worker, not the UI thread.
 class EntityBatchApplier {
 public:
-    explicit EntityBatchApplier(WorkspaceDatabaseGetter getter = {}, EntityBatchApplierOptions options = {});
+    // Throws std::invalid_argument when the getter or clock is missing.
+    EntityBatchApplier(WorkspaceDatabaseGetter getter, EntityBatchApplierOptions options);
 
     // Throws what stopped it (no workspace open, a database error, a parent the table refuses, a
     // merge type error); then nothing of the batch is stored and nothing is announced.

@@ -33,7 +33,7 @@ class BatchPushUseCase {
 public:
     static constexpr std::size_t chunkSize = 200;
 
-    BatchPushUseCase(std::shared_ptr<BatchSyncApiService> api, WorkspaceDatabaseGetter getter = {});
+    BatchPushUseCase(std::shared_ptr<BatchSyncApiService> api, WorkspaceDatabaseGetter getter);
 
     // Fails when a chunk cannot be sent; chunks recorded before stay recorded.
     Future<Result<BatchPushResult>> call(const std::string& accessToken, SyncStepProgress onProgress,

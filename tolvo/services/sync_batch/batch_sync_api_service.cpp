@@ -5,6 +5,7 @@
 #include "core/auth/user_session_manager.h"
 #include "core/encryption/client_secret_service.h"
 #include "core/encryption/encryption_events.h"
+#include "core/required.h"
 #include "network/backend/app_api_endpoints.h"
 #include "network/backend_calls/backend_call.h"
 #include "services/sync/retry_manager.h"
@@ -49,9 +50,9 @@ BatchPullKeyHooks BatchPullKeyHooks::processDefaults() {
 BatchSyncApiService::BatchSyncApiService(std::shared_ptr<AppDioClient> client, BatchSyncApiSetup setup)
     : client_(std::move(client)),
       keys_(std::move(setup.keys)),
-      timers_(setup.timers != nullptr ? *setup.timers : TimerFactory::system()),
+      timers_(required(setup.timers, "BatchSyncApiService: timers")),
       logger_(AppLogger::shared().scoped("sync", "BatchSyncApi")) {
-    E2EFieldCrypto& crypto = setup.crypto != nullptr ? *setup.crypto : E2EFieldCryptoImpl::shared();
+    E2EFieldCrypto& crypto = required(setup.crypto, "BatchSyncApiService: field crypto");
     encryptor_ = std::make_unique<E2ERequestTransformer>(
         crypto, [this](std::int64_t workspaceId) { return encryptionRequired(workspaceId); });
 }

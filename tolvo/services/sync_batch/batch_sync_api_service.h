@@ -42,8 +42,8 @@ struct BatchPullKeyHooks {
 
 struct BatchSyncApiSetup {
     BatchPullKeyHooks keys = BatchPullKeyHooks::processDefaults();
-    E2EFieldCrypto* crypto = nullptr;  // the shared field crypto when null
-    TimerFactory* timers = nullptr;    // waits between retries; the system timers when null
+    E2EFieldCrypto* crypto = nullptr;  // required
+    TimerFactory* timers = nullptr;    // waits between retries; required
 };
 
 // The client side of the collection-tree sync protocol: preflight, batch pull
@@ -59,7 +59,8 @@ public:
     // Status of a change that never left the device (a secret could not be encrypted).
     static constexpr const char* notSentStatus = "not_sent";
 
-    explicit BatchSyncApiService(std::shared_ptr<AppDioClient> client, BatchSyncApiSetup setup = {});
+    // Throws std::invalid_argument when the field crypto or timers are missing.
+    BatchSyncApiService(std::shared_ptr<AppDioClient> client, BatchSyncApiSetup setup);
 
     // One attempt. An answer below 500 is read as it is (a refusal reads as no access).
     // Remembers the workspace's encryption flag for later pushes.

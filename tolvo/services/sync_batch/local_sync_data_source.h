@@ -21,7 +21,7 @@ struct SyncStatusData {
 // the caller.
 class LocalSyncDataSource {
 public:
-    explicit LocalSyncDataSource(WorkspaceDatabaseGetter getter = {});
+    explicit LocalSyncDataSource(WorkspaceDatabaseGetter getter);
 
     SyncStatusData getOrCreateSyncStatus(std::int64_t workspaceId) const;
     void updateLastPullAt(std::int64_t workspaceId) const;

@@ -39,7 +39,7 @@ using SyncPhaseReport = std::function<void(const std::string& phase, const std::
 // Carries out the directives of a preflight that granted access.
 class PreflightDirectiveHandler {
 public:
-    explicit PreflightDirectiveHandler(WorkspaceDatabaseGetter getter = {},
+    explicit PreflightDirectiveHandler(WorkspaceDatabaseGetter getter,
                                        MonitoringHooks hooks = MonitoringHooks::processDefaults());
 
     // Log level, monitoring data (not awaited) and, when asked, the hard reset

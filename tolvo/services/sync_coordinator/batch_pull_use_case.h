@@ -20,7 +20,7 @@ namespace tolvo {
 class BatchPullUseCase {
 public:
     BatchPullUseCase(std::shared_ptr<BatchSyncApiService> api, std::shared_ptr<EntityBatchApplier> applier,
-                     LocalSyncDataSource status = LocalSyncDataSource());
+                     LocalSyncDataSource status);
 
     Future<Result<BatchPullResult>> call(const std::string& accessToken, bool fullSync, SyncStepProgress onProgress,
                                          std::int64_t workspaceId) const;

@@ -1,5 +1,6 @@
 #include "services/sync_coordinator/batch_sync_use_case.h"
 
+#include "core/required.h"
 #include "services/sync_coordinator/sync_result_mapping.h"
 
 namespace tolvo {
@@ -34,8 +35,8 @@ struct BatchSyncUseCase::Run {
 };
 
 BatchSyncUseCase::BatchSyncUseCase(BatchSyncUseCaseParts parts)
-    : parts_(std::move(parts)), clock_(parts_.clock ? *parts_.clock : Clock::system()) {
-    if (!parts_.directives) parts_.directives = std::make_shared<PreflightDirectiveHandler>();
+    : parts_(std::move(parts)), clock_(required(parts_.clock, "BatchSyncUseCase: clock")) {
+    required(parts_.directives.get(), "BatchSyncUseCase: preflight directive handler");
 }
 
 Future<Result<BatchSyncResult>> BatchSyncUseCase::call(const std::string& accessToken, bool pullOnly,

@@ -20,13 +20,14 @@ struct BatchSyncUseCaseParts {
     std::shared_ptr<BatchSyncApiService> api;
     std::shared_ptr<BatchPullUseCase> pull;
     std::shared_ptr<BatchPushUseCase> push;
-    // Log level, monitoring data, hard reset and full pull of a preflight that granted access.
+    // Log level, monitoring data, hard reset and full pull of a preflight that granted access;
+    // required.
     std::shared_ptr<PreflightDirectiveHandler> directives;
     // Runner-preset steps; a failure there never fails the run. Skipped when empty.
     std::function<Future<Result<void>>(const std::string& token, bool fullSync, std::int64_t workspaceId)>
         pullRunnerPresets;
     std::function<Future<Result<void>>(const std::string& token, std::int64_t workspaceId)> pushRunnerPresets;
-    Clock* clock = nullptr;  // the system clock when null
+    Clock* clock = nullptr;  // required
     SyncLogger logger;
 };
 
@@ -35,6 +36,7 @@ struct BatchSyncUseCaseParts {
 // runner presets. Errors of the pull and the push fail the run.
 class BatchSyncUseCase : public BatchSyncRunner {
 public:
+    // Throws std::invalid_argument when the directive handler or clock is missing.
     explicit BatchSyncUseCase(BatchSyncUseCaseParts parts);
 
     Future<Result<BatchSyncResult>> call(const std::string& accessToken, bool pullOnly,

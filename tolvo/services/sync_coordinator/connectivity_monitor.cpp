@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/installed_instance.h"
+
 namespace tolvo {
 
 namespace {
@@ -27,8 +29,13 @@ PollingConnectivityMonitor::~PollingConnectivityMonitor() {
 }
 
 PollingConnectivityMonitor& PollingConnectivityMonitor::shared() {
+    if (auto* installed = InstalledInstance<PollingConnectivityMonitor>::installed()) return *installed;
     static PollingConnectivityMonitor monitor(std::make_shared<InterfaceConnectivitySource>(), TimerFactory::system());
     return monitor;
+}
+
+void PollingConnectivityMonitor::install(PollingConnectivityMonitor* object) {
+    InstalledInstance<PollingConnectivityMonitor>::install(object);
 }
 
 Subscription PollingConnectivityMonitor::subscribe(Listener listener) {

@@ -36,6 +36,8 @@ public:
 
     // The process-wide monitor over the machine's interfaces.
     static PollingConnectivityMonitor& shared();
+    // The composition root installs the one it built at start-up; `shared()` returns it from then on.
+    static void install(PollingConnectivityMonitor* object);
 
 private:
     void poll();

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "core/installed_instance.h"
+#include "core/required.h"
+
 namespace tolvo {
 
 namespace {
@@ -11,16 +14,20 @@ constexpr const char* kEnvironments = "environments";
 }  // namespace
 
 EnvironmentSyncCoordinator& EnvironmentSyncCoordinator::instance() {
-    static EnvironmentSyncCoordinator coordinator;
+    if (auto* installed = InstalledInstance<EnvironmentSyncCoordinator>::installed()) return *installed;
+    static EnvironmentSyncCoordinator coordinator(
+        Options{.clock = &Clock::system(), .refresh = &EntityRefreshEventBus::instance()});
     return coordinator;
 }
 
-EnvironmentSyncCoordinator::EnvironmentSyncCoordinator() : EnvironmentSyncCoordinator(Options{}) {}
+void EnvironmentSyncCoordinator::install(EnvironmentSyncCoordinator* object) {
+    InstalledInstance<EnvironmentSyncCoordinator>::install(object);
+}
 
 EnvironmentSyncCoordinator::EnvironmentSyncCoordinator(Options options)
     : options_(std::move(options)),
-      clock_(options_.clock ? *options_.clock : Clock::system()),
-      refresh_(options_.refresh ? *options_.refresh : EntityRefreshEventBus::instance()) {}
+      clock_(required(options_.clock, "EnvironmentSyncCoordinator: clock")),
+      refresh_(required(options_.refresh, "EnvironmentSyncCoordinator: entity refresh bus")) {}
 
 std::string EnvironmentSyncCoordinator::elapsedText(std::chrono::microseconds elapsed) {
     const auto total = elapsed.count();

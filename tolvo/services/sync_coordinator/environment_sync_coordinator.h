@@ -43,15 +43,17 @@ public:
         std::function<bool()> isLocalMode;
         // The key readiness of the workspace as text; asked and logged, never blocking.
         std::function<std::string(std::int64_t workspaceId)> ensureAllKeysAvailable;
-        const Clock* clock = nullptr;              // the system clock when null
-        EntityRefreshEventBus* refresh = nullptr;  // the shared bus when null
+        const Clock* clock = nullptr;              // required
+        EntityRefreshEventBus* refresh = nullptr;  // required
         SyncLogger logger{};
     };
 
     static constexpr std::chrono::seconds minimumSpacing{5};
 
     static EnvironmentSyncCoordinator& instance();
-    EnvironmentSyncCoordinator();
+    // The composition root installs the one it built at start-up; `instance()` returns it from then on.
+    static void install(EnvironmentSyncCoordinator* object);
+    // Throws std::invalid_argument when the clock or refresh bus is missing.
     explicit EnvironmentSyncCoordinator(Options options);
 
     void initializeNetworkListener(std::shared_ptr<EnvironmentApiService> api, std::shared_ptr<AuthDatabase> accounts,

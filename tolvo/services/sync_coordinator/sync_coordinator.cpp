@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/logging/app_logger.h"
+#include "core/required.h"
 #include "services/sync_coordinator/sync_result_mapping.h"
 
 namespace tolvo {
@@ -42,11 +43,10 @@ private:
 
 SyncCoordinator::SyncCoordinator(Options options)
     : options_(std::move(options)),
-      clock_(options_.clock ? *options_.clock : Clock::system()),
-      timers_(options_.timers ? *options_.timers : TimerFactory::system()),
-      networkChecker_(options_.networkChecker ? *options_.networkChecker : NetworkChecker::shared()),
-      connectivity_(options_.connectivity ? *options_.connectivity
-                                          : static_cast<ConnectivityMonitor&>(PollingConnectivityMonitor::shared())),
+      clock_(required(options_.clock, "SyncCoordinator: clock")),
+      timers_(required(options_.timers, "SyncCoordinator: timers")),
+      networkChecker_(required(options_.networkChecker, "SyncCoordinator: network checker")),
+      connectivity_(required(options_.connectivity, "SyncCoordinator: connectivity monitor")),
       circuitBreaker_(std::make_unique<SyncCircuitBreaker>(clock_, timers_, options_.logger)) {
     breakerListener_ =
         circuitBreaker_->addStateListener([this](CircuitBreakerState state) { onCircuitBreakerStateChanged(state); });

@@ -50,10 +50,10 @@ public:
         EnvironmentPull syncEnvironments;
         KeyReadinessCheck ensureAllKeysAvailable;
         std::function<bool()> isLocalMode;
-        NetworkChecker* networkChecker = nullptr;     // NetworkChecker::shared() when none
-        ConnectivityMonitor* connectivity = nullptr;  // PollingConnectivityMonitor::shared() when none
-        Clock* clock = nullptr;                       // Clock::system() when none
-        TimerFactory* timers = nullptr;               // TimerFactory::system() when none
+        NetworkChecker* networkChecker = nullptr;     // required
+        ConnectivityMonitor* connectivity = nullptr;  // required
+        Clock* clock = nullptr;                       // required
+        TimerFactory* timers = nullptr;               // required
         SyncLogger logger;
     };
 
@@ -61,6 +61,8 @@ public:
     static constexpr std::chrono::milliseconds defaultPeriodicInterval{300000};
     static constexpr std::chrono::milliseconds minimumPeriodicInterval{30000};
 
+    // Throws std::invalid_argument when the network checker, connectivity monitor, clock or
+    // timers are missing.
     explicit SyncCoordinator(Options options);
     ~SyncCoordinator();
     SyncCoordinator(const SyncCoordinator&) = delete;

@@ -2,6 +2,7 @@
 
 #include "core/encryption/encryption_errors.h"
 #include "core/encryption/encryption_events.h"
+#include "core/installed_instance.h"
 
 namespace tolvo {
 
@@ -9,8 +10,13 @@ FieldEncryptor::FieldEncryptor(WorkspaceKeyService& keys, EncryptionManager& man
     : keys_(keys), manager_(manager), logger_(std::move(logger)) {}
 
 FieldEncryptor& FieldEncryptor::shared() {
+    if (auto* installed = InstalledInstance<FieldEncryptor>::installed()) return *installed;
     static FieldEncryptor encryptor;
     return encryptor;
+}
+
+void FieldEncryptor::install(FieldEncryptor* object) {
+    InstalledInstance<FieldEncryptor>::install(object);
 }
 
 bool FieldEncryptor::isDecryptionPlaceholder(const std::string& value) {

@@ -22,6 +22,8 @@ public:
                             EncryptionManager& manager = EncryptionManager::instance(),
                             EncryptionLogger logger = EncryptionLogger());
     static FieldEncryptor& shared();
+    // The composition root installs the one it built at start-up; `shared()` returns it from then on.
+    static void install(FieldEncryptor* object);
 
     static bool isDecryptionPlaceholder(const std::string& value);
 

@@ -7,6 +7,7 @@
 #include "common/text/utf8.h"
 #include "core/encryption/client_secret_service.h"
 #include "core/encryption/encryption_events.h"
+#include "core/installed_instance.h"
 #include "core/security/aes_gcm.h"
 #include "services/sync_keys/workspace_key_service.h"
 
@@ -68,9 +69,14 @@ TransportKeyService::TransportKeyService(SecretHashSource secretHash, Encryption
       logger_(std::move(logger)) {}
 
 TransportKeyService& TransportKeyService::instance() {
+    if (auto* installed = InstalledInstance<TransportKeyService>::installed()) return *installed;
     static TransportKeyService service([] { return ClientSecretService::instance().getSecretHash(); },
                                        EncryptionManager::instance(), WorkspaceKeyService::instance());
     return service;
+}
+
+void TransportKeyService::install(TransportKeyService* object) {
+    InstalledInstance<TransportKeyService>::install(object);
 }
 
 Bytes TransportKeyService::hmacSha256(const Bytes& key, const Bytes& data) {

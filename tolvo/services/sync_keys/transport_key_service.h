@@ -45,6 +45,8 @@ public:
     TransportKeyService(SecretHashSource secretHash, EncryptionManager& manager, WorkspaceKeyService& keyService,
                         Clock& clock = Clock::system(), EncryptionLogger logger = EncryptionLogger());
     static TransportKeyService& instance();
+    // The composition root installs the one it built at start-up; `instance()` returns it from then on.
+    static void install(TransportKeyService* object);
 
     // Opens the bundle and installs its keys. Throws only TransportKeyException. Without the
     // digest it waits for the source's answer (the UI loop must run meanwhile).

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "core/encryption/encryption_events.h"
+#include "core/installed_instance.h"
 #include "services/sync_keys/transport_key_service.h"
 
 namespace tolvo {
@@ -37,8 +38,13 @@ WorkspaceKeyService::WorkspaceKeyService(EncryptionManager& manager, Clock& cloc
     : manager_(manager), clock_(clock), logger_(std::move(logger)) {}
 
 WorkspaceKeyService& WorkspaceKeyService::instance() {
+    if (auto* installed = InstalledInstance<WorkspaceKeyService>::installed()) return *installed;
     static WorkspaceKeyService service;
     return service;
+}
+
+void WorkspaceKeyService::install(WorkspaceKeyService* object) {
+    InstalledInstance<WorkspaceKeyService>::install(object);
 }
 
 void WorkspaceKeyService::setTransportKeyService(TransportKeyService* transport) {
@@ -48,7 +54,8 @@ void WorkspaceKeyService::setTransportKeyService(TransportKeyService* transport)
 
 TransportKeyService& WorkspaceKeyService::transport() {
     std::lock_guard lock(mutex_);
-    return transport_ ? *transport_ : TransportKeyService::instance();
+    if (transport_ == nullptr) throw std::logic_error("WorkspaceKeyService: no transport key service was set");
+    return *transport_;
 }
 
 std::chrono::seconds WorkspaceKeyService::cooldownFor(int failures) {

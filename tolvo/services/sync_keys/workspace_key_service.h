@@ -57,9 +57,12 @@ public:
     explicit WorkspaceKeyService(EncryptionManager& manager = EncryptionManager::instance(),
                                  Clock& clock = Clock::system(), EncryptionLogger logger = EncryptionLogger());
     static WorkspaceKeyService& instance();
+    // The composition root installs the one it built at start-up; `instance()` returns it from then on.
+    static void install(WorkspaceKeyService* object);
 
-    // The bundles fetched by `fetchAllKeyVersions` are opened here; defaults to
-    // TransportKeyService::instance().
+    // The bundles fetched by `fetchAllKeyVersions` are opened here. The two services need each
+    // other, so the composition root hands this one over after building both; a fetch before
+    // that fails.
     void setTransportKeyService(TransportKeyService* transport);
 
     void initialize(WorkspaceKeyWiring wiring);

@@ -26,6 +26,20 @@ TEST(CollectionEventBusTest, DeliversAfterEmitToCurrentListenersOnly) {
     EXPECT_EQ(renames, (std::vector<std::string>{"Users", "Users'", "Orders", "Orders'"}));
 }
 
+TEST(CollectionEventBusTest, TheInstalledBusIsTheProcessWideOneUntilTakenBack) {
+    CollectionEventBus built;  // as the composition root builds it
+    std::vector<std::string> seen;
+    auto sub = built.listen([&](const CollectionEvent& e) { seen.push_back(toString(e)); });
+    CollectionEventBus::install(&built);
+    EXPECT_EQ(&CollectionEventBus::instance(), &built);
+    CollectionEventBus::instance().emitEvent(NodeDeleted{3});
+    drainEvents();
+    EXPECT_EQ(seen, (std::vector<std::string>{"NodeDeleted(nodeId: 3)"}));
+
+    CollectionEventBus::install(nullptr);
+    EXPECT_NE(&CollectionEventBus::instance(), &built);
+}
+
 TEST(CollectionEventBusTest, TextForms) {
     EXPECT_EQ(toString(CookieUpdated{"api.example", "sid", 3, "enabled"}),
               "CookieUpdated(domain: api.example, cookieName: sid, action: enabled, workspaceId: 3)");

@@ -59,7 +59,22 @@ TEST(DatabaseFiles, NamesFollowContextAndHashedIdentifier) {
     EXPECT_EQ(hashedFileName(WorkspaceType::local, "local"), "tolvo_local.db");
     EXPECT_EQ(hashedFileName(WorkspaceType::personal, "42"), "tolvo_p_73475cb40a568e8d.db");
     EXPECT_EQ(hashedFileName(WorkspaceType::organization, "7_user_42"), "tolvo_o_0e7f0b76d197949c.db");
-    EXPECT_EQ(WorkspaceDatabase::organization("7", "42")->type(), WorkspaceType::organization);
+    WorkspaceFixture f;
+    EXPECT_EQ(WorkspaceDatabase::organization("7", "42", f.options())->type(), WorkspaceType::organization);
+}
+
+TEST(DatabaseFiles, ADatabaseWithoutItsKeyServiceLogOrClockIsNotBuilt) {
+    WorkspaceFixture f;
+    const std::vector<std::pair<std::string, std::function<void(WorkspaceDatabase::Options&)>>> missing = {
+        {"keys", [](WorkspaceDatabase::Options& o) { o.keys = nullptr; }},
+        {"log", [](WorkspaceDatabase::Options& o) { o.log = nullptr; }},
+        {"clock", [](WorkspaceDatabase::Options& o) { o.clock = nullptr; }},
+    };
+    for (const auto& [what, drop] : missing) {
+        auto options = f.options();
+        drop(options);
+        EXPECT_THROW(WorkspaceDatabase::local(options), std::invalid_argument) << what;
+    }
 }
 
 TEST(DatabaseFiles, FactoriesTouchNoFileUntilTheFirstStatement) {

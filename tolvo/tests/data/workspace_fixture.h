@@ -77,6 +77,7 @@ struct WorkspaceFixture {
         o.directory = [this] { return dir.path(); };
         o.keys = &keys;
         o.log = &log;
+        o.clock = &Clock::system();
         o.statementTrace = [this](std::string_view sql) {
             std::lock_guard lock(traceMutex);
             trace.emplace_back(sql);

@@ -126,6 +126,7 @@ TEST_F(EmailSignInTest, ATimeoutIsANetworkError) {
     BackendClientSetup setup;
     setup.timeouts.receive = std::chrono::milliseconds(200);
     setup.orgAccessBus = &orgBus;
+    setup.suspensionBus = &suspensionBus;
     WorkOSAuthService slowService{std::make_shared<AppDioClient>(backend.baseUrl(), setup)};
     WorkOSEmailAuthUseCase slow{slowService, tokens, profiles, platform, clock};
     backend.holdNext("POST", "/api/v0/auth/workos/email/login");

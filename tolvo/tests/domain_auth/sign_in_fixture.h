@@ -5,6 +5,7 @@
 #include "core/credential_store.h"
 #include "core/events/org_access_event_bus.h"
 #include "data/auth_database.h"
+#include "data/database_log.h"
 #include "domain/auth/magic_link_use_case.h"
 #include "domain/auth/oauth_use_case.h"
 #include "domain/auth/workos_email_auth_use_case.h"
@@ -21,6 +22,7 @@ protected:
         BackendClientSetup setup;
         setup.deviceId = [] { return std::optional<std::string>("device-1"); };
         setup.orgAccessBus = &orgBus;
+        setup.suspensionBus = &suspensionBus;
         return std::make_shared<AppDioClient>(backend.baseUrl(), setup);
     }
 
@@ -28,6 +30,8 @@ protected:
         AuthDatabaseOptions o;
         o.directory = [directory] { return directory; };
         o.keys = &keys;
+        o.log = &DatabaseLog::shared();
+        o.clock = &clock;
         return std::make_shared<AuthDatabase>(o);
     }
 
@@ -39,6 +43,7 @@ protected:
     testkit::FakeBackend backend;
     testkit::TempDir dir;
     OrgAccessEventBus orgBus;
+    AccountSuspensionEventBus suspensionBus;
     FakeClock clock;
     SessionExpirationEventBus sessionBus{clock};
     DatabaseKeyService keys{[] { return DeviceIdentity{"device-a", "host"}; }};

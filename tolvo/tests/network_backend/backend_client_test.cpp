@@ -32,6 +32,7 @@ protected:
         BackendClientSetup s;
         s.deviceId = [deviceId] { return std::optional<std::string>(deviceId); };
         s.orgAccessBus = &orgBus;
+        s.suspensionBus = &suspensionBus;
         return s;
     }
     BackendResult call(AppDioClient& client, const std::string& method, const std::string& path,
@@ -40,6 +41,7 @@ protected:
     }
     FakeBackend backend;
     OrgAccessEventBus orgBus;
+    AccountSuspensionEventBus suspensionBus;
 };
 
 TEST_F(BackendClientTest, StatusesBelow500AreAnswersAndTheRestAreErrorsCarryingTheAnswer) {
@@ -88,6 +90,20 @@ TEST_F(BackendClientTest, AnEmptyOrUnloadedDeviceIdSendsNoHeader) {
     AppDioClient client(backend.baseUrl(), unloaded);
     call(client, "GET", "/api/v0/none");
     for (const auto& r : backend.requestsTo("GET", "/api/v0/none")) EXPECT_FALSE(r.headers.count("X-Device-ID"));
+}
+
+TEST_F(BackendClientTest, AClientWithInterceptorsNeedsItsDeviceIdSourceAndBuses) {
+    const std::vector<std::pair<std::string, std::function<void(BackendClientSetup&)>>> missing = {
+        {"device id", [](BackendClientSetup& s) { s.deviceId = {}; }},
+        {"organization access bus", [](BackendClientSetup& s) { s.orgAccessBus = nullptr; }},
+        {"account suspension bus", [](BackendClientSetup& s) { s.suspensionBus = nullptr; }},
+    };
+    for (const auto& [what, drop] : missing) {
+        auto s = setup();
+        drop(s);
+        EXPECT_THROW(AppDioClient(backend.baseUrl(), s), std::invalid_argument) << what;
+    }
+    EXPECT_NO_THROW(AppDioClient::plain(backend.baseUrl(), {}));
 }
 
 TEST_F(BackendClientTest, InterceptorsRunInListOrderWithAddedOnesLast) {

@@ -31,6 +31,7 @@ protected:
         BackendClientSetup setup;
         setup.deviceId = [] { return std::optional<std::string>("dev-1"); };
         setup.orgAccessBus = &orgBus;
+        setup.suspensionBus = &suspensionBus;
         client = std::make_shared<AppDioClient>(backend.baseUrl(), setup);
         retry = AppDioClient::plain(backend.baseUrl(), setup);
         interceptor = std::make_shared<AppTokenInterceptor>(
@@ -67,6 +68,7 @@ protected:
 
     FakeBackend backend;
     OrgAccessEventBus orgBus;
+    AccountSuspensionEventBus suspensionBus;
     FakeClock clock;
     SessionExpirationEventBus bus{clock};
     TokenBox box;

@@ -15,16 +15,23 @@ struct OrgBackendFixture {
     explicit OrgBackendFixture(BackendTimeouts timeouts = {}) {
         user = backend.addUser("ada@example.com", "pw-123456", "Ada");
         token = backend.issueTokens(user.id).accessToken;
+        client = std::make_shared<AppDioClient>(backend.baseUrl(), clientSetup(timeouts));
+    }
+
+    // What a client of this fixture is made with; also for clients of other addresses.
+    BackendClientSetup clientSetup(BackendTimeouts timeouts = {}) {
         BackendClientSetup setup;
         setup.deviceId = [] { return std::optional<std::string>("device-1"); };
         setup.orgAccessBus = &orgBus;
+        setup.suspensionBus = &suspensionBus;
         setup.timeouts = timeouts;
-        client = std::make_shared<AppDioClient>(backend.baseUrl(), setup);
+        return setup;
     }
 
     testkit::FakeBackend backend;
     testkit::FakeOrganizations orgs{backend};
     OrgAccessEventBus orgBus;
+    AccountSuspensionEventBus suspensionBus;
     testkit::FakeUser user;
     std::string token;
     std::shared_ptr<AppDioClient> client;

@@ -150,7 +150,7 @@ TEST(OrganizationApiServiceFailures, TimeoutAndMissingServerAreNetworkErrors) {
     ASSERT_FALSE(slow.has_value());
     EXPECT_EQ(slow.error(), NetworkException("Request timeout. Please check your connection."));
 
-    auto offline = std::make_shared<AppDioClient>("http://127.0.0.1:1");
+    auto offline = std::make_shared<AppDioClient>("http://127.0.0.1:1", fx.clientSetup());
     auto refused = OrganizationApiService(offline).listOrganizations(fx.token).wait();
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error(), NetworkException("Connection error. Please check your internet connection."));

@@ -146,7 +146,7 @@ TEST_F(WorkspaceMemberCallsTest, OnlyTheExpectedStatusAndShapeCountAsSuccess) {
 }
 
 TEST_F(WorkspaceMemberCallsTest, AnUnreachableBackendIsANetworkFailure) {
-    auto offline = std::make_shared<AppDioClient>("http://127.0.0.1:1");
+    auto offline = std::make_shared<AppDioClient>("http://127.0.0.1:1", fx.clientSetup());
     WorkspaceApiService unreachable{offline, hooks()};
     auto outcome = unreachable.getWorkspaceMembers(fx.token, team).wait();
     ASSERT_FALSE(outcome.has_value());

@@ -114,7 +114,10 @@ TEST_F(TreeReadsTest, CachedTreeEqualsTheDirectLoad) {
 }
 
 TEST(CollectionRepositoryWithoutWorkspace, FailsWithTheNoWorkspaceError) {
-    CollectionRepository repo([] { return std::shared_ptr<WorkspaceDatabase>(); });
+    FakeClock clock;
+    TabContentCache tabContent{clock};
+    CollectionRepository repo([] { return std::shared_ptr<WorkspaceDatabase>(); },
+                              {.tabContent = &tabContent, .clock = &clock, .timers = &clock});
     try {
         repo.fetchNodesHierarchyOriginal(1);
         FAIL();

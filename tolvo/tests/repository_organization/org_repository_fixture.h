@@ -10,6 +10,7 @@
 #include "core/events/org_access_event_bus.h"
 #include "core/logging/log_destination.h"
 #include "data/auth_database.h"
+#include "data/database_log.h"
 #include "network/backend/curl_backend_transport.h"
 #include "repository/auth/auth_user_profile_repository.h"
 #include "repository/organization/organization_repository.h"
@@ -73,6 +74,7 @@ protected:
         AuthDatabaseOptions o;
         o.directory = [d = dir.path()] { return d; };
         o.keys = &keys;
+        o.log = &DatabaseLog::shared();
         o.clock = &clock;
         return std::make_shared<AuthDatabase>(o);
     }
@@ -80,6 +82,7 @@ protected:
         BackendClientSetup setup;
         setup.deviceId = [] { return std::optional<std::string>("device-1"); };
         setup.orgAccessBus = &orgBus;
+        setup.suspensionBus = &suspensionBus;
         setup.transport = transport;
         return std::make_shared<AppDioClient>(backend.baseUrl(), setup);
     }
@@ -101,6 +104,7 @@ protected:
     FakeClock clock;
     SessionExpirationEventBus sessionBus{clock};
     OrgAccessEventBus orgBus;
+    AccountSuspensionEventBus suspensionBus;
     DatabaseKeyService keys{[] { return DeviceIdentity{"device-a", "host"}; }};
     std::shared_ptr<UnpluggableTransport> transport = std::make_shared<UnpluggableTransport>();
     InMemoryCredentialStore credentials;

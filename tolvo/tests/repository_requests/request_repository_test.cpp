@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/cache/tab_caches.h"
 #include "repository/requests/request_repository.h"
 #include "repository/requests/request_snapshot_comparison.h"
 #include "testing/fake_clock.h"
@@ -15,6 +16,7 @@ struct RequestRepositoryTest : TwoWorkspacesTest {
     testkit::TempDir responses;
     FakeClock clock;
     ResponseFileManager files{responses.path(), nullptr, clock};
+    TabContentCache tabContent{clock};
     std::unique_ptr<RequestRepository> repo;
 
     void SetUp() override {
@@ -22,8 +24,9 @@ struct RequestRepositoryTest : TwoWorkspacesTest {
         SnowflakeIDGenerator::initializeOffline();
         repo = std::make_unique<RequestRepository>(
             fixedWorkspaceDatabase(db),
-            RequestRepositoryOptions{
-                .files = &files, .collections = {.clock = &clock, .timers = &clock}, .clock = &clock});
+            RequestRepositoryOptions{.files = &files,
+                                     .collections = {.tabContent = &tabContent, .clock = &clock, .timers = &clock},
+                                     .clock = &clock});
         db->nodes().insert(nodeRow(1, 1, "collection"));
         auto request = nodeRow(2, 1, "request", 1);
         request.requestJson = std::optional<std::string>(synced().toJson());
@@ -152,10 +155,11 @@ struct RequestExecuteTest : RequestRepositoryTest {
         collaborators.client = DioRequestDataSource::createRequestClient();
         auto source = std::make_shared<DioRequestDataSource>(std::move(collaborators));
         repo = std::make_unique<RequestRepository>(
-            fixedWorkspaceDatabase(db), RequestRepositoryOptions{.dataSource = source,
-                                                                 .files = &files,
-                                                                 .collections = {.clock = &clock, .timers = &clock},
-                                                                 .clock = &clock});
+            fixedWorkspaceDatabase(db),
+            RequestRepositoryOptions{.dataSource = source,
+                                     .files = &files,
+                                     .collections = {.tabContent = &tabContent, .clock = &clock, .timers = &clock},
+                                     .clock = &clock});
         // A folder with Basic auth between the collection and a request that inherits it.
         auto folder = nodeRow(3, 1, "folder", 1);
         folder.authData = std::optional<std::string>(R"({"type":"AuthType.basic","username":"ann","password":"pw"})");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "repository/settings/request_settings_repository.h"
+#include "testing/fake_clock.h"
 #include "tests/data/workspace_fixture.h"
 #include "tests/repository_support/tab_rows.h"
 #include "utils/snowflake_id_generator.h"
@@ -10,12 +11,13 @@ namespace {
 
 // A collection 1 holding request 2; the request's tab carries per-tab settings in some tests.
 struct SettingsTest : TwoWorkspacesTest {
+    FakeClock clock;
     std::unique_ptr<RequestSettingsRepository> repo;
 
     void SetUp() override {
         TwoWorkspacesTest::SetUp();
         SnowflakeIDGenerator::initializeOffline();
-        repo = std::make_unique<RequestSettingsRepository>(fixedWorkspaceDatabase(db));
+        repo = std::make_unique<RequestSettingsRepository>(fixedWorkspaceDatabase(db), nullptr, &clock);
         db->nodes().insert(nodeRow(1, 1, "collection"));
         db->nodes().insert(nodeRow(2, 1, "request", 1));
     }
@@ -111,7 +113,7 @@ TEST_F(SettingsTest, ResolutionsAreCachedUntilASaveAndPerWorkspace) {
 
 TEST_F(SettingsTest, AnotherDatabaseNeverSeesTheCacheOfTheFirst) {
     auto current = db;
-    RequestSettingsRepository switching([&current] { return current; });
+    RequestSettingsRepository switching([&current] { return current; }, nullptr, &clock);
     switching.saveRequestSettings(2, withTimeout(10, InheritanceMode::override));
     EXPECT_EQ(switching.getEffectiveSettings({.requestId = 2, .workspaceId = 1}).httpConfiguration.requestTimeout, 10);
 

@@ -48,6 +48,12 @@ protected:
         return std::make_shared<AuthDatabase>(o);
     }
 
+    WorkspaceKeyHooks workspaceHooks() {
+        WorkspaceKeyHooks hooks;
+        hooks.currentUserId = [this] { return std::optional<std::int64_t>(fx.user.id); };
+        return hooks;
+    }
+
     // A repository whose backend client goes to `client` (an unreachable one for network failures).
     std::unique_ptr<WorkspaceRepository> repositoryOver(std::shared_ptr<AppDioClient> client) {
         WorkspaceRepository::Options options;
@@ -59,10 +65,11 @@ protected:
         options.startInBackground = [this](std::function<void()> task) { background.push_back(std::move(task)); };
         options.sessionBus = &sessionBus;
         return std::make_unique<WorkspaceRepository>(
-            std::make_shared<WorkspaceApiService>(client), authDb, [this] { return current; }, tokens, options);
+            std::make_shared<WorkspaceApiService>(client, workspaceHooks()), authDb, [this] { return current; }, tokens,
+            options);
     }
     std::unique_ptr<WorkspaceRepository> offlineRepository() {
-        return repositoryOver(std::make_shared<AppDioClient>("http://127.0.0.1:1"));
+        return repositoryOver(std::make_shared<AppDioClient>("http://127.0.0.1:1", fx.clientSetup()));
     }
 
     void runBackground() {

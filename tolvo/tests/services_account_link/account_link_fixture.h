@@ -16,10 +16,9 @@ namespace tolvo::testing {
 struct AccountLinkFixture : testkit::SignedInAccount {
     AccountLinkFixture() {
         signIn();
-        UserSessionManager::instance().setCurrentUserId(user.id);
+        session.setCurrentUserId(user.id);
         WorkspaceApiService::clearHierarchyCache();
     }
-    ~AccountLinkFixture() { UserSessionManager::instance().clear(); }
 
     AccountLinks makeLinks(AccountLinkParts parts = {}) {
         return makeAccountLinks(
@@ -27,6 +26,7 @@ struct AccountLinkFixture : testkit::SignedInAccount {
              .tokens = tokenStore,
              .client = client,
              .secrets = &secrets,
+             .currentUserId = [this] { return session.currentUserId(); },
              .processWorkspaceData = std::move(parts.processWorkspaceData),
              .keySetup = std::move(parts.keySetup),
              .workspaceDatabase = manager.databaseGetter(),
@@ -35,6 +35,7 @@ struct AccountLinkFixture : testkit::SignedInAccount {
     }
 
     testkit::FakeOrganizations orgs{backend};
+    UserSessionManager session;
     ClientSecretService secrets{credentials};
     WorkspaceFixture files;
     DatabaseManager holder{[] { return std::shared_ptr<AccountDatabase>(); }};

@@ -24,10 +24,12 @@ protected:
         BackendClientSetup s;
         s.deviceId = [] { return std::optional<std::string>(); };
         s.orgAccessBus = &orgBus;
+        s.suspensionBus = &suspensionBus;
         return std::make_shared<AppDioClient>(backend.baseUrl(), s);
     }
     FakeBackend backend;
     OrgAccessEventBus orgBus;
+    AccountSuspensionEventBus suspensionBus;
     std::shared_ptr<AppDioClient> client = makeClient();
     AuthApiService api{client};
     WorkOSAuthService workos{client};

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/events/org_access_event_bus.h"
 #include "network/backend/app_dio_client.h"
 #include "services/environment_sync/environment_api_service.h"
 #include "testing/fake_backend.h"
@@ -24,11 +25,18 @@ struct EnvBackendFixture {
         user = backend.addUser("ada@example.com", "pw-123456", "Ada");
         token = backend.issueTokens(user.id).accessToken;
         currentUser = user.id;
+        client = std::make_shared<AppDioClient>(backend.baseUrl(), clientSetup(timeouts));
+        api = std::make_shared<EnvironmentApiService>(client, hooks());
+    }
+
+    // What a client of this fixture is made with; also for clients of other addresses.
+    BackendClientSetup clientSetup(BackendTimeouts timeouts = {}) {
         BackendClientSetup setup;
         setup.deviceId = [] { return std::optional<std::string>("device-1"); };
+        setup.orgAccessBus = &orgBus;
+        setup.suspensionBus = &suspensionBus;
         setup.timeouts = timeouts;
-        client = std::make_shared<AppDioClient>(backend.baseUrl(), setup);
-        api = std::make_shared<EnvironmentApiService>(client, hooks());
+        return setup;
     }
 
     WorkspaceKeyHooks hooks() {
@@ -46,6 +54,8 @@ struct EnvBackendFixture {
     }
 
     testkit::FakeBackend backend;
+    OrgAccessEventBus orgBus;
+    AccountSuspensionEventBus suspensionBus;
     testkit::FakeEnvironments server{backend};
     testkit::FakeUser user;
     std::string token;

@@ -29,9 +29,10 @@ struct EnvSyncTest : ::testing::Test {
     EnvironmentOfflineRepository offline{getter, clock};
     EncryptionManager keys{clock};
     bool encryptionRequired = true;
+    EnvironmentEventBus environmentEvents;
     EnvironmentSyncRepository repo{getter, fx.api, environments, options()};
     std::vector<EnvironmentEvent> events;
-    Subscription listening = EnvironmentEventBus::instance().listen([this](const auto& e) { events.push_back(e); });
+    Subscription listening = environmentEvents.listen([this](const auto& e) { events.push_back(e); });
 
     const std::string pullPath = "/api/v1/workspaces/7/sync/env-batch-pull";
     const std::string pushPath = "/api/v1/workspaces/7/sync/env-batch-push";
@@ -40,6 +41,7 @@ struct EnvSyncTest : ::testing::Test {
         EnvironmentSyncRepository::Options o;
         o.encryption = &keys;
         o.clock = &clock;
+        o.events = &environmentEvents;
         o.keys.encryptionRequired = [this](std::int64_t) { return encryptionRequired; };
         return o;
     }

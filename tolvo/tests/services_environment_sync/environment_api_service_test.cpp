@@ -118,7 +118,7 @@ TEST(EnvironmentApiServiceTransport, NoAnswerBecomesANetworkError) {
     EXPECT_EQ(fx.api->batchPull(fx.token, 7).error(),
               NetworkException("Request timeout. Please check your connection."));
 
-    auto closed = std::make_shared<AppDioClient>("http://127.0.0.1:9");
+    auto closed = std::make_shared<AppDioClient>("http://127.0.0.1:9", fx.clientSetup());
     EnvironmentApiService offline(closed, fx.hooks());
     EXPECT_EQ(offline.batchPull(fx.token, 7).error(),
               NetworkException("Connection error. Please check your internet connection."));

@@ -47,6 +47,7 @@ struct PresetClient {
     FakeClock clock;
     ImmediateTimers timers;
     OrgAccessEventBus orgBus;
+    AccountSuspensionEventBus suspensionBus;
     std::shared_ptr<RunnerPresetSyncApi> api;
     std::shared_ptr<RunnerPresetBatchApplier> applier;
     std::unique_ptr<RunnerPresetBatchPushUseCase> push;
@@ -58,6 +59,7 @@ struct PresetClient {
         BackendClientSetup setup;
         setup.deviceId = [] { return std::optional<std::string>("device-1"); };
         setup.orgAccessBus = &orgBus;
+        setup.suspensionBus = &suspensionBus;
         api = std::make_shared<RunnerPresetSyncApi>(std::make_shared<AppDioClient>(baseUrl, setup),
                                                     RunnerPresetSyncApiSetup{.timers = &timers, .clock = &clock});
         applier = std::make_shared<RunnerPresetBatchApplier>(fixedWorkspaceDatabase(db), &clock);

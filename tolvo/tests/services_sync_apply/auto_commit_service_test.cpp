@@ -81,7 +81,7 @@ TEST_F(AutoCommitTest, TheWriteStaysInTheNodesOwnWorkspace) {
 }
 
 TEST_F(AutoCommitTest, AFailureIsPassedOn) {
-    AutoCommitService closed([] { return std::shared_ptr<WorkspaceDatabase>(); });
+    AutoCommitService closed([] { return std::shared_ptr<WorkspaceDatabase>(); }, &clock);
     syncedCollection(1, kCollectionSnapshot);
     EXPECT_THROW(closed.commitNodeChange(*row(1), "update"), StateError);
 }

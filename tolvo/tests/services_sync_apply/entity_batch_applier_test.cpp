@@ -272,7 +272,7 @@ TEST_F(ApplierTest, AMalformedSnapshotListFailsTheBatch) {
 }
 
 TEST_F(ApplierTest, NoOpenWorkspaceFailsBeforeAnyWrite) {
-    EntityBatchApplier closed([] { return std::shared_ptr<WorkspaceDatabase>(); });
+    EntityBatchApplier closed([] { return std::shared_ptr<WorkspaceDatabase>(); }, {.clock = &clock});
     BatchPullResponse batch;
     batch.collections = {collection(1)};
     EXPECT_THROW(closed.applyBatch(batch, 1), StateError);

@@ -27,6 +27,7 @@ struct SyncBatchTest : TwoWorkspacesTest {
     testkit::FakeBackend backend;
     testkit::FakeSyncServer server{backend};
     OrgAccessEventBus orgBus;
+    AccountSuspensionEventBus suspensionBus;
     testkit::FakeUser user = backend.addUser("ada@example.com", "pw-123456", "Ada");
     std::string token = backend.issueTokens(user.id).accessToken;
     std::shared_ptr<AppDioClient> client = makeClient();
@@ -45,6 +46,7 @@ struct SyncBatchTest : TwoWorkspacesTest {
         BackendClientSetup setup;
         setup.deviceId = [] { return std::optional<std::string>("device-1"); };
         setup.orgAccessBus = &orgBus;
+        setup.suspensionBus = &suspensionBus;
         return std::make_shared<AppDioClient>(backend.baseUrl(), setup);
     }
 

@@ -45,8 +45,9 @@ struct SyncRunTest : SyncBatchTest {
         auto api = makeApi(plainKeys());
         BatchSyncUseCaseParts parts;
         parts.api = api;
-        parts.pull = std::make_shared<BatchPullUseCase>(api, std::make_shared<EntityBatchApplier>(getter),
-                                                        LocalSyncDataSource(getter));
+        parts.pull = std::make_shared<BatchPullUseCase>(
+            api, std::make_shared<EntityBatchApplier>(getter, EntityBatchApplierOptions{.clock = &clock}),
+            LocalSyncDataSource(getter));
         parts.push = std::make_shared<BatchPushUseCase>(api, getter);
         parts.directives = std::make_shared<PreflightDirectiveHandler>(getter);
         parts.clock = &clock;

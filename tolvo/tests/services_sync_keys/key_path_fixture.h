@@ -10,6 +10,7 @@
 #include "core/encryption/encryption_events.h"
 #include "core/encryption/encryption_manager.h"
 #include "core/event_loop.h"
+#include "core/events/org_access_event_bus.h"
 #include "network/backend/app_dio_client.h"
 #include "network/workspace/workspace_api_service.h"
 #include "services/sync_keys/field_encryptor.h"
@@ -53,6 +54,8 @@ struct KeyPathFixture {
         token = backend.issueTokens(user.id).accessToken;
         BackendClientSetup setup;
         setup.deviceId = [] { return std::optional<std::string>("device-1"); };
+        setup.orgAccessBus = &orgBus;
+        setup.suspensionBus = &suspensionBus;
         auto client = std::make_shared<AppDioClient>(backend.baseUrl(), setup);
         WorkspaceKeyHooks hooks;
         hooks.clientSecretHash = [] { return std::string(secretHash); };
@@ -95,6 +98,8 @@ struct KeyPathFixture {
     void passCooldown() { clock.advance(std::chrono::seconds(301)); }
 
     testkit::FakeBackend backend;
+    OrgAccessEventBus orgBus;
+    AccountSuspensionEventBus suspensionBus;
     testkit::FakeWorkspaceKeys fakeKeys{backend};
     testkit::FakeUser user;
     std::string token;

@@ -1,6 +1,7 @@
 #include "features/graphql/data/graphql_introspection_service.h"
 
 #include "core/auth/signing_input.h"
+#include "core/installed_instance.h"
 #include "network/curl_transport.h"
 
 namespace tolvo {
@@ -54,8 +55,13 @@ GraphQLIntrospectionService::GraphQLIntrospectionService(std::shared_ptr<HttpCli
     : client_(client ? std::move(client) : std::make_shared<HttpClient>(std::make_shared<CurlTransport>())) {}
 
 GraphQLIntrospectionService& GraphQLIntrospectionService::instance() {
+    if (auto* installed = InstalledInstance<GraphQLIntrospectionService>::installed()) return *installed;
     static GraphQLIntrospectionService service;
     return service;
+}
+
+void GraphQLIntrospectionService::install(GraphQLIntrospectionService* object) {
+    InstalledInstance<GraphQLIntrospectionService>::install(object);
 }
 
 GraphQLSchema GraphQLIntrospectionService::schemaFromAnswer(const std::string& body) {

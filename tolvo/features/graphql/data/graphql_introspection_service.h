@@ -21,6 +21,8 @@ class GraphQLIntrospectionService {
 public:
     explicit GraphQLIntrospectionService(std::shared_ptr<HttpClient> client = nullptr);
     static GraphQLIntrospectionService& instance();
+    // The composition root installs the one it built at start-up; `instance()` returns it from then on.
+    static void install(GraphQLIntrospectionService* object);
 
     // Blocks; call it off the UI thread. Throws GraphQLIntrospectionError.
     GraphQLSchema fetchSchema(const std::map<std::string, std::string>& headers, const std::string& url) const;

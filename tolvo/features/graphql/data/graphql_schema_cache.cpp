@@ -1,10 +1,17 @@
 #include "features/graphql/data/graphql_schema_cache.h"
 
+#include "core/installed_instance.h"
+
 namespace tolvo {
 
 GraphQLSchemaCache& GraphQLSchemaCache::instance() {
+    if (auto* installed = InstalledInstance<GraphQLSchemaCache>::installed()) return *installed;
     static GraphQLSchemaCache cache;
     return cache;
+}
+
+void GraphQLSchemaCache::install(GraphQLSchemaCache* object) {
+    InstalledInstance<GraphQLSchemaCache>::install(object);
 }
 
 void GraphQLSchemaCache::touch(const std::string& url) {

@@ -15,6 +15,8 @@ class GraphQLSchemaCache {
 public:
     static constexpr std::size_t capacity = 10;
     static GraphQLSchemaCache& instance();
+    // The composition root installs the one it built at start-up; `instance()` returns it from then on.
+    static void install(GraphQLSchemaCache* object);
 
     std::shared_ptr<const GraphQLSchema> get(const std::string& url);
     void set(const std::string& url, std::shared_ptr<const GraphQLSchema> schema);

@@ -12,6 +12,7 @@
 #include "common/text/ascii_case.h"
 #include "common/text/percent.h"
 #include "common/text/utf8.h"
+#include "core/installed_instance.h"
 #include "features/scripts/data/models/iso_time.h"
 #include "model/text_case.h"
 #include "model/uuid.h"
@@ -71,8 +72,13 @@ std::size_t findIgnoringCase(const std::string& haystack, const std::string& nee
 }  // namespace
 
 BuiltInFunctionsService& BuiltInFunctionsService::instance() {
+    if (auto* installed = InstalledInstance<BuiltInFunctionsService>::installed()) return *installed;
     static BuiltInFunctionsService service;
     return service;
+}
+
+void BuiltInFunctionsService::install(BuiltInFunctionsService* object) {
+    InstalledInstance<BuiltInFunctionsService>::install(object);
 }
 
 BuiltInFunctionsService::BuiltInFunctionsService(const CryptoService& crypto) : crypto_(crypto) {}

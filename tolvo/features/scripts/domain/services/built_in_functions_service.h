@@ -29,6 +29,8 @@ struct BuiltInFunctionInfo {
 class BuiltInFunctionsService {
 public:
     static BuiltInFunctionsService& instance();
+    // The composition root installs the one it built at start-up; `instance()` returns it from then on.
+    static void install(BuiltInFunctionsService* object);
     explicit BuiltInFunctionsService(const CryptoService& crypto = CryptoService::instance());
 
     std::string process(const std::string& text, const OrderedTextMap& variables);

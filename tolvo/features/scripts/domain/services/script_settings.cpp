@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/installed_instance.h"
+
 namespace tolvo {
 namespace {
 
@@ -21,8 +23,13 @@ VariablePersistenceMode variablePersistenceModeFromString(const std::optional<st
 }
 
 ScriptSettings& ScriptSettings::shared() {
+    if (auto* installed = InstalledInstance<ScriptSettings>::installed()) return *installed;
     static ScriptSettings settings;
     return settings;
+}
+
+void ScriptSettings::install(ScriptSettings* object) {
+    InstalledInstance<ScriptSettings>::install(object);
 }
 
 ScriptSettings::ScriptSettings(StoreGetter store) : storeGetter_(std::move(store)) {}

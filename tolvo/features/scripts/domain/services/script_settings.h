@@ -27,6 +27,8 @@ public:
     using StoreGetter = std::function<PreferencesStore*()>;
 
     static ScriptSettings& shared();
+    // The composition root installs the one it built at start-up; `shared()` returns it from then on.
+    static void install(ScriptSettings* object);
     // `store` is asked for the preferences store by `initialize`.
     explicit ScriptSettings(StoreGetter store = {});
 
