@@ -49,7 +49,7 @@ struct SignedInAccount {
     FakeBackend backend;
     FakeUser user = backend.addUser("ada@example.com", "pw-123456", "Ada");
     TempDir dir;
-    DatabaseKeyService keys{[] { return DeviceIdentity{"device-a", "host"}; }};
+    DatabaseKeyService keys{[] { return DeviceIdentity{"device-a", "host"}; }, DatabaseLog::shared()};
     FakeClock clock;
     std::shared_ptr<AuthDatabase> db = openDatabase();
     SessionExpirationEventBus sessionBus{clock};

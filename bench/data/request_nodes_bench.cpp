@@ -53,7 +53,7 @@ void insertNodes(WorkspaceDatabase& db) {
 }
 
 void BM_InsertRequestNodes(benchmark::State& state) {
-    DatabaseKeyService keys([] { return DeviceIdentity{"bench-device", ""}; });
+    DatabaseKeyService keys([] { return DeviceIdentity{"bench-device", ""}; }, DatabaseLog::shared());
     for (auto _ : state) {
         state.PauseTiming();
         BenchDirectory dir;
@@ -69,7 +69,7 @@ void BM_InsertRequestNodes(benchmark::State& state) {
 }
 
 void BM_ReadRequestNodes(benchmark::State& state) {
-    DatabaseKeyService keys([] { return DeviceIdentity{"bench-device", ""}; });
+    DatabaseKeyService keys([] { return DeviceIdentity{"bench-device", ""}; }, DatabaseLog::shared());
     BenchDirectory dir;
     auto db = openDatabase(dir, keys);
     insertNodes(*db);

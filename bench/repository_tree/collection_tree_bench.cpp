@@ -42,7 +42,7 @@ db::NodesCompanion row(std::int64_t id, const char* type, std::optional<std::int
 // The database with its tree, built once for all runs.
 struct TreeDatabase {
     BenchDirectory dir;
-    DatabaseKeyService keys{[] { return DeviceIdentity{"bench-device", ""}; }};
+    DatabaseKeyService keys{[] { return DeviceIdentity{"bench-device", ""}; }, DatabaseLog::shared()};
     std::shared_ptr<WorkspaceDatabase> db;
     TabContentCache tabContent{Clock::system()};
     std::int64_t nodes = 0;

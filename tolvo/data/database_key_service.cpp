@@ -85,11 +85,13 @@ void exportEncryptedCopy(const fs::path& file, const fs::path& temporary, std::s
 
 DatabaseKeyService& DatabaseKeyService::instance() {
     if (auto* installed = InstalledInstance<DatabaseKeyService>::installed()) return *installed;
-    static DatabaseKeyService service([] {
-        const auto device = LinuxPlatformInfo::shared().deviceInformation();
-        if (!device) throw std::runtime_error(device.error().message);
-        return DeviceIdentity{device->deviceId, device->computerName};
-    });
+    static DatabaseKeyService service(
+        [] {
+            const auto device = LinuxPlatformInfo::shared().deviceInformation();
+            if (!device) throw std::runtime_error(device.error().message);
+            return DeviceIdentity{device->deviceId, device->computerName};
+        },
+        DatabaseLog::shared());
     return service;
 }
 

@@ -36,8 +36,7 @@ public:
     // The composition root installs the one it built at start-up; `instance()` returns it from then on.
     static void install(DatabaseKeyService* object);
 
-    explicit DatabaseKeyService(DeviceReader reader, DatabaseLog& log = DatabaseLog::shared(),
-                                std::string derivationSecret = defaultDerivationSecret());
+    DatabaseKeyService(DeviceReader reader, DatabaseLog& log, std::string derivationSecret = defaultDerivationSecret());
 
     // 64 lowercase hex digits.
     std::string getOrCreateWorkspaceKey(WorkspaceType type, std::string_view identifier);

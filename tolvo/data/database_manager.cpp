@@ -20,7 +20,7 @@ constexpr const char* kPersonalNotInitialized = "Personal database not initializ
 
 DatabaseManager& DatabaseManager::instance() {
     if (auto* installed = InstalledInstance<DatabaseManager>::installed()) return *installed;
-    static DatabaseManager manager([] { return defaultFactory()(); });
+    static DatabaseManager manager([] { return defaultFactory()(); }, DatabaseLog::shared());
     return manager;
 }
 

@@ -23,7 +23,7 @@ public:
     // The account database factory `instance` uses; set once at start-up, before first use.
     static void setDefaultAccountDatabaseFactory(AccountDatabaseFactory factory);
 
-    explicit DatabaseManager(AccountDatabaseFactory accountFactory, DatabaseLog& log = DatabaseLog::shared());
+    DatabaseManager(AccountDatabaseFactory accountFactory, DatabaseLog& log);
 
     // Created through the factory on first read, then kept.
     std::shared_ptr<AccountDatabase> authDb();

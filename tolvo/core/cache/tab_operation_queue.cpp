@@ -57,7 +57,7 @@ DebouncedTabManager::DebouncedTabManager(TabOperationQueue& queue, TimerFactory&
 
 DebouncedTabManager& DebouncedTabManager::instance() {
     if (auto* installed = InstalledInstance<DebouncedTabManager>::installed()) return *installed;
-    static DebouncedTabManager manager;
+    static DebouncedTabManager manager(TabOperationQueue::instance());
     return manager;
 }
 

@@ -95,8 +95,7 @@ private:
 // Queues tab additions at once and collects removals for 300 ms.
 class DebouncedTabManager {
 public:
-    explicit DebouncedTabManager(TabOperationQueue& queue = TabOperationQueue::instance(),
-                                 TimerFactory& timers = TimerFactory::system());
+    explicit DebouncedTabManager(TabOperationQueue& queue, TimerFactory& timers = TimerFactory::system());
     static DebouncedTabManager& instance();
     // The composition root installs the one it built at start-up; `instance()` returns it from then on.
     static void install(DebouncedTabManager* object);

@@ -62,7 +62,7 @@ std::string entityTypeOf(const ojson& change) {
 
 E2EFieldCryptoImpl& E2EFieldCryptoImpl::shared() {
     if (auto* installed = InstalledInstance<E2EFieldCryptoImpl>::installed()) return *installed;
-    static E2EFieldCryptoImpl crypto;
+    static E2EFieldCryptoImpl crypto(EncryptionManager::instance());
     return crypto;
 }
 

@@ -23,7 +23,7 @@ public:
 
 class E2EFieldCryptoImpl : public E2EFieldCrypto {
 public:
-    explicit E2EFieldCryptoImpl(EncryptionManager& manager = EncryptionManager::instance()) : manager_(manager) {}
+    explicit E2EFieldCryptoImpl(EncryptionManager& manager) : manager_(manager) {}
     static E2EFieldCryptoImpl& shared();
     // The composition root installs the one it built at start-up; `shared()` returns it from then on.
     static void install(E2EFieldCryptoImpl* object);

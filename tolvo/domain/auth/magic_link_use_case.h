@@ -24,7 +24,7 @@ struct MagicLinkFlowState {
 class MagicLinkUseCase {
 public:
     MagicLinkUseCase(WorkOSAuthService& service, AuthTokenRepository& tokens, AuthUserProfileRepository& profiles,
-                     const PlatformInfo& platform = LinuxPlatformInfo::shared(), const Clock& clock = Clock::system());
+                     const PlatformInfo& platform, const Clock& clock = Clock::system());
 
     SignInOutcome<MagicLinkFlowState> sendMagicLink(const std::string& email);
     SignInOutcome<MagicLinkFlowState> resendMagicLink();

@@ -18,8 +18,7 @@ DeviceInfo collectDeviceInfo(AuthTokenRepository& tokens, const PlatformInfo& pl
 class WorkOSEmailAuthUseCase {
 public:
     WorkOSEmailAuthUseCase(WorkOSAuthService& service, AuthTokenRepository& tokens, AuthUserProfileRepository& profiles,
-                           const PlatformInfo& platform = LinuxPlatformInfo::shared(),
-                           const Clock& clock = Clock::system());
+                           const PlatformInfo& platform, const Clock& clock = Clock::system());
 
     SignInOutcome<WorkOSAuthResult> signIn(const std::string& email, const std::string& password);
     SignInOutcome<WorkOSAuthResult> signUp(const std::string& email, const std::string& fullName,

@@ -41,7 +41,7 @@ public:
     using Sleeper = std::function<void(std::chrono::milliseconds)>;
 
     AppTokenInterceptor(std::shared_ptr<AppDioClient> retryClient, TokenInterceptorCallbacks callbacks,
-                        SessionExpirationEventBus& bus = SessionExpirationEventBus::shared(), Sleeper sleeper = {});
+                        SessionExpirationEventBus& bus, Sleeper sleeper = {});
 
     std::optional<BackendResult> onRequest(BackendRequest& request) override;
     BackendResult onResponse(BackendResponse response) override;

@@ -26,8 +26,8 @@ public:
 
     using Sleeper = std::function<void(std::chrono::milliseconds)>;
 
-    AuthTokenRepository(CredentialStore& store, SessionExpirationEventBus& bus = SessionExpirationEventBus::shared(),
-                        const Clock& clock = Clock::system(), Sleeper sleeper = {});
+    AuthTokenRepository(CredentialStore& store, SessionExpirationEventBus& bus, const Clock& clock = Clock::system(),
+                        Sleeper sleeper = {});
 
     // Writes fail with the store's error (already written entries stay).
     Result<void> saveTokens(const AuthTokenModel& tokens);

@@ -30,8 +30,7 @@ public:
     static constexpr const char* kNoUserMessage = "No user logged in. Cannot register device.";
 
     DeviceRepository(std::shared_ptr<DeviceApiService> api, std::shared_ptr<AuthDatabase> db,
-                     AuthTokenRepository& tokens, const PlatformInfo& platform = LinuxPlatformInfo::shared(),
-                     const Clock& clock = Clock::system());
+                     AuthTokenRepository& tokens, const PlatformInfo& platform, const Clock& clock = Clock::system());
 
     // The node id the backend gave this device. Without a signed-in user nothing is sent.
     std::expected<std::int64_t, DeviceRegistrationFailure> ensureDeviceRegistered();

@@ -11,7 +11,7 @@ FieldEncryptor::FieldEncryptor(WorkspaceKeyService& keys, EncryptionManager& man
 
 FieldEncryptor& FieldEncryptor::shared() {
     if (auto* installed = InstalledInstance<FieldEncryptor>::installed()) return *installed;
-    static FieldEncryptor encryptor;
+    static FieldEncryptor encryptor(WorkspaceKeyService::instance(), EncryptionManager::instance());
     return encryptor;
 }
 

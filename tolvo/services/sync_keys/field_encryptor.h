@@ -18,9 +18,7 @@ public:
     static constexpr const char* keyRotatedPlaceholder = "[Decryption failed - key may have rotated]";
     static constexpr const char* unableToDecryptPlaceholder = "[Encrypted - Unable to decrypt]";
 
-    explicit FieldEncryptor(WorkspaceKeyService& keys = WorkspaceKeyService::instance(),
-                            EncryptionManager& manager = EncryptionManager::instance(),
-                            EncryptionLogger logger = EncryptionLogger());
+    FieldEncryptor(WorkspaceKeyService& keys, EncryptionManager& manager, EncryptionLogger logger = EncryptionLogger());
     static FieldEncryptor& shared();
     // The composition root installs the one it built at start-up; `shared()` returns it from then on.
     static void install(FieldEncryptor* object);

@@ -33,9 +33,8 @@ class ReDecryptionUseCase {
 public:
     static constexpr std::size_t batchSize = 50;
 
-    explicit ReDecryptionUseCase(std::shared_ptr<WorkspaceDatabase> db,
-                                 FieldEncryptor& fields = FieldEncryptor::shared(), Clock& clock = Clock::system(),
-                                 EncryptionLogger logger = EncryptionLogger());
+    explicit ReDecryptionUseCase(std::shared_ptr<WorkspaceDatabase> db, FieldEncryptor& fields,
+                                 Clock& clock = Clock::system(), EncryptionLogger logger = EncryptionLogger());
 
     ReDecryptionResult execute(std::int64_t workspaceId);
 

@@ -39,7 +39,7 @@ WorkspaceKeyService::WorkspaceKeyService(EncryptionManager& manager, Clock& cloc
 
 WorkspaceKeyService& WorkspaceKeyService::instance() {
     if (auto* installed = InstalledInstance<WorkspaceKeyService>::installed()) return *installed;
-    static WorkspaceKeyService service;
+    static WorkspaceKeyService service(EncryptionManager::instance());
     return service;
 }
 

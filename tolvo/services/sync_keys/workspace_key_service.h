@@ -54,8 +54,8 @@ struct WorkspaceKeyWiring {
 // the UI thread or from code that may wait. Safe from several threads.
 class WorkspaceKeyService {
 public:
-    explicit WorkspaceKeyService(EncryptionManager& manager = EncryptionManager::instance(),
-                                 Clock& clock = Clock::system(), EncryptionLogger logger = EncryptionLogger());
+    explicit WorkspaceKeyService(EncryptionManager& manager, Clock& clock = Clock::system(),
+                                 EncryptionLogger logger = EncryptionLogger());
     static WorkspaceKeyService& instance();
     // The composition root installs the one it built at start-up; `instance()` returns it from then on.
     static void install(WorkspaceKeyService* object);

@@ -97,7 +97,7 @@ TEST(DatabaseFiles, FileIsEncryptedAndOpensOnlyWithItsKey) {
 
     EXPECT_EQ(f.open()->getAllWorkspaces().size(), 1u);
 
-    DatabaseKeyService otherDevice([] { return DeviceIdentity{"another-device", ""}; });
+    DatabaseKeyService otherDevice([] { return DeviceIdentity{"another-device", ""}; }, DatabaseLog::shared());
     auto options = f.options();
     options.keys = &otherDevice;
     WorkspaceDatabase wrongKey(WorkspaceType::local, "local", options);
@@ -161,7 +161,7 @@ TEST(PlaintextConversion, PathWithQuotesIsBoundNotPasted) {
         auto conn = db::Connection::open(file);
         testing::execScript(conn.handle(), "CREATE TABLE t (x TEXT); INSERT INTO t VALUES ('kept');");
     }
-    DatabaseKeyService keys([] { return DeviceIdentity{"d", ""}; });
+    DatabaseKeyService keys([] { return DeviceIdentity{"d", ""}; }, DatabaseLog::shared());
     const auto key = keys.getOrCreateAuthKey();
     DatabaseKeyService::migrateToEncryptedIfNeeded(file, key);
     EXPECT_NE(testing::first16Bytes(file), testing::kSqliteHeader);

@@ -36,9 +36,10 @@ struct DatabaseManagerTest : ::testing::Test {
     std::shared_ptr<FakeAccountDatabase> account = std::make_shared<FakeAccountDatabase>();
     int created = 0;
     DatabaseManager manager{[this] {
-        ++created;
-        return account;
-    }};
+                                ++created;
+                                return account;
+                            },
+                            DatabaseLog::shared()};
 
     void SetUp() override { setLogSink(sink); }
     void TearDown() override { setLogSink(nullptr); }
@@ -104,7 +105,7 @@ TEST_F(DatabaseManagerTest, LeftoverOperationsFailOrOnlyWarn) {
 }
 
 TEST_F(DatabaseManagerTest, EncryptionLinesGoThroughTheEncryptionLogger) {
-    DatabaseKeyService keys([] { return DeviceIdentity{"dev", ""}; });
+    DatabaseKeyService keys([] { return DeviceIdentity{"dev", ""}; }, DatabaseLog::shared());
     keys.deviceId();
     EXPECT_TRUE(
         logged(R"(encryption/EncryptionHealth logEncryptionAction Encryption action {"action":"device_id_resolved"})"));

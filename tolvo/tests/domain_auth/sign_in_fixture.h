@@ -46,7 +46,7 @@ protected:
     AccountSuspensionEventBus suspensionBus;
     FakeClock clock;
     SessionExpirationEventBus sessionBus{clock};
-    DatabaseKeyService keys{[] { return DeviceIdentity{"device-a", "host"}; }};
+    DatabaseKeyService keys{[] { return DeviceIdentity{"device-a", "host"}; }, DatabaseLog::shared()};
     FixedPlatformInfo platform;
     std::shared_ptr<AppDioClient> client = makeClient();
     InMemoryCredentialStore credentials;

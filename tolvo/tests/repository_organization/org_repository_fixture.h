@@ -105,7 +105,7 @@ protected:
     SessionExpirationEventBus sessionBus{clock};
     OrgAccessEventBus orgBus;
     AccountSuspensionEventBus suspensionBus;
-    DatabaseKeyService keys{[] { return DeviceIdentity{"device-a", "host"}; }};
+    DatabaseKeyService keys{[] { return DeviceIdentity{"device-a", "host"}; }, DatabaseLog::shared()};
     std::shared_ptr<UnpluggableTransport> transport = std::make_shared<UnpluggableTransport>();
     InMemoryCredentialStore credentials;
     AuthTokenRepository tokens{credentials, sessionBus, clock, [](std::chrono::milliseconds) {}};

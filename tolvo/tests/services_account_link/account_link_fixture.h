@@ -38,7 +38,7 @@ struct AccountLinkFixture : testkit::SignedInAccount {
     UserSessionManager session;
     ClientSecretService secrets{credentials};
     WorkspaceFixture files;
-    DatabaseManager holder{[] { return std::shared_ptr<AccountDatabase>(); }};
+    DatabaseManager holder{[] { return std::shared_ptr<AccountDatabase>(); }, DatabaseLog::shared()};
     LocalModeService localMode{files.options(), clock};
     std::shared_ptr<AuthDatabaseAccountStore> store = std::make_shared<AuthDatabaseAccountStore>(db);
     WorkspaceContextManager manager{WorkspaceContextManager::Options{

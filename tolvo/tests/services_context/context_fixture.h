@@ -17,7 +17,7 @@ struct ContextFixture {
     WorkspaceFixture files;
     FakeClock clock;
     std::shared_ptr<testkit::FakeAccountContextStore> accounts = std::make_shared<testkit::FakeAccountContextStore>();
-    DatabaseManager holder{[] { return std::shared_ptr<AccountDatabase>(); }};
+    DatabaseManager holder{[] { return std::shared_ptr<AccountDatabase>(); }, DatabaseLog::shared()};
     LocalModeService localMode{files.options(), clock};
     WorkspaceContextManager manager{WorkspaceContextManager::Options{.accounts = accounts,
                                                                      .databases = files.options(),

@@ -15,7 +15,8 @@ struct EnvironmentSyncCoordinatorTest : EnvSyncTest {
     std::shared_ptr<AuthDatabase> accounts = std::make_shared<AuthDatabase>(AuthDatabaseOptions{
         .directory = [this] { return f.dir.path(); }, .keys = &f.keys, .log = &f.log, .clock = &clock});
     InMemoryCredentialStore store;
-    std::shared_ptr<AuthTokenRepository> tokens = std::make_shared<AuthTokenRepository>(store);
+    SessionExpirationEventBus sessionBus{clock};
+    std::shared_ptr<AuthTokenRepository> tokens = std::make_shared<AuthTokenRepository>(store, sessionBus, clock);
     std::shared_ptr<EnvironmentSyncRepository> repository{&repo, [](EnvironmentSyncRepository*) {}};
     EntityRefreshEventBus refresh;
     int refreshed = 0;

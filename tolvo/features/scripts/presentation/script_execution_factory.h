@@ -18,8 +18,7 @@ class DioRequestDataSource;
 class ScriptExecutionFactory {
 public:
     ScriptExecutionFactory(WorkspaceDatabaseGetter database, ScriptSendFunction send,
-                           std::shared_ptr<EffectiveSettingsSource> settings,
-                           ScriptSettings& scriptSettings = ScriptSettings::shared());
+                           std::shared_ptr<EffectiveSettingsSource> settings, ScriptSettings& scriptSettings);
 
     void initialize();
     bool isInitialized() const { return initialized_; }

@@ -55,8 +55,7 @@ class ScriptAwareRequestRepository {
 public:
     ScriptAwareRequestRepository(WorkspaceDatabaseGetter database,
                                  std::shared_ptr<ScriptAwareRequestExecutionService> service,
-                                 std::shared_ptr<EffectiveSettingsSource> settings,
-                                 ScriptSettings& scriptSettings = ScriptSettings::shared());
+                                 std::shared_ptr<EffectiveSettingsSource> settings, ScriptSettings& scriptSettings);
 
     ScriptAwareExecutionResult executeWithScripts(const ExecuteWithScriptsArgs& args) const;
     void dispose() { service_->dispose(); }

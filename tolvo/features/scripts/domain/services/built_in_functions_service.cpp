@@ -73,7 +73,7 @@ std::size_t findIgnoringCase(const std::string& haystack, const std::string& nee
 
 BuiltInFunctionsService& BuiltInFunctionsService::instance() {
     if (auto* installed = InstalledInstance<BuiltInFunctionsService>::installed()) return *installed;
-    static BuiltInFunctionsService service;
+    static BuiltInFunctionsService service(CryptoService::instance());
     return service;
 }
 

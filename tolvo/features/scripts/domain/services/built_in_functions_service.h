@@ -31,7 +31,7 @@ public:
     static BuiltInFunctionsService& instance();
     // The composition root installs the one it built at start-up; `instance()` returns it from then on.
     static void install(BuiltInFunctionsService* object);
-    explicit BuiltInFunctionsService(const CryptoService& crypto = CryptoService::instance());
+    explicit BuiltInFunctionsService(const CryptoService& crypto);
 
     std::string process(const std::string& text, const OrderedTextMap& variables);
     static bool containsBuiltInFunctions(std::string_view text) { return text.find("{{$") != std::string_view::npos; }
