@@ -150,16 +150,23 @@ protected:
         });
     }
 
-    // `onValue` gets the value of `future` on the UI loop, while this holder lives.
+    // `onValue` gets the value of `future` on the UI loop, while this holder lives. A future that
+    // fails instead (or is cancelled) settles the holder's queue too; its error is reported.
     template <class T, class OnValue>
     void follow(const Future<T>& future, OnValue onValue) {
         ++inFlight_;
-        future.then([this, alive = std::weak_ptr<const bool>(alive_),
-                     onValue = std::move(onValue)](const auto&... value) mutable {
-            if (alive.expired()) return;
-            guarded([&] { onValue(value...); });
-            settled();
-        });
+        const std::weak_ptr<const bool> alive = alive_;
+        future
+            .then([this, alive, onValue = std::move(onValue)](const auto&... value) mutable {
+                if (alive.expired()) return;
+                guarded([&] { onValue(value...); });
+                settled();
+            })
+            .onError([this, alive](std::exception_ptr failure) {
+                if (alive.expired()) return;
+                if (!isFutureCancelled(failure)) reportUnhandled(typeid(Derived).name(), failure);
+                settled();
+            });
     }
 
 private:

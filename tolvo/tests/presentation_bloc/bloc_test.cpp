@@ -25,7 +25,10 @@ struct Throw {};
 struct Gated {
     std::shared_future<void> gate;  // the job waits for it
 };
-using CounterEvent = std::variant<Set, Load, Throw, Gated>;
+struct Follow {
+    Future<int> future;
+};
+using CounterEvent = std::variant<Set, Load, Throw, Gated, Follow>;
 
 struct Counting {
     int value = 0;
@@ -70,6 +73,9 @@ private:
             [this](std::exception_ptr failure) { emitState(Failed{errorMessage("Load", failure)}); });
     }
     void on(const Throw&) { throw std::logic_error("handler bug"); }
+    void on(const Follow& e) {
+        follow(e.future, [this](int v) { emitState(Counting{v}); });
+    }
     void on(const Gated& e) {
         work([gate = e.gate] { gate.wait(); },
              [this] {
@@ -157,6 +163,21 @@ TEST(BlocTest, OneAtATimeHoldsEventsUntilTheWorkBeforeThemDelivered) {
         const auto expected = oneAtATime ? std::vector<CounterState>{Loading{}, Counting{5}, Counting{9}}
                                          : std::vector<CounterState>{Loading{}, Counting{9}, Counting{5}};
         EXPECT_EQ(probe.states(), expected) << "oneAtATime=" << oneAtATime;
+    }
+}
+
+TEST(BlocTest, AFollowedFutureThatFailsOrIsCancelledReleasesTheEventsBehindIt) {
+    Promise<int> cancelled;
+    cancelled.cancel();
+    const std::vector<Future<int>> outcomes = {
+        makeFailedFuture<int>(std::make_exception_ptr(std::runtime_error("switch failed"))), cancelled.future()};
+    for (const auto& outcome : outcomes) {
+        CounterBloc bloc(nullptr, /*oneAtATime=*/true);
+        testing::BlocProbe probe(bloc);
+        bloc.add(Follow{outcome});
+        bloc.add(Set{4});
+        ASSERT_TRUE(probe.waitForCount(1));
+        EXPECT_EQ(bloc.state(), CounterState{Counting{4}});
     }
 }
 
