@@ -70,9 +70,15 @@ TransportKeyService::TransportKeyService(SecretHashSource secretHash, Encryption
 
 TransportKeyService& TransportKeyService::instance() {
     if (auto* installed = InstalledInstance<TransportKeyService>::installed()) return *installed;
-    static TransportKeyService service([] { return ClientSecretService::instance().getSecretHash(); },
-                                       EncryptionManager::instance(), WorkspaceKeyService::instance());
-    return service;
+    static TransportKeyService& own = []() -> TransportKeyService& {
+        auto& keys = WorkspaceKeyService::instance();
+        static TransportKeyService service([] { return ClientSecretService::instance().getSecretHash(); },
+                                           EncryptionManager::instance(), keys);
+        // The two own objects need each other; an installed key service gets its transport from the root.
+        if (!InstalledInstance<WorkspaceKeyService>::installed()) keys.setTransportKeyService(&service);
+        return service;
+    }();
+    return own;
 }
 
 void TransportKeyService::install(TransportKeyService* object) {
