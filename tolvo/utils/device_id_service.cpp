@@ -3,6 +3,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "core/installed_instance.h"
 #include "model/uuid.h"
 
 namespace tolvo {
@@ -47,9 +48,14 @@ void DeviceIdService::configure(PreferencesStore& preferences) {
 }
 
 DeviceIdService& DeviceIdService::instance() {
+    if (auto* installed = InstalledInstance<DeviceIdService>::installed()) return *installed;
     std::lock_guard lock(instanceMutex());
     if (!sharedInstance()) throw std::logic_error("DeviceIdService is not configured with a preferences store");
     return *sharedInstance();
+}
+
+void DeviceIdService::install(DeviceIdService* object) {
+    InstalledInstance<DeviceIdService>::install(object);
 }
 
 }  // namespace tolvo

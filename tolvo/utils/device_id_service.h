@@ -23,8 +23,10 @@ public:
 
     // The process-wide instance, bound to the preferences store at start-up.
     static void configure(PreferencesStore& preferences);
-    // Throws std::logic_error before configure().
+    // The installed one, else the configured one; throws std::logic_error before either.
     static DeviceIdService& instance();
+    // The composition root installs the one it built at start-up; `instance()` returns it from then on.
+    static void install(DeviceIdService* object);
 
 private:
     PreferencesStore& preferences_;
