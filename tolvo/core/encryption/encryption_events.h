@@ -53,6 +53,8 @@ std::int64_t workspaceIdOf(const EncryptionEvent& event);
 // One process-wide channel of encryption events; emitting never fails the emitter.
 class EncryptionEventBus {
 public:
+    EncryptionEventBus() = default;
+
     static EncryptionEventBus& instance();
     // The composition root installs the one it built at start-up; `instance()` returns it from then on.
     static void install(EncryptionEventBus* object);
@@ -61,7 +63,6 @@ public:
     void emitEvent(EncryptionEvent event);
 
 private:
-    EncryptionEventBus() = default;
     BroadcastChannel<EncryptionEvent> channel_;
 };
 

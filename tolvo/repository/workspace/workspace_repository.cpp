@@ -51,18 +51,18 @@ void recordRefreshFailure(AuthDatabase& authDb, const std::string& message) {
 WorkspaceRepository::WorkspaceRepository(std::shared_ptr<WorkspaceApiService> api, std::shared_ptr<AuthDatabase> authDb,
                                          WorkspaceDatabaseGetter workspaceDb,
                                          std::shared_ptr<AuthTokenRepository> tokens, Options options) {
-    auto parts = std::make_shared<Parts>();
-    parts->api = std::move(api);
-    parts->authDb = std::move(authDb);
-    parts->workspaceDb = WorkspaceDatabaseAccess(std::move(workspaceDb));
-    parts->tokens = std::move(tokens);
-    parts->clock = &required(options.clock, "WorkspaceRepository: clock");
-    parts->hasConnection = requiredHook(options.hasConnection, "WorkspaceRepository: connection check");
-    parts->startInBackground = options.startInBackground
-                                   ? std::move(options.startInBackground)
-                                   : [](std::function<void()> task) { startOnThreadPool(std::move(task)); };
-    parts->sessionBus = &required(options.sessionBus, "WorkspaceRepository: session expiration bus");
-    parts_ = std::move(parts);
+    parts_ = std::make_shared<Parts>(Parts{
+        .api = std::move(api),
+        .authDb = std::move(authDb),
+        .workspaceDb = WorkspaceDatabaseAccess(std::move(workspaceDb)),
+        .tokens = std::move(tokens),
+        .clock = &required(options.clock, "WorkspaceRepository: clock"),
+        .hasConnection = requiredHook(options.hasConnection, "WorkspaceRepository: connection check"),
+        .startInBackground = options.startInBackground
+                                 ? std::move(options.startInBackground)
+                                 : [](std::function<void()> task) { startOnThreadPool(std::move(task)); },
+        .sessionBus = &required(options.sessionBus, "WorkspaceRepository: session expiration bus"),
+    });
 }
 
 // ---- shared steps ----

@@ -1,5 +1,7 @@
 #include "services/runner_preset_sync/runner_preset_batch_applier.h"
 
+#include "core/required.h"
+
 namespace tolvo {
 namespace {
 

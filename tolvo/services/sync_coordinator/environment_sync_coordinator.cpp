@@ -15,8 +15,12 @@ constexpr const char* kEnvironments = "environments";
 
 EnvironmentSyncCoordinator& EnvironmentSyncCoordinator::instance() {
     if (auto* installed = InstalledInstance<EnvironmentSyncCoordinator>::installed()) return *installed;
-    static EnvironmentSyncCoordinator coordinator(
-        Options{.clock = &Clock::system(), .refresh = &EntityRefreshEventBus::instance()});
+    static EnvironmentSyncCoordinator coordinator([] {
+        Options options;
+        options.clock = &Clock::system();
+        options.refresh = &EntityRefreshEventBus::instance();
+        return options;
+    }());
     return coordinator;
 }
 

@@ -12,8 +12,10 @@ struct Device {
     EntityBatchApplier applier;
     std::int64_t cursor = 0;
 
-    Device(std::shared_ptr<BatchSyncApiService> api, std::shared_ptr<WorkspaceDatabase> database)
-        : db(database), push(api, fixedWorkspaceDatabase(database)), applier(fixedWorkspaceDatabase(database)) {}
+    Device(std::shared_ptr<BatchSyncApiService> api, std::shared_ptr<WorkspaceDatabase> database, const Clock& clock)
+        : db(database),
+          push(api, fixedWorkspaceDatabase(database)),
+          applier(fixedWorkspaceDatabase(database), {.clock = &clock}) {}
 };
 
 struct TwoClientsTest : SyncBatchTest {
@@ -30,8 +32,8 @@ struct TwoClientsTest : SyncBatchTest {
         SyncBatchTest::SetUp();
         auto other = f.open(WorkspaceType::personal, "device-b");
         addWorkspace(*other, kWorkspace);
-        a = std::make_unique<Device>(api, db);
-        b = std::make_unique<Device>(api, other);
+        a = std::make_unique<Device>(api, db, clock);
+        b = std::make_unique<Device>(api, other, clock);
     }
 
     void push(Device& d) { ASSERT_TRUE(settle(d.push.call(token, {}, kWorkspace), clock).has_value()); }
