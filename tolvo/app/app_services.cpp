@@ -1,10 +1,12 @@
 #include "app/app_services.h"
 
+#include "app/process_objects.h"
 #include "app/service_adapters.h"
 #include "core/cache/cookie_cache_manager.h"
 #include "data/database_manager.h"
 #include "repository/cookies/workspace_cookie_table.h"
 #include "repository/devices/device_api_service.h"
+#include "services/account_link/workspace_key_hooks.h"
 #include "services/cookies/cookie_security_service.h"
 #include "services/organization/organization_api_service.h"
 #include "services/runner_preset_sync/runner_preset_batch_applier.h"
@@ -23,35 +25,66 @@ namespace tolvo {
 
 namespace {
 
+// The collection tree's caches, clock and timers, for every repository that keeps one.
+CollectionRepositoryOptions collectionOptions(ProcessObjects& p) {
+    return {.tabContent = p.tabContent.get(), .clock = &p.clock, .timers = &p.timers};
+}
+
+std::function<std::optional<std::int64_t>()> currentUserOf(ProcessObjects& p) {
+    return [session = p.session.get()] { return session->currentUserId(); };
+}
+
 // Accounts: the token store, the backend client with its token interceptor, and the account
 // side of the workspace context.
 void buildAccounts(AppServices& s, const std::string& baseUrl) {
-    s.tokens = std::make_shared<AuthTokenRepository>(*s.stores.credentials);
-    s.backend = std::make_shared<AppDioClient>(baseUrl);
-    s.tokenInterceptor = std::make_unique<TokenInterceptorWiring>(s.backend, *s.tokens, [&s] {
-        if (s.requestSignOut) s.requestSignOut();
-    });
+    auto& p = *s.process;
+    s.tokens = std::make_shared<AuthTokenRepository>(*s.stores.credentials, *p.sessionExpiration, p.clock);
+    BackendClientSetup backend;
+    backend.deviceId = [ids = p.deviceId.get()] { return ids->cachedDeviceId(); };
+    backend.orgAccessBus = p.orgAccess.get();
+    backend.suspensionBus = p.accountSuspension.get();
+    s.backend = std::make_shared<AppDioClient>(baseUrl, std::move(backend));
+    s.tokenInterceptor = std::make_unique<TokenInterceptorWiring>(
+        s.backend, *s.tokens,
+        [&s] {
+            if (s.requestSignOut) s.requestSignOut();
+        },
+        *p.sessionExpiration);
+    auto* checker = p.networkChecker.get();
     s.accounts = makeAccountLinks(AccountLinkParts{
         .database = s.authDatabase,
         .tokens = s.tokens,
         .client = s.backend,
         .secrets = s.clientSecret,
+        .currentUserId = currentUserOf(p),
         .processWorkspaceData = {},
-        .keySetup = [](std::shared_ptr<WorkspaceApiService> api, std::shared_ptr<SessionTokenSource> tokens)
-            -> std::shared_ptr<WorkspaceKeySetup> { return std::make_shared<WorkspaceKeySetupAdapter>(api, tokens); },
+        .keySetup = [keys = p.workspaceKeys.get()](
+                        std::shared_ptr<WorkspaceApiService> api,
+                        std::shared_ptr<SessionTokenSource> tokens) -> std::shared_ptr<WorkspaceKeySetup> {
+            return std::make_shared<WorkspaceKeySetupAdapter>(api, tokens, *keys);
+        },
         .workspaceDatabase = s.workspaceDatabase,
+        .organizationOptions = {.clock = &p.clock,
+                                .sessionBus = p.sessionExpiration.get(),
+                                .hasConnection = [checker] { return checker->hasConnectionNow(); }},
+        .workspaceOptions = {.clock = &p.clock,
+                             .hasConnection = [checker] { return checker->hasConnection().wait(); },
+                             .sessionBus = p.sessionExpiration.get()},
     });
     s.contextRepository = std::make_shared<ContextRepository>(s.accounts.accounts);
 }
 
 // The cookie jar, the environments and the data source every send goes through.
 void buildSending(AppServices& s) {
+    auto& p = *s.process;
     const auto database = s.workspaceDatabase;
     s.cookies = std::make_shared<CookieRepository>(
         [database]() -> std::shared_ptr<ICookieTable> { return std::make_shared<WorkspaceCookieTable>(database()); },
         CookieRepository::snowflakeIds());
     s.cookieInterceptor = std::make_shared<CookieInterceptor>(s.cookies);
-    s.environments = std::make_shared<EnvironmentRepository>(database);
+    s.environments = std::make_shared<EnvironmentRepository>(
+        database, EnvironmentRepository::Options{
+                      .variableCache = p.environmentVariables.get(), .clock = &p.clock, .timers = &p.timers});
     s.userRequestClient = DioRequestDataSource::createRequestClient();
     s.requestDataSource = std::make_shared<DioRequestDataSource>(DioRequestDataSource::Collaborators{
         .client = s.userRequestClient,
@@ -61,37 +94,47 @@ void buildSending(AppServices& s) {
     // Started and stopped with the sign-in state by the root window, never here.
     s.cookieMaintenance = std::make_shared<CookieBackgroundService>(
         std::make_shared<CookieCacheUpkeep>(std::make_shared<CookieCacheManager>()), MaintenanceConfig{}, s.cookies,
-        std::make_shared<CookieSecurityService>());
+        std::make_shared<CookieSecurityService>(), p.clock, p.timers);
 }
 
 // The repositories that screens read.
 void buildRepositories(AppServices& s) {
+    auto& p = *s.process;
     const auto database = s.workspaceDatabase;
     s.tabEntries = std::make_shared<TabEntryRepository>(database);
-    s.requestSettings = std::make_shared<RequestSettingsRepository>(database, s.tabEntries);
-    s.requests = std::make_shared<RequestRepository>(
-        database, RequestRepository::Options{.dataSource = s.requestDataSource, .settings = s.requestSettings});
-    s.history = std::make_shared<ResponseHistoryRepository>(database);
-    s.collections = makeAutoCommittingCollectionRepository(database);
+    s.requestSettings = std::make_shared<RequestSettingsRepository>(database, s.tabEntries, &p.clock);
+    s.requests = std::make_shared<RequestRepository>(database, RequestRepository::Options{
+                                                                   .dataSource = s.requestDataSource,
+                                                                   .settings = s.requestSettings,
+                                                                   .files = p.responseFiles.get(),
+                                                                   .collections = collectionOptions(p),
+                                                                   .clock = &p.clock,
+                                                               });
+    s.history = std::make_shared<ResponseHistoryRepository>(database, p.responseFiles.get(), &p.clock);
+    s.collections = makeAutoCommittingCollectionRepository(database, collectionOptions(p));
 }
 
 // The collection-tree sync and the environment sync, built but not started: the sign-in state
 // decides when they run.
 void buildSync(AppServices& s) {
+    auto& p = *s.process;
     const auto database = s.workspaceDatabase;
     s.localSyncData = std::make_shared<LocalSyncDataSource>(database);
     // The default key hooks open delivered key bundles and decrypt pulled values.
-    auto api = std::make_shared<BatchSyncApiService>(s.backend);
+    auto api = std::make_shared<BatchSyncApiService>(
+        s.backend, BatchSyncApiSetup{.crypto = p.fieldCrypto.get(), .timers = &p.timers});
 
-    auto presetApi = std::make_shared<RunnerPresetSyncApi>(s.backend);
+    auto presetApi = std::make_shared<RunnerPresetSyncApi>(
+        s.backend, RunnerPresetSyncApiSetup{.timers = &p.timers, .clock = &p.clock});
     auto presetPull = std::make_shared<RunnerPresetBatchPullUseCase>(
-        database, presetApi, std::make_shared<RunnerPresetBatchApplier>(database));
-    auto presetPush = std::make_shared<RunnerPresetBatchPushUseCase>(database, presetApi);
+        database, presetApi, std::make_shared<RunnerPresetBatchApplier>(database, &p.clock));
+    auto presetPush = std::make_shared<RunnerPresetBatchPushUseCase>(database, presetApi, &p.clock);
 
     BatchSyncUseCaseParts parts;
     parts.api = api;
-    parts.pull = std::make_shared<BatchPullUseCase>(api, std::make_shared<EntityBatchApplier>(database),
-                                                    LocalSyncDataSource(database));
+    parts.pull = std::make_shared<BatchPullUseCase>(
+        api, std::make_shared<EntityBatchApplier>(database, EntityBatchApplierOptions{.clock = &p.clock}),
+        LocalSyncDataSource(database));
     parts.push = std::make_shared<BatchPushUseCase>(api, database);
     parts.directives = std::make_shared<PreflightDirectiveHandler>(database);
     parts.pullRunnerPresets = [presetPull](const std::string& token, bool fullSync, std::int64_t workspaceId) {
@@ -108,10 +151,15 @@ void buildSync(AppServices& s) {
             return {};
         });
     };
+    parts.clock = &p.clock;
 
-    s.environmentApi = std::make_shared<EnvironmentApiService>(s.backend);
-    s.environmentSync = std::make_shared<EnvironmentSyncRepository>(database, s.environmentApi, s.environments);
-    s.environmentOffline = std::make_shared<EnvironmentOfflineRepository>(database);
+    s.environmentApi =
+        std::make_shared<EnvironmentApiService>(s.backend, workspaceKeyHooks(*p.clientSecret, currentUserOf(p)));
+    s.environmentSync = std::make_shared<EnvironmentSyncRepository>(
+        database, s.environmentApi, s.environments,
+        EnvironmentSyncRepository::Options{
+            .encryption = p.encryption.get(), .clock = &p.clock, .events = p.environmentEvents.get()});
+    s.environmentOffline = std::make_shared<EnvironmentOfflineRepository>(database, p.clock);
 
     SyncCoordinator::Options options;
     options.batchSync = std::make_shared<BatchSyncUseCase>(std::move(parts));
@@ -126,18 +174,25 @@ void buildSync(AppServices& s) {
                 return {};
             });
     };
-    options.ensureAllKeysAvailable = asyncKeyReadinessCheck();
+    options.ensureAllKeysAvailable = asyncKeyReadinessCheck(*p.workspaceKeys);
     options.isLocalMode = [manager = s.contextManager] { return manager->isLocalMode(); };
+    options.networkChecker = p.networkChecker.get();
+    options.connectivity = p.connectivity.get();
+    options.clock = &p.clock;
+    options.timers = &p.timers;
     s.syncCoordinator = std::make_unique<SyncCoordinator>(std::move(options));
 
     EnvironmentSyncCoordinator::Options environmentOptions;
     environmentOptions.isLocalMode = [manager = s.contextManager] { return manager->isLocalMode(); };
+    environmentOptions.clock = &p.clock;
+    environmentOptions.refresh = p.entityRefresh.get();
     s.environmentSyncCoordinator = std::make_unique<EnvironmentSyncCoordinator>(std::move(environmentOptions));
 }
 
 // What the session state holders work with: sign-in, the profile and device of the signed-in
 // user, the work after a sign-in, notifications and the import of local-mode data.
 void buildSession(AppServices& s) {
+    auto& p = *s.process;
     s.authApi = std::make_shared<AuthApiService>(s.backend);
     s.profiles = std::make_shared<AuthUserProfileRepository>(s.authDatabase);
     s.devices =
@@ -148,9 +203,9 @@ void buildSession(AppServices& s) {
         .workspaces = s.accounts.workspaces,
         .keys = s.accounts.keys,
         .tokens = s.accounts.tokens,
-        .holder = &DatabaseManager::instance(),
+        .holder = p.databases.get(),
     });
-    s.rateLimiter = std::make_unique<RateLimiter>(Clock::system());
+    s.rateLimiter = std::make_unique<RateLimiter>(p.clock);
     s.localModePreferences = std::make_unique<LocalModePreferences>(*s.stores.preferences);
     s.notifications =
         std::make_shared<NotificationRepository>(std::make_shared<OrganizationApiService>(s.backend), *s.tokens);
@@ -158,25 +213,27 @@ void buildSession(AppServices& s) {
 }
 
 void buildScripts(AppServices& s) {
-    s.scripts = std::make_unique<ScriptExecutionFactory>(s.workspaceDatabase,
-                                                         ScriptExecutionFactory::sendThrough(s.requestDataSource),
-                                                         std::make_shared<RequestSettingsSource>(s.requestSettings));
+    s.scripts = std::make_unique<ScriptExecutionFactory>(
+        s.workspaceDatabase, ScriptExecutionFactory::sendThrough(s.requestDataSource),
+        std::make_shared<RequestSettingsSource>(s.requestSettings), *s.process->scriptSettings);
 }
 
 }  // namespace
 
-std::unique_ptr<AppServices> buildAppServices(AppStores stores, const std::string& backendBaseUrl) {
+std::unique_ptr<AppServices> buildAppServices(AppStores stores, ProcessObjects& process,
+                                              const std::string& backendBaseUrl) {
     if (stores.preferences == nullptr || stores.credentials == nullptr)
         throw std::invalid_argument("The application needs its preferences and credential stores");
     auto s = std::make_unique<AppServices>();
     s->stores = stores;
-    s->authDatabase = AuthDatabase::instance();
-    s->contextManager = &WorkspaceContextManager::instance();
-    s->localMode = &LocalModeService::instance();
+    s->process = &process;
+    s->authDatabase = process.authDatabase;
+    s->contextManager = process.contextManager.get();
+    s->localMode = process.localMode.get();
     s->workspaceDatabase = s->contextManager->databaseGetter();
     // The key services of sync read the process's client secret, so the account wiring and the
     // sign-out clear that same one.
-    s->clientSecret = &ClientSecretService::instance();
+    s->clientSecret = process.clientSecret.get();
 
     buildAccounts(*s, backendBaseUrl);
     buildSending(*s);

@@ -48,13 +48,17 @@ struct AppStores {
     CredentialStore* credentials = nullptr;   // required
 };
 
+class ProcessObjects;
+
 // Every long-lived service of the desktop application, built once at start-up in the order the
 // start-up sequence gives and handed to the screens from here. Nothing below reaches for a
-// process-wide instance of its own: what it needs comes from this graph.
+// process-wide instance of its own: what it needs comes from this graph and from the
+// process-wide objects the root built before it (`process`).
 struct AppServices {
     AppStores stores;
+    ProcessObjects* process = nullptr;  // outlives the services
 
-    // Start-up's core objects.
+    // Start-up's core objects (the process-wide ones the services use most).
     std::shared_ptr<AuthDatabase> authDatabase;
     WorkspaceContextManager* contextManager = nullptr;
     LocalModeService* localMode = nullptr;
@@ -112,7 +116,9 @@ struct AppServices {
     std::function<void()> requestSignOut;
 };
 
-// Builds the graph. `backendBaseUrl` is the backend the clients talk to.
-std::unique_ptr<AppServices> buildAppServices(AppStores stores, const std::string& backendBaseUrl);
+// Builds the graph over `process`, which must outlive it. `backendBaseUrl` is the backend the
+// clients talk to.
+std::unique_ptr<AppServices> buildAppServices(AppStores stores, ProcessObjects& process,
+                                              const std::string& backendBaseUrl);
 
 }  // namespace tolvo

@@ -6,17 +6,15 @@
 #include <QWindow>
 
 #include "app/collection_tree_area.h"
+#include "app/process_objects.h"
 #include "app/service_adapters.h"
 #include "app/shortcut_dialogs.h"
 #include "app/startup_steps.h"
 #include "app/tab_area.h"
 #include "core/auth/deep_link_handler.h"
 #include "core/auth/local_link_source.h"
-#include "core/events/org_access_event_bus.h"
 #include "core/logging/app_logger.h"
 #include "core/theme/theme_persistence.h"
-#include "data/database_manager.h"
-#include "features/scripts/domain/services/script_settings.h"
 #include "network/backend/backend_config.h"
 #include "network/backend/network_checker.h"
 #include "network/trusted_roots.h"
@@ -26,7 +24,6 @@
 #include "presentation/shortcuts/shortcut_dispatch.h"
 #include "presentation/theme/fluent_theme.h"
 #include "repository/devices/auth_database_node_ids.h"
-#include "utils/device_id_service.h"
 #include "utils/snowflake_id_generator.h"
 #include "windows_os_app.h"
 
@@ -62,10 +59,14 @@ TolvoApplication::TolvoApplication(Options options) : options_(std::move(options
 
 TolvoApplication::~TolvoApplication() {
     shutDown();
+    // The theme's accessor lets go of it before it goes away.
+    if (theme_) EnhancedThemeManager::install(nullptr);
 }
 
 void TolvoApplication::start() {
     auto& prefs = *options_.stores.preferences;
+    // Before anything reads a process-wide accessor.
+    processObjects_ = std::make_unique<ProcessObjects>(options_.stores);
 
     // Trusted certificates and desktop notifications: failures skip the step silently.
     guarded(nullptr, [] { TrustedCertsHttpOverrides::create(); });
@@ -74,9 +75,10 @@ void TolvoApplication::start() {
     const bool production = initializeDebugSettings(prefs);
     Config::loadSettings(prefs);
     Config::setupEnv(production ? ApiEnvironment::prod : ApiEnvironment::staging);
-    initializeLogShipping(prefs, production);
+    initializeLogShipping(prefs, production, processObjects_->clock, processObjects_->timers,
+                          *processObjects_->platform);
     initializeCoreObjects();
-    services_ = buildAppServices(options_.stores, Config::baseUrl());
+    services_ = buildAppServices(options_.stores, *processObjects_, Config::baseUrl());
 
     const bool dark = readDarkFlag();
     const int build = windowsBuildNumber();
@@ -85,9 +87,8 @@ void TolvoApplication::start() {
                    ", Mica available: " + (build >= 22000 ? std::string("true") : std::string("false")),
                {.function = kMain});
 
-    guarded("Failed to initialize script settings", [&prefs] {
-        ScriptSettings::shared().setStoreGetter([&prefs] { return &prefs; });
-        ScriptSettings::shared().initialize();
+    guarded("Failed to initialize script settings", [this] {
+        processObjects_->scriptSettings->initialize();
         log().info("Script settings initialized", {.function = kMain});
     });
 
@@ -98,6 +99,7 @@ void TolvoApplication::start() {
     deepLinks_->initialize();
 
     theme_ = std::make_unique<EnhancedThemeManager>();
+    EnhancedThemeManager::install(theme_.get());
     followThemeInApplication(*theme_);
     buildStateHolders();
     buildRootWindow();
@@ -108,12 +110,10 @@ void TolvoApplication::start() {
 }
 
 void TolvoApplication::initializeCoreObjects() {
-    AuthDatabase::registerWithDatabaseManager();
-    installAccountLinkDefaults();
-    DeviceIdService::configure(*options_.stores.preferences);
+    auto& process = *processObjects_;
     // The account database opens (keys, schema steps) on a worker; the loop keeps running meanwhile.
-    const bool initialized = runInBackground([] {
-                                 AuthDatabaseNodeIds nodeIds(AuthDatabase::instance());
+    const bool initialized = runInBackground([accounts = process.authDatabase] {
+                                 AuthDatabaseNodeIds nodeIds(accounts);
                                  try {
                                      return SnowflakeIDGenerator::initializeFromAuthDB(nodeIds);
                                  } catch (const std::exception&) {
@@ -122,9 +122,9 @@ void TolvoApplication::initializeCoreObjects() {
                              }).wait();
     if (!initialized)
         log().info("SnowflakeIDGenerator deferred - will initialize after user login", {.function = kMain});
-    runInBackground([] {
+    runInBackground([ids = process.deviceId.get()] {
         try {
-            DeviceIdService::instance().getDeviceId();
+            ids->getDeviceId();
         } catch (...) {
         }
     }).wait();
@@ -151,8 +151,8 @@ void TolvoApplication::buildStateHolders() {
         .organizations = s.accounts.organizations,
         .workspaces = s.accounts.workspaces,
         .manager = s.contextManager,
-        .holder = &DatabaseManager::instance(),
-        .bus = &OrgAccessEventBus::shared(),
+        .holder = processObjects_->databases.get(),
+        .bus = processObjects_->orgAccess.get(),
     });
     holders_.currentWorkspace = std::make_unique<CurrentWorkspaceBloc>(CurrentWorkspaceBloc::Dependencies{
         .accounts = s.accounts.accounts,

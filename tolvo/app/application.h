@@ -32,6 +32,7 @@ namespace tolvo {
 
 class DeepLinkHandler;
 class LocalLinkSource;
+class ProcessObjects;
 class RootShortcutDispatcher;
 struct RootShortcutActionsDependencies;
 class WindowsOsApp;
@@ -81,6 +82,7 @@ public:
     // Stops what start-up started (servers, timers, workers) while the databases are still open.
     void shutDown();
 
+    ProcessObjects& processObjects() { return *processObjects_; }
     AppServices& services() { return *services_; }
     AppStateHolders& holders() { return holders_; }
     EnhancedThemeManager& theme() { return *theme_; }
@@ -125,6 +127,7 @@ private:
     void onWorkspaceCleared();
 
     Options options_;
+    std::unique_ptr<ProcessObjects> processObjects_;  // outlives everything built over it
     std::unique_ptr<AppServices> services_;
     std::unique_ptr<EnhancedThemeManager> theme_;
     std::shared_ptr<LocalLinkSource> links_;

@@ -15,14 +15,18 @@ int windowsBuildNumber() {
     return WindowsVersionHelper::buildNumber();
 }
 
-void initializeLogShipping(PreferencesStore& preferences, bool production) {
+void initializeLogShipping(PreferencesStore& preferences, bool production, const Clock& clock, TimerFactory& timers,
+                           const PlatformInfo& platform) {
     try {
-        const auto package = LinuxPlatformInfo::shared().packageInfo();
+        const auto package = platform.packageInfo();
         if (!package) return;
         auto config = production ? LokiConfig::production(package->version, package->buildNumber)
                                  : LokiConfig::development(package->version, package->buildNumber);
         ShipperServices services;
+        services.clock = &clock;
+        services.timers = &timers;
         services.preferences = &preferences;
+        services.platform = &platform;
         if (!LokiLogger::initialize(std::move(config), std::move(services))) return;
         LokiLogger::instance().logEntry("system", "Application", "main", LogLevel::info,
                                         "Loki logging service initialized successfully");

@@ -2,7 +2,10 @@
 
 namespace tolvo {
 
+class Clock;
+class PlatformInfo;
 class PreferencesStore;
+class TimerFactory;
 
 // Start-up steps over the debug settings and the log shipper. They live apart from the backend
 // wiring because both sides name their own environment choice.
@@ -13,7 +16,8 @@ bool initializeDebugSettings(PreferencesStore& preferences);
 
 // Ships the application's log lines from now on and sends the first one. Any failure skips the
 // step: the application runs without remote logging.
-void initializeLogShipping(PreferencesStore& preferences, bool production);
+void initializeLogShipping(PreferencesStore& preferences, bool production, const Clock& clock, TimerFactory& timers,
+                           const PlatformInfo& platform);
 
 // The Windows build number (0 where there is none to read).
 int windowsBuildNumber();

@@ -1,25 +1,11 @@
 #include "utils/device_id_service.h"
 
-#include <memory>
 #include <stdexcept>
 
 #include "core/installed_instance.h"
 #include "model/uuid.h"
 
 namespace tolvo {
-namespace {
-
-std::mutex& instanceMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::unique_ptr<DeviceIdService>& sharedInstance() {
-    static std::unique_ptr<DeviceIdService> instance;
-    return instance;
-}
-
-}  // namespace
 
 DeviceIdService::DeviceIdService(PreferencesStore& preferences) : preferences_(preferences) {}
 
@@ -42,16 +28,9 @@ std::optional<std::string> DeviceIdService::cachedDeviceId() const {
     return cached_;
 }
 
-void DeviceIdService::configure(PreferencesStore& preferences) {
-    std::lock_guard lock(instanceMutex());
-    if (!sharedInstance()) sharedInstance() = std::make_unique<DeviceIdService>(preferences);
-}
-
 DeviceIdService& DeviceIdService::instance() {
     if (auto* installed = InstalledInstance<DeviceIdService>::installed()) return *installed;
-    std::lock_guard lock(instanceMutex());
-    if (!sharedInstance()) throw std::logic_error("DeviceIdService is not configured with a preferences store");
-    return *sharedInstance();
+    throw std::logic_error("No DeviceIdService is installed");
 }
 
 void DeviceIdService::install(DeviceIdService* object) {

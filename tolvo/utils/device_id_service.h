@@ -21,11 +21,9 @@ public:
     // The id once getDeviceId has completed; read by the device-id interceptor.
     std::optional<std::string> cachedDeviceId() const;
 
-    // The process-wide instance, bound to the preferences store at start-up.
-    static void configure(PreferencesStore& preferences);
-    // The installed one, else the configured one; throws std::logic_error before either.
+    // The one the composition root installed over the application's preferences; throws
+    // std::logic_error while none is installed (there is no preferences store to fall back to).
     static DeviceIdService& instance();
-    // The composition root installs the one it built at start-up; `instance()` returns it from then on.
     static void install(DeviceIdService* object);
 
 private:

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "app/application.h"
+#include "app/process_objects.h"
 #include "core/credential_store.h"
 #include "core/preferences_store.h"
 #include "presentation/home/home_page.h"
@@ -32,6 +33,7 @@ struct ApplicationTest : ::testing::Test {
         });
     }
     void TearDown() override {
+        if (!app) return;
         app->shutDown();
         app.reset();
     }
@@ -61,6 +63,29 @@ TEST_F(ApplicationTest, StartsSignedOutIntoTheLocalWorkspaceOnItsHomePage) {
     EXPECT_TRUE(
         runEventLoopUntil([&] { return std::holds_alternative<LoadEnvironment>(environments.state()); }, 10000));
     EXPECT_EQ(environments.currentWorkspaceId(), std::get<CurrentWorkspaceLoaded>(workspace.state()).workspace.id);
+}
+
+TEST_F(ApplicationTest, ProcessWideAccessorsReturnTheRootsObjectsUntilTheApplicationGoesAway) {
+    app->start();
+    auto& process = app->processObjects();
+    EXPECT_EQ(&WorkspaceContextManager::instance(), process.contextManager.get());
+    EXPECT_EQ(app->services().contextManager, process.contextManager.get());
+    EXPECT_EQ(AuthDatabase::instance(), process.authDatabase);
+    EXPECT_EQ(&DatabaseManager::instance(), process.databases.get());
+    EXPECT_EQ(&DatabaseKeyService::instance(), process.databaseKeys.get());
+    EXPECT_EQ(&ClientSecretService::instance(), process.clientSecret.get());
+    EXPECT_EQ(&OrgAccessEventBus::shared(), process.orgAccess.get());
+    EXPECT_EQ(&ScriptSettings::shared(), process.scriptSettings.get());
+    EXPECT_EQ(&EnhancedThemeManager::instance(), &app->theme());
+    ASSERT_EQ(&DeviceIdService::instance(), process.deviceId.get());
+    // The device id lives in this application's own preferences.
+    EXPECT_EQ(preferences.getString(DeviceIdService::kPreferenceKey), DeviceIdService::instance().cachedDeviceId());
+
+    const void* bus = process.orgAccess.get();
+    app->shutDown();
+    app.reset();
+    EXPECT_NE(static_cast<const void*>(&OrgAccessEventBus::shared()), bus);
+    EXPECT_THROW(DeviceIdService::instance(), std::logic_error) << "only the root installs one";
 }
 
 TEST(RootWindow, RenameWarningsReadAsOneSentenceAndOneLinePerItem) {
