@@ -86,9 +86,9 @@ void ProcessObjects::build(const AppStores& stores) {
     keep(fieldCrypto, std::make_unique<E2EFieldCryptoImpl>(manager));
     auto& keys = keep(workspaceKeys, std::make_unique<WorkspaceKeyService>(manager, clock));
     // The two key services need each other: the transport one stores what it opens in the other.
-    keys.setTransportKeyService(
-        &keep(transportKeys, std::make_unique<TransportKeyService>(
-                                 [&secrets] { return secrets.getSecretHash().wait(); }, manager, keys, clock)));
+    keys.setTransportKeyService(&keep(
+        transportKeys,
+        std::make_unique<TransportKeyService>([&secrets] { return secrets.getSecretHash(); }, manager, keys, clock)));
     keep(fieldEncryptor, std::make_unique<FieldEncryptor>(keys, manager));
 
     keep(tabContent, std::make_unique<TabContentCache>(clock));

@@ -8,12 +8,12 @@
 #include <QTest>
 
 #include "core/event_loop.h"
-#include "core/fake_clock.h"
 #include "presentation/widgets/code_editor/editor_toolbar.h"
 #include "presentation/widgets/code_editor/find_bar.h"
 #include "presentation/widgets/code_editor/mode_lexer.h"
 #include "presentation/widgets/code_editor/variable_reference.h"
 #include "presentation/widgets/info_bar_notice.h"
+#include "testing/fake_clock.h"
 #include "tests/presentation_widgets/widget_fixture.h"
 
 namespace tolvo {

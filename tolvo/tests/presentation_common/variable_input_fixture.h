@@ -4,11 +4,11 @@
 #include <QKeyEvent>
 #include <QTest>
 
-#include "core/fake_clock.h"
 #include "presentation/common/bloc/environment_var_search_bloc.h"
 #include "presentation/common/variable_options_feed.h"
 #include "presentation/common/variable_sources.h"
 #include "testing/bloc_probe.h"
+#include "testing/fake_clock.h"
 #include "tests/data/workspace_fixture.h"
 #include "tests/presentation_widgets/widget_fixture.h"
 #include "utils/snowflake_id_generator.h"
