@@ -223,7 +223,8 @@ TEST_F(SuggestBoxTest, AScopeProviderAboveTheBoxGivesItsFolderVariables) {
         c.variablesData = std::string(R"([{"key":"host","value":"folder-host"}])");
         return c;
     }());
-    ScriptExecutionFactory factory(fixedWorkspaceDatabase(scripts.db), {}, nullptr);
+    ScriptSettings scriptSettings;
+    ScriptExecutionFactory factory(fixedWorkspaceDatabase(scripts.db), {}, nullptr, scriptSettings);
     CollectionEventBus bus;
     auto* region = new QWidget;
     auto* provider =

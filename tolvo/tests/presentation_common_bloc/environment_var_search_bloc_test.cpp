@@ -113,7 +113,8 @@ TEST_F(VarSearchTest, SwitchingEnvironmentsKeepsTheOldOptionsUntilTheNewOnesArri
 
 TEST_F(VarSearchTest, AFailedFirstFetchIsAFailureWithTheFailuresText) {
     auto broken = std::make_shared<EnvironmentRepository>(
-        []() -> std::shared_ptr<WorkspaceDatabase> { throw std::runtime_error("No workspace is currently loaded."); });
+        []() -> std::shared_ptr<WorkspaceDatabase> { throw std::runtime_error("No workspace is currently loaded."); },
+        EnvironmentRepositoryOptions{.variableCache = &variableCache, .clock = &clock, .timers = &clock});
     EnvironmentVarSearchBloc bloc(broken);
     BlocProbe probe(bloc);
     bloc.add(LoadEnvironmentVariables{dev});

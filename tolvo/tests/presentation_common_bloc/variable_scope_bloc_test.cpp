@@ -22,7 +22,8 @@ QStringList described(const VariableOptions& options) {
 
 // Collection 100 > folder 200 > folder 300 of the scripts fixture, with variables on each.
 struct VariableScopeTest : ScriptsWorkspaceTest {
-    ScriptExecutionFactory scripts{fixedWorkspaceDatabase(db), {}, nullptr};
+    ScriptSettings scriptSettings;
+    ScriptExecutionFactory scripts{fixedWorkspaceDatabase(db), {}, nullptr, scriptSettings};
     CollectionEventBus bus;
 
     void SetUp() override {
