@@ -140,6 +140,18 @@ struct CancelUnlessRun {
     }
 };
 
+// The writing end shared by the copies of one Promise. When the last copy goes away unsettled,
+// nothing can settle the future any more: it is cancelled, so that continuations waiting on it
+// finish (and release the state they hold) instead of waiting forever.
+template <class T>
+struct PromiseLink {
+    std::shared_ptr<FutureState<T>> state = std::make_shared<FutureState<T>>();
+    PromiseLink() = default;
+    PromiseLink(const PromiseLink&) = delete;
+    PromiseLink& operator=(const PromiseLink&) = delete;
+    ~PromiseLink() { state->reject(std::make_exception_ptr(FutureCancelled())); }
+};
+
 }  // namespace detail
 
 // The value of work that finishes later, or the error it failed with. Continuations added
@@ -319,11 +331,11 @@ private:
 };
 
 // The writing side of a Future. Copies share one state; the first resolve, reject or cancel
-// wins.
+// wins. A future whose every promise went away unsettled is cancelled.
 template <class T>
 class Promise {
 public:
-    Promise() : state_(std::make_shared<detail::FutureState<T>>()) {}
+    Promise() : link_(std::make_shared<detail::PromiseLink<T>>()), state_(link_->state) {}
 
     Future<T> future() const { return Future<T>(state_); }
 
@@ -344,6 +356,7 @@ public:
     bool cancel() const { return reject(FutureCancelled()); }
 
 private:
+    std::shared_ptr<detail::PromiseLink<T>> link_;
     std::shared_ptr<detail::FutureState<T>> state_;
 };
 

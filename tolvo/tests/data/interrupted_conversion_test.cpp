@@ -36,6 +36,7 @@ TEST(InterruptedConversionDeathTest, AccountDatabaseLosesNoRowAtAnyStep) {
         options.directory = [&] { return f.dir.path(); };
         options.keys = &f.keys;
         options.log = &f.log;
+        options.clock = &Clock::system();
         const auto file = f.dir.path() / AuthDatabase::kFileName;
         {
             auto plain = db::Connection::open(file);
