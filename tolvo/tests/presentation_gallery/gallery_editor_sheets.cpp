@@ -46,6 +46,7 @@ struct VariableWorld {
     QuietLog log;
     DatabaseKeyService keys{[] { return DeviceIdentity{"gallery-device", "gallery"}; }, log};
     std::shared_ptr<WorkspaceDatabase> db;
+    EnvironmentRepository::VariableCache variableCache{Clock::system(), TimerFactory::system()};
     std::shared_ptr<EnvironmentRepository> repository;
     std::unique_ptr<EnvironmentVarSearchBloc> search;
     ActiveEnvironmentValue environments;
@@ -57,11 +58,15 @@ struct VariableWorld {
         options.directory = [path = dir.path().toStdString()] { return std::filesystem::path(path); };
         options.keys = &keys;
         options.log = &log;
+        options.clock = &Clock::system();
         db = std::make_shared<WorkspaceDatabase>(WorkspaceType::local, "local", options);
         auto w = db::WorkspacesCompanion::insert("Gallery", db::DateTime::fromSeconds(1700000000));
         w.id = 1;
         db->workspaces().insert(w);
-        repository = std::make_shared<EnvironmentRepository>([d = db] { return d; });
+        repository = std::make_shared<EnvironmentRepository>(
+            [d = db] { return d; },
+            EnvironmentRepositoryOptions{
+                .variableCache = &variableCache, .clock = &Clock::system(), .timers = &TimerFactory::system()});
         const auto dev = repository->insertEnvironment("Dev", 1);
         for (const auto& [key, type, value] :
              {std::tuple{"baseUrl", "", "https://api.example.com"}, std::tuple{"token", "secret", "s3cret-token"},

@@ -1,12 +1,12 @@
 #include <QMenu>
 #include <QTest>
 
-#include "core/fake_clock.h"
 #include "network/backend/backend_exceptions.h"
 #include "presentation/common/response_viewer/code_forge_response_viewer.h"
 #include "presentation/common/response_viewer/optimized_response_viewer.h"
 #include "repository/common/workspace_database_getter.h"
 #include "services/environment_sync/environment_sync_exception.h"
+#include "testing/fake_clock.h"
 #include "testing/temp_dir.h"
 #include "tests/data/workspace_fixture.h"
 #include "tests/presentation_widgets/widget_fixture.h"

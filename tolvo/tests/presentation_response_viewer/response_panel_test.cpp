@@ -7,13 +7,13 @@
 #include <QTest>
 #include <QWebEngineView>
 
-#include "core/fake_clock.h"
 #include "presentation/common/response_viewer/code_forge_response_viewer.h"
 #include "presentation/common/response_viewer/html_preview.h"
 #include "presentation/common/response_viewer/optimized_response_viewer.h"
 #include "presentation/common/response_viewer/response_placeholders.h"
 #include "presentation/widgets/code_editor/find_bar.h"
 #include "presentation/widgets/info_bar_notice.h"
+#include "testing/fake_clock.h"
 #include "tests/network/send_fixture.h"
 #include "tests/presentation_widgets/widget_fixture.h"
 
