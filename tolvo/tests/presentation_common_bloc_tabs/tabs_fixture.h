@@ -9,9 +9,9 @@
 #include <set>
 #include <vector>
 
-#include "core/fake_clock.h"
 #include "presentation/common/bloc_tabs/tabs_bloc.h"
 #include "presentation/workspace/current_workspace_bloc.h"
+#include "testing/fake_clock.h"
 #include "tests/services_context/context_fixture.h"
 #include "utils/snowflake_id_generator.h"
 
