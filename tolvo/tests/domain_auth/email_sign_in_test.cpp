@@ -125,6 +125,7 @@ TEST_F(EmailSignInTest, ASignInAnswerWithAnInvitationGivesThePendingInvitation) 
 TEST_F(EmailSignInTest, ATimeoutIsANetworkError) {
     BackendClientSetup setup;
     setup.timeouts.receive = std::chrono::milliseconds(200);
+    setup.deviceId = [] { return std::optional<std::string>("device-1"); };
     setup.orgAccessBus = &orgBus;
     setup.suspensionBus = &suspensionBus;
     WorkOSAuthService slowService{std::make_shared<AppDioClient>(backend.baseUrl(), setup)};

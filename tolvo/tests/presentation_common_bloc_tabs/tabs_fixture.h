@@ -9,9 +9,11 @@
 #include <set>
 #include <vector>
 
+#include "core/responses/response_file_manager.h"
 #include "presentation/common/bloc_tabs/tabs_bloc.h"
 #include "presentation/workspace/current_workspace_bloc.h"
 #include "testing/fake_clock.h"
+#include "testing/temp_dir.h"
 #include "tests/services_context/context_fixture.h"
 #include "utils/snowflake_id_generator.h"
 
@@ -69,6 +71,8 @@ struct TabsWorld : ContextFixture {
     } gate;
     bool holdSwitches = false;
     std::vector<std::function<void()>> heldSwitches;
+    testkit::TempDir responseDir;
+    ResponseFileManager responseFiles{responseDir.path(), nullptr, clock};
     std::shared_ptr<TabEntryRepository> tabEntries;
     std::shared_ptr<CollectionRepository> collections;
     std::shared_ptr<RequestRepository> requests;
@@ -110,7 +114,8 @@ struct TabsWorld : ContextFixture {
         collections = std::make_shared<CollectionRepository>(
             fixed, CollectionRepositoryOptions{.tabContent = &content, .clock = &clock, .timers = &clock});
         requests = std::make_shared<RequestRepository>(
-            fixed, RequestRepositoryOptions{.collections = {.tabContent = &content, .clock = &clock, .timers = &clock},
+            fixed, RequestRepositoryOptions{.files = &responseFiles,
+                                            .collections = {.tabContent = &content, .clock = &clock, .timers = &clock},
                                             .clock = &clock});
         bloc = makeBloc();
     }
