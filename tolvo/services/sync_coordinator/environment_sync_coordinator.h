@@ -42,7 +42,7 @@ public:
     struct Options {
         std::function<bool()> isLocalMode;
         // The key readiness of the workspace as text; asked and logged, never blocking.
-        std::function<std::string(std::int64_t workspaceId)> ensureAllKeysAvailable;
+        std::function<std::string(std::int64_t workspaceId)> ensureAllKeysAvailable{};
         const Clock* clock = nullptr;              // required
         EntityRefreshEventBus* refresh = nullptr;  // required
         SyncLogger logger{};
