@@ -22,7 +22,7 @@ struct AccountLinkParts {
     std::shared_ptr<AuthDatabase> database{};       // required
     std::shared_ptr<AuthTokenRepository> tokens{};  // required
     std::shared_ptr<AppDioClient> client{};         // required
-    ClientSecretService* secrets = nullptr;       // required
+    ClientSecretService* secrets = nullptr;         // required
     // The signed-in user's backend id (the user session manager's); required.
     std::function<std::optional<std::int64_t>()> currentUserId{};
     // Opens key bundles delivered with workspace answers (the transport key service); none: not opened.
