@@ -4,11 +4,11 @@
 #include "app/service_adapters.h"
 #include "core/cache/cookie_cache_manager.h"
 #include "data/database_manager.h"
+#include "network/organization/organization_api_service.h"
 #include "repository/cookies/workspace_cookie_table.h"
 #include "repository/devices/device_api_service.h"
 #include "services/account_link/workspace_key_hooks.h"
 #include "services/cookies/cookie_security_service.h"
-#include "services/organization/organization_api_service.h"
 #include "services/runner_preset_sync/runner_preset_batch_applier.h"
 #include "services/runner_preset_sync/runner_preset_batch_pull_use_case.h"
 #include "services/runner_preset_sync/runner_preset_batch_push_use_case.h"
@@ -195,8 +195,8 @@ void buildSession(AppServices& s) {
     auto& p = *s.process;
     s.authApi = std::make_shared<AuthApiService>(s.backend);
     s.profiles = std::make_shared<AuthUserProfileRepository>(s.authDatabase);
-    s.devices =
-        std::make_shared<DeviceRepository>(std::make_shared<DeviceApiService>(s.backend), s.authDatabase, *s.tokens);
+    s.devices = std::make_shared<DeviceRepository>(std::make_shared<DeviceApiService>(s.backend), s.authDatabase,
+                                                   *s.tokens, *p.platform, p.clock);
     s.postAuth = std::make_shared<PostAuthInitializationService>(PostAuthInitializationService::Dependencies{
         .accounts = s.accounts.accounts,
         .organizations = s.accounts.organizations,

@@ -9,6 +9,7 @@
 #include "presentation/widgets/info_bar.h"
 #include "presentation/widgets/selection_controls.h"
 #include "presentation/widgets/text_inputs.h"
+#include "testing/temp_dir.h"
 #include "tests/presentation_account_sync_screens/screen_helpers.h"
 #include "tests/presentation_bloc_auth/auth_fixture.h"
 
@@ -49,8 +50,10 @@ struct SetupTest : ::testing::Test, AuthStack {
         drain();
     }
 
+    testkit::TempDir responses;
+    ResponseFileManager responseFiles{responses.path(), nullptr, clock};
     std::shared_ptr<ResponseHistoryRepository> history =
-        std::make_shared<ResponseHistoryRepository>(manager.databaseGetter(), nullptr, &clock);
+        std::make_shared<ResponseHistoryRepository>(manager.databaseGetter(), &responseFiles, &clock);
     WorkspaceListBloc list{{.currentOrganizationId = [] { return std::optional<std::int64_t>(); },
                             .repository = links.workspaceRepository,
                             .history = history,
@@ -194,7 +197,7 @@ struct ImportDialogTest : ::testing::Test {
     LocalModeService localMode{files.options(), clock};
     InMemoryPreferencesStore store;
     LocalModePreferences preferences{store, clock};
-    DatabaseManager holder{[] { return std::shared_ptr<AccountDatabase>(); }};
+    DatabaseManager holder{[] { return std::shared_ptr<AccountDatabase>(); }, DatabaseLog::shared()};
     std::shared_ptr<WorkspaceDatabase> target = files.open(WorkspaceType::personal, "42");
     LocalDataImportBloc bloc{{.localMode = &localMode,
                               .preferences = &preferences,

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/fake_clock.h"
 #include "testing/fake_account_context_store.h"
+#include "testing/fake_clock.h"
 #include "tests/presentation_account_sync_screens/screen_helpers.h"
 #include "tests/presentation_bloc_auth/auth_fixture.h"
 #include "tests/presentation_bloc_sync/sync_stack.h"

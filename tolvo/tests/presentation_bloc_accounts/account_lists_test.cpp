@@ -5,6 +5,7 @@
 #include "presentation/bloc/account_lists/workspace_list_bloc.h"
 #include "presentation/bloc/organization/invitation_bloc.h"
 #include "testing/fake_backend_invitation_routes.h"
+#include "testing/temp_dir.h"
 #include "tests/presentation_bloc_auth/auth_fixture.h"
 
 namespace tolvo {
@@ -175,8 +176,10 @@ struct WorkspaceListTest : ::testing::Test, SignedInStack {
     ~WorkspaceListTest() override { probe.settle(); }
 
     std::optional<std::int64_t> openOrganization;
+    testkit::TempDir responses;
+    ResponseFileManager responseFiles{responses.path(), nullptr, clock};
     std::shared_ptr<ResponseHistoryRepository> history =
-        std::make_shared<ResponseHistoryRepository>(manager.databaseGetter(), nullptr, &clock);
+        std::make_shared<ResponseHistoryRepository>(manager.databaseGetter(), &responseFiles, &clock);
     WorkspaceListBloc bloc{{.currentOrganizationId = [this] { return openOrganization; },
                             .repository = links.workspaceRepository,
                             .history = history,

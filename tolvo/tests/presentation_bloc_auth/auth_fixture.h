@@ -62,7 +62,7 @@ struct AuthStack : testkit::SignedInAccount {
     FixedPlatformInfo platform;
     ClientSecretService secrets{credentials};  // its short pauses run on real timers
     WorkspaceFixture files;
-    DatabaseManager holder{[this] { return std::static_pointer_cast<AccountDatabase>(db); }};
+    DatabaseManager holder{[this] { return std::static_pointer_cast<AccountDatabase>(db); }, DatabaseLog::shared()};
     LocalModeService localMode{files.options(), clock};
     std::shared_ptr<AuthDatabaseAccountStore> store = std::make_shared<AuthDatabaseAccountStore>(db);
     WorkspaceContextManager manager{WorkspaceContextManager::Options{
@@ -72,6 +72,7 @@ struct AuthStack : testkit::SignedInAccount {
          .tokens = tokenStore,
          .client = client,
          .secrets = &secrets,
+         .currentUserId = [this] { return session.currentUserId(); },
          .keySetup = [](auto, auto) -> std::shared_ptr<WorkspaceKeySetup> { return std::make_shared<NoKeys>(); },
          .workspaceDatabase = manager.databaseGetter(),
          .organizationOptions = {.clock = &clock, .sessionBus = &sessionBus, .hasConnection = [] { return true; }},

@@ -162,7 +162,7 @@ TEST_F(WorkOSAuthBlocTest, ABrowserSignInCompletesOnlyForTheFlowItStarted) {
     EXPECT_EQ(invited->invitation.orgId, 7);
     EXPECT_EQ(invited->invitation.orgName, "");
     EXPECT_EQ(invited->invitation.role, "member");
-    EXPECT_FALSE(invited->invitation.isExpired(clock));
+    EXPECT_FALSE(invited->invitation.isExpired(clock.now()));
     EXPECT_EQ(invited->expiresAt, clock.now() + std::chrono::seconds(86400));
     EXPECT_TRUE(tokens.hasTokens());
 }

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "core/fake_clock.h"
 #include "core/preferences_store.h"
 #include "presentation/bloc/local_data/local_data_import_bloc.h"
 #include "presentation/bloc/sync/encryption_health_bloc.h"
 #include "testing/bloc_probe.h"
+#include "testing/fake_clock.h"
 #include "tests/data/workspace_fixture.h"
 
 namespace tolvo::testing {
@@ -130,7 +130,7 @@ struct LocalDataImportTest : ::testing::Test {
     LocalModeService localMode{files.options(), clock};
     InMemoryPreferencesStore store;
     LocalModePreferences preferences{store, clock};
-    DatabaseManager holder{[] { return std::shared_ptr<AccountDatabase>(); }};
+    DatabaseManager holder{[] { return std::shared_ptr<AccountDatabase>(); }, DatabaseLog::shared()};
     std::shared_ptr<WorkspaceDatabase> target = files.open(WorkspaceType::personal, "42");
     LocalDataImportBloc bloc{{.localMode = &localMode,
                               .preferences = &preferences,

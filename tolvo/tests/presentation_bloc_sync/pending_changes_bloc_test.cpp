@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/fake_clock.h"
 #include "testing/bloc_probe.h"
+#include "testing/fake_clock.h"
 #include "tests/data/workspace_fixture.h"
 
 namespace tolvo::testing {

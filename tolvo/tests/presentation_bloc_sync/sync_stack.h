@@ -14,9 +14,11 @@
 namespace tolvo::testing {
 
 // An environment coordinator that was never given its dependencies: runs nothing.
-inline EnvironmentSyncCoordinator::Options noEnvironmentSync() {
+inline EnvironmentSyncCoordinator::Options noEnvironmentSync(const Clock& clock, EntityRefreshEventBus& refresh) {
     EnvironmentSyncCoordinator::Options options;
     options.isLocalMode = [] { return false; };
+    options.clock = &clock;
+    options.refresh = &refresh;
     return options;
 }
 
@@ -25,7 +27,10 @@ inline EnvironmentSyncCoordinator::Options noEnvironmentSync() {
 struct SyncDevice {
     SyncDevice(SyncBatchTest& t, std::shared_ptr<WorkspaceDatabase> database, NetworkChecker& checker,
                PollingConnectivityMonitor& monitor)
-        : db(std::move(database)), localMode(t.f.options(), t.clock) {
+        : db(std::move(database)),
+          localMode(t.f.options(), t.clock),
+          contexts(WorkspaceContextManager::Options{.holder = &holder, .localMode = &localMode, .timers = &t.clock}),
+          environments(noEnvironmentSync(t.clock, refresh)) {
         const auto getter = [d = db] { return d; };
         BatchPullKeyHooks h;
         h.clientSecretHash = [] { return makeReadyFuture(Result<std::string>(std::string(64, 'c'))); };
@@ -33,8 +38,9 @@ struct SyncDevice {
         auto api = t.makeApi(h);
         BatchSyncUseCaseParts parts;
         parts.api = api;
-        parts.pull = std::make_shared<BatchPullUseCase>(api, std::make_shared<EntityBatchApplier>(getter),
-                                                        LocalSyncDataSource(getter));
+        parts.pull = std::make_shared<BatchPullUseCase>(
+            api, std::make_shared<EntityBatchApplier>(getter, EntityBatchApplierOptions{.clock = &t.clock}),
+            LocalSyncDataSource(getter));
         parts.push = std::make_shared<BatchPushUseCase>(api, getter);
         parts.directives = std::make_shared<PreflightDirectiveHandler>(getter);
         parts.clock = &t.clock;
@@ -71,11 +77,11 @@ struct SyncDevice {
     std::shared_ptr<WorkspaceDatabase> db;
     std::unique_ptr<SyncCoordinator> coordinator;
     std::shared_ptr<LocalSyncDataSource> dataSource;
-    DatabaseManager holder{[] { return std::shared_ptr<AccountDatabase>(); }};
+    DatabaseManager holder{[] { return std::shared_ptr<AccountDatabase>(); }, DatabaseLog::shared()};
     LocalModeService localMode;
-    WorkspaceContextManager contexts{
-        WorkspaceContextManager::Options{.holder = &holder, .localMode = &localMode, .timers = nullptr}};
-    EnvironmentSyncCoordinator environments{noEnvironmentSync()};
+    WorkspaceContextManager contexts;
+    EntityRefreshEventBus refresh;
+    EnvironmentSyncCoordinator environments;
     InMemoryPreferencesStore preferences;
     std::unique_ptr<SyncBloc> bloc;
     std::unique_ptr<BlocProbe<SyncBloc>> probe;

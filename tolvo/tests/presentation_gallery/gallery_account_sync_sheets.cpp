@@ -62,7 +62,7 @@ struct NoWorkspaces : WorkspaceListSource {
 // One workspace database with pending local changes and the sync state holder over it.
 struct SyncWorld {
     testkit::TempDir dir;
-    DatabaseKeyService keys{[] { return DeviceIdentity{"gallery", "gallery"}; }};
+    DatabaseKeyService keys{[] { return DeviceIdentity{"gallery", "gallery"}; }, DatabaseLog::shared()};
     WorkspaceDatabase::Options options() {
         WorkspaceDatabase::Options o;
         o.directory = [this] { return dir.path(); };
@@ -76,9 +76,11 @@ struct SyncWorld {
     PollingConnectivityMonitor monitor{source, TimerFactory::system()};
     std::unique_ptr<SyncCoordinator> coordinator = makeCoordinator();
     std::shared_ptr<LocalSyncDataSource> data = std::make_shared<LocalSyncDataSource>([d = db] { return d; });
-    DatabaseManager holder{[] { return std::shared_ptr<AccountDatabase>(); }};
-    LocalModeService localMode{options()};
-    WorkspaceContextManager contexts{WorkspaceContextManager::Options{.holder = &holder, .localMode = &localMode}};
+    DatabaseManager holder{[] { return std::shared_ptr<AccountDatabase>(); }, DatabaseLog::shared()};
+    LocalModeService localMode{options(), Clock::system()};
+    WorkspaceContextManager contexts{WorkspaceContextManager::Options{
+        .holder = &holder, .localMode = &localMode, .timers = &TimerFactory::system()}};
+    EntityRefreshEventBus refresh;
     EnvironmentSyncCoordinator environments{environmentOptions()};
     InMemoryPreferencesStore preferences;
     SyncBloc bloc{{.dataSource = data,
@@ -90,9 +92,11 @@ struct SyncWorld {
     CollectionEventBus collections;
     EnvironmentEventBus environmentBus;
 
-    static EnvironmentSyncCoordinator::Options environmentOptions() {
+    EnvironmentSyncCoordinator::Options environmentOptions() {
         EnvironmentSyncCoordinator::Options o;
         o.isLocalMode = [] { return false; };
+        o.clock = &Clock::system();
+        o.refresh = &refresh;
         return o;
     }
     std::unique_ptr<SyncCoordinator> makeCoordinator() {
@@ -101,6 +105,8 @@ struct SyncWorld {
         o.getAccessToken = [] { return makeReadyFuture(std::optional<std::string>("token")); };
         o.networkChecker = &checker;
         o.connectivity = &monitor;
+        o.clock = &Clock::system();
+        o.timers = &TimerFactory::system();
         return std::make_unique<SyncCoordinator>(std::move(o));
     }
 
@@ -235,9 +241,10 @@ struct AccountWorld {
                                           .timers = &TimerFactory::system()}};
     LocalDataImportBloc import{importDependencies()};
     InMemoryCredentialStore credentials;
-    AuthTokenRepository tokens{credentials};
+    SessionExpirationEventBus sessionBus;
+    AuthTokenRepository tokens{credentials, sessionBus, Clock::system()};
     std::shared_ptr<NotificationRepository> notificationRepository = std::make_shared<NotificationRepository>(
-        std::make_shared<OrganizationApiService>(std::make_shared<AppDioClient>("http://127.0.0.1:9")), tokens);
+        std::make_shared<OrganizationApiService>(AppDioClient::plain("http://127.0.0.1:9")), tokens);
     NotificationBloc notifications{notificationRepository, Clock::system()};
     EncryptionHealthBloc health{
         {.database = [] { return world().db; },

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "app/application.h"
+#include "app/process_objects.h"
 #include "core/credential_store.h"
 #include "core/events/session_expiration_event_bus.h"
 #include "core/preferences_store.h"
@@ -58,7 +59,9 @@ struct SessionAppTest : ::testing::Test {
             .saveProfile(User{user.id, user.email, user.fullName, true, true, user.createdAt, std::nullopt});
     }
 
-    void startApp() {
+    // `started` runs once the application has built its process-wide objects, before the loop
+    // delivers anything to them.
+    void startApp(const std::function<void()>& started = {}) {
         app = std::make_unique<TolvoApplication>(TolvoApplication::Options{
             .stores = {.preferences = &preferences, .credentials = &credentials},
             .linkServerName =
@@ -66,6 +69,7 @@ struct SessionAppTest : ::testing::Test {
             .showWindow = false,
         });
         app->start();
+        if (started) started();
         app->rootWindow()->show();
     }
 
@@ -141,9 +145,11 @@ TEST_F(SessionAppTest, ARefreshRefusedAtStartAnnouncesTheEndedSessionAndOpensThe
     storeSession(-60s);
     backend.revokeRefreshTokens();
     std::vector<SessionExpiredEvent> announced;
-    auto listening = SessionExpirationEventBus::shared().stream().subscribe(
-        [&](const SessionExpiredEvent& e) { announced.push_back(e); });
-    startApp();
+    Subscription listening;
+    startApp([&] {
+        listening = app->processObjects().sessionExpiration->stream().subscribe(
+            [&](const SessionExpiredEvent& e) { announced.push_back(e); });
+    });
 
     ASSERT_TRUE(waitForWorkspace("My Workspace"));
     EXPECT_TRUE(std::holds_alternative<LocalModeActive>(app->holders().auth->state()));

@@ -5,6 +5,7 @@
 #include "core/logging/auth_logger.h"
 #include "core/validation/input_sanitizer.h"
 #include "log_shipping/logging_context.h"
+#include "network/workspace/workspace_api_service.h"
 #include "presentation/bloc/auth/account_session_snapshot.h"
 #include "presentation/bloc/auth/auth_error_mapper.h"
 #include "presentation/bloc/failures/backend_failure.h"
@@ -13,7 +14,6 @@
 #include "services/auth/auth_error_messages.h"
 #include "services/sync_keys/transport_key_service.h"
 #include "services/sync_keys/workspace_key_service.h"
-#include "services/workspace/workspace_api_service.h"
 #include "utils/device_info_collector.h"
 #include "utils/snowflake_id_generator.h"
 
@@ -465,7 +465,7 @@ void AuthBloc::finishSignIn(bool registration, const std::string& email, std::sh
                      expiry_->scheduleRefresh(expiresAt);
                      const std::optional<std::int64_t> personal =
                          d.personalWorkspace ? std::optional(d.personalWorkspace->id) : std::nullopt;
-                     if (d.pendingInvitation && !d.pendingInvitation->isExpired(clock_)) {
+                     if (d.pendingInvitation && !d.pendingInvitation->isExpired(clock_.now())) {
                          logState("pending_invitation", meta({{"org_name", d.pendingInvitation->orgName}}));
                          return emitState(PendingInvitationAvailable{d.user, d.accessToken, expiresAt,
                                                                      *d.pendingInvitation,
@@ -533,7 +533,7 @@ void AuthBloc::failSignIn(bool registration, const std::string& email, std::exce
 void AuthBloc::on(const ExternalAuthCompleted& e) {
     logState("external_auth_completed");
     expiry_->scheduleRefresh(e.expiresAt);
-    if (e.pendingInvitation && !e.pendingInvitation->isExpired(clock_)) {
+    if (e.pendingInvitation && !e.pendingInvitation->isExpired(clock_.now())) {
         logState("pending_invitation", meta({{"org_name", e.pendingInvitation->orgName}}));
         return emitState(
             PendingInvitationAvailable{e.user, e.accessToken, e.expiresAt, *e.pendingInvitation, e.workspaceId});

@@ -10,10 +10,10 @@
 #include "core/logging/app_logger.h"
 #include "core/validation/auth_error_types.h"
 #include "model/auth/auth_records.h"
+#include "network/organization/organization_api_service.h"
 #include "presentation/bloc/bloc.h"
 #include "repository/auth/auth_token_repository.h"
 #include "repository/auth/auth_user_profile_repository.h"
-#include "services/organization/organization_api_service.h"
 
 namespace tolvo {
 

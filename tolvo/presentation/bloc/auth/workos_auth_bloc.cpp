@@ -355,7 +355,7 @@ void WorkOSAuthBloc::on(const OAuthTokensReceived& e) {
                         invitation.role = e.pendingInvitationRole.value_or("member");
                         invitation.code = e.pendingInvitationCode;
                         invitation.expiresAt = localExpiryText(clock_.now() + std::chrono::seconds(604800));
-                        if (!invitation.isExpired(clock_))
+                        if (!invitation.isExpired(clock_.now()))
                             return emitState(WorkOSPendingInvitation{user, token, expiresAt, invitation, std::nullopt});
                     }
                     if (e.pendingOwnershipId && e.pendingOwnershipOrgId)
