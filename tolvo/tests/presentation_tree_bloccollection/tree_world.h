@@ -4,10 +4,10 @@
 
 #include <QThreadPool>
 
-#include "core/fake_clock.h"
 #include "presentation/tree/bloccollection/collection_bloc.h"
 #include "services/sync_apply/auto_commit_service.h"
 #include "testing/bloc_probe.h"
+#include "testing/fake_clock.h"
 #include "tests/data/workspace_fixture.h"
 #include "utils/collection_utils.h"
 #include "utils/snowflake_id_generator.h"
