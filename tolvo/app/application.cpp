@@ -187,7 +187,7 @@ HomePageParts TolvoApplication::homePageParts() {
     parts.onWorkspaceCleared = [this] { onWorkspaceCleared(); };
     parts.tabArea = [this](QWidget* parent) {
         return buildTabArea(*services_, *holders_.tabs, *holders_.currentWorkspace, *holders_.collections,
-                            recentHistory_.get(), parent);
+                            recentHistory_.get(), tabActions_, *theme_, parent);
     };
     parts.statusControls = [this](QWidget* parent) { return buildStatusControls(parent); };
     parts.cliBanner = [this](QWidget* parent) { return buildCliBanner(parent); };

@@ -8,11 +8,13 @@
 #include "core/timer.h"
 #include "presentation/common/tab_view_widget/tab_view_widget.h"
 #include "presentation/common/welcome_screen_widget/welcome_screen_widget.h"
+#include "presentation/request/request_tab_view.h"
 #include "presentation/tree/node_tab_content.h"
 #include "presentation/widgets/tab_search_dialog/tab_search_dialog.h"
 #include "utils/snowflake_id_generator.h"
 #include "windows_os_app.h"
 
+#include <QDir>
 #include <QTimer>
 #include <algorithm>
 
@@ -34,7 +36,7 @@ std::unique_ptr<TabsBloc> buildTabsBloc(AppServices& services, CurrentWorkspaceB
         .tabContent = &TabContentCache::instance(),
         .timers = &TimerFactory::system(),
         .newTabId = [] { return SnowflakeIDGenerator::instance()->generate(); },
-        .signalTabClosure = {},
+        .signalTabClosure = [](std::int64_t sourceId) { RequestTabBloc::signalTabClosure(sourceId); },
     });
 }
 
@@ -48,10 +50,39 @@ auto collectionCreator(CollectionBloc& collections) {
     };
 }
 
+// Stored requests, unsaved requests and history items all open in the request editor.
+void addRequestTabs(TabViewDependencies& deps, AppServices& services, TabsBloc& tabs, CurrentWorkspaceBloc& workspace,
+                    TabActionsRegistry& actions, EnhancedThemeManager& theme) {
+    static NativeResponseSaveDialog saveDialog;
+    RequestTabServices request{
+        .tab = {.requests = services.requests,
+                .cookies = services.cookies,
+                .cache = &TabContentCache::instance(),
+                .events = &CollectionEventBus::instance(),
+                .timers = &TimerFactory::system()},
+        .scripts = services.scripts.get(),
+        .scriptConfig = [] { return ScriptSettings::shared().toExecutionConfig(); },
+        .actions = &actions,
+        .currentWorkspaceId = currentWorkspaceIdOf(workspace),
+        .inputs = {.theme = &theme, .timers = &TimerFactory::system(), .clock = &Clock::system()},
+        .response = {.theme = &theme,
+                     .timers = &TimerFactory::system(),
+                     .history = services.history,
+                     .currentWorkspaceId = currentWorkspaceIdOf(workspace),
+                     .saveDialog = &saveDialog,
+                     .temporaryDirectory = QDir::tempPath()},
+        .tabs = &tabs,
+    };
+    auto factory = requestTabFactory(std::move(request));
+    for (auto type : {TabType::apiRequest, TabType::orphanedRequest, TabType::historyItem})
+        deps.content[type] = factory;
+}
+
 }  // namespace
 
-QWidget* buildTabArea(AppServices&, TabsBloc& tabs, CurrentWorkspaceBloc& workspace, CollectionBloc& collections,
-                      RecentHistorySource* history, QWidget* parent) {
+QWidget* buildTabArea(AppServices& services, TabsBloc& tabs, CurrentWorkspaceBloc& workspace,
+                      CollectionBloc& collections, RecentHistorySource* history, TabActionsRegistry& actions,
+                      EnhancedThemeManager& theme, QWidget* parent) {
     TabViewDependencies deps{
         .tabs = &tabs,
         .currentWorkspace = &workspace,
@@ -86,6 +117,7 @@ QWidget* buildTabArea(AppServices&, TabsBloc& tabs, CurrentWorkspaceBloc& worksp
         collections.add(SelectNode{workspaceId, nodeId, kind});
     };
     deps.requestAppFocus = [] { WindowsOsApp::requestAppFocus(); };
+    addRequestTabs(deps, services, tabs, workspace, actions, theme);
     return new TabViewWidget(std::move(deps), parent);
 }
 

@@ -7,6 +7,7 @@
 #include "presentation/common/bloc_tabs/tabs_bloc.h"
 #include "presentation/common/welcome_screen_widget/welcome_screen_widget.h"
 #include "presentation/shortcuts/root_shortcut_actions.h"
+#include "presentation/theme/enhanced_theme_manager.h"
 #include "presentation/tree/bloccollection/collection_bloc.h"
 #include "presentation/workspace/current_workspace_bloc.h"
 
@@ -18,10 +19,11 @@ namespace tolvo {
 std::unique_ptr<TabsBloc> buildTabsBloc(AppServices& services, CurrentWorkspaceBloc& workspace);
 
 // The home page's tab area: the tab strip with the content of the selected tab, and the welcome
-// screen while no tab is open. Tabs whose screen does not exist yet show a placeholder naming
-// what they show.
+// screen while no tab is open. Request tabs open in the request editor, whose actions go into
+// `actions`; tabs whose screen does not exist yet show a placeholder naming what they show.
 QWidget* buildTabArea(AppServices& services, TabsBloc& tabs, CurrentWorkspaceBloc& workspace,
-                      CollectionBloc& collections, RecentHistorySource* history, QWidget* parent);
+                      CollectionBloc& collections, RecentHistorySource* history, TabActionsRegistry& actions,
+                      EnhancedThemeManager& theme, QWidget* parent);
 
 // The keyboard shortcuts' tab actions: closing, switching and reopening tabs, the tab search,
 // and the request actions that the active tab's editor registered (those of the tab shown last

@@ -51,16 +51,4 @@ struct PopupMenuItemData {
     bool operator==(const PopupMenuItemData&) const = default;
 };
 
-// One option of the variable suggestions of the URL field and editors.
-struct RequestUrlOptionModel {
-    std::string name{};
-    std::string value{};
-    std::string detail{};
-    std::string scope{};  // "Environment", "Built-in", "Collection", "Folder", "Request"
-    bool isSecret = false;
-    bool isVariable = false;
-
-    bool operator==(const RequestUrlOptionModel&) const = default;
-};
-
 }  // namespace tolvo

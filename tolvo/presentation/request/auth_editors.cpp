@@ -1,0 +1,618 @@
+#include "presentation/request/auth_editors.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/auth/jwt_generator.h"
+#include "presentation/theme/colors.h"
+
+namespace tolvo {
+
+namespace {
+
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+using Kind = AuthFieldSpec::Kind;
+
+std::vector<std::pair<QString, std::string>> sameTexts(std::initializer_list<const char*> values) {
+    std::vector<std::pair<QString, std::string>> out;
+    for (const char* v : values) out.emplace_back(QString::fromUtf8(v), v);
+    return out;
+}
+
+void showChoice(QComboBox* box, const std::vector<std::pair<QString, std::string>>& entries, const std::string& value) {
+    int index = -1;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].second == value) index = static_cast<int>(i);
+    // A stored value outside the list stays stored and shows no entry until one is picked.
+    if (box->currentIndex() != index) box->setCurrentIndex(index);
+}
+
+bool startsWithBrace(const QString& text) {
+    return text.startsWith(u'{');
+}
+
+}  // namespace
+
+const std::vector<std::pair<AuthType, QString>>& authLabels() {
+    static const std::vector<std::pair<AuthType, QString>> labels{
+        {AuthType::none, QStringLiteral("No Auth")},
+        {AuthType::basic, QStringLiteral("Basic Auth")},
+        {AuthType::bearer, QStringLiteral("Bearer Token")},
+        {AuthType::apiKey, QStringLiteral("API Key")},
+        {AuthType::jwt, QStringLiteral("JWT Token")},
+        {AuthType::oauth2, QStringLiteral("OAuth 2.0")},
+        {AuthType::digest, QStringLiteral("Digest Auth")},
+        {AuthType::awsSigV4, QStringLiteral("AWS Signature v4")},
+        {AuthType::oauth1, QStringLiteral("OAuth 1.0")},
+        {AuthType::hawk, QStringLiteral("Hawk Auth")},
+        {AuthType::ntlm, QStringLiteral("NTLM Auth")},
+        {AuthType::inheritFromParent, QStringLiteral("Inherit auth from parent")},
+    };
+    return labels;
+}
+
+QString authLabel(AuthType type) {
+    for (const auto& [t, label] : authLabels())
+        if (t == type) return label;
+    return {};
+}
+
+const std::vector<AuthFieldSpec>& authFieldsOf(AuthType type) {
+    static const std::map<AuthType, std::vector<AuthFieldSpec>> specs{
+        {AuthType::basic,
+         {{QStringLiteral("Username"),
+           Kind::plain,
+           QStringLiteral("Enter username"),
+           {},
+           &Auth::username,
+           QStringLiteral("basicAuth_username")},
+          {QStringLiteral("Password"),
+           Kind::secret,
+           QStringLiteral("Enter password"),
+           {},
+           &Auth::password,
+           QStringLiteral("basicAuth_password")}}},
+        {AuthType::bearer,
+         {{QStringLiteral("Token"),
+           Kind::secret,
+           QStringLiteral("Enter bearer token"),
+           {},
+           &Auth::token,
+           QStringLiteral("bearerAuth_token")}}},
+        {AuthType::apiKey,
+         {{QStringLiteral("Key"),
+           Kind::plain,
+           QStringLiteral("e.g., X-API-Key"),
+           {},
+           &Auth::apiKey,
+           QStringLiteral("apiKeyKey")},
+          {QStringLiteral("Value"),
+           Kind::secret,
+           QStringLiteral("Enter key value"),
+           {},
+           &Auth::apiValue,
+           QStringLiteral("apiKeyValue")},
+          {QStringLiteral("Add to"),
+           Kind::choice,
+           {},
+           {{QStringLiteral("Header"), "header"}, {QStringLiteral("Query Params"), "query"}},
+           &Auth::apiIn,
+           QStringLiteral("apiKeyAddTo")}}},
+        {AuthType::digest,
+         {{QStringLiteral("Username"),
+           Kind::plain,
+           QStringLiteral("Enter username"),
+           {},
+           &Auth::digestUsername,
+           QStringLiteral("digestAuth_username")},
+          {QStringLiteral("Password"),
+           Kind::secret,
+           QStringLiteral("Enter password"),
+           {},
+           &Auth::digestPassword,
+           QStringLiteral("digestAuth_password")},
+          {QStringLiteral("Realm"),
+           Kind::plain,
+           QStringLiteral("Server realm (auto-detected from challenge)"),
+           {},
+           &Auth::digestRealm,
+           QStringLiteral("digestAuth_realm")},
+          {QStringLiteral("Algorithm"),
+           Kind::choice,
+           {},
+           sameTexts({"MD5", "SHA-256"}),
+           &Auth::digestAlgorithm,
+           QStringLiteral("digestAuth_algorithm")}}},
+        {AuthType::hawk,
+         {{QStringLiteral("Hawk ID"),
+           Kind::plain,
+           QStringLiteral("Enter Hawk ID"),
+           {},
+           &Auth::hawkId,
+           QStringLiteral("hawkId")},
+          {QStringLiteral("Hawk Key"),
+           Kind::secret,
+           QStringLiteral("Enter Hawk key"),
+           {},
+           &Auth::hawkKey,
+           QStringLiteral("hawkKey")},
+          {QStringLiteral("Algorithm"),
+           Kind::choice,
+           {},
+           sameTexts({"sha256", "sha1"}),
+           &Auth::hawkAlgorithm,
+           QStringLiteral("hawkAlgorithm")},
+          {QStringLiteral("Extra Data"),
+           Kind::plain,
+           QStringLiteral("Optional extra data"),
+           {},
+           &Auth::hawkExt,
+           QStringLiteral("hawkExt")}}},
+        {AuthType::ntlm,
+         {{QStringLiteral("Username"),
+           Kind::plain,
+           QStringLiteral("Enter username"),
+           {},
+           &Auth::ntlmUsername,
+           QStringLiteral("ntlmAuth_username")},
+          {QStringLiteral("Password"),
+           Kind::secret,
+           QStringLiteral("Enter password"),
+           {},
+           &Auth::ntlmPassword,
+           QStringLiteral("ntlmAuth_password")},
+          {QStringLiteral("Domain"),
+           Kind::plain,
+           QStringLiteral("Enter domain (optional)"),
+           {},
+           &Auth::ntlmDomain,
+           QStringLiteral("ntlmAuth_domain")}}},
+        {AuthType::awsSigV4,
+         {{QStringLiteral("Access Key"),
+           Kind::plain,
+           QStringLiteral("Enter AWS Access Key ID"),
+           {},
+           &Auth::awsSigV4AccessKey,
+           QStringLiteral("awsAccessKey")},
+          {QStringLiteral("Secret Key"),
+           Kind::secret,
+           QStringLiteral("Enter AWS Secret Access Key"),
+           {},
+           &Auth::awsSigV4SecretKey,
+           QStringLiteral("awsSecretKey")},
+          {QStringLiteral("Region"),
+           Kind::plain,
+           QStringLiteral("e.g., us-east-1"),
+           {},
+           &Auth::awsSigV4Region,
+           QStringLiteral("awsRegion")},
+          {QStringLiteral("Service"),
+           Kind::plain,
+           QStringLiteral("e.g., s3, execute-api"),
+           {},
+           &Auth::awsSigV4Service,
+           QStringLiteral("awsService")},
+          {QStringLiteral("Session Token"),
+           Kind::secret,
+           QStringLiteral("Optional STS session token"),
+           {},
+           &Auth::awsSigV4SessionToken,
+           QStringLiteral("awsSessionToken")}}},
+        {AuthType::oauth1,
+         {{QStringLiteral("Consumer Key"),
+           Kind::plain,
+           QStringLiteral("Enter consumer key"),
+           {},
+           &Auth::oauth1ConsumerKey,
+           QStringLiteral("oauth1ConsumerKey")},
+          {QStringLiteral("Consumer Secret"),
+           Kind::secret,
+           QStringLiteral("Enter consumer secret"),
+           {},
+           &Auth::oauth1ConsumerSecret,
+           QStringLiteral("oauth1ConsumerSecret")},
+          {QStringLiteral("Token"),
+           Kind::plain,
+           QStringLiteral("Enter token (optional)"),
+           {},
+           &Auth::oauth1Token,
+           QStringLiteral("oauth1Token")},
+          {QStringLiteral("Token Secret"),
+           Kind::secret,
+           QStringLiteral("Enter token secret (optional)"),
+           {},
+           &Auth::oauth1TokenSecret,
+           QStringLiteral("oauth1TokenSecret")},
+          {QStringLiteral("Signature Method"),
+           Kind::choice,
+           {},
+           sameTexts({"HMAC-SHA1", "HMAC-SHA256", "PLAINTEXT"}),
+           &Auth::oauth1SignatureMethod,
+           QStringLiteral("oauth1SignatureMethod")},
+          {QStringLiteral("Realm"),
+           Kind::plain,
+           QStringLiteral("Enter realm (optional)"),
+           {},
+           &Auth::oauth1Realm,
+           QStringLiteral("oauth1Realm")}}},
+        {AuthType::oauth2,
+         {{QStringLiteral("Grant Type"),
+           Kind::choice,
+           {},
+           {{QStringLiteral("Client Credentials"), "client_credentials"},
+            {QStringLiteral("Password"), "password"},
+            {QStringLiteral("Authorization Code"), "authorization_code"}},
+           &Auth::oauth2GrantType,
+           QStringLiteral("oauth2GrantType")},
+          {QStringLiteral("Token URL"),
+           Kind::plain,
+           QStringLiteral("https://example.com/oauth/token"),
+           {},
+           &Auth::oauth2TokenURL,
+           QStringLiteral("oauth2TokenURL")},
+          {QStringLiteral("Client ID"),
+           Kind::plain,
+           QStringLiteral("Enter client ID"),
+           {},
+           &Auth::oauth2ClientId,
+           QStringLiteral("oauth2ClientId")},
+          {QStringLiteral("Client Secret"),
+           Kind::secret,
+           QStringLiteral("Enter client secret"),
+           {},
+           &Auth::oauth2ClientSecret,
+           QStringLiteral("oauth2ClientSecret")},
+          {QStringLiteral("Scope"),
+           Kind::plain,
+           QStringLiteral("e.g., read write"),
+           {},
+           &Auth::oauth2Scope,
+           QStringLiteral("oauth2Scope")},
+          {QStringLiteral("Access Token"),
+           Kind::secret,
+           QStringLiteral("Obtained or pasted access token"),
+           {},
+           &Auth::oauth2AccessToken,
+           QStringLiteral("oauth2AccessToken")}}},
+    };
+    static const std::vector<AuthFieldSpec> none;
+    const auto found = specs.find(type);
+    return found == specs.end() ? none : found->second;
+}
+
+AuthFieldsEditor::AuthFieldsEditor(VariableInputServices services, AuthType type, Auth record,
+                                   std::function<void(const Auth&)> onChanged, bool keepFocusedRow, QWidget* parent)
+    : Themed<QWidget>(parent),
+      services_(services),
+      type_(type),
+      record_(std::move(record)),
+      onChanged_(std::move(onChanged)),
+      keepFocusedRow_(keepFocusedRow) {
+    setObjectName(QStringLiteral("authFields"));
+    auto* form = new QFormLayout(this);
+    form->setContentsMargins(0, 0, 0, 0);
+    form->setVerticalSpacing(12);
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
+    for (const auto& spec : authFieldsOf(type_)) {
+        auto* label = new QLabel(spec.label, this);
+        label->setMinimumWidth(150);
+        if (spec.kind == Kind::choice) {
+            auto* box = new QComboBox(this);
+            box->setObjectName(spec.name);
+            box->setAccessibleName(spec.label);
+            for (const auto& [caption, value] : spec.entries) box->addItem(caption);
+            showChoice(box, spec.entries, record_.*spec.field);
+            QObject::connect(box, &QComboBox::activated, this, [this, &spec](int index) {
+                if (index < 0 || syncing_) return;
+                Auth changed = record_;
+                changed.*spec.field = spec.entries[static_cast<std::size_t>(index)].second;
+                record_ = changed;
+                onChanged_(changed);
+            });
+            choices_.insert(spec.name, box);
+            form->addRow(label, box);
+            continue;
+        }
+        QToolButton* toggle = nullptr;
+        if (spec.kind == Kind::secret) {
+            toggle = new QToolButton(this);
+            toggle->setObjectName(spec.name + QStringLiteral("Toggle"));
+            toggle->setAccessibleName(QStringLiteral("Show ") + spec.label);
+            toggle->setAutoRaise(true);
+            toggle->setCheckable(true);
+            toggle->setText(QStringLiteral("Show"));
+            QObject::connect(toggle, &QToolButton::toggled, this, [this, &spec](bool on) {
+                shown_[spec.name] = on;
+                applySecretRule(spec);
+            });
+            toggles_.insert(spec.name, toggle);
+        }
+        auto* box =
+            new EnvironmentVariableSuggestBox(services_,
+                                              {.text = q(record_.*spec.field),
+                                               .placeholder = spec.hint,
+                                               .obscure = spec.kind == Kind::secret,
+                                               .onChanged = [this, &spec](const QString& text) { edited(spec, text); },
+                                               .suffix = toggle},
+                                              this);
+        box->setObjectName(spec.name);
+        box->lineEdit()->setAccessibleName(spec.label);
+        inputs_.insert(spec.name, box);
+        form->addRow(label, box);
+        if (spec.kind == Kind::secret) applySecretRule(spec);
+    }
+    onThemeChanged();
+}
+
+bool AuthFieldsEditor::isShownInClear(const QString& name) const {
+    const auto* box = input(name);
+    return box && box->lineEdit()->echoMode() == QLineEdit::Normal;
+}
+
+void AuthFieldsEditor::applySecretRule(const AuthFieldSpec& spec) {
+    auto* box = inputs_.value(spec.name);
+    if (!box) return;
+    const bool reference = startsWithBrace(box->lineEdit()->text());
+    const bool clear = reference || shown_.value(spec.name, false);
+    box->lineEdit()->setEchoMode(clear ? QLineEdit::Normal : QLineEdit::Password);
+    if (auto* toggle = toggles_.value(spec.name)) {
+        toggle->setVisible(!reference);
+        toggle->setText(shown_.value(spec.name, false) ? QStringLiteral("Hide") : QStringLiteral("Show"));
+    }
+}
+
+void AuthFieldsEditor::edited(const AuthFieldSpec& spec, const QString& text) {
+    if (syncing_) return;
+    Auth changed = record_;
+    changed.*spec.field = text.toStdString();
+    record_ = changed;
+    if (spec.kind == Kind::secret) applySecretRule(spec);
+    onChanged_(changed);
+}
+
+void AuthFieldsEditor::setRecord(const Auth& record) {
+    syncing_ = true;
+    record_ = record;
+    for (const auto& spec : authFieldsOf(type_)) {
+        if (spec.kind == Kind::choice) {
+            showChoice(choices_.value(spec.name), spec.entries, record.*spec.field);
+            continue;
+        }
+        auto* box = inputs_.value(spec.name);
+        const QString value = q(record.*spec.field);
+        if (!box || box->lineEdit()->text() == value) continue;
+        if (keepFocusedRow_ && box->lineEdit()->hasFocus()) continue;
+        box->setText(value);
+        box->lineEdit()->setCursorPosition(static_cast<int>(value.size()));
+        if (spec.kind == Kind::secret) applySecretRule(spec);
+    }
+    syncing_ = false;
+}
+
+void AuthFieldsEditor::onThemeChanged() {
+    Themed<QWidget>::onThemeChanged();
+    const QString color = pick(isDarkTheme(), 0xFFCCCCCC, 0xFF444444).name();
+    for (auto* toggle : std::as_const(toggles_))
+        toggle->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; padding: 0 4px; }").arg(color));
+}
+
+JwtAuthEditor::JwtAuthEditor(VariableInputServices services, Auth record, std::function<void(const Auth&)> onChanged,
+                             QWidget* parent)
+    : Themed<QWidget>(parent), record_(std::move(record)), onChanged_(std::move(onChanged)) {
+    setObjectName(QStringLiteral("jwtAuth"));
+    auto* form = new QFormLayout(this);
+    form->setContentsMargins(0, 0, 0, 0);
+    form->setVerticalSpacing(12);
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
+    algorithm_ = new QComboBox(this);
+    algorithm_->setObjectName(QStringLiteral("jwtAlgorithm"));
+    algorithm_->setAccessibleName(QStringLiteral("Algorithm"));
+    static const std::vector<std::pair<QString, std::string>> algorithms{
+        {QStringLiteral("HS256 (HMAC SHA-256)"), "HS256"},
+        {QStringLiteral("HS384 (HMAC SHA-384)"), "HS384"},
+        {QStringLiteral("HS512 (HMAC SHA-512)"), "HS512"}};
+    for (const auto& [caption, value] : algorithms) algorithm_->addItem(caption);
+    showChoice(algorithm_, algorithms, record_.jwtAlgorithm);
+    QObject::connect(algorithm_, &QComboBox::activated, this, [this](int index) {
+        if (index < 0) return;
+        Auth changed = record_;
+        changed.jwtAlgorithm = algorithms[static_cast<std::size_t>(index)].second;
+        report(changed);
+    });
+    form->addRow(QStringLiteral("Algorithm"), algorithm_);
+    secret_ = new EnvironmentVariableSuggestBox(services,
+                                                {.text = q(record_.jwtSecret),
+                                                 .placeholder = QStringLiteral("Enter secret or {{variable}}"),
+                                                 .obscure = true,
+                                                 .onChanged =
+                                                     [this](const QString& text) {
+                                                         if (syncing_) return;
+                                                         Auth changed = record_;
+                                                         changed.jwtSecret = text.toStdString();
+                                                         report(changed);
+                                                     }},
+                                                this);
+    secret_->setObjectName(QStringLiteral("jwtSecret"));
+    secret_->lineEdit()->setAccessibleName(QStringLiteral("Secret"));
+    form->addRow(QStringLiteral("Secret"), secret_);
+    base64_ = new QCheckBox(QStringLiteral("Secret is Base64 encoded"), this);
+    base64_->setObjectName(QStringLiteral("jwtSecretBase64"));
+    base64_->setAccessibleName(base64_->text());
+    base64_->setChecked(record_.jwtSecretBase64);
+    QObject::connect(base64_, &QCheckBox::toggled, this, [this](bool on) {
+        if (syncing_) return;
+        Auth changed = record_;
+        changed.jwtSecretBase64 = on;
+        report(changed);
+    });
+    form->addRow(QString(), base64_);
+    payload_ = new QPlainTextEdit(q(record_.jwtPayload), this);
+    payload_->setObjectName(QStringLiteral("jwtPayload"));
+    payload_->setAccessibleName(QStringLiteral("Payload (JSON)"));
+    payload_->setPlaceholderText(QStringLiteral("{\"sub\": \"user123\", \"iat\": 1516239022}"));
+    payload_->setFixedHeight(80);
+    QObject::connect(payload_, &QPlainTextEdit::textChanged, this, [this] {
+        if (syncing_) return;
+        Auth changed = record_;
+        changed.jwtPayload = payload_->toPlainText().toStdString();
+        report(changed);
+    });
+    form->addRow(QStringLiteral("Payload (JSON)"), payload_);
+    headerName_ = new QLineEdit(q(record_.jwtHeaderName), this);
+    headerName_->setObjectName(QStringLiteral("jwtHeaderName"));
+    headerName_->setAccessibleName(QStringLiteral("Header Name"));
+    headerName_->setPlaceholderText(QStringLiteral("Authorization"));
+    QObject::connect(headerName_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        Auth changed = record_;
+        changed.jwtHeaderName = text.toStdString();
+        report(changed);
+    });
+    form->addRow(QStringLiteral("Header Name"), headerName_);
+    prefix_ = new QLineEdit(q(record_.jwtPrefix), this);
+    prefix_->setObjectName(QStringLiteral("jwtPrefix"));
+    prefix_->setAccessibleName(QStringLiteral("Prefix"));
+    prefix_->setPlaceholderText(QStringLiteral("Bearer"));
+    QObject::connect(prefix_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        Auth changed = record_;
+        changed.jwtPrefix = text.toStdString();
+        report(changed);
+    });
+    form->addRow(QStringLiteral("Prefix"), prefix_);
+    preview_ = new QLabel(this);
+    preview_->setObjectName(QStringLiteral("jwtTokenPreview"));
+    preview_->setAccessibleName(QStringLiteral("Token Preview"));
+    preview_->setWordWrap(true);
+    preview_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    form->addRow(QStringLiteral("Token Preview"), preview_);
+    renderPreview();
+}
+
+void JwtAuthEditor::report(Auth changed) {
+    record_ = std::move(changed);
+    secret_->lineEdit()->setEchoMode(startsWithBrace(secret_->lineEdit()->text()) ? QLineEdit::Normal
+                                                                                  : QLineEdit::Password);
+    renderPreview();
+    onChanged_(record_);
+}
+
+void JwtAuthEditor::setRecord(const Auth& record) {
+    syncing_ = true;
+    record_ = record;
+    if (secret_->lineEdit()->text() != q(record.jwtSecret)) secret_->setText(q(record.jwtSecret));
+    if (payload_->toPlainText() != q(record.jwtPayload)) payload_->setPlainText(q(record.jwtPayload));
+    if (headerName_->text() != q(record.jwtHeaderName)) headerName_->setText(q(record.jwtHeaderName));
+    if (prefix_->text() != q(record.jwtPrefix)) prefix_->setText(q(record.jwtPrefix));
+    base64_->setChecked(record.jwtSecretBase64);
+    syncing_ = false;
+    renderPreview();
+}
+
+// Signed from the fields as stored: a secret that is a variable reference signs with its text.
+void JwtAuthEditor::renderPreview() {
+    const JwtGenerator generator;
+    const auto& r = record_;
+    const auto checked = generator.validateConfiguration(r.jwtAlgorithm, r.jwtSecretBase64, r.jwtPayload, r.jwtSecret);
+    QStringList problems;
+    for (const auto& e : checked.errors) problems << q(e);
+    for (const auto& w : checked.warnings) problems << q(w);
+    preview_->setToolTip(problems.join(u'\n'));
+    if (checked.isValid) {
+        const auto token = generator.generateToken(r.jwtAlgorithm, r.jwtSecretBase64, r.jwtPayload, r.jwtSecret);
+        if (token.success && token.token) {
+            const QString prefix = q(r.jwtPrefix);
+            preview_->setText(q(r.jwtHeaderName) + QStringLiteral(": ") +
+                              (prefix.isEmpty() ? QString() : prefix + u' ') + q(*token.token));
+            return;
+        }
+    }
+    preview_->setText(QStringLiteral("Configure fields above to generate token"));
+}
+
+AuthorizationScreen::AuthorizationScreen(VariableInputServices services, RequestTabBloc& bloc, QWidget* parent)
+    : Themed<QWidget>(parent), services_(services), bloc_(bloc) {
+    setObjectName(QStringLiteral("authorizationScreen"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto* header = new QHBoxLayout();
+    auto* title = new QLabel(QStringLiteral("Authorization"), this);
+    title->setObjectName(QStringLiteral("authorizationTitle"));
+    header->addWidget(title, 1);
+    type_ = new QComboBox(this);
+    type_->setObjectName(QStringLiteral("authTypePicker"));
+    type_->setAccessibleName(QStringLiteral("Authorization type"));
+    for (const auto& [type, label] : authLabels()) type_->addItem(label);
+    QObject::connect(type_, &QComboBox::activated, this, [this](int index) {
+        if (rendering_ || index < 0) return;
+        const AuthType picked = authLabels()[static_cast<std::size_t>(index)].first;
+        if (picked == bloc_.state().draft.auth.type) return;
+        // A fresh record: nothing entered under another scheme carries over.
+        Auth fresh;
+        fresh.type = picked;
+        bloc_.add(UpdateAuth{fresh});
+    });
+    header->addWidget(type_);
+    column->addLayout(header);
+    content_ = new QWidget(this);
+    auto* contentColumn = new QVBoxLayout(content_);
+    contentColumn->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(content_);
+    column->addStretch(1);
+    subscription_ = bloc_.listen([this](const RequestTabState& state) { render(state); });
+    render(bloc_.state());
+}
+
+void AuthorizationScreen::rebuild(const Auth& auth) {
+    for (auto* child : content_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) child->deleteLater();
+    fields_ = nullptr;
+    jwt_ = nullptr;
+    notice_ = nullptr;
+    auto* layout = content_->layout();
+    const auto report = [this](const Auth& changed) { bloc_.add(UpdateAuth{changed}); };
+    if (auth.type == AuthType::jwt) {
+        jwt_ = new JwtAuthEditor(services_, auth, report, content_);
+        layout->addWidget(jwt_);
+    } else if (!authFieldsOf(auth.type).empty()) {
+        fields_ = new AuthFieldsEditor(services_, auth.type, auth, report, true, content_);
+        layout->addWidget(fields_);
+    } else {
+        notice_ = new QLabel(auth.type == AuthType::inheritFromParent
+                                 ? QStringLiteral("This request uses the authorization of its folder or collection")
+                                 : QStringLiteral("This request does not use any authorization"),
+                             content_);
+        notice_->setObjectName(QStringLiteral("authNotice"));
+        notice_->setAlignment(Qt::AlignCenter);
+        notice_->setMinimumHeight(120);
+        layout->addWidget(notice_);
+    }
+    shownType_ = auth.type;
+}
+
+void AuthorizationScreen::render(const RequestTabState& state) {
+    rendering_ = true;
+    const Auth& auth = state.draft.auth;
+    int index = -1;
+    for (std::size_t i = 0; i < authLabels().size(); ++i)
+        if (authLabels()[i].first == auth.type) index = static_cast<int>(i);
+    if (type_->currentIndex() != index) type_->setCurrentIndex(index);
+    if (shownType_ != auth.type) {
+        rebuild(auth);
+    } else if (fields_) {
+        fields_->setRecord(auth);
+    } else if (jwt_) {
+        jwt_->setRecord(auth);
+    }
+    rendering_ = false;
+}
+
+}  // namespace tolvo

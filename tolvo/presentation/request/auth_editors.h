@@ -1,0 +1,137 @@
+#pragma once
+
+#include <QHash>
+#include <QPointer>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "model/auth.h"
+#include "presentation/common/environment_variable_suggest_box.h"
+#include "presentation/request/request_tab_bloc.h"
+#include "presentation/theme/themed.h"
+
+class QCheckBox;
+class QComboBox;
+class QFormLayout;
+class QLabel;
+class QPlainTextEdit;
+class QToolButton;
+
+namespace tolvo {
+
+// The label of each scheme, in the order the selectors list them.
+const std::vector<std::pair<AuthType, QString>>& authLabels();
+QString authLabel(AuthType type);
+
+// One row of a scheme's editor.
+struct AuthFieldSpec {
+    enum class Kind { plain, secret, choice };
+    QString label;
+    Kind kind = Kind::plain;
+    QString hint{};                                          // plain and secret rows
+    std::vector<std::pair<QString, std::string>> entries{};  // choice rows: caption, stored value
+    std::string Auth::*field = nullptr;
+    QString name;  // object name of the input
+};
+
+// The rows of the schemes edited as rows of fields (all but none, OAuth 2.0's flow and the
+// inherited view); empty for the others.
+const std::vector<AuthFieldSpec>& authFieldsOf(AuthType type);
+
+// The editor of one scheme: its rows of fields over the `Auth` record it is given. Every change
+// reports a copy of that record with one field replaced. A secret row is readable when its text
+// begins with "{" (a variable reference), else hidden unless its own show toggle is on; the
+// toggles are never stored. A new record re-syncs every row whose text differs from it, except
+// the row being typed in when `keepFocusedRow` (the request's own authorization screen).
+class AuthFieldsEditor : public Themed<QWidget> {
+public:
+    AuthFieldsEditor(VariableInputServices services, AuthType type, Auth record,
+                     std::function<void(const Auth&)> onChanged, bool keepFocusedRow, QWidget* parent = nullptr);
+
+    void setRecord(const Auth& record);
+    const Auth& record() const { return record_; }
+
+    EnvironmentVariableSuggestBox* input(const QString& name) const { return inputs_.value(name); }
+    QComboBox* choice(const QString& name) const { return choices_.value(name); }
+    QToolButton* showToggle(const QString& name) const { return toggles_.value(name); }
+    bool isShownInClear(const QString& name) const;
+
+protected:
+    void onThemeChanged() override;
+
+private:
+    void edited(const AuthFieldSpec& spec, const QString& text);
+    void applySecretRule(const AuthFieldSpec& spec);
+
+    VariableInputServices services_;
+    AuthType type_;
+    Auth record_;
+    std::function<void(const Auth&)> onChanged_;
+    bool keepFocusedRow_;
+    QHash<QString, EnvironmentVariableSuggestBox*> inputs_;
+    QHash<QString, QComboBox*> choices_;
+    QHash<QString, QToolButton*> toggles_;
+    QHash<QString, bool> shown_;
+    bool syncing_ = false;
+};
+
+// The JWT scheme: algorithm, secret (Base64 or not), JSON payload, and the header the token
+// goes out in, with a preview of the token these settings give.
+class JwtAuthEditor : public Themed<QWidget> {
+public:
+    JwtAuthEditor(VariableInputServices services, Auth record, std::function<void(const Auth&)> onChanged,
+                  QWidget* parent = nullptr);
+    void setRecord(const Auth& record);
+
+    QComboBox* algorithm() const { return algorithm_; }
+    EnvironmentVariableSuggestBox* secret() const { return secret_; }
+    QCheckBox* base64() const { return base64_; }
+    QPlainTextEdit* payload() const { return payload_; }
+    QLabel* preview() const { return preview_; }
+
+private:
+    void report(Auth changed);
+    void renderPreview();
+
+    Auth record_;
+    std::function<void(const Auth&)> onChanged_;
+    QComboBox* algorithm_;
+    EnvironmentVariableSuggestBox* secret_;
+    QCheckBox* base64_;
+    QPlainTextEdit* payload_;
+    QLineEdit* headerName_;
+    QLineEdit* prefix_;
+    QLabel* preview_;
+    bool syncing_ = false;
+};
+
+// The "Auth" sub-tab: the scheme selector and the editor of the scheme in force. Picking
+// another scheme starts it from a fresh record; nothing carries over between schemes.
+class AuthorizationScreen : public Themed<QWidget> {
+public:
+    AuthorizationScreen(VariableInputServices services, RequestTabBloc& bloc, QWidget* parent = nullptr);
+
+    QComboBox* typePicker() const { return type_; }
+    AuthFieldsEditor* fieldsEditor() const { return fields_; }
+    JwtAuthEditor* jwtEditor() const { return jwt_; }
+    QLabel* notice() const { return notice_; }
+
+private:
+    void render(const RequestTabState& state);
+    void rebuild(const Auth& auth);
+
+    VariableInputServices services_;
+    RequestTabBloc& bloc_;
+    Subscription subscription_;
+    QComboBox* type_;
+    QWidget* content_;
+    QLabel* notice_ = nullptr;
+    AuthFieldsEditor* fields_ = nullptr;
+    JwtAuthEditor* jwt_ = nullptr;
+    std::optional<AuthType> shownType_;
+    bool rendering_ = false;
+};
+
+}  // namespace tolvo

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "model/request_data.h"
+
+namespace tolvo {
+
+// Replaces the references "{{name}}" whose name does not begin with "$" by the values of
+// `variables` (names trimmed, values inserted as they are, never substituted again); unknown
+// names stay as written. Covers the URL, params, headers, raw and GraphQL bodies, form rows (not
+// the path of a file row) and the credentials of the auth schemes that carry texts.
+RequestData substituteHierarchyVariables(const RequestData& request,
+                                         const std::map<std::string, std::string>& variables);
+
+// The same replacement in one text.
+std::string resolveHierarchyReferences(const std::string& text, const std::map<std::string, std::string>& variables);
+
+}  // namespace tolvo

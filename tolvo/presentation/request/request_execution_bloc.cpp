@@ -1,0 +1,273 @@
+#include "presentation/request/request_execution_bloc.h"
+
+#include "core/logging/app_logger.h"
+#include "features/scripts/presentation/script_execution_factory.h"
+#include "presentation/request/hierarchy_variable_substitution.h"
+
+namespace tolvo {
+
+namespace {
+
+AppLogger executionLog() {
+    return AppLogger::shared().scoped("execution", "Request");
+}
+
+bool draftHasScripts(const RequestData& request) {
+    const auto blank = [](const std::string& s) { return s.find_first_not_of(" \t\r\n") == std::string::npos; };
+    return !blank(request.prescript) || !blank(request.postscript);
+}
+
+Json jsonList(const auto& items) {
+    Json out = Json::array();
+    for (const auto& item : items) out.push_back(item.toJson());
+    return out;
+}
+
+}  // namespace
+
+std::string loadingMessage(const RequestExecutionLoading& loading) {
+    return loading.message.value_or("Sending request...");
+}
+
+RequestExecutionBloc::RequestExecutionBloc(RequestExecutionDependencies deps, QObject* parent)
+    : Bloc(RequestExecutionInitial{}, parent),
+      deps_(std::move(deps)),
+      self_(std::make_shared<RequestExecutionBloc*>(this)) {}
+
+RequestExecutionBloc::~RequestExecutionBloc() {
+    if (running_) running_->token->cancel();
+}
+
+bool RequestExecutionBloc::isCurrent(std::uint64_t id, const CancelTokenPtr& token) const {
+    return !token->isCancelled() && running_ && running_->id == id;
+}
+
+// The token of a newer execution stays held.
+void RequestExecutionBloc::release(std::uint64_t id) {
+    if (running_ && running_->id == id) running_.reset();
+}
+
+void RequestExecutionBloc::cancelRunning(const std::string& reason) {
+    if (!running_ || running_->token->isCancelled()) return;
+    lastCancelReason_ = reason;
+    running_->token->cancel();
+    executionLog().debug("Request cancelled: " + reason);
+}
+
+void RequestExecutionBloc::on(const ExecuteRequest& e) {
+    cancelRunning("New request started");
+    const auto id = ++nextId_;
+    auto token = std::make_shared<CancelToken>();
+    running_ = Running{id, token};
+    const bool scripts = e.executeScripts && (e.nodeId || draftHasScripts(e.requestData)) && scriptsAvailable();
+    executionLog().debug("Execute request: executeScripts=" + std::string(e.executeScripts ? "true" : "false") +
+                         ", nodeId=" + (e.nodeId ? std::to_string(*e.nodeId) : "null") +
+                         ", shouldExecuteScripts=" + (scripts ? "true" : "false"));
+    executionLog().debug(scripts ? "Using script-aware execution path" : "Using standard execution path (no scripts)");
+    if (scripts) {
+        executeWithScripts(e, id, token);
+    } else {
+        executeWithoutScripts(e, id, token);
+    }
+}
+
+void RequestExecutionBloc::executeWithoutScripts(const ExecuteRequest& e, std::uint64_t id, CancelTokenPtr token,
+                                                 ExtraVariables extra) {
+    emitState(RequestExecutionLoading{});
+    RequestExecution execution{.request = e.requestData,
+                               .cancel = token,
+                               .activeEnvironmentId = e.environmentId.value_or(-1),
+                               .workspaceId = e.workspaceId,
+                               .nodeId = e.nodeId,
+                               .ephemeralSourceId = e.ephemeralSourceId,
+                               .extraVariables = std::move(extra)};
+    auto requests = deps_.requests;
+    work([requests, execution] { return requests->execute(execution); },
+         [this, e, id, token](Result<ResponseWithMetrics> result) {
+             if (!isCurrent(id, token)) {
+                 release(id);
+                 return;
+             }
+             if (!result) {
+                 executionLog().error("Execution error", {.error = LogError(result.error())});
+                 emitState(RequestExecutionFailure{.message = result.error().message});
+                 release(id);
+                 return;
+             }
+             showResponse(id, e, std::move(*result), LoadRequestResponse{});
+         },
+         [this, id, token](std::exception_ptr failure) {
+             if (isCurrent(id, token)) {
+                 executionLog().error("Execution error", {.error = LogError(errorDetail(failure))});
+                 emitState(RequestExecutionFailure{.message = errorDetail(failure)});
+             }
+             release(id);
+         });
+}
+
+void RequestExecutionBloc::executeWithScripts(const ExecuteRequest& e, std::uint64_t id, CancelTokenPtr token) {
+    const bool hasDraftScripts = draftHasScripts(e.requestData);
+    if (!e.nodeId) {
+        if (!hasDraftScripts) {
+            executionLog().debug("Ephemeral request without scripts, using standard execution");
+            executeWithoutScripts(e, id, token);
+            return;
+        }
+        executionLog().debug("Ephemeral request with draft scripts, executing directly");
+    }
+    auto getDatabase = deps_.getDatabase;
+    const auto* nodeScripts = deps_.nodeScripts;
+    const auto* scriptAware = deps_.scriptAware;
+    const auto config = deps_.scriptConfig ? deps_.scriptConfig() : ScriptExecutionConfig{};
+    // Decides on a worker whether the hierarchy has scripts (or only variables), then either
+    // runs the scripts there or comes back for the plain path.
+    struct Outcome {
+        std::optional<ScriptAwareExecutionResult> scripted;
+        std::optional<OrderedTextMap> variablesOnly;  // no scripts, but variables to substitute
+    };
+    // The scripts report their phases from the worker: they reach this holder on the UI loop,
+    // while it lives.
+    const auto reportPhase = [weak = std::weak_ptr<RequestExecutionBloc*>(self_), id](RequestExecutionPhase phase) {
+        postToEventLoop([weak, id, phase] {
+            if (auto self = weak.lock()) (*self)->add(ExecutionPhaseReached{id, phase});
+        });
+    };
+    if (hasDraftScripts || !e.nodeId) {
+        emitState(RequestExecutionLoading{RequestExecutionPhase::preparing, std::string("Preparing request...")});
+    } else {
+        emitState(RequestExecutionLoading{});
+    }
+    work(
+        [e, token, getDatabase, nodeScripts, scriptAware, config, hasDraftScripts, reportPhase]() -> Outcome {
+            auto db = getDatabase();
+            if (e.nodeId && !hasDraftScripts) {
+                const bool hierarchy = nodeScripts->hierarchyHasScripts(*db, *e.nodeId);
+                executionLog().debug("Script check: draftHasScripts=false, hierarchyHasScripts=" +
+                                     std::string(hierarchy ? "true" : "false"));
+                if (!hierarchy) {
+                    const auto loaded = nodeScripts->loadScriptsHierarchy(*db, *e.nodeId, e.workspaceId);
+                    if (loaded.hasVariables()) return Outcome{{}, loaded.resolvedVariables()};
+                    return Outcome{};
+                }
+            }
+            reportPhase(RequestExecutionPhase::preparing);
+            ExecuteWithScriptsArgs args{.cancelToken = token,
+                                        .config = config,
+                                        .nodeId = e.nodeId,
+                                        .onPhaseChange = reportPhase,
+                                        .request = e.requestData,
+                                        .workspaceId = e.workspaceId};
+            return Outcome{scriptAware->executeWithScripts(args), {}};
+        },
+        [this, e, id, token](Outcome outcome) {
+            if (!isCurrent(id, token)) {
+                release(id);
+                return;
+            }
+            if (!outcome.scripted) {
+                if (outcome.variablesOnly) {
+                    executionLog().debug("No scripts but hierarchy has variables, substituting");
+                    std::map<std::string, std::string> values;
+                    for (const auto& [name, value] : *outcome.variablesOnly) values[name] = value;
+                    ExecuteRequest substituted = e;
+                    substituted.requestData = substituteHierarchyVariables(e.requestData, values);
+                    substituted.executeScripts = false;
+                    substituted.ephemeralSourceId.reset();
+                    executeWithoutScripts(substituted, id, token, values);
+                } else {
+                    executionLog().debug("No scripts or variables found, using standard execution");
+                    executeWithoutScripts(e, id, token);
+                }
+                return;
+            }
+            auto& result = *outcome.scripted;
+            if (!result.response) {
+                std::string message = result.error         ? *result.error
+                                      : result.scriptError ? result.scriptError->message
+                                                           : std::string("Request execution failed");
+                emitState(RequestExecutionFailure{.message = message,
+                                                  .consoleOutput = result.consoleOutput,
+                                                  .testResults = result.testResults,
+                                                  .isScriptError = result.hasScriptError && !result.error,
+                                                  .phase = result.phase});
+                release(id);
+                return;
+            }
+            LoadRequestResponse shown{.consoleOutput = result.consoleOutput,
+                                      .testResults = result.testResults,
+                                      .hasScriptError = result.hasScriptError,
+                                      .scriptDuration = result.duration};
+            if (result.scriptError) shown.scriptErrorMessage = result.scriptError->message;
+            showResponse(id, e, std::move(*result.response), std::move(shown));
+        },
+        [this, id, token](std::exception_ptr failure) {
+            if (isCurrent(id, token)) {
+                executionLog().error("Script execution error", {.error = LogError(errorDetail(failure))});
+                emitState(RequestExecutionFailure{
+                    .message = errorDetail(failure), .isScriptError = true, .phase = RequestExecutionPhase::error});
+            }
+            release(id);
+        });
+}
+
+void RequestExecutionBloc::showResponse(std::uint64_t id, const ExecuteRequest& e, ResponseWithMetrics response,
+                                        LoadRequestResponse shown) {
+    // Bodies are text already when they come from the HTTP layer; the panel formats them on its
+    // own worker.
+    shown.response = std::make_shared<const ResponseWithMetrics>(std::move(response));
+    emitState(shown);
+    release(id);
+    recordInBackground(e, shown);
+}
+
+void RequestExecutionBloc::recordInBackground(const ExecuteRequest& e, const LoadRequestResponse& shown) {
+    RecordedResponse recorded{.workspaceId = e.workspaceId,
+                              .nodeId = e.nodeId,
+                              .environmentId = e.environmentId,
+                              .request = e.requestData,
+                              .requestName = e.requestName,
+                              .response = RequestRepository::storedResponseOf(*shown.response),
+                              .breadcrumbPath = e.breadcrumbPath};
+    if (!shown.testResults.empty()) recorded.extras.testResults = jsonList(shown.testResults);
+    if (!shown.consoleOutput.empty()) recorded.extras.consoleEntries = jsonList(shown.consoleOutput);
+    if (shown.scriptDuration)
+        recorded.extras.scriptDuration = std::chrono::duration_cast<std::chrono::milliseconds>(*shown.scriptDuration);
+    auto requests = deps_.requests;
+    work([requests, recorded] { return requests->saveRequestResponse(recorded).string(); },
+         [this](std::string path) { add(ResponseFileSaved{std::move(path)}); },
+         [](std::exception_ptr failure) {
+             executionLog().warning("Background response save failed", {.error = LogError(errorDetail(failure))});
+         });
+}
+
+void RequestExecutionBloc::on(const CancelRequest&) {
+    cancelRunning("Cancelled by user");
+    emitState(RequestExecutionInitial{});
+}
+
+void RequestExecutionBloc::on(const ResponseFileSaved& e) {
+    if (const auto* shown = std::get_if<LoadRequestResponse>(&state())) emitState(shown->withFilePath(e.path));
+}
+
+void RequestExecutionBloc::on(const ExecutionPhaseReached& e) {
+    if (!running_ || running_->id != e.execution || running_->token->isCancelled()) return;
+    if (!std::holds_alternative<RequestExecutionLoading>(state())) return;
+    const bool first = e.phase == RequestExecutionPhase::preparing;
+    emitState(RequestExecutionLoading{
+        e.phase, first ? std::string("Preparing request...") : std::string(requestExecutionPhaseLabel(e.phase))});
+}
+
+std::unique_ptr<RequestExecutionBloc> createRequestExecutionBloc(std::shared_ptr<RequestRepository> requests,
+                                                                 ScriptExecutionFactory* scripts,
+                                                                 std::function<ScriptExecutionConfig()> scriptConfig,
+                                                                 QObject* parent) {
+    RequestExecutionDependencies deps{.requests = std::move(requests), .scriptConfig = std::move(scriptConfig)};
+    if (scripts) {
+        deps.scriptAware = &scripts->scriptAwareRepository();
+        deps.nodeScripts = &scripts->nodeScriptsService();
+        deps.getDatabase = scripts->databaseGetter();
+    }
+    return std::make_unique<RequestExecutionBloc>(std::move(deps), parent);
+}
+
+}  // namespace tolvo

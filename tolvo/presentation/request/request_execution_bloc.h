@@ -1,0 +1,149 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "features/scripts/data/models/console_entry.h"
+#include "features/scripts/data/models/request_execution_phase.h"
+#include "features/scripts/data/models/script_execution_config.h"
+#include "features/scripts/data/models/test_result.h"
+#include "features/scripts/data/repositories/script_aware_request_repository.h"
+#include "features/scripts/domain/services/node_scripts_service.h"
+#include "network/cancel_token.h"
+#include "presentation/bloc/bloc.h"
+#include "presentation/common/response_viewer/response_viewer_bloc.h"
+#include "repository/requests/request_repository.h"
+
+namespace tolvo {
+
+class ScriptExecutionFactory;
+class ScriptSettings;
+
+struct ExecuteRequest {
+    RequestData requestData{};
+    std::string requestName{};
+    std::optional<std::int64_t> nodeId{};  // none for a request without a node
+    std::optional<std::int64_t> environmentId{};
+    std::int64_t workspaceId = 0;
+    std::optional<std::string> breadcrumbPath{};
+    std::optional<std::int64_t> ephemeralSourceId{};  // the tab's source id when it has no node
+    bool executeScripts = true;
+    bool operator==(const ExecuteRequest&) const = default;
+};
+struct CancelRequest {};
+// ResponseFileSaved (the response panel's event of the same meaning): the background save
+// wrote the response file.
+// A phase reported by the scripted path of execution `execution` (internal).
+struct ExecutionPhaseReached {
+    std::uint64_t execution = 0;
+    RequestExecutionPhase phase = RequestExecutionPhase::preparing;
+};
+
+using RequestExecutionEvent = std::variant<ExecuteRequest, CancelRequest, ResponseFileSaved, ExecutionPhaseReached>;
+
+struct RequestExecutionInitial {
+    bool operator==(const RequestExecutionInitial&) const = default;
+};
+struct RequestExecutionLoading {
+    std::optional<RequestExecutionPhase> phase{};
+    std::optional<std::string> message{};
+    bool operator==(const RequestExecutionLoading&) const = default;
+};
+struct RequestExecutionFailure {
+    std::string message;
+    ResponsePtr response{};
+    std::vector<ConsoleEntry> consoleOutput{};
+    std::vector<TestResult> testResults{};
+    bool isScriptError = false;
+    std::optional<RequestExecutionPhase> phase{};
+    bool operator==(const RequestExecutionFailure&) const = default;
+};
+// Each execution's response is a new object, so two equal answers in a row are two states.
+struct LoadRequestResponse {
+    ResponsePtr response{};
+    std::optional<std::string> responseFilePath{};
+    std::vector<ConsoleEntry> consoleOutput{};
+    std::vector<TestResult> testResults{};
+    bool hasScriptError = false;
+    std::optional<std::string> scriptErrorMessage{};
+    std::optional<ScriptDuration> scriptDuration{};
+    bool operator==(const LoadRequestResponse&) const = default;
+
+    LoadRequestResponse withFilePath(std::string path) const {
+        auto copy = *this;
+        copy.responseFilePath = std::move(path);
+        return copy;
+    }
+};
+
+using RequestExecutionState =
+    std::variant<RequestExecutionInitial, RequestExecutionLoading, RequestExecutionFailure, LoadRequestResponse>;
+
+struct RequestExecutionDependencies {
+    std::shared_ptr<RequestRepository> requests{};  // required
+    // The scripted path; without all three, scripts never run.
+    ScriptAwareRequestRepository* scriptAware = nullptr;
+    const NodeScriptsService* nodeScripts = nullptr;
+    WorkspaceDatabaseGetter getDatabase{};
+    std::function<ScriptExecutionConfig()> scriptConfig{};  // none: the defaults
+};
+
+// Sends the request of one tab and reports the outcome. Sends are not queued: a new one cancels
+// the running one ("New request started"), whose result is then dropped. Without scripts the
+// request goes through the request repository; with scripts in the request or its hierarchy,
+// through the script-aware repository. A shown response is then recorded (response file and
+// history) in the background.
+class RequestExecutionBloc : public Bloc<RequestExecutionBloc, RequestExecutionEvent, RequestExecutionState> {
+    friend Bloc;
+
+public:
+    explicit RequestExecutionBloc(RequestExecutionDependencies deps, QObject* parent = nullptr);
+    ~RequestExecutionBloc() override;
+
+    bool scriptsAvailable() const { return deps_.scriptAware && deps_.nodeScripts && deps_.getDatabase; }
+    // The reason the running execution was cancelled with, for the tests and the log.
+    const std::string& lastCancelReason() const { return lastCancelReason_; }
+
+private:
+    void on(const ExecuteRequest&);
+    void on(const CancelRequest&);
+    void on(const ResponseFileSaved&);
+    void on(const ExecutionPhaseReached&);
+
+    struct Running {
+        std::uint64_t id = 0;
+        CancelTokenPtr token;
+    };
+    void cancelRunning(const std::string& reason);
+    void executeWithoutScripts(const ExecuteRequest& e, std::uint64_t id, CancelTokenPtr token,
+                               ExtraVariables extra = {});
+    void executeWithScripts(const ExecuteRequest& e, std::uint64_t id, CancelTokenPtr token);
+    void showResponse(std::uint64_t id, const ExecuteRequest& e, ResponseWithMetrics response,
+                      LoadRequestResponse shown);
+    void recordInBackground(const ExecuteRequest& e, const LoadRequestResponse& shown);
+    bool isCurrent(std::uint64_t id, const CancelTokenPtr& token) const;
+    void release(std::uint64_t id);
+
+    RequestExecutionDependencies deps_;
+    std::optional<Running> running_;
+    std::uint64_t nextId_ = 0;
+    std::string lastCancelReason_;
+    std::shared_ptr<RequestExecutionBloc*> self_;
+};
+
+// Text for what the response panel shows while a request runs.
+std::string loadingMessage(const RequestExecutionLoading& loading);
+
+// The state holder of a request tab: script-aware when the application has a script provider,
+// plain otherwise.
+std::unique_ptr<RequestExecutionBloc> createRequestExecutionBloc(std::shared_ptr<RequestRepository> requests,
+                                                                 ScriptExecutionFactory* scripts,
+                                                                 std::function<ScriptExecutionConfig()> scriptConfig,
+                                                                 QObject* parent = nullptr);
+
+}  // namespace tolvo

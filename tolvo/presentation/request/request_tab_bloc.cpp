@@ -1,0 +1,719 @@
+#include "presentation/request/request_tab_bloc.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+
+#include "core/logging/app_logger.h"
+#include "core/validation/url_param_utils.h"
+#include "utils/fractional_index.h"
+
+namespace tolvo {
+
+// Writes drafts into one node one after another, on a worker, in the order they were handed
+// in; a draft handed in while a write runs replaces any other still waiting, so the node always
+// ends with the newest. It outlives the tab, so the last edits are written after the tab went.
+class DraftWriter : public std::enable_shared_from_this<DraftWriter> {
+public:
+    DraftWriter(std::shared_ptr<RequestRepository> requests, std::int64_t nodeId)
+        : requests_(std::move(requests)), nodeId_(nodeId) {}
+
+    // The writer of `nodeId`: a tab opened again for a node shares the writes still running.
+    static std::shared_ptr<DraftWriter> forNode(const std::shared_ptr<RequestRepository>& requests,
+                                                std::int64_t nodeId) {
+        static std::mutex registryMutex;
+        static std::map<std::int64_t, std::weak_ptr<DraftWriter>> registry;
+        std::lock_guard lock(registryMutex);
+        std::erase_if(registry, [](const auto& entry) { return entry.second.expired(); });
+        if (auto existing = registry[nodeId].lock(); existing && existing->requests_ == requests) return existing;
+        auto made = std::make_shared<DraftWriter>(requests, nodeId);
+        registry[nodeId] = made;
+        return made;
+    }
+
+    // A write is running or waiting: what the database delivers now is older than it.
+    bool busy() {
+        std::lock_guard lock(mutex_);
+        return running_ || waiting_.has_value();
+    }
+
+    void submit(RequestData draft, std::int64_t nodeId) {
+        std::lock_guard lock(mutex_);
+        waiting_ = std::move(draft);
+        nodeId_ = nodeId;
+        if (running_) return;
+        running_ = true;
+        startOnThreadPool([self = shared_from_this()] { self->drain(); });
+    }
+
+private:
+    void drain() {
+        for (;;) {
+            RequestData draft;
+            std::int64_t nodeId = 0;
+            {
+                std::lock_guard lock(mutex_);
+                if (!waiting_) {
+                    running_ = false;
+                    return;
+                }
+                draft = std::move(*waiting_);
+                waiting_.reset();
+                nodeId = nodeId_;
+            }
+            try {
+                requests_->persistToNode(nodeId, draft);
+            } catch (const std::exception& e) {
+                // Not retried: the draft stays in the tab and reaches the node with the next write.
+                AppLogger::shared()
+                    .scoped("ui", "RequestTab")
+                    .warning("Failed to write the request draft",
+                             {.error = LogError(e), .metadata = LogMetadata{{"nodeId", nodeId}}});
+            }
+        }
+    }
+
+    std::shared_ptr<RequestRepository> requests_;
+    std::mutex mutex_;
+    std::optional<RequestData> waiting_;
+    std::int64_t nodeId_;
+    bool running_ = false;
+};
+
+namespace {
+
+constexpr std::size_t kRememberedWrites = 16;
+
+template <class Row>
+std::vector<Row> withRowAt(std::vector<Row> rows, int index, Row row) {
+    if (index >= 0 && index < static_cast<int>(rows.size())) rows[static_cast<std::size_t>(index)] = std::move(row);
+    return rows;
+}
+
+template <class Row>
+std::vector<Row> withoutRowAt(std::vector<Row> rows, int index) {
+    if (index >= 0 && index < static_cast<int>(rows.size())) rows.erase(rows.begin() + index);
+    return rows;
+}
+
+// Moves a row; the list view reports the target position counted before the row is taken out.
+template <class Row>
+std::vector<Row> moved(std::vector<Row> rows, int oldIndex, int newIndex, int& placedAt) {
+    placedAt = -1;
+    if (oldIndex < 0 || oldIndex >= static_cast<int>(rows.size())) return rows;
+    Row row = std::move(rows[static_cast<std::size_t>(oldIndex)]);
+    rows.erase(rows.begin() + oldIndex);
+    int target = oldIndex < newIndex ? newIndex - 1 : newIndex;
+    target = std::clamp(target, 0, static_cast<int>(rows.size()));
+    rows.insert(rows.begin() + target, std::move(row));
+    placedAt = target;
+    return rows;
+}
+
+// Params and headers carry a fractional order: the moved row takes one between its new neighbours.
+template <class Row>
+std::vector<Row> reordered(std::vector<Row> rows, int oldIndex, int newIndex, std::int64_t userId) {
+    int at = -1;
+    rows = moved(std::move(rows), oldIndex, newIndex, at);
+    if (at < 0) return rows;
+    std::vector<double> others;
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i)
+        if (i != at) others.push_back(rows[static_cast<std::size_t>(i)].order);
+    rows[static_cast<std::size_t>(at)].order = FractionalIndex::atIndex(at, others, userId);
+    return rows;
+}
+
+template <class Row>
+std::optional<double> highestOrder(const std::vector<Row>& rows) {
+    std::optional<double> highest;
+    for (const auto& r : rows)
+        if (!highest || r.order > *highest) highest = r.order;
+    return highest;
+}
+
+// After a body type or raw mode change, the manual Content-Type header follows the body.
+RequestData withBodyContentType(RequestData draft) {
+    if (draft.body.type == BodyType::none) return draft;
+    const std::string type = AutoHeaderService::determineContentType(draft.body);
+    if (type.empty()) return draft;
+    auto found = std::ranges::find_if(draft.headers, [](const Header& h) {
+        if (h.isAuto) return false;
+        std::string lower = h.key;
+        std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        return lower == "content-type";
+    });
+    if (found == draft.headers.end()) {
+        draft.headers.insert(draft.headers.begin(), Header{.key = "Content-Type", .value = type});
+    } else {
+        found->value = type;
+    }
+    return draft;
+}
+
+AppLogger tabLog() {
+    return AppLogger::shared().scoped("ui", "RequestTab");
+}
+
+}  // namespace
+
+std::set<std::int64_t>& RequestTabBloc::tabsBeingClosed() {
+    static std::set<std::int64_t> ids;
+    return ids;
+}
+
+void RequestTabBloc::signalTabClosure(std::int64_t tabContentId) {
+    tabsBeingClosed().insert(tabContentId);
+}
+
+RequestTabBloc::RequestTabBloc(RequestTabDependencies deps, std::int64_t tabContentId, TabType tabType,
+                               std::int64_t workspaceId, QObject* parent)
+    : Bloc(RequestTabState{}, parent),
+      deps_(std::move(deps)),
+      tabContentId_(tabContentId),
+      tabType_(tabType),
+      workspaceId_(workspaceId),
+      self_(std::make_shared<RequestTabBloc*>(this)) {
+    emitState(initialStateFromCache());
+    writer_ = DraftWriter::forNode(deps_.requests, tabContentId_);
+    const auto save = [this](SaverValues) {
+        saveDraftFromSaver();
+        return makeReadyFuture(Result<void>{});
+    };
+    textFieldSaver_ = DebouncedAsyncSaver::createForTextField(save, "requestTabText", *deps_.timers);
+    heavyDataSaver_ = DebouncedAsyncSaver::createForHeavyData(save, "requestTabHeavy", *deps_.timers);
+    if (tabType_ != TabType::historyItem) watchNode();
+    collectionEvents_ = deps_.events->listen([this](const CollectionEvent& event) { handleCollectionEvent(event); });
+    autoHeaderTimer_ = deps_.timers->createTimer(TimerMode::singleShot, [this] {
+        if (!closing_) add(RefreshAutoHeaders{});
+    });
+    postToEventLoop(
+        [weak = std::weak_ptr<RequestTabBloc*>(self_)] {
+            if (auto self = weak.lock(); self && !(*self)->closing_) (*self)->scheduleAutoHeaderRefresh();
+        },
+        this);
+}
+
+RequestTabBloc::~RequestTabBloc() {
+    close();
+}
+
+RequestTabState RequestTabBloc::initialStateFromCache() const {
+    RequestTabState state;
+    auto draft = deps_.cache->getCachedDraft(tabContentId_);
+    auto persisted = deps_.cache->getCachedPersisted(tabContentId_);
+    if (draft && persisted) {
+        state.draft = std::move(*draft);
+        state.persisted = std::move(*persisted);
+        state.lastResponseFilePath = deps_.cache->getCachedResponsePath(tabContentId_);
+        return state;
+    }
+    state.draft = RequestData{.method = "GET"};
+    state.persisted = state.draft;
+    state.needsLoading = true;
+    return state;
+}
+
+bool RequestTabBloc::shouldBlockEmission() const {
+    return closing_ || tabsBeingClosed().contains(tabContentId_);
+}
+
+bool RequestTabBloc::hasPendingEdits() const {
+    return (textFieldSaver_ && textFieldSaver_->hasPending()) || (heavyDataSaver_ && heavyDataSaver_->hasPending());
+}
+
+void RequestTabBloc::close() {
+    if (closing_) return;
+    closing_ = true;
+    tabsBeingClosed().erase(tabContentId_);
+    nodeWatch_.reset();
+    collectionEvents_ = Subscription();
+    if (autoHeaderTimer_) autoHeaderTimer_->stop();
+    textFieldSaver_->saveImmediately();
+    heavyDataSaver_->saveImmediately();
+    cancelSavers();
+    self_.reset();
+}
+
+void RequestTabBloc::watchNode() {
+    // The database calls back on its own worker; the request comes to this holder on the UI loop,
+    // and only while it follows this node (a later watch replaces the generation).
+    const auto generation = ++watchGeneration_;
+    auto requests = deps_.requests;
+    const auto nodeId = tabContentId_;
+    auto weak = std::weak_ptr<RequestTabBloc*>(self_);
+    work(
+        [requests, nodeId, weak, generation] {
+            return std::make_shared<db::WatchSubscription>(
+                requests->watchPersistedRequest(nodeId, [weak, generation](const RequestData& request) {
+                    postToEventLoop([weak, generation, request] {
+                        auto self = weak.lock();
+                        if (!self || (*self)->watchGeneration_ != generation) return;
+                        (*self)->add(PersistedChanged{request});
+                    });
+                }));
+        },
+        [this, generation](std::shared_ptr<db::WatchSubscription> subscription) {
+            if (closing_ || generation != watchGeneration_) return;
+            nodeWatch_ = std::make_unique<db::WatchSubscription>(std::move(*subscription));
+        },
+        [nodeId](std::exception_ptr failure) {
+            tabLog().warning("Failed to follow the saved request", {.function = "watchPersistedRequest",
+                                                                    .error = LogError(errorDetail(failure)),
+                                                                    .metadata = LogMetadata{{"nodeId", nodeId}}});
+        });
+}
+
+void RequestTabBloc::cancelSavers() {
+    textFieldSaver_->cancelPendingOperations();
+    heavyDataSaver_->cancelPendingOperations();
+}
+
+void RequestTabBloc::writeNow(const RequestData& draft) {
+    if (tabType_ == TabType::historyItem) return;
+    ownWrites_.push_back(draft.toJson());
+    while (ownWrites_.size() > kRememberedWrites) ownWrites_.pop_front();
+    writer_->submit(draft, tabContentId_);
+}
+
+void RequestTabBloc::saveDraftFromSaver() {
+    writeNow(state().draft);
+}
+
+void RequestTabBloc::changeDraft(RequestData draft, Saving saving, const std::string& key,
+                                 std::optional<bool> paramUpdate, std::optional<bool> urlFieldUpdate) {
+    RequestTabState next = state();
+    next.draft = std::move(draft);
+    if (paramUpdate) next.isParamUpdate = *paramUpdate;
+    if (urlFieldUpdate) next.isUrlFieldUpdate = *urlFieldUpdate;
+    emitState(next);
+    deps_.cache->cacheDraft(tabContentId_, state().draft);
+    switch (saving) {
+        case Saving::now:
+            writeNow(state().draft);
+            break;
+        case Saving::text:
+            textFieldSaver_->saveField(key, true);
+            break;
+        case Saving::heavy:
+            heavyDataSaver_->saveField(key, true);
+            break;
+        case Saving::none:
+            break;
+    }
+}
+
+void RequestTabBloc::scheduleAutoHeaderRefresh() {
+    if (autoHeaderTimer_) autoHeaderTimer_->start(kAutoHeaderDelay);
+}
+
+void RequestTabBloc::on(const LoadRequest& e) {
+    const auto current = state();
+    auto requests = deps_.requests;
+    const auto id = e.tabContentId;
+    if (!current.draft.url.empty() && !current.needsLoading) {
+        if (!current.lastResponseFilePath) {
+            work([requests, id] { return requests->getLastResponseFilePath(id); },
+                 [this, id](std::optional<std::string> path) {
+                     if (path) {
+                         deps_.cache->cacheResponsePath(id, path);
+                         auto next = state();
+                         next.lastResponseFilePath = path;
+                         emitState(next);
+                     }
+                     if (!closing_) add(CheckRequestSaveStatus{id});
+                 },
+                 [this, id](std::exception_ptr) {
+                     if (!closing_) add(CheckRequestSaveStatus{id});
+                 });
+            return;
+        }
+        add(CheckRequestSaveStatus{id});
+        return;
+    }
+    const bool history = tabType_ == TabType::historyItem;
+    work(
+        [requests, id, history] {
+            auto request = history ? requests->getHistoryRequestData(id) : requests->getPersisted(id);
+            return std::pair{request, history ? std::optional<std::string>{} : requests->getLastResponseFilePath(id)};
+        },
+        [this, id](std::pair<RequestData, std::optional<std::string>> loaded) {
+            auto& [request, path] = loaded;
+            if (!deps_.cache->isCacheValidForNode(id, request, request)) deps_.cache->clearNodeCache(id);
+            deps_.cache->cacheDraft(id, request);
+            deps_.cache->cachePersisted(id, request);
+            if (path) deps_.cache->cacheResponsePath(id, path);
+            RequestTabState next;
+            next.draft = request;
+            next.persisted = request;
+            next.lastResponseFilePath = path;
+            next.syncRevision = state().syncRevision + 1;
+            next.autoHeaders = state().autoHeaders;
+            emitState(next);
+            if (!closing_) add(CheckRequestSaveStatus{id});
+        },
+        [this, id](std::exception_ptr failure) {
+            tabLog().error("Failed to load the request", {.function = "LoadRequest",
+                                                          .error = LogError(errorDetail(failure)),
+                                                          .metadata = LogMetadata{{"nodeId", id}}});
+            auto next = state();
+            next.needsLoading = false;
+            emitState(next);
+        });
+}
+
+void RequestTabBloc::on(const UpdateUrlSilent& e) {
+    if (shouldBlockEmission()) return;
+    RequestData draft = state().draft;
+    const std::string previous = e.previousText.value_or("");
+    draft.url = e.url;
+    if (!e.params.empty()) {
+        draft.params = e.params;
+    } else {
+        const bool queryDeleted = e.url.empty() && previous.find('?') != std::string::npos;
+        const bool queryCut = !e.url.empty() && !previous.starts_with('?') && previous.find('?') != std::string::npos &&
+                              e.url == UrlParamUtils::extractBaseUrl(previous);
+        if (queryDeleted || queryCut) draft.params.clear();
+    }
+    changeDraft(std::move(draft), Saving::text, "url", false, true);
+    scheduleAutoHeaderRefresh();
+}
+
+void RequestTabBloc::on(const UpdateRequestType& e) {
+    RequestData draft = state().draft;
+    draft.method = e.method;
+    changeDraft(draft, Saving::now, {});
+    deps_.events->emitEvent(
+        NodeRequestTypeChanged{.nodeId = tabContentId_, .newMethod = e.method, .requestData = draft});
+    if (!closing_) scheduleAutoHeaderRefresh();
+}
+
+void RequestTabBloc::on(const AddRequestParam&) {
+    RequestData draft = state().draft;
+    draft.params.push_back(Param{.order = FractionalIndex::appendPosition(highestOrder(draft.params), userId())});
+    changeDraft(std::move(draft), Saving::none, {}, true);
+}
+
+void RequestTabBloc::on(const UpdateRequestParam& e) {
+    RequestData draft = state().draft;
+    draft.params = withRowAt(draft.params, e.index, e.param);
+    changeDraft(std::move(draft), Saving::text, "param_" + std::to_string(e.index), true);
+}
+
+void RequestTabBloc::on(const RemoveRequestParam& e) {
+    RequestData draft = state().draft;
+    draft.params = withoutRowAt(draft.params, e.index);
+    changeDraft(std::move(draft), Saving::now, {}, true);
+}
+
+void RequestTabBloc::on(const ReorderRequestParams& e) {
+    RequestData draft = state().draft;
+    draft.params = reordered(draft.params, e.oldIndex, e.newIndex, userId());
+    changeDraft(std::move(draft), Saving::now, {});
+}
+
+void RequestTabBloc::on(const AddRequestHeader&) {
+    RequestData draft = state().draft;
+    draft.headers.push_back(Header{.order = FractionalIndex::appendPosition(highestOrder(draft.headers), userId())});
+    changeDraft(std::move(draft), Saving::none, {});
+}
+
+void RequestTabBloc::on(const UpdateRequestHeader& e) {
+    RequestData draft = state().draft;
+    draft.headers = withRowAt(draft.headers, e.index, e.header);
+    changeDraft(std::move(draft), Saving::text, "header_" + std::to_string(e.index));
+}
+
+void RequestTabBloc::on(const RemoveRequestHeader& e) {
+    RequestData draft = state().draft;
+    draft.headers = withoutRowAt(draft.headers, e.index);
+    changeDraft(std::move(draft), Saving::now, {});
+}
+
+void RequestTabBloc::on(const ReorderRequestHeaders& e) {
+    RequestData draft = state().draft;
+    draft.headers = reordered(draft.headers, e.oldIndex, e.newIndex, userId());
+    changeDraft(std::move(draft), Saving::now, {});
+}
+
+void RequestTabBloc::on(const UpdateBodyType& e) {
+    RequestData draft = state().draft;
+    if (e.bodyType == BodyType::raw && draft.body.type != BodyType::raw) draft.body.rawMode = "JSON";
+    draft.body.type = e.bodyType;
+    changeDraft(withBodyContentType(std::move(draft)), Saving::now, {});
+    if (!closing_) scheduleAutoHeaderRefresh();
+}
+
+void RequestTabBloc::on(const UpdateRawBodyContent& e) {
+    RequestData draft = state().draft;
+    draft.body.rawContent = e.content;
+    changeDraft(std::move(draft), Saving::heavy, "rawBodyContent");
+}
+
+void RequestTabBloc::on(const UpdateRawBodyMode& e) {
+    RequestData draft = state().draft;
+    draft.body.rawMode = e.mode;
+    changeDraft(withBodyContentType(std::move(draft)), Saving::now, {});
+    if (!closing_) scheduleAutoHeaderRefresh();
+}
+
+void RequestTabBloc::on(const UpdateBinaryFilePath& e) {
+    RequestData draft = state().draft;
+    draft.body.binaryFilePath = e.filePath.value_or("");
+    changeDraft(std::move(draft), Saving::now, {});
+}
+
+void RequestTabBloc::on(const UpdateGraphQLBody& e) {
+    RequestData draft = state().draft;
+    draft.body.graphqlQuery = e.query;
+    draft.body.graphqlVariables = e.variables;
+    changeDraft(std::move(draft), Saving::text, "graphql");
+}
+
+void RequestTabBloc::on(const AddBodyFormData&) {
+    RequestData draft = state().draft;
+    draft.body.formData.push_back(BodyFormData{});
+    changeDraft(std::move(draft), Saving::none, {});
+}
+
+void RequestTabBloc::on(const UpdateBodyFormData& e) {
+    RequestData draft = state().draft;
+    draft.body.formData = withRowAt(draft.body.formData, e.index, e.formData);
+    changeDraft(std::move(draft), Saving::text, "formData_" + std::to_string(e.index));
+}
+
+void RequestTabBloc::on(const RemoveBodyFormData& e) {
+    RequestData draft = state().draft;
+    draft.body.formData = withoutRowAt(draft.body.formData, e.index);
+    changeDraft(std::move(draft), Saving::now, {});
+}
+
+void RequestTabBloc::on(const AddBodyUrlEncoded&) {
+    RequestData draft = state().draft;
+    draft.body.urlEncoded.push_back(URLEncoded{});
+    changeDraft(std::move(draft), Saving::none, {});
+}
+
+void RequestTabBloc::on(const UpdateBodyUrlEncoded& e) {
+    RequestData draft = state().draft;
+    draft.body.urlEncoded = withRowAt(draft.body.urlEncoded, e.index, e.urlEncoded);
+    changeDraft(std::move(draft), Saving::text, "urlEncoded_" + std::to_string(e.index));
+}
+
+void RequestTabBloc::on(const RemoveBodyUrlEncoded& e) {
+    RequestData draft = state().draft;
+    draft.body.urlEncoded = withoutRowAt(draft.body.urlEncoded, e.index);
+    changeDraft(std::move(draft), Saving::now, {});
+}
+
+void RequestTabBloc::on(const UpdateAuth& e) {
+    RequestData draft = state().draft;
+    draft.auth = e.auth;
+    changeDraft(std::move(draft), Saving::text, "auth");
+    scheduleAutoHeaderRefresh();
+}
+
+void RequestTabBloc::on(const UpdatePreScript& e) {
+    RequestData draft = state().draft;
+    draft.prescript = e.script;
+    changeDraft(std::move(draft), Saving::heavy, "prescript");
+}
+
+void RequestTabBloc::on(const UpdatePostScript& e) {
+    RequestData draft = state().draft;
+    draft.postscript = e.script;
+    changeDraft(std::move(draft), Saving::heavy, "postscript");
+}
+
+void RequestTabBloc::on(const UpdateVariablesData& e) {
+    RequestData draft = state().draft;
+    draft.variablesData = e.variablesData;
+    changeDraft(std::move(draft), Saving::text, "variablesData");
+}
+
+void RequestTabBloc::on(const UpdateSkipParentScripts& e) {
+    RequestData draft = state().draft;
+    draft.skipParentScripts = e.skipParentScripts;
+    changeDraft(std::move(draft), Saving::heavy, "skipParentScripts");
+}
+
+void RequestTabBloc::on(const AddConsoleEntries& e) {
+    auto next = state();
+    next.consoleEntries.insert(next.consoleEntries.end(), e.entries.begin(), e.entries.end());
+    emitState(next);
+}
+
+void RequestTabBloc::on(const ClearConsoleEntries&) {
+    auto next = state();
+    next.consoleEntries.clear();
+    emitState(next);
+}
+
+void RequestTabBloc::on(const UpdateHierarchyVariables& e) {
+    auto next = state();
+    next.hierarchyVariables = e.variables;
+    emitState(next);
+}
+
+void RequestTabBloc::on(const UpdateLastResponseFilePath& e) {
+    if (!e.filePath) return;
+    auto requests = deps_.requests;
+    const auto id = tabContentId_;
+    const auto path = *e.filePath;
+    deps_.cache->cacheResponsePath(id, path);
+    auto next = state();
+    next.lastResponseFilePath = path;
+    emitState(next);
+    if (tabType_ == TabType::historyItem) return;
+    work([requests, id, path] { requests->updateNodeResponseFilePath(id, path); }, [] {},
+         [](std::exception_ptr failure) {
+             tabLog().warning("Failed to store the response file path", {.error = LogError(errorDetail(failure))});
+         });
+}
+
+void RequestTabBloc::on(const PersistRequest& e) {
+    if (state().hasDuplicateHeaders() || state().hasDuplicateVariables()) return;
+    auto requests = deps_.requests;
+    const auto id = e.tabContentId;
+    work([requests, id] { return requests->isNodeIdExists(id); },
+         [this](bool exists) {
+             auto next = state();
+             if (exists) {
+                 deps_.events->emitEvent(
+                     NodeRequestTypeChanged{.nodeId = tabContentId_,
+                                            .newMethod = next.draft.method,
+                                            .requestData = RequestData::fromJson(next.draft.toJson())});
+                 next.persisted = next.draft;
+                 deps_.cache->cachePersisted(tabContentId_, next.persisted);
+             } else {
+                 next.blocPersistentSave = true;
+             }
+             emitState(next);
+         },
+         [](std::exception_ptr failure) {
+             tabLog().error("Failed to save the request", {.error = LogError(errorDetail(failure))});
+         });
+}
+
+void RequestTabBloc::on(const ResetSaveError&) {
+    auto next = state();
+    next.blocPersistentSave = false;
+    emitState(next);
+}
+
+void RequestTabBloc::on(const CheckRequestSaveStatus& e) {
+    auto started = state();
+    started.isCheckingSaveStatus = true;
+    started.saveError.reset();
+    emitState(started);
+    const auto nodeId = state().effectiveSourceId.value_or(e.tabContentId);
+    auto requests = deps_.requests;
+    work(
+        [requests, nodeId] {
+            try {
+                const auto node = requests->collections().getNodeById(nodeId);
+                return node && node->parentId ? RequestSaveStatus::canSaveExisting
+                                              : RequestSaveStatus::requiresCollection;
+            } catch (const std::exception&) {
+                return RequestSaveStatus::requiresCollection;
+            }
+        },
+        [this](RequestSaveStatus status) {
+            auto next = state();
+            next.isCheckingSaveStatus = false;
+            next.saveStatus = status;
+            next.saveError.reset();
+            emitState(next);
+        },
+        [this](std::exception_ptr failure) {
+            auto next = state();
+            next.isCheckingSaveStatus = false;
+            next.saveError = RequestSaveError{errorMessage("Failed to check save status", failure)};
+            emitState(next);
+        });
+}
+
+void RequestTabBloc::on(const RefreshFromDatabase&) {
+    cancelSavers();
+    auto requests = deps_.requests;
+    const auto id = tabContentId_;
+    work([requests, id] { return requests->getPersisted(id); },
+         [this, id](RequestData request) {
+             deps_.cache->cacheDraft(id, request);
+             deps_.cache->cachePersisted(id, request);
+             auto next = state();
+             next.draft = request;
+             next.persisted = request;
+             next.isUrlFieldUpdate = false;
+             next.syncRevision += 1;
+             emitState(next);
+         },
+         [id](std::exception_ptr failure) {
+             tabLog().error("Failed to refresh from database",
+                            {.error = LogError(errorDetail(failure)), .metadata = LogMetadata{{"nodeId", id}}});
+         });
+}
+
+void RequestTabBloc::on(const PersistedChanged& e) {
+    if (shouldBlockEmission()) return;
+    deps_.cache->cachePersisted(tabContentId_, e.requestData);
+    const auto& current = state();
+    const bool urlFlag = current.isUrlFieldUpdate && e.requestData.url == current.draft.url;
+    const std::string delivered = e.requestData.toJson();
+    const bool pending = hasPendingEdits();
+    // The echo of one of this tab's own writes: edits made since that write are newer than it.
+    const auto own = std::ranges::find(ownWrites_, delivered);
+    const bool echo = own != ownWrites_.end();
+    if (echo) ownWrites_.erase(ownWrites_.begin(), own + 1);
+    if (echo || writer_->busy() || delivered == current.draft.toJson()) {
+        if (!pending) return;
+        auto next = current;
+        next.persisted = e.requestData;
+        next.isUrlFieldUpdate = urlFlag;
+        emitState(next);
+        return;
+    }
+    if (pending) cancelSavers();
+    deps_.cache->cacheDraft(tabContentId_, e.requestData);
+    auto next = current;
+    next.draft = e.requestData;
+    next.persisted = e.requestData;
+    next.isUrlFieldUpdate = urlFlag;
+    next.needsLoading = false;
+    next.syncRevision += 1;
+    emitState(next);
+}
+
+void RequestTabBloc::on(const RefreshAutoHeaders&) {
+    const auto draft = state().draft;
+    const auto config = state().autoHeaderConfig;
+    auto cookies = deps_.cookies;
+    const auto workspace = workspaceId_;
+    work(
+        [draft, config, cookies, workspace] {
+            return AutoHeaderService::generateAutoHeaders(draft, config, cookies.get(), draft.headers, workspace);
+        },
+        [this](std::vector<Header> headers) {
+            auto next = state();
+            next.autoHeaders = std::move(headers);
+            emitState(next);
+        },
+        [](std::exception_ptr failure) {
+            tabLog().warning("Failed to compute the automatic headers", {.error = LogError(errorDetail(failure))});
+        });
+}
+
+void RequestTabBloc::on(const UpdateAutoHeaderActive& e) {
+    auto next = state();
+    for (auto& h : next.autoHeaders)
+        if (h.key == e.key) h.active = e.active;
+    emitState(next);
+}
+
+void RequestTabBloc::handleCollectionEvent(const CollectionEvent& event) {
+    if (shouldBlockEmission()) return;
+    if (const auto* sync = std::get_if<NodeSyncDataUpdated>(&event)) {
+        if (sync->nodeId == tabContentId_ && sync->nodeType == "request") add(RefreshFromDatabase{sync->source});
+    }
+}
+
+}  // namespace tolvo

@@ -1,0 +1,666 @@
+#include "presentation/request/request_tab_view.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "core/validation/url_param_utils.h"
+#include "presentation/common/environment_variable_code_forge_editor.h"
+#include "presentation/common/environment_variable_suggest_box.h"
+#include "presentation/request/auth_editors.h"
+#include "presentation/request/key_value_table.h"
+#include "presentation/theme/colors.h"
+#include "presentation/widgets/buttons.h"
+#include "presentation/widgets/code_editor/code_forge_editor.h"
+
+namespace tolvo {
+
+namespace {
+
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+const std::vector<std::pair<BodyType, QString>>& bodyTypes() {
+    static const std::vector<std::pair<BodyType, QString>> types{
+        {BodyType::none, QStringLiteral("none")},
+        {BodyType::formData, QStringLiteral("form-data")},
+        {BodyType::urlEncoded, QStringLiteral("x-www-form-urlencoded")},
+        {BodyType::raw, QStringLiteral("raw")},
+        {BodyType::binary, QStringLiteral("binary")},
+        {BodyType::graphql, QStringLiteral("GraphQL")},
+    };
+    return types;
+}
+
+const QStringList& rawModes() {
+    static const QStringList modes{QStringLiteral("Text"), QStringLiteral("JavaScript"), QStringLiteral("JSON"),
+                                   QStringLiteral("HTML"), QStringLiteral("XML")};
+    return modes;
+}
+
+template <class Row>
+std::vector<KeyValueRow> rowsOf(const std::vector<Row>& list) {
+    std::vector<KeyValueRow> out;
+    out.reserve(list.size());
+    for (const auto& r : list) out.push_back({r.id, r.key, r.value, r.active});
+    return out;
+}
+
+template <class Row>
+Row withCells(Row row, const KeyValueRow& cells) {
+    row.key = cells.key;
+    row.value = cells.value;
+    row.active = cells.active;
+    return row;
+}
+
+QLabel* label(const QString& text, const QString& name, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->setAccessibleName(text);
+    return l;
+}
+
+void setComboText(QComboBox* box, const QString& text) {
+    if (box->currentText() == text) return;
+    const int index = box->findText(text);
+    if (index >= 0) {
+        box->setCurrentIndex(index);
+    } else {
+        box->setEditText(text);
+    }
+}
+
+bool filled(const std::string& text) {
+    return text.find_first_not_of(" \t\r\n") != std::string::npos;
+}
+
+// Active rows with something in them, the automatic ones included.
+int headerCount(const RequestTabState& state) {
+    const auto counts = [](const Header& h) { return h.active && (filled(h.key) || filled(h.value)); };
+    return static_cast<int>(std::ranges::count_if(state.draft.headers, counts) +
+                            std::ranges::count_if(state.autoHeaders, counts));
+}
+
+}  // namespace
+
+const QStringList& TabContentWidget::methods() {
+    static const QStringList list{QStringLiteral("GET"),    QStringLiteral("POST"),   QStringLiteral("PUT"),
+                                  QStringLiteral("PATCH"),  QStringLiteral("DELETE"), QStringLiteral("HEAD"),
+                                  QStringLiteral("OPTIONS")};
+    return list;
+}
+
+std::string TabContentWidget::requestNameOf(const std::string& breadcrumb) {
+    const auto at = breadcrumb.rfind(" / ");
+    std::string last = at == std::string::npos ? breadcrumb : breadcrumb.substr(at + 3);
+    const auto begin = last.find_first_not_of(" \t");
+    if (begin == std::string::npos) return {};
+    return last.substr(begin, last.find_last_not_of(" \t") - begin + 1);
+}
+
+QString TabContentWidget::responseFileExtension(const std::string& contentType) {
+    const QString type = q(contentType).toLower();
+    if (type.contains(QStringLiteral("json"))) return QStringLiteral("json");
+    if (type.contains(QStringLiteral("html"))) return QStringLiteral("html");
+    if (type.contains(QStringLiteral("xml"))) return QStringLiteral("xml");
+    if (type.contains(QStringLiteral("javascript"))) return QStringLiteral("js");
+    return QStringLiteral("txt");
+}
+
+TabContentWidget::TabContentWidget(RequestTabServices services, TabModel tab, QWidget* parent)
+    : Themed<QWidget>(parent), services_(std::move(services)), tab_(std::move(tab)) {
+    setObjectName(QStringLiteral("requestTab"));
+    const auto workspace = workspaceId().value_or(0);
+    tabBloc_ = std::make_unique<RequestTabBloc>(services_.tab, tab_.sourceId, tab_.tabType, workspace);
+    execution_ = createRequestExecutionBloc(services_.tab.requests, services_.scripts, services_.scriptConfig);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(12, 8, 12, 0);
+    root->setSpacing(8);
+    root->addWidget(buildRequestLine());
+    splitter_ = new QSplitter(Qt::Vertical, this);
+    splitter_->setObjectName(QStringLiteral("requestResponseDivider"));
+    splitter_->setChildrenCollapsible(false);
+    splitter_->addWidget(buildEditors());
+    splitter_->addWidget(buildResponseSection());
+    splitter_->setStretchFactor(0, 1);
+    splitter_->setStretchFactor(1, 1);
+    root->addWidget(splitter_, 1);
+
+    tabSubscription_ = tabBloc_->listen([this](const RequestTabState& state) { render(state); });
+    executionSubscription_ = execution_->listen([this](const RequestExecutionState& state) { renderExecution(state); });
+    registerActions();
+    render(tabBloc_->state());
+    renderExecution(execution_->state());
+    onThemeChanged();
+    tabBloc_->add(LoadRequest{tab_.sourceId});
+}
+
+TabContentWidget::~TabContentWidget() {
+    if (services_.actions) services_.actions->unregister(tab_.sourceId);
+    tabSubscription_ = Subscription();
+    executionSubscription_ = Subscription();
+    tabBloc_->close();
+}
+
+std::optional<std::int64_t> TabContentWidget::workspaceId() const {
+    return services_.currentWorkspaceId ? services_.currentWorkspaceId() : std::nullopt;
+}
+
+bool TabContentWidget::isUnsaved() const {
+    return tab_.tabType == TabType::orphanedRequest || tab_.tabType == TabType::historyItem;
+}
+
+VariableInputServices TabContentWidget::inputServices() {
+    auto inputs = services_.inputs;
+    inputs.hierarchy = &hierarchy_;
+    return inputs;
+}
+
+QWidget* TabContentWidget::buildRequestLine() {
+    auto* box = new QWidget(this);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+
+    auto* top = new QHBoxLayout();
+    breadcrumb_ = label(q(tab_.breadcrumbText.empty() ? tab_.tabName : tab_.breadcrumbText),
+                        QStringLiteral("requestBreadcrumb"), box);
+    top->addWidget(breadcrumb_, 1);
+    saveButton_ = new ButtonWidget({.text = QStringLiteral("Save"),
+                                    .onPressed = [this] { save(); },
+                                    .variant = ButtonVariant::secondary,
+                                    .size = ButtonSize::small},
+                                   box);
+    saveButton_->setObjectName(QStringLiteral("requestSaveButton"));
+    saveButton_->setAccessibleName(QStringLiteral("Save"));
+    saveButton_->setVisible(isUnsaved());
+    top->addWidget(saveButton_);
+    column->addLayout(top);
+
+    auto* line = new QHBoxLayout();
+    line->setSpacing(8);
+    method_ = new QComboBox(box);
+    method_->setObjectName(QStringLiteral("requestMethodPicker"));
+    method_->setAccessibleName(QStringLiteral("Method"));
+    method_->addItems(methods());
+    QObject::connect(method_, &QComboBox::currentTextChanged, this, [this](const QString& text) {
+        if (rendering_ || text.toStdString() == tabBloc_->state().draft.method) return;
+        tabBloc_->add(UpdateRequestType{tabBloc_->tabContentId(), text.toStdString()});
+    });
+    line->addWidget(method_);
+    url_ = new EnvironmentVariableSuggestBox(inputServices(),
+                                             {.placeholder = QStringLiteral("Enter URL or paste cURL"),
+                                              .onChanged = [this](const QString& text) { urlEdited(text); }},
+                                             box);
+    url_->setObjectName(QStringLiteral("requestUrlField"));
+    url_->lineEdit()->setAccessibleName(QStringLiteral("URL"));
+    QObject::connect(url_->lineEdit(), &QLineEdit::returnPressed, this, [this] { send(); });
+    line->addWidget(url_, 1);
+    send_ = new ButtonWidget(
+        {.text = QStringLiteral("Send"), .onPressed = [this] { send(); }, .size = ButtonSize::small}, box);
+    send_->setObjectName(QStringLiteral("requestSendButton"));
+    send_->setAccessibleName(QStringLiteral("Send"));
+    line->addWidget(send_);
+    column->addLayout(line);
+    return box;
+}
+
+QWidget* TabContentWidget::buildEditors() {
+    auto* box = new QWidget(this);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    subTabs_ = new QTabBar(box);
+    subTabs_->setObjectName(QStringLiteral("requestSubTabs"));
+    subTabs_->setAccessibleName(QStringLiteral("Request sections"));
+    subTabs_->setDrawBase(false);
+    subTabs_->setExpanding(false);
+    for (const auto* name : {"Params", "Auth", "Headers", "Body"}) subTabs_->addTab(QString::fromUtf8(name));
+    column->addWidget(subTabs_);
+    editors_ = new QStackedWidget(box);
+    editors_->setObjectName(QStringLiteral("requestSubTabContent"));
+    column->addWidget(editors_, 1);
+    QObject::connect(subTabs_, &QTabBar::currentChanged, this, [this](int index) { showSubTab(index); });
+
+    params_ = new KeyValueTable(
+        inputServices(),
+        {.name = QStringLiteral("param"),
+         .onAdd = [this] { tabBloc_->add(AddRequestParam{}); },
+         .onChanged =
+             [this](int index, const KeyValueRow& row) {
+                 const auto& list = tabBloc_->state().draft.params;
+                 if (index >= static_cast<int>(list.size())) return;
+                 tabBloc_->add(UpdateRequestParam{index, withCells(list[static_cast<std::size_t>(index)], row)});
+             },
+         .onRemove = [this](int index) { tabBloc_->add(RemoveRequestParam{index}); }},
+        editors_);
+    editors_->addWidget(params_);
+    authHost_ = new QWidget(editors_);
+    authHost_->setObjectName(QStringLiteral("authSubTab"));
+    auto* authColumn = new QVBoxLayout(authHost_);
+    authColumn->setContentsMargins(0, 0, 0, 0);
+    editors_->addWidget(authHost_);
+
+    auto* headersPage = new QWidget(editors_);
+    auto* headersColumn = new QVBoxLayout(headersPage);
+    headersColumn->setContentsMargins(0, 0, 0, 0);
+    headers_ = new KeyValueTable(
+        inputServices(),
+        {.name = QStringLiteral("header"),
+         .onAdd = [this] { tabBloc_->add(AddRequestHeader{}); },
+         .onChanged =
+             [this](int index, const KeyValueRow& row) {
+                 const auto& list = tabBloc_->state().draft.headers;
+                 if (index >= static_cast<int>(list.size())) return;
+                 tabBloc_->add(UpdateRequestHeader{index, withCells(list[static_cast<std::size_t>(index)], row)});
+             },
+         .onRemove = [this](int index) { tabBloc_->add(RemoveRequestHeader{index}); }},
+        headersPage);
+    headersColumn->addWidget(headers_);
+    autoHeaders_ = label({}, QStringLiteral("autoHeadersList"), headersPage);
+    autoHeaders_->setWordWrap(true);
+    autoHeaders_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    headersColumn->addWidget(autoHeaders_);
+    headersColumn->addStretch(1);
+    editors_->addWidget(headersPage);
+
+    editors_->addWidget(buildBodyEditor());
+    return box;
+}
+
+QWidget* TabContentWidget::buildBodyEditor() {
+    auto* page = new QWidget(editors_);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* pickers = new QHBoxLayout();
+    bodyType_ = new QComboBox(page);
+    bodyType_->setObjectName(QStringLiteral("bodyTypePicker"));
+    bodyType_->setAccessibleName(QStringLiteral("Body type"));
+    for (const auto& [type, name] : bodyTypes()) bodyType_->addItem(name);
+    QObject::connect(bodyType_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (rendering_ || index < 0) return;
+        const auto type = bodyTypes()[static_cast<std::size_t>(index)].first;
+        if (type != tabBloc_->state().draft.body.type) tabBloc_->add(UpdateBodyType{type});
+    });
+    rawMode_ = new QComboBox(page);
+    rawMode_->setObjectName(QStringLiteral("rawModePicker"));
+    rawMode_->setAccessibleName(QStringLiteral("Raw format"));
+    rawMode_->addItems(rawModes());
+    QObject::connect(rawMode_, &QComboBox::currentTextChanged, this, [this](const QString& mode) {
+        if (rendering_ || mode.toStdString() == tabBloc_->state().draft.body.rawMode) return;
+        tabBloc_->add(UpdateRawBodyMode{mode.toStdString()});
+    });
+    pickers->addWidget(bodyType_);
+    pickers->addWidget(rawMode_);
+    pickers->addStretch(1);
+    column->addLayout(pickers);
+
+    bodyPages_ = new QStackedWidget(page);
+    bodyPages_->setObjectName(QStringLiteral("bodyContent"));
+    auto* none = label(QStringLiteral("This request does not have a body"), QStringLiteral("noBodyText"), bodyPages_);
+    none->setAlignment(Qt::AlignCenter);
+    bodyPages_->addWidget(none);
+    formData_ = new KeyValueTable(
+        inputServices(),
+        {.name = QStringLiteral("formData"),
+         .onAdd = [this] { tabBloc_->add(AddBodyFormData{}); },
+         .onChanged =
+             [this](int index, const KeyValueRow& row) {
+                 const auto& list = tabBloc_->state().draft.body.formData;
+                 if (index >= static_cast<int>(list.size())) return;
+                 tabBloc_->add(UpdateBodyFormData{index, withCells(list[static_cast<std::size_t>(index)], row)});
+             },
+         .onRemove = [this](int index) { tabBloc_->add(RemoveBodyFormData{index}); }},
+        bodyPages_);
+    bodyPages_->addWidget(formData_);
+    urlEncoded_ = new KeyValueTable(
+        inputServices(),
+        {.name = QStringLiteral("urlEncoded"),
+         .onAdd = [this] { tabBloc_->add(AddBodyUrlEncoded{}); },
+         .onChanged =
+             [this](int index, const KeyValueRow& row) {
+                 const auto& list = tabBloc_->state().draft.body.urlEncoded;
+                 if (index >= static_cast<int>(list.size())) return;
+                 tabBloc_->add(UpdateBodyUrlEncoded{index, withCells(list[static_cast<std::size_t>(index)], row)});
+             },
+         .onRemove = [this](int index) { tabBloc_->add(RemoveBodyUrlEncoded{index}); }},
+        bodyPages_);
+    bodyPages_->addWidget(urlEncoded_);
+    rawBody_ =
+        new EnvironmentVariableCodeForgeEditor(inputServices(),
+                                               {.language = QStringLiteral("JSON"),
+                                                .onChanged =
+                                                    [this](const QString& text) {
+                                                        if (!rendering_)
+                                                            tabBloc_->add(UpdateRawBodyContent{text.toStdString()});
+                                                    }},
+                                               bodyPages_);
+    rawBody_->setObjectName(QStringLiteral("rawBodyEditor"));
+    rawBody_->setAccessibleName(QStringLiteral("Body"));
+    bodyPages_->addWidget(rawBody_);
+    binaryPath_ =
+        new EnvironmentVariableSuggestBox(inputServices(),
+                                          {.placeholder = QStringLiteral("File path"),
+                                           .onChanged =
+                                               [this](const QString& text) {
+                                                   if (!rendering_)
+                                                       tabBloc_->add(UpdateBinaryFilePath{text.toStdString()});
+                                               }},
+                                          bodyPages_);
+    binaryPath_->setObjectName(QStringLiteral("binaryFilePath"));
+    binaryPath_->lineEdit()->setAccessibleName(QStringLiteral("File path"));
+    auto* binaryPage = new QWidget(bodyPages_);
+    auto* binaryColumn = new QVBoxLayout(binaryPage);
+    binaryColumn->setContentsMargins(0, 0, 0, 0);
+    binaryColumn->addWidget(binaryPath_);
+    binaryColumn->addStretch(1);
+    bodyPages_->addWidget(binaryPage);
+    auto* graphql = new QSplitter(Qt::Horizontal, bodyPages_);
+    graphql->setObjectName(QStringLiteral("graphqlEditors"));
+    const auto graphqlChanged = [this](const QString&) {
+        if (rendering_) return;
+        tabBloc_->add(UpdateGraphQLBody{graphqlQuery_->editor()->text().toStdString(),
+                                        graphqlVariables_->editor()->text().toStdString()});
+    };
+    graphqlQuery_ = new EnvironmentVariableCodeForgeEditor(
+        inputServices(), {.language = QStringLiteral("GraphQL"), .onChanged = graphqlChanged}, graphql);
+    graphqlQuery_->setObjectName(QStringLiteral("graphqlQueryEditor"));
+    graphqlQuery_->setAccessibleName(QStringLiteral("Query"));
+    graphqlVariables_ = new EnvironmentVariableCodeForgeEditor(
+        inputServices(), {.language = QStringLiteral("JSON"), .onChanged = graphqlChanged}, graphql);
+    graphqlVariables_->setObjectName(QStringLiteral("graphqlVariablesEditor"));
+    graphqlVariables_->setAccessibleName(QStringLiteral("Variables"));
+    bodyPages_->addWidget(graphql);
+    column->addWidget(bodyPages_, 1);
+    return page;
+}
+
+QWidget* TabContentWidget::buildResponseSection() {
+    responseSection_ = new QStackedWidget(this);
+    responseSection_->setObjectName(QStringLiteral("responseSection"));
+    loadingPage_ = new QWidget(responseSection_);
+    auto* loading = new QVBoxLayout(loadingPage_);
+    loading->addStretch(1);
+    loadingText_ = label(QStringLiteral("Sending request..."), QStringLiteral("requestPhaseText"), loadingPage_);
+    loadingText_->setAlignment(Qt::AlignCenter);
+    loading->addWidget(loadingText_);
+    loading->addStretch(1);
+    responseSection_->addWidget(loadingPage_);
+
+    failurePage_ = new QWidget(responseSection_);
+    auto* failure = new QVBoxLayout(failurePage_);
+    failure->addStretch(1);
+    auto* title = label(QStringLiteral("Request Failed"), QStringLiteral("requestFailedTitle"), failurePage_);
+    title->setAlignment(Qt::AlignCenter);
+    failure->addWidget(title);
+    failureText_ = label({}, QStringLiteral("requestFailedMessage"), failurePage_);
+    failureText_->setAlignment(Qt::AlignCenter);
+    failureText_->setWordWrap(true);
+    failure->addWidget(failureText_);
+    failure->addStretch(1);
+    responseSection_->addWidget(failurePage_);
+
+    ResponsePanelCallbacks callbacks;
+    panel_ = new OptimizedResponseViewer(services_.response, callbacks, responseSection_);
+    panel_->setObjectName(QStringLiteral("responsePanel"));
+    ResponsePanelInputs inputs;
+    if (tab_.tabType == TabType::apiRequest) {
+        inputs.nodeId = tab_.sourceId;
+        inputs.showHistory = true;
+    }
+    panel_->setInputs(inputs);
+    responseSection_->addWidget(panel_);
+    responseSection_->setCurrentWidget(panel_);
+    return responseSection_;
+}
+
+void TabContentWidget::registerActions() {
+    if (!services_.actions) return;
+    QPointer<TabContentWidget> self(this);
+    const auto guarded = [self](void (TabContentWidget::*action)()) {
+        return [self, action] {
+            if (self) (self.data()->*action)();
+        };
+    };
+    services_.actions->registerActions(tab_.sourceId,
+                                       TabActions{.save = guarded(&TabContentWidget::save),
+                                                  .send = guarded(&TabContentWidget::send),
+                                                  .focusUrl = guarded(&TabContentWidget::focusUrl),
+                                                  .sendAndDownload = guarded(&TabContentWidget::sendAndDownload)});
+}
+
+// The Auth screen is made anew on each visit, so its show toggles start hidden again; the other
+// screens stay, keeping their editors' state.
+void TabContentWidget::showSubTab(int index) {
+    if (authScreen_ && index != kAuthTab) {
+        delete authScreen_;
+        authScreen_ = nullptr;
+    }
+    if (index == kAuthTab && !authScreen_) {
+        authScreen_ = new AuthorizationScreen(inputServices(), *tabBloc_, authHost_);
+        authHost_->layout()->addWidget(authScreen_);
+    }
+    editors_->setCurrentIndex(index);
+}
+
+void TabContentWidget::urlEdited(const QString& text) {
+    if (rendering_) return;
+    const std::string whole = text.toStdString();
+    const std::string previous = urlText_.toStdString();
+    urlText_ = text;
+    tabBloc_->add(UpdateUrlSilent{UrlParamUtils::extractBaseUrl(whole),
+                                  UrlParamUtils::extractParamsFromUrlIncludingPartial(whole), previous});
+}
+
+void TabContentWidget::render(const RequestTabState& state) {
+    rendering_ = true;
+    const bool reload = state.syncRevision != shownRevision_;
+    shownRevision_ = state.syncRevision;
+    setComboText(method_, q(state.draft.method));
+    // The URL field keeps its own text while it is the one typing; params and outside changes
+    // rebuild it.
+    if (state.isParamUpdate || !state.isUrlFieldUpdate || reload) {
+        const QString text = q(UrlParamUtils::constructUrlWithParams(state.draft.url, state.draft.params));
+        if (url_->lineEdit()->text() != text) url_->setText(text);
+        urlText_ = text;
+    }
+    params_->setRows(rowsOf(state.draft.params), reload);
+    headers_->setRows(rowsOf(state.draft.headers), reload);
+    QStringList autoLines;
+    for (const auto& h : state.autoHeaders)
+        if (h.active) autoLines << q(h.key) + QStringLiteral(": ") + q(h.value);
+    autoHeaders_->setText(autoLines.isEmpty() ? QString()
+                                              : QStringLiteral("Automatic headers\n") + autoLines.join(u'\n'));
+    renderBody(state, reload);
+    subTabs_->setTabText(kHeadersTab, headerCount(state) == 0 ? QStringLiteral("Headers")
+                                                              : QStringLiteral("Headers (%1)").arg(headerCount(state)));
+    if (saveButton_)
+        saveButton_->setProps({.text = QStringLiteral("Save"),
+                               .onPressed = [this] { save(); },
+                               .variant = ButtonVariant::secondary,
+                               .size = ButtonSize::small,
+                               .isDisabled = !state.canSave()});
+    if (services_.tabs && state.draft.method != announcedMethod_ && !state.needsLoading) {
+        announcedMethod_ = state.draft.method;
+        services_.tabs->add(UpdateTabRequestType{tab_.sourceId, state.draft.method});
+    }
+    rendering_ = false;
+}
+
+void TabContentWidget::renderBody(const RequestTabState& state, bool reload) {
+    const auto& body = state.draft.body;
+    const auto found = std::ranges::find_if(bodyTypes(), [&](const auto& t) { return t.first == body.type; });
+    const int typeIndex = static_cast<int>(found - bodyTypes().begin());
+    if (bodyType_->currentIndex() != typeIndex) bodyType_->setCurrentIndex(typeIndex);
+    setComboText(rawMode_, q(body.rawMode));
+    rawMode_->setVisible(body.type == BodyType::raw);
+    static const std::map<BodyType, int> pages{{BodyType::none, 0}, {BodyType::formData, 1}, {BodyType::urlEncoded, 2},
+                                               {BodyType::raw, 3},  {BodyType::binary, 4},   {BodyType::graphql, 5}};
+    bodyPages_->setCurrentIndex(pages.at(body.type));
+    formData_->setRows(rowsOf(body.formData), reload);
+    urlEncoded_->setRows(rowsOf(body.urlEncoded), reload);
+    // Editors that keep their own text reload it only when the draft came from outside them.
+    if (reload) {
+        if (rawBody_->editor()->text() != q(body.rawContent)) rawBody_->editor()->setContent(q(body.rawContent));
+        if (graphqlQuery_->editor()->text() != q(body.graphqlQuery))
+            graphqlQuery_->editor()->setContent(q(body.graphqlQuery));
+        if (graphqlVariables_->editor()->text() != q(body.graphqlVariables))
+            graphqlVariables_->editor()->setContent(q(body.graphqlVariables));
+        if (binaryPath_->lineEdit()->text() != q(body.binaryFilePath)) binaryPath_->setText(q(body.binaryFilePath));
+    }
+}
+
+void TabContentWidget::renderExecution(const RequestExecutionState& state) {
+    const bool loading = std::holds_alternative<RequestExecutionLoading>(state);
+    send_->setProps({.text = loading ? QStringLiteral("Cancel") : QStringLiteral("Send"),
+                     .onPressed =
+                         [this, loading] {
+                             if (loading) {
+                                 execution_->add(CancelRequest{});
+                             } else {
+                                 send();
+                             }
+                         },
+                     .variant = loading ? ButtonVariant::danger : ButtonVariant::primary,
+                     .size = ButtonSize::small});
+    send_->setAccessibleName(send_->props().text);
+    if (const auto* l = std::get_if<RequestExecutionLoading>(&state)) {
+        loadingText_->setText(q(loadingMessage(*l)));
+        responseSection_->setCurrentWidget(loadingPage_);
+        return;
+    }
+    // Whatever the outcome, the send has ended: a later send is not written to a file unless
+    // it asks again.
+    const bool download = std::exchange(downloadAfterSend_, false);
+    if (const auto* failure = std::get_if<RequestExecutionFailure>(&state)) {
+        failureText_->setText(q(failure->message));
+        responseSection_->setCurrentWidget(failurePage_);
+        return;
+    }
+    responseSection_->setCurrentWidget(panel_);
+    const auto* shown = std::get_if<LoadRequestResponse>(&state);
+    if (!shown) return;
+    ResponsePanelInputs inputs;
+    if (tab_.tabType == TabType::apiRequest) {
+        inputs.nodeId = tabBloc_->tabContentId();
+        inputs.showHistory = true;
+        inputs.latestResponse = shown->response;
+    } else {
+        inputs.response = shown->response;
+    }
+    inputs.consoleEntries = shown->consoleOutput;
+    inputs.testResults = shown->testResults;
+    panel_->setInputs(inputs, isVisible());
+    if (shown->responseFilePath) {
+        panel_->responseFileSaved(*shown->responseFilePath);
+        tabBloc_->add(UpdateLastResponseFilePath{shown->responseFilePath});
+    }
+    if (download) writeResponseToFile(*shown);
+}
+
+void TabContentWidget::writeResponseToFile(const LoadRequestResponse& shown) {
+    if (!services_.response.saveDialog || !shown.response) return;
+    const QString extension =
+        responseFileExtension(shown.response->response.headers.get("content-type").value_or(std::string()));
+    const auto path = services_.response.saveDialog->askSavePath(this, QStringLiteral("Save Response"),
+                                                                 QStringLiteral("response.") + extension,
+                                                                 {extension, QStringLiteral("txt")});
+    if (!path) return;
+    QFile file(*path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(QByteArray::fromStdString(shown.response->response.body));
+}
+
+void TabContentWidget::save() {
+    // Edits are in the node already (or on their way): saving marks the draft saved where the
+    // request has a place, and leaves a request without a collection for the save flow.
+    auto subscription = std::make_shared<Subscription>();
+    QPointer<TabContentWidget> self(this);
+    *subscription = tabBloc_->listen([self, subscription](const RequestTabState& state) {
+        if (!self || state.isCheckingSaveStatus) return;
+        *subscription = Subscription();
+        if (state.saveStatus == RequestSaveStatus::canSaveExisting)
+            self->tabBloc_->add(PersistRequest{self->tabBloc_->tabContentId()});
+    });
+    tabBloc_->add(CheckRequestSaveStatus{tabBloc_->tabContentId()});
+}
+
+void TabContentWidget::send() {
+    const auto workspace = workspaceId();
+    if (!workspace || *workspace <= 0) {
+        downloadAfterSend_ = false;
+        return;
+    }
+    const auto& state = tabBloc_->state();
+    ExecuteRequest e{.requestData = state.draft,
+                     .requestName = requestNameOf(tab_.breadcrumbText),
+                     .environmentId = services_.activeEnvironmentId ? services_.activeEnvironmentId() : std::nullopt,
+                     .workspaceId = *workspace,
+                     .breadcrumbPath = tab_.breadcrumbText};
+    if (isUnsaved() && !state.effectiveSourceId) {
+        e.ephemeralSourceId = tab_.sourceId;
+    } else {
+        e.nodeId = tabBloc_->tabContentId();
+    }
+    execution_->add(e);
+}
+
+void TabContentWidget::focusUrl() {
+    url_->lineEdit()->setFocus(Qt::ShortcutFocusReason);
+    url_->lineEdit()->selectAll();
+}
+
+void TabContentWidget::sendAndDownload() {
+    downloadAfterSend_ = true;
+    send();
+}
+
+void TabContentWidget::onThemeChanged() {
+    Themed<QWidget>::onThemeChanged();
+    const bool dark = isDarkTheme();
+    const QString text = pick(dark, 0xFFFFFFFF, 0xFF1A1A1A).name();
+    const QString muted = pick(dark, 0xFFB0B0B0, 0xFF605E5C).name();
+    const QString fill = pick(dark, 0xFF2D2D2D, 0xFFFFFFFF).name();
+    const QString border = pick(dark, 0xFF505050, 0xFFE1DFDD).name();
+    const QString accent = theme().accentColor().normal.name();
+    setStyleSheet(
+        QStringLiteral("QLabel { color: %1; }"
+                       "QLabel#requestBreadcrumb, QLabel#autoHeadersList, QLabel#requestPhaseText { color: %2; }"
+                       "QLabel#requestFailedTitle { color: %1; font-weight: 600; font-size: 15px; }"
+                       "QComboBox { color: %1; background: %3; border: 1px solid %4; border-radius: 4px; "
+                       "padding: 4px 8px; min-height: 22px; }"
+                       "QComboBox QAbstractItemView { color: %1; background: %3; selection-background-color: %5; }"
+                       "QTabBar::tab { color: %2; background: transparent; padding: 6px 12px; border: none; "
+                       "border-bottom: 2px solid transparent; }"
+                       "QTabBar::tab:selected { color: %1; border-bottom: 2px solid %5; }"
+                       "QCheckBox { color: %1; }"
+                       "QSplitter::handle { background: %4; height: 1px; }")
+            .arg(text, muted, fill, border, accent));
+}
+
+std::function<QWidget*(const TabModel&, QWidget*)> requestTabFactory(RequestTabServices services) {
+    return [services = std::move(services)](const TabModel& tab, QWidget* parent) -> QWidget* {
+        return new TabContentWidget(services, tab, parent);
+    };
+}
+
+void openRequestTab(TabsBloc& tabs, std::int64_t workspaceId, std::int64_t requestId, const std::string& name,
+                    const std::string& method) {
+    tabs.add(AddTabEvent{.workspaceId = workspaceId,
+                         .tabName = name,
+                         .tabType = TabType::apiRequest,
+                         .sourceId = requestId,
+                         .method = method});
+}
+
+}  // namespace tolvo

@@ -1,0 +1,165 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "core/shortcuts/tab_actions_registry.h"
+#include "model/tab_model.h"
+#include "presentation/common/bloc_tabs/tabs_bloc.h"
+#include "presentation/common/response_viewer/optimized_response_viewer.h"
+#include "presentation/common/variable_options_feed.h"
+#include "presentation/common/variable_sources.h"
+#include "presentation/request/request_execution_bloc.h"
+#include "presentation/request/request_tab_bloc.h"
+#include "presentation/theme/themed.h"
+
+class QComboBox;
+class QLabel;
+class QSplitter;
+class QStackedWidget;
+class QTabBar;
+
+namespace tolvo {
+
+class AuthorizationScreen;
+class ButtonWidget;
+class EnvironmentVariableCodeForgeEditor;
+class EnvironmentVariableSuggestBox;
+class KeyValueTable;
+
+// What every request tab is built with; the composition root fills it once.
+struct RequestTabServices {
+    RequestTabDependencies tab{};                           // the tab state holder's collaborators
+    ScriptExecutionFactory* scripts = nullptr;              // none: scripts never run
+    std::function<ScriptExecutionConfig()> scriptConfig{};  // the scripts' limits; none: the defaults
+    TabActionsRegistry* actions = nullptr;                  // required: what the shortcuts run
+    CurrentWorkspaceId currentWorkspaceId{};                // required (currentWorkspaceIdOf)
+    std::function<std::optional<std::int64_t>()> activeEnvironmentId{};
+    VariableInputServices inputs{};    // the tab's own hierarchy variables are added per tab
+    ResponsePanelServices response{};  // history, save dialog, temporary folder
+    TabsBloc* tabs = nullptr;          // the tab header follows the method; optional
+};
+
+// The body of one request tab (a stored request, an unsaved one or a history item): the
+// request line (method, URL, Send), the sub-tabs Params, Headers and Body, and the response
+// below a divider. It renders its two state holders and sends them events; it keeps no request
+// data of its own.
+class TabContentWidget : public Themed<QWidget> {
+public:
+    TabContentWidget(RequestTabServices services, TabModel tab, QWidget* parent = nullptr);
+    ~TabContentWidget() override;
+
+    RequestTabBloc& tabBloc() { return *tabBloc_; }
+    RequestExecutionBloc& executionBloc() { return *execution_; }
+
+    // The four actions the shortcuts run in this tab.
+    void save();
+    void send();
+    void focusUrl();
+    void sendAndDownload();
+
+    // The pieces, for the tests and the gallery.
+    QComboBox* methodPicker() const { return method_; }
+    EnvironmentVariableSuggestBox* urlField() const { return url_; }
+    ButtonWidget* sendButton() const { return send_; }
+    QTabBar* subTabs() const { return subTabs_; }
+    KeyValueTable* paramsTable() const { return params_; }
+    KeyValueTable* headersTable() const { return headers_; }
+    KeyValueTable* formDataTable() const { return formData_; }
+    KeyValueTable* urlEncodedTable() const { return urlEncoded_; }
+    QComboBox* bodyTypePicker() const { return bodyType_; }
+    QComboBox* rawModePicker() const { return rawMode_; }
+    EnvironmentVariableCodeForgeEditor* rawBodyEditor() const { return rawBody_; }
+    OptimizedResponseViewer* responsePanel() const { return panel_; }
+    QStackedWidget* responseSection() const { return responseSection_; }
+    QLabel* loadingText() const { return loadingText_; }
+    QLabel* failureText() const { return failureText_; }
+    QLabel* autoHeadersList() const { return autoHeaders_; }
+    bool downloadAfterSend() const { return downloadAfterSend_; }
+    AuthorizationScreen* authScreen() const { return authScreen_; }
+
+    static constexpr int kParamsTab = 0;
+    static constexpr int kAuthTab = 1;
+    static constexpr int kHeadersTab = 2;
+    static constexpr int kBodyTab = 3;
+
+    static const QStringList& methods();
+    // The request name of a send: the breadcrumb's last part, trimmed.
+    static std::string requestNameOf(const std::string& breadcrumb);
+    // The file extension a saved response gets from its content type.
+    static QString responseFileExtension(const std::string& contentType);
+
+protected:
+    void onThemeChanged() override;
+
+private:
+    QWidget* buildRequestLine();
+    QWidget* buildEditors();
+    QWidget* buildBodyEditor();
+    QWidget* buildResponseSection();
+    void registerActions();
+    void render(const RequestTabState& state);
+    void renderExecution(const RequestExecutionState& state);
+    void renderBody(const RequestTabState& state, bool reload);
+    void urlEdited(const QString& text);
+    void showSubTab(int index);
+    void writeResponseToFile(const LoadRequestResponse& shown);
+    bool isUnsaved() const;
+    std::optional<std::int64_t> workspaceId() const;
+    VariableInputServices inputServices();
+
+    RequestTabServices services_;
+    TabModel tab_;
+    HierarchyVariablesValue hierarchy_;
+    std::unique_ptr<RequestTabBloc> tabBloc_;
+    std::unique_ptr<RequestExecutionBloc> execution_;
+    Subscription tabSubscription_;
+    Subscription executionSubscription_;
+    int shownRevision_ = -1;
+    QString urlText_;
+    bool downloadAfterSend_ = false;
+    std::string announcedMethod_;
+
+    QComboBox* method_ = nullptr;
+    EnvironmentVariableSuggestBox* url_ = nullptr;
+    ButtonWidget* send_ = nullptr;
+    ButtonWidget* saveButton_ = nullptr;
+    QLabel* breadcrumb_ = nullptr;
+    QTabBar* subTabs_ = nullptr;
+    QStackedWidget* editors_ = nullptr;
+    KeyValueTable* params_ = nullptr;
+    QWidget* authHost_ = nullptr;
+    AuthorizationScreen* authScreen_ = nullptr;
+    KeyValueTable* headers_ = nullptr;
+    QLabel* autoHeaders_ = nullptr;
+    QComboBox* bodyType_ = nullptr;
+    QComboBox* rawMode_ = nullptr;
+    QStackedWidget* bodyPages_ = nullptr;
+    EnvironmentVariableCodeForgeEditor* rawBody_ = nullptr;
+    KeyValueTable* formData_ = nullptr;
+    KeyValueTable* urlEncoded_ = nullptr;
+    EnvironmentVariableSuggestBox* binaryPath_ = nullptr;
+    EnvironmentVariableCodeForgeEditor* graphqlQuery_ = nullptr;
+    EnvironmentVariableCodeForgeEditor* graphqlVariables_ = nullptr;
+    QSplitter* splitter_ = nullptr;
+    QStackedWidget* responseSection_ = nullptr;
+    QLabel* loadingText_ = nullptr;
+    QLabel* failureText_ = nullptr;
+    QWidget* loadingPage_ = nullptr;
+    QWidget* failurePage_ = nullptr;
+    OptimizedResponseViewer* panel_ = nullptr;
+    bool rendering_ = false;
+};
+
+// The content factory of request tabs (stored requests, unsaved requests and history items)
+// for the tab strip.
+std::function<QWidget*(const TabModel&, QWidget*)> requestTabFactory(RequestTabServices services);
+
+// Opens the request `requestId` in a tab of the tab strip, or activates the tab that shows it.
+void openRequestTab(TabsBloc& tabs, std::int64_t workspaceId, std::int64_t requestId, const std::string& name,
+                    const std::string& method = "GET");
+
+}  // namespace tolvo

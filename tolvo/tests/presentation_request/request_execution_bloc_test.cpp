@@ -1,0 +1,153 @@
+#include "presentation/request/hierarchy_variable_substitution.h"
+#include "tests/presentation_request/request_fixture.h"
+
+namespace tolvo::testing {
+namespace {
+
+struct RequestExecutionBlocTest : ::testing::Test {
+    RequestWorld w;
+    std::unique_ptr<RequestExecutionBloc> bloc = w.execution();
+    BlocProbe<RequestExecutionBloc> probe{*bloc};
+
+    ExecuteRequest send(const std::string& url, std::optional<std::int64_t> node = 2) {
+        return ExecuteRequest{.requestData = RequestData{.url = url, .method = "GET"},
+                              .requestName = "Users",
+                              .nodeId = node,
+                              .workspaceId = 1,
+                              .breadcrumbPath = "Collection / Users",
+                              .ephemeralSourceId = node ? std::nullopt : std::optional<std::int64_t>(55)};
+    }
+    const LoadRequestResponse* saved() {
+        probe.waitUntil([&] {
+            const auto* r = std::get_if<LoadRequestResponse>(&bloc->state());
+            return r && r->responseFilePath;
+        });
+        return std::get_if<LoadRequestResponse>(&bloc->state());
+    }
+    Json body(const LoadRequestResponse& r) { return Json::parse(r.response->response.body); }
+};
+
+TEST_F(RequestExecutionBlocTest, APlainSendShowsTheResponseThenRecordsItInHistory) {
+    bloc->add(send(w.echoUrl("/users")));
+    const auto* shown = saved();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->response->statusCode, 200);
+    EXPECT_EQ(body(*shown)["path"], "/users");
+    EXPECT_TRUE(std::holds_alternative<RequestExecutionLoading>(probe.states().front()));
+    // First without, then with the file it was recorded in.
+    const auto& states = probe.states();
+    ASSERT_GE(states.size(), 3u);
+    EXPECT_FALSE(std::get<LoadRequestResponse>(states[states.size() - 2]).responseFilePath);
+    EXPECT_TRUE(std::filesystem::exists(*shown->responseFilePath));
+    const auto row = w.requests->history().getLatestResponseByNodeId(2);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->statusCode, 200);
+}
+
+TEST_F(RequestExecutionBlocTest, ANewSendCancelsTheRunningOneWhichShowsAndRecordsNothing) {
+    bloc->add(send(w.slowUrl("/slow")));
+    ASSERT_TRUE(w.slowRequestsArrived(1));
+    bloc->add(send(w.slowUrl("/fast")));
+    const auto* shown = saved();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(bloc->lastCancelReason(), "New request started");
+    EXPECT_EQ(shown->response->response.body, "fast");
+    w.slow.release();
+    probe.settle();
+    const auto& last = std::get<LoadRequestResponse>(bloc->state());
+    EXPECT_EQ(last.response->response.body, "fast");
+    EXPECT_EQ(w.requests->history().getAllResponses(1).size(), 1u);
+}
+
+TEST_F(RequestExecutionBlocTest, CancelGoesBackToTheStartAtOnce) {
+    bloc->add(send(w.slowUrl("/slow")));
+    ASSERT_TRUE(w.slowRequestsArrived(1));
+    bloc->add(CancelRequest{});
+    ASSERT_TRUE(probe.waitFor<RequestExecutionInitial>());
+    EXPECT_EQ(bloc->lastCancelReason(), "Cancelled by user");
+    w.slow.release();
+    probe.settle();
+    EXPECT_TRUE(probe.holds<RequestExecutionInitial>());
+    EXPECT_TRUE(w.requests->history().getAllResponses(1).empty());
+}
+
+TEST_F(RequestExecutionBlocTest, APreRequestScriptRunsAroundTheSendWithItsPhasesAndTests) {
+    ExecuteRequest e = send(w.echoUrl("/scripted"), std::nullopt);
+    e.requestData.prescript = "lumo.request.setHeader('X-Script', 'set');";
+    e.requestData.postscript =
+        "lumo.test('status is 200', () => lumo.expect(lumo.response.status).toBe(200)); console.log('done');";
+    bloc->add(e);
+    const auto* shown = saved();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(echoedHeader(body(*shown), "X-Script"), "set") << body(*shown).dump();
+    ASSERT_EQ(shown->testResults.size(), 1u);
+    EXPECT_TRUE(shown->testResults[0].passed);
+    EXPECT_FALSE(shown->consoleOutput.empty());
+    bool sawPreScript = false;
+    for (const auto& s : probe.states())
+        if (const auto* l = std::get_if<RequestExecutionLoading>(&s))
+            sawPreScript = sawPreScript || l->phase == RequestExecutionPhase::executingPreScript;
+    EXPECT_TRUE(sawPreScript);
+}
+
+TEST_F(RequestExecutionBlocTest, WithoutAScriptProviderScriptsNeverRun) {
+    auto plain = w.execution(false);
+    BlocProbe<RequestExecutionBloc> plainProbe(*plain);
+    ExecuteRequest e = send(w.echoUrl("/plain"), std::nullopt);
+    e.requestData.prescript = "throw new Error('must not run');";
+    plain->add(e);
+    const auto* shown = plainProbe.waitFor<LoadRequestResponse>();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->response->statusCode, 200);
+    EXPECT_TRUE(shown->consoleOutput.empty());
+}
+
+TEST_F(RequestExecutionBlocTest, AFolderVariableWithoutScriptsIsReplacedBeforeThePlainSend) {
+    auto folder = nodeRow(3, 1, "folder", 1);
+    folder.variablesData = std::string(R"([{"key":"segment","value":"from-folder","enabled":true}])");
+    w.db->nodes().insert(folder);
+    w.db->nodes().insert(nodeRow(4, 1, "request", 3));
+    bloc->add(send(w.echoUrl("/{{ segment }}/end"), 4));
+    const auto* shown = saved();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(body(*shown)["path"], "/from-folder/end");
+}
+
+TEST(HierarchyVariableSubstitution, ReplacesKnownNamesOnceAndLeavesTheRest) {
+    const std::map<std::string, std::string> vars{{"host", "api.test"}, {"a", "1"}, {"b", "2"}, {"loop", "{{a}}"}};
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"{{host}}/users", "api.test/users"},
+        {"{{ host }}/x", "api.test/x"},
+        {"{{$guid}}", "{{$guid}}"},
+        {"{{missing}}", "{{missing}}"},
+        {"{{loop}}", "{{a}}"},
+        {"{{a}}{{b}}", "12"},
+        {"{{{a}}}", "{{{a}}}"},
+        {"{{}}", "{{}}"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(resolveHierarchyReferences(c.in, vars), c.out) << c.in;
+
+    RequestData r{.url = "https://{{host}}"};
+    r.body.type = BodyType::formData;
+    r.body.formData = {BodyFormData{.key = "{{a}}", .type = "File", .value = "/tmp/{{a}}"},
+                       BodyFormData{.key = "k", .value = "{{b}}"}};
+    r.auth.type = AuthType::bearer;
+    r.auth.token = "{{a}}";
+    r.auth.username = "kept?";
+    const auto out = substituteHierarchyVariables(r, vars);
+    EXPECT_EQ(out.url, "https://api.test");
+    EXPECT_EQ(out.body.formData[0].key, "1");
+    EXPECT_EQ(out.body.formData[0].value, "/tmp/{{a}}");
+    EXPECT_EQ(out.body.formData[1].value, "2");
+    EXPECT_EQ(out.auth.type, AuthType::bearer);
+    EXPECT_EQ(out.auth.token, "1");
+    EXPECT_EQ(out.auth.username, "");
+}
+
+}  // namespace
+}  // namespace tolvo::testing

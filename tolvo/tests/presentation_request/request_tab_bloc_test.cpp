@@ -1,0 +1,230 @@
+#include "core/validation/url_param_utils.h"
+#include "tests/presentation_request/request_fixture.h"
+
+namespace tolvo::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct RequestTabBlocTest : ::testing::Test {
+    RequestWorld w;
+    std::unique_ptr<RequestTabBloc> bloc = w.tab();
+    BlocProbe<RequestTabBloc> probe{*bloc};
+
+    void load() {
+        bloc->add(LoadRequest{2});
+        ASSERT_TRUE(probe.waitUntil([&] { return !bloc->state().needsLoading && bloc->state().saveStatus; }));
+        probe.settle();
+    }
+    void typeUrl(const std::string& text, const std::string& previous) {
+        bloc->add(UpdateUrlSilent{UrlParamUtils::extractBaseUrl(text),
+                                  UrlParamUtils::extractParamsFromUrlIncludingPartial(text), previous});
+        probe.settle();
+    }
+    // Waits until the node holds a request for which `done` holds.
+    bool nodeBecomes(const std::function<bool(const RequestData&)>& done) {
+        return probe.waitUntil([&] { return done(w.persisted()); });
+    }
+};
+
+TEST_F(RequestTabBlocTest, ATabOutsideTheCacheLoadsTheStoredRequestAndCanSaveWhereItIs) {
+    EXPECT_TRUE(bloc->state().needsLoading);
+    EXPECT_EQ(bloc->state().draft.method, "GET");
+    load();
+    EXPECT_EQ(bloc->state().draft, w.stored());
+    EXPECT_EQ(bloc->state().persisted, w.stored());
+    EXPECT_EQ(bloc->state().saveStatus, RequestSaveStatus::canSaveExisting);
+    EXPECT_FALSE(bloc->state().canSave());
+    // A second tab of the same request starts from the cache, without a skeleton.
+    auto again = w.tab();
+    EXPECT_FALSE(again->state().needsLoading);
+    EXPECT_EQ(again->state().draft, w.stored());
+}
+
+TEST_F(RequestTabBlocTest, TypingInTheUrlIsWrittenOnce300msAfterTheLastKeyWithItsParams) {
+    load();
+    typeUrl("https://api.test/users?a", "https://api.test/users");
+    typeUrl("https://api.test/users?a=1", "https://api.test/users?a");
+    EXPECT_EQ(bloc->state().draft.url, "https://api.test/users");
+    ASSERT_EQ(bloc->state().draft.params.size(), 1u);
+    EXPECT_TRUE(bloc->state().isUrlFieldUpdate);
+    EXPECT_TRUE(bloc->state().canSave());
+    w.clock.advance(299ms);
+    drainEvents();
+    EXPECT_TRUE(bloc->hasPendingEdits());
+    EXPECT_TRUE(w.persisted().params.empty());
+    w.clock.advance(1ms);
+    ASSERT_TRUE(nodeBecomes([](const RequestData& r) { return r.params.size() == 1; }));
+    EXPECT_EQ(w.persisted().params[0].value, "1");
+    // Deleting the query from the field empties the table; a new URL without one keeps it.
+    typeUrl("https://api.test/other", "https://api.test/users?a=1");
+    EXPECT_EQ(bloc->state().draft.params.size(), 1u);
+    typeUrl("https://api.test/users", "https://api.test/users?a=1");
+    EXPECT_TRUE(bloc->state().draft.params.empty());
+}
+
+TEST_F(RequestTabBlocTest, TheEchoOfItsOwnWriteKeepsTheEditsTypedSince) {
+    load();
+    typeUrl("https://api.test/first", "https://api.test/users");
+    w.clock.advance(300ms);
+    ASSERT_TRUE(nodeBecomes([](const RequestData& r) { return r.url == "https://api.test/first"; }));
+    // Typed before the echo of the first write arrives back.
+    typeUrl("https://api.test/second", "https://api.test/first");
+    ASSERT_TRUE(probe.waitUntil([&] { return bloc->state().persisted.url == "https://api.test/first"; }));
+    probe.settle();
+    EXPECT_EQ(bloc->state().draft.url, "https://api.test/second");
+    EXPECT_TRUE(bloc->hasPendingEdits());
+    w.clock.advance(300ms);
+    EXPECT_TRUE(nodeBecomes([](const RequestData& r) { return r.url == "https://api.test/second"; }));
+}
+
+TEST_F(RequestTabBlocTest, AChangeMadeElsewhereReplacesTheDraftAndDropsPendingEdits) {
+    load();
+    const int revision = bloc->state().syncRevision;
+    typeUrl("https://api.test/typed", "https://api.test/users");
+    RequestData outside = w.stored();
+    outside.url = "https://api.test/from-sync";
+    w.requests->persistToNode(2, outside);
+    ASSERT_TRUE(probe.waitUntil([&] { return bloc->state().draft.url == "https://api.test/from-sync"; }));
+    EXPECT_EQ(bloc->state().persisted.url, "https://api.test/from-sync");
+    EXPECT_EQ(bloc->state().syncRevision, revision + 1);
+    EXPECT_FALSE(bloc->hasPendingEdits());
+    w.clock.advance(1s);
+    probe.settle();
+    EXPECT_EQ(w.persisted().url, "https://api.test/from-sync");
+}
+
+TEST_F(RequestTabBlocTest, ClosingWritesEditsNotYetWrittenEvenAfterTheTabWasSignalledClosed) {
+    load();
+    RequestTabBloc::signalTabClosure(2);
+    bloc->add(UpdateRawBodyContent{"{\"late\":true}"});
+    RequestData outside = w.stored();
+    outside.url = "https://api.test/ignored";
+    bloc->add(PersistedChanged{outside});
+    probe.settle();
+    EXPECT_EQ(bloc->state().draft.body.rawContent, "{\"late\":true}");
+    EXPECT_EQ(bloc->state().draft.url, "https://api.test/users");
+    bloc.reset();
+    EXPECT_TRUE(nodeBecomes([](const RequestData& r) { return r.body.rawContent == "{\"late\":true}"; }));
+}
+
+TEST_F(RequestTabBlocTest, TheBodyTypeAndRawModeKeepOneManualContentTypeHeader) {
+    load();
+    bloc->add(UpdateBodyType{BodyType::raw});
+    probe.settle();
+    const auto& draft = bloc->state().draft;
+    EXPECT_EQ(draft.body.rawMode, "JSON");
+    ASSERT_EQ(draft.headers.size(), 1u);
+    EXPECT_EQ(draft.headers[0].key, "Content-Type");
+    EXPECT_EQ(draft.headers[0].value, "application/json");
+    bloc->add(UpdateRawBodyMode{"XML"});
+    bloc->add(UpdateBodyType{BodyType::none});
+    probe.settle();
+    ASSERT_EQ(bloc->state().draft.headers.size(), 1u);
+    EXPECT_EQ(bloc->state().draft.headers[0].value, "application/xml");
+    // Structural edits are written at once.
+    EXPECT_TRUE(
+        nodeBecomes([](const RequestData& r) { return r.body.type == BodyType::none && r.headers.size() == 1; }));
+}
+
+TEST_F(RequestTabBlocTest, RowsAreAppendedAndMovedWithOrdersThatKeepTheirSequence) {
+    load();
+    for (int i = 0; i < 3; ++i) bloc->add(AddRequestHeader{});
+    probe.settle();
+    auto headers = bloc->state().draft.headers;
+    ASSERT_EQ(headers.size(), 3u);
+    EXPECT_LT(headers[0].order, headers[1].order);
+    EXPECT_LT(headers[1].order, headers[2].order);
+    // Adding rows writes nothing: they reach the node with the next write.
+    EXPECT_TRUE(w.persisted().headers.empty());
+    bloc->add(ReorderRequestHeaders{0, 3});
+    probe.settle();
+    const auto& moved = bloc->state().draft.headers;
+    EXPECT_EQ(moved[2].id, headers[0].id);
+    EXPECT_GT(moved[2].order, moved[1].order);
+    EXPECT_TRUE(
+        nodeBecomes([&](const RequestData& r) { return r.headers.size() == 3 && r.headers[2].id == headers[0].id; }));
+}
+
+TEST_F(RequestTabBlocTest, SavingMarksTheDraftSavedAndDuplicateHeadersBlockIt) {
+    load();
+    bloc->add(UpdateRequestType{2, "POST"});
+    probe.settle();
+    EXPECT_TRUE(bloc->state().canSave());
+    bloc->add(PersistRequest{2});
+    probe.settle();
+    EXPECT_EQ(bloc->state().persisted.method, "POST");
+    EXPECT_FALSE(bloc->state().canSave());
+
+    bloc->add(AddRequestHeader{});
+    bloc->add(AddRequestHeader{});
+    probe.settle();
+    auto a = bloc->state().draft.headers[0];
+    auto b = bloc->state().draft.headers[1];
+    a.key = b.key = "X-Same";
+    bloc->add(UpdateRequestHeader{0, a});
+    bloc->add(UpdateRequestHeader{1, b});
+    probe.settle();
+    EXPECT_FALSE(bloc->state().canSave());
+    bloc->add(PersistRequest{2});
+    probe.settle();
+    EXPECT_TRUE(bloc->state().persisted.headers.empty());
+}
+
+TEST_F(RequestTabBlocTest, ARequestWithoutACollectionMustBePlacedFirst) {
+    w.db->nodes().insert(nodeRow(5, 1, "request"));
+    auto orphan = w.tab(5, TabType::orphanedRequest);
+    BlocProbe<RequestTabBloc> orphanProbe(*orphan);
+    orphan->add(LoadRequest{5});
+    ASSERT_TRUE(orphanProbe.waitUntil([&] { return orphan->state().saveStatus.has_value(); }));
+    EXPECT_EQ(orphan->state().saveStatus, RequestSaveStatus::requiresCollection);
+    EXPECT_TRUE(orphan->state().canSave());
+    orphan->add(PersistRequest{99});
+    orphanProbe.settle();
+    EXPECT_TRUE(orphan->state().blocPersistentSave);
+    orphan->add(ResetSaveError{});
+    orphanProbe.settle();
+    EXPECT_FALSE(orphan->state().blocPersistentSave);
+}
+
+TEST_F(RequestTabBlocTest, AHistoryItemNeverWritesToANode) {
+    load();
+    auto history = w.tab(77, TabType::historyItem);
+    history->add(UpdateRequestType{77, "DELETE"});
+    history->add(UpdateRawBodyContent{"x"});
+    drainEvents();
+    history.reset();
+    probe.settle();
+    EXPECT_EQ(w.persisted(), w.stored());
+}
+
+TEST_F(RequestTabBlocTest, TheAutomaticHeadersFollowTheDraft500msAfterTheLastEdit) {
+    load();
+    w.clock.advance(500ms);
+    probe.settle();
+    ASSERT_FALSE(bloc->state().autoHeaders.empty());
+    const auto hasLength = [&] {
+        return std::ranges::any_of(bloc->state().autoHeaders,
+                                   [](const Header& h) { return h.key == "Content-Length"; });
+    };
+    EXPECT_FALSE(hasLength());
+    bloc->add(UpdateBodyType{BodyType::raw});
+    bloc->add(UpdateRawBodyContent{"{\"a\":1}"});
+    for (int i = 0; i < 5; ++i) typeUrl("https://api.test/u" + std::to_string(i), "");
+    w.clock.advance(499ms);
+    probe.settle();
+    EXPECT_FALSE(hasLength());
+    w.clock.advance(1ms);
+    probe.settle();
+    EXPECT_TRUE(hasLength());
+    bloc->add(UpdateAutoHeaderActive{"Content-Length", false});
+    probe.settle();
+    for (const auto& h : bloc->state().autoHeaders) {
+        if (h.key == "Content-Length") {
+            EXPECT_FALSE(h.active);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tolvo::testing

@@ -1,0 +1,366 @@
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTest>
+#include <QToolButton>
+
+#include "presentation/common/environment_variable_code_forge_editor.h"
+#include "presentation/common/environment_variable_suggest_box.h"
+#include "presentation/request/auth_editors.h"
+#include "presentation/request/key_value_table.h"
+#include "presentation/request/request_tab_view.h"
+#include "presentation/widgets/buttons.h"
+#include "presentation/widgets/code_editor/code_forge_editor.h"
+#include "tests/presentation_request/request_fixture.h"
+#include "tests/presentation_widgets/widget_fixture.h"
+
+namespace tolvo::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+// One request tab in a shown window over a real workspace database, sending through the real
+// HTTP layer to loopback servers.
+class RequestTabViewTest : public WidgetFixture {
+protected:
+    void TearDown() override {
+        delete view;
+        view = nullptr;
+        WidgetFixture::TearDown();
+    }
+
+    TabContentWidget* open(std::int64_t id = 2, TabType type = TabType::apiRequest,
+                           std::string breadcrumb = "Collection 1 / Users") {
+        RequestTabServices services{
+            .tab = w.tabDeps(),
+            .scripts = w.scripts.get(),
+            .scriptConfig = [this] { return w.scriptSettings.toExecutionConfig(); },
+            .actions = &actions,
+            .currentWorkspaceId = [this] { return workspace; },
+            .inputs = {.theme = manager.get(), .timers = &w.clock, .clock = &w.clock},
+            .response = {.theme = manager.get(),
+                         .timers = &w.clock,
+                         .history = history,
+                         .currentWorkspaceId = [this] { return workspace; },
+                         .temporaryDirectory = q(w.responses.path().string())},
+        };
+        view = place(new TabContentWidget(services, TabModel{.id = 100,
+                                                             .workspaceId = 1,
+                                                             .tabName = "Users",
+                                                             .tabType = type,
+                                                             .sourceId = id,
+                                                             .breadcrumbText = std::move(breadcrumb)}),
+                     QRect(0, 0, 1000, 800));
+        EXPECT_TRUE(runEventLoopUntil([&] { return !view->tabBloc().state().needsLoading; }, 10000));
+        settle();
+        return view;
+    }
+    void settle() {
+        for (int i = 0; i < 3; ++i) {
+            // A send that is running (a held server answer) does not hold the test up.
+            runEventLoopUntil(
+                [&] {
+                    const bool running = std::holds_alternative<RequestExecutionLoading>(view->executionBloc().state());
+                    return view->tabBloc().idle() && (running || view->executionBloc().idle());
+                },
+                10000);
+            drainEvents();
+        }
+    }
+    void typeInto(QLineEdit* edit, const QString& text) {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        settle();
+    }
+    const LoadRequestResponse* recorded() {
+        runEventLoopUntil(
+            [&] {
+                const auto* r = std::get_if<LoadRequestResponse>(&view->executionBloc().state());
+                return r && r->responseFilePath;
+            },
+            20000);
+        settle();
+        return std::get_if<LoadRequestResponse>(&view->executionBloc().state());
+    }
+    Json echoed() {
+        const auto* r = recorded();
+        return r ? Json::parse(r->response->response.body) : Json();
+    }
+    // Sends through the tab's send action and waits for this send's own recorded response.
+    Json sendAndEcho() {
+        const auto* before = std::get_if<LoadRequestResponse>(&view->executionBloc().state());
+        const ResponsePtr previous = before ? before->response : nullptr;
+        view->send();
+        runEventLoopUntil(
+            [&] {
+                const auto* r = std::get_if<LoadRequestResponse>(&view->executionBloc().state());
+                return r && r->response != previous && r->responseFilePath;
+            },
+            20000);
+        return echoed();
+    }
+
+    RequestWorld w;
+    std::shared_ptr<ResponseHistoryRepository> history =
+        std::make_shared<ResponseHistoryRepository>(fixedWorkspaceDatabase(w.db), &w.files, &w.clock);
+    TabActionsRegistry actions;
+    std::optional<std::int64_t> workspace = 1;
+    TabContentWidget* view = nullptr;
+};
+
+TEST_F(RequestTabViewTest, TypingAUrlAndPressingSendShowsTheResponseAndKeepsTheEdit) {
+    open();
+    EXPECT_EQ(view->urlField()->lineEdit()->text(), q("https://api.test/users"));
+    EXPECT_EQ(view->sendButton()->accessibleName(), q("Send"));
+    typeInto(view->urlField()->lineEdit(), q(w.echoUrl("/users?page=2")));
+    // The params table follows the URL.
+    ASSERT_EQ(view->paramsTable()->rows().size(), 1u);
+    EXPECT_EQ(view->paramsTable()->keyBox(0)->lineEdit()->text(), q("page"));
+    QTest::mouseClick(view->sendButton(), Qt::LeftButton);
+    const Json body = echoed();
+    EXPECT_EQ(body["path"], "/users");
+    EXPECT_EQ(body["query"], "page=2");
+    ASSERT_TRUE(view->responsePanel()->state().current());
+    EXPECT_EQ(view->responsePanel()->state().current()->statusCode, 200);
+    EXPECT_EQ(view->responseSection()->currentWidget(), view->responsePanel());
+    EXPECT_EQ(w.requests->history().getLatestResponseByNodeId(2)->statusCode, 200);
+    // The edit reaches the node 300 ms after the last key.
+    w.clock.advance(300ms);
+    EXPECT_TRUE(runEventLoopUntil([&] { return w.persisted().url == w.echoUrl("/users"); }, 10000));
+    EXPECT_EQ(w.persisted().params.at(0).value, "2");
+}
+
+TEST_F(RequestTabViewTest, ParamsHeadersAndARawBodyTypedIntoTheirTablesAreSent) {
+    open();
+    typeInto(view->urlField()->lineEdit(), q(w.echoUrl("/post")));
+    view->methodPicker()->setCurrentText(q("POST"));
+    typeInto(view->paramsTable()->keyBox(0)->lineEdit(), q("q"));
+    typeInto(view->paramsTable()->valueBox(0)->lineEdit(), q("tolvo"));
+    EXPECT_EQ(view->urlField()->lineEdit()->text(), q(w.echoUrl("/post?q=tolvo")));
+    EXPECT_EQ(view->paramsTable()->shownRows(), 2);  // and a new empty row
+
+    view->subTabs()->setCurrentIndex(TabContentWidget::kHeadersTab);
+    typeInto(view->headersTable()->keyBox(0)->lineEdit(), q("X-Trace"));
+    typeInto(view->headersTable()->valueBox(0)->lineEdit(), q("abc"));
+    EXPECT_TRUE(view->subTabs()->tabText(TabContentWidget::kHeadersTab).startsWith(q("Headers (")));
+
+    view->subTabs()->setCurrentIndex(TabContentWidget::kBodyTab);
+    view->bodyTypePicker()->setCurrentText(q("raw"));
+    settle();
+    EXPECT_EQ(view->rawModePicker()->currentText(), q("JSON"));
+    auto* control = view->rawBodyEditor()->editor()->control();
+    control->setFocus();
+    QTest::keyClicks(control, q("{\"n\":1}"));
+    settle();
+    EXPECT_EQ(view->tabBloc().state().draft.body.rawContent, "{\"n\":1}");
+
+    ASSERT_TRUE(actions.get(2));
+    actions.get(2)->send();  // what Ctrl+Enter runs in the active tab
+    const Json body = echoed();
+    EXPECT_EQ(body["method"], "POST");
+    EXPECT_EQ(body["query"], "q=tolvo");
+    EXPECT_EQ(echoedHeader(body, "X-Trace"), "abc");
+    EXPECT_EQ(echoedHeader(body, "Content-Type"), "application/json");
+    EXPECT_EQ(body["body"], "{\"n\":1}");
+    // Structural edits are in the node at once; the body a second after the last key.
+    w.clock.advance(1s);
+    EXPECT_TRUE(runEventLoopUntil(
+        [&] {
+            const auto r = w.persisted();
+            return r.method == "POST" && r.body.rawContent == "{\"n\":1}" && r.headers.size() == 2;
+        },
+        10000));
+}
+
+TEST_F(RequestTabViewTest, WhileARequestRunsSendReadsCancelAndANewSendReplacesIt) {
+    open();
+    typeInto(view->urlField()->lineEdit(), q(w.slowUrl("/slow")));
+    QTest::mouseClick(view->sendButton(), Qt::LeftButton);
+    ASSERT_TRUE(w.slowRequestsArrived(1));
+    settle();
+    EXPECT_EQ(view->sendButton()->accessibleName(), q("Cancel"));
+    EXPECT_EQ(view->responseSection()->currentWidget()->findChild<QLabel*>(QStringLiteral("requestPhaseText")),
+              view->loadingText());
+    QTest::mouseClick(view->sendButton(), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(std::holds_alternative<RequestExecutionInitial>(view->executionBloc().state()));
+    EXPECT_EQ(view->sendButton()->accessibleName(), q("Send"));
+
+    // Sending again while the second slow send runs cancels it with its own reason.
+    QTest::mouseClick(view->sendButton(), Qt::LeftButton);
+    ASSERT_TRUE(w.slowRequestsArrived(2));
+    typeInto(view->urlField()->lineEdit(), q(w.slowUrl("/fast")));
+    view->send();
+    const auto* shown = recorded();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(view->executionBloc().lastCancelReason(), "New request started");
+    EXPECT_EQ(shown->response->response.body, "fast");
+    w.slow.release();
+    settle();
+    EXPECT_EQ(w.requests->history().getAllResponses(1).size(), 1u);
+}
+
+TEST_F(RequestTabViewTest, AFailedSendShowsItsMessageAndClearsSendAndDownload) {
+    open();
+    typeInto(view->urlField()->lineEdit(), q("http://127.0.0.1:1/unreachable"));
+    view->sendAndDownload();
+    EXPECT_TRUE(view->downloadAfterSend());
+    // A refused connection comes back as an error response; a failure ends the send the same way.
+    runEventLoopUntil([&] { return !view->downloadAfterSend(); }, 20000);
+    EXPECT_FALSE(std::holds_alternative<RequestExecutionLoading>(view->executionBloc().state()));
+    settle();
+    EXPECT_FALSE(view->downloadAfterSend());
+}
+
+TEST_F(RequestTabViewTest, WithoutAWorkspaceNothingIsSent) {
+    workspace.reset();
+    open();
+    view->sendAndDownload();
+    settle();
+    EXPECT_TRUE(std::holds_alternative<RequestExecutionInitial>(view->executionBloc().state()));
+    EXPECT_FALSE(view->downloadAfterSend());
+}
+
+TEST_F(RequestTabViewTest, ClosingTheTabWritesWhatWasTypedAndUnregistersItsActions) {
+    open();
+    typeInto(view->urlField()->lineEdit(), q("https://api.test/typed-then-closed"));
+    EXPECT_TRUE(actions.get(2));
+    delete view;
+    view = nullptr;
+    EXPECT_FALSE(actions.get(2));
+    EXPECT_TRUE(runEventLoopUntil([&] { return w.persisted().url == "https://api.test/typed-then-closed"; }, 10000));
+}
+
+TEST_F(RequestTabViewTest, AnOutsideChangeReplacesWhatTheEditorsShow) {
+    open();
+    RequestData outside = w.stored();
+    outside.url = "https://api.test/from-elsewhere";
+    outside.body.type = BodyType::raw;
+    outside.body.rawContent = "outside";
+    w.requests->persistToNode(2, outside);
+    EXPECT_TRUE(runEventLoopUntil(
+        [&] { return view->urlField()->lineEdit()->text() == q("https://api.test/from-elsewhere"); }, 10000));
+    settle();
+    EXPECT_EQ(view->rawBodyEditor()->editor()->text(), q("outside"));
+    EXPECT_EQ(view->bodyTypePicker()->currentText(), q("raw"));
+}
+
+TEST(RequestTabViewRules, NamesAndFileExtensions) {
+    EXPECT_EQ(TabContentWidget::requestNameOf("Api / Users / Get one "), "Get one");
+    EXPECT_EQ(TabContentWidget::requestNameOf(""), "");
+    EXPECT_EQ(TabContentWidget::responseFileExtension("application/json; charset=utf-8"), QStringLiteral("json"));
+    EXPECT_EQ(TabContentWidget::responseFileExtension("application/xhtml+xml"), QStringLiteral("html"));
+    EXPECT_EQ(TabContentWidget::responseFileExtension("text/javascript"), QStringLiteral("js"));
+    EXPECT_EQ(TabContentWidget::responseFileExtension(""), QStringLiteral("txt"));
+}
+
+}  // namespace
+}  // namespace tolvo::testing
+
+namespace tolvo::testing {
+namespace {
+
+class RequestAuthTest : public RequestTabViewTest {
+protected:
+    AuthorizationScreen* authTab() {
+        view->subTabs()->setCurrentIndex(TabContentWidget::kAuthTab);
+        settle();
+        return view->authScreen();
+    }
+    void pick(AuthorizationScreen* screen, AuthType type) {
+        const auto& labels = authLabels();
+        for (std::size_t i = 0; i < labels.size(); ++i)
+            if (labels[i].first == type) {
+                screen->typePicker()->setCurrentIndex(static_cast<int>(i));
+                emit screen->typePicker()->activated(static_cast<int>(i));
+            }
+        settle();
+    }
+    QLineEdit* field(AuthorizationScreen* screen, const char* name) {
+        auto* box = screen->fieldsEditor()->input(QString::fromLatin1(name));
+        EXPECT_NE(box, nullptr) << name;
+        return box->lineEdit();
+    }
+};
+
+TEST_F(RequestAuthTest, EachSchemeTypedIntoItsEditorIsSentAsItsHeaderOrQuery) {
+    open();
+    typeInto(view->urlField()->lineEdit(), q(w.echoUrl("/auth")));
+    auto* screen = authTab();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->notice()->text(), q("This request does not use any authorization"));
+
+    pick(screen, AuthType::basic);
+    typeInto(field(screen, "basicAuth_username"), q("ann"));
+    typeInto(field(screen, "basicAuth_password"), q("pw"));
+    EXPECT_FALSE(screen->fieldsEditor()->isShownInClear(QStringLiteral("basicAuth_password")));
+    EXPECT_EQ(echoedHeader(sendAndEcho(), "Authorization"), "Basic YW5uOnB3");
+
+    // Nothing carries over between schemes.
+    pick(screen, AuthType::bearer);
+    EXPECT_EQ(view->tabBloc().state().draft.auth.username, "");
+    typeInto(field(screen, "bearerAuth_token"), q("t0k"));
+    EXPECT_EQ(echoedHeader(sendAndEcho(), "Authorization"), "Bearer t0k");
+
+    pick(screen, AuthType::apiKey);
+    typeInto(field(screen, "apiKeyKey"), q("api_key"));
+    typeInto(field(screen, "apiKeyValue"), q("secret"));
+    auto* addTo = screen->fieldsEditor()->choice(QStringLiteral("apiKeyAddTo"));
+    addTo->setCurrentIndex(1);
+    emit addTo->activated(1);
+    settle();
+    EXPECT_EQ(view->tabBloc().state().draft.auth.apiIn, "query");
+    EXPECT_EQ(sendAndEcho()["query"], "api_key=secret");
+    // The auth reaches the node with the next text write.
+    w.clock.advance(300ms);
+    EXPECT_TRUE(runEventLoopUntil([&] { return w.persisted().auth.apiValue == "secret"; }, 10000));
+}
+
+TEST_F(RequestAuthTest, ASecretThatIsAReferenceIsReadableAndTheToggleIsPerVisit) {
+    open();
+    auto* screen = authTab();
+    pick(screen, AuthType::bearer);
+    auto* token = field(screen, "bearerAuth_token");
+    typeInto(token, q("{{token}}"));
+    EXPECT_TRUE(screen->fieldsEditor()->isShownInClear(QStringLiteral("bearerAuth_token")));
+    EXPECT_FALSE(screen->fieldsEditor()->showToggle(QStringLiteral("bearerAuth_token"))->isVisibleTo(screen));
+    typeInto(token, q("plain"));
+    EXPECT_FALSE(screen->fieldsEditor()->isShownInClear(QStringLiteral("bearerAuth_token")));
+    screen->fieldsEditor()->showToggle(QStringLiteral("bearerAuth_token"))->click();
+    EXPECT_TRUE(screen->fieldsEditor()->isShownInClear(QStringLiteral("bearerAuth_token")));
+    view->subTabs()->setCurrentIndex(TabContentWidget::kParamsTab);
+    screen = authTab();
+    EXPECT_EQ(field(screen, "bearerAuth_token")->text(), q("plain"));
+    EXPECT_FALSE(screen->fieldsEditor()->isShownInClear(QStringLiteral("bearerAuth_token")));
+}
+
+TEST_F(RequestAuthTest, AJwtIsSignedFromItsFieldsAndSent) {
+    open();
+    typeInto(view->urlField()->lineEdit(), q(w.echoUrl("/jwt")));
+    auto* screen = authTab();
+    pick(screen, AuthType::jwt);
+    ASSERT_TRUE(screen->jwtEditor());
+    EXPECT_EQ(screen->jwtEditor()->preview()->text(), q("Configure fields above to generate token"));
+    typeInto(screen->jwtEditor()->secret()->lineEdit(), q("a-secret-that-is-long-enough-for-hs256!!"));
+    EXPECT_TRUE(screen->jwtEditor()->preview()->text().startsWith(q("Authorization: Bearer ey")));
+    EXPECT_TRUE(echoedHeader(sendAndEcho(), "Authorization").starts_with("Bearer ey"));
+}
+
+TEST(AuthEditorTables, EverySchemeHasALabelAndTheFieldEditorsTheirRows) {
+    EXPECT_EQ(authLabels().size(), 12u);
+    EXPECT_EQ(authLabel(AuthType::inheritFromParent), QStringLiteral("Inherit auth from parent"));
+    for (auto type : {AuthType::basic, AuthType::bearer, AuthType::apiKey, AuthType::digest, AuthType::hawk,
+                      AuthType::ntlm, AuthType::awsSigV4, AuthType::oauth1})
+        EXPECT_FALSE(authFieldsOf(type).empty()) << authLabel(type).toStdString();
+    EXPECT_TRUE(authFieldsOf(AuthType::none).empty());
+}
+
+}  // namespace
+}  // namespace tolvo::testing
