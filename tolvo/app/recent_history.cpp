@@ -24,8 +24,9 @@ void StoredRecentHistory::load(std::int64_t workspaceId) {
                 .error("Failed to load the recent history", {.function = "load", .error = LogError(e)});
             return {};
         }
-    }).then(&context_, [this, read](std::vector<HistoryItemModel> items) {
-        if (read != reads_) return;
+    }).then(&context_, [this, read, alive = std::weak_ptr<bool>(alive_)](std::vector<HistoryItemModel> items) {
+        // The application outlives this source: a read that ends after it went finds nothing.
+        if (alive.expired() || read != reads_) return;
         items_ = std::move(items);
         changed_.publish(true);
     });

@@ -30,6 +30,7 @@ private:
     std::uint64_t reads_ = 0;  // a read that another one overtook is not shown
     std::vector<HistoryItemModel> items_{};
     BroadcastChannel<bool> changed_{};
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace tolvo

@@ -119,6 +119,7 @@ QString TabContentWidget::responseFileExtension(const std::string& contentType) 
 TabContentWidget::TabContentWidget(RequestTabServices services, TabModel tab, QWidget* parent)
     : Themed<QWidget>(parent), services_(std::move(services)), tab_(std::move(tab)) {
     setObjectName(QStringLiteral("requestTab"));
+    setAccessibleName(q(tab_.tabName));
     const auto workspace = workspaceId().value_or(0);
     tabBloc_ = std::make_unique<RequestTabBloc>(services_.tab, tab_.sourceId, tab_.tabType, workspace);
     execution_ = createRequestExecutionBloc(services_.tab.requests, services_.scripts, services_.scriptConfig);
