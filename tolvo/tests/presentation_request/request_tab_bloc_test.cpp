@@ -67,15 +67,16 @@ TEST_F(RequestTabBlocTest, TheEchoOfItsOwnWriteKeepsTheEditsTypedSince) {
     load();
     typeUrl("https://api.test/first", "https://api.test/users");
     w.clock.advance(300ms);
+    // Typed while the first write is on its way, so its echo comes back after this edit.
+    bloc->add(UpdateUrlSilent{"https://api.test/second", {}, "https://api.test/first"});
     ASSERT_TRUE(nodeBecomes([](const RequestData& r) { return r.url == "https://api.test/first"; }));
-    // Typed before the echo of the first write arrives back.
-    typeUrl("https://api.test/second", "https://api.test/first");
-    ASSERT_TRUE(probe.waitUntil([&] { return bloc->state().persisted.url == "https://api.test/first"; }));
     probe.settle();
     EXPECT_EQ(bloc->state().draft.url, "https://api.test/second");
     EXPECT_TRUE(bloc->hasPendingEdits());
     w.clock.advance(300ms);
     EXPECT_TRUE(nodeBecomes([](const RequestData& r) { return r.url == "https://api.test/second"; }));
+    probe.settle();
+    EXPECT_EQ(bloc->state().draft.url, "https://api.test/second");
 }
 
 TEST_F(RequestTabBlocTest, AChangeMadeElsewhereReplacesTheDraftAndDropsPendingEdits) {
