@@ -69,10 +69,11 @@ struct RequestWorld {
         collaborators.client = DioRequestDataSource::createRequestClient();
         auto source = std::make_shared<DioRequestDataSource>(std::move(collaborators));
         requests = std::make_shared<RequestRepository>(
-            fixedWorkspaceDatabase(db), RequestRepositoryOptions{.dataSource = source,
-                                                                 .files = &files,
-                                                                 .collections = {.clock = &clock, .timers = &clock},
-                                                                 .clock = &clock});
+            fixedWorkspaceDatabase(db),
+            RequestRepositoryOptions{.dataSource = source,
+                                     .files = &files,
+                                     .collections = {.tabContent = &cache, .clock = &clock, .timers = &clock},
+                                     .clock = &clock});
         scripts = std::make_unique<ScriptExecutionFactory>(fixedWorkspaceDatabase(db),
                                                            ScriptExecutionFactory::sendThrough(source),
                                                            std::make_shared<DefaultSettingsSource>(), scriptSettings);
