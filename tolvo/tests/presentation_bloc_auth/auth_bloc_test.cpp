@@ -292,9 +292,15 @@ TEST_F(AuthBlocTest, ConcurrentCallsWithAnExpiredTokenShareOneRefresh) {
     bloc->add(AppStarted{});
     ASSERT_TRUE(probe.waitFor<Authenticated>());
     backend.expireAccessTokens();
+    // The refresh is held until both calls were refused, so they overlap however slow the machine is.
+    const auto listed = backend.requestsTo("GET", "/api/v0/org").size();
+    backend.holdNext("POST", "/api/v0/auth/refresh");
     const auto list = [this] { return links.organizationRepository->listOrganizations(true).has_value(); };
     auto first = runInBackground(list);
     auto second = runInBackground(list);
+    ASSERT_TRUE(
+        runEventLoopUntil([&] { return backend.requestsTo("GET", "/api/v0/org").size() >= listed + 2; }, 10000));
+    backend.releaseHeld();
     EXPECT_TRUE(first.wait());
     EXPECT_TRUE(second.wait());
     EXPECT_EQ(backend.refreshCount(), 1);
