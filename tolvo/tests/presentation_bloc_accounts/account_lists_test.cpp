@@ -79,6 +79,9 @@ TEST_F(OrganizationListTest, AnEmptyCacheLoadsFromTheBackendAndTheOpenOrganizati
 
     bloc.add(LoadOrganizations{false});
     probe.settle();
+    // The empty cache is stale, so the repository also refreshes it in the background; that call must be over
+    // before the scripted answers below, or it takes one of them.
+    links.organizationRepository->backgroundRefresh().wait();
     ASSERT_EQ(probe.states().front().index(), OrganizationListState(OrganizationListLoading{}).index());
     EXPECT_EQ(shownNames(), (std::vector<std::string>{"Acme", "Beta"}));
     EXPECT_EQ(std::get<OrganizationListLoaded>(probe.last()).lastSyncedAt, clock.now());
