@@ -12,10 +12,12 @@
 #include <algorithm>
 
 #include "core/validation/url_param_utils.h"
+#include "features/scripts/presentation/script_execution_factory.h"
 #include "presentation/common/environment_variable_code_forge_editor.h"
 #include "presentation/common/environment_variable_suggest_box.h"
 #include "presentation/request/auth_editors.h"
 #include "presentation/request/key_value_table.h"
+#include "presentation/request/request_scripts_screen.h"
 #include "presentation/theme/colors.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/code_editor/code_forge_editor.h"
@@ -226,7 +228,7 @@ QWidget* TabContentWidget::buildEditors() {
     subTabs_->setAccessibleName(QStringLiteral("Request sections"));
     subTabs_->setDrawBase(false);
     subTabs_->setExpanding(false);
-    for (const auto* name : {"Params", "Auth", "Headers", "Body"}) subTabs_->addTab(QString::fromUtf8(name));
+    for (const auto* name : {"Params", "Auth", "Headers", "Body", "Scripts"}) subTabs_->addTab(QString::fromUtf8(name));
     column->addWidget(subTabs_);
     editors_ = new QStackedWidget(box);
     editors_->setObjectName(QStringLiteral("requestSubTabContent"));
@@ -276,6 +278,11 @@ QWidget* TabContentWidget::buildEditors() {
     editors_->addWidget(headersPage);
 
     editors_->addWidget(buildBodyEditor());
+    scriptsHost_ = new QWidget(editors_);
+    scriptsHost_->setObjectName(QStringLiteral("scriptsSubTab"));
+    auto* scriptsColumn = new QVBoxLayout(scriptsHost_);
+    scriptsColumn->setContentsMargins(0, 0, 0, 0);
+    editors_->addWidget(scriptsHost_);
     return box;
 }
 
@@ -440,12 +447,23 @@ void TabContentWidget::registerActions() {
                                                   .sendAndDownload = guarded(&TabContentWidget::sendAndDownload)});
 }
 
-// The Auth screen is made anew on each visit, so its show toggles start hidden again; the other
-// screens stay, keeping their editors' state.
+// The Auth and Scripts screens are made anew on each visit (the Auth toggles start hidden again,
+// the scripts panel opens on the pre-request script); the others stay, keeping their editors'
+// state.
 void TabContentWidget::showSubTab(int index) {
     if (authScreen_ && index != kAuthTab) {
         delete authScreen_;
         authScreen_ = nullptr;
+    }
+    if (scriptsScreen_ && index != kScriptsTab) {
+        delete scriptsScreen_;
+        scriptsScreen_ = nullptr;
+    }
+    if (index == kScriptsTab && !scriptsScreen_) {
+        scriptsScreen_ = new RequestScriptsScreen(
+            {.theme = services_.inputs.theme, .timers = services_.inputs.timers}, *tabBloc_,
+            services_.scripts ? services_.scripts->hierarchicalScripts() : nullptr, scriptsHost_);
+        scriptsHost_->layout()->addWidget(scriptsScreen_);
     }
     if (index == kAuthTab && !authScreen_) {
         authScreen_ = new AuthorizationScreen(inputServices(), *tabBloc_, authHost_);

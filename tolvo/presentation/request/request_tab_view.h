@@ -25,6 +25,7 @@ class QTabBar;
 namespace tolvo {
 
 class AuthorizationScreen;
+class RequestScriptsScreen;
 class ButtonWidget;
 class EnvironmentVariableCodeForgeEditor;
 class EnvironmentVariableSuggestBox;
@@ -80,11 +81,13 @@ public:
     QLabel* autoHeadersList() const { return autoHeaders_; }
     bool downloadAfterSend() const { return downloadAfterSend_; }
     AuthorizationScreen* authScreen() const { return authScreen_; }
+    RequestScriptsScreen* scriptsScreen() const { return scriptsScreen_; }
 
     static constexpr int kParamsTab = 0;
     static constexpr int kAuthTab = 1;
     static constexpr int kHeadersTab = 2;
     static constexpr int kBodyTab = 3;
+    static constexpr int kScriptsTab = 4;
 
     static const QStringList& methods();
     // The request name of a send: the breadcrumb's last part, trimmed.
@@ -133,6 +136,8 @@ private:
     KeyValueTable* params_ = nullptr;
     QWidget* authHost_ = nullptr;
     AuthorizationScreen* authScreen_ = nullptr;
+    QWidget* scriptsHost_ = nullptr;
+    RequestScriptsScreen* scriptsScreen_ = nullptr;
     KeyValueTable* headers_ = nullptr;
     QLabel* autoHeaders_ = nullptr;
     QComboBox* bodyType_ = nullptr;

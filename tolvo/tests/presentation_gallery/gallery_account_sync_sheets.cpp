@@ -67,6 +67,8 @@ struct SyncWorld {
         WorkspaceDatabase::Options o;
         o.directory = [this] { return dir.path(); };
         o.keys = &keys;
+        o.log = &DatabaseLog::shared();
+        o.clock = &Clock::system();
         return o;
     }
     std::shared_ptr<WorkspaceDatabase> db =

@@ -10,6 +10,7 @@
 #include "presentation/common/environment_variable_suggest_box.h"
 #include "presentation/request/auth_editors.h"
 #include "presentation/request/key_value_table.h"
+#include "presentation/request/request_scripts_screen.h"
 #include "presentation/request/request_tab_view.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/code_editor/code_forge_editor.h"
@@ -250,6 +251,47 @@ TEST_F(RequestTabViewTest, AnOutsideChangeReplacesWhatTheEditorsShow) {
     settle();
     EXPECT_EQ(view->rawBodyEditor()->editor()->text(), q("outside"));
     EXPECT_EQ(view->bodyTypePicker()->currentText(), q("raw"));
+}
+
+TEST_F(RequestTabViewTest, TestScriptIsADryRunWithTheRequestsOwnVariablesAndASendRunsTheScriptForReal) {
+    open();
+    typeInto(view->urlField()->lineEdit(), q(w.echoUrl("/scripted")));
+    view->tabBloc().add(UpdateVariablesData{R"([{"key":"who","value":"own","isEnabled":true},)"
+                                            R"({"key":"off","value":"x","isEnabled":false}])"});
+    view->subTabs()->setCurrentIndex(TabContentWidget::kScriptsTab);
+    settle();
+    auto* screen = view->scriptsScreen();
+    ASSERT_NE(screen, nullptr);
+    auto* panel = screen->panel();
+    auto* pre = panel->editor(ScriptKind::preRequest);
+    pre->replaceRange(0, 0,
+                      q("lumo.request.setHeader('X-Trace', 'abc');\n"
+                        "console.log('dry', lumo.request.method, lumo.variables.get('who'), "
+                        "String(lumo.variables.get('off')));"));
+    settle();
+    const auto consoleText = [&] { return ScriptsTabView::consoleAsText(view->tabBloc().state().consoleEntries); };
+
+    QTest::mouseClick(panel->testButton(), Qt::LeftButton);
+    ASSERT_TRUE(runEventLoopUntil([&] { return consoleText().contains(q("Script finished")); }, 20000));
+    settle();
+    EXPECT_TRUE(panel->consoleShown());
+    EXPECT_TRUE(consoleText().contains(q("Running pre-request script...")));
+    EXPECT_TRUE(consoleText().contains(q("dry GET own undefined"))) << consoleText().toStdString();
+    EXPECT_TRUE(w.echo.requests().empty());  // a dry run sends nothing
+
+    // A script that fails still closes its run.
+    pre->replaceRange(0, static_cast<int>(pre->text().size()), q("throw new Error('boom');"));
+    settle();
+    QTest::mouseClick(panel->testButton(), Qt::LeftButton);
+    ASSERT_TRUE(runEventLoopUntil([&] { return consoleText().contains(q("Script failed")); }, 20000));
+    EXPECT_TRUE(consoleText().contains(q("boom")));
+
+    pre->replaceRange(0, static_cast<int>(pre->text().size()), q("lumo.request.setHeader('X-Trace', 'abc');"));
+    settle();
+    EXPECT_EQ(echoedHeader(sendAndEcho(), "X-Trace"), "abc");
+    // The script is the node's after its pause.
+    w.clock.advance(1000ms);
+    EXPECT_TRUE(runEventLoopUntil([&] { return w.persisted().prescript.find("X-Trace") != std::string::npos; }, 10000));
 }
 
 TEST(RequestTabViewRules, NamesAndFileExtensions) {

@@ -33,6 +33,11 @@ ScriptAwareRequestRepository& ScriptExecutionFactory::scriptAwareRepository() {
     return *repository_;
 }
 
+std::shared_ptr<ExecuteHierarchicalScriptsUseCase> ScriptExecutionFactory::hierarchicalScripts() {
+    initialize();
+    return scripts_;
+}
+
 void ScriptExecutionFactory::dispose() {
     if (!initialized_) return;
     repository_->dispose();

@@ -26,6 +26,8 @@ public:
     const WorkspaceDatabaseGetter& databaseGetter() const { return database_; }
     const NodeScriptsService& nodeScriptsService();
     ScriptAwareRequestRepository& scriptAwareRepository();
+    // The runs of scripts without a send (the Scripts tab's "Test script").
+    std::shared_ptr<ExecuteHierarchicalScriptsUseCase> hierarchicalScripts();
     void dispose();
 
     // The send function over the HTTP layer's data source: the scripted request goes out with

@@ -318,6 +318,10 @@ int CodeForgeEditor::caretOffset() const {
     return positions_->utf16Offset(control_->SendScintilla(Sci::SCI_GETCURRENTPOS));
 }
 
+int CodeForgeEditor::anchorOffset() const {
+    return positions_->utf16Offset(control_->SendScintilla(Sci::SCI_GETANCHOR));
+}
+
 void CodeForgeEditor::setCaretOffset(int offset) {
     control_->SendScintilla(Sci::SCI_GOTOPOS, static_cast<unsigned long>(positions_->bytePosition(offset)));
 }

@@ -115,6 +115,8 @@ public:
     // holds, puts the caret at the start, and is not reported back.
     void setContent(const QString& content);
     int caretOffset() const;
+    // Where the selection started (the caret's own offset when nothing is selected).
+    int anchorOffset() const;
     void setCaretOffset(int offset);
     // Replaces [start, end) by `text` as one undoable edit (offsets in UTF-16).
     void replaceRange(int start, int end, const QString& text);

@@ -1,0 +1,155 @@
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "presentation/request/request_scripts_screen.h"
+#include "presentation/widgets/dialogs.h"
+#include "testing/fake_clock.h"
+#include "tests/presentation_widgets/widget_fixture.h"
+
+namespace tolvo::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The scripts panel on its own, with a host that records what the panel reports.
+class ScriptsTabViewTest : public WidgetFixture {
+protected:
+    void TearDown() override {
+        ModalDialogs::setDriver({});
+        delete view;
+        WidgetFixture::TearDown();
+    }
+    ScriptsTabView* make(bool withSkip) {
+        ScriptsTabView::Props props{
+            .onPreScriptChanged = [this](const QString& t) { preReported.push_back(t); },
+            .onPostScriptChanged = [this](const QString& t) { postReported.push_back(t); },
+            .onRunScript = [this](ScriptKind kind) { runs.push_back(kind); },
+            .onClearConsole = [this] { ++clears; },
+        };
+        if (withSkip) props.onSkipParentScriptsChanged = [this](bool on) { skips.push_back(on); };
+        view = place(new ScriptsTabView({.theme = manager.get(), .timers = &clock}, props), QRect(0, 0, 900, 500));
+        return view;
+    }
+
+    FakeClock clock;
+    ScriptsTabView* view = nullptr;
+    std::vector<QString> preReported, postReported;
+    std::vector<ScriptKind> runs;
+    std::vector<bool> skips;
+    int clears = 0;
+};
+
+TEST_F(ScriptsTabViewTest, TheToolbarFollowsTheScriptsTheConsoleAndTheHost) {
+    make(false);
+    EXPECT_EQ(view->skipParent(), nullptr);  // collections and folders have no "Skip parent"
+    view->setInputs("  \n\t ", "lumo.test('ok', () => {});", {}, false);
+    // Blank (white space only) is no script: no dot and nothing to test.
+    EXPECT_EQ(view->segment(ScriptKind::preRequest)->text(), QStringLiteral("Pre-req"));
+    EXPECT_EQ(view->segment(ScriptKind::postResponse)->text(), QStringLiteral("Post-res •"));
+    EXPECT_FALSE(view->testButton()->isEnabled());
+
+    view->editor(ScriptKind::preRequest)->setContent(QStringLiteral("let a = 1;"));
+    view->editor(ScriptKind::preRequest)->setCaretOffset(4);
+    QTest::mouseClick(view->segment(ScriptKind::postResponse), Qt::LeftButton);
+    EXPECT_EQ(view->selected(), ScriptKind::postResponse);
+    EXPECT_TRUE(view->testButton()->isEnabled());
+    QTest::mouseClick(view->segment(ScriptKind::preRequest), Qt::LeftButton);
+    EXPECT_EQ(view->editor(ScriptKind::preRequest)->text(), QStringLiteral("let a = 1;"));
+    EXPECT_EQ(view->editor(ScriptKind::preRequest)->caretOffset(), 4);
+    QTest::mouseClick(view->segment(ScriptKind::postResponse), Qt::LeftButton);
+
+    // Testing with the console hidden shows it first, then asks for the shown script's run.
+    ASSERT_FALSE(view->consoleShown());
+    QTest::mouseClick(view->testButton(), Qt::LeftButton);
+    EXPECT_TRUE(view->consoleShown());
+    EXPECT_EQ(runs, std::vector<ScriptKind>{ScriptKind::postResponse});
+    EXPECT_EQ(view->consoleButton()->toolTip(), QStringLiteral("Hide console"));
+
+    // Lines while the console is hidden: the button carries a dot until it is shown again.
+    QTest::mouseClick(view->consoleButton(), Qt::LeftButton);
+    view->setInputs("let a = 1;", "lumo.test('ok', () => {});", {ConsoleEntry(ConsoleLevel::log, "hello")}, false);
+    EXPECT_EQ(view->consoleButton()->text(), QStringLiteral("Console •"));
+    QTest::mouseClick(view->consoleButton(), Qt::LeftButton);
+    EXPECT_EQ(view->consoleButton()->text(), QStringLiteral("Console"));
+    view->clearButton()->click();
+    EXPECT_EQ(clears, 1);
+}
+
+TEST_F(ScriptsTabViewTest, SkipParentFollowsTheHostAndReportsItsClicks) {
+    make(true);
+    ASSERT_NE(view->skipParent(), nullptr);
+    view->setInputs("", "", {}, true);  // e.g. a sync changed it
+    EXPECT_TRUE(view->skipParent()->isChecked());
+    QTest::mouseClick(view->skipParent(), Qt::LeftButton);
+    EXPECT_EQ(skips, std::vector<bool>{false});
+}
+
+TEST_F(ScriptsTabViewTest, APickedSnippetGoesInAtTheSelectionBaseAndIsReported) {
+    make(false);
+    auto* pre = view->editor(ScriptKind::preRequest);
+    const auto pickAddHeader = [](QDialog& dialog) {
+        auto* picker = dynamic_cast<ScriptSnippetPickerDialog*>(&dialog);
+        ASSERT_NE(picker, nullptr);
+        QTest::keyClicks(picker->search(), QStringLiteral("Add Header"));
+        const auto found = picker->list()->findItems(QStringLiteral("Add Header"), Qt::MatchContains);
+        ASSERT_FALSE(found.isEmpty());
+        picker->list()->setCurrentItem(found.back());
+        picker->findChild<QPushButton*>(QStringLiteral("snippetInsert"))->click();
+    };
+    const QString code = QStringLiteral("lumo.request.setHeader('X-Custom-Header', 'value');");
+
+    struct Case {
+        int anchor, caret;
+        QString expected;
+    };
+    for (const auto& c : {Case{5, 5, QStringLiteral("01234") + code + QStringLiteral("56789")},
+                          // A selection is not replaced: the code lands at its base.
+                          Case{2, 8, QStringLiteral("01") + code + QStringLiteral("23456789")}}) {
+        pre->setContent(QStringLiteral("0123456789"));
+        pre->control()->SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(c.anchor),
+                                      static_cast<long>(c.caret));
+        preReported.clear();
+        ModalDialogs::setDriver(pickAddHeader);
+        QTest::mouseClick(view->snippetButton(), Qt::LeftButton);
+        EXPECT_EQ(pre->text(), c.expected);
+        EXPECT_EQ(pre->caretOffset(), c.anchor + code.size());
+        EXPECT_EQ(preReported, std::vector<QString>{c.expected});
+    }
+
+    // Cancelled: nothing changes.
+    ModalDialogs::setDriver([](QDialog& dialog) { dialog.reject(); });
+    preReported.clear();
+    QTest::mouseClick(view->snippetButton(), Qt::LeftButton);
+    EXPECT_TRUE(preReported.empty());
+}
+
+TEST_F(ScriptsTabViewTest, CopyLogsTakesEveryLineAndConfirmsForAMoment) {
+    make(false);
+    std::vector<ConsoleEntry> lines;
+    const auto at = std::chrono::system_clock::time_point(std::chrono::seconds(1'700'000'000));
+    for (int i = 0; i < 3000; ++i)
+        lines.push_back(ConsoleEntry(i == 0 ? ConsoleLevel::warn : ConsoleLevel::log, "line " + std::to_string(i),
+                                     ConsoleSource::requestPre, at));
+    view->setInputs("x", "", lines, false);
+    QTest::mouseClick(view->consoleButton(), Qt::LeftButton);
+    view->copyButton()->click();
+    const QStringList copied = QApplication::clipboard()->text().split(u'\n');
+    ASSERT_EQ(copied.size(), 3000);
+    const QString time =
+        QDateTime::fromSecsSinceEpoch(1'700'000'000).toLocalTime().toString(QStringLiteral("HH:mm:ss"));
+    EXPECT_EQ(copied.front(), QStringLiteral("[%1] [WARN] line 0").arg(time));
+    EXPECT_EQ(copied.back(), QStringLiteral("[%1] [LOG] line 2999").arg(time));
+    EXPECT_EQ(view->copyButton()->toolTip(), QStringLiteral("Copied!"));
+    clock.advance(1500ms);
+    EXPECT_EQ(view->copyButton()->toolTip(), QStringLiteral("Copy logs"));
+}
+
+}  // namespace
+}  // namespace tolvo::testing
