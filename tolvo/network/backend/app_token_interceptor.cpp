@@ -221,6 +221,19 @@ BackendResult AppTokenInterceptor::performTokenRefresh(BackendRequest request) {
         return failUnknown(request, "Session expired. Please login again.");
     }
     if (isRefreshing_) return resendAfterOtherRefresh(std::move(request), lock);
+    lock.unlock();
+    // Its 401 can come back only after another caller's refresh has ended: it went out with the
+    // old token, and needs the new one, not a refresh of its own.
+    const auto current = callbacks_.getAccessToken().value_or("");
+    const auto sent = request.headers.get("Authorization");
+    if (!current.empty() && sent && *sent != "Bearer " + current) {
+        logger_.debug("Token was refreshed while the request was out, resending", {.function = "_performTokenRefresh"});
+        setBearer(request, current);
+        return retryClient_->sendWithoutInterceptors(request);
+    }
+    lock.lock();
+    if (logoutTriggered_) return failUnknown(request, "Session expired. Please login again.");
+    if (isRefreshing_) return resendAfterOtherRefresh(std::move(request), lock);
 
     for (int number = 1; number <= kMaxAttempts; ++number) {
         isRefreshing_ = true;

@@ -119,8 +119,7 @@ TEST_F(TokenInterceptorTest, AnExpiredTokenIsRefreshedOnceAndTheRequestResent) {
 
 TEST_F(TokenInterceptorTest, ConcurrentUnauthorizedAnswersShareOneRefresh) {
     backend.expireAccessTokens();
-    // Hold the refresh until every request has had its 401.
-    backend.stallNext("POST", "/api/v0/auth/refresh", std::chrono::milliseconds(400));
+    // Whether a 401 is handled while the refresh runs or after it ended, it shares that refresh.
     std::vector<Future<BackendResult>> calls;
     for (int i = 0; i < 4; ++i) calls.push_back(client->get("/api/v0/auth/me"));
     for (auto& c : calls) {
@@ -130,6 +129,27 @@ TEST_F(TokenInterceptorTest, ConcurrentUnauthorizedAnswersShareOneRefresh) {
     }
     EXPECT_EQ(backend.refreshCount(), 1);
     EXPECT_EQ(box.saves, 1);
+}
+
+TEST_F(TokenInterceptorTest, AnUnauthorizedAnswerAfterAnotherCallersRefreshIsResentWithTheNewToken) {
+    backend.expireAccessTokens();
+    backend.holdNext("GET", "/api/v0/auth/me");
+    auto call = client->get("/api/v0/auth/me");
+    ASSERT_TRUE(runEventLoopUntil([&] { return backend.requestsTo("GET", "/api/v0/auth/me").size() == 1; }, 10000));
+    // While it was out, another caller refreshed: the store holds the new tokens.
+    const auto fresh = backend.issueTokens(user);
+    {
+        std::lock_guard lock(box.mutex);
+        box.access = fresh.accessToken;
+        box.refresh = fresh.refreshToken;
+    }
+    backend.releaseHeld();
+    const auto& answer = call.wait();
+    ASSERT_TRUE(answer.has_value()) << answer.error().message;
+    EXPECT_EQ(answer->statusCode, 200);
+    EXPECT_EQ(backend.refreshCount(), 0);
+    EXPECT_EQ(backend.requestsTo("GET", "/api/v0/auth/me").at(1).header("Authorization"),
+              "Bearer " + fresh.accessToken);
 }
 
 TEST_F(TokenInterceptorTest, UnauthorizedOnSignInPathsOrWithoutTheCodeIsPassedOn) {
