@@ -342,77 +342,108 @@ void ScriptsTabView::onThemeChanged() {
                       .arg(accent, text, border, fill));
 }
 
-ScriptExecutionContext RequestScriptsScreen::dryRunContext(ScriptKind kind, const RequestData& request,
-                                                           std::int64_t requestId) {
+ResponseForScript RequestScriptsScreen::sampleResponse() {
+    ResponseForScript response;
+    response.statusCode = 200;
+    response.statusText = "OK";
+    response.headers.set("content-type", "application/json");
+    response.body = R"({"message": "Test response"})";
+    response.responseTimeMs = 100;
+    return response;
+}
+
+ScriptExecutionContext RequestScriptsScreen::dryRunContext(ScriptKind kind, const RequestData& request) {
     // The request's own enabled variables only: no environment, collection or folder is read.
     OrderedTextMap variables;
     for (const auto& [name, value] : request.parsedVariables()) variables.set(name, value);
     const ScriptContextBuilder builder;
     if (kind == ScriptKind::preRequest)
-        return builder.buildPreScriptContext(std::nullopt, std::nullopt, std::nullopt, request, requestId, variables);
-    return builder.buildPostScriptContext(std::nullopt, std::nullopt, std::nullopt, request, requestId, variables,
-                                          ResponseForScript{});
+        return builder.buildPreScriptContext(std::nullopt, std::nullopt, std::nullopt, request, 0, variables);
+    return builder.buildPostScriptContext(std::nullopt, std::nullopt, std::nullopt, request, 0, variables,
+                                          sampleResponse());
 }
 
 RequestScriptsScreen::RequestScriptsScreen(CodeForgeEditorServices editors, RequestTabBloc& bloc,
                                            std::shared_ptr<ExecuteHierarchicalScriptsUseCase> scripts, QWidget* parent)
-    : Themed<QWidget>(parent), bloc_(bloc), scripts_(std::move(scripts)) {
+    : Themed<QWidget>(parent), editors_(editors), bloc_(bloc), scripts_(std::move(scripts)) {
     setObjectName(QStringLiteral("requestScriptsScreen"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
+    makePanel();
+    subscription_ = bloc_.listen([this](const RequestTabState& state) { render(state); });
+}
+
+// A fresh panel: back on the pre-request script, its console closed.
+void RequestScriptsScreen::makePanel() {
+    delete panel_;
     panel_ = new ScriptsTabView(
-        editors,
+        editors_,
         {.onPreScriptChanged = [this](const QString& text) { bloc_.add(UpdatePreScript{text.toStdString()}); },
          .onPostScriptChanged = [this](const QString& text) { bloc_.add(UpdatePostScript{text.toStdString()}); },
          .onRunScript = [this](ScriptKind kind) { run(kind); },
          .onClearConsole = [this] { bloc_.add(ClearConsoleEntries{}); },
          .onSkipParentScriptsChanged = [this](bool on) { bloc_.add(UpdateSkipParentScripts{on}); }},
         this);
-    column->addWidget(panel_);
-    const auto show = [this](const RequestTabState& state) {
-        panel_->setInputs(state.draft.prescript, state.draft.postscript, state.consoleEntries,
-                          state.draft.skipParentScripts);
-    };
-    subscription_ = bloc_.listen(show);
-    show(bloc_.state());
+    layout()->addWidget(panel_);
+    ++generation_;
+    const auto& state = bloc_.state();
+    shownRevision_ = state.syncRevision;
+    panel_->setInputs(state.draft.prescript, state.draft.postscript, state.consoleEntries,
+                      state.draft.skipParentScripts);
+}
+
+void RequestScriptsScreen::render(const RequestTabState& state) {
+    // An outside replacement of the scripts (a sync, another window) starts the panel afresh;
+    // the user's own edits never do.
+    const bool replaced = state.syncRevision != shownRevision_ &&
+                          (panel_->editor(ScriptKind::preRequest)->text() != q(state.draft.prescript) ||
+                           panel_->editor(ScriptKind::postResponse)->text() != q(state.draft.postscript));
+    shownRevision_ = state.syncRevision;
+    if (replaced) return makePanel();
+    panel_->setInputs(state.draft.prescript, state.draft.postscript, state.consoleEntries,
+                      state.draft.skipParentScripts);
 }
 
 void RequestScriptsScreen::run(ScriptKind kind) {
     if (running_ || !scripts_) return;
-    running_ = true;
     const RequestData draft = bloc_.state().draft;
-    const auto requestId = bloc_.tabContentId();
     const std::string script = kind == ScriptKind::preRequest ? draft.prescript : draft.postscript;
+    if (blank(q(script))) return;
+    running_ = true;
     const auto source = kind == ScriptKind::preRequest ? ConsoleSource::requestPre : ConsoleSource::requestPost;
-    const QString title =
-        kind == ScriptKind::preRequest ? QStringLiteral("pre-request") : QStringLiteral("post-response");
-    bloc_.add(
-        AddConsoleEntries{{ConsoleEntry(ConsoleLevel::info, "Running " + title.toStdString() + " script...", source)}});
+    const std::string title = kind == ScriptKind::preRequest ? "pre-request" : "post-response";
+    bloc_.add(AddConsoleEntries{{ConsoleEntry(ConsoleLevel::info, "Running " + title + " script...", source)}});
     auto scripts = scripts_;
-    runInBackground([scripts, kind, draft, requestId, script, source]() -> std::vector<ConsoleEntry> {
-        HierarchicalScriptParams params{
-            {ScriptWithSource{.source = ScriptSource::request, .nodeId = requestId, .script = script}},
-            dryRunContext(kind, draft, requestId),
-            std::chrono::milliseconds(30000)};
-        std::vector<ConsoleEntry> lines;
-        std::optional<std::string> error;
+    runInBackground([scripts, kind, draft, script, source]() -> std::vector<ConsoleEntry> {
         try {
+            HierarchicalScriptParams params{{ScriptWithSource{.source = ScriptSource::request, .script = script}},
+                                            dryRunContext(kind, draft),
+                                            std::chrono::milliseconds(30000)};
+            std::vector<ConsoleEntry> lines;
+            std::optional<ScriptError> error;
+            ScriptDuration took{0};
             if (kind == ScriptKind::preRequest) {
                 auto result = scripts->executePreScripts(params);
                 lines = std::move(result.consoleOutput);
-                if (result.error) error = result.error->message;
+                error = result.error;
+                took = result.totalDuration;
             } else {
                 auto result = scripts->executePostScripts(params);
                 lines = std::move(result.consoleOutput);
-                if (result.error) error = result.error->message;
+                error = result.error;
+                took = result.totalDuration;
             }
+            for (auto& line : lines)
+                if (line.source == ConsoleSource::unknown) line.source = source;
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+            lines.push_back(
+                error ? ConsoleEntry(ConsoleLevel::error, "Script error: " + error->message, source)
+                      : ConsoleEntry(ConsoleLevel::info, "Script completed in " + std::to_string(ms) + "ms", source));
+            return lines;
         } catch (const std::exception& e) {
-            // The engine could not run it at all: still the closing line, or the screen would wait forever.
-            error = e.what();
+            qDebug("Error running script: %s", e.what());
+            return {ConsoleEntry(ConsoleLevel::error, std::string("Failed to run script: ") + e.what(), source)};
         }
-        lines.push_back(error ? ConsoleEntry(ConsoleLevel::error, "Script failed: " + *error, source)
-                              : ConsoleEntry(ConsoleLevel::info, "Script finished", source));
-        return lines;
     }).then(this, [this, alive = std::weak_ptr<bool>(alive_)](const std::vector<ConsoleEntry>& lines) {
         if (alive.expired()) return;
         running_ = false;

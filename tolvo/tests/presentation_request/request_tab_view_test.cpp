@@ -1,6 +1,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTest>
@@ -263,7 +264,7 @@ TEST_F(RequestTabViewTest, TestScriptIsADryRunWithTheRequestsOwnVariablesAndASen
     auto* screen = view->scriptsScreen();
     ASSERT_NE(screen, nullptr);
     auto* panel = screen->panel();
-    auto* pre = panel->editor(ScriptKind::preRequest);
+    CodeForgeEditor* pre = panel->editor(ScriptKind::preRequest);
     pre->replaceRange(0, 0,
                       q("lumo.request.setHeader('X-Trace', 'abc');\n"
                         "console.log('dry', lumo.request.method, lumo.variables.get('who'), "
@@ -272,19 +273,47 @@ TEST_F(RequestTabViewTest, TestScriptIsADryRunWithTheRequestsOwnVariablesAndASen
     const auto consoleText = [&] { return ScriptsTabView::consoleAsText(view->tabBloc().state().consoleEntries); };
 
     QTest::mouseClick(panel->testButton(), Qt::LeftButton);
-    ASSERT_TRUE(runEventLoopUntil([&] { return consoleText().contains(q("Script finished")); }, 20000));
+    ASSERT_TRUE(runEventLoopUntil([&] { return consoleText().contains(q("Script completed in")); }, 20000));
     settle();
     EXPECT_TRUE(panel->consoleShown());
     EXPECT_TRUE(consoleText().contains(q("Running pre-request script...")));
     EXPECT_TRUE(consoleText().contains(q("dry GET own undefined"))) << consoleText().toStdString();
-    EXPECT_TRUE(w.echo.requests().empty());  // a dry run sends nothing
+    for (const auto& line : view->tabBloc().state().consoleEntries) EXPECT_EQ(line.source, ConsoleSource::requestPre);
+    EXPECT_TRUE(w.echo.requests().empty());                      // a dry run sends nothing
+    EXPECT_TRUE(view->tabBloc().state().draft.headers.empty());  // nor changes the request
+
+    // After the response: the fixed sample, whatever the request.
+    QTest::mouseClick(panel->segment(ScriptKind::postResponse), Qt::LeftButton);
+    panel->editor(ScriptKind::postResponse)
+        ->replaceRange(0, 0,
+                       q("console.log(lumo.response.status, lumo.response.statusText, lumo.response.responseTime, "
+                         "lumo.response.json().message);"));
+    settle();
+    QTest::mouseClick(panel->testButton(), Qt::LeftButton);
+    ASSERT_TRUE(runEventLoopUntil([&] { return consoleText().contains(q("200 OK 100 Test response")); }, 20000))
+        << consoleText().toStdString();
+    QTest::mouseClick(panel->segment(ScriptKind::preRequest), Qt::LeftButton);
 
     // A script that fails still closes its run.
     pre->replaceRange(0, static_cast<int>(pre->text().size()), q("throw new Error('boom');"));
     settle();
     QTest::mouseClick(panel->testButton(), Qt::LeftButton);
-    ASSERT_TRUE(runEventLoopUntil([&] { return consoleText().contains(q("Script failed")); }, 20000));
+    ASSERT_TRUE(runEventLoopUntil([&] { return consoleText().contains(q("Script error: ")); }, 20000));
     EXPECT_TRUE(consoleText().contains(q("boom")));
+    EXPECT_FALSE(screen->isRunning());
+
+    // Scripts changed from outside: a fresh panel on the new text, back on the pre-request script.
+    const int before = screen->generation();
+    w.clock.advance(1000ms);  // the tab's own edits reach the node first
+    ASSERT_TRUE(runEventLoopUntil([&] { return w.persisted().url == w.echoUrl("/scripted"); }, 10000));
+    settle();
+    RequestData outside = w.persisted();
+    outside.prescript = "console.log('from elsewhere');";
+    w.requests->persistToNode(2, outside);
+    ASSERT_TRUE(runEventLoopUntil([&] { return screen->generation() > before; }, 10000));
+    EXPECT_EQ(screen->panel()->editor(ScriptKind::preRequest)->text(), q("console.log('from elsewhere');"));
+    EXPECT_FALSE(screen->panel()->consoleShown());
+    pre = screen->panel()->editor(ScriptKind::preRequest);
 
     pre->replaceRange(0, static_cast<int>(pre->text().size()), q("lumo.request.setHeader('X-Trace', 'abc');"));
     settle();
