@@ -44,8 +44,23 @@ sqlcipher_is_new_enough() {
   [ -n "$v" ] && dpkg --compare-versions "$v" ge 4.6
 }
 
+# The MCP tests drive the application's server with the official client library from npm,
+# pinned by testing/mcp_client/package-lock.json. Node may come from elsewhere than Debian
+# (for example NodeSource, which bundles npm): only a missing node or npm is installed.
+if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+  PACKAGES+=(nodejs npm)
+fi
+MCP_CLIENT_DIR="$(cd "$(dirname "$0")/.." && pwd)/testing/mcp_client"
+install_mcp_client() {
+  local stamp="$MCP_CLIENT_DIR/node_modules/.package-lock.json"
+  if [ -f "$stamp" ] && [ ! "$MCP_CLIENT_DIR/package-lock.json" -nt "$stamp" ]; then return 0; fi
+  echo "install-deps: npm ci in testing/mcp_client"
+  (cd "$MCP_CLIENT_DIR" && npm ci --no-audit --no-fund --loglevel=error)
+}
+
 need=$(missing "${PACKAGES[@]}")
 if [ -z "$need" ] && sqlcipher_is_new_enough; then
+  install_mcp_client
   echo "install-deps: all packages present"
   exit 0
 fi
@@ -70,4 +85,5 @@ fi
 if ! sqlcipher_is_new_enough; then
   $SUDO apt-get install -y -q --no-install-recommends -t bookworm-backports "${BACKPORTS_PACKAGES[@]}"
 fi
+install_mcp_client
 echo "install-deps: done"

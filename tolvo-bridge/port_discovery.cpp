@@ -1,11 +1,11 @@
 #include "port_discovery.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "common/mcp/port_file_path.h"
 #include "http_client.h"
 #include "log.h"
 #include "text_util.h"
@@ -14,17 +14,6 @@ namespace tolvo::bridge {
 namespace {
 
 constexpr std::chrono::seconds kHealthTimeout{2};
-
-std::string environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value == nullptr ? std::string() : std::string(value);
-}
-
-std::filesystem::path roamingAppData() {
-    if (auto appData = environment("APPDATA"); !appData.empty()) return appData;
-    if (auto config = environment("XDG_CONFIG_HOME"); !config.empty()) return config;
-    return std::filesystem::path(environment("HOME")) / ".config";
-}
 
 std::expected<std::string, Error> readWholeFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -48,7 +37,7 @@ std::expected<void, Error> probeHealth(const std::string& port) {
 }  // namespace
 
 std::filesystem::path portFilePath() {
-    return roamingAppData() / "Tolvo" / "mcp.port";
+    return common::mcpPortFilePath();
 }
 
 bool isValidPort(std::string_view port) {

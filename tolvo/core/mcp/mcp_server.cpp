@@ -1,0 +1,842 @@
+#include "core/mcp/mcp_server.h"
+
+#include <httplib.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QObject>
+#include <future>
+
+#include "common/text/ascii_case.h"
+#include "core/installed_instance.h"
+#include "core/logging/app_logger.h"
+#include "core/mcp/port_file.h"
+
+namespace tolvo::mcp {
+namespace {
+
+const AppLogger& logger() {
+    static const AppLogger log = AppLogger::shared().scoped("mcp", "McpServer");
+    return log;
+}
+
+constexpr const char* kJsonType = "application/json; charset=utf-8";
+constexpr const char* kInstructions =
+    "Tolvo MCP server \u2014 local API client automation.\n\nOnly collections marked \"Share with AI\" are exposed. "
+    "Destructive tools (delete_*, send_*) require user confirmation.";
+
+McpHttpResponse jsonResponse(int status, const Json& body) {
+    return McpHttpResponse{.status = status,
+                           .headers = {},
+                           .body = body.dump(),
+                           .contentType = kJsonType,
+                           .stream = nullptr,
+                           .onStreamClosed = {}};
+}
+
+McpHttpResponse emptyResponse(int status) {
+    return McpHttpResponse{
+        .status = status, .headers = {}, .body = {}, .contentType = {}, .stream = nullptr, .onStreamClosed = {}};
+}
+
+Json errorObject(std::initializer_list<std::pair<const char*, Json>> members) {
+    Json j = Json::object();
+    for (const auto& [key, value] : members) j[key] = value;
+    return j;
+}
+
+std::optional<std::string> idText(const std::optional<Json>& id) {
+    if (!id || id->is_null()) return std::nullopt;
+    if (id->is_string()) return id->get<std::string>();
+    return id->dump();
+}
+
+std::string paramMessage(const std::string& method, const char* name) {
+    return method + " requires string \"" + name + "\" parameter";
+}
+
+std::optional<std::string> nonEmptyText(const Json& params, const char* name) {
+    const auto it = params.find(name);
+    if (it == params.end() || !it->is_string() || it->get<std::string>().empty()) return std::nullopt;
+    return it->get<std::string>();
+}
+
+std::int64_t elapsedMs(Clock::TimePoint from, Clock::TimePoint to) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
+}
+
+Json objectOr(const Json& params, const char* name) {
+    const auto it = params.find(name);
+    return it != params.end() && it->is_object() ? *it : Json::object();
+}
+
+// A timer may be the one whose callback is running: it is destroyed once that callback is done.
+void retireLater(std::unique_ptr<Timer> timer) {
+    if (!timer) return;
+    timer->stop();
+    postToEventLoop([held = std::shared_ptr<Timer>(std::move(timer))] {});
+}
+
+Future<std::optional<std::int64_t>> noCollection() {
+    return makeReadyFuture(std::optional<std::int64_t>{});
+}
+
+}  // namespace
+
+std::string errorText(const std::exception_ptr& error) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+    }
+    return "unknown error";
+}
+
+std::optional<std::string> McpHttpRequest::header(const std::string& lowerName) const {
+    const auto it = headers.find(lowerName);
+    if (it == headers.end()) return std::nullopt;
+    return it->second;
+}
+
+// What the HTTP workers share with the server: they check it while they wait for the event loop.
+struct McpServer::HttpLink {
+    std::atomic<bool> stopping{false};
+};
+
+McpServer::McpServer(McpServerOptions options)
+    : clock_(options.clock ? *options.clock : Clock::system()),
+      timers_(options.timers ? *options.timers : TimerFactory::system()),
+      options_(options),
+      pid_(options.pid ? options.pid : static_cast<long>(::getpid())),
+      context_(std::make_unique<QObject>()),
+      sessions_(clock_, timers_),
+      tools_([this] { listChanged("tools"); }),
+      resources_([this] { listChanged("resources"); }),
+      prompts_([this] { listChanged("prompts"); }),
+      dedup_(clock_),
+      rateLimiter_(clock_) {}
+
+McpServer::~McpServer() {
+    stop();
+}
+
+McpServer& McpServer::instance() {
+    if (auto* installed = InstalledInstance<McpServer>::installed()) return *installed;
+    static McpServer fallback(McpServerOptions{});
+    return fallback;
+}
+
+void McpServer::install(McpServer* server) {
+    InstalledInstance<McpServer>::install(server);
+}
+
+namespace {
+
+class PingTool : public McpTool {
+public:
+    const McpToolDescription& description() const override {
+        static const McpToolDescription d{
+            .name = "ping",
+            .description =
+                "Connectivity check. Returns \"pong\" so AI clients can verify the MCP server is reachable "
+                "and tool invocation works.",
+            .inputSchema = Json::parse(R"({"type":"object","properties":{},"required":[]})")};
+        return d;
+    }
+    Future<McpToolResult> call(const Json&) override { return makeReadyFuture(McpToolResult::text("pong")); }
+};
+
+// Loopback only, not shared with another listener: without SO_REUSEPORT a taken port fails the
+// bind, so the next one of the range is tried.
+void exclusiveSocket(socket_t sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+}
+
+}  // namespace
+
+void McpServer::start() {
+    if (running_) {
+        logger().debug("start() called but server already running on " + std::to_string(*port_));
+        return;
+    }
+    const bool mayWritePortFile = McpPortFile::cleanupStale(pid_);
+
+    auto http = std::make_unique<httplib::Server>();
+    http->set_socket_options(exclusiveSocket);
+    http->set_payload_max_length(kMaxBodyBytes);
+    http->set_keep_alive_max_count(1);
+    http->set_keep_alive_timeout(2);
+    http->new_task_queue = [] { return new httplib::ThreadPool(64); };
+    int bound = 0;
+    for (int candidate = options_.firstPort; candidate <= options_.lastPort; ++candidate) {
+        if (http->bind_to_port("127.0.0.1", candidate)) {
+            bound = candidate;
+            break;
+        }
+    }
+    if (bound == 0) {
+        throw std::runtime_error("Failed to bind MCP server on any port in " + std::to_string(options_.firstPort) +
+                                 ".." + std::to_string(options_.lastPort) + ". Last error: " + std::strerror(errno));
+    }
+    http_ = std::move(http);
+    port_ = bound;
+    link_ = std::make_shared<HttpLink>();
+    serveHttp(bound);
+    running_ = true;
+    sessions_.start();
+    tools_.registerTool(std::make_shared<PingTool>());
+
+    if (!mayWritePortFile || !McpPortFile::write(pid_, bound)) {
+        logger().warning("Another running Tolvo holds the MCP port file; leaving it in place");
+    }
+    logger().info("MCP server listening on 127.0.0.1:" + std::to_string(bound));
+}
+
+void McpServer::stop() {
+    if (!running_) return;
+    running_ = false;
+    const int oldPort = *port_;
+    port_.reset();
+    sessions_.stop();
+    tools_.clear();
+    resources_.clear();
+    prompts_.clear();
+    link_->stopping = true;
+    closeAllStreams();
+    try {
+        http_->stop();
+        if (httpThread_.joinable()) httpThread_.join();
+    } catch (const std::exception& e) {
+        logger().warning("Error closing server", {.error = LogError(e)});
+    }
+    http_.reset();
+    McpPortFile::removeIfOwnedBy(pid_);
+    logger().info("MCP server stopped");
+    (void)oldPort;
+}
+
+void McpServer::serveHttp(int port) {
+    auto link = link_;
+    QObject* context = context_.get();
+    auto serve = [this, link, context, port](const httplib::Request& req, httplib::Response& res) {
+        McpHttpRequest request{.method = req.method, .path = req.path, .headers = {}, .body = req.body};
+        for (const auto& [name, value] : req.headers) request.headers.emplace(common::asciiLower(name), value);
+
+        auto slot = std::make_shared<std::promise<McpHttpResponse>>();
+        auto settled = std::make_shared<std::atomic<bool>>(false);
+        auto answer = [slot, settled](McpHttpResponse response) {
+            if (!settled->exchange(true)) slot->set_value(std::move(response));
+        };
+        auto reply = slot->get_future();
+        postToEventLoop(
+            [this, request = std::move(request), answer] {
+                handleRequest(request)
+                    .then(context_.get(), [answer](const McpHttpResponse& r) { answer(r); })
+                    .onError([answer](std::exception_ptr error) {
+                        logger().error("Request handler error", {.error = LogError(errorText(error))});
+                        answer(jsonResponse(500, errorObject({{"error", "internal_error"}})));
+                    });
+            },
+            context);
+        while (reply.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+            if (link->stopping) {
+                res.status = 503;
+                return;
+            }
+        }
+        McpHttpResponse response;
+        try {
+            response = reply.get();
+        } catch (...) {
+            res.status = 503;
+            return;
+        }
+        res.status = response.status;
+        for (const auto& [name, value] : response.headers) res.set_header(name, value);
+        if (response.stream) {
+            auto writer = response.stream;
+            auto onClosed = response.onStreamClosed;
+            res.set_chunked_content_provider(
+                "text/event-stream",
+                [writer, link](size_t, httplib::DataSink& sink) {
+                    auto bytes = writer->next(std::chrono::milliseconds(200));
+                    if (!bytes || link->stopping) return false;
+                    if (bytes->empty()) return sink.is_writable();
+                    if (!sink.write(bytes->data(), bytes->size())) {
+                        writer->markClosed();
+                        return false;
+                    }
+                    return true;
+                },
+                [writer, onClosed](bool) {
+                    writer->markClosed();
+                    if (onClosed) onClosed();
+                });
+        } else if (!response.contentType.empty()) {
+            res.set_content(response.body, response.contentType.c_str());
+        }
+        (void)port;
+    };
+    http_->Get(".*", serve);
+    http_->Post(".*", serve);
+    http_->Delete(".*", serve);
+    http_->Put(".*", serve);
+    http_->Patch(".*", serve);
+    http_->Options(".*", serve);
+    http_->set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+        if (res.status != 413 || !res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+        res.set_content(R"({"error":"payload_too_large","limit":1048576})", kJsonType);
+        return httplib::Server::HandlerResponse::Handled;
+    }));
+    auto* http = http_.get();
+    httpThread_ = std::thread([http] { http->listen_after_bind(); });
+    // stop() only takes effect once the listener runs.
+    while (!http->is_running()) std::this_thread::yield();
+}
+
+bool McpServer::hostAllowed(const McpHttpRequest& request) const {
+    const auto host = request.header("host");
+    if (!host || !port_) return false;
+    const auto lower = common::asciiLower(*host);
+    const auto suffix = ":" + std::to_string(*port_);
+    return lower == "127.0.0.1" + suffix || lower == "localhost" + suffix;
+}
+
+Future<McpHttpResponse> McpServer::handleRequest(McpHttpRequest request) {
+    if (request.header("origin")) {
+        return makeReadyFuture(jsonResponse(403, errorObject({{"error", "origin_not_allowed"},
+                                                              {"message",
+                                                               "This endpoint does not accept cross-origin "
+                                                               "requests."}})));
+    }
+    // A page that rebinds its own host name to 127.0.0.1 sends no Origin on same-origin
+    // requests, but its Host header still names that page's host.
+    if (!hostAllowed(request)) {
+        return makeReadyFuture(jsonResponse(
+            403, errorObject({{"error", "host_not_allowed"},
+                              {"message", "This endpoint only accepts requests addressed to 127.0.0.1:" +
+                                              (port_ ? std::to_string(*port_) : std::string("?")) + "."}})));
+    }
+    if (request.path == "/health") {
+        if (request.method == "GET") return makeReadyFuture(handleHealth(request));
+    } else if (request.path == "/mcp") {
+        if (request.method == "POST") return handlePost(request);
+        if (request.method == "GET") return makeReadyFuture(handleStreamOpen(request));
+        if (request.method == "DELETE") return makeReadyFuture(handleDelete(request));
+        auto refused = emptyResponse(405);
+        refused.headers.emplace_back("Allow", "POST, GET, DELETE");
+        return makeReadyFuture(std::move(refused));
+    }
+    return makeReadyFuture(jsonResponse(404, errorObject({{"error", "not_found"}, {"path", request.path}})));
+}
+
+McpHttpResponse McpServer::handleHealth(const McpHttpRequest&) const {
+    return jsonResponse(200, errorObject({{"status", "ok"}, {"port", port_.value_or(0)}, {"pid", pid_}}));
+}
+
+Future<McpHttpResponse> McpServer::handlePost(const McpHttpRequest& request) {
+    Json message;
+    try {
+        message = Json::parse(request.body);
+    } catch (const Json::exception& e) {
+        return makeReadyFuture(
+            jsonResponse(200, jsonRpcError(rpc::kParseError, std::nullopt, std::string("Parse error: ") + e.what())));
+    }
+    if (!message.is_object()) {
+        return makeReadyFuture(jsonResponse(
+            200, jsonRpcError(rpc::kParseError, std::nullopt, "Parse error: top-level must be a JSON object")));
+    }
+    const auto method = message.find("method");
+    const auto id = message.find("id");
+    if ((method == message.end() || method->is_null()) && id != message.end() && !id->is_null() &&
+        (message.contains("result") || message.contains("error"))) {
+        deliverClientResponse(id->is_string() ? id->get<std::string>() : id->dump(), message);
+        return makeReadyFuture(emptyResponse(202));
+    }
+    JsonRpcRequest rpcRequest;
+    try {
+        rpcRequest = JsonRpcRequest::fromJson(message);
+    } catch (const McpFormatError& e) {
+        const std::optional<Json> replyId = id == message.end() ? std::optional<Json>() : std::optional<Json>(*id);
+        return makeReadyFuture(jsonResponse(
+            200, jsonRpcError(rpc::kInvalidRequest, replyId, std::string("Invalid Request: ") + e.what())));
+    }
+
+    std::shared_ptr<McpSession> session;
+    McpHttpResponse base = emptyResponse(200);
+    if (rpcRequest.method == "initialize") {
+        session = sessions_.createSession();
+        if (!session) {
+            return makeReadyFuture(
+                jsonResponse(429, jsonRpcError(rpc::kSessionLimit, rpcRequest.id, "Session limit reached")));
+        }
+        base.headers.emplace_back("Mcp-Session-Id", session->id());
+    } else if (const auto named = request.header("mcp-session-id")) {
+        session = sessions_.get(*named);
+        if (session) session->touch(clock_.now());
+    }
+    return answerWithinTimeout(dispatch(rpcRequest, session), rpcRequest.id, std::move(base));
+}
+
+Future<McpHttpResponse> McpServer::answerWithinTimeout(Future<std::optional<Json>> reply, std::optional<Json> id,
+                                                       McpHttpResponse base) {
+    Promise<McpHttpResponse> out;
+    const auto timeoutId = nextTimeoutId_++;
+    auto respond = [out, base](const std::optional<Json>& body) {
+        if (!body) {
+            out.resolve(emptyResponse(202));
+            return;
+        }
+        auto response = base;
+        response.body = body->dump();
+        response.contentType = kJsonType;
+        out.resolve(std::move(response));
+    };
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(options_.requestTimeout).count();
+    requestTimeouts_[timeoutId] = timers_.startSingleShot(options_.requestTimeout, [this, timeoutId, out, id, seconds] {
+        retireTimeout(timeoutId);
+        if (!id) {
+            out.resolve(emptyResponse(202));
+            return;
+        }
+        out.resolve(jsonResponse(
+            200, jsonRpcError(rpc::kInternalError, id,
+                              "Internal error: request timed out after " + std::to_string(seconds) + "s")));
+    });
+    reply
+        .then(context_.get(),
+              [this, timeoutId, respond](const std::optional<Json>& body) {
+                  retireTimeout(timeoutId);
+                  respond(body);
+              })
+        .onError([out](std::exception_ptr error) {
+            out.resolve(jsonResponse(500, errorObject({{"error", "internal_error"}, {"message", errorText(error)}})));
+        });
+    return out.future();
+}
+
+McpHttpResponse McpServer::handleStreamOpen(const McpHttpRequest& request) {
+    const auto sessionId = request.header("mcp-session-id");
+    if (!sessionId) return jsonResponse(400, errorObject({{"error", "missing_session_id"}}));
+    auto session = sessions_.get(*sessionId);
+    if (!session) return jsonResponse(404, errorObject({{"error", "unknown_session"}}));
+    if (session->writers().size() >= kStreamsPerSession) {
+        return jsonResponse(429, errorObject({{"error", "stream_limit_exceeded"}, {"limit", kStreamsPerSession}}));
+    }
+    auto writer = std::make_shared<McpSseWriter>();
+    session->attachSseWriter(writer, clock_.now());
+    writer->writeRaw(": keepalive\n\n");
+    Stream stream{.sessionId = session->id(), .writer = writer, .heartbeat = nullptr};
+    stream.heartbeat = timers_.startRepeating(options_.heartbeatInterval, [this, writer] {
+        if (!writer->writeRaw(": heartbeat\n\n")) {
+            logger().debug("Heartbeat write failed, closing stream: stream closed");
+            closeStream(writer);
+        }
+    });
+    streams_[writer.get()] = std::move(stream);
+    logger().debug("SSE open: session=" + McpSessionManager::shortId(session->id()) +
+                   " streams=" + std::to_string(session->writers().size()));
+
+    McpHttpResponse response = emptyResponse(200);
+    response.headers = {{"Cache-Control", "no-cache"}, {"Connection", "keep-alive"}, {"Mcp-Session-Id", session->id()}};
+    response.stream = writer;
+    QObject* context = context_.get();
+    response.onStreamClosed = [this, writer, context] {
+        postToEventLoop([this, writer] { closeStream(writer); }, context);
+    };
+    return response;
+}
+
+void McpServer::closeStream(const std::shared_ptr<McpSseWriter>& writer) {
+    auto it = streams_.find(writer.get());
+    if (it == streams_.end()) return;
+    const auto sessionId = it->second.sessionId;
+    retireLater(std::move(it->second.heartbeat));
+    streams_.erase(it);
+    writer->markClosed();
+    std::size_t left = 0;
+    if (auto session = sessions_.get(sessionId)) {
+        session->detachSseWriter(writer, clock_.now());
+        left = session->writers().size();
+    }
+    if (left == 0) subscriptions_.clearSession(sessionId);
+    logger().debug("SSE close: session=" + McpSessionManager::shortId(sessionId) + " streams=" + std::to_string(left));
+}
+
+void McpServer::closeAllStreams() {
+    for (auto& [key, stream] : streams_) {
+        stream.writer->markClosed();
+        retireLater(std::move(stream.heartbeat));
+    }
+    streams_.clear();
+}
+
+void McpServer::retireTimeout(std::uint64_t id) {
+    auto it = requestTimeouts_.find(id);
+    if (it == requestTimeouts_.end()) return;
+    retireLater(std::move(it->second));
+    requestTimeouts_.erase(it);
+}
+
+McpHttpResponse McpServer::handleDelete(const McpHttpRequest& request) {
+    const auto sessionId = request.header("mcp-session-id");
+    if (!sessionId) return jsonResponse(400, errorObject({{"error", "missing_session_id"}}));
+    return emptyResponse(sessions_.remove(*sessionId) ? 204 : 404);
+}
+
+void McpServer::listChanged(const std::string& kind) {
+    if (!running_) return;
+    // One notice per kind for a whole pass of registrations: the lifecycle registers dozens
+    // of tools at once, and a client re-reads the whole list on each notice.
+    pendingListChanges_.insert(kind);
+    if (listChangeFlushQueued_) return;
+    listChangeFlushQueued_ = true;
+    postToEventLoop([this] { flushListChanged(); }, context_.get());
+}
+
+void McpServer::flushListChanged() {
+    listChangeFlushQueued_ = false;
+    auto kinds = std::move(pendingListChanges_);
+    pendingListChanges_.clear();
+    if (!running_) return;
+    for (const auto& kind : {"tools", "resources", "prompts"}) {
+        if (kinds.contains(kind)) sendNotification(std::string("notifications/") + kind + "/list_changed");
+    }
+}
+
+void McpServer::sendNotification(const std::string& method) {
+    Json message = Json::object();
+    message["jsonrpc"] = "2.0";
+    message["method"] = method;
+    const auto text = message.dump();
+    for (const auto& session : sessions_.allSessions()) {
+        auto writer = session->primaryWriter();
+        if (writer && !writer->isClosed()) writer->writeJsonRpc(text);
+    }
+}
+
+Future<Json> McpServer::sendServerRequest(Json params, const std::shared_ptr<McpSession>& session) {
+    auto writer = session ? session->primaryWriter() : nullptr;
+    if (!writer || writer->isClosed()) {
+        return makeFailedFuture<Json>(std::make_exception_ptr(
+            McpOutboundError("no_stream", "Session has no active SSE stream \u2014 cannot deliver server request.")));
+    }
+    const auto id = McpSessionManager::generateUuidV4();
+    Json message = Json::object();
+    message["jsonrpc"] = "2.0";
+    message["id"] = id;
+    message["method"] = "sampling/createMessage";
+    message["params"] = std::move(params);
+    auto pending = std::make_shared<PendingServerRequest>();
+    pendingServerRequests_[id] = pending;
+    if (!writer->writeJsonRpc(message.dump())) {
+        pendingServerRequests_.erase(id);
+        return makeFailedFuture<Json>(std::make_exception_ptr(
+            McpOutboundError("write_failed", "Failed to write the JSON-RPC request to the SSE stream.")));
+    }
+    std::weak_ptr<PendingServerRequest> weak = pending;
+    pending->timeout = timers_.startSingleShot(options_.serverRequestTimeout, [this, id, weak] {
+        auto alive = weak.lock();
+        if (!alive) return;
+        pendingServerRequests_.erase(id);
+        retireLater(std::move(alive->timeout));
+        alive->reply.reject(McpOutboundError("timeout", "Client did not respond within 60s."));
+    });
+    return pending->reply.future();
+}
+
+void McpServer::deliverClientResponse(const std::string& id, const Json& response) {
+    auto it = pendingServerRequests_.find(id);
+    if (it == pendingServerRequests_.end()) {
+        logger().debug("Dropped stale/unknown JSON-RPC response id=" + id);
+        return;
+    }
+    auto pending = it->second;
+    pendingServerRequests_.erase(it);
+    retireLater(std::move(pending->timeout));
+    pending->reply.resolve(response);
+}
+
+std::optional<std::int64_t> McpServer::currentWorkspaceId() const {
+    return workspaceId_ ? workspaceId_() : std::nullopt;
+}
+
+Future<std::optional<Json>> McpServer::dispatch(const JsonRpcRequest& request, std::shared_ptr<McpSession> session) {
+    const auto& method = request.method;
+    const bool hasId = request.id.has_value();
+    auto reply = [&]() -> Future<Json> {
+        if (method == "initialize") return initialize(request, session);
+        if (method == "tools/list") {
+            Json list = Json::array();
+            for (const auto& d : tools_.descriptions()) list.push_back(d.toJson());
+            if (audit_)
+                audit_->logToolList(static_cast<std::int64_t>(list.size()), idText(request.id), currentWorkspaceId());
+            return makeReadyFuture(jsonRpcResult(request.id, errorObject({{"tools", std::move(list)}})));
+        }
+        if (method == "tools/call") return callTool(request, session);
+        if (method == "resources/list") {
+            Json list = Json::array();
+            for (const auto& d : resources_.descriptions()) list.push_back(d.toJson());
+            if (audit_) {
+                audit_->logResourceList(static_cast<std::int64_t>(list.size()), idText(request.id),
+                                        currentWorkspaceId());
+            }
+            return makeReadyFuture(jsonRpcResult(request.id, errorObject({{"resources", std::move(list)}})));
+        }
+        if (method == "resources/read") return readResource(request, session);
+        if (method == "resources/subscribe") return makeReadyFuture(subscribe(request, session));
+        if (method == "resources/unsubscribe") return makeReadyFuture(unsubscribe(request, session));
+        if (method == "prompts/list") {
+            Json list = Json::array();
+            for (const auto& d : prompts_.descriptions()) list.push_back(d.toJson());
+            return makeReadyFuture(jsonRpcResult(request.id, errorObject({{"prompts", std::move(list)}})));
+        }
+        if (method == "prompts/get") return getPrompt(request);
+        // MCP requires every party to answer a ping, at any time, with an empty result.
+        if (method == "ping") return makeReadyFuture(jsonRpcResult(request.id, Json::object()));
+        throw McpToolError(rpc::kMethodNotFound, "Method not found: " + method);
+    };
+    if (method == "notifications/initialized") return makeReadyFuture(std::optional<Json>());
+
+    auto failed = [method, hasId, id = request.id](std::exception_ptr error) -> std::optional<Json> {
+        try {
+            std::rethrow_exception(error);
+        } catch (const McpToolError& e) {
+            logger().warning("Dispatch raised typed error for " + method + ": " + e.message());
+            if (!hasId) return std::nullopt;
+            return jsonRpcError(e.code(), id, e.message());
+        } catch (...) {
+            const auto text = errorText(error);
+            logger().error("Dispatch failed for " + method, {.error = LogError(text)});
+            if (!hasId) return std::nullopt;
+            return jsonRpcError(rpc::kInternalError, id, "Internal error: " + text);
+        }
+    };
+    const bool known = method == "initialize" || method == "tools/list" || method == "tools/call" ||
+                       method == "resources/list" || method == "resources/read" || method == "resources/subscribe" ||
+                       method == "resources/unsubscribe" || method == "prompts/list" || method == "prompts/get" ||
+                       method == "ping";
+    if (!known && !hasId) return makeReadyFuture(std::optional<Json>());
+    Future<Json> produced;
+    try {
+        produced = reply();
+    } catch (...) {
+        return makeReadyFuture(failed(std::current_exception()));
+    }
+    Promise<std::optional<Json>> out;
+    produced.then([out](const Json& j) { out.resolve(std::optional<Json>(j)); })
+        .onError([out, failed](std::exception_ptr e) { out.resolve(failed(e)); });
+    return out.future();
+}
+
+Future<Json> McpServer::initialize(const JsonRpcRequest& request, const std::shared_ptr<McpSession>& session) {
+    const auto capabilities = request.params.find("capabilities");
+    const bool sampling = capabilities != request.params.end() && capabilities->is_object() &&
+                          capabilities->contains("sampling") && !(*capabilities)["sampling"].is_null();
+    if (session) session->setSupportsSampling(sampling);
+    const auto clientInfo = request.params.find("clientInfo");
+    LogMetadata metadata = LogMetadata::object();
+    metadata["clientInfo"] = clientInfo != request.params.end() ? clientInfo->dump() : std::string("unknown");
+    metadata["capabilities"] = capabilities != request.params.end() ? capabilities->dump() : std::string("null");
+    logger().info(std::string("Client initialize: supportsSampling=") + (sampling ? "true" : "false"),
+                  {.metadata = metadata});
+    if (audit_) {
+        std::optional<std::string> name, version;
+        if (clientInfo != request.params.end() && clientInfo->is_object()) {
+            if (auto n = clientInfo->find("name"); n != clientInfo->end() && !n->is_null())
+                name = n->is_string() ? n->get<std::string>() : n->dump();
+            if (auto v = clientInfo->find("version"); v != clientInfo->end() && !v->is_null())
+                version = v->is_string() ? v->get<std::string>() : v->dump();
+        }
+        audit_->logInitialize(name, version, idText(request.id));
+    }
+    Json serverInfo = Json::object();
+    serverInfo["name"] = "tolvo";
+    serverInfo["version"] = "1";
+    serverInfo["instructions"] = kInstructions;
+    Json caps = Json::object();
+    caps["resources"] = errorObject({{"subscribe", true}});
+    caps["tools"] = Json::object();
+    caps["prompts"] = Json::object();
+    caps["sampling"] = Json::object();
+    Json result = Json::object();
+    result["protocolVersion"] = "2024-11-05";
+    result["serverInfo"] = std::move(serverInfo);
+    result["capabilities"] = std::move(caps);
+    return makeReadyFuture(jsonRpcResult(request.id, std::move(result)));
+}
+
+std::string McpServer::dedupKey(const std::shared_ptr<McpSession>& session, const JsonRpcRequest& request) const {
+    return (session ? session->id() : std::string("no-session")) + "|" + request.method + "|" +
+           idText(request.id).value_or("-") + "|" + request.params.dump();
+}
+
+Future<Json> McpServer::callTool(const JsonRpcRequest& request, const std::shared_ptr<McpSession>& session) {
+    return dedup_.run(dedupKey(session, request), [this, request, session]() -> Future<Json> {
+        const auto name = nonEmptyText(request.params, "name");
+        if (!name) {
+            return makeReadyFuture(jsonRpcError(rpc::kInvalidParams, request.id, paramMessage("tools/call", "name")));
+        }
+        auto tool = tools_.get(*name);
+        if (!tool) return makeReadyFuture(jsonRpcError(rpc::kMethodNotFound, request.id, "Tool not found: " + *name));
+        try {
+            rateLimiter_.checkAndRecord(*name);
+            if (accessControl_) accessControl_->enforce(*name);
+        } catch (const McpToolError& e) {
+            return makeReadyFuture(jsonRpcError(e.code(), request.id, e.message()));
+        }
+        const Json arguments = objectOr(request.params, "arguments");
+        const auto startedAt = clock_.now();
+        Future<McpToolResult> running;
+        try {
+            if (auto* withContext = dynamic_cast<McpToolWithContext*>(tool.get())) {
+                running = withContext->callWithContext(arguments, McpToolContext{.session = session});
+            } else {
+                running = tool->call(arguments);
+            }
+        } catch (...) {
+            running = makeFailedFuture<McpToolResult>(std::current_exception());
+        }
+        auto thrownText = std::make_shared<std::optional<std::string>>();
+        const std::string toolName = *name;
+        return running
+            .onError([toolName, thrownText](std::exception_ptr error) {
+                const auto text = errorText(error);
+                logger().warning("Tool \"" + toolName + "\" threw \u2014 surfacing as isError result",
+                                 {.error = LogError(text)});
+                *thrownText = text;
+                return McpToolResult::error("Tool \"" + toolName + "\" failed: " + text);
+            })
+            .then(context_.get(), [this, request, toolName, arguments, startedAt, thrownText](const McpToolResult& r) {
+                if (audit_) {
+                    std::optional<std::string> errorMessage = *thrownText;
+                    if (!errorMessage && r.isError) {
+                        std::string joined;
+                        for (std::size_t i = 0; i < r.content.size(); ++i) {
+                            if (i) joined += "\n";
+                            joined += r.content[i].text;
+                        }
+                        errorMessage = joined;
+                    }
+                    audit_->logToolCall(McpAuditSink::ToolCall{
+                        .arguments = arguments.empty() ? std::nullopt : std::optional<Json>(arguments),
+                        .collectionId =
+                            auditCollections_ ? auditCollections_->resolveForToolArgs(arguments) : noCollection(),
+                        .durationMs = elapsedMs(startedAt, clock_.now()),
+                        .errorMessage = errorMessage,
+                        .extras = r.auditExtras,
+                        .requestId = idText(request.id),
+                        .success = !r.isError,
+                        .toolName = toolName,
+                        .workspaceId = currentWorkspaceId()});
+                }
+                return jsonRpcResult(request.id, r.toJson());
+            });
+    });
+}
+
+Future<Json> McpServer::readResource(const JsonRpcRequest& request, const std::shared_ptr<McpSession>& session) {
+    return dedup_.run(dedupKey(session, request), [this, request]() -> Future<Json> {
+        const auto uri = nonEmptyText(request.params, "uri");
+        if (!uri) {
+            return makeReadyFuture(
+                jsonRpcError(rpc::kInvalidParams, request.id, paramMessage("resources/read", "uri")));
+        }
+        auto auditRead = [this, request, uri = *uri](bool success, std::optional<std::string> error,
+                                                     std::optional<std::int64_t> duration) {
+            if (!audit_) return;
+            audit_->logResourceRead(McpAuditSink::ResourceRead{
+                .collectionId = auditCollections_ ? auditCollections_->resolveForResourceUri(uri) : noCollection(),
+                .durationMs = duration,
+                .errorMessage = std::move(error),
+                .requestId = idText(request.id),
+                .success = success,
+                .uri = uri,
+                .workspaceId = currentWorkspaceId()});
+        };
+        auto resource = resources_.routeFor(*uri);
+        if (!resource) {
+            auditRead(false, "No handler for URI", std::nullopt);
+            return makeReadyFuture(jsonRpcError(rpc::kInvalidParams, request.id, "No handler for URI: " + *uri));
+        }
+        const auto startedAt = clock_.now();
+        Future<std::optional<McpResourceResult>> reading;
+        try {
+            reading = resource->read(*uri);
+        } catch (...) {
+            reading = makeFailedFuture<std::optional<McpResourceResult>>(std::current_exception());
+        }
+        Promise<Json> out;
+        reading
+            .then(context_.get(),
+                  [this, out, request, uri = *uri, startedAt, auditRead](const std::optional<McpResourceResult>& r) {
+                      const auto duration = elapsedMs(startedAt, clock_.now());
+                      if (!r) {
+                          auditRead(false, "Resource not found for URI", duration);
+                          out.resolve(
+                              jsonRpcError(rpc::kInvalidParams, request.id, "Resource not found for URI: " + uri));
+                          return;
+                      }
+                      auditRead(true, std::nullopt, duration);
+                      out.resolve(jsonRpcResult(request.id, r->toJson()));
+                  })
+            .onError(context_.get(), [this, out, request, uri = *uri, startedAt, auditRead](std::exception_ptr e) {
+                const auto text = errorText(e);
+                auditRead(false, text, elapsedMs(startedAt, clock_.now()));
+                logger().warning("resources/read failed for \"" + uri + "\"", {.error = LogError(text)});
+                out.resolve(jsonRpcError(rpc::kInternalError, request.id, "Resource read failed: " + text));
+            });
+        return out.future();
+    });
+}
+
+Future<Json> McpServer::getPrompt(const JsonRpcRequest& request) {
+    const auto name = nonEmptyText(request.params, "name");
+    if (!name) {
+        return makeReadyFuture(jsonRpcError(rpc::kInvalidParams, request.id, paramMessage("prompts/get", "name")));
+    }
+    auto prompt = prompts_.get(*name);
+    if (!prompt) return makeReadyFuture(jsonRpcError(rpc::kPromptNotFound, request.id, "Prompt not found: " + *name));
+    Future<McpPromptResult> generating;
+    try {
+        generating = prompt->generate(objectOr(request.params, "arguments"));
+    } catch (...) {
+        generating = makeFailedFuture<McpPromptResult>(std::current_exception());
+    }
+    Promise<Json> out;
+    generating.then([out, request](const McpPromptResult& r) { out.resolve(jsonRpcResult(request.id, r.toJson())); })
+        .onError([out, request, name = *name](std::exception_ptr e) {
+            try {
+                std::rethrow_exception(e);
+            } catch (const McpToolError& typed) {
+                out.resolve(jsonRpcError(typed.code(), request.id, typed.message()));
+            } catch (...) {
+                const auto text = errorText(e);
+                logger().warning("prompts/get failed for \"" + name + "\"", {.error = LogError(text)});
+                out.resolve(jsonRpcError(rpc::kInternalError, request.id, "Prompt generation failed: " + text));
+            }
+        });
+    return out.future();
+}
+
+Json McpServer::subscribe(const JsonRpcRequest& request, const std::shared_ptr<McpSession>& session) {
+    const auto uri = nonEmptyText(request.params, "uri");
+    if (!uri) return jsonRpcError(rpc::kInvalidParams, request.id, paramMessage("resources/subscribe", "uri"));
+    if (!session) {
+        return jsonRpcError(rpc::kInvalidRequest, request.id,
+                            "resources/subscribe requires an initialized session. Call initialize first.");
+    }
+    subscriptions_.subscribe(session->id(), *uri);
+    return jsonRpcResult(request.id, Json::object());
+}
+
+Json McpServer::unsubscribe(const JsonRpcRequest& request, const std::shared_ptr<McpSession>& session) {
+    const auto uri = nonEmptyText(request.params, "uri");
+    if (!uri) return jsonRpcError(rpc::kInvalidParams, request.id, paramMessage("resources/unsubscribe", "uri"));
+    if (session) subscriptions_.unsubscribe(session->id(), *uri);
+    return jsonRpcResult(request.id, Json::object());
+}
+
+}  // namespace tolvo::mcp

@@ -1,0 +1,202 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/clock.h"
+#include "core/future.h"
+#include "core/mcp/mcp_hooks.h"
+#include "core/mcp/mcp_protocol.h"
+#include "core/mcp/mcp_registries.h"
+#include "core/mcp/rate_limiter.h"
+#include "core/mcp/session_manager.h"
+#include "core/timer.h"
+
+class QObject;
+namespace httplib {
+class Server;
+}
+
+namespace tolvo::mcp {
+
+// One HTTP request as the router sees it (header names lower-cased).
+struct McpHttpRequest {
+    std::string method;
+    std::string path;
+    std::multimap<std::string, std::string> headers;
+    std::string body;
+
+    std::optional<std::string> header(const std::string& lowerName) const;
+};
+
+struct McpHttpResponse {
+    int status = 200;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    std::string contentType;
+    // Set for an accepted event stream: the HTTP worker sends what the writer queues and calls
+    // `onStreamClosed` once the connection is done.
+    std::shared_ptr<McpSseWriter> stream;
+    std::function<void()> onStreamClosed;
+};
+
+struct McpServerOptions {
+    Clock* clock = nullptr;
+    TimerFactory* timers = nullptr;
+    int firstPort = 52452;
+    int lastPort = 52461;
+    // A request still unanswered after this long (a tool stuck behind a dialog, a slow reply)
+    // gets a JSON-RPC error instead of holding its connection forever.
+    std::chrono::milliseconds requestTimeout{std::chrono::seconds(150)};
+    std::chrono::milliseconds serverRequestTimeout{std::chrono::seconds(60)};
+    std::chrono::milliseconds heartbeatInterval{std::chrono::seconds(30)};
+    long pid = 0;  // 0: this process
+};
+
+// The MCP server of the application: MCP's streamable-HTTP transport on 127.0.0.1 with /mcp and
+// /health. HTTP workers hand every request to the event loop, where all server state lives.
+class McpServer {
+public:
+    static constexpr std::size_t kMaxBodyBytes = 1048576;
+    static constexpr std::size_t kStreamsPerSession = 5;
+
+    explicit McpServer(McpServerOptions options);
+    ~McpServer();
+    McpServer(const McpServer&) = delete;
+    McpServer& operator=(const McpServer&) = delete;
+
+    static McpServer& instance();
+    static void install(McpServer* server);
+
+    // Binds the first free port of the range, writes the port file and registers ping. Throws
+    // when no port could be bound.
+    void start();
+    void stop();
+    bool isRunning() const { return running_; }
+    std::optional<int> port() const { return port_; }
+    long pid() const { return pid_; }
+    std::size_t toolCount() const { return tools_.length(); }
+
+    McpToolRegistry& tools() { return tools_; }
+    McpResourceRegistry& resources() { return resources_; }
+    McpPromptRegistry& prompts() { return prompts_; }
+    McpRateLimiter& rateLimiter() { return rateLimiter_; }
+    McpSessionManager& sessions() { return sessions_; }
+    McpSubscriptionManager& subscriptions() { return subscriptions_; }
+
+    void setAccessControl(std::shared_ptr<McpToolGate> gate) { accessControl_ = std::move(gate); }
+    void setAuditService(std::shared_ptr<McpAuditSink> audit) { audit_ = std::move(audit); }
+    void setAuditCollectionResolver(std::shared_ptr<McpAuditCollectionLookup> lookup) {
+        auditCollections_ = std::move(lookup);
+    }
+    void setWorkspaceIdGetter(WorkspaceIdGetter getter) { workspaceId_ = std::move(getter); }
+    bool hasAccessControl() const { return accessControl_ != nullptr; }
+    bool hasAuditService() const { return audit_ != nullptr; }
+
+    // To the first stream of every session that has one.
+    void sendNotification(const std::string& method);
+    // Asks the client on the session's first stream; settles with its whole response object or
+    // fails with McpOutboundError.
+    Future<Json> sendServerRequest(Json params, const std::shared_ptr<McpSession>& session);
+
+    // The router; runs on the event loop.
+    Future<McpHttpResponse> handleRequest(McpHttpRequest request);
+    // One JSON-RPC request; nothing for notifications and id-less failures.
+    Future<std::optional<Json>> dispatch(const JsonRpcRequest& request, std::shared_ptr<McpSession> session);
+
+private:
+    struct Stream {
+        std::string sessionId;
+        std::shared_ptr<McpSseWriter> writer;
+        std::unique_ptr<Timer> heartbeat;
+    };
+    struct PendingServerRequest {
+        Promise<Json> reply;
+        std::unique_ptr<Timer> timeout;
+    };
+    struct HttpLink;
+
+    McpHttpResponse handleHealth(const McpHttpRequest& request) const;
+    Future<McpHttpResponse> handlePost(const McpHttpRequest& request);
+    McpHttpResponse handleStreamOpen(const McpHttpRequest& request);
+    McpHttpResponse handleDelete(const McpHttpRequest& request);
+    bool hostAllowed(const McpHttpRequest& request) const;
+    Future<McpHttpResponse> answerWithinTimeout(Future<std::optional<Json>> reply, std::optional<Json> id,
+                                                McpHttpResponse base);
+
+    Future<Json> initialize(const JsonRpcRequest& request, const std::shared_ptr<McpSession>& session);
+    Future<Json> callTool(const JsonRpcRequest& request, const std::shared_ptr<McpSession>& session);
+    Future<Json> readResource(const JsonRpcRequest& request, const std::shared_ptr<McpSession>& session);
+    Future<Json> getPrompt(const JsonRpcRequest& request);
+    Json subscribe(const JsonRpcRequest& request, const std::shared_ptr<McpSession>& session);
+    Json unsubscribe(const JsonRpcRequest& request, const std::shared_ptr<McpSession>& session);
+    std::string dedupKey(const std::shared_ptr<McpSession>& session, const JsonRpcRequest& request) const;
+
+    void deliverClientResponse(const std::string& id, const Json& response);
+    void closeStream(const std::shared_ptr<McpSseWriter>& writer);
+    void closeAllStreams();
+    void retireTimeout(std::uint64_t id);
+    void listChanged(const std::string& kind);
+    void flushListChanged();
+    std::optional<std::int64_t> currentWorkspaceId() const;
+    void serveHttp(int port);
+
+    Clock& clock_;
+    TimerFactory& timers_;
+    McpServerOptions options_;
+    long pid_;
+    std::unique_ptr<QObject> context_;
+
+    bool running_ = false;
+    std::optional<int> port_;
+    std::unique_ptr<httplib::Server> http_;
+    std::thread httpThread_;
+    std::shared_ptr<HttpLink> link_;
+
+    McpSessionManager sessions_;
+    McpToolRegistry tools_;
+    McpResourceRegistry resources_;
+    McpPromptRegistry prompts_;
+    McpSubscriptionManager subscriptions_;
+    McpDedupCache dedup_;
+    McpRateLimiter rateLimiter_;
+
+    std::shared_ptr<McpToolGate> accessControl_;
+    std::shared_ptr<McpAuditSink> audit_;
+    std::shared_ptr<McpAuditCollectionLookup> auditCollections_;
+    WorkspaceIdGetter workspaceId_;
+
+    std::map<McpSseWriter*, Stream> streams_;
+    std::map<std::string, std::shared_ptr<PendingServerRequest>> pendingServerRequests_;
+    std::set<std::string> pendingListChanges_;
+    bool listChangeFlushQueued_ = false;
+    std::uint64_t nextTimeoutId_ = 0;
+    std::map<std::uint64_t, std::unique_ptr<Timer>> requestTimeouts_;
+};
+
+// A server request that could not be delivered or answered.
+class McpOutboundError : public std::runtime_error {
+public:
+    McpOutboundError(std::string kind, const std::string& message)
+        : std::runtime_error("McpOutboundError(" + kind + "): " + message), kind_(std::move(kind)), message_(message) {}
+    const std::string& kind() const { return kind_; }
+    const std::string& message() const { return message_; }
+
+private:
+    std::string kind_;
+    std::string message_;
+};
+
+// The text of an error caught as an exception_ptr.
+std::string errorText(const std::exception_ptr& error);
+
+}  // namespace tolvo::mcp

@@ -1,0 +1,394 @@
+#include "core/mcp/security/sensitive_data_redactor.h"
+
+#include <re2/re2.h>
+
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+#include <vector>
+
+#include "common/text/ascii_case.h"
+#include "common/text/utf8.h"
+#include "core/logging/app_logger.h"
+
+namespace tolvo::mcp {
+namespace {
+
+using Json = McpSensitiveDataRedactor::Json;
+
+bool equalsAny(std::string_view lower, std::initializer_list<std::string_view> names) {
+    return std::any_of(names.begin(), names.end(), [&](std::string_view n) { return lower == n; });
+}
+
+bool containsAny(std::string_view lower, std::initializer_list<std::string_view> words) {
+    return std::any_of(words.begin(), words.end(),
+                       [&](std::string_view w) { return lower.find(w) != std::string_view::npos; });
+}
+
+const RE2& filePathPattern() {
+    static const RE2 pattern(R"((?:/[^\s"']+){2,})");
+    return pattern;
+}
+
+// "Bearer" and the prefixes of well-known vendor keys: OpenAI secret keys, GitHub personal and
+// OAuth tokens, Slack bot and user tokens, AWS access key ids, GitLab personal tokens, npm tokens.
+const RE2& tokenPattern() {
+    static const RE2 pattern(R"((?:Bearer|sk-|ghp_|gho_|xoxb-|xoxp-|AKIA|glpat-|npm_)\s*[-_]?[A-Za-z0-9+/=._-]{8,})");
+    return pattern;
+}
+
+const std::vector<std::unique_ptr<RE2>>& sensitiveBodyPatterns() {
+    static const auto patterns = [] {
+        std::vector<std::unique_ptr<RE2>> out;
+        for (const char* key : {"password", "secret", "token", "api_key", "apikey", "access_token", "refresh_token",
+                                "client_secret", "private_key", "credential"}) {
+            out.push_back(std::make_unique<RE2>(std::string("(?i)(\"") + key + R"re("\s*:\s*)"[^"]*")re"));
+        }
+        return out;
+    }();
+    return patterns;
+}
+
+std::string replaceTokens(std::string text) {
+    RE2::GlobalReplace(&text, tokenPattern(), std::string(McpSensitiveDataRedactor::kTokenRedacted));
+    return text;
+}
+
+// The first `limit` UTF-16 units of `text`, never splitting a character.
+std::string cutToUtf16(std::string_view text, std::size_t limit, bool& cut) {
+    std::size_t units = 0;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const auto rune = common::decodeUtf8(text, at);
+        const std::size_t width = rune.rune > 0xFFFF ? 2 : 1;
+        if (units + width > limit) {
+            cut = true;
+            return std::string(text.substr(0, at));
+        }
+        units += width;
+        at += std::max<std::size_t>(rune.width, 1);
+    }
+    cut = false;
+    return std::string(text);
+}
+
+bool isTextKeyedObject(const Json& value) {
+    return value.is_object();
+}
+
+Json redactKeyedList(const Json& entries, bool (*sensitive)(std::string_view)) {
+    Json out = Json::array();
+    if (!entries.is_array()) return out;
+    for (const auto& entry : entries) {
+        if (!entry.is_object()) continue;
+        Json copy = entry;
+        const auto key = entry.find("key");
+        const auto isSecret = entry.find("isSecret");
+        const bool byName = key != entry.end() && key->is_string() && sensitive(key->get<std::string>());
+        const bool flagged = isSecret != entry.end() && isSecret->is_boolean() && isSecret->get<bool>();
+        const auto value = entry.find("value");
+        if ((byName || flagged) && value != entry.end() && value->is_string() && !value->get<std::string>().empty()) {
+            copy["value"] = McpSensitiveDataRedactor::kRedacted;
+            copy["isRedacted"] = true;
+        }
+        out.push_back(std::move(copy));
+    }
+    return out;
+}
+
+std::optional<std::string> optionalText(const Json& entry, const char* key) {
+    const auto it = entry.find(key);
+    if (it == entry.end() || it->is_null()) return std::nullopt;
+    if (!it->is_string()) throw std::invalid_argument(std::string("variable ") + key + " must be a string");
+    return it->get<std::string>();
+}
+
+// A list entry of the audit details that names a secret by its key ("key": "Authorization")
+// or flags itself as one keeps its shape but loses its value.
+bool isSecretEntry(const Json& entry) {
+    const auto key = entry.find("key");
+    if (key != entry.end() && key->is_string()) {
+        const auto name = key->get<std::string>();
+        if (McpSensitiveDataRedactor::isHeaderSensitive(name) || McpSensitiveDataRedactor::isParamSensitive(name) ||
+            McpSensitiveDataRedactor::isVariableNameSensitive(name)) {
+            return true;
+        }
+    }
+    const auto isSecret = entry.find("isSecret");
+    if (isSecret != entry.end() && isSecret->is_boolean() && isSecret->get<bool>()) return true;
+    const auto type = entry.find("type");
+    return type != entry.end() && type->is_string() && common::asciiLower(type->get<std::string>()) == "secret";
+}
+
+// Arguments whose whole text the log must not keep: a cURL command carries its credentials
+// inline, and imported material is the user's file.
+bool isOpaqueAuditText(std::string_view lowerKey) {
+    return lowerKey.find("curl") != std::string_view::npos || lowerKey == "content" || lowerKey == "filecontent" ||
+           lowerKey == "file_content";
+}
+
+Json sanitizeAuditValue(const Json& value);
+
+Json sanitizeAuditObject(const Json& details) {
+    Json out = Json::object();
+    for (auto it = details.begin(); it != details.end(); ++it) {
+        const std::string lower = common::asciiLower(it.key());
+        if (containsAny(lower, {"token", "secret", "password", "auth", "credential", "api_key", "apikey", "secret_key",
+                                "secretkey", "private_key", "privatekey", "access_key", "accesskey"})) {
+            out[it.key()] = McpSensitiveDataRedactor::kRedacted;
+        } else if (isOpaqueAuditText(lower) && it.value().is_string()) {
+            out[it.key()] = "[REDACTED: " + std::to_string(it.value().get<std::string>().size()) + " bytes]";
+        } else if (lower == "body" && it.value().is_string()) {
+            out[it.key()] =
+                replaceTokens(McpSensitiveDataRedactor::redactSensitiveBodyContent(it.value().get<std::string>()));
+        } else {
+            out[it.key()] = sanitizeAuditValue(it.value());
+        }
+    }
+    return out;
+}
+
+Json sanitizeAuditValue(const Json& value) {
+    if (value.is_object()) return sanitizeAuditObject(value);
+    if (value.is_array()) {
+        Json out = Json::array();
+        for (const auto& element : value) {
+            if (!element.is_object()) {
+                out.push_back(element.is_string() ? Json(replaceTokens(element.get<std::string>())) : element);
+                continue;
+            }
+            Json entry = sanitizeAuditObject(element);
+            if (isSecretEntry(element) && entry.contains("value")) entry["value"] = McpSensitiveDataRedactor::kRedacted;
+            out.push_back(std::move(entry));
+        }
+        return out;
+    }
+    if (value.is_string()) return replaceTokens(value.get<std::string>());
+    return value;
+}
+
+Json sanitizeValue(const Json& value, std::int64_t& count) {
+    switch (value.type()) {
+        case Json::value_t::null:
+            return nullptr;
+        case Json::value_t::object: {
+            Json out = Json::object();
+            for (auto it = value.begin(); it != value.end(); ++it) out[it.key()] = sanitizeValue(it.value(), count);
+            return out;
+        }
+        case Json::value_t::array: {
+            Json out = Json::array();
+            if (!value.empty()) out.push_back(sanitizeValue(value.front(), count));
+            return out;
+        }
+        case Json::value_t::string:
+            ++count;
+            return McpSensitiveDataRedactor::kRedacted;
+        case Json::value_t::number_integer:
+        case Json::value_t::number_unsigned:
+            ++count;
+            return 0;
+        case Json::value_t::number_float:
+            ++count;
+            return 0.0;
+        case Json::value_t::boolean:
+            ++count;
+            return false;
+        default:
+            ++count;
+            return nullptr;
+    }
+}
+
+std::string nonJsonDescription(const std::string& body) {
+    std::string_view trimmed = body;
+    while (!trimmed.empty() && (trimmed.front() == ' ' || trimmed.front() == '\t' || trimmed.front() == '\n' ||
+                                trimmed.front() == '\r' || trimmed.front() == '\f' || trimmed.front() == '\v')) {
+        trimmed.remove_prefix(1);
+    }
+    static const RE2 yamlKey(R"(^\w[\w\- ]*:\s)");
+    std::string kind;
+    if (!trimmed.empty() && trimmed.front() == '<') {
+        kind = "XML/HTML, ";
+    } else if (RE2::PartialMatch(trimmed, yamlKey)) {
+        kind = "YAML, ";
+    }
+    return "[Non-JSON response body (" + kind + std::to_string(common::utf16Length(body)) +
+           " chars). Raw content redacted to prevent credential leakage. Use the app to view the full response.]";
+}
+
+}  // namespace
+
+std::string McpSensitiveDataRedactor::sanitizeErrorMessage(std::string_view message) {
+    std::string text(message);
+    RE2::GlobalReplace(&text, filePathPattern(), std::string(kPathRedacted));
+    text = replaceTokens(std::move(text));
+    bool cut = false;
+    std::string head = cutToUtf16(text, 500, cut);
+    return cut ? head + "..." : head;
+}
+
+Json McpSensitiveDataRedactor::sanitizeAuditDetails(const Json& details) {
+    if (!details.is_object()) return sanitizeAuditValue(details);
+    return sanitizeAuditObject(details);
+}
+
+Json McpSensitiveDataRedactor::redactHeaderList(const Json& entries) {
+    return redactKeyedList(entries, &isHeaderSensitive);
+}
+
+Json McpSensitiveDataRedactor::redactParamList(const Json& entries) {
+    return redactKeyedList(entries, &isParamSensitive);
+}
+
+Json McpSensitiveDataRedactor::redactFormFieldList(const Json& entries) {
+    return redactKeyedList(entries, &isFormFieldSensitive);
+}
+
+Json McpSensitiveDataRedactor::redactVariableList(const Json& entries) {
+    Json out = Json::array();
+    if (!entries.is_array()) return out;
+    for (const auto& entry : entries) {
+        if (!entry.is_object()) continue;
+        Json copy = entry;
+        const auto type = optionalText(entry, "type");
+        const auto key = optionalText(entry, "key");
+        const auto name = entry.contains("key") ? key : optionalText(entry, "name");
+        const bool secretType = type && common::asciiLower(*type) == "secret";
+        const auto value = entry.find("value");
+        if ((secretType || isVariableNameSensitive(name.value_or(""))) && value != entry.end() && value->is_string() &&
+            !value->get<std::string>().empty()) {
+            copy["value"] = kRedacted;
+        }
+        out.push_back(std::move(copy));
+    }
+    return out;
+}
+
+Json McpSensitiveDataRedactor::redactAuthConfig(const Json& auth) {
+    if (!auth.is_object()) return auth;
+    Json out = Json::object();
+    for (auto it = auth.begin(); it != auth.end(); ++it) {
+        if (isAuthFieldSensitive(it.key())) {
+            const bool emptyText = it.value().is_string() && it.value().get<std::string>().empty();
+            out[it.key()] = emptyText ? Json("") : Json(kRedacted);
+        } else if (isTextKeyedObject(it.value())) {
+            out[it.key()] = redactAuthConfig(it.value());
+        } else {
+            out[it.key()] = it.value();
+        }
+    }
+    return out;
+}
+
+Json McpSensitiveDataRedactor::redactResponseHeaders(const Json& headers) {
+    if (!headers.is_object()) return headers;
+    Json out = Json::object();
+    for (auto it = headers.begin(); it != headers.end(); ++it) {
+        if (!isHeaderSensitive(it.key())) {
+            out[it.key()] = it.value();
+        } else if (it.value().is_array()) {
+            out[it.key()] = Json::array();
+            for (std::size_t i = 0; i < it.value().size(); ++i) out[it.key()].push_back(kRedacted);
+        } else {
+            out[it.key()] = kRedacted;
+        }
+    }
+    return out;
+}
+
+std::string McpSensitiveDataRedactor::redactSensitiveBodyContent(std::string_view body) {
+    std::string text(body);
+    for (const auto& pattern : sensitiveBodyPatterns()) RE2::GlobalReplace(&text, *pattern, R"(\1"[REDACTED]")");
+    return text;
+}
+
+bool McpSensitiveDataRedactor::isHeaderSensitive(std::string_view name) {
+    const auto lower = common::asciiLower(name);
+    return equalsAny(lower,
+                     {"authorization", "x-api-key", "api-key", "x-auth-token", "cookie", "set-cookie", "x-access-token",
+                      "x-refresh-token", "x-csrf-token", "x-xsrf-token", "bearer", "basic", "digest"}) ||
+           containsAny(lower, {"secret", "password", "token", "auth", "key"});
+}
+
+bool McpSensitiveDataRedactor::isParamSensitive(std::string_view name) {
+    const auto lower = common::asciiLower(name);
+    return equalsAny(lower, {"api_key", "apikey", "access_token", "token", "key", "secret", "password", "auth",
+                             "authorization"}) ||
+           containsAny(lower, {"secret", "password", "token", "key"});
+}
+
+bool McpSensitiveDataRedactor::isFormFieldSensitive(std::string_view name) {
+    return containsAny(common::asciiLower(name), {"password", "secret", "token"});
+}
+
+bool McpSensitiveDataRedactor::isVariableNameSensitive(std::string_view name) {
+    return containsAny(common::asciiLower(name), {"secret", "password", "token", "key", "auth", "credential"});
+}
+
+// Besides the generic names, the stored field names of every scheme that holds a secret: the
+// OAuth 1 and 2 secrets and tokens, the digest and NTLM passwords, the AWS secret key and
+// session token, the Hawk key, and the value of an API key.
+bool McpSensitiveDataRedactor::isAuthFieldSensitive(std::string_view name) {
+    return equalsAny(common::asciiLower(name), {"token",
+                                                "bearertoken",
+                                                "bearer_token",
+                                                "password",
+                                                "basicpassword",
+                                                "basic_password",
+                                                "secret",
+                                                "clientsecret",
+                                                "client_secret",
+                                                "apikey",
+                                                "api_key",
+                                                "apikeyvalue",
+                                                "api_key_value",
+                                                "jwtsecret",
+                                                "jwt_secret",
+                                                "privatekey",
+                                                "private_key",
+                                                "refreshtoken",
+                                                "refresh_token",
+                                                "accesstoken",
+                                                "access_token",
+                                                "oauth2clientsecret",
+                                                "oauth2password",
+                                                "oauth2accesstoken",
+                                                "oauth2refreshtoken",
+                                                "digestpassword",
+                                                "ntlmpassword",
+                                                "awssigv4secretkey",
+                                                "secretkey",
+                                                "secret_key",
+                                                "awssigv4sessiontoken",
+                                                "sessiontoken",
+                                                "oauth1consumersecret",
+                                                "consumersecret",
+                                                "oauth1token",
+                                                "oauth1tokensecret",
+                                                "tokensecret",
+                                                "hawkkey",
+                                                "value"});
+}
+
+McpSanitizationResult McpResponseSanitizer::sanitizeBody(const std::string& body) {
+    if (body.empty()) return {};
+    Json decoded = Json::parse(body, nullptr, false);
+    if (decoded.is_discarded())
+        return {.sanitizedBody = nonJsonDescription(body), .rawBody = body, .fieldsReplaced = 0};
+    std::int64_t count = 0;
+    const Json skeleton = sanitizeValue(decoded, count);
+    try {
+        return {.sanitizedBody = skeleton.dump(2), .rawBody = body, .fieldsReplaced = count};
+    } catch (const std::exception& e) {
+        AppLogger::shared()
+            .scoped("mcp", "McpResponseSanitizer")
+            .warning("JSON re-serialisation failed after sanitisation; falling back to pattern redactor",
+                     {.error = LogError(e)});
+        return {.sanitizedBody = McpSensitiveDataRedactor::redactSensitiveBodyContent(body),
+                .rawBody = body,
+                .fieldsReplaced = 0};
+    }
+}
+
+}  // namespace tolvo::mcp

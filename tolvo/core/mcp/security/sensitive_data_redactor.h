@@ -1,0 +1,56 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tolvo::mcp {
+
+// Masks whatever is secret before it leaves for an AI client or goes into the audit log.
+// Every operation returns a new value; none changes its input.
+class McpSensitiveDataRedactor {
+public:
+    using Json = nlohmann::ordered_json;
+    static constexpr std::string_view kRedacted = "[REDACTED]";
+    static constexpr std::string_view kPathRedacted = "[PATH_REDACTED]";
+    static constexpr std::string_view kTokenRedacted = "[TOKEN_REDACTED]";
+
+    // Paths and token-like strings replaced, then cut to 500 UTF-16 units plus "...".
+    static std::string sanitizeErrorMessage(std::string_view message);
+    // Tool arguments as the audit log keeps them.
+    static Json sanitizeAuditDetails(const Json& details);
+
+    static Json redactHeaderList(const Json& entries);
+    static Json redactParamList(const Json& entries);
+    static Json redactFormFieldList(const Json& entries);
+    // Throws std::invalid_argument when an entry's "type", "key" or "name" is neither text nor null.
+    static Json redactVariableList(const Json& entries);
+    static Json redactAuthConfig(const Json& auth);
+    static Json redactResponseHeaders(const Json& headers);
+    static std::string redactSensitiveBodyContent(std::string_view body);
+
+    static bool isHeaderSensitive(std::string_view name);
+    static bool isParamSensitive(std::string_view name);
+    static bool isFormFieldSensitive(std::string_view name);
+    static bool isVariableNameSensitive(std::string_view name);
+    static bool isAuthFieldSensitive(std::string_view name);
+};
+
+struct McpSanitizationResult {
+    std::string sanitizedBody;
+    std::string rawBody;
+    std::int64_t fieldsReplaced = 0;
+
+    bool operator==(const McpSanitizationResult&) const = default;
+};
+
+// Turns a response body into its value-free JSON skeleton, so that an agent sees the shape of
+// a response and never its content.
+class McpResponseSanitizer {
+public:
+    static McpSanitizationResult sanitizeBody(const std::string& body);
+};
+
+}  // namespace tolvo::mcp

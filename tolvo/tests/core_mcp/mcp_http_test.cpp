@@ -1,0 +1,201 @@
+// The server's HTTP surface on a real loopback socket: routes, refusals, limits, the port file.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <fstream>
+
+#include "core/mcp/port_file.h"
+#include "mcp_test_support.h"
+#include "testing/temp_dir.h"
+
+namespace tolvo::mcp {
+namespace {
+
+using testsupport::exchange;
+using testsupport::HttpReply;
+using testsupport::message;
+using testsupport::post;
+
+class McpHttpTest : public testsupport::ServerFixture {
+protected:
+    void SetUp() override {
+        ServerFixture::SetUp();
+        server->start();
+    }
+    HttpReply get(const std::string& path, httplib::Headers headers = {}) {
+        return exchange(port(), [=](httplib::Client& c) { return c.Get(path, headers); });
+    }
+};
+
+TEST_F(McpHttpTest, HealthNamesThePortAndTheProcessAndThePortFileSaysTheSame) {
+    const auto reply = get("/health");
+    ASSERT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.header("Content-Type"), "application/json; charset=utf-8");
+    EXPECT_EQ(reply.json(), (Json{{"status", "ok"}, {"port", port()}, {"pid", static_cast<long>(::getpid())}}));
+    EXPECT_EQ(testkit::readFile(portFile()), std::to_string(port()) + "\n" + std::to_string(::getpid()));
+}
+
+TEST_F(McpHttpTest, AnyOriginAndAHostOtherThanTheLoopbackPortAreRefusedEverywhere) {
+    const std::string self = "127.0.0.1:" + std::to_string(port());
+    struct Case {
+        std::string path;
+        httplib::Headers headers;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"/health", {{"Origin", "null"}}, "origin_not_allowed"},
+        {"/health", {{"Origin", "http://127.0.0.1:" + std::to_string(port())}}, "origin_not_allowed"},
+        {"/mcp", {{"Origin", "https://evil.example"}}, "origin_not_allowed"},
+        // A rebound DNS name reaches the port, but names its own host.
+        {"/health", {{"Host", "evil.example:" + std::to_string(port())}}, "host_not_allowed"},
+        {"/health", {{"Host", "127.0.0.1:1"}}, "host_not_allowed"},
+        {"/health", {{"Host", "127.0.0.1"}}, "host_not_allowed"},
+    };
+    for (const auto& c : cases) {
+        const auto reply = get(c.path, c.headers);
+        EXPECT_EQ(reply.status, 403) << c.path << " " << c.headers.begin()->second;
+        EXPECT_EQ(reply.json()["error"], c.error);
+    }
+    EXPECT_EQ(get("/health", {{"Host", "localhost:" + std::to_string(port())}}).status, 200);
+    EXPECT_EQ(get("/health", {{"Host", self}}).status, 200);
+}
+
+TEST_F(McpHttpTest, UnknownPathsAndMethodsGetTheirOwnAnswers) {
+    const auto postHealth = exchange(port(), [](httplib::Client& c) { return c.Post("/health", "", "text/plain"); });
+    EXPECT_EQ(postHealth.status, 404);
+    EXPECT_EQ(postHealth.json(), (Json{{"error", "not_found"}, {"path", "/health"}}));
+    EXPECT_EQ(get("/mcp/").status, 404);
+    const auto put = exchange(port(), [](httplib::Client& c) { return c.Put("/mcp", "{}", "application/json"); });
+    EXPECT_EQ(put.status, 405);
+    EXPECT_EQ(put.header("Allow"), "POST, GET, DELETE");
+    EXPECT_EQ(get("/mcp").status, 400);
+    EXPECT_EQ(get("/mcp", {{"Mcp-Session-Id", "made-up"}}).json(), (Json{{"error", "unknown_session"}}));
+}
+
+TEST_F(McpHttpTest, ABodyOfOneMebibyteIsReadAndOneByteMoreIsRefused) {
+    std::string exact(McpServer::kMaxBodyBytes, ' ');
+    const std::string ping = message(1, "ping").dump();
+    exact.replace(0, ping.size(), ping);
+    const auto accepted = post(port(), exact);
+    EXPECT_EQ(accepted.status, 200);
+    EXPECT_EQ(accepted.json()["result"], Json::object());
+
+    const auto refused = post(port(), exact + " ");
+    EXPECT_EQ(refused.status, 413);
+    EXPECT_EQ(refused.json(), (Json{{"error", "payload_too_large"}, {"limit", 1048576}}));
+}
+
+TEST_F(McpHttpTest, MalformedMessagesGetJsonRpcErrors) {
+    const auto notJson = post(port(), std::string("{oops"));
+    EXPECT_EQ(notJson.status, 200);
+    EXPECT_EQ(notJson.json()["error"]["code"], -32700);
+    EXPECT_TRUE(notJson.json()["id"].is_null());
+
+    const auto batch = post(port(), std::string("[]"));
+    EXPECT_EQ(batch.json()["error"]["message"], "Parse error: top-level must be a JSON object");
+
+    const auto noMethod = post(port(), Json{{"jsonrpc", "2.0"}, {"id", 9}, {"method", ""}});
+    EXPECT_EQ(noMethod.json(), Json::parse(R"({"jsonrpc":"2.0","id":9,"error":{"code":-32600,)"
+                                           R"("message":"Invalid Request: missing method"}})"));
+    const auto badParams = post(port(), Json{{"jsonrpc", "2.0"}, {"id", "a"}, {"method", "tools/list"}, {"params", 3}});
+    EXPECT_EQ(badParams.json()["error"]["message"], "Invalid Request: params must be an object");
+    const auto badVersion = post(port(), Json{{"jsonrpc", 2.0}, {"id", 1}, {"method", "tools/list"}});
+    EXPECT_EQ(badVersion.json()["error"]["message"], "Invalid Request: missing or invalid jsonrpc version");
+}
+
+TEST_F(McpHttpTest, InitializeOpensASessionThatDeleteEnds) {
+    const auto id = initialize(Json{{"sampling", Json::object()}});
+    ASSERT_EQ(id.size(), 36u);
+    EXPECT_EQ(id[14], '4');
+    EXPECT_NE(std::string("89ab").find(id[19]), std::string::npos);
+    auto session = server->sessions().get(id);
+    ASSERT_TRUE(session);
+    EXPECT_TRUE(session->supportsSampling());
+
+    const auto del = [&](const std::string& sid) {
+        return exchange(port(), [sid](httplib::Client& c) { return c.Delete("/mcp", {{"Mcp-Session-Id", sid}}); });
+    };
+    EXPECT_EQ(del(id).status, 204);
+    EXPECT_EQ(del(id).status, 404);
+    EXPECT_EQ(exchange(port(), [](httplib::Client& c) { return c.Delete("/mcp"); }).status, 400);
+}
+
+TEST_F(McpHttpTest, TheEleventhLiveSessionIsRefusedUntilIdleOnesExpire) {
+    for (int i = 0; i < 10; ++i) initialize();
+    const auto refused = post(port(), message(11, "initialize", Json::object()));
+    EXPECT_EQ(refused.status, 429);
+    EXPECT_EQ(refused.json()["error"], (Json{{"code", -32000}, {"message", "Session limit reached"}}));
+    clock.setNow(clock.now() + std::chrono::seconds(301));
+    EXPECT_EQ(post(port(), message(12, "initialize", Json::object())).status, 200);
+}
+
+TEST_F(McpHttpTest, NotificationsAndClientResponsesGetAnEmptyAccepted) {
+    const auto accepted = post(port(), testsupport::notification("notifications/initialized"));
+    EXPECT_EQ(accepted.status, 202);
+    EXPECT_TRUE(accepted.body.empty());
+    const auto unknown = post(port(), testsupport::notification("notifications/whatever"));
+    EXPECT_EQ(unknown.status, 202);
+    const auto response = post(port(), Json{{"jsonrpc", "2.0"}, {"id", "no-such"}, {"result", Json::object()}});
+    EXPECT_EQ(response.status, 202);
+}
+
+TEST_F(McpHttpTest, PingIsAnsweredAndUnknownMethodsAreNot) {
+    EXPECT_EQ(post(port(), message(3, "ping")).json(), Json::parse(R"({"jsonrpc":"2.0","id":3,"result":{}})"));
+    EXPECT_EQ(post(port(), message("x", "logging/setLevel")).json()["error"],
+              (Json{{"code", -32601}, {"message", "Method not found: logging/setLevel"}}));
+    // A known method without an id still gets its reply, with a null id.
+    Json list = Json::object();
+    list["jsonrpc"] = "2.0";
+    list["method"] = "tools/list";
+    const auto reply = post(port(), list);
+    EXPECT_TRUE(reply.json()["id"].is_null());
+    EXPECT_EQ(reply.json()["result"]["tools"][0]["name"], "ping");
+}
+
+TEST_F(McpHttpTest, StopClosesTheListenerAndRemovesThePortFile) {
+    const int was = port();
+    server->stop();
+    EXPECT_FALSE(server->isRunning());
+    EXPECT_FALSE(std::filesystem::exists(portFile()));
+    EXPECT_EQ(exchange(was, [](httplib::Client& c) { return c.Get("/health"); }).status, -1);
+    server->stop();
+    server->start();
+    EXPECT_TRUE(std::filesystem::exists(portFile()));
+}
+
+TEST_F(McpHttpTest, ATakenPortMovesTheServerToTheNextOne) {
+    const int first = port();
+    auto second = makeServer();
+    // The second instance runs in this same process, so the port file stays this server's.
+    second->start();
+    EXPECT_EQ(*second->port(), first + 1);
+    EXPECT_EQ(exchange(first + 1, [](httplib::Client& c) { return c.Get("/health"); }).json()["port"], first + 1);
+}
+
+class McpPortFileTest : public testsupport::ServerFixture {};
+
+long deadPid() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+TEST_F(McpPortFileTest, ALiveOtherInstancesFileIsKeptAndAStaleOneIsReplaced) {
+    std::filesystem::create_directories(portFile().parent_path());
+    const long other = static_cast<long>(::getppid());
+    { std::ofstream(portFile()) << "40000\n" << other; }
+    server->start();
+    EXPECT_EQ(testkit::readFile(portFile()), "40000\n" + std::to_string(other));
+    server->stop();
+    EXPECT_EQ(testkit::readFile(portFile()), "40000\n" + std::to_string(other)) << "stop leaves another's file";
+
+    const long gone = deadPid();
+    { std::ofstream(portFile()) << "40000\n" << gone; }
+    server->start();
+    EXPECT_EQ(testkit::readFile(portFile()), std::to_string(port()) + "\n" + std::to_string(::getpid()));
+}
+
+}  // namespace
+}  // namespace tolvo::mcp

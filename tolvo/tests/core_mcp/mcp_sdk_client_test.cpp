@@ -1,0 +1,63 @@
+// The official MCP client library (testing/mcp_client) against the real server.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "mcp_doubles.h"
+#include "mcp_test_support.h"
+#include "testing/process.h"
+
+namespace tolvo::mcp {
+namespace {
+
+using namespace testsupport;
+
+class McpSdkClientTest : public ServerFixture {
+protected:
+    void SetUp() override {
+        ServerFixture::SetUp();
+        ASSERT_TRUE(std::filesystem::exists(TOLVO_NODE)) << "node was not found when the build was configured";
+        ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(TOLVO_MCP_CLIENT_DIR) / "node_modules" /
+                                            "@modelcontextprotocol" / "sdk"))
+            << "the MCP client library is missing: run scripts/install-deps.sh";
+        server->start();
+        server->tools().registerTool(std::make_shared<EchoTool>("list_things"));
+        server->resources().registerResource(std::make_shared<CollectionDouble>());
+        server->prompts().registerPrompt(std::make_shared<PromptDouble>());
+    }
+
+    // Runs a client script while the event loop serves it; the script prints one JSON object.
+    Json runClient(const std::string& script, std::vector<std::string> args) {
+        std::vector<std::string> argv{TOLVO_NODE, (std::filesystem::path(TOLVO_MCP_CLIENT_DIR) / script).string()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        auto done = runInBackground([argv] {
+            return testkit::runProcess(argv, {.input = {},
+                                              .env = {{"http_proxy", std::nullopt}, {"HTTP_PROXY", std::nullopt}},
+                                              .workingDirectory = TOLVO_MCP_CLIENT_DIR,
+                                              .timeout = std::chrono::seconds(60)});
+        });
+        EXPECT_TRUE(runEventLoopUntil([&] { return done.isReady(); }, 90000));
+        const auto& result = done.value();
+        EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+        return Json::parse(result.out, nullptr, false);
+    }
+};
+
+TEST_F(McpSdkClientTest, AFullSessionListsReadsCallsAndIsRefusedABadCall) {
+    const auto out = runClient("session.mjs", {std::to_string(port()), "tolvo://collections/7", "list_things"});
+    ASSERT_TRUE(out.is_object()) << out.dump();
+    EXPECT_EQ(out["serverVersion"]["name"], "tolvo");
+    EXPECT_EQ(out["sessionId"].get<std::string>().size(), 36u);
+    EXPECT_EQ(out["tools"], Json::parse(R"(["ping","list_things"])"));
+    EXPECT_EQ(out["resources"], Json::parse(R"(["tolvo://collections/{id}"])"));
+    EXPECT_EQ(out["prompts"], Json::parse(R"(["brief"])"));
+    EXPECT_EQ(out["read"]["contents"][0]["text"], R"({"id":"7","name":"Shop API"})");
+    EXPECT_EQ(out["call"]["content"][0]["text"], "{}");
+    EXPECT_EQ(out["badCall"]["code"], -32601);
+    EXPECT_EQ(out["ping"], Json::object());
+    EXPECT_TRUE(runEventLoopUntil([&] { return server->sessions().allSessions().empty(); }, 30000))
+        << "the client ended its session";
+}
+
+}  // namespace
+}  // namespace tolvo::mcp

@@ -1,0 +1,203 @@
+// Event streams, notifications, server-initiated requests and the expiry of sessions.
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <thread>
+
+#include "mcp_doubles.h"
+#include "mcp_test_support.h"
+
+namespace tolvo::mcp {
+namespace {
+
+using namespace testsupport;
+
+// GET /mcp held open on a worker thread; what arrives is collected.
+class StreamReader {
+public:
+    StreamReader(int port, std::string session) : client_("127.0.0.1", port) {
+        client_.set_read_timeout(std::chrono::seconds(60));
+        thread_ = std::thread([this, session] {
+            auto result = client_.Get("/mcp", {{"Mcp-Session-Id", session}, {"Accept", "text/event-stream"}},
+                                      [this](const char* data, size_t length) {
+                                          std::lock_guard lock(mutex_);
+                                          text_.append(data, length);
+                                          return true;
+                                      });
+            std::lock_guard lock(mutex_);
+            status_ = result ? result->status : -1;
+            done_ = true;
+        });
+    }
+    ~StreamReader() { close(); }
+    void close() {
+        client_.stop();
+        if (thread_.joinable()) thread_.join();
+    }
+    std::string text() const {
+        std::lock_guard lock(mutex_);
+        return text_;
+    }
+    bool waitFor(const std::string& part) {
+        return runEventLoopUntil([&] { return text().find(part) != std::string::npos; }, 30000);
+    }
+    bool waitUntilDone() {
+        return runEventLoopUntil(
+            [&] {
+                std::lock_guard lock(mutex_);
+                return done_;
+            },
+            30000);
+    }
+    int status() const {
+        std::lock_guard lock(mutex_);
+        return status_;
+    }
+
+private:
+    httplib::Client client_;
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    std::string text_;
+    int status_ = 0;
+    bool done_ = false;
+};
+
+std::size_t count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+class McpStreamTest : public ServerFixture {
+protected:
+    void SetUp() override {
+        ServerFixture::SetUp();
+        server->start();
+    }
+};
+
+TEST_F(McpStreamTest, AStreamStartsWithAKeepaliveAndGetsAHeartbeatEveryThirtySeconds) {
+    const auto session = initialize();
+    StreamReader stream(port(), session);
+    ASSERT_TRUE(stream.waitFor(": keepalive\n\n"));
+    EXPECT_EQ(server->sessions().get(session)->kind(), McpSessionKind::sseCapable);
+    clock.advance(std::chrono::seconds(30));
+    EXPECT_TRUE(stream.waitFor(": heartbeat\n\n"));
+}
+
+TEST_F(McpStreamTest, AWholePassOfRegistrationsSendsOneListChangedNoticePerKind) {
+    const auto session = initialize();
+    StreamReader stream(port(), session);
+    ASSERT_TRUE(stream.waitFor(": keepalive"));
+    for (int i = 0; i < 30; ++i) server->tools().registerTool(std::make_shared<EchoTool>("tool_" + std::to_string(i)));
+    server->resources().registerResource(std::make_shared<CollectionDouble>());
+    server->resources().registerResource(std::make_shared<CollectionDouble>());
+    drainEvents();
+    server->prompts().registerPrompt(std::make_shared<PromptDouble>());
+    ASSERT_TRUE(stream.waitFor("prompts/list_changed"));
+    const auto text = stream.text();
+    EXPECT_EQ(count(text, "notifications/tools/list_changed"), 1u) << text;
+    EXPECT_EQ(count(text, "notifications/resources/list_changed"), 1u);
+    EXPECT_NE(
+        text.find("event: message\ndata: {\"jsonrpc\":\"2.0\",\"method\":\"notifications/tools/list_changed\"}\n\n"),
+        std::string::npos);
+}
+
+TEST_F(McpStreamTest, OnlyTheFirstStreamOfASessionGetsNoticesAndASixthStreamIsRefused) {
+    const auto session = initialize();
+    StreamReader first(port(), session);
+    ASSERT_TRUE(first.waitFor(": keepalive"));
+    StreamReader second(port(), session);
+    ASSERT_TRUE(second.waitFor(": keepalive"));
+    server->sendNotification("notifications/one");
+    ASSERT_TRUE(first.waitFor("notifications/one"));
+
+    std::vector<std::unique_ptr<StreamReader>> more;
+    for (int i = 0; i < 3; ++i) {
+        more.push_back(std::make_unique<StreamReader>(port(), session));
+        ASSERT_TRUE(more.back()->waitFor(": keepalive"));
+    }
+    const auto sixth = exchange(port(), [&](httplib::Client& c) {
+        return c.Get("/mcp", {{"Mcp-Session-Id", session}});
+    });
+    EXPECT_EQ(sixth.status, 429);
+    EXPECT_EQ(sixth.json(), (Json{{"error", "stream_limit_exceeded"}, {"limit", 5}}));
+
+    first.close();
+    // The server learns of the closed stream at its next heartbeat.
+    clock.advance(std::chrono::seconds(30));
+    ASSERT_TRUE(runEventLoopUntil([&] { return server->sessions().get(session)->writers().size() == 4; }, 30000));
+    server->sendNotification("notifications/two");
+    EXPECT_TRUE(second.waitFor("notifications/two"));
+    EXPECT_EQ(second.text().find("notifications/one"), std::string::npos);
+}
+
+TEST_F(McpStreamTest, AServerRequestIsAnsweredByTheClientsPost) {
+    const auto id = initialize();
+    StreamReader stream(port(), id);
+    ASSERT_TRUE(stream.waitFor(": keepalive"));
+    auto answer = server->sendServerRequest(Json{{"maxTokens", 5}}, server->sessions().get(id));
+    ASSERT_TRUE(stream.waitFor("sampling/createMessage"));
+    const auto frame = stream.text();
+    const auto data = frame.substr(frame.find("data: ") + 6);
+    const auto request = Json::parse(data.substr(0, data.find('\n')));
+    EXPECT_EQ(request["params"], (Json{{"maxTokens", 5}}));
+
+    const Json response{{"jsonrpc", "2.0"}, {"id", request["id"]}, {"result", {{"model", "m"}}}};
+    EXPECT_EQ(post(port(), response).status, 202);
+    ASSERT_TRUE(runEventLoopUntil([&] { return answer.isReady(); }, 30000));
+    EXPECT_EQ(answer.value(), response);
+}
+
+TEST_F(McpStreamTest, AServerRequestWithoutAnAnswerFailsAfterSixtySeconds) {
+    const auto id = initialize();
+    auto session = server->sessions().get(id);
+    EXPECT_THROW(server->sendServerRequest(Json::object(), session).wait(), McpOutboundError) << "no stream yet";
+    StreamReader stream(port(), id);
+    ASSERT_TRUE(stream.waitFor(": keepalive"));
+    auto answer = server->sendServerRequest(Json::object(), session);
+    clock.advance(std::chrono::seconds(60));
+    ASSERT_TRUE(answer.isReady());
+    try {
+        answer.value();
+        FAIL();
+    } catch (const McpOutboundError& e) {
+        EXPECT_EQ(e.kind(), "timeout");
+    }
+}
+
+TEST_F(McpStreamTest, TheSweepEndsIdleSessionsOnTheirOwnTerms) {
+    // The sweep runs every 300 s from the start: here at 300 s and 600 s.
+    clock.advance(std::chrono::seconds(290));
+    const auto quiet = initialize();
+    const auto busy = initialize();
+    clock.advance(std::chrono::seconds(210));
+    EXPECT_EQ(post(port(), message(1, "tools/list"), {{"Mcp-Session-Id", busy}}).status, 200);
+    clock.advance(std::chrono::seconds(100));
+    EXPECT_FALSE(server->sessions().get(quiet)) << "idle for 310 s";
+    EXPECT_TRUE(server->sessions().get(busy)) << "idle for 100 s";
+    // A request naming an ended session is served without one, as the client cannot know.
+    EXPECT_EQ(post(port(), message(2, "tools/list"), {{"Mcp-Session-Id", quiet}}).status, 200);
+}
+
+TEST(McpSessionExpiry, EachKindOfSessionExpiresOnItsOwnTerms) {
+    using std::chrono::seconds;
+    const Clock::TimePoint t0{seconds(1000000)};
+    McpSession postOnly("a", t0);
+    EXPECT_FALSE(postOnly.isExpired(t0 + seconds(299)));
+    EXPECT_FALSE(postOnly.isExpired(t0 + seconds(300)));
+    EXPECT_TRUE(postOnly.isExpired(t0 + seconds(301)));
+
+    McpSession streaming("b", t0);
+    auto writer = std::make_shared<McpSseWriter>();
+    streaming.attachSseWriter(writer, t0);
+    EXPECT_FALSE(streaming.isExpired(t0 + seconds(3000)));
+    EXPECT_TRUE(streaming.isExpired(t0 + seconds(3601))) << "an hour without a request, even with a stream";
+    streaming.detachSseWriter(writer, t0 + seconds(100));
+    EXPECT_FALSE(streaming.isExpired(t0 + seconds(129)));
+    EXPECT_TRUE(streaming.isExpired(t0 + seconds(131)));
+}
+
+}  // namespace
+}  // namespace tolvo::mcp

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/event_loop.h"
+#include "core/future.h"
+#include "core/mcp/mcp_server.h"
+#include "testing/fake_clock.h"
+#include "testing/temp_dir.h"
+
+namespace tolvo::mcp::testsupport {
+
+struct HttpReply {
+    int status = 0;
+    std::string body;
+    httplib::Headers headers;
+
+    Json json() const { return Json::parse(body, nullptr, false); }
+    std::string header(const std::string& name) const {
+        auto it = headers.find(name);
+        return it == headers.end() ? std::string() : it->second;
+    }
+};
+
+// Ten ports of its own for each test process, so that parallel tests do not take each other's.
+inline std::pair<int, int> privatePortRange() {
+    const int first = 30000 + static_cast<int>(::getpid() % 2500) * 10;
+    return {first, first + 9};
+}
+
+// Runs an HTTP exchange off the event loop while the loop keeps serving the server.
+template <class F>
+HttpReply exchange(int port, F send) {
+    auto done = runInBackground([port, send]() -> HttpReply {
+        httplib::Client client("127.0.0.1", port);
+        client.set_read_timeout(std::chrono::seconds(60));
+        auto result = send(client);
+        if (!result) return HttpReply{.status = -1, .body = httplib::to_string(result.error()), .headers = {}};
+        return HttpReply{.status = result->status, .body = result->body, .headers = result->headers};
+    });
+    EXPECT_TRUE(runEventLoopUntil([&] { return done.isReady(); }, 60000));
+    return done.value();
+}
+
+// A POST from a worker thread, for tests that hold several requests open at once.
+inline HttpReply blockingPost(int port, const Json& body, httplib::Headers headers = {}) {
+    httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(std::chrono::seconds(60));
+    auto result = client.Post("/mcp", headers, body.dump(), "application/json");
+    if (!result) return HttpReply{.status = -1, .body = httplib::to_string(result.error()), .headers = {}};
+    return HttpReply{.status = result->status, .body = result->body, .headers = result->headers};
+}
+
+inline HttpReply post(int port, const std::string& body, httplib::Headers headers = {}) {
+    return exchange(port, [=](httplib::Client& c) { return c.Post("/mcp", headers, body, "application/json"); });
+}
+
+inline HttpReply post(int port, const Json& body, httplib::Headers headers = {}) {
+    return post(port, body.dump(), std::move(headers));
+}
+
+inline Json message(Json id, const std::string& method, Json params = nullptr) {
+    Json j = Json::object();
+    j["jsonrpc"] = "2.0";
+    if (!id.is_discarded()) j["id"] = id;
+    j["method"] = method;
+    if (!params.is_null()) j["params"] = std::move(params);
+    return j;
+}
+
+inline Json notification(const std::string& method) {
+    Json j = Json::object();
+    j["jsonrpc"] = "2.0";
+    j["method"] = method;
+    return j;
+}
+
+// A server on the fake clock with the port file under a temporary APPDATA.
+class ServerFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previousAppData_ = std::getenv("APPDATA") ? std::optional<std::string>(std::getenv("APPDATA")) : std::nullopt;
+        ::setenv("APPDATA", appData.path().c_str(), 1);
+        server = makeServer();
+    }
+    void TearDown() override {
+        server.reset();
+        if (previousAppData_) {
+            ::setenv("APPDATA", previousAppData_->c_str(), 1);
+        } else {
+            ::unsetenv("APPDATA");
+        }
+    }
+
+    std::unique_ptr<McpServer> makeServer(long pid = 0) {
+        const auto [first, last] = privatePortRange();
+        return std::make_unique<McpServer>(
+            McpServerOptions{.clock = &clock, .timers = &clock, .firstPort = first, .lastPort = last, .pid = pid});
+    }
+
+    std::filesystem::path portFile() const { return appData.path() / "Tolvo" / "mcp.port"; }
+    int port() const { return *server->port(); }
+
+    // initialize; returns the session id.
+    std::string initialize(Json capabilities = Json::object()) {
+        Json params = Json::object();
+        params["protocolVersion"] = "2025-06-18";
+        params["capabilities"] = std::move(capabilities);
+        params["clientInfo"] = Json{{"name", "probe"}, {"version", "2.1"}};
+        auto reply = post(port(), message(1, "initialize", params));
+        EXPECT_EQ(reply.status, 200) << reply.body;
+        return reply.header("Mcp-Session-Id");
+    }
+
+    testkit::TempDir appData;
+    FakeClock clock;
+    std::unique_ptr<McpServer> server;
+
+private:
+    std::optional<std::string> previousAppData_;
+};
+
+}  // namespace tolvo::mcp::testsupport
