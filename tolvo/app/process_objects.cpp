@@ -1,5 +1,6 @@
 #include "app/process_objects.h"
 
+#include <QCoreApplication>
 #include <QStandardPaths>
 
 #include <ranges>
@@ -121,6 +122,16 @@ void ProcessObjects::build(const AppStores& stores) {
                               .clock = &clock,
                               .refresh = entityRefresh.get(),
                           }));
+    keep(cli, std::make_unique<TolvoCli>(TolvoCliOptions{
+                  .applicationDirectory = QCoreApplication::applicationDirPath().toStdString(),
+                  .environment =
+                      [] {
+                          const EnvironmentProxySettingsSource systemProxy;
+                          return WindowsProxyResolver::environmentWithSystemProxy(
+                              systemProxy, WindowsProxyResolver::processEnvironment());
+                      },
+                  .timers = &timers,
+              }));
 }
 
 ProcessObjects::~ProcessObjects() {

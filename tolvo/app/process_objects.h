@@ -8,6 +8,7 @@
 #include "core/cache/environment_caches.h"
 #include "core/cache/tab_caches.h"
 #include "core/cache/tab_operation_queue.h"
+#include "core/cli/tolvo_cli.h"
 #include "core/clock.h"
 #include "core/encryption/client_secret_service.h"
 #include "core/encryption/e2e_request_transformer.h"
@@ -114,6 +115,9 @@ public:
     std::unique_ptr<AppcastUpdater> updater;
     std::unique_ptr<AutoUpdateService> autoUpdate;
     std::unique_ptr<EnvironmentSyncCoordinator> environmentSync;
+
+    // The command-line tool that runs, imports, exports and parses cURL for the application.
+    std::unique_ptr<TolvoCli> cli;
 
 private:
     void build(const AppStores& stores);

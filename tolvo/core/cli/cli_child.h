@@ -1,0 +1,88 @@
+#pragma once
+
+// One `tolvo-cli` child process: started without a shell in a process group of its own, its
+// output read on the event loop (standard output line by line or whole, standard error whole,
+// both strictly as UTF-8), and signals sent to the whole group so that nothing it started
+// outlives a time-out or a cancel.
+
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/cli/windows_proxy_resolver.h"
+
+class QProcess;
+
+namespace tolvo::detail {
+
+// Splits output at "\n", "\r\n" and a lone "\r"; text after the last terminator is the last
+// line. Each line must be valid UTF-8.
+class LineSplitter {
+public:
+    // Calls `line` for each complete line; throws on a line that is not valid UTF-8.
+    void feed(std::string_view bytes, const std::function<void(std::string)>& line);
+    void finish(const std::function<void(std::string)>& line);
+
+private:
+    std::string pending_;
+    bool pendingCarriageReturn_ = false;
+};
+
+class CliChild : public std::enable_shared_from_this<CliChild> {
+public:
+    struct Callbacks {
+        // Set: standard output is split into lines; unset: it is collected whole.
+        std::function<void(std::string)> onLine;
+        // Output that is not valid UTF-8; reading stops.
+        std::function<void(std::exception_ptr)> onOutputFailure;
+        // Once, after every line: the exit code, or crashed for a child ended by a signal.
+        std::function<void(int exitCode, bool crashed)> onFinished;
+        // The child could not be started.
+        std::function<void(std::string error)> onStartFailure;
+    };
+
+    CliChild();
+    ~CliChild();
+    CliChild(const CliChild&) = delete;
+    CliChild& operator=(const CliChild&) = delete;
+
+    // `input` none closes standard input at once.
+    void start(const std::filesystem::path& program, const std::vector<std::string>& args,
+               const ChildEnvironment& environment, std::optional<std::string> input, Callbacks callbacks);
+
+    // SIGTERM, then SIGKILL, to the child's process group; harmless once it has ended.
+    void terminateGroup();
+    void killGroup();
+    static void killGroup(std::int64_t pid);
+
+    std::optional<std::int64_t> processId() const;
+    bool isRunning() const { return running_; }
+    const std::string& standardOutput() const { return out_; }
+    const std::string& standardError() const { return err_; }
+
+private:
+    void readOutput();
+    void readError();
+    void finished(int exitCode, bool crashed);
+    void releaseLater();
+
+    std::unique_ptr<QProcess> process_;
+    Callbacks callbacks_;
+    LineSplitter lines_;
+    std::string out_;
+    std::string err_;
+    std::int64_t pid_ = 0;
+    bool running_ = false;
+    bool outputFailed_ = false;
+    bool done_ = false;
+    // A running child keeps itself alive until its process has ended.
+    std::shared_ptr<CliChild> self_;
+};
+
+}  // namespace tolvo::detail

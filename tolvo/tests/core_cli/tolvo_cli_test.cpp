@@ -1,0 +1,335 @@
+#include "core/cli/tolvo_cli.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/event_loop.h"
+#include "testing/fake_clock.h"
+#include "testing/temp_dir.h"
+
+namespace tolvo {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::seconds;
+
+constexpr int kLimitMs = 20000;
+
+// True while the process exists and is not a zombie.
+bool alive(std::int64_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    if (!stat) return false;
+    std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    auto close = all.rfind(')');
+    return close != std::string::npos && close + 2 < all.size() && all[close + 2] != 'Z';
+}
+
+std::int64_t readPid(const fs::path& file) {
+    std::int64_t pid = 0;
+    runEventLoopUntil(
+        [&] {
+            std::ifstream in(file);
+            return static_cast<bool>(in >> pid);
+        },
+        kLimitMs);
+    return pid;
+}
+
+// A stand-in for the command-line tool: a shell script named like it in a folder of its own.
+class FakeCli {
+public:
+    explicit FakeCli(const std::string& script, const std::string& relative = "tolvo-cli") {
+        path_ = dir_.write(relative, "#!/bin/sh\n" + script);
+        fs::permissions(path_, fs::perms::owner_all);
+    }
+    fs::path folder() const { return dir_.path(); }
+    fs::path grandchildPidFile() const { return dir_.file("grandchild.pid"); }
+
+private:
+    testkit::TempDir dir_;
+    fs::path path_;
+};
+
+// The script starts a grandchild in the background and records its pid.
+const std::string kSpawnsGrandchild = "sleep 1000 &\necho $! > \"$(dirname \"$0\")/grandchild.pid\"\n";
+
+class TolvoCliTest : public ::testing::Test {
+protected:
+    std::unique_ptr<TolvoCli> cliIn(const fs::path& folder, ChildEnvironment extra = {}) {
+        return std::make_unique<TolvoCli>(TolvoCliOptions{
+            .applicationDirectory = folder,
+            .buildTreeDirectory = {},
+            .environment =
+                [extra] {
+                    auto env = WindowsProxyResolver::processEnvironment();
+                    for (const auto& [k, v] : extra) env[k] = v;
+                    return env;
+                },
+            .timers = &clock_,
+        });
+    }
+    std::unique_ptr<TolvoCli> realCli() { return cliIn(TOLVO_BIN_DIR); }
+
+    template <class T>
+    std::exception_ptr failureOf(const Future<T>& f) {
+        EXPECT_TRUE(runEventLoopUntil([&] { return f.isReady(); }, kLimitMs));
+        return f.error();
+    }
+
+    FakeClock clock_;
+};
+
+template <class E>
+const E* as(const std::exception_ptr& error, std::string* what = nullptr) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const E& e) {
+        static thread_local std::string kept;
+        kept = e.what();
+        if (what) *what = kept;
+        return &e;
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "unexpected failure: " << e.what();
+    }
+    return nullptr;
+}
+
+TEST_F(TolvoCliTest, FindsTheToolBesideTheApplicationPreferringDataAndNeverOnPath) {
+    testkit::TempDir app;
+    FakeCli onPath("exit 0\n");
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (onPath.folder().string() + ":" + oldPath).c_str(), 1);
+    auto cli = cliIn(app.path());
+    try {
+        cli->binaryPath();
+        ADD_FAILURE() << "found a tool that is only on PATH";
+    } catch (const TolvoCliNotFoundError& e) {
+        const std::string what = e.what();
+        const std::string expected = "tolvo-cli not found. Looked in: " + (app.path() / "data" / "tolvo-cli").string() +
+                                     ", " + (app.path() / "tolvo-cli").string() + ".";
+        EXPECT_EQ(what.rfind(expected, 0), 0u) << what;
+    }
+    setenv("PATH", oldPath.c_str(), 1);
+
+    // Added later, it is found without a restart; the copy under data/ wins.
+    app.write("tolvo-cli", "#!/bin/sh\n");
+    EXPECT_EQ(cli->binaryPath(), app.path() / "tolvo-cli");
+    auto second = cliIn(app.path());
+    app.write("data/tolvo-cli", "#!/bin/sh\n");
+    EXPECT_EQ(second->binaryPath(), app.path() / "data" / "tolvo-cli");
+
+    // A developer build finds the tool in its build tree.
+    testkit::TempDir elsewhere;
+    TolvoCli built(TolvoCliOptions{
+        .applicationDirectory = elsewhere.path(), .environment = [] { return ChildEnvironment{}; }, .timers = &clock_});
+    EXPECT_EQ(built.binaryPath(), fs::path(TOLVO_BIN_DIR) / "tolvo-cli");
+}
+
+TEST_F(TolvoCliTest, ARunStreamsNonEmptyLinesAndMapsExitCodes) {
+    FakeCli fake(
+        "cat >/dev/null\n"
+        "printf 'a\\r\\n\\n\\nb\\rc'\n"
+        "echo \"boom $1 $2\" >&2\n"
+        "exit \"$CODE\"\n");
+    struct Case {
+        int code;
+        bool fails;
+    };
+    for (const Case& c : {Case{0, false}, Case{1, false}, Case{4, false}, Case{2, true}, Case{3, true}}) {
+        auto cli = cliIn(fake.folder(), {{"CODE", std::to_string(c.code)}});
+        std::vector<std::string> lines;
+        auto run = cli->runWithStdin(
+            [&](const std::string& line) {
+                lines.push_back(line);
+                if (line == "a") throw std::runtime_error("listener failed");
+            },
+            std::string(200000, 'x'));
+        auto exit = run->exitCode();
+        ASSERT_TRUE(runEventLoopUntil([&] { return exit.isReady(); }, kLimitMs));
+        EXPECT_EQ(lines, (std::vector<std::string>{"a", "b", "c"})) << c.code;
+        if (c.fails) {
+            std::string what;
+            auto* e = as<TolvoCliException>(exit.error(), &what);
+            ASSERT_TRUE(e) << c.code;
+            EXPECT_EQ(e->exitCode(), c.code);
+            EXPECT_EQ(what, "tolvo-cli run failed (exit " + std::to_string(c.code) + "): boom --format ndjson");
+        } else {
+            EXPECT_EQ(exit.value(), c.code);
+        }
+        EXPECT_EQ(cli->runningChildren(), 0);
+    }
+}
+
+TEST_F(TolvoCliTest, CancelEndsTheChildAndWhatItStarted) {
+    FakeCli fake(kSpawnsGrandchild + "echo ready\nwait\n");
+    auto cli = cliIn(fake.folder());
+    bool ready = false;
+    auto run = cli->runWithStdin([&](const std::string& line) { ready = line == "ready"; }, "{}");
+    ASSERT_TRUE(runEventLoopUntil([&] { return ready; }, kLimitMs));
+    const auto child = *run->processId();
+    const auto grandchild = readPid(fake.grandchildPidFile());
+    ASSERT_TRUE(alive(child));
+    ASSERT_TRUE(alive(grandchild));
+
+    run->cancel();
+    run->cancel();
+    EXPECT_TRUE(as<TolvoCliCancelledException>(failureOf(run->exitCode())));
+    EXPECT_TRUE(runEventLoopUntil([&] { return !alive(child) && !alive(grandchild); }, kLimitMs));
+}
+
+TEST_F(TolvoCliTest, ATimedOutRunIsAskedToStopThenKilledFiveSecondsLaterEvenWhenCancelled) {
+    // Both ignore the termination request: only the forced kill ends them.
+    FakeCli fake("trap '' TERM\n" + kSpawnsGrandchild + "echo ready\nwhile :; do wait; done\n");
+    auto cli = cliIn(fake.folder());
+    bool ready = false;
+    auto run = cli->runWithStdin([&](const std::string& line) { ready = line == "ready"; }, "");
+    ASSERT_TRUE(runEventLoopUntil([&] { return ready; }, kLimitMs));
+    const auto child = *run->processId();
+    const auto grandchild = readPid(fake.grandchildPidFile());
+
+    clock_.advance(TolvoCli::kRunLimit);
+    run->cancel();
+    drainEvents();
+    EXPECT_FALSE(run->exitCode().isReady());
+    EXPECT_TRUE(alive(child));
+
+    clock_.advance(TolvoCli::kForceKillDelay);
+    std::string what;
+    EXPECT_TRUE(as<TolvoCliTimeoutException>(failureOf(run->exitCode()), &what));
+    EXPECT_EQ(what, "tolvo-cli run timed out after 0:05:00.000000");
+    EXPECT_TRUE(runEventLoopUntil([&] { return !alive(child) && !alive(grandchild); }, kLimitMs));
+}
+
+TEST_F(TolvoCliTest, ARunWithoutTheToolFailsAsASpawnFailure) {
+    testkit::TempDir empty;
+    auto run = cliIn(empty.path())->runWithStdin(nullptr, "");
+    std::string what;
+    auto* e = as<TolvoCliException>(failureOf(run->exitCode()), &what);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->exitCode(), -1);
+    EXPECT_NE(what.find("spawn failed: tolvo-cli not found"), std::string::npos) << what;
+}
+
+struct Collected {
+    std::vector<ImportedEntity> entities;
+    std::vector<std::string> errors;
+    bool done = false;
+};
+
+Collected collect(const std::shared_ptr<ImportedEntityStream>& stream) {
+    auto c = std::make_shared<Collected>();
+    stream->listen({
+        .onEntity = [c](ImportedEntity e) { c->entities.push_back(std::move(e)); },
+        .onError = [c](std::exception_ptr e) { c->errors.push_back(exceptionMessage(e)); },
+        .onDone = [c] { c->done = true; },
+    });
+    EXPECT_TRUE(runEventLoopUntil([&] { return c->done; }, kLimitMs));
+    return *c;
+}
+
+TEST_F(TolvoCliTest, ConvertStreamsTheEntitiesOfTheRealTool) {
+    auto cli = realCli();
+    auto got = collect(cli->convert(TOLVO_SOURCE_DIR "/tolvo-cli/tests/convert/data/postman_collection.json"));
+    EXPECT_TRUE(got.errors.empty());
+    ASSERT_FALSE(got.entities.empty());
+    EXPECT_EQ(got.entities.front().type, "collection");
+    EXPECT_EQ(got.entities.front().name, "Shop API");
+    EXPECT_EQ(got.entities.back().type, "summary");
+
+    auto missing = collect(cli->convert("/no/such/file.json"));
+    EXPECT_EQ(missing.errors,
+              (std::vector<std::string>{"tolvo-cli convert failed (exit -1): file not found: /no/such/file.json"}));
+    EXPECT_EQ(cli->runningChildren(), 0);
+}
+
+TEST_F(TolvoCliTest, ConvertReportsUndecodableLinesAndGoesOnThenTheExitCode) {
+    FakeCli fake(
+        "printf '%s\\n' '{\"type\":\"collection\",\"id\":1,\"name\":\"A\"}' '[1]' '' '{\"type\":\"folder\",\"id\":2}'\n"
+        "echo 'bad input' >&2\n"
+        "exit \"$CODE\"\n");
+    for (int code : {0, 2}) {
+        auto got =
+            collect(cliIn(fake.folder(), {{"CODE", std::to_string(code)}})->convert(fake.folder() / "tolvo-cli"));
+        ASSERT_EQ(got.entities.size(), 2u);
+        EXPECT_EQ(got.entities[1].type, "folder");
+        ASSERT_EQ(got.errors.size(), code == 0 ? 1u : 2u);
+        EXPECT_EQ(got.errors[0].rfind("tolvo-cli convert failed (exit -1): NDJSON decode failed: ", 0), 0u);
+        EXPECT_NE(got.errors[0].find("\nline: [1]"), std::string::npos);
+        if (code) {
+            EXPECT_EQ(got.errors[1], "tolvo-cli convert failed (exit 2): bad input");
+        }
+    }
+}
+
+TEST_F(TolvoCliTest, AConversionPastItsLimitIsKilledAtOnceAfterTheEntitiesReadSoFar) {
+    FakeCli fake("trap '' TERM\n" + kSpawnsGrandchild + "echo '{\"type\":\"collection\",\"id\":1}'\nwait\n");
+    auto cli = cliIn(fake.folder());
+    auto stream = cli->convert(fake.folder() / "tolvo-cli");
+    auto c = std::make_shared<Collected>();
+    stream->listen({
+        .onEntity = [c](ImportedEntity e) { c->entities.push_back(std::move(e)); },
+        .onError = [c](std::exception_ptr e) { c->errors.push_back(exceptionMessage(e)); },
+        .onDone = [c] { c->done = true; },
+    });
+    ASSERT_TRUE(runEventLoopUntil([&] { return c->entities.size() == 1; }, kLimitMs));
+    const auto child = *stream->processId();
+    const auto grandchild = readPid(fake.grandchildPidFile());
+    clock_.advance(TolvoCli::kConvertLimit);
+    ASSERT_TRUE(runEventLoopUntil([&] { return c->done; }, kLimitMs));
+    EXPECT_EQ(c->errors, (std::vector<std::string>{"tolvo-cli convert timed out after 0:01:00.000000"}));
+    EXPECT_TRUE(runEventLoopUntil([&] { return !alive(child) && !alive(grandchild); }, kLimitMs));
+}
+
+TEST_F(TolvoCliTest, OneShotCallsPassTheirFlagsAndInputAndCheckTheExitCode) {
+    FakeCli fake("echo \"$@\"\ncat\n");
+    auto cli = cliIn(fake.folder());
+    auto out = cli->exportTolvo(Json::parse(R"({"version":"1.0","a":[1, 2]})"), false, true);
+    ASSERT_TRUE(runEventLoopUntil([&] { return out.isReady(); }, kLimitMs));
+    EXPECT_EQ(out.value(), "export-tolvo --pretty=false --mask-secrets=true\n{\"version\":\"1.0\",\"a\":[1,2]}");
+
+    auto real = realCli();
+    auto parsed = real->parseCurl("curl -X POST https://api.example.com/items -H 'Accept: text/plain'");
+    ASSERT_TRUE(runEventLoopUntil([&] { return parsed.isReady(); }, kLimitMs));
+    EXPECT_EQ(parsed.value().value("method", ""), "POST");
+
+    auto refused = real->parseCurl("curl 'unterminated");
+    auto* e = as<TolvoCliException>(failureOf(refused));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->command(), "parse-curl");
+    EXPECT_EQ(e->exitCode(), 1);
+    EXPECT_NE(e->stderrText().find("unclosed ' quote"), std::string::npos);
+
+    auto version = real->version();
+    ASSERT_TRUE(runEventLoopUntil([&] { return version.isReady(); }, kLimitMs));
+    EXPECT_FALSE(version.value().empty());
+
+    auto missing = real->analyze("/no/such.json");
+    EXPECT_NE(exceptionMessage(failureOf(missing)).find("file not found: /no/such.json"), std::string::npos);
+}
+
+TEST_F(TolvoCliTest, AOneShotCallPastItsLimitKillsTheChildAndWhatItStarted) {
+    FakeCli fake(kSpawnsGrandchild + "wait\n");
+    auto cli = cliIn(fake.folder());
+    auto analysis = cli->analyze(fake.folder() / "tolvo-cli");
+    const auto grandchild = readPid(fake.grandchildPidFile());
+    ASSERT_TRUE(alive(grandchild));
+    clock_.advance(TolvoCli::kAnalyzeLimit);
+    std::string what;
+    EXPECT_TRUE(as<TolvoCliTimeoutException>(failureOf(analysis), &what));
+    EXPECT_EQ(what, "tolvo-cli analyze timed out after 0:00:30.000000");
+    EXPECT_TRUE(runEventLoopUntil([&] { return !alive(grandchild) && cli->runningChildren() == 0; }, kLimitMs));
+}
+
+TEST(TimeLimitTextTest, WritesHoursMinutesSecondsAndMicroseconds) {
+    EXPECT_EQ(formatTimeLimit(seconds(300)), "0:05:00.000000");
+    EXPECT_EQ(formatTimeLimit(seconds(60)), "0:01:00.000000");
+    EXPECT_EQ(formatTimeLimit(std::chrono::milliseconds(3723500)), "1:02:03.500000");
+}
+
+}  // namespace
+}  // namespace tolvo
