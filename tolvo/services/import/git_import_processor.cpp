@@ -1,0 +1,711 @@
+#include "services/import/git_import_processor.h"
+
+#include <cmath>
+#include <exception>
+#include <stdexcept>
+#include <unordered_set>
+
+#include "core/cli/tolvo_cli.h"
+#include "core/event_loop.h"
+#include "data/workspace_database.h"
+#include "model/request_data.h"
+#include "model/uuid.h"
+
+namespace tolvo {
+namespace {
+
+using db::DateTime;
+
+// ---- value readers of an entity's data ----
+
+const Json* at(const Json& data, const char* key) {
+    auto it = data.find(key);
+    if (it == data.end() || it->is_null()) return nullptr;
+    return &*it;
+}
+
+std::optional<std::string> str(const Json& data, const char* key) {
+    const Json* v = at(data, key);
+    if (!v || !v->is_string() || v->get_ref<const std::string&>().empty()) return std::nullopt;
+    return v->get<std::string>();
+}
+
+std::optional<std::int64_t> intOf(const Json* v) {
+    if (!v || !v->is_number()) return std::nullopt;
+    if (v->is_number_integer()) return v->get<std::int64_t>();
+    if (v->is_number_unsigned()) return static_cast<std::int64_t>(v->get<std::uint64_t>());
+    return static_cast<std::int64_t>(std::trunc(v->get<double>()));
+}
+
+std::optional<std::int64_t> intv(const Json& data, const char* key) {
+    return intOf(at(data, key));
+}
+
+std::optional<double> dbl(const Json& data, const char* key) {
+    const Json* v = at(data, key);
+    if (!v || !v->is_number()) return std::nullopt;
+    return v->get<double>();
+}
+
+std::optional<bool> boolv(const Json& data, const char* key) {
+    const Json* v = at(data, key);
+    if (!v || !v->is_boolean()) return std::nullopt;
+    return v->get<bool>();
+}
+
+std::string jsonArrayString(const Json& data) {
+    const Json* v = at(data, "variables");
+    return v && v->is_array() ? json_read::dump(*v) : "[]";
+}
+
+// A text, number or boolean as text; none for null, absent and anything else.
+std::optional<std::string> asText(const Json* v) {
+    if (!v) return std::nullopt;
+    if (v->is_string()) return v->get<std::string>();
+    if (v->is_boolean()) return v->get<bool>() ? "true" : "false";
+    if (v->is_number_integer() || v->is_number_unsigned()) return v->dump();
+    if (v->is_number_float()) {
+        const double d = v->get<double>();
+        if (std::trunc(d) == d && std::fabs(d) < 1e15) return std::to_string(static_cast<std::int64_t>(d));
+        return v->dump();
+    }
+    return std::nullopt;
+}
+
+std::string upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+std::string lowerTrimmed(std::string s) {
+    auto b = s.find_first_not_of(" \t\r\n");
+    auto e = s.find_last_not_of(" \t\r\n");
+    s = b == std::string::npos ? "" : s.substr(b, e - b + 1);
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+// ---- requests ----
+
+template <class Row>
+std::vector<Row> rowsFromCli(const Json* list) {
+    std::vector<Row> rows;
+    if (!list || !list->is_array()) return rows;
+    for (const Json& e : *list) {
+        if (!e.is_object()) continue;
+        auto key = asText(at(e, "key"));
+        if (!key || key->empty()) continue;
+        Row row;
+        row.key = *key;
+        row.value = asText(at(e, "value")).value_or("");
+        if (auto enabled = boolv(e, "isEnabled"))
+            row.active = *enabled;
+        else if (auto active = boolv(e, "active"))
+            row.active = *active;
+        else
+            row.active = true;
+        row.order = dbl(e, "order").value_or(0);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::string deriveRawMode(const std::string& contentType, const std::string& text) {
+    const std::string ct = lowerTrimmed(contentType);
+    if (ct.find("json") != std::string::npos) return "JSON";
+    if (ct.find("xml") != std::string::npos) return "XML";
+    if (ct.find("html") != std::string::npos) return "HTML";
+    if (ct.find("javascript") != std::string::npos) return "JavaScript";
+    auto b = text.find_first_not_of(" \t\r\n\f\v");
+    if (b == std::string::npos) return "Text";
+    const std::string t = text.substr(b);
+    if (t[0] == '{' || t[0] == '[') return "JSON";
+    if (t.rfind("<?xml", 0) == 0 || t[0] == '<') {
+        std::string head = t.substr(0, 200);
+        for (char& c : head)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (head.find("<!doctype html") != std::string::npos || head.find("<html") != std::string::npos) return "HTML";
+        return "XML";
+    }
+    for (const char* js : {"function", "var ", "const ", "let "})
+        if (t.rfind(js, 0) == 0) return "JavaScript";
+    return "Text";
+}
+
+std::vector<URLEncoded> parseUrlEncodedFields(const std::string& text) {
+    std::vector<URLEncoded> rows;
+    std::string::size_type start = 0;
+    while (start <= text.size()) {
+        auto amp = text.find('&', start);
+        std::string piece = text.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
+        start = amp == std::string::npos ? text.size() + 1 : amp + 1;
+        if (piece.empty()) continue;
+        auto eq = piece.find('=');
+        URLEncoded row;
+        row.key = piece.substr(0, eq);
+        row.value = eq == std::string::npos ? "" : piece.substr(eq + 1);
+        if (row.key.empty()) continue;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+Body bodyFromCli(const std::string& contentType, const std::string& text, const std::string& type) {
+    Body body;
+    if (type.empty() || type == "none" || text.empty()) return body;
+    if (type == "raw") {
+        body.type = BodyType::raw;
+        body.rawContent = text;
+        body.rawMode = deriveRawMode(contentType, text);
+    } else if (type == "graphql") {
+        body.type = BodyType::graphql;
+        try {
+            Json parsed = Json::parse(text);
+            if (!parsed.is_object()) throw std::runtime_error("not an object");
+            body.graphqlQuery = asText(at(parsed, "query")).value_or("");
+            const Json* vars = at(parsed, "variables");
+            body.graphqlVariables = !vars               ? "{}"
+                                    : vars->is_string() ? vars->get<std::string>()
+                                                        : json_read::dump(*vars);
+        } catch (const std::exception&) {
+            body.graphqlQuery = text;
+            body.graphqlVariables = "{}";
+        }
+    } else if (type == "x_www_form_urlencoded" || type == "urlEncoded") {
+        body.type = BodyType::urlEncoded;
+        body.urlEncoded = parseUrlEncodedFields(text);
+    } else if (type == "form_data" || type == "formData") {
+        body.type = BodyType::formData;
+        body.rawContent = text;
+    } else if (type == "binary" || type == "file") {
+        body.type = BodyType::binary;
+        body.binaryFilePath = text;
+    } else {
+        body.type = BodyType::raw;
+        body.rawContent = text;
+        body.rawMode = "Text";
+    }
+    return body;
+}
+
+// ---- auth ----
+
+Auth authFromCliConfig(std::string type, const std::string& configText) {
+    auto b = type.find_first_not_of(" \t\r\n");
+    auto e = type.find_last_not_of(" \t\r\n");
+    type = b == std::string::npos ? "" : type.substr(b, e - b + 1);
+    Json config = Json::object();
+    if (!configText.empty()) {
+        try {
+            Json parsed = Json::parse(configText);
+            if (parsed.is_object()) config = std::move(parsed);
+        } catch (const std::exception&) {
+        }
+    }
+    auto text = [&](const char* key, const char* fallback = "") { return asText(at(config, key)).value_or(fallback); };
+    Json map;
+    if (type == "bearer") {
+        map = {{"type", "bearer"}, {"token", text("bearerToken")}};
+    } else if (type == "basic") {
+        map = {{"type", "basic"}, {"username", text("basicUsername")}, {"password", text("basicPassword")}};
+    } else if (type == "apiKey" || type == "api_key" || type == "api-key") {
+        map = {{"type", "apiKey"},
+               {"key", text("apiKeyName")},
+               {"value", text("apiKeyValue")},
+               {"in", text("apiKeyLocation", "header")}};
+    } else if (type == "inherit" || type == "inheritFromParent") {
+        return Auth{.type = AuthType::inheritFromParent};
+    } else if (type == "none" || type.empty()) {
+        return Auth{};
+    } else {
+        map = Json::object();
+        map["type"] = type;
+        for (auto it = config.begin(); it != config.end(); ++it) map[it.key()] = it.value();
+    }
+    try {
+        return Auth::fromMap(map);
+    } catch (const std::exception&) {
+        return Auth{};
+    }
+}
+
+// The effective scheme of a folder or request: "none" without an override inherits.
+std::pair<std::string, std::string> resolveAuthOverride(const Json& data) {
+    const auto type = str(data, "authType");
+    const bool overridden = boolv(data, "isAuthOverridden").value_or(false);
+    const std::string config = str(data, "authConfigData").value_or("");
+    const bool isExplicit = type && *type != "none" && *type != "inherit" && *type != "inheritFromParent";
+    if (!overridden && config.empty() && !isExplicit) return {"inherit", config};
+    return {type.value_or("none"), config};
+}
+
+std::optional<std::string> authDataOf(const Auth& auth, bool inheritIsStored) {
+    if (auth.type == AuthType::none) return std::nullopt;
+    if (auth.type == AuthType::inheritFromParent && !inheritIsStored) return std::nullopt;
+    return json_read::dump(auth.toMap());
+}
+
+std::string idListJson(const std::vector<std::int64_t>& ids) {
+    Json list = Json::array();
+    for (auto id : ids) list.push_back(id);
+    return json_read::dump(list);
+}
+
+}  // namespace
+
+GitImportProcessor::GitImportProcessor(GitImportProcessorOptions options) : options_(std::move(options)) {
+    if (!options_.database) throw std::invalid_argument("GitImportProcessor: a workspace database is required");
+    if (!options_.newId) throw std::invalid_argument("GitImportProcessor: an id source is required");
+    if (!options_.clock) throw std::invalid_argument("GitImportProcessor: a clock is required");
+}
+
+std::int64_t GitImportProcessor::resolveIdByName(std::int64_t streamId, std::optional<std::int64_t> matched,
+                                                 Kind kind) {
+    const std::int64_t id = matched ? *matched : options_.newId();
+    idRemap_[streamId] = id;
+    kindByStreamId_[streamId] = kind;
+    return id;
+}
+
+std::optional<std::int64_t> GitImportProcessor::importedContainer(std::optional<std::int64_t> streamId) const {
+    if (!streamId) return std::nullopt;
+    auto kind = kindByStreamId_.find(*streamId);
+    if (kind == kindByStreamId_.end() || (kind->second != Kind::collection && kind->second != Kind::folder))
+        return std::nullopt;
+    return idRemap_.at(*streamId);
+}
+
+std::optional<std::int64_t> GitImportProcessor::workspaceRow(std::optional<std::int64_t> streamId) const {
+    if (!streamId) return std::nullopt;
+    if (auto it = idRemap_.find(*streamId); it != idRemap_.end()) return it->second;
+    if (existingIndex.chainById.contains(*streamId)) return *streamId;
+    return std::nullopt;
+}
+
+void GitImportProcessor::process(const ImportedEntity& e) {
+    if (processedCount_ >= kMaxEntities) {
+        if (!truncated_) {
+            truncated_ = true;
+            result_.warnings.push_back(
+                {.message = "Import truncated at " + std::to_string(kMaxEntities) +
+                            " entities \u2014 file is larger than supported. Some collections, requests, or "
+                            "environments may be missing.",
+                 .type = "truncated",
+                 .entity = ""});
+        }
+        return;
+    }
+    ++processedCount_;
+    if (e.type == "collection") {
+        accumulateCollection(e);
+    } else if (e.type == "folder") {
+        accumulateFolder(e);
+    } else if (e.type == "request") {
+        accumulateRequest(e);
+    } else if (e.type == "environment") {
+        accumulateEnvironment(e);
+    } else if (e.type == "runner_preset") {
+        accumulateRunnerPreset(e);
+    } else if (e.type == "warning") {
+        result_.warnings.push_back({.message = e.message.empty() ? "Unknown warning" : e.message,
+                                    .type = e.category,
+                                    .entity = e.entityName.empty() ? e.name : e.entityName});
+    } else if (e.type == "error") {
+        result_.errors.push_back(e.message.empty() ? "Unknown error" : e.message);
+    } else if (e.type == "conflict") {
+        result_.conflicts.push_back(e.filePath.empty() ? e.message : e.filePath);
+    }
+}
+
+void GitImportProcessor::accumulateCollection(const ImportedEntity& e) {
+    if (!e.id) {
+        result_.errors.push_back("A collection is missing its 'id' field.");
+        return;
+    }
+    const Json& d = e.data;
+    const std::string name = str(d, "name").value_or(e.name);
+    const std::string chain = chains_.set(*e.id, name);
+    const auto matched = ImportMatchingService::matchCollection(chain, existingIndex);
+    const std::int64_t id = resolveIdByName(*e.id, matched, Kind::collection);
+    const auto now = DateTime::fromTimePoint(options_.clock->now());
+    const Auth auth = authFromCliConfig(str(d, "authType").value_or("none"), str(d, "authConfigData").value_or(""));
+
+    db::NodesCompanion c;
+    c.id = id;
+    c.parentId = std::optional<std::int64_t>{};
+    c.type = std::string("collection");
+    c.name = name;
+    c.description = str(d, "description");
+    c.uuid = uuidV4();
+    c.workSpaceId = options_.workspaceId;
+    c.authData = authDataOf(auth, true);
+    c.isSharedWithAI = boolv(d, "isSharedWithAI").value_or(false);
+    c.sortOrder = dbl(d, "sortOrder").value_or(1.0);
+    c.version = std::int64_t{1};
+    c.syncStatus = std::string("pending_push");
+    c.pendingSyncOperation = std::string(matched ? "update" : "create");
+    c.prescript = str(d, "prescript").value_or("");
+    c.postscript = str(d, "postscript").value_or("");
+    c.variablesData = jsonArrayString(d);
+    c.createdAt = now;
+    c.updatedAt = now;
+    collectionRows_.insert(id);
+    pendingCollections_.push_back(std::move(c));
+}
+
+void GitImportProcessor::accumulateFolder(const ImportedEntity& e) {
+    if (!e.id) {
+        result_.errors.push_back("A folder is missing its 'id' field.");
+        return;
+    }
+    const Json& d = e.data;
+    const std::string name = str(d, "name").value_or(e.name);
+    const auto folderParent = intv(d, "parentFolderId");
+    const auto collectionParent = intv(d, "parentCollectionId");
+    const std::string chain =
+        chains_.set(*e.id, ImportMatchingService::folderChain(chains_, name, collectionParent, folderParent));
+    const auto matched = ImportMatchingService::matchFolder(chain, existingIndex);
+    const std::int64_t id = resolveIdByName(*e.id, matched, Kind::folder);
+    const auto now = DateTime::fromTimePoint(options_.clock->now());
+    const auto [authType, config] = resolveAuthOverride(d);
+    const Auth auth = authFromCliConfig(authType, config);
+
+    // Only a container of this import can be the parent; anything else lands at the root.
+    auto parent = importedContainer(folderParent);
+    if (!parent) parent = importedContainer(collectionParent);
+    // Where the folder goes should its parents turn out to form a cycle: its collection.
+    std::optional<std::int64_t> root;
+    if (auto c = importedContainer(collectionParent); c && collectionRows_.contains(*c)) {
+        root = c;
+    } else if (parent) {
+        if (collectionRows_.contains(*parent)) {
+            root = parent;
+        } else if (auto it = rootCollectionOf_.find(*parent); it != rootCollectionOf_.end()) {
+            root = it->second;
+        }
+    }
+    rootCollectionOf_[id] = root;
+
+    db::NodesCompanion c;
+    c.id = id;
+    c.parentId = parent;
+    c.type = std::string("folder");
+    c.name = name;
+    c.description = str(d, "description");
+    c.uuid = uuidV4();
+    c.workSpaceId = options_.workspaceId;
+    c.authData = authDataOf(auth, false);
+    c.sortOrder = dbl(d, "sortOrder").value_or(1.0);
+    c.version = std::int64_t{1};
+    c.syncStatus = std::string("pending_push");
+    c.pendingSyncOperation = std::string(matched ? "update" : "create");
+    c.prescript = str(d, "prescript").value_or("");
+    c.postscript = str(d, "postscript").value_or("");
+    c.variablesData = jsonArrayString(d);
+    c.createdAt = now;
+    c.updatedAt = now;
+    pendingFolders_.push_back(std::move(c));
+}
+
+void GitImportProcessor::accumulateRequest(const ImportedEntity& e) {
+    if (!e.id) {
+        result_.errors.push_back("A request is missing its 'id' field.");
+        return;
+    }
+    const Json& d = e.data;
+    const std::string name = str(d, "name").value_or(e.name);
+    auto collectionId = intv(d, "collectionId");
+    if (!collectionId) collectionId = intv(d, "parentCollectionId");
+    auto folderId = intv(d, "folderId");
+    if (!folderId) folderId = intv(d, "parentFolderId");
+    const std::string method = upper(str(d, "method").value_or("GET"));
+    const std::string url = str(d, "url").value_or("");
+    const std::string chain =
+        chains_.set(*e.id, ImportMatchingService::folderChain(chains_, name, collectionId, folderId));
+    const std::string urlKey = ImportMatchingService::requestUrlKey(chains_, method, collectionId, folderId, url);
+    const auto matched = ImportMatchingService::matchRequest(chain, urlKey, existingIndex);
+    const std::int64_t id = resolveIdByName(*e.id, matched, Kind::request);
+    const auto now = DateTime::fromTimePoint(options_.clock->now());
+    const auto [authType, config] = resolveAuthOverride(d);
+
+    RequestData request;
+    request.method = method;
+    request.url = url;
+    request.headers = rowsFromCli<Header>(at(d, "headers"));
+    for (auto& h : request.headers) h.isAuto = false;
+    request.params = rowsFromCli<Param>(at(d, "parameters"));
+    request.body = bodyFromCli(str(d, "bodyContentType").value_or(""), str(d, "bodyData").value_or(""),
+                               str(d, "bodyType").value_or("none"));
+    request.auth = authFromCliConfig(authType, config);
+    request.prescript = str(d, "prescript").value_or("");
+    request.postscript = str(d, "postscript").value_or("");
+    request.variablesData = jsonArrayString(d);
+    request.skipParentScripts = boolv(d, "skipParentScripts").value_or(false);
+
+    auto parent = importedContainer(folderId);
+    if (!parent) parent = importedContainer(collectionId);
+
+    db::NodesCompanion c;
+    c.id = id;
+    c.parentId = parent;
+    c.type = std::string("request");
+    c.name = name;
+    c.description = str(d, "description");
+    c.uuid = uuidV4();
+    c.workSpaceId = options_.workspaceId;
+    c.requestJson = std::optional<std::string>(request.toJson());
+    c.sortOrder = dbl(d, "sortOrder").value_or(1.0);
+    c.version = std::int64_t{1};
+    c.syncStatus = std::string("pending_push");
+    c.pendingSyncOperation = std::string(matched ? "update" : "create");
+    c.createdAt = now;
+    c.updatedAt = now;
+    pendingRequests_.push_back(std::move(c));
+}
+
+void GitImportProcessor::accumulateEnvironment(const ImportedEntity& e) {
+    if (!e.id) {
+        result_.errors.push_back("An environment is missing its 'id' field.");
+        return;
+    }
+    const Json& d = e.data;
+    const std::string name = str(d, "name").value_or(e.name);
+    chains_.set(*e.id, name);
+    const auto matched = ImportMatchingService::matchEnvironment(name, existingIndex);
+    const std::int64_t id = resolveIdByName(*e.id, matched, Kind::environment);
+    const auto now = DateTime::fromTimePoint(options_.clock->now());
+
+    db::EnvironmentsCompanion env;
+    env.id = id;
+    env.name = name;
+    env.description = str(d, "description");
+    env.workspaceId = options_.workspaceId;
+    env.version = std::int64_t{1};
+    env.syncStatus = std::string("pending_push");
+    env.pendingSyncOperation = std::string(matched ? "update" : "create");
+    env.createdAt = now;
+    env.updatedAt = now;
+    pendingEnvironments_.push_back(std::move(env));
+
+    std::set<std::int64_t> kept;
+    if (const Json* vars = at(d, "variables"); vars && vars->is_array()) {
+        std::int64_t position = 0;
+        for (const Json& v : *vars) {
+            const std::int64_t index = position++;
+            if (!v.is_object()) continue;
+            auto key = asText(at(v, "key"));
+            if (!key || key->empty()) continue;
+            auto found = existingIndex.variables.find(name + "/" + *key);
+            const bool variableMatched = found != existingIndex.variables.end();
+            const std::int64_t variableId = variableMatched ? found->second : options_.newId();
+            kept.insert(variableId);
+
+            db::EnvironmentVariablesCompanion var;
+            var.id = variableId;
+            var.environmentId = id;
+            var.variableKey = std::optional<std::string>(*key);
+            var.type = std::optional<std::string>(asText(at(v, "type")).value_or("default"));
+            var.initialValue = std::optional<std::string>(asText(at(v, "value")).value_or(""));
+            // A matched variable keeps the value this device set; only its initial value changes.
+            var.description = asText(at(v, "description"));
+            var.visible = std::optional<bool>(boolv(v, "enabled").value_or(true));
+            var.orderIndex = intOf(at(v, "order")).value_or(index);
+            var.version = std::int64_t{1};
+            var.syncStatus = std::string("pending_push");
+            var.pendingSyncOperation = std::string(variableMatched ? "update" : "create");
+            var.createdAt = now;
+            var.updatedAt = now;
+            pendingVariables_.push_back(std::move(var));
+        }
+    }
+    for (auto& [envId, set] : keptVariableIds_) {
+        if (envId == id) {
+            set = std::move(kept);
+            return;
+        }
+    }
+    keptVariableIds_.emplace_back(id, std::move(kept));
+}
+
+void GitImportProcessor::accumulateRunnerPreset(const ImportedEntity& e) {
+    if (!e.id) {
+        result_.errors.push_back("A runner preset is missing its 'id' field.");
+        return;
+    }
+    const Json& d = e.data;
+    const std::string name = str(d, "name").value_or(e.name);
+    const auto collectionId = intv(d, "collectionId");
+    const std::string chain = chains_.set(*e.id, ImportMatchingService::runnerPresetChain(chains_, name, collectionId));
+    const auto matched = ImportMatchingService::matchRunnerPreset(chain, existingIndex);
+    const std::int64_t id = resolveIdByName(*e.id, matched, Kind::preset);
+    const auto now = DateTime::fromTimePoint(options_.clock->now());
+    auto remapList = [&](const char* key) {
+        std::vector<std::int64_t> ids;
+        const Json* list = at(d, key);
+        if (!list || !list->is_array()) return ids;
+        for (const Json& v : *list)
+            if (auto raw = intOf(&v))
+                if (auto row = workspaceRow(raw)) ids.push_back(*row);
+        return ids;
+    };
+
+    db::RunnerPresetsCompanion p;
+    p.id = id;
+    p.name = name;
+    p.description = str(d, "description");
+    p.workspaceId = options_.workspaceId;
+    p.collectionId = workspaceRow(collectionId);
+    p.folderId = workspaceRow(intv(d, "folderId"));
+    p.executionMode = str(d, "executionMode").value_or("sequential");
+    p.delayBetweenRequests = dbl(d, "delayBetweenRequests").value_or(0.0);
+    p.parallelLimit = intv(d, "parallelLimit").value_or(5);
+    p.selectedRequestIdsData = idListJson(remapList("selectedRequestIds"));
+    p.requestOrderData = idListJson(remapList("requestOrder"));
+    p.isDefault = boolv(d, "isDefault").value_or(false);
+    p.sortOrder = dbl(d, "sortOrder").value_or(0.0);
+    p.createdAt = now;
+    p.updatedAt = now;
+    pendingRunnerPresets_.push_back(std::move(p));
+}
+
+Future<ImportResult> GitImportProcessor::processStream(std::shared_ptr<ImportedEntityStream> stream,
+                                                       std::function<void(int)> onProgress) {
+    Promise<ImportResult> promise;
+    auto finished = std::make_shared<bool>(false);
+    // The stream is kept until its reading is over: nothing else may own it.
+    auto keep = std::make_shared<std::shared_ptr<ImportedEntityStream>>(stream);
+    auto finish = [this, promise, finished, keep] {
+        if (*finished) return;
+        *finished = true;
+        postToEventLoop([held = std::move(*keep)] {});
+        runInBackground([this] {
+            return flush();
+        }).then([promise](const ImportResult& r) {
+              promise.resolve(r);
+          }).onError([promise](std::exception_ptr e) {
+            promise.reject(e);
+            return;
+        });
+    };
+    auto fail = [this, weak = std::weak_ptr<ImportedEntityStream>(stream), finish](std::exception_ptr error) {
+        if (auto s = weak.lock()) s->cancelSubscription();
+        result_.errors.push_back("Stream terminated unexpectedly: " + exceptionMessage(error));
+        finish();
+    };
+    stream->listen({
+        .onEntity =
+            [this, fail, onProgress](ImportedEntity entity) {
+                try {
+                    process(entity);
+                } catch (...) {
+                    fail(std::current_exception());
+                    return;
+                }
+                if (onProgress) onProgress(processedCount_);
+            },
+        .onError = fail,
+        .onDone = finish,
+    });
+    return promise.future();
+}
+
+template <class Companion, class Write>
+void GitImportProcessor::flushList(std::vector<Companion>& list, const char* label, int& counter, Write write) {
+    auto& db = options_.database->database();
+    for (std::size_t start = 0; start < list.size(); start += kChunkSize) {
+        const std::size_t end = std::min(list.size(), start + kChunkSize);
+        try {
+            db.transaction([&] {
+                for (std::size_t i = start; i < end; ++i) write(list[i]);
+            });
+            counter += static_cast<int>(end - start);
+        } catch (const std::exception& e) {
+            result_.errors.push_back("Could not save " + std::to_string(end - start) + " " + label +
+                                     "(s): " + e.what());
+        }
+    }
+    list.clear();
+}
+
+void GitImportProcessor::placeCyclesAtTheirCollection() {
+    std::unordered_map<std::int64_t, std::optional<std::int64_t>> parentOf;
+    for (const auto& f : pendingFolders_) parentOf[f.id.value()] = f.parentId.value();
+    std::unordered_set<std::int64_t> done;
+    std::unordered_set<std::int64_t> broken;
+    for (const auto& [start, unused] : parentOf) {
+        std::vector<std::int64_t> path;
+        std::unordered_set<std::int64_t> onPath;
+        std::optional<std::int64_t> at = start;
+        while (at && parentOf.contains(*at) && !done.contains(*at)) {
+            if (onPath.contains(*at)) {
+                // Every folder from the first repeat on is in the cycle.
+                for (auto it = std::find(path.begin(), path.end(), *at); it != path.end(); ++it) broken.insert(*it);
+                break;
+            }
+            onPath.insert(*at);
+            path.push_back(*at);
+            at = parentOf[*at];
+        }
+        done.insert(path.begin(), path.end());
+    }
+    for (auto& f : pendingFolders_) {
+        if (!broken.contains(f.id.value())) continue;
+        auto root = rootCollectionOf_.find(f.id.value());
+        f.parentId = root == rootCollectionOf_.end() ? std::nullopt : root->second;
+    }
+}
+
+void GitImportProcessor::reconcileDeletedVariables() {
+    if (keptVariableIds_.empty()) return;
+    for (const auto& [envId, set] : keptVariableIds_) result_.touchedEnvironmentIds.insert(envId);
+    const auto now = DateTime::fromTimePoint(options_.clock->now());
+    int deleted = 0;
+    try {
+        for (const auto& [envId, kept] : keptVariableIds_) {
+            db::EnvironmentVariablesCompanion mark;
+            mark.syncStatus = std::string("pending_push");
+            mark.pendingSyncOperation = std::string("delete");
+            mark.deletedAt = std::optional<DateTime>(now);
+            mark.updatedAt = now;
+            std::string where = "environment_id = ? AND deleted_at IS NULL";
+            std::vector<db::SqlValue> params{db::SqlValue(envId)};
+            if (!kept.empty()) {
+                where += " AND id NOT IN (";
+                bool first = true;
+                for (auto id : kept) {
+                    where += first ? "?" : ", ?";
+                    first = false;
+                    params.emplace_back(id);
+                }
+                where += ")";
+            }
+            deleted +=
+                static_cast<int>(options_.database->environmentVariables().update(mark, where, std::move(params)));
+        }
+        result_.variablesDeleted += deleted;
+    } catch (const std::exception& e) {
+        result_.errors.push_back(std::string("Could not reconcile deleted environment variables: ") + e.what());
+    }
+    keptVariableIds_.clear();
+}
+
+ImportResult GitImportProcessor::flush() {
+    placeCyclesAtTheirCollection();
+    auto& wdb = *options_.database;
+    auto nodes = [&](const db::NodesCompanion& c) { wdb.nodes().upsert(c); };
+    flushList(pendingCollections_, "collection", result_.collections, nodes);
+    flushList(pendingFolders_, "folder", result_.folders, nodes);
+    flushList(pendingRequests_, "request", result_.requests, nodes);
+    flushList(pendingEnvironments_, "environment", result_.environments,
+              [&](const db::EnvironmentsCompanion& c) { wdb.environments().upsert(c); });
+    flushList(pendingVariables_, "environment variable", result_.variables,
+              [&](const db::EnvironmentVariablesCompanion& c) { wdb.environmentVariables().upsert(c); });
+    reconcileDeletedVariables();
+    flushList(pendingRunnerPresets_, "runner preset", result_.runnerPresets,
+              [&](const db::RunnerPresetsCompanion& c) { wdb.runnerPresets().upsert(c); });
+    return result_;
+}
+
+}  // namespace tolvo

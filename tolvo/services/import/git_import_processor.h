@@ -1,0 +1,127 @@
+#pragma once
+
+// Turns the entity stream of one `tolvo-cli convert` into rows of the open workspace: each
+// entity is matched against the index of existing rows (an update in place) or gets a new id,
+// and the rows are written 200 to a transaction, parents before children. Nothing is removed:
+// environment variables the stream no longer lists are marked deleted.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "core/clock.h"
+#include "core/future.h"
+#include "data/tables/environment_variables_table.h"
+#include "data/tables/environments_table.h"
+#include "data/tables/nodes_table.h"
+#include "data/tables/runner_presets_table.h"
+#include "model/cli_records.h"
+#include "services/import/existing_entity_index.h"
+
+namespace tolvo {
+
+class WorkspaceDatabase;
+class ImportedEntityStream;
+
+struct ImportWarning {
+    std::string message;
+    std::string type;    // the stream's warning category, or "truncated"
+    std::string entity;  // the name of the item it concerns; may be empty
+
+    bool operator==(const ImportWarning&) const = default;
+    bool isRedactedSecret() const { return type == "redacted_secret"; }
+};
+
+struct ImportResult {
+    int collections = 0;
+    int folders = 0;
+    int requests = 0;
+    int environments = 0;
+    int variables = 0;
+    int runnerPresets = 0;
+    int variablesDeleted = 0;
+    std::vector<ImportWarning> warnings;
+    std::vector<std::string> errors;
+    std::vector<std::string> conflicts;
+    std::set<std::int64_t> touchedEnvironmentIds;
+
+    bool collectionsChanged() const { return collections > 0 || folders > 0 || requests > 0; }
+    bool environmentsChanged() const { return environments > 0 || variables > 0 || variablesDeleted > 0; }
+};
+
+struct GitImportProcessorOptions {
+    std::shared_ptr<WorkspaceDatabase> database;
+    std::int64_t workspaceId = 0;
+    // A fresh row id (the id generator of the signed-in device); may throw when it has none.
+    std::function<std::int64_t()> newId;
+    const Clock* clock = nullptr;
+};
+
+class GitImportProcessor {
+public:
+    static constexpr int kMaxEntities = 50000;
+    static constexpr std::size_t kChunkSize = 200;
+
+    explicit GitImportProcessor(GitImportProcessorOptions options);
+
+    ExistingEntityIndex existingIndex;
+
+    // Reads the stream to its end (or its first error, which becomes an error text), then
+    // writes everything on a worker. `onProgress` sees the count of entities taken so far.
+    // Never fails.
+    Future<ImportResult> processStream(std::shared_ptr<ImportedEntityStream> stream,
+                                       std::function<void(int taken)> onProgress = nullptr);
+
+    // Takes one entity into memory; throws only when a new id cannot be had.
+    void process(const ImportedEntity& entity);
+    // Writes everything pending; blocks (call it from a worker).
+    ImportResult flush();
+
+    const ImportResult& result() const { return result_; }
+
+private:
+    enum class Kind { collection, folder, request, environment, preset };
+
+    void accumulateCollection(const ImportedEntity& e);
+    void accumulateFolder(const ImportedEntity& e);
+    void accumulateRequest(const ImportedEntity& e);
+    void accumulateEnvironment(const ImportedEntity& e);
+    void accumulateRunnerPreset(const ImportedEntity& e);
+
+    std::int64_t resolveIdByName(std::int64_t streamId, std::optional<std::int64_t> matched, Kind kind);
+    // The row id of a parent collection or folder taken earlier in this stream; none otherwise.
+    std::optional<std::int64_t> importedContainer(std::optional<std::int64_t> streamId) const;
+    // A stream id mapped to its row, or an id of this workspace's existing rows; none otherwise.
+    std::optional<std::int64_t> workspaceRow(std::optional<std::int64_t> streamId) const;
+    void placeCyclesAtTheirCollection();
+
+    template <class Companion, class Write>
+    void flushList(std::vector<Companion>& list, const char* label, int& counter, Write write);
+    void reconcileDeletedVariables();
+
+    GitImportProcessorOptions options_;
+    ImportStreamChains chains_;
+    std::unordered_map<std::int64_t, std::int64_t> idRemap_;
+    std::unordered_map<std::int64_t, Kind> kindByStreamId_;
+    // The collection a folder or request belongs to, by its row id (where a cycle is broken).
+    std::unordered_map<std::int64_t, std::optional<std::int64_t>> rootCollectionOf_;
+    std::unordered_set<std::int64_t> collectionRows_;
+    std::vector<std::pair<std::int64_t, std::set<std::int64_t>>> keptVariableIds_;
+    std::vector<db::NodesCompanion> pendingCollections_;
+    std::vector<db::NodesCompanion> pendingFolders_;
+    std::vector<db::NodesCompanion> pendingRequests_;
+    std::vector<db::EnvironmentsCompanion> pendingEnvironments_;
+    std::vector<db::EnvironmentVariablesCompanion> pendingVariables_;
+    std::vector<db::RunnerPresetsCompanion> pendingRunnerPresets_;
+    ImportResult result_;
+    int processedCount_ = 0;
+    bool truncated_ = false;
+};
+
+}  // namespace tolvo
