@@ -1,4 +1,5 @@
 #include "app/application.h"
+#include "app/mcp_wiring.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -103,6 +104,8 @@ void TolvoApplication::start() {
     followThemeInApplication(*theme_);
     buildStateHolders();
     buildRootWindow();
+    mcp_ = std::make_unique<McpWiring>(*services_, holders_, *options_.stores.preferences,
+                                       [this]() -> QWidget* { return window_.get(); });
     if (options_.showWindow) showWindow(dark);
     // The session decides between a restored sign-in and local mode; nothing waits on the backend
     // before the local workspace can open.
@@ -304,9 +307,12 @@ void TolvoApplication::onWorkspaceLoaded(std::int64_t workspaceId, std::optional
     holders_.environments->add(EnvironmentWorkspaceChangedEvent{workspaceId});
     // A welcome screen shown before the workspace loaded asked for no history.
     recentHistory_->load(workspaceId);
+    if (mcp_) mcp_->workspaceLoaded();
 }
 
-void TolvoApplication::onWorkspaceCleared() {}
+void TolvoApplication::onWorkspaceCleared() {
+    if (mcp_) mcp_->stop("workspace_cleared");
+}
 
 void TolvoApplication::shutDown() {
     if (shutDown_ || !services_) return;
@@ -319,6 +325,9 @@ void TolvoApplication::shutDown() {
         QDeadlineTimer limit(std::chrono::seconds(3));
         while (!holders_.tabs->pendingWritesDone() && !limit.hasExpired())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    });
+    guarded("Failed to stop the MCP server", [this] {
+        if (mcp_) mcp_->stop("app_dispose");
     });
     // Timers and workers stop while the databases are still open.
     guarded("Failed to stop cache manager", [this] { services_->collections->stopCacheManager(); });

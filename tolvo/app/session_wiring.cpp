@@ -9,6 +9,7 @@
 #include <cctype>
 
 #include "app/application.h"
+#include "app/mcp_wiring.h"
 #include "core/encryption/encryption_events.h"
 #include "core/encryption/encryption_manager.h"
 #include "core/events/event_buses.h"
@@ -310,6 +311,7 @@ void TolvoApplication::followInitialization(const AuthState& next) {
 void TolvoApplication::onLoggingOut() {
     constexpr const char* kFunction = "_onLoggingOut";
     log().info("Logout starting - stopping background services", {.function = kFunction});
+    if (mcp_) mcp_->stop("logout");
     try {
         services_->collections->stopCacheManager();
         log().info("TreeCacheManager stopped", {.function = kFunction});

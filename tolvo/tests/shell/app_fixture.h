@@ -27,6 +27,8 @@ struct RunningApplication : ::testing::Test {
     void SetUp() override {
         setenv("HOME", home.path().c_str(), 1);
         unsetenv("XDG_DATA_HOME");
+        // The MCP server's port file stays in the profile too.
+        setenv("APPDATA", home.path().c_str(), 1);
     }
     void TearDown() override {
         if (!app) return;

@@ -1,0 +1,64 @@
+#include "app/mcp_wiring.h"
+
+#include "app/app_services.h"
+#include "app/application.h"
+#include "services/mcp/mcp_confirmation.h"
+#include "services/mcp/mcp_settings.h"
+
+namespace tolvo {
+
+McpWiring::McpWiring(AppServices& services, AppStateHolders& holders, PreferencesStore& preferences,
+                     std::function<QWidget*()> window)
+    : services_(services),
+      holders_(holders),
+      server_(std::make_unique<mcp::McpServer>(mcp::McpServerOptions{})),
+      lifecycle_(std::make_unique<mcp::McpLifecycle>(*server_, &Clock::system())),
+      audit_(std::make_shared<McpAuditRepository>(services.workspaceDatabase, &Clock::system())),
+      presenter_(std::make_unique<WindowConfirmationPresenter>(std::move(window), TimerFactory::system())) {
+    mcp::McpSettings::installStore(&preferences);
+    mcp::McpServer::install(server_.get());
+    mcp::McpLifecycle::install(lifecycle_.get());
+    mcp::McpConfirmation::installPresenter(presenter_.get());
+}
+
+McpWiring::~McpWiring() {
+    stop("app_dispose");
+    mcp::McpConfirmation::installPresenter(nullptr);
+    mcp::McpLifecycle::install(nullptr);
+    mcp::McpServer::install(nullptr);
+    mcp::McpSettings::installStore(nullptr);
+}
+
+void McpWiring::workspaceLoaded() {
+    auto* workspace = holders_.currentWorkspace.get();
+    auto* environments = holders_.environments.get();
+    auto loaded = [workspace]() -> const CurrentWorkspaceLoaded* {
+        return workspace ? std::get_if<CurrentWorkspaceLoaded>(&workspace->state()) : nullptr;
+    };
+    lifecycle_->startIfReady(
+        mcp::McpLifecycleInputs{.audit = audit_,
+                                .collections = services_.collections,
+                                .environments = services_.environments,
+                                .history = services_.history,
+                                .workspaceId = [loaded]() -> std::optional<std::int64_t> {
+                                    const auto* l = loaded();
+                                    return l ? std::optional<std::int64_t>(l->workspace.id) : std::nullopt;
+                                },
+                                .activeEnvironmentId = [environments]() -> std::optional<std::int64_t> {
+                                    if (!environments) return std::nullopt;
+                                    const auto* state = std::get_if<LoadEnvironment>(&environments->state());
+                                    return state ? state->activeEnvironmentId : std::nullopt;
+                                },
+                                .role = [loaded]() -> std::optional<WorkspaceRole> {
+                                    const auto* l = loaded();
+                                    if (!l || !l->workspace.myRole) return std::nullopt;
+                                    return workspaceRoleFromString(*l->workspace.myRole);
+                                },
+                                .capabilities = {}});
+}
+
+void McpWiring::stop(const std::string& reason) {
+    lifecycle_->stop(reason);
+}
+
+}  // namespace tolvo

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/mcp/mcp_server.h"
+#include "presentation/mcp/mcp_confirm_dialog.h"
+#include "services/mcp/mcp_lifecycle.h"
+
+namespace tolvo {
+
+struct AppServices;
+struct AppStateHolders;
+class PreferencesStore;
+
+// The MCP server of the application over the services and holders of the composition root:
+// it runs while a workspace is loaded (and MCP is enabled), and the confirmation dialog shows
+// over the root window.
+class McpWiring {
+public:
+    McpWiring(AppServices& services, AppStateHolders& holders, PreferencesStore& preferences,
+              std::function<QWidget*()> window);
+    ~McpWiring();
+
+    void workspaceLoaded();
+    void stop(const std::string& reason);
+
+    mcp::McpServer& server() { return *server_; }
+    mcp::McpLifecycle& lifecycle() { return *lifecycle_; }
+    const std::shared_ptr<McpAuditRepository>& auditRepository() const { return audit_; }
+
+private:
+    AppServices& services_;
+    AppStateHolders& holders_;
+    std::unique_ptr<mcp::McpServer> server_;
+    std::unique_ptr<mcp::McpLifecycle> lifecycle_;
+    std::shared_ptr<McpAuditRepository> audit_;
+    std::unique_ptr<WindowConfirmationPresenter> presenter_;
+};
+
+}  // namespace tolvo

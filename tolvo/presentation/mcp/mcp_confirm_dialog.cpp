@@ -1,0 +1,229 @@
+#include "presentation/mcp/mcp_confirm_dialog.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include "core/event_loop.h"
+#include "presentation/dialogs/dialog_parts.h"
+#include "presentation/theme/app_text_styles.h"
+#include "presentation/theme/enhanced_theme_manager.h"
+#include "presentation/theme/glyph.h"
+#include "presentation/widgets/buttons.h"
+#include "presentation/widgets/common_views.h"
+#include "presentation/widgets/paint_helpers.h"
+
+namespace tolvo {
+namespace {
+
+using mcp::McpConfirmationResponse;
+
+// The tinted box that names the tool.
+class ShadedBox : public Themed<QWidget> {
+public:
+    using Themed<QWidget>::Themed;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor fill = isDarkTheme() ? QColor(255, 255, 255, 18) : QColor(0, 0, 0, 10);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(rect()), 6, 6);
+    }
+};
+
+QFont monospace() {
+    QFont font(QStringLiteral("Consolas"));
+    font.setStyleHint(QFont::Monospace);
+    font.setPointSizeF(12 * 0.75);
+    font.setPixelSize(12);
+    return font;
+}
+
+QColor accentOf(const QWidget* widget) {
+    return themeManagerOf(widget).accentColor().normal;
+}
+
+}  // namespace
+
+McpConfirmDialog::McpConfirmDialog(mcp::McpConfirmationRequest request, TimerFactory& timers, QWidget* parent)
+    : ContentDialog(QStringLiteral("MCP Tool Confirmation"), parent),
+      request_(std::move(request)),
+      timers_(timers),
+      remaining_(request_.timeoutSeconds) {
+    setObjectName(QStringLiteral("mcpConfirmDialog"));
+    setAccessibleName(QStringLiteral("MCP Tool Confirmation"));
+    setBarrierDismissible(false);
+    useOwnTitleBar();
+
+    auto* body = new QWidget;
+    auto* column = columnOf(body, 0);
+    titleBar_ = new DialogTitleBar(
+        QStringLiteral("MCP Tool Confirmation"), [this] { finish(McpConfirmationResponse::denied); }, nullptr, body);
+    titleBar_->setObjectName(QStringLiteral("mcpConfirmTitleBar"));
+    if (auto* close = titleBar_->closeButton()) {
+        close->setObjectName(QStringLiteral("mcpConfirmClose"));
+        close->setAccessibleName(QStringLiteral("Close"));
+    }
+    column->addWidget(titleBar_);
+
+    auto* content = new QWidget(body);
+    auto* inner = new QVBoxLayout(content);
+    inner->setContentsMargins(20, 16, 20, 8);
+    inner->setSpacing(12);
+
+    auto* heading = new QWidget(content);
+    auto* headingRow = rowOf(heading, 10);
+    auto* icon = new GlyphView(glyph::kShield, 20, heading);
+    icon->setObjectName(QStringLiteral("mcpConfirmIcon"));
+    headingRow->addWidget(icon, 0, Qt::AlignTop);
+    auto* title = new TextLabel(QString::fromStdString(request_.title), heading);
+    title->setObjectName(QStringLiteral("mcpConfirmActionTitle"));
+    title->setAccessibleName(title->text());
+    headingRow->addWidget(title, 1);
+    inner->addWidget(heading);
+
+    auto* description = new QLabel(QString::fromStdString(request_.description), content);
+    description->setObjectName(QStringLiteral("mcpConfirmDescription"));
+    description->setAccessibleName(description->text());
+    description->setWordWrap(true);
+    description->setTextFormat(Qt::PlainText);
+    inner->addWidget(description);
+
+    auto* toolBox = new ShadedBox(content);
+    toolBox->setObjectName(QStringLiteral("mcpConfirmToolBox"));
+    auto* toolRow = rowOf(toolBox, 8);
+    toolRow->setContentsMargins(10, 8, 10, 8);
+    auto* toolIcon = new GlyphView(glyph::kCode, 14, toolBox);
+    toolRow->addWidget(toolIcon);
+    auto* toolName = new QLabel(QStringLiteral("Tool: ") + QString::fromStdString(request_.toolName), toolBox);
+    toolName->setObjectName(QStringLiteral("mcpConfirmToolName"));
+    toolName->setAccessibleName(toolName->text());
+    toolName->setFont(monospace());
+    toolName->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    toolRow->addWidget(toolName, 1);
+    inner->addWidget(toolBox);
+
+    auto* timerRow = new QWidget(content);
+    auto* timerLayout = rowOf(timerRow, 6);
+    auto* clock = new GlyphView(glyph::kClock, 12, timerRow);
+    timerLayout->addWidget(clock);
+    countdownLabel_ = new TextLabel(QString(), timerRow);
+    countdownLabel_->setObjectName(QStringLiteral("mcpConfirmCountdown"));
+    timerLayout->addWidget(countdownLabel_, 1);
+    inner->addWidget(timerRow);
+    column->addWidget(content);
+
+    auto* actions = new QWidget(body);
+    auto* actionRow = rowOf(actions, 8);
+    actionRow->setContentsMargins(20, 8, 20, 16);
+    actionRow->addStretch(1);
+    deny_ = makeButton(
+        QStringLiteral("Deny"), ButtonVariant::secondary, ButtonSize::medium,
+        [this] { finish(McpConfirmationResponse::denied); }, std::nullopt, actions);
+    deny_->setObjectName(QStringLiteral("mcpConfirmDeny"));
+    deny_->setAccessibleName(QStringLiteral("Deny"));
+    allow_ = makeButton(
+        QStringLiteral("Allow"), ButtonVariant::primary, ButtonSize::medium,
+        [this] { finish(McpConfirmationResponse::approved); }, std::nullopt, actions);
+    allow_->setObjectName(QStringLiteral("mcpConfirmAllow"));
+    allow_->setAccessibleName(QStringLiteral("Allow"));
+    actionRow->addWidget(deny_);
+    actionRow->addWidget(allow_);
+    column->addWidget(actions);
+    setContent(body);
+
+    restyled_ = {icon, title, description, toolIcon, toolName, clock};
+    refreshCountdown();
+    onThemeChanged();
+}
+
+McpConfirmDialog::~McpConfirmDialog() {
+    countdown_.reset();
+}
+
+QWidget* McpConfirmDialog::closeButton() const {
+    return titleBar_->closeButton();
+}
+
+void McpConfirmDialog::showEvent(QShowEvent* event) {
+    ContentDialog::showEvent(event);
+    // The countdown starts when the user can see the question.
+    if (!countdown_ && !closed_) countdown_ = timers_.startRepeating(std::chrono::seconds(1), [this] { tick(); });
+}
+
+void McpConfirmDialog::tick() {
+    if (closed_) return;
+    if (remaining_ > 1) {
+        --remaining_;
+        refreshCountdown();
+        return;
+    }
+    finish(McpConfirmationResponse::timedOut);
+}
+
+void McpConfirmDialog::finish(McpConfirmationResponse response) {
+    if (closed_) return;
+    closed_ = true;
+    if (countdown_) countdown_->stop();
+    response_ = response;
+    closeWith(response == McpConfirmationResponse::approved);
+}
+
+void McpConfirmDialog::refreshCountdown() {
+    countdownLabel_->setText(QStringLiteral("Auto-denies in %1s").arg(remaining_));
+    countdownLabel_->setAccessibleName(countdownLabel_->text());
+}
+
+void McpConfirmDialog::onThemeChanged() {
+    ContentDialog::onThemeChanged();
+    if (restyled_.size() < 6) return;
+    auto& t = theme();
+    const auto secondary = AppTextStyles::secondaryText(t);
+    static_cast<GlyphView*>(restyled_[0])->setColor(accentOf(this));
+    static_cast<TextLabel*>(restyled_[1])->setStyle(AppTextStyles::fluentBodyStrong(t));
+    restyleLabel(static_cast<QLabel*>(restyled_[2]), secondary);
+    static_cast<GlyphView*>(restyled_[3])->setColor(secondary.color);
+    auto* tool = static_cast<QLabel*>(restyled_[4]);
+    QPalette palette = tool->palette();
+    palette.setColor(QPalette::WindowText, AppTextStyles::fluentBody(t).color);
+    tool->setPalette(palette);
+    tool->setFont(monospace());
+    static_cast<GlyphView*>(restyled_[5])->setColor(secondary.color);
+    countdownLabel_->setStyle(AppTextStyles::fluentCaption(t, secondary.color));
+}
+
+mcp::McpConfirmationResponse McpConfirmDialog::ask(const mcp::McpConfirmationRequest& request, TimerFactory& timers,
+                                                   QWidget* parent) {
+    McpConfirmDialog dialog(request, timers, parent);
+    ModalDialogs::exec(dialog);
+    return dialog.response().value_or(McpConfirmationResponse::denied);
+}
+
+WindowConfirmationPresenter::WindowConfirmationPresenter(std::function<QWidget*()> window, TimerFactory& timers)
+    : window_(std::move(window)), timers_(timers) {}
+
+Future<mcp::McpConfirmationResponse> WindowConfirmationPresenter::present(const mcp::McpConfirmationRequest& request) {
+    if (!window_ || !window_()) return makeReadyFuture(McpConfirmationResponse::mainAppUnresponsive);
+    Promise<McpConfirmationResponse> answer;
+    // Shown from the event loop's next turn, after the window has drawn, never from inside the
+    // dispatch that asked.
+    postToEventLoop([this, answer, request] {
+        QPointer<QWidget> window = window_ ? window_() : nullptr;
+        if (!window) {
+            answer.resolve(McpConfirmationResponse::mainAppUnresponsive);
+            return;
+        }
+        try {
+            answer.resolve(McpConfirmDialog::ask(request, timers_, window));
+        } catch (...) {
+            answer.resolve(McpConfirmationResponse::mainAppUnresponsive);
+        }
+    });
+    return answer.future();
+}
+
+}  // namespace tolvo

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "core/timer.h"
+#include "presentation/widgets/dialogs.h"
+#include "services/mcp/mcp_confirmation.h"
+
+namespace tolvo {
+
+class ButtonWidget;
+class TextLabel;
+
+// The question an AI agent's action puts to the user: what it wants to do, which tool, Allow
+// or Deny, and a 60-second countdown after which it is denied. It closes only through its
+// buttons, its title bar's close control or the countdown; the first of them is the answer.
+class McpConfirmDialog : public ContentDialog {
+public:
+    McpConfirmDialog(mcp::McpConfirmationRequest request, TimerFactory& timers, QWidget* parent);
+    ~McpConfirmDialog() override;
+
+    // Shows the dialog modally over `parent` and returns the answer.
+    static mcp::McpConfirmationResponse ask(const mcp::McpConfirmationRequest& request, TimerFactory& timers,
+                                            QWidget* parent);
+
+    std::optional<mcp::McpConfirmationResponse> response() const { return response_; }
+    int remainingSeconds() const { return remaining_; }
+    ButtonWidget* allowButton() const { return allow_; }
+    ButtonWidget* denyButton() const { return deny_; }
+    QWidget* closeButton() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void onThemeChanged() override;
+
+private:
+    void tick();
+    void finish(mcp::McpConfirmationResponse response);
+    void refreshCountdown();
+
+    mcp::McpConfirmationRequest request_;
+    TimerFactory& timers_;
+    std::unique_ptr<Timer> countdown_;
+    int remaining_;
+    bool closed_ = false;
+    std::optional<mcp::McpConfirmationResponse> response_;
+    DialogTitleBar* titleBar_ = nullptr;
+    TextLabel* countdownLabel_ = nullptr;
+    ButtonWidget* allow_ = nullptr;
+    ButtonWidget* deny_ = nullptr;
+    QList<QWidget*> restyled_;
+};
+
+// Shows the confirmation dialog over the application's window.
+class WindowConfirmationPresenter : public mcp::McpConfirmationPresenter {
+public:
+    WindowConfirmationPresenter(std::function<QWidget*()> window, TimerFactory& timers);
+    Future<mcp::McpConfirmationResponse> present(const mcp::McpConfirmationRequest& request) override;
+
+private:
+    std::function<QWidget*()> window_;
+    TimerFactory& timers_;
+};
+
+}  // namespace tolvo

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/clock.h"
+#include "data/tables/mcp_audit_logs_table.h"
+#include "repository/common/workspace_database_getter.h"
+
+namespace tolvo {
+
+struct McpAuditCleanupResult {
+    std::int64_t deletedByAge = 0;
+    std::int64_t deletedByOverflow = 0;
+
+    bool operator==(const McpAuditCleanupResult&) const = default;
+};
+
+// Every query on the MCP audit log of the open workspace database. Calls block until their
+// statements ran (call them from a worker); a failure reaches the caller.
+class McpAuditRepository {
+public:
+    static constexpr std::int64_t kMaxRows = 10000;
+    static constexpr std::int64_t kPageSize = 50;
+    // What the AI activity views list.
+    static const std::vector<std::string>& activityKinds();
+
+    McpAuditRepository(WorkspaceDatabaseGetter database, const Clock* clock);
+
+    std::int64_t insert(const db::McpAuditLogsCompanion& row);
+    McpAuditCleanupResult cleanup(std::chrono::seconds retention);
+    std::int64_t totalCount();
+    // Newest first, at most 50 from `offset`.
+    std::vector<db::McpAuditLog> fetchAIActivity(std::int64_t collectionId, std::int64_t offset,
+                                                 std::int64_t workspaceId);
+    std::map<std::string, std::int64_t> countByOperationType(std::int64_t collectionId, std::int64_t workspaceId);
+    std::int64_t deleteAll();
+
+private:
+    WorkspaceDatabaseAccess database_;
+    const Clock* clock_;
+};
+
+}  // namespace tolvo

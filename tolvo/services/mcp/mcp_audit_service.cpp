@@ -1,0 +1,224 @@
+#include "services/mcp/mcp_audit_service.h"
+
+#include <charconv>
+#include <stdexcept>
+
+#include "common/text/utf8.h"
+#include "core/logging/app_logger.h"
+#include "core/mcp/security/sensitive_data_redactor.h"
+#include "repository/collections/collection_repository.h"
+
+namespace tolvo::mcp {
+namespace {
+
+const AppLogger& serviceLog() {
+    static const AppLogger log = AppLogger::shared().scoped("mcp", "McpAuditService");
+    return log;
+}
+
+const AppLogger& resolverLog() {
+    static const AppLogger log = AppLogger::shared().scoped("mcp", "McpAuditCollectionResolver");
+    return log;
+}
+
+std::optional<std::int64_t> parseDecimal(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    std::int64_t value = 0;
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+std::optional<std::string> sanitizedError(const std::optional<std::string>& message) {
+    if (!message) return std::nullopt;
+    return McpSensitiveDataRedactor::sanitizeErrorMessage(*message);
+}
+
+}  // namespace
+
+McpAuditService::McpAuditService(std::shared_ptr<McpAuditRepository> repository, std::chrono::seconds retention,
+                                 const Clock* clock)
+    : repository_(std::move(repository)), retention_(retention), clock_(clock) {
+    if (!repository_ || !clock_) throw std::invalid_argument("McpAuditService needs its repository and clock");
+}
+
+db::McpAuditLogsCompanion McpAuditService::baseRow(const char* kind, const char* method,
+                                                   std::optional<std::string> requestId) const {
+    auto row = db::McpAuditLogsCompanion::insert(db::DateTime::fromTimePoint(clock_->now()), kind, method);
+    row.requestId = std::move(requestId);
+    return row;
+}
+
+void McpAuditService::logInitialize(std::optional<std::string> clientName, std::optional<std::string> clientVersion,
+                                    std::optional<std::string> requestId) {
+    auto row = baseRow("initialize", "initialize", std::move(requestId));
+    Json details = Json::object();
+    if (clientName) details["clientName"] = *clientName;
+    if (clientVersion) details["clientVersion"] = *clientVersion;
+    row.detailsJson = std::optional<std::string>(details.dump());
+    write(std::move(row));
+}
+
+void McpAuditService::logToolList(std::int64_t count, std::optional<std::string> requestId,
+                                  std::optional<std::int64_t> workspaceId) {
+    auto row = baseRow("tool_list", "tools/list", std::move(requestId));
+    row.workspaceId = workspaceId;
+    row.detailsJson = std::optional<std::string>(Json{{"count", count}}.dump());
+    write(std::move(row));
+}
+
+void McpAuditService::logResourceList(std::int64_t count, std::optional<std::string> requestId,
+                                      std::optional<std::int64_t> workspaceId) {
+    auto row = baseRow("resource_list", "resources/list", std::move(requestId));
+    row.workspaceId = workspaceId;
+    row.detailsJson = std::optional<std::string>(Json{{"count", count}}.dump());
+    write(std::move(row));
+}
+
+void McpAuditService::logResourceRead(ResourceRead entry) {
+    entry.collectionId.then([self = shared_from_this(), this, entry](const std::optional<std::int64_t>& collectionId) {
+        auto row = baseRow("resource_read", "resources/read", entry.requestId);
+        row.workspaceId = entry.workspaceId;
+        row.resourceUri = std::optional<std::string>(entry.uri);
+        row.collectionId = collectionId;
+        row.success = entry.success;
+        row.errorMessage = sanitizedError(entry.errorMessage);
+        row.durationMs = entry.durationMs;
+        write(std::move(row));
+    });
+}
+
+void McpAuditService::logToolCall(ToolCall entry) {
+    entry.collectionId.then([self = shared_from_this(), this, entry](const std::optional<std::int64_t>& collectionId) {
+        auto row = baseRow("tool_call", "tools/call", entry.requestId);
+        row.workspaceId = entry.workspaceId;
+        row.toolName = std::optional<std::string>(entry.toolName);
+        row.collectionId = collectionId;
+        row.success = entry.success;
+        row.errorMessage = sanitizedError(entry.errorMessage);
+        row.durationMs = entry.durationMs;
+        if (entry.arguments) {
+            row.detailsJson =
+                std::optional<std::string>(McpSensitiveDataRedactor::sanitizeAuditDetails(*entry.arguments).dump());
+        } else {
+            row.detailsJson = std::optional<std::string>();
+        }
+        if (entry.extras) {
+            row.originalBody = truncateBody(entry.extras->originalBody);
+            row.sanitizedBody = truncateBody(entry.extras->sanitizedBody);
+            row.fieldsReplaced = entry.extras->fieldsReplaced;
+        }
+        write(std::move(row));
+    });
+}
+
+Future<void> McpAuditService::write(db::McpAuditLogsCompanion row) {
+    ++*inFlight_;
+    auto repository = repository_;
+    auto inserting = runInBackground([repository, row] { repository->insert(row); });
+    auto done =
+        inserting
+            .then([self = shared_from_this(), this] {
+                consecutiveFailures_ = 0;
+                const auto now = clock_->now();
+                if (now - lastCleanup_ > kCleanupInterval) {
+                    lastCleanup_ = now;
+                    auto repository = repository_;
+                    const auto retention = retention_;
+                    runInBackground([repository, retention] {
+                        repository->cleanup(retention);
+                    }).onError([](std::exception_ptr error) {
+                        try {
+                            std::rethrow_exception(error);
+                        } catch (const std::exception& e) {
+                            serviceLog().warning("Audit cleanup failed", {.error = LogError(e)});
+                        }
+                    });
+                }
+            })
+            .onError([self = shared_from_this(), this](std::exception_ptr error) {
+                ++consecutiveFailures_;
+                if (consecutiveFailures_ >= 3) {
+                    std::string text = "unknown error";
+                    try {
+                        std::rethrow_exception(error);
+                    } catch (const std::exception& e) {
+                        text = e.what();
+                    } catch (...) {
+                    }
+                    serviceLog().error("Audit write failed " + std::to_string(consecutiveFailures_) + " times in a row",
+                                       {.error = LogError(text)});
+                }
+            })
+            .then([counter = inFlight_] { --*counter; });
+    last_ = done;
+    return done;
+}
+
+Future<void> McpAuditService::idle() {
+    return last_;
+}
+
+std::optional<std::string> McpAuditService::truncateBody(const std::optional<std::string>& body) {
+    if (!body || body->size() <= kBodyCapBytes) return body;
+    return common::toValidUtf8(std::string_view(*body).substr(0, kBodyCapBytes), common::Utf8Repair::maximalSubpart) +
+           "\n\u2026[truncated from " + std::to_string(body->size()) + " bytes]";
+}
+
+McpAuditCollectionResolver::McpAuditCollectionResolver(std::shared_ptr<CollectionRepository> collections)
+    : collections_(std::move(collections)) {}
+
+std::optional<std::int64_t> McpAuditCollectionResolver::nodeIdForResourceUri(const std::string& uri) {
+    for (const std::string_view prefix : {"tolvo://collections/", "tolvo://folders/", "tolvo://requests/"}) {
+        if (!uri.starts_with(prefix)) continue;
+        const std::string_view rest = std::string_view(uri).substr(prefix.size());
+        if (rest.empty() || rest.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+        return parseDecimal(rest);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> McpAuditCollectionResolver::nodeIdForToolArgs(const Json& arguments) {
+    if (!arguments.is_object() || arguments.empty()) return std::nullopt;
+    static const std::vector<std::vector<const char*>> groups{{"collection_id", "collectionId", "parent_collection_id"},
+                                                              {"folder_id", "folderId"},
+                                                              {"request_id", "requestId"},
+                                                              {"id", "parent_id"}};
+    for (const auto& group : groups) {
+        for (const char* name : group) {
+            const auto it = arguments.find(name);
+            if (it == arguments.end()) continue;
+            if (it->is_number_integer()) return it->get<std::int64_t>();
+            if (it->is_string()) {
+                if (auto parsed = parseDecimal(it->get<std::string>())) return parsed;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+Future<std::optional<std::int64_t>> McpAuditCollectionResolver::resolveForResourceUri(const std::string& uri) {
+    const auto node = nodeIdForResourceUri(uri);
+    if (!node) return makeReadyFuture(std::optional<std::int64_t>());
+    return walkToRoot(*node);
+}
+
+Future<std::optional<std::int64_t>> McpAuditCollectionResolver::resolveForToolArgs(const Json& arguments) {
+    const auto node = nodeIdForToolArgs(arguments);
+    if (!node) return makeReadyFuture(std::optional<std::int64_t>());
+    return walkToRoot(*node);
+}
+
+Future<std::optional<std::int64_t>> McpAuditCollectionResolver::walkToRoot(std::int64_t nodeId) {
+    auto collections = collections_;
+    return runInBackground([collections, nodeId]() -> std::optional<std::int64_t> {
+        try {
+            return collections->findRootCollectionId(nodeId);
+        } catch (const std::exception& e) {
+            resolverLog().debug("findRootCollectionId(" + std::to_string(nodeId) + ") failed: " + e.what());
+            return std::nullopt;
+        }
+    });
+}
+
+}  // namespace tolvo::mcp

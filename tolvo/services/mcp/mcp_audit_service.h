@@ -1,0 +1,78 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/clock.h"
+#include "core/future.h"
+#include "core/mcp/mcp_hooks.h"
+#include "repository/mcp_audit/mcp_audit_repository.h"
+
+namespace tolvo {
+class CollectionRepository;
+}
+
+namespace tolvo::mcp {
+
+// Writes the audit rows of what AI clients did. Rows are built and inserted off the event loop;
+// a failed insert is counted and logged from the third in a row on, never reported to the
+// request it describes. Always owned by a shared_ptr: pending writes keep it alive. The first successful write, and
+// then one at most every hour, starts the clean-up.
+class McpAuditService : public McpAuditSink, public std::enable_shared_from_this<McpAuditService> {
+public:
+    static constexpr std::size_t kBodyCapBytes = 51200;
+    static constexpr std::chrono::hours kCleanupInterval{1};
+
+    McpAuditService(std::shared_ptr<McpAuditRepository> repository, std::chrono::seconds retention, const Clock* clock);
+
+    void setRetention(std::chrono::seconds retention) { retention_ = retention; }
+    std::chrono::seconds retention() const { return retention_; }
+
+    void logInitialize(std::optional<std::string> clientName, std::optional<std::string> clientVersion,
+                       std::optional<std::string> requestId) override;
+    void logToolList(std::int64_t count, std::optional<std::string> requestId,
+                     std::optional<std::int64_t> workspaceId) override;
+    void logResourceList(std::int64_t count, std::optional<std::string> requestId,
+                         std::optional<std::int64_t> workspaceId) override;
+    void logResourceRead(ResourceRead entry) override;
+    void logToolCall(ToolCall entry) override;
+
+    // Settles when every write started so far has finished (tests, shutdown).
+    Future<void> idle();
+    static std::optional<std::string> truncateBody(const std::optional<std::string>& body);
+
+private:
+    Future<void> write(db::McpAuditLogsCompanion row);
+    db::McpAuditLogsCompanion baseRow(const char* kind, const char* method, std::optional<std::string> requestId) const;
+
+    std::shared_ptr<McpAuditRepository> repository_;
+    std::chrono::seconds retention_;
+    const Clock* clock_;
+    Clock::TimePoint lastCleanup_{};
+    int consecutiveFailures_ = 0;
+    std::shared_ptr<std::atomic<int>> inFlight_ = std::make_shared<std::atomic<int>>(0);
+    Future<void> last_ = makeReadyFuture();
+};
+
+// Finds the collection that an audited resource read or tool call concerns.
+class McpAuditCollectionResolver : public McpAuditCollectionLookup {
+public:
+    explicit McpAuditCollectionResolver(std::shared_ptr<CollectionRepository> collections);
+
+    Future<std::optional<std::int64_t>> resolveForResourceUri(const std::string& uri) override;
+    Future<std::optional<std::int64_t>> resolveForToolArgs(const Json& arguments) override;
+
+    // The node id that decides, without touching the database.
+    static std::optional<std::int64_t> nodeIdForResourceUri(const std::string& uri);
+    static std::optional<std::int64_t> nodeIdForToolArgs(const Json& arguments);
+
+private:
+    Future<std::optional<std::int64_t>> walkToRoot(std::int64_t nodeId);
+
+    std::shared_ptr<CollectionRepository> collections_;
+};
+
+}  // namespace tolvo::mcp

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+
+#include "core/future.h"
+
+namespace tolvo::mcp {
+
+enum class McpConfirmationResponse { approved, denied, timedOut, mainAppUnresponsive };
+
+struct McpConfirmationRequest {
+    std::string description;
+    std::string title;
+    std::string toolName;
+    int timeoutSeconds = 60;
+
+    bool operator==(const McpConfirmationRequest&) const = default;
+};
+
+// Shows the question to the user: the application's window installs one. It answers
+// mainAppUnresponsive when there is no window to show the dialog in.
+class McpConfirmationPresenter {
+public:
+    virtual ~McpConfirmationPresenter() = default;
+    virtual Future<McpConfirmationResponse> present(const McpConfirmationRequest& request) = 0;
+};
+
+// How tools ask the user before they create, change, import or execute something.
+class McpConfirmation {
+public:
+    static constexpr int kTimeoutSeconds = 60;
+
+    static void installPresenter(McpConfirmationPresenter* presenter);
+
+    // True only for approved.
+    static Future<bool> request(const std::string& description, const std::string& title, const std::string& toolName,
+                                bool alwaysConfirm = false);
+    // Never fails: every path ends in one of the four answers. With auto-approve on, actions
+    // not marked alwaysConfirm are approved without asking.
+    static Future<McpConfirmationResponse> requestWithResponse(const std::string& description, const std::string& title,
+                                                               const std::string& toolName, bool alwaysConfirm = false);
+};
+
+}  // namespace tolvo::mcp

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/broadcast_channel.h"
+#include "core/clock.h"
+#include "core/future.h"
+#include "core/mcp/mcp_server.h"
+#include "services/mcp/mcp_access_control.h"
+#include "services/mcp/mcp_audit_service.h"
+#include "services/mcp/mcp_resources.h"
+
+namespace tolvo::mcp {
+
+struct McpLifecycleInputs;
+
+// The tools and prompts of the application, made for one start: a factory the composition
+// root hands in, so that the tool set grows without touching the lifecycle. Listed in order.
+struct McpAppCapabilities {
+    std::vector<std::shared_ptr<McpTool>> tools;
+    std::vector<std::shared_ptr<McpPrompt>> prompts;
+};
+using McpCapabilityFactory = std::function<McpAppCapabilities(const McpLifecycleInputs&)>;
+
+struct McpLifecycleInputs {
+    std::shared_ptr<McpAuditRepository> audit;
+    std::shared_ptr<CollectionRepository> collections;
+    std::shared_ptr<EnvironmentRepository> environments;
+    std::shared_ptr<ResponseHistoryRepository> history;
+    WorkspaceIdGetter workspaceId;
+    ActiveEnvironmentIdGetter activeEnvironmentId;
+    McpAccessControl::RoleGetter role;
+    McpCapabilityFactory capabilities;
+};
+
+// Runs the MCP server while a workspace is loaded and MCP is enabled: starts it, installs the
+// per-workspace services, registers tools, prompts and resources, and stops it again.
+// startIfReady and stop are serialised: the last call wins, so a stop that arrives while a
+// start is under way leaves no listener and no port file.
+class McpLifecycle {
+public:
+    McpLifecycle(McpServer& server, const Clock* clock);
+    ~McpLifecycle();
+
+    static McpLifecycle& instance();
+    static void install(McpLifecycle* lifecycle);
+
+    // Never fails: problems are logged. Settles when this call has done its part.
+    Future<void> startIfReady(McpLifecycleInputs inputs);
+    void stop(const std::string& reason);
+
+    std::shared_ptr<McpAuditService> auditService() const { return audit_; }
+    static void configureRateLimitTiers(McpRateLimiter& limiter);
+
+private:
+    void startNow(const McpLifecycleInputs& inputs);
+
+    McpServer& server_;
+    const Clock* clock_;
+    std::uint64_t generation_ = 0;
+    bool startedOnce_ = false;
+    std::shared_ptr<McpAuditService> audit_;
+    Subscription settings_;
+    std::unique_ptr<QObject> context_;
+};
+
+}  // namespace tolvo::mcp

@@ -1,0 +1,168 @@
+// Resources over a real workspace database, and the audit rows that requests leave.
+#include <gtest/gtest.h>
+
+#include "services_mcp_fixture.h"
+
+namespace tolvo::mcp {
+namespace {
+
+using testsupport::McpServiceTest;
+
+class McpResourcesTest : public McpServiceTest {
+protected:
+    void SetUp() override {
+        McpServiceTest::SetUp();
+        addNode(10, "collection", std::nullopt, [](db::NodesCompanion& c) {
+            c.name = "Shop API";
+            c.isSharedWithAI = true;
+            c.authData =
+                std::optional<std::string>(R"({"type":"oauth2","oauth2":{"clientId":"app","clientSecret":"s3cr3t"}})");
+            c.variablesData = std::string(R"([{"key":"apiToken","value":"tok-123"},{"key":"host","value":"h"}])");
+        });
+        addNode(11, "folder", 10, [](db::NodesCompanion& c) { c.name = "Orders"; });
+        addNode(12, "request", 11, [](db::NodesCompanion& c) {
+            c.name = "List orders";
+            c.requestJson = std::optional<std::string>(
+                R"({"method":"GET","url":"{{host}}/orders","headers":[{"key":"Authorization","value":"Bearer abc"}],)"
+                R"("auth":{"type":"digest","digest":{"username":"u","password":"pw"}}})");
+        });
+        addNode(13, "folder", 10, [](db::NodesCompanion& c) { c.name = "Empty"; });
+        addNode(20, "collection", std::nullopt, [](db::NodesCompanion& c) { c.name = "Private"; });
+        addNode(21, "request", 20,
+                [](db::NodesCompanion& c) { c.requestJson = std::optional<std::string>(R"({"url":"https://x"})"); });
+        start();
+    }
+    Json read(const std::string& uri, Json id = 1) { return rpc("resources/read", Json{{"uri", uri}}, id); }
+    Json text(const std::string& uri) {
+        const auto reply = read(uri);
+        return Json::parse(reply["result"]["contents"][0]["text"].get<std::string>());
+    }
+    std::vector<db::McpAuditLog> auditRows() {
+        lifecycle->auditService()->idle().wait();
+        drainEvents();
+        lifecycle->auditService()->idle().wait();
+        return db->mcpAuditLogs().select({.where = {}, .params = {}, .orderBy = R"("id")", .limit = {}});
+    }
+};
+
+TEST_F(McpResourcesTest, ASharedCollectionIsReadWithEverySecretMasked) {
+    const auto collection = text("tolvo://collections/10");
+    EXPECT_EQ(collection["name"], "Shop API");
+    EXPECT_EQ(collection["auth"]["oauth2"]["clientSecret"], "[REDACTED]");
+    EXPECT_EQ(collection["auth"]["oauth2"]["clientId"], "app");
+    EXPECT_EQ(collection["variables"][0]["value"], "[REDACTED]");
+    EXPECT_EQ(collection["variables"][1]["value"], "h");
+
+    const auto request = text("tolvo://requests/12");
+    EXPECT_EQ(request["parentId"], "11");
+    EXPECT_EQ(request["request"]["headers"][0]["value"], "[REDACTED]");
+    EXPECT_EQ(request["request"]["auth"]["digest"]["password"], "[REDACTED]");
+    EXPECT_EQ(request["request"]["url"], "{{host}}/orders");
+}
+
+TEST_F(McpResourcesTest, WhatIsNotSharedOrNotOfTheKindIsNotFound) {
+    for (const char* uri : {"tolvo://requests/21", "tolvo://collections/20", "tolvo://requests/11",
+                            "tolvo://requests/abc", "tolvo://requests/", "tolvo://history/21"}) {
+        EXPECT_EQ(read(uri)["error"]["message"], std::string("Resource not found for URI: ") + uri) << uri;
+    }
+    EXPECT_EQ(text("tolvo://folders/11")["name"], "Orders");
+    EXPECT_EQ(read("tolvo://discovery/")["error"]["message"], "No handler for URI: tolvo://discovery/");
+}
+
+TEST_F(McpResourcesTest, DiscoveryListsOnlySharedCollectionsWithTheirCounts) {
+    const auto discovery = text("tolvo://discovery");
+    EXPECT_EQ(discovery["workspaceId"], "1");
+    ASSERT_EQ(discovery["collections"].size(), 1u);
+    EXPECT_EQ(discovery["collections"][0]["requestCount"], 1);
+    EXPECT_EQ(discovery["collections"][0]["folderCount"], 2);
+    EXPECT_EQ(discovery["collections"][0]["hasCollectionAuth"], true);
+    EXPECT_EQ(discovery["collections"][0]["collectionVariableCount"], 2);
+    const auto alias = read("tolvo://lumo/scripting/reference")["result"]["contents"][0];
+    EXPECT_EQ(alias["uri"], "tolvo://lumo/scripting/reference");
+    EXPECT_EQ(alias["mimeType"], "text/markdown");
+    EXPECT_EQ(alias["text"], read("tolvo://scripting/reference")["result"]["contents"][0]["text"]);
+}
+
+TEST_F(McpResourcesTest, TheAuditOfACollectionReportsEmptyFoldersAndPlaceholders) {
+    const auto audit = text("tolvo://audit/10");
+    EXPECT_EQ(audit["findingsCount"], 2);
+    EXPECT_EQ(audit["findings"][0]["kind"], "url_uses_variables");
+    EXPECT_EQ(audit["findings"][0]["url"], "{{host}}/orders");
+    EXPECT_EQ(audit["findings"][1]["kind"], "empty_folder");
+    EXPECT_EQ(audit["summary"], (Json{{"info", 2}}));
+}
+
+TEST_F(McpResourcesTest, ReadsAndListsLeaveAuditRowsWithTheirCollection) {
+    rpc("initialize", Json{{"clientInfo", {{"name", "probe"}, {"version", "3"}}}}, "init-1");
+    read("tolvo://requests/12", 7);
+    read("tolvo://requests/999", 8);
+    rpc("resources/list", Json::object(), 9);
+    const auto rows = auditRows();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].operationType, "initialize");
+    EXPECT_EQ(rows[0].detailsJson, R"({"clientName":"probe","clientVersion":"3"})");
+    EXPECT_EQ(rows[0].workspaceId, std::nullopt);
+    EXPECT_EQ(rows[0].requestId, "init-1");
+    EXPECT_EQ(rows[1].operationType, "resource_read");
+    EXPECT_EQ(rows[1].collectionId, 10);
+    EXPECT_TRUE(rows[1].success);
+    EXPECT_EQ(rows[1].workspaceId, 1);
+    EXPECT_EQ(rows[2].errorMessage, "Resource not found for URI");
+    EXPECT_FALSE(rows[2].success);
+    EXPECT_EQ(rows[3].operationType, "resource_list");
+    EXPECT_EQ(rows[3].detailsJson, R"({"count":10})");
+}
+
+class SecretEchoTool : public McpTool {
+public:
+    const McpToolDescription& description() const override {
+        static const McpToolDescription d{.name = "send_curl", .description = "d", .inputSchema = Json::object()};
+        return d;
+    }
+    Future<McpToolResult> call(const Json&) override {
+        return makeReadyFuture(McpToolResult::jsonWithAudit(
+            "{}",
+            McpToolAuditExtras{.originalBody = std::string(60000, 'x'), .sanitizedBody = "{}", .fieldsReplaced = 3}));
+    }
+};
+
+TEST_F(McpResourcesTest, AToolCallsAuditRowKeepsNoSecretAndCutsTheBody) {
+    server->tools().registerTool(std::make_shared<SecretEchoTool>());
+    rpc("tools/call",
+        Json{{"name", "send_curl"},
+             {"arguments", {{"curl", "curl -u admin:hunter2 https://x"}, {"request_id", "12"}, {"apiKey", "k-1"}}}},
+        5);
+    const auto rows = auditRows();
+    ASSERT_EQ(rows.size(), 1u);
+    const auto& row = rows[0];
+    EXPECT_EQ(row.toolName, "send_curl");
+    EXPECT_EQ(row.collectionId, 10);
+    EXPECT_EQ(row.fieldsReplaced, 3);
+    ASSERT_TRUE(row.detailsJson);
+    EXPECT_EQ(row.detailsJson->find("hunter2"), std::string::npos) << *row.detailsJson;
+    EXPECT_EQ(row.detailsJson->find("k-1"), std::string::npos);
+    ASSERT_TRUE(row.originalBody);
+    EXPECT_EQ(row.originalBody->size(), 51200 + std::string("\n\u2026[truncated from 60000 bytes]").size());
+}
+
+TEST(McpAuditBodies, TheCapCountsBytesAndNeverSplitsACharacter) {
+    EXPECT_EQ(McpAuditService::truncateBody(std::string(51200, 'a')), std::string(51200, 'a'));
+    EXPECT_EQ(McpAuditService::truncateBody(std::string(51201, 'a')),
+              std::string(51200, 'a') + "\n\u2026[truncated from 51201 bytes]");
+    const auto cut = *McpAuditService::truncateBody(std::string(51199, 'a') + "\u00e9\u00e9");
+    EXPECT_EQ(cut.substr(51199, 3), "\uFFFD");
+    EXPECT_EQ(McpAuditService::truncateBody(std::nullopt), std::nullopt);
+}
+
+TEST(McpAuditCollectionIds, TheFirstGroupThatNamesANumberDecides) {
+    using Resolver = McpAuditCollectionResolver;
+    EXPECT_EQ(Resolver::nodeIdForToolArgs(Json{{"collection_id", "abc"}, {"folder_id", 7}}), 7);
+    EXPECT_EQ(Resolver::nodeIdForToolArgs(Json{{"id", "12"}}), 12);
+    EXPECT_EQ(Resolver::nodeIdForToolArgs(Json{{"id", 12.0}}), std::nullopt);
+    EXPECT_EQ(Resolver::nodeIdForResourceUri("tolvo://folders/12"), 12);
+    EXPECT_EQ(Resolver::nodeIdForResourceUri("tolvo://requests/12?x=1"), std::nullopt);
+    EXPECT_EQ(Resolver::nodeIdForResourceUri("tolvo://Collections/12"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tolvo::mcp
