@@ -1,0 +1,214 @@
+#include "services/import/file_import.h"
+
+#include <algorithm>
+#include <fstream>
+#include <random>
+#include <stdexcept>
+#include <system_error>
+
+#include "core/cli/tolvo_cli.h"
+#include "data/workspace_database.h"
+
+namespace tolvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Shared {
+    std::vector<ImportFileRef> files;
+    std::vector<ImportFileInfo> infos;
+    std::optional<fs::path> namesFile;
+    std::size_t next = 0;
+};
+
+ImportFileInfo infoFrom(const AnalyzeResult& r) {
+    ImportFileInfo info;
+    if (r.entities.environments > 0)
+        info.resourceType = ImportResourceType::environment;
+    else if (r.entities.collections > 0 || r.entities.requests > 0)
+        info.resourceType = ImportResourceType::collection;
+    info.valid = r.valid;
+    if (!r.valid)
+        info.error =
+            r.validationErrors.empty() ? std::string("File is not valid for import") : r.validationErrors.front();
+    info.analysis = r;
+    return info;
+}
+
+void removeNamesFolder(const std::optional<fs::path>& file) {
+    if (!file) return;
+    std::error_code ec;
+    fs::remove_all(file->parent_path(), ec);
+}
+
+}  // namespace
+
+FileImport::FileImport(FileImportServices services) : services_(std::move(services)) {
+    if (!services_.database || !services_.cli || !services_.newId || !services_.clock)
+        throw std::invalid_argument("FileImport: database, command-line tool, id source and clock are required");
+}
+
+std::optional<fs::path> FileImport::writeExistingNamesFile(const ExistingEntityIndex& index) {
+    try {
+        std::random_device random;
+        std::error_code ec;
+        fs::path folder;
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            folder = fs::temp_directory_path() / ("tolvo_import_" + std::to_string(random()));
+            if (fs::create_directory(folder, ec)) break;
+            folder.clear();
+        }
+        if (folder.empty()) return std::nullopt;
+        Json doc{{"collections", index.collectionNames()}, {"environments", index.environmentNames()}};
+        const fs::path file = folder / "existing_names.json";
+        std::ofstream out(file, std::ios::binary);
+        out << json_read::dump(doc);
+        if (!out) {
+            fs::remove_all(folder, ec);
+            return std::nullopt;
+        }
+        return file;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+Future<std::vector<ImportFileInfo>> FileImport::analyzeFiles(std::vector<ImportFileRef> files) {
+    if (files.empty()) return makeReadyFuture(std::vector<ImportFileInfo>{});
+    auto db = services_.database;
+    const auto workspaceId = services_.workspaceId;
+    TolvoCli* cli = services_.cli;
+    return runInBackground(
+               [db, workspaceId] { return writeExistingNamesFile(ImportUpsertUseCase(db).buildIndex(workspaceId)); })
+        .onError([](std::exception_ptr) { return std::optional<fs::path>(); })
+        .then([cli, files = std::move(files)](const std::optional<fs::path>& names) {
+            auto shared = std::make_shared<Shared>();
+            shared->files = files;
+            shared->namesFile = names;
+            Promise<std::vector<ImportFileInfo>> done;
+            auto step = std::make_shared<std::function<void()>>();
+            *step = [shared, cli, done, weakStep = std::weak_ptr<std::function<void()>>(step)]() {
+                if (shared->next >= shared->files.size()) {
+                    removeNamesFolder(shared->namesFile);
+                    done.resolve(shared->infos);
+                    return;
+                }
+                const ImportFileRef& file = shared->files[shared->next++];
+                auto again = [weakStep] {
+                    if (auto s = weakStep.lock()) (*s)();
+                };
+                std::error_code ec;
+                if (!fs::is_regular_file(file.path, ec)) {
+                    shared->infos.push_back({.resourceType = ImportResourceType::unknown,
+                                             .valid = false,
+                                             .error = std::string("File not found"),
+                                             .analysis = std::nullopt});
+                    postToEventLoop(again);
+                    return;
+                }
+                cli->analyze(file.path, shared->namesFile)
+                    .then([shared, again](const AnalyzeResult& r) {
+                        shared->infos.push_back(infoFrom(r));
+                        again();
+                    })
+                    .onError([shared, again](std::exception_ptr failure) {
+                        std::string text;
+                        try {
+                            std::rethrow_exception(failure);
+                        } catch (const TolvoCliException& e) {
+                            text = e.stderrText();
+                        } catch (const std::exception& e) {
+                            text = e.what();
+                        }
+                        shared->infos.push_back({.resourceType = ImportResourceType::unknown,
+                                                 .valid = false,
+                                                 .error = "Analysis failed: " + text,
+                                                 .analysis = std::nullopt});
+                        again();
+                    });
+            };
+            (*step)();
+            // The step function lives until the last file is done.
+            return done.future().then([step](const std::vector<ImportFileInfo>& infos) { return infos; });
+        });
+}
+
+Future<FileImportOutcome> FileImport::importFiles(
+    std::vector<ImportFileRef> files, std::vector<ImportFileInfo> analyses,
+    std::function<void(int, int, const ImportFileRef&, ImportResourceType)> onFile,
+    std::function<void(int)> onProgress) {
+    std::vector<std::size_t> valid;
+    for (std::size_t i = 0; i < analyses.size() && i < files.size(); ++i)
+        if (analyses[i].valid) valid.push_back(i);
+    auto services = services_;
+    return runInBackground(
+               [db = services.database, id = services.workspaceId] { return ImportUpsertUseCase(db).buildIndex(id); })
+        .then([services, files = std::move(files), analyses = std::move(analyses), valid, onFile,
+               onProgress](const ExistingEntityIndex& index) {
+            struct Run {
+                FileImportOutcome outcome;
+                std::size_t k = 0;
+                std::unique_ptr<GitImportProcessor> processor;
+            };
+            auto run = std::make_shared<Run>();
+            Promise<FileImportOutcome> done;
+            auto step = std::make_shared<std::function<void()>>();
+            *step = [=, weakStep = std::weak_ptr<std::function<void()>>(step)]() {
+                if (run->k >= valid.size()) {
+                    done.resolve(run->outcome);
+                    return;
+                }
+                const std::size_t at = valid[run->k++];
+                const ImportFileRef& file = files[at];
+                if (onFile)
+                    onFile(static_cast<int>(run->k), static_cast<int>(valid.size()), file, analyses[at].resourceType);
+                auto again = [weakStep] {
+                    if (auto s = weakStep.lock()) (*s)();
+                };
+                try {
+                    run->processor = std::make_unique<GitImportProcessor>(
+                        GitImportProcessorOptions{.database = services.database,
+                                                  .workspaceId = services.workspaceId,
+                                                  .newId = services.newId,
+                                                  .clock = services.clock});
+                    run->processor->existingIndex = index;
+                    run->processor->processStream(services.cli->convert(file.path), onProgress)
+                        .then([run, again](const ImportResult& r) {
+                            if (!r.errors.empty()) {
+                                ++run->outcome.failures;
+                                run->outcome.errors.insert(run->outcome.errors.end(), r.errors.begin(), r.errors.end());
+                            } else {
+                                if (r.collectionsChanged()) run->outcome.collectionsImported = true;
+                                if (r.environmentsChanged()) run->outcome.environmentsImported = true;
+                                run->outcome.warnings.insert(run->outcome.warnings.end(), r.warnings.begin(),
+                                                             r.warnings.end());
+                                ++run->outcome.successes;
+                            }
+                            again();
+                        })
+                        .onError([run, again, name = file.name](std::exception_ptr failure) {
+                            ++run->outcome.failures;
+                            run->outcome.errors.push_back("Failed to import " + name + ": " +
+                                                          exceptionMessage(failure));
+                            again();
+                        });
+                } catch (const std::exception& e) {
+                    ++run->outcome.failures;
+                    run->outcome.errors.push_back("Failed to import " + file.name + ": " + e.what());
+                    postToEventLoop(again);
+                }
+            };
+            (*step)();
+            return done.future().then([step, run](const FileImportOutcome& o) { return o; });
+        });
+}
+
+std::vector<std::string> redactedSecretNames(const std::vector<ImportWarning>& warnings) {
+    std::vector<std::string> names;
+    for (const auto& w : warnings)
+        if (w.isRedactedSecret() && !w.entity.empty() && std::find(names.begin(), names.end(), w.entity) == names.end())
+            names.push_back(w.entity);
+    return names;
+}
+
+}  // namespace tolvo

@@ -1,0 +1,81 @@
+#pragma once
+
+// The import dialog's work without its screen: analysing the chosen files with `tolvo-cli
+// analyze` (handing over the names that already exist, so clashes show), and importing the
+// valid ones one after another through `tolvo-cli convert` and the import processor.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/clock.h"
+#include "core/future.h"
+#include "model/cli_records.h"
+#include "services/import/git_import_processor.h"
+
+namespace tolvo {
+
+class TolvoCli;
+class WorkspaceDatabase;
+
+enum class ImportResourceType { collection, environment, unknown };
+
+struct ImportFileInfo {
+    ImportResourceType resourceType = ImportResourceType::unknown;
+    bool valid = false;
+    std::optional<std::string> error;
+    std::optional<AnalyzeResult> analysis;
+};
+
+struct ImportFileRef {
+    std::string name;
+    std::filesystem::path path;
+    std::int64_t size = 0;
+};
+
+struct FileImportOutcome {
+    int successes = 0;
+    int failures = 0;
+    bool collectionsImported = false;
+    bool environmentsImported = false;
+    std::vector<std::string> errors;
+    std::vector<ImportWarning> warnings;
+};
+
+struct FileImportServices {
+    std::shared_ptr<WorkspaceDatabase> database;
+    std::int64_t workspaceId = 0;
+    TolvoCli* cli = nullptr;
+    std::function<std::int64_t()> newId;
+    const Clock* clock = nullptr;
+};
+
+class FileImport {
+public:
+    explicit FileImport(FileImportServices services);
+
+    // One entry per file, in order; never fails (a file's failure is in its entry).
+    Future<std::vector<ImportFileInfo>> analyzeFiles(std::vector<ImportFileRef> files);
+
+    // Imports the files whose analysis is valid. `onFile(k, n, file, type)` before the k-th of n;
+    // `onProgress(taken)` as the entities of the current file arrive.
+    Future<FileImportOutcome> importFiles(
+        std::vector<ImportFileRef> files, std::vector<ImportFileInfo> analyses,
+        std::function<void(int, int, const ImportFileRef&, ImportResourceType)> onFile,
+        std::function<void(int)> onProgress = nullptr);
+
+    // Writes existing_names.json into a new "tolvo_import_" folder; none on any failure.
+    static std::optional<std::filesystem::path> writeExistingNamesFile(const ExistingEntityIndex& index);
+
+private:
+    FileImportServices services_;
+};
+
+// The masked-secrets notice: the distinct non-empty names of redacted-secret warnings.
+std::vector<std::string> redactedSecretNames(const std::vector<ImportWarning>& warnings);
+
+}  // namespace tolvo

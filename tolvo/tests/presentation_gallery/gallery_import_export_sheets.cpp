@@ -1,0 +1,176 @@
+#include <QDir>
+#include <QTemporaryDir>
+#include <atomic>
+
+#include "core/cli/tolvo_cli.h"
+#include "core/event_loop.h"
+#include "data/database_key_service.h"
+#include "data/workspace_database.h"
+#include "gallery.h"
+#include "presentation/export_dialogs/export_dialog.h"
+#include "presentation/import_dialog/unified_import_dialog.h"
+
+namespace tolvo::gallery {
+namespace {
+
+class SilentLog : public DatabaseLog {
+public:
+    void encryptionAction(std::string_view, const DatabaseLogFields&) override {}
+    void encryptionOperationError(std::string_view, std::string_view) override {}
+    void debug(std::string_view, std::string_view) override {}
+    void info(std::string_view, std::string_view) override {}
+    void warning(std::string_view, std::string_view) override {}
+};
+
+// A workspace database with one collection, and the real command-line tool of the build tree.
+struct ImportExportWorld {
+    QTemporaryDir dir;
+    SilentLog log;
+    DatabaseKeyService keys{[] { return DeviceIdentity{"gallery-device", "gallery"}; }, log};
+    std::shared_ptr<WorkspaceDatabase> db;
+    std::shared_ptr<std::atomic<std::int64_t>> ids = std::make_shared<std::atomic<std::int64_t>>(9000);
+    TolvoCli cli{TolvoCliOptions{.applicationDirectory = TolvoCliOptions::defaultBuildTreeDirectory(),
+                                 .environment = [] { return WindowsProxyResolver::processEnvironment(); },
+                                 .timers = &TimerFactory::system()}};
+
+    ImportExportWorld() {
+        WorkspaceDatabaseOptions options;
+        options.directory = [path = dir.path().toStdString()] { return std::filesystem::path(path); };
+        options.keys = &keys;
+        options.log = &log;
+        options.clock = &Clock::system();
+        db = std::make_shared<WorkspaceDatabase>(WorkspaceType::local, "local", options);
+        auto w = db::WorkspacesCompanion::insert("Gallery", db::DateTime::fromSeconds(1700000000));
+        w.id = 1;
+        db->workspaces().insert(w);
+        auto c =
+            db::NodesCompanion::insert("collection", "Shop API", "uuid-shop", 1, db::DateTime::fromSeconds(1700000000),
+                                       db::DateTime::fromSeconds(1700000000));
+        c.id = 10;
+        db->nodes().insert(c);
+    }
+
+    ImportDialogServices importServices(bool canEdit = true) {
+        ImportDialogServices s;
+        s.import = FileImportServices{.database = db,
+                                      .workspaceId = 1,
+                                      .cli = &cli,
+                                      .newId = [ids = ids] { return ++*ids; },
+                                      .clock = &Clock::system()};
+        s.canEdit = canEdit;
+        s.collections = {{10, QStringLiteral("Shop API")}};
+        return s;
+    }
+    ExportDialogServices exportServices() {
+        return {.database = db, .cli = &cli, .saveDialog = nullptr, .timers = nullptr};
+    }
+};
+
+ImportExportWorld& world() {
+    static ImportExportWorld w;
+    return w;
+}
+
+QWidget* backdrop(int width, int height) {
+    auto* window = new QWidget;
+    window->setAutoFillBackground(true);
+    window->resize(width, height);
+    window->show();
+    return window;
+}
+
+// The fixtures of the command-line tool, found from this program's own data folder.
+const QString kData = QDir::cleanPath(QStringLiteral(TOLVO_TEST_DATA_DIR "/../../../../tolvo-cli/tests/convert/data")) +
+                      QStringLiteral("/");
+
+std::vector<Sheet> importExportSheets() {
+    return {
+        {QStringLiteral("import_dialog_file_empty"),
+         [](QWidget*& grab) {
+             QWidget* window = backdrop(900, 680);
+             auto* dialog = new UnifiedImportDialog(1, world().importServices(), ImportTabType::file, window);
+             dialog->show();
+             pump(30);
+             grab = dialog;
+             return window;
+         }},
+        {QStringLiteral("import_dialog_file_analysed"),
+         [](QWidget*& grab) {
+             QWidget* window = backdrop(900, 680);
+             auto* dialog = new UnifiedImportDialog(1, world().importServices(), ImportTabType::file, window);
+             dialog->show();
+             dialog->chooseFiles(
+                 {{kData + QStringLiteral("postman_collection.json"), QStringLiteral("postman_collection.json")},
+                  {kData + QStringLiteral("insomnia_v4.json"), QStringLiteral("insomnia_v4.json")},
+                  {QStringLiteral("/no/such/file.json"), QStringLiteral("missing.json")}});
+             runEventLoopUntil([dialog] { return !dialog->isAnalyzing(); }, 20000);
+             pump(30);
+             grab = dialog;
+             return window;
+         }},
+        {QStringLiteral("import_dialog_viewer"),
+         [](QWidget*& grab) {
+             QWidget* window = backdrop(900, 680);
+             auto* dialog = new UnifiedImportDialog(1, world().importServices(false), ImportTabType::file, window);
+             dialog->show();
+             pump(30);
+             grab = dialog;
+             return window;
+         }},
+        {QStringLiteral("import_dialog_curl_valid"),
+         [](QWidget*& grab) {
+             QWidget* window = backdrop(900, 680);
+             auto* dialog = new UnifiedImportDialog(1, world().importServices(), ImportTabType::curl, window);
+             dialog->show();
+             dialog->setCurlText(QStringLiteral(
+                 "curl -X POST https://api.example.com/users \\\n  -H 'Content-Type: application/json' \\\n  -d "
+                 "'{\"name\":\"Ann\"}'"));
+             runEventLoopUntil([dialog] { return dialog->parsedCurl().has_value() || !dialog->curlErrors().empty(); },
+                               20000);
+             pump(30);
+             grab = dialog;
+             return window;
+         }},
+        {QStringLiteral("import_dialog_curl_configure"),
+         [](QWidget*& grab) {
+             QWidget* window = backdrop(900, 680);
+             auto* dialog = new UnifiedImportDialog(1, world().importServices(), ImportTabType::curl, window);
+             dialog->show();
+             dialog->setCurlText(QStringLiteral("curl https://api.example.com/v1/orders/ -H 'Accept: text/plain'"));
+             runEventLoopUntil([dialog] { return dialog->parsedCurl().has_value(); }, 20000);
+             dialog->proceedToCurlConfiguration();
+             pump(30);
+             grab = dialog;
+             return window;
+         }},
+        {QStringLiteral("export_dialog_collection"),
+         [](QWidget*& grab) {
+             QWidget* window = backdrop(700, 600);
+             auto* dialog = new ExportDialog({ExportResourceType::collection, 10, QStringLiteral("Shop API"), 1},
+                                             world().exportServices(), window);
+             dialog->show();
+             runEventLoopUntil([dialog] { return dialog->view() == QStringLiteral("configuring"); }, 5000);
+             pump(30);
+             grab = dialog;
+             return window;
+         }},
+        {QStringLiteral("export_dialog_error"),
+         [](QWidget*& grab) {
+             QWidget* window = backdrop(700, 600);
+             auto* dialog = new ExportDialog({ExportResourceType::environment, 999, QStringLiteral("Staging"), 1},
+                                             world().exportServices(), window);
+             dialog->show();
+             runEventLoopUntil([dialog] { return dialog->view() == QStringLiteral("configuring"); }, 5000);
+             dialog->bloc().add(ExportExecutionRequested{});
+             runEventLoopUntil([dialog] { return dialog->view() == QStringLiteral("error"); }, 10000);
+             pump(30);
+             grab = dialog;
+             return window;
+         }},
+    };
+}
+
+TOLVO_GALLERY_SHEETS(importExportSheets);
+
+}  // namespace
+}  // namespace tolvo::gallery

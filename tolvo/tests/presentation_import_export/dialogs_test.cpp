@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <atomic>
+
+#include "core/cli/tolvo_cli.h"
+#include "core/event_loop.h"
+#include "presentation/export_dialogs/export_dialog.h"
+#include "presentation/import_dialog/unified_import_dialog.h"
+#include "services/export/yaml_export_folder.h"
+#include "services/import/curl_request_translator.h"
+#include "testing/fake_clock.h"
+#include "tests/data/workspace_fixture.h"
+
+namespace tolvo::testing {
+namespace {
+
+constexpr int kLimitMs = 30000;
+const std::string kData = TOLVO_SOURCE_DIR "/tolvo-cli/tests/convert/data/";
+
+// The row's current button of that text (the row is rebuilt with every change).
+ButtonWidget* button(QWidget* row, const QString& text) {
+    drainEvents();
+    ButtonWidget* found = nullptr;
+    for (auto* b : row->findChildren<ButtonWidget*>())
+        if (b->props().text == text && !b->isHidden()) found = b;
+    EXPECT_TRUE(found) << text.toStdString();
+    return found;
+}
+
+struct DialogWorld {
+    WorkspaceFixture f;
+    std::shared_ptr<WorkspaceDatabase> db = f.open();
+    FakeClock clock;
+    std::shared_ptr<std::atomic<std::int64_t>> ids = std::make_shared<std::atomic<std::int64_t>>(100);
+    TolvoCli cli{TolvoCliOptions{.applicationDirectory = TOLVO_BIN_DIR,
+                                 .environment = [] { return WindowsProxyResolver::processEnvironment(); },
+                                 .timers = &TimerFactory::system()}};
+    std::vector<InfoBarNotice> notices;
+    std::vector<std::pair<bool, bool>> synced;
+    std::vector<QString> added;
+
+    DialogWorld() { addWorkspace(*db, 1); }
+
+    ImportDialogServices services(bool canEdit = true) {
+        ImportDialogServices s;
+        s.import = FileImportServices{
+            .database = db, .workspaceId = 1, .cli = &cli, .newId = [i = ids] { return ++*i; }, .clock = &clock};
+        s.canEdit = canEdit;
+        s.notify = [this](const InfoBarNotice& n) { notices.push_back(n); };
+        s.afterImport = [this](bool c, bool e) {
+            synced.emplace_back(c, e);
+            return makeReadyFuture();
+        };
+        s.confirmOverwrite = [](const QString&) { return true; };
+        s.addCurlRequest = [this](const QString& name, std::int64_t, const RequestData& r) {
+            added.push_back(name + QStringLiteral(" ") + QString::fromStdString(r.method + " " + r.url));
+        };
+        return s;
+    }
+};
+
+TEST(UnifiedImportDialogTest, FilesAreAnalysedThenImportedIntoTheWorkspaceAndTheDialogCloses) {
+    DialogWorld w;
+    UnifiedImportDialog dialog(1, w.services(), ImportTabType::file, nullptr);
+    dialog.show();
+    ASSERT_FALSE(button(dialog.actionRow(), QStringLiteral("Import"))->props().onPressed);
+    dialog.chooseFiles({{QString::fromStdString(kData + "insomnia_v4.json"), QStringLiteral("insomnia_v4.json")},
+                        {QStringLiteral("/no/such.json"), QStringLiteral("gone.json")}});
+    ASSERT_TRUE(runEventLoopUntil([&] { return !dialog.isAnalyzing() && dialog.analyses().size() == 2; }, kLimitMs));
+    EXPECT_TRUE(dialog.analyses()[0].valid);
+    EXPECT_EQ(dialog.analyses()[0].resourceType, ImportResourceType::environment);
+    EXPECT_EQ(dialog.analyses()[1].error, "File not found");
+    auto* import = button(dialog.actionRow(), QStringLiteral("Import"));
+    ASSERT_TRUE(import && import->props().onPressed);
+    import->click();
+    ASSERT_TRUE(runEventLoopUntil([&] { return dialog.answer().has_value(); }, kLimitMs));
+    EXPECT_EQ(w.db->nodes().count({.where = "type = 'request'"}), 3);
+    EXPECT_EQ(w.synced, (std::vector<std::pair<bool, bool>>{{true, true}}));
+    ASSERT_EQ(w.notices.size(), 1u);
+    EXPECT_EQ(w.notices[0].title, QStringLiteral("Successfully imported 1 collection(s) and environment(s)"));
+    // No analysis folder is left behind.
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
+        EXPECT_NE(e.path().filename().string().rfind("tolvo_import_", 0), 0u) << e.path();
+}
+
+TEST(UnifiedImportDialogTest, AViewerCanNeitherAddFilesNorImport) {
+    DialogWorld w;
+    UnifiedImportDialog dialog(1, w.services(false), ImportTabType::file, nullptr);
+    dialog.show();
+    EXPECT_TRUE(dialog.findChild<QWidget*>(QStringLiteral("importViewerBanner")));
+    EXPECT_FALSE(dialog.findChild<QWidget*>(QStringLiteral("importDropZone"))->isEnabled());
+    EXPECT_FALSE(button(dialog.actionRow(), QStringLiteral("Import"))->props().onPressed);
+}
+
+TEST(UnifiedImportDialogTest, ACurlCommandIsValidatedByTheToolThenImportedUnderItsProposedName) {
+    DialogWorld w;
+    UnifiedImportDialog dialog(1, w.services(), ImportTabType::curl, nullptr);
+    dialog.show();
+    dialog.setCurlText(QStringLiteral("wget https://x"));
+    ASSERT_TRUE(runEventLoopUntil([&] { return !dialog.curlErrors().empty(); }, kLimitMs));
+    EXPECT_EQ(dialog.curlErrors()[0], QStringLiteral("That doesn't look like a cURL command."));
+    dialog.setCurlText(QStringLiteral("curl -X TRACE https://api.example.com/x"));
+    ASSERT_TRUE(runEventLoopUntil([&] { return !dialog.curlErrors().empty(); }, kLimitMs));
+    EXPECT_EQ(dialog.curlErrors()[0],
+              QStringLiteral("Unsupported HTTP method \"TRACE\". Allowed: GET, POST, PUT, PATCH, "
+                             "DELETE, HEAD, OPTIONS."));
+    dialog.setCurlText(QStringLiteral("curl -X POST https://api.example.com/users/ -b 'sid=1; t=2'"));
+    ASSERT_TRUE(runEventLoopUntil([&] { return dialog.parsedCurl().has_value(); }, kLimitMs));
+    EXPECT_EQ(dialog.curlRequestName(), QStringLiteral("POST users"));
+    button(dialog.actionRow(), QStringLiteral("Proceed"))->click();
+    ASSERT_TRUE(dialog.curlConfiguring());
+    button(dialog.actionRow(), QStringLiteral("Import"))->click();
+    ASSERT_EQ(w.added.size(), 1u);
+    EXPECT_EQ(w.added[0], QStringLiteral("POST users POST https://api.example.com/users/"));
+    EXPECT_TRUE(dialog.answer().value_or(false));
+}
+
+TEST(CurlRequestTranslatorTest, ReadsTheParsedCommand) {
+    const auto r = CurlRequestTranslator::translate(Json::parse(
+        R"({"url":"https://a/x?q=1","method":"post","headers":{"Content-Type":"text/xml"},"cookies":"a=1; b=2","authType":"basic","authToken":"YW5uOnB3"})"));
+    EXPECT_EQ(r.method, "POST");
+    EXPECT_EQ(r.url, "https://a/x?q=1");
+    ASSERT_EQ(r.headers.size(), 2u);
+    EXPECT_EQ(r.headers[1].key, "Cookie");
+    EXPECT_EQ(r.body.type, BodyType::raw);
+    EXPECT_EQ(r.body.rawMode, "XML");
+    EXPECT_EQ(r.auth.username, "ann");
+    EXPECT_EQ(r.auth.password, "pw");
+    const auto gql = CurlRequestTranslator::translate(
+        Json::parse(R"({"url":"u","body":"{\"query\":\"{ a }\"}","isJson":true,"isFormUrlEncoded":false})"));
+    EXPECT_EQ(gql.body.type, BodyType::graphql);
+    EXPECT_EQ(gql.body.graphqlVariables, "{}");
+    EXPECT_THROW(CurlRequestTranslator::translate(Json::parse(R"({"url":5})")), RecordReadError);
+}
+
+class SavingTo : public ExportSaveDialog {
+public:
+    explicit SavingTo(std::optional<QString> path) : path_(std::move(path)) {}
+    std::optional<QString> save(QWidget*, const QString& title, const QString&, const QString&,
+                                const QByteArray& bytes) override {
+        titles.push_back(title);
+        if (path_ && !bytes.isEmpty()) {
+            QFile f(*path_);
+            f.open(QIODevice::WriteOnly);
+            f.write(bytes);
+        }
+        return path_;
+    }
+    std::vector<QString> titles;
+
+private:
+    std::optional<QString> path_;
+};
+
+TEST(ExportDialogTest, TheExportIsSavedWithItsExtensionOrACancelReturnsToTheDefaults) {
+    DialogWorld w;
+    auto c = nodeRow(10, 1, "collection");
+    c.name = std::string("Shop");
+    w.db->nodes().insert(c);
+    testkit::TempDir out;
+    const QString chosen = QString::fromStdString((out.path() / "mine").string());
+    auto save = std::make_shared<SavingTo>(chosen);
+    ExportDialog dialog({ExportResourceType::collection, 10, QStringLiteral("Shop"), 1},
+                        {.database = w.db, .cli = &w.cli, .saveDialog = save, .timers = &w.clock}, nullptr);
+    dialog.show();
+    ASSERT_TRUE(runEventLoopUntil([&] { return dialog.view() == QStringLiteral("configuring"); }, kLimitMs));
+    button(dialog.actionRow(), QStringLiteral("Export"))->click();
+    ASSERT_TRUE(runEventLoopUntil([&] { return dialog.view() == QStringLiteral("completed"); }, kLimitMs));
+    EXPECT_EQ(dialog.savedName(), QStringLiteral("mine.tolvo"));
+    EXPECT_TRUE(std::filesystem::exists(out.path() / "mine.tolvo"));
+    EXPECT_FALSE(std::filesystem::exists(out.path() / "mine"));
+    EXPECT_EQ(save->titles, std::vector<QString>{QStringLiteral("Save Export")});
+
+    auto cancel = std::make_shared<SavingTo>(std::nullopt);
+    ExportDialog cancelled({ExportResourceType::collection, 10, QStringLiteral("Shop"), 1},
+                           {.database = w.db, .cli = &w.cli, .saveDialog = cancel, .timers = &w.clock}, nullptr);
+    cancelled.show();
+    ASSERT_TRUE(runEventLoopUntil([&] { return cancelled.view() == QStringLiteral("configuring"); }, kLimitMs));
+    cancelled.bloc().add(ExportPresetApplied{ExportOptionsPreset::backup});
+    button(cancelled.actionRow(), QStringLiteral("Export"))->click();
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] {
+            const auto* s = std::get_if<ExportConfiguring>(&cancelled.bloc().state());
+            return !cancel->titles.empty() && s && s->preset == ExportOptionsPreset::sharing && cancelled.bloc().idle();
+        },
+        kLimitMs));
+    EXPECT_TRUE(std::get<ExportConfiguring>(cancelled.bloc().state()).options.maskSecrets);
+
+    EXPECT_EQ(ExportDialog::formatFileSize(1048575, false), QStringLiteral("1024.00 KB"));
+    EXPECT_EQ(ExportDialog::formatFileSize(1048576, true), QStringLiteral("1.00 MB"));
+    EXPECT_EQ(ExportDialog::formatFileSize(1023, true), QStringLiteral("1023 B"));
+    EXPECT_EQ(ExportDialog::formatFileSize(500, false), QStringLiteral("0.49 KB"));
+}
+
+TEST(YamlExportFolderTest, FolderNamesStayInsideAndCleaningRemovesOnlyWhatTheExportWrote) {
+    for (const auto& [name, expected] : std::vector<std::pair<QString, QString>>{
+             {QStringLiteral(".."), QStringLiteral("workspace")},
+             {QStringLiteral("."), QStringLiteral("workspace")},
+             {QStringLiteral("   "), QStringLiteral("workspace")},
+             {QStringLiteral("a/b\\c:d"), QStringLiteral("a-b-c-d")},
+             {QStringLiteral("x") + QChar(0) + QStringLiteral("y\n"), QStringLiteral("x-y-")},
+             {QStringLiteral("<>"), QStringLiteral("--")},
+             {QStringLiteral("My Team"), QStringLiteral("My Team")}})
+        EXPECT_EQ(ExportDialog::sanitizedWorkspaceDirName(name), expected) << name.toStdString();
+
+    testkit::TempDir dir;
+    const auto folder = dir.path();
+    dir.write("collections/shop/collection.yaml", "x");
+    dir.write("collections/shop/list.yaml", "x");
+    dir.write(".env", "TOKEN=1");
+    dir.write(".github/workflows/ci.yml", "user's");
+    dir.write(".gitlab-ci.yml", "user's");
+    dir.write("notes.txt", "user's");
+    dir.write("collections/mine.yaml", "user's");
+    const Json result = Json::parse(R"({"hashMap":{"files":{"collections/shop/collection.yaml":"h",
+        "collections/shop/list.yaml":"h","../outside.txt":"h",".github/workflows/ci.yml":"h"}}})");
+    yaml_export_folder::recordExportedFiles(folder, result);
+    TolvoDirectoryMeta{.workspaceId = 7, .workspaceName = "Other", .createdAt = std::chrono::system_clock::now()}.write(
+        folder);
+    const auto meta = TolvoDirectoryMeta::read(folder, std::chrono::system_clock::now());
+    ASSERT_TRUE(meta);
+    EXPECT_EQ(meta->workspaceId, 7);
+    const Json marker = Json::parse(testkit::readFile(folder / ".tolvo-meta.json"));
+    std::vector<std::string> keys;
+    for (auto it = marker.begin(); it != marker.end(); ++it) keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"createdAt", "workspaceId", "workspaceName"}));
+
+    yaml_export_folder::cleanPreviousExport(folder);
+    EXPECT_FALSE(std::filesystem::exists(folder / "collections/shop"));
+    EXPECT_FALSE(std::filesystem::exists(folder / ".env"));
+    EXPECT_FALSE(std::filesystem::exists(folder / ".tolvo-meta.json"));
+    for (const char* kept : {".github/workflows/ci.yml", ".gitlab-ci.yml", "notes.txt", "collections/mine.yaml"})
+        EXPECT_TRUE(std::filesystem::exists(folder / kept)) << kept;
+}
+
+}  // namespace
+}  // namespace tolvo::testing
