@@ -7,6 +7,7 @@
 #include <QWindow>
 
 #include "app/collection_tree_area.h"
+#include "app/environment_area.h"
 #include "app/process_objects.h"
 #include "app/service_adapters.h"
 #include "app/shortcut_dialogs.h"
@@ -174,6 +175,8 @@ void TolvoApplication::buildStateHolders() {
         .clock = &Clock::system(),
         .timers = &TimerFactory::system(),
     });
+    holders_.environmentSync = buildEnvironmentSyncBloc(s);
+    listeners_.push_back(reloadEnvironmentsAfterSync(*holders_.environmentSync, *holders_.environments));
     recentHistory_ = std::make_unique<StoredRecentHistory>(s.history, *holders_.tabs, *this);
     listeners_.push_back(followOrganizationState(*holders_.currentOrganization, *holders_.currentWorkspace));
     buildSessionHolders();

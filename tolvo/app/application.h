@@ -15,6 +15,7 @@
 #include "presentation/bloc/account_lists/workspace_list_bloc.h"
 #include "presentation/bloc/auth/auth_bloc.h"
 #include "presentation/bloc/environments/environment_bloc.h"
+#include "presentation/bloc/environments/environment_sync_bloc.h"
 #include "presentation/bloc/local_data/local_data_import_bloc.h"
 #include "presentation/bloc/notifications/notification_bloc.h"
 #include "presentation/bloc/sync/encryption_health_bloc.h"
@@ -58,6 +59,7 @@ struct AppStateHolders {
     std::unique_ptr<LocalDataImportBloc> localDataImport;
     std::unique_ptr<CollectionBloc> collections;
     std::unique_ptr<EnvironmentBloc> environments;
+    std::unique_ptr<EnvironmentSyncBloc> environmentSync;
 };
 
 // The desktop application: runs the start-up sequence, owns every service and state holder,

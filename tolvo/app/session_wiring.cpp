@@ -483,6 +483,7 @@ void TolvoApplication::startWorkspaceSync(const CurrentWorkspaceLoaded& loaded,
         h.sync->add(WorkspaceChanged{previousId, id, role});
         h.encryptionHealth->add(EncryptionHealthWorkspaceChanged{id});
     }
+    h.environmentSync->add(UpdateActiveWorkspaceEvent{id});
     try {
         auto& s = *services_;
         s.environmentSyncCoordinator->initializeNetworkListener(s.environmentApi, s.authDatabase, s.workspaceDatabase,

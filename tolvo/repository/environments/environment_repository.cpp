@@ -270,6 +270,28 @@ void EnvironmentRepository::updateVariablesOrder(const std::vector<std::int64_t>
     if (first) dropVariables(first->environmentId);
 }
 
+void EnvironmentRepository::cacheVariables(std::int64_t environmentId,
+                                           const std::vector<EnvironmentVariableModel>& variables) {
+    std::lock_guard lock(variableCacheMutex());
+    variableCache_.cacheEnvironmentVariables(environmentId, variables);
+}
+
+bool EnvironmentRepository::isVariableCacheValid(std::int64_t environmentId) {
+    std::lock_guard lock(variableCacheMutex());
+    return variableCache_.isCacheValidForEnvironment(environmentId);
+}
+
+std::optional<std::vector<EnvironmentVariableModel>> EnvironmentRepository::cachedVariables(
+    std::int64_t environmentId) {
+    std::lock_guard lock(variableCacheMutex());
+    return variableCache_.getCachedEnvironmentVariables(environmentId);
+}
+
+void EnvironmentRepository::clearVariableCache(std::int64_t environmentId) {
+    std::lock_guard lock(variableCacheMutex());
+    variableCache_.clearEnvironmentCache(environmentId);
+}
+
 void EnvironmentRepository::clearCacheForWorkspace(std::int64_t workspaceId) {
     std::lock_guard lock(listMutex_);
     lists_->invalidate(listKey(workspaceId));

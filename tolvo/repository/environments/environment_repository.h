@@ -70,6 +70,12 @@ public:
 
     void clearCacheForWorkspace(std::int64_t workspaceId);
 
+    // The shared variable cache, under the lock the reads above take (workers use it too).
+    void cacheVariables(std::int64_t environmentId, const std::vector<EnvironmentVariableModel>& variables);
+    bool isVariableCacheValid(std::int64_t environmentId);
+    std::optional<std::vector<EnvironmentVariableModel>> cachedVariables(std::int64_t environmentId);
+    void clearVariableCache(std::int64_t environmentId);
+
     static EnvironmentVariableModel toModel(const db::EnvironmentVariable& row);
 
 private:
