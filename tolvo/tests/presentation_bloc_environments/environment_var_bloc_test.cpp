@@ -52,7 +52,7 @@ struct EnvironmentVarBlocTest : testing::EnvSyncTest {
         });
         probe = std::make_unique<BlocProbe<EnvironmentVarBloc>>(*bloc);
         if (std::holds_alternative<EnvironmentVarLoadInProgress>(bloc->state()))
-            bloc->add(LoadEnvironmentVariables{envId});
+            bloc->add(LoadVariablesOfEnvironment{envId});
         ASSERT_TRUE(probe->settle());
     }
     // The live list catches up with every write before the state is read.
@@ -293,7 +293,7 @@ TEST_F(EnvironmentVarBlocTest, AFreshCacheShowsAtOnceAndAFailedLoadReportsItsTex
                                                                                .events = &environmentEvents,
                                                                                .timers = &clock});
     probe = std::make_unique<BlocProbe<EnvironmentVarBloc>>(*bloc);
-    bloc->add(LoadEnvironmentVariables{envId});
+    bloc->add(LoadVariablesOfEnvironment{envId});
     const auto* failure = probe->waitFor<EnvironmentVarLoadFailure>();
     ASSERT_NE(failure, nullptr);
     EXPECT_NE(failure->message.find("environment_variables"), std::string::npos) << failure->message;

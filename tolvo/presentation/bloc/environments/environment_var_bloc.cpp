@@ -151,7 +151,7 @@ void EnvironmentVarBloc::changed(VariableChangeType type) {
     deps_.events->emitEvent(EnvironmentVariableChangedEvent{deps_.workspaceId, deps_.environmentId, type});
 }
 
-void EnvironmentVarBloc::on(const LoadEnvironmentVariables& e) {
+void EnvironmentVarBloc::on(const LoadVariablesOfEnvironment& e) {
     const auto* loaded = std::get_if<EnvironmentVarLoadSuccess>(&state());
     if (loaded && !loaded->variables.empty() && deps_.environments->isVariableCacheValid(e.environmentId)) return;
     // A loaded list whose cache entry expired stays on screen while it reloads.

@@ -25,9 +25,10 @@ class EnvironmentSyncRepository;
 
 // ---- events ----
 
-struct LoadEnvironmentVariables {
+// (The variable suggestions have a LoadEnvironmentVariables event of their own.)
+struct LoadVariablesOfEnvironment {
     std::int64_t environmentId = 0;
-    bool operator==(const LoadEnvironmentVariables&) const = default;
+    bool operator==(const LoadVariablesOfEnvironment&) const = default;
 };
 // A list the live query delivered.
 struct EnvironmentVarUpdated {
@@ -79,7 +80,7 @@ struct UpdateVariableLocalOnly {
     bool operator==(const UpdateVariableLocalOnly&) const = default;
 };
 
-using EnvironmentVarEvent = std::variant<LoadEnvironmentVariables, EnvironmentVarUpdated, UpdateVariableVisibility,
+using EnvironmentVarEvent = std::variant<LoadVariablesOfEnvironment, EnvironmentVarUpdated, UpdateVariableVisibility,
                                          ReorderEnvironmentVariables, CreateVariableServerFirst,
                                          UpdateVariableServerFirst, DeleteVariableServerFirst, UpdateVariableLocalOnly>;
 
@@ -170,7 +171,7 @@ public:
 private:
     friend Bloc;
 
-    void on(const LoadEnvironmentVariables& e);
+    void on(const LoadVariablesOfEnvironment& e);
     void on(const EnvironmentVarUpdated& e);
     void on(const UpdateVariableVisibility& e);
     void on(const ReorderEnvironmentVariables& e);
