@@ -292,11 +292,15 @@ void EnvironmentVarBloc::on(const DeleteVariableServerFirst& e) {
         [offline = deps_.offline, environments = deps_.environments, e] {
             offline->deleteVariableOffline(e.variableId);
             environments->clearVariableCache(e.environmentId);
-            return environments->getVariablesForEnvironment(e.environmentId);
         },
-        [this, id = e.variableId](VariableList variables) {
+        [this, id = e.variableId] {
             EnvironmentLogger::shared().logVariableDeleted(id);
             deleting_.erase(id);
+            // The list on screen less the deleted row: a list read back here could predate
+            // another deletion that finished first and bring its row back.
+            auto variables = currentVariables();
+            std::erase_if(variables, [id](const EnvironmentVariableModel& v) { return v.id == id; });
+            deps_.environments->cacheVariables(deps_.environmentId, variables);
             emitState(EnvironmentVarLoadSuccess{std::move(variables), deleting_});
         },
         [this, before, id = e.variableId](std::exception_ptr failure) {
