@@ -62,6 +62,9 @@ public:
 
     static constexpr std::chrono::milliseconds kAutoHeaderDelay{500};
 
+    // The signed-in user's id (0 without one): it spreads the orders of new rows.
+    std::int64_t userId() const { return deps_.userId ? deps_.userId() : 0; }
+
 private:
     void on(const LoadRequest&);
     void on(const UpdateUrlSilent&);
@@ -113,7 +116,6 @@ private:
     void scheduleAutoHeaderRefresh();
     void handleCollectionEvent(const CollectionEvent& event);
     bool shouldBlockEmission() const;
-    std::int64_t userId() const { return deps_.userId ? deps_.userId() : 0; }
     RequestTabState initialStateFromCache() const;
 
     RequestTabDependencies deps_;

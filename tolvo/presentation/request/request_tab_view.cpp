@@ -18,6 +18,7 @@
 #include "presentation/request/auth_editors.h"
 #include "presentation/request/key_value_table.h"
 #include "presentation/request/request_scripts_screen.h"
+#include "presentation/request/request_variables_screen.h"
 #include "presentation/theme/colors.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/code_editor/code_forge_editor.h"
@@ -228,7 +229,8 @@ QWidget* TabContentWidget::buildEditors() {
     subTabs_->setAccessibleName(QStringLiteral("Request sections"));
     subTabs_->setDrawBase(false);
     subTabs_->setExpanding(false);
-    for (const auto* name : {"Params", "Auth", "Headers", "Body", "Scripts"}) subTabs_->addTab(QString::fromUtf8(name));
+    for (const auto* name : {"Params", "Auth", "Headers", "Body", "Variables", "Scripts"})
+        subTabs_->addTab(QString::fromUtf8(name));
     column->addWidget(subTabs_);
     editors_ = new QStackedWidget(box);
     editors_->setObjectName(QStringLiteral("requestSubTabContent"));
@@ -278,6 +280,11 @@ QWidget* TabContentWidget::buildEditors() {
     editors_->addWidget(headersPage);
 
     editors_->addWidget(buildBodyEditor());
+    variablesHost_ = new QWidget(editors_);
+    variablesHost_->setObjectName(QStringLiteral("variablesSubTab"));
+    auto* variablesColumn = new QVBoxLayout(variablesHost_);
+    variablesColumn->setContentsMargins(0, 0, 0, 0);
+    editors_->addWidget(variablesHost_);
     scriptsHost_ = new QWidget(editors_);
     scriptsHost_->setObjectName(QStringLiteral("scriptsSubTab"));
     auto* scriptsColumn = new QVBoxLayout(scriptsHost_);
@@ -447,13 +454,22 @@ void TabContentWidget::registerActions() {
                                                   .sendAndDownload = guarded(&TabContentWidget::sendAndDownload)});
 }
 
-// The Auth and Scripts screens are made anew on each visit (the Auth toggles start hidden again,
+// The Auth, Variables and Scripts screens are made anew on each visit (the Auth toggles start
+// hidden again,
 // the scripts panel opens on the pre-request script); the others stay, keeping their editors'
 // state.
 void TabContentWidget::showSubTab(int index) {
     if (authScreen_ && index != kAuthTab) {
         delete authScreen_;
         authScreen_ = nullptr;
+    }
+    if (variablesScreen_ && index != kVariablesTab) {
+        delete variablesScreen_;
+        variablesScreen_ = nullptr;
+    }
+    if (index == kVariablesTab && !variablesScreen_) {
+        variablesScreen_ = new RequestVariablesScreen(*tabBloc_, variablesHost_);
+        variablesHost_->layout()->addWidget(variablesScreen_);
     }
     if (scriptsScreen_ && index != kScriptsTab) {
         delete scriptsScreen_;

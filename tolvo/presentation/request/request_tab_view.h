@@ -26,6 +26,7 @@ namespace tolvo {
 
 class AuthorizationScreen;
 class RequestScriptsScreen;
+class RequestVariablesScreen;
 class ButtonWidget;
 class EnvironmentVariableCodeForgeEditor;
 class EnvironmentVariableSuggestBox;
@@ -82,12 +83,14 @@ public:
     bool downloadAfterSend() const { return downloadAfterSend_; }
     AuthorizationScreen* authScreen() const { return authScreen_; }
     RequestScriptsScreen* scriptsScreen() const { return scriptsScreen_; }
+    RequestVariablesScreen* variablesScreen() const { return variablesScreen_; }
 
     static constexpr int kParamsTab = 0;
     static constexpr int kAuthTab = 1;
     static constexpr int kHeadersTab = 2;
     static constexpr int kBodyTab = 3;
-    static constexpr int kScriptsTab = 4;
+    static constexpr int kVariablesTab = 4;
+    static constexpr int kScriptsTab = 5;
 
     static const QStringList& methods();
     // The request name of a send: the breadcrumb's last part, trimmed.
@@ -136,6 +139,8 @@ private:
     KeyValueTable* params_ = nullptr;
     QWidget* authHost_ = nullptr;
     AuthorizationScreen* authScreen_ = nullptr;
+    QWidget* variablesHost_ = nullptr;
+    RequestVariablesScreen* variablesScreen_ = nullptr;
     QWidget* scriptsHost_ = nullptr;
     RequestScriptsScreen* scriptsScreen_ = nullptr;
     KeyValueTable* headers_ = nullptr;

@@ -25,6 +25,7 @@ inline constexpr char32_t kDelete = 0xE74D;
 inline constexpr char32_t kSave = 0xE74E;
 inline constexpr char32_t kChevronLeft = 0xE76B;
 inline constexpr char32_t kChevronRight = 0xE76C;
+inline constexpr char32_t kGripper = 0xE76F;
 inline constexpr char32_t kGlobe = 0xE774;
 inline constexpr char32_t kPage = 0xE7C3;
 inline constexpr char32_t kPaste = 0xE77F;

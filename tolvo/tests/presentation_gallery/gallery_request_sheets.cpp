@@ -91,6 +91,10 @@ struct RequestGalleryWorld {
         stored.headers.insert(stored.headers.begin(), Header{.key = "Content-Type", .value = "application/json"});
         stored.auth.type = AuthType::bearer;
         stored.auth.token = "{{token}}";
+        stored.variablesData = R"([{"id":"v1","key":"orderId","value":"A-1001","isEnabled":true,"order":1},)"
+                               R"({"id":"v2","key":"region","value":"eu-west-1","isEnabled":false,"order":2},)"
+                               R"({"id":"v3","key":"region","value":"us-east-1","isEnabled":true,"order":3},)"
+                               R"({"id":"v4","key":"1st-try","value":"yes","isEnabled":true,"order":4}])";
         stored.prescript = "lumo.request.setHeader('X-Trace', 'gallery');\nconsole.log('Sending', lumo.request.url);";
         stored.postscript = "lumo.test('Status is 200', () => {\n  lumo.expect(lumo.response.status).toBe(200);\n});";
         requests->persistToNode(2, stored);
@@ -159,6 +163,7 @@ std::vector<Sheet> requestSheets() {
             requestTabSheet("request_tab_auth", TabContentWidget::kAuthTab),
             requestTabSheet("request_tab_headers", TabContentWidget::kHeadersTab),
             requestTabSheet("request_tab_body", TabContentWidget::kBodyTab),
+            requestTabSheet("request_tab_variables", TabContentWidget::kVariablesTab),
             requestTabSheet("request_tab_scripts", TabContentWidget::kScriptsTab, [](TabContentWidget* tab) {
                 // The console beside the editor, with the lines of a run.
                 auto& bloc = tab->tabBloc();

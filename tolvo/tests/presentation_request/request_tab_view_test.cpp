@@ -13,8 +13,12 @@
 #include "presentation/request/key_value_table.h"
 #include "presentation/request/request_scripts_screen.h"
 #include "presentation/request/request_tab_view.h"
+#include "presentation/request/request_variables_screen.h"
+#include "presentation/variables_editor/variables_editor_view.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/code_editor/code_forge_editor.h"
+#include "presentation/widgets/common_views.h"
+#include "presentation/widgets/text_inputs.h"
 #include "tests/presentation_request/request_fixture.h"
 #include "tests/presentation_widgets/widget_fixture.h"
 
@@ -321,6 +325,61 @@ TEST_F(RequestTabViewTest, TestScriptIsADryRunWithTheRequestsOwnVariablesAndASen
     // The script is the node's after its pause.
     w.clock.advance(1000ms);
     EXPECT_TRUE(runEventLoopUntil([&] { return w.persisted().prescript.find("X-Trace") != std::string::npos; }, 10000));
+}
+
+TEST_F(RequestTabViewTest, TheVariablesSubTabWritesEachEditAndTakesVariablesChangedElsewhere) {
+    open();
+    view->subTabs()->setCurrentIndex(TabContentWidget::kVariablesTab);
+    settle();
+    auto* screen = view->variablesScreen();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->editor()->emptyText()->text(), q("No request-level variables defined"));
+    EXPECT_TRUE(screen->editor()->emptyState()->isVisible());
+
+    screen->editor()->addButton()->click();
+    settle();
+    auto* key = screen->editor()->row(0)->keyField()->lineEdit();
+    key->setFocus();
+    QTest::keyClicks(key, q("region"));
+    QTest::keyClicks(screen->editor()->row(0)->valueField()->lineEdit(), q("eu"));
+    settle();
+    auto rows = Variable::listFromText(view->tabBloc().state().draft.variablesData);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].key, "region");
+    EXPECT_EQ(rows[0].value, "eu");
+    EXPECT_EQ(key->cursorPosition(), 6);
+    const int firstRevision = screen->revision();
+
+    // Its own write coming back, and a reload with the same variables, keep the editor.
+    w.clock.advance(300ms);
+    ASSERT_TRUE(
+        runEventLoopUntil([&] { return w.persisted().variablesData.find("region") != std::string::npos; }, 10000));
+    settle();
+    EXPECT_EQ(screen->revision(), firstRevision);
+    w.requests->persistToNode(2, w.persisted());
+    settle();
+    EXPECT_EQ(screen->revision(), firstRevision);
+
+    // Other variables from elsewhere: a fresh editor on them. An element that is not an object is
+    // an empty row with a fresh id, written back whole with the next edit.
+    RequestData outside = w.persisted();
+    outside.variablesData = R"([{"id":"k1","key":"token","value":"t","isEnabled":true,"order":1},7])";
+    w.requests->persistToNode(2, outside);
+    ASSERT_TRUE(runEventLoopUntil([&] { return screen->revision() > firstRevision; }, 10000));
+    settle();
+    ASSERT_EQ(screen->editor()->rows().size(), 2u);
+    EXPECT_EQ(screen->editor()->row(0)->keyField()->text(), q("token"));
+    EXPECT_EQ(screen->editor()->row(1)->keyField()->text(), q(""));
+    QTest::keyClicks(screen->editor()->row(1)->keyField()->lineEdit(), q("x"));
+    settle();
+    rows = Variable::listFromText(view->tabBloc().state().draft.variablesData);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].key, "x");
+    EXPECT_EQ(rows[1].id.size(), 36u);
+
+    // Text that is not a list shows an empty editor and stays stored until an edit.
+    EXPECT_TRUE(RequestVariablesScreen::parseVariables("{not json").empty());
+    EXPECT_TRUE(RequestVariablesScreen::parseVariables(R"({"a":1})").empty());
 }
 
 TEST(RequestTabViewRules, NamesAndFileExtensions) {
