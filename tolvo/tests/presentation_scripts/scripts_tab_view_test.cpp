@@ -8,7 +8,7 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "presentation/request/request_scripts_screen.h"
+#include "presentation/scripts/scripts_tab_view.h"
 #include "presentation/widgets/dialogs.h"
 #include "testing/fake_clock.h"
 #include "tests/presentation_widgets/widget_fixture.h"

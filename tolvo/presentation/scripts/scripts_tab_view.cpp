@@ -1,0 +1,385 @@
+#include "presentation/scripts/scripts_tab_view.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDateTime>
+#include <QDialogButtonBox>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "presentation/theme/colors.h"
+#include "presentation/widgets/dialogs.h"
+
+namespace tolvo {
+
+namespace {
+
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+bool blank(const QString& text) {
+    return text.trimmed().isEmpty();
+}
+
+QToolButton* toolButton(const QString& text, const QString& name, QWidget* parent) {
+    auto* b = new QToolButton(parent);
+    b->setText(text);
+    b->setToolTip(text);
+    b->setObjectName(name);
+    b->setAccessibleName(text);
+    b->setAutoRaise(true);
+    return b;
+}
+
+QString timeOf(std::chrono::system_clock::time_point at) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
+    return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime().toString(QStringLiteral("HH:mm:ss"));
+}
+
+}  // namespace
+
+ScriptSnippetPickerDialog::ScriptSnippetPickerDialog(ScriptKind kind, QWidget* parent)
+    : Themed<QDialog>(parent),
+      type_(kind == ScriptKind::preRequest ? ScriptTemplateType::preRequest : ScriptTemplateType::postResponse) {
+    setObjectName(QStringLiteral("scriptSnippetPicker"));
+    setWindowTitle(QStringLiteral("Insert Snippet"));
+    resize(640, 420);
+    auto* column = new QVBoxLayout(this);
+    search_ = new QLineEdit(this);
+    search_->setObjectName(QStringLiteral("snippetSearch"));
+    search_->setAccessibleName(QStringLiteral("Search snippets"));
+    search_->setPlaceholderText(QStringLiteral("Search snippets..."));
+    column->addWidget(search_);
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    list_ = new QListWidget(split);
+    list_->setObjectName(QStringLiteral("snippetList"));
+    list_->setAccessibleName(QStringLiteral("Snippets"));
+    preview_ = new QPlainTextEdit(split);
+    preview_->setObjectName(QStringLiteral("snippetPreview"));
+    preview_->setAccessibleName(QStringLiteral("Preview"));
+    preview_->setReadOnly(true);
+    column->addWidget(split, 1);
+    auto* buttons = new QDialogButtonBox(this);
+    auto* insert = buttons->addButton(QStringLiteral("Insert"), QDialogButtonBox::AcceptRole);
+    insert->setObjectName(QStringLiteral("snippetInsert"));
+    auto* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("snippetCancel"));
+    column->addWidget(buttons);
+    QObject::connect(search_, &QLineEdit::textChanged, this, [this] { fill(); });
+    QObject::connect(list_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
+        chosen_.reset();
+        preview_->clear();
+        if (!item || !item->data(Qt::UserRole).isValid()) return;
+        const auto id = item->data(Qt::UserRole).toString().toStdString();
+        for (const auto& t : ScriptTemplates::all())
+            if (t.id == id) chosen_ = t;
+        if (chosen_) preview_->setPlainText(q(chosen_->code));
+    });
+    QObject::connect(list_, &QListWidget::itemDoubleClicked, this, [this] {
+        if (chosen_) accept();
+    });
+    QObject::connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        if (chosen_) accept();
+    });
+    QObject::connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    fill();
+}
+
+void ScriptSnippetPickerDialog::fill() {
+    list_->clear();
+    const std::string text = search_->text().toStdString();
+    for (const auto category : ScriptTemplates::getCategoriesForType(type_)) {
+        const auto found = ScriptTemplates::matching(type_, category, text);
+        if (found.empty()) continue;
+        auto* heading =
+            new QListWidgetItem(QString::fromUtf8(scriptTemplateCategoryLabel(category).data(),
+                                                  static_cast<int>(scriptTemplateCategoryLabel(category).size())),
+                                list_);
+        heading->setFlags(Qt::ItemIsEnabled);
+        QFont bold = heading->font();
+        bold.setBold(true);
+        heading->setFont(bold);
+        for (const auto& t : found) {
+            auto* item = new QListWidgetItem(QStringLiteral("  ") + q(t.title), list_);
+            item->setData(Qt::UserRole, q(t.id));
+            item->setToolTip(q(t.description));
+        }
+    }
+}
+
+std::optional<ScriptTemplate> ScriptSnippetPickerDialog::pick(ScriptKind kind, QWidget* parent) {
+    ScriptSnippetPickerDialog dialog(kind, parent);
+    if (ModalDialogs::exec(dialog) != QDialog::Accepted) return std::nullopt;
+    return dialog.chosen();
+}
+
+ScriptsTabView::ScriptsTabView(CodeForgeEditorServices editors, Props props, QWidget* parent)
+    : Themed<QWidget>(parent), props_(std::move(props)), timers_(editors.timers) {
+    setObjectName(QStringLiteral("scriptsTab"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new QHBoxLayout();
+    preTab_ = new QPushButton(QStringLiteral("Pre-req"), this);
+    preTab_->setObjectName(QStringLiteral("preScriptSegment"));
+    preTab_->setAccessibleName(QStringLiteral("Pre-req"));
+    postTab_ = new QPushButton(QStringLiteral("Post-res"), this);
+    postTab_->setObjectName(QStringLiteral("postScriptSegment"));
+    postTab_->setAccessibleName(QStringLiteral("Post-res"));
+    for (auto* b : {preTab_, postTab_}) {
+        b->setCheckable(true);
+        b->setAutoExclusive(true);
+        bar->addWidget(b);
+    }
+    QObject::connect(preTab_, &QPushButton::clicked, this, [this] { select(ScriptKind::preRequest); });
+    QObject::connect(postTab_, &QPushButton::clicked, this, [this] { select(ScriptKind::postResponse); });
+    bar->addStretch(1);
+    if (props_.onSkipParentScriptsChanged) {
+        skip_ = new QCheckBox(QStringLiteral("Skip parent"), this);
+        skip_->setObjectName(QStringLiteral("skipParentScripts"));
+        skip_->setAccessibleName(QStringLiteral("Skip parent"));
+        skip_->setToolTip(QStringLiteral("Skip scripts inherited from parent folders and collection"));
+        QObject::connect(skip_, &QCheckBox::clicked, this, [this](bool on) { props_.onSkipParentScriptsChanged(on); });
+        bar->addWidget(skip_);
+    }
+    snippet_ = toolButton(QStringLiteral("Insert code snippet"), QStringLiteral("insertSnippet"), this);
+    snippet_->setText(QStringLiteral("{ }"));
+    QObject::connect(snippet_, &QToolButton::clicked, this, [this] {
+        QPointer<ScriptsTabView> self(this);
+        const auto chosen = ScriptSnippetPickerDialog::pick(selected_, this);
+        if (self && chosen) insertSnippet(*chosen);
+    });
+    test_ = toolButton(QStringLiteral("Test script"), QStringLiteral("testScript"), this);
+    test_->setText(QStringLiteral("▶ Test"));
+    QObject::connect(test_, &QToolButton::clicked, this, [this] {
+        if (blank(editor(selected_)->text())) return;
+        if (!consoleShown_) showConsole(true);
+        if (props_.onRunScript) props_.onRunScript(selected_);
+    });
+    console_ = toolButton(QStringLiteral("Show console"), QStringLiteral("toggleConsole"), this);
+    console_->setText(QStringLiteral("Console"));
+    console_->setCheckable(true);  // drawn in the accent colour while the console is shown
+    QObject::connect(console_, &QToolButton::clicked, this, [this] { showConsole(!consoleShown_); });
+    for (auto* b : {snippet_, test_, console_}) bar->addWidget(b);
+    column->addLayout(bar);
+
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    editors_ = new QStackedWidget(split);
+    const auto changed = [this](ScriptKind kind) {
+        return [this, kind](const QString& text) {
+            renderToolbar();
+            const auto& report =
+                kind == ScriptKind::preRequest ? props_.onPreScriptChanged : props_.onPostScriptChanged;
+            if (report) report(text);
+        };
+    };
+    pre_ = new CodeForgeEditor(
+        editors, {.language = QStringLiteral("JavaScript"), .onChanged = changed(ScriptKind::preRequest)}, editors_);
+    pre_->setObjectName(QStringLiteral("pre-script-editor"));
+    pre_->setAccessibleName(QStringLiteral("Pre-request script"));
+    post_ = new CodeForgeEditor(
+        editors, {.language = QStringLiteral("JavaScript"), .onChanged = changed(ScriptKind::postResponse)}, editors_);
+    post_->setObjectName(QStringLiteral("post-script-editor"));
+    post_->setAccessibleName(QStringLiteral("Post-response script"));
+    editors_->addWidget(pre_);
+    editors_->addWidget(post_);
+
+    consolePanel_ = new QWidget(split);
+    consolePanel_->setObjectName(QStringLiteral("scriptConsole"));
+    auto* consoleColumn = new QVBoxLayout(consolePanel_);
+    consoleColumn->setContentsMargins(8, 0, 0, 0);
+    consoleEmpty_ = new QLabel(QStringLiteral("Console is empty\nRun a script to see output"), consolePanel_);
+    consoleEmpty_->setObjectName(QStringLiteral("consoleEmpty"));
+    consoleEmpty_->setAlignment(Qt::AlignCenter);
+    consoleColumn->addWidget(consoleEmpty_, 1);
+    consoleText_ = new QPlainTextEdit(consolePanel_);
+    consoleText_->setObjectName(QStringLiteral("consoleLines"));
+    consoleText_->setAccessibleName(QStringLiteral("Console"));
+    consoleText_->setReadOnly(true);
+    consoleText_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    consoleColumn->addWidget(consoleText_, 1);
+    auto* footer = new QHBoxLayout();
+    footer->addStretch(1);
+    wrap_ = toolButton(QStringLiteral("Enable wrap"), QStringLiteral("consoleWrap"), consolePanel_);
+    wrap_->setCheckable(true);
+    QObject::connect(wrap_, &QToolButton::toggled, this, [this](bool on) {
+        consoleText_->setLineWrapMode(on ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+        wrap_->setToolTip(on ? QStringLiteral("Disable wrap") : QStringLiteral("Enable wrap"));
+    });
+    copy_ = toolButton(QStringLiteral("Copy logs"), QStringLiteral("consoleCopy"), consolePanel_);
+    QObject::connect(copy_, &QToolButton::clicked, this, [this] {
+        QApplication::clipboard()->setText(consoleAsText(entries_));
+        copy_->setToolTip(QStringLiteral("Copied!"));
+        if (!timers_) return;
+        copied_ = timers_->startSingleShot(std::chrono::milliseconds(1500),
+                                           [this] { copy_->setToolTip(QStringLiteral("Copy logs")); });
+    });
+    clear_ = toolButton(QStringLiteral("Clear console"), QStringLiteral("consoleClear"), consolePanel_);
+    QObject::connect(clear_, &QToolButton::clicked, this, [this] {
+        if (props_.onClearConsole) props_.onClearConsole();
+    });
+    for (auto* b : {wrap_, copy_, clear_}) footer->addWidget(b);
+    consoleColumn->addLayout(footer);
+    split->setStretchFactor(0, 6);
+    split->setStretchFactor(1, 4);
+    column->addWidget(split, 1);
+    consolePanel_->hide();
+    select(ScriptKind::preRequest);
+    renderConsole();
+    onThemeChanged();
+}
+
+void ScriptsTabView::setInputs(const std::string& preScript, const std::string& postScript,
+                               const std::vector<ConsoleEntry>& console, bool skipParentScripts) {
+    if (pre_->text() != q(preScript)) pre_->setContent(q(preScript));
+    if (post_->text() != q(postScript)) post_->setContent(q(postScript));
+    if (skip_ && skip_->isChecked() != skipParentScripts) skip_->setChecked(skipParentScripts);
+    if (entries_ != console) {
+        entries_ = console;
+        renderConsole();
+    }
+    renderToolbar();
+}
+
+void ScriptsTabView::select(ScriptKind kind) {
+    selected_ = kind;
+    editors_->setCurrentWidget(editor(kind));
+    segment(kind)->setChecked(true);
+    renderToolbar();
+}
+
+void ScriptsTabView::showConsole(bool shown) {
+    consoleShown_ = shown;
+    consolePanel_->setVisible(shown);
+    renderToolbar();
+}
+
+void ScriptsTabView::renderToolbar() {
+    const bool preFilled = !blank(pre_->text());
+    const bool postFilled = !blank(post_->text());
+    // A dot after a label tells a script that is not blank.
+    preTab_->setText(preFilled ? QStringLiteral("Pre-req •") : QStringLiteral("Pre-req"));
+    postTab_->setText(postFilled ? QStringLiteral("Post-res •") : QStringLiteral("Post-res"));
+    // The selected segment's label is bold: leave room for it whichever is selected.
+    QFont bold = preTab_->font();
+    bold.setWeight(QFont::DemiBold);
+    const QFontMetrics metrics(bold);
+    for (auto* b : {preTab_, postTab_}) b->setMinimumWidth(metrics.horizontalAdvance(b->text()) + 32);
+    console_->setChecked(consoleShown_);
+    test_->setEnabled(selected_ == ScriptKind::preRequest ? preFilled : postFilled);
+    const QString consoleTip = consoleShown_ ? QStringLiteral("Hide console") : QStringLiteral("Show console");
+    console_->setToolTip(consoleTip);
+    console_->setAccessibleName(consoleTip);
+    console_->setText(!consoleShown_ && !entries_.empty() ? QStringLiteral("Console •") : QStringLiteral("Console"));
+}
+
+QString ScriptsTabView::consoleAsText(const std::vector<ConsoleEntry>& entries) {
+    QStringList lines;
+    lines.reserve(static_cast<int>(entries.size()));
+    for (const auto& e : entries) {
+        const auto label = consoleLevelLabel(e.level);
+        lines << QStringLiteral("[") + timeOf(e.timestamp) + QStringLiteral("] [") +
+                     QString::fromUtf8(label.data(), static_cast<int>(label.size())) + QStringLiteral("] ") +
+                     q(e.message);
+    }
+    return lines.join(u'\n');
+}
+
+void ScriptsTabView::renderConsole() {
+    consoleEmpty_->setVisible(entries_.empty());
+    consoleText_->setVisible(!entries_.empty());
+    copy_->setVisible(!entries_.empty());
+    clear_->setVisible(!entries_.empty());
+    wrap_->setVisible(!entries_.empty());
+    consoleText_->setPlainText(consoleAsText(entries_));
+    renderToolbar();
+}
+
+// At the selection's base (a selection is not replaced), then the caret right after the code.
+void ScriptsTabView::insertSnippet(const ScriptTemplate& snippet) {
+    auto* target = editor(selected_);
+    const QString text = target->text();
+    const int at = std::clamp(target->anchorOffset(), 0, static_cast<int>(text.size()));
+    const QString code = q(snippet.code);
+    const QString next = text.left(at) + code + text.mid(at);
+    target->setContent(next);
+    target->setCaretOffset(at + static_cast<int>(code.size()));
+    renderToolbar();
+    const auto& report = selected_ == ScriptKind::preRequest ? props_.onPreScriptChanged : props_.onPostScriptChanged;
+    if (report) report(next);
+}
+
+void ScriptsTabView::onThemeChanged() {
+    Themed<QWidget>::onThemeChanged();
+    const bool dark = isDarkTheme();
+    const QString accent = theme().accentColor().normal.name();
+    const QString text = pick(dark, 0xFFFFFFFF, 0xFF1A1A1A).name();
+    const QString border = pick(dark, 0xFF505050, 0xFFD0D0D0).name();
+    const QString fill = pick(dark, 0xFF1F1F1F, 0xFFFFFFFF).name();
+    setStyleSheet(QStringLiteral("QPushButton { color: %2; background: transparent; border: 1px solid %3; "
+                                 "border-radius: 4px; padding: 4px 12px; }"
+                                 "QPushButton:checked { color: white; background: %1; border-color: %1; "
+                                 "font-weight: 600; }"
+                                 "QToolButton { color: %2; border: none; padding: 4px 8px; }"
+                                 "QToolButton:checked { color: %1; font-weight: 600; }"
+                                 "QToolButton:disabled { color: %3; }"
+                                 "QLabel, QCheckBox { color: %2; }"
+                                 "QPlainTextEdit { color: %2; background: %4; border: 1px solid %3; "
+                                 "font-family: monospace; }")
+                      .arg(accent, text, border, fill));
+}
+
+ResponseForScript sampleScriptResponse() {
+    ResponseForScript response;
+    response.statusCode = 200;
+    response.statusText = "OK";
+    response.headers.set("content-type", "application/json");
+    response.body = R"({"message": "Test response"})";
+    response.responseTimeMs = 100;
+    return response;
+}
+
+std::vector<ConsoleEntry> runScriptOnItsOwn(const ExecuteHierarchicalScriptsUseCase& scripts, ScriptKind kind,
+                                            ScriptWithSource script, const ScriptExecutionContext& context,
+                                            ConsoleSource source) {
+    try {
+        const HierarchicalScriptParams params{{std::move(script)}, context, std::chrono::milliseconds(30000)};
+        std::vector<ConsoleEntry> lines;
+        std::optional<ScriptError> error;
+        ScriptDuration took{0};
+        if (kind == ScriptKind::preRequest) {
+            auto result = scripts.executePreScripts(params);
+            lines = std::move(result.consoleOutput);
+            error = result.error;
+            took = result.totalDuration;
+        } else {
+            auto result = scripts.executePostScripts(params);
+            lines = std::move(result.consoleOutput);
+            error = result.error;
+            took = result.totalDuration;
+        }
+        for (auto& line : lines)
+            if (line.source == ConsoleSource::unknown) line.source = source;
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+        lines.push_back(
+            error ? ConsoleEntry(ConsoleLevel::error, "Script error: " + error->message, source)
+                  : ConsoleEntry(ConsoleLevel::info, "Script completed in " + std::to_string(ms) + "ms", source));
+        return lines;
+    } catch (const std::exception& e) {
+        qDebug("Error running script: %s", e.what());
+        return {ConsoleEntry(ConsoleLevel::error, std::string("Failed to run script: ") + e.what(), source)};
+    }
+}
+
+}  // namespace tolvo
