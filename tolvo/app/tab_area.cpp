@@ -100,14 +100,16 @@ QWidget* buildTabArea(AppServices& services, TabsBloc& tabs, CurrentWorkspaceBlo
     };
     // Collection and folder tabs show their node's pages; the active tab's node is revealed in the tree.
     for (const auto type : {TabType::collection, TabType::folder})
-        deps.content[type] = [&collections, &tabs, &workspace](const TabModel& tab, QWidget* host) -> QWidget* {
+        deps.content[type] = [&collections, &tabs, &workspace, scripts = services.scripts.get()](
+                                 const TabModel& tab, QWidget* host) -> QWidget* {
             return new NodeTabContent(tab.tabType == TabType::collection ? NodeType::collection : NodeType::folder,
                                       tab.sourceId,
                                       {.collections = &collections,
                                        .tabs = &tabs,
                                        .workspace = &workspace,
                                        .collectionEvents = &CollectionEventBus::instance(),
-                                       .timers = &TimerFactory::system()},
+                                       .timers = &TimerFactory::system(),
+                                       .scripts = scripts ? scripts->hierarchicalScripts() : nullptr},
                                       tab.tabName, host);
         };
     deps.revealInTree = [&collections](std::int64_t workspaceId, std::int64_t nodeId, TabType type) {

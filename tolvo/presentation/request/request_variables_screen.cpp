@@ -7,13 +7,7 @@
 namespace tolvo {
 
 std::vector<Variable> RequestVariablesScreen::parseVariables(const std::string& text) {
-    if (text.empty() || text == "[]") return {};
-    try {
-        return Variable::listFromText(text);
-    } catch (const std::exception&) {
-        // Shown empty; the stored text stays as it is until the user edits.
-        return {};
-    }
+    return VariablesEditorView::listFromStoredText(text);
 }
 
 RequestVariablesScreen::RequestVariablesScreen(RequestTabBloc& bloc, QWidget* parent)

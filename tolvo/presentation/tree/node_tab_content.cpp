@@ -3,22 +3,22 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
-#include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/future.h"
 #include "core/require.h"
 #include "model/variable.h"
+#include "presentation/scripts/scripts_tab_view.h"
 #include "presentation/theme/app_text_styles.h"
 #include "presentation/theme/glyph.h"
 #include "presentation/utils/permission_helper.h"
+#include "presentation/variables_editor/variables_editor_view.h"
 #include "presentation/widgets/badges.h"
 #include "presentation/widgets/buttons.h"
-#include "presentation/widgets/code_editor/code_forge_editor.h"
 #include "presentation/widgets/common_views.h"
 #include "presentation/widgets/dialogs.h"
 
@@ -251,12 +251,7 @@ void NodeTabContent::render() {
             showMessage(QString::fromStdString(done->message), false);
     }
     if (page_ == scripts && s) renderScripts(*s);
-    if (page_ == variables && variablesTable_ && variablesTable_->rowCount() == 0 && s && s->scriptsLoaded &&
-        s->scriptsNodeId == nodeId_ && syncRevision_ != s->syncRevision) {
-        syncRevision_ = s->syncRevision;
-        for (const auto& v : Variable::listFromText(variablesText_.value_or("[]")))
-            addVariableRow(QString::fromStdString(v.key), QString::fromStdString(v.value), v.isEnabled);
-    }
+    if (page_ == variables && s) renderVariables(*s);
 }
 
 // ---- Overview
@@ -443,73 +438,30 @@ QWidget* NodeTabContent::buildVariables() {
     page->setObjectName(QStringLiteral("nodeVariablesPage"));
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
-    variablesTable_ = new QTableWidget(0, 3, page);
-    variablesTable_->setObjectName(QStringLiteral("variablesTable"));
-    variablesTable_->setAccessibleName(QStringLiteral("Variables"));
-    variablesTable_->setHorizontalHeaderLabels(
-        {QStringLiteral("Enabled"), QStringLiteral("Key"), QStringLiteral("Value")});
-    variablesTable_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    variablesTable_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    variablesTable_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
-    variablesTable_->verticalHeader()->hide();
-    variablesTable_->setEnabled(canEdit());
-    column->addWidget(variablesTable_, 1);
-    auto* row = new QHBoxLayout;
-    auto* addButton = new ButtonWidget(
-        {.text = QStringLiteral("Add Variable"),
-         .onPressed = canEdit() ? std::function<void()>([this] { addVariableRow(QString(), QString(), true); })
-                                : std::function<void()>(),
-         .variant = ButtonVariant::secondary,
-         .size = ButtonSize::small,
-         .icon = glyph::kAdd},
-        page);
-    addButton->setObjectName(QStringLiteral("variablesAdd"));
-    addButton->setAccessibleName(QStringLiteral("Add Variable"));
-    auto* saveButton = new ButtonWidget(
-        {.text = QStringLiteral("Save"),
-         .onPressed = canEdit() ? std::function<void()>([this] { saveVariables(); }) : std::function<void()>(),
-         .variant = ButtonVariant::primary,
-         .size = ButtonSize::small,
-         .icon = glyph::kSave},
-        page);
-    saveButton->setObjectName(QStringLiteral("variablesSave"));
-    saveButton->setAccessibleName(QStringLiteral("Save"));
-    row->addWidget(addButton);
-    row->addStretch(1);
-    row->addWidget(saveButton);
-    column->addLayout(row);
     return page;
 }
 
-void NodeTabContent::addVariableRow(const QString& key, const QString& value, bool enabled) {
-    if (!variablesTable_) return;
-    const int row = variablesTable_->rowCount();
-    variablesTable_->insertRow(row);
-    auto* check = new QTableWidgetItem;
-    check->setCheckState(enabled ? Qt::Checked : Qt::Unchecked);
-    check->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-    variablesTable_->setItem(row, 0, check);
-    variablesTable_->setItem(row, 1, new QTableWidgetItem(key));
-    variablesTable_->setItem(row, 2, new QTableWidgetItem(value));
-}
-
-void NodeTabContent::saveVariables() {
-    if (!variablesTable_) return;
-    // Rows keep the ids they were stored with, so a save of unchanged keys changes no structure.
-    const auto stored = Variable::listFromText(variablesText_.value_or("[]"));
-    std::vector<Variable> rows;
-    for (int r = 0; r < variablesTable_->rowCount(); ++r) {
-        const auto key = variablesTable_->item(r, 1) ? variablesTable_->item(r, 1)->text().trimmed() : QString();
-        if (key.isEmpty()) continue;
-        auto v = static_cast<std::size_t>(r) < stored.size() ? stored[static_cast<std::size_t>(r)]
-                                                             : Variable::empty(static_cast<double>(r));
-        v.key = key.toStdString();
-        v.value = variablesTable_->item(r, 2) ? variablesTable_->item(r, 2)->text().toStdString() : std::string();
-        v.isEnabled = variablesTable_->item(r, 0)->checkState() == Qt::Checked;
-        v.order = static_cast<double>(rows.size());
-        rows.push_back(std::move(v));
-    }
-    deps_.collections->add(UpdateNodeVariables{nodeId_, Variable::listToText(rows)});
+// The editor keeps its own working copy while the user edits (its saves leave the sync revision
+// as it was); a new revision for this node, from a reload or a sync, gives a fresh editor.
+void NodeTabContent::renderVariables(const CollectionLoaded& s) {
+    if (!pageWidget_ || !s.scriptsLoaded || s.scriptsNodeId != nodeId_) return;
+    if (variablesEditor_ && syncRevision_ == s.syncRevision) return;
+    syncRevision_ = s.syncRevision;
+    delete variablesEditor_.data();
+    const bool collection = kind_ == NodeType::collection;
+    variablesEditor_ = new VariablesEditorView(
+        {.initial = VariablesEditorView::listFromStoredText(s.scriptsVariablesData.value_or("")),
+         .onChanged =
+             [this](const std::vector<Variable>& list) {
+                 deps_.collections->add(UpdateNodeVariables{nodeId_, Variable::listToText(list)});
+             },
+         .title = collection ? QStringLiteral("Collection Variables") : QStringLiteral("Folder Variables"),
+         .emptyMessage = collection ? QStringLiteral("No collection-level variables defined")
+                                    : QStringLiteral("No folder-level variables defined"),
+         .userId = [userId = deps_.userId] { return userId ? userId() : 0; }},
+        pageWidget_);
+    variablesEditor_->setEnabled(canEdit());
+    pageWidget_->layout()->addWidget(variablesEditor_);
 }
 
 // ---- Scripts
@@ -520,30 +472,6 @@ QWidget* NodeTabContent::buildScripts() {
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    const CodeForgeEditorServices services{.theme = &theme(), .timers = deps_.timers};
-    auto editor = [&](const QString& caption, const QString& name, bool pre) {
-        column->addWidget(label(caption, AppTextStyles::fluentBodyStrong(theme()), page));
-        auto* e = new CodeForgeEditor(
-            services,
-            {.language = QStringLiteral("JavaScript"),
-             .initialContent = QString::fromStdString((pre ? preScript_ : postScript_).value_or("")),
-             .onChanged =
-                 [this, pre](const QString& text) {
-                     if (pre)
-                         deps_.collections->add(UpdateNodePreScript{nodeId_, text.toStdString()});
-                     else
-                         deps_.collections->add(UpdateNodePostScript{nodeId_, text.toStdString()});
-                 },
-             .bordered = true,
-             .readOnly = !canEdit()},
-            page);
-        e->setObjectName(name);
-        e->setAccessibleName(caption);
-        column->addWidget(e, 1);
-        return e;
-    };
-    preEditor_ = editor(QStringLiteral("Pre-request Script"), QStringLiteral("preRequestScript"), true);
-    postEditor_ = editor(QStringLiteral("Post-response Script"), QStringLiteral("postResponseScript"), false);
     scriptsError_ = label(QString(), AppTextStyles::errorText(theme()), page, QStringLiteral("scriptsSaveError"));
     scriptsError_->hide();
     column->addWidget(scriptsError_);
@@ -551,22 +479,71 @@ QWidget* NodeTabContent::buildScripts() {
 }
 
 void NodeTabContent::renderScripts(const CollectionLoaded& s) {
-    if (!preEditor_ || s.scriptsNodeId != nodeId_ || !s.scriptsLoaded) return;
-    // The editors start afresh when the stored scripts were reloaded from outside; the page's own
-    // edits leave them alone.
-    if (syncRevision_ != s.syncRevision) {
-        const bool first = syncRevision_ < 0;
+    if (!pageWidget_ || !s.scriptsLoaded || s.scriptsNodeId != nodeId_) return;
+    const auto console =
+        s.nodeConsoleEntries.contains(nodeId_) ? s.nodeConsoleEntries.at(nodeId_) : std::vector<ConsoleEntry>{};
+    // A reload from outside (a sync) starts the panel afresh on the stored texts; the page's own
+    // edits leave it alone.
+    if (!scriptsPanel_ || syncRevision_ != s.syncRevision) {
         syncRevision_ = s.syncRevision;
-        if (first && preEditor_->text().isEmpty() && postEditor_->text().isEmpty()) {
-            preEditor_->setContent(QString::fromStdString(s.scriptsPreScript.value_or("")));
-            postEditor_->setContent(QString::fromStdString(s.scriptsPostScript.value_or("")));
-        } else if (!first) {
-            preEditor_->setContent(QString::fromStdString(s.scriptsPreScript.value_or("")));
-            postEditor_->setContent(QString::fromStdString(s.scriptsPostScript.value_or("")));
-        }
+        delete scriptsPanel_.data();
+        scriptsPanel_ =
+            new ScriptsTabView({.theme = &theme(), .timers = deps_.timers},
+                               {.onPreScriptChanged =
+                                    [this](const QString& text) {
+                                        deps_.collections->add(UpdateNodePreScript{nodeId_, text.toStdString()});
+                                    },
+                                .onPostScriptChanged =
+                                    [this](const QString& text) {
+                                        deps_.collections->add(UpdateNodePostScript{nodeId_, text.toStdString()});
+                                    },
+                                .onRunScript = [this](ScriptKind kind) { runScript(kind); },
+                                .onClearConsole = [this] { deps_.collections->add(ClearNodeConsoleEntries{nodeId_}); }},
+                               pageWidget_);
+        scriptsPanel_->setEnabled(canEdit());
+        static_cast<QVBoxLayout*>(pageWidget_->layout())->insertWidget(0, scriptsPanel_, 1);
     }
+    scriptsPanel_->setInputs(s.scriptsPreScript.value_or(""), s.scriptsPostScript.value_or(""), console, false);
     scriptsError_->setVisible(s.scriptsSaveError.has_value());
     if (s.scriptsSaveError) scriptsError_->setText(QString::fromStdString(*s.scriptsSaveError));
+}
+
+// "Test script": the script alone against a placeholder request that is never sent; only its
+// console lines stay.
+void NodeTabContent::runScript(ScriptKind kind) {
+    if (running_ || !deps_.scripts) return;
+    const auto* s = std::get_if<CollectionLoaded>(&deps_.collections->state());
+    if (!s || s->scriptsNodeId != nodeId_) return;
+    const std::string script =
+        (kind == ScriptKind::preRequest ? s->scriptsPreScript : s->scriptsPostScript).value_or("");
+    if (QString::fromStdString(script).trimmed().isEmpty()) return;
+    running_ = true;
+    const bool collection = kind_ == NodeType::collection;
+    const bool pre = kind == ScriptKind::preRequest;
+    const auto startSource = collection ? ConsoleSource::collectionPre : ConsoleSource::folderPre;
+    const auto source = collection ? (pre ? ConsoleSource::collectionPre : ConsoleSource::collectionPost)
+                                   : (pre ? ConsoleSource::folderPre : ConsoleSource::folderPost);
+    deps_.collections->add(AddNodeConsoleEntries{
+        nodeId_,
+        {ConsoleEntry(ConsoleLevel::info,
+                      std::string("Running ") + (pre ? "pre-request" : "post-response") + " script...", startSource)}});
+    RequestForScript placeholder;
+    placeholder.method = "GET";
+    placeholder.url = "https://api.example.com/test";
+    const ScriptNodeIds ids = collection ? ScriptNodeIds{.collectionId = nodeId_} : ScriptNodeIds{.folderId = nodeId_};
+    const auto context = pre ? ScriptExecutionContext::forPreScript(placeholder, 0, {}, ids)
+                             : ScriptExecutionContext::forPostScript(placeholder, 0, {}, sampleScriptResponse(), ids);
+    const ScriptWithSource run{
+        .source = collection ? ScriptSource::collection : ScriptSource::folder, .nodeId = nodeId_, .script = script};
+    // A run still going when the tab closes still ends in the node's console.
+    runInBackground([scripts = deps_.scripts, kind, run, context, source] {
+        return runScriptOnItsOwn(*scripts, kind, run, context, source);
+    })
+        .then(deps_.collections, [this, collections = QPointer<CollectionBloc>(deps_.collections), id = nodeId_,
+                                  alive = std::weak_ptr<bool>(alive_)](const std::vector<ConsoleEntry>& lines) {
+            if (collections) collections->add(AddNodeConsoleEntries{id, lines});
+            if (!alive.expired()) running_ = false;
+        });
 }
 
 }  // namespace tolvo

@@ -4,12 +4,15 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "core/broadcast_channel.h"
 #include "core/events/event_buses.h"
 #include "core/timer.h"
+#include "features/scripts/domain/usecases/execute_hierarchical_scripts_use_case.h"
 #include "presentation/common/bloc_tabs/tabs_bloc.h"
 #include "presentation/theme/themed.h"
 #include "presentation/tree/bloccollection/collection_bloc.h"
@@ -17,7 +20,6 @@
 
 class QAbstractButton;
 class QLineEdit;
-class QTableWidget;
 class QVBoxLayout;
 
 namespace tolvo {
@@ -25,7 +27,9 @@ namespace tolvo {
 class TextLabel;
 class GlyphView;
 class ButtonWidget;
-class CodeForgeEditor;
+class ScriptsTabView;
+class VariablesEditorView;
+enum class ScriptKind;
 
 struct NodeTabDependencies {
     CollectionBloc* collections = nullptr;           // required
@@ -33,6 +37,9 @@ struct NodeTabDependencies {
     CurrentWorkspaceBloc* workspace = nullptr;       // required
     CollectionEventBus* collectionEvents = nullptr;  // required: rename and sync notices
     TimerFactory* timers = nullptr;                  // required: the script editors
+    // Runs "Test script" of the Scripts page; none: the page runs nothing.
+    std::shared_ptr<ExecuteHierarchicalScriptsUseCase> scripts{};
+    std::function<std::int64_t()> userId{};  // the signed-in user's id (orders of new variables); none: 0
 };
 
 // The body of a collection or folder tab: a header with the node's name (and "Local Only" for
@@ -68,12 +75,12 @@ private:
     QWidget* buildVariables();
     QWidget* buildScripts();
     void renderOverview(const CollectionLoaded& s);
+    void renderVariables(const CollectionLoaded& s);
     void renderScripts(const CollectionLoaded& s);
+    void runScript(ScriptKind kind);
     void saveName();
     void setEditing(bool editing);
     void showMessage(const QString& text, bool error);
-    void addVariableRow(const QString& key, const QString& value, bool enabled);
-    void saveVariables();
     void confirmDelete();
     void duplicate();
     std::optional<std::int64_t> workspaceId() const;
@@ -106,12 +113,12 @@ private:
     QPointer<ButtonWidget> editButton_;
     QPointer<TextLabel> message_;
     bool editing_ = false;
-    // Variables
-    QPointer<QTableWidget> variablesTable_;
-    // Scripts
-    QPointer<CodeForgeEditor> preEditor_;
-    QPointer<CodeForgeEditor> postEditor_;
+    // Variables and Scripts: each made afresh when the node's stored data was reloaded from outside.
+    QPointer<VariablesEditorView> variablesEditor_;
+    QPointer<ScriptsTabView> scriptsPanel_;
     QPointer<TextLabel> scriptsError_;
+    bool running_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace tolvo

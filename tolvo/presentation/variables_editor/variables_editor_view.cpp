@@ -269,6 +269,15 @@ VariablesEditorView::VariablesEditorView(VariablesEditorProps props, QWidget* pa
     onThemeChanged();
 }
 
+std::vector<Variable> VariablesEditorView::listFromStoredText(const std::string& text) {
+    if (text.empty() || text == "[]") return {};
+    try {
+        return Variable::listFromText(text);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 std::vector<VariableRowWidget*> VariablesEditorView::rows() const {
     std::vector<VariableRowWidget*> out;
     for (const auto& id : order_)

@@ -87,6 +87,9 @@ public:
     std::vector<VariableRowWidget*> rows() const;
     VariableRowWidget* row(std::size_t index) const;
     QScrollArea* scrollArea() const { return scroll_; }
+    // The variables of a stored variables text: none for "", "[]" and anything that is not a
+    // list of them (unreadable stored variables show as an empty editor).
+    static std::vector<Variable> listFromStoredText(const std::string& text);
     // Where a row dropped at this vertical position (rows' coordinates) would go, counted as a
     // drag reports it: the places before the dragged row was taken out.
     int dropIndexAt(int y) const;

@@ -2,15 +2,21 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
-#include <QTableWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
+#include "features/scripts/domain/services/script_engine/script_engine.h"
 #include "model/variable.h"
+#include "presentation/scripts/scripts_tab_view.h"
 #include "presentation/tree/node_tab_content.h"
+#include "presentation/variables_editor/variables_editor_view.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/code_editor/code_forge_editor.h"
 #include "presentation/widgets/common_views.h"
 #include "presentation/widgets/dialogs.h"
+#include "presentation/widgets/text_inputs.h"
 #include "tests/presentation_common_bloc_tabs/tabs_fixture.h"
 
 namespace tolvo::testing {
@@ -23,6 +29,7 @@ struct NodeTabTest : ::testing::Test {
     BroadcastChannel<SyncCoordinatorEvent> sync;
     std::unique_ptr<CollectionBloc> collections;
     std::unique_ptr<NodeTabContent> tab;
+    std::shared_ptr<ExecuteHierarchicalScriptsUseCase> scripts;
 
     void SetUp() override {
         for (auto [id, type, parent, name, ws] :
@@ -60,7 +67,8 @@ struct NodeTabTest : ::testing::Test {
                                                                    .tabs = world.bloc.get(),
                                                                    .workspace = world.workspace.get(),
                                                                    .collectionEvents = &world.collectionBus,
-                                                                   .timers = &world.clock},
+                                                                   .timers = &world.clock,
+                                                                   .scripts = scripts},
                                                std::nullopt);
         tab->resize(900, 700);
         tab->show();
@@ -123,36 +131,77 @@ TEST_F(NodeTabTest, AFailedSaveIsShownAndEditingGoesOn) {
     EXPECT_EQ(stored(11).name, "Users");
 }
 
-TEST_F(NodeTabTest, VariablesAreEditedSavedAndReadBack) {
+TEST_F(NodeTabTest, VariablesAreSavedAsTheyAreTypedAndASyncGivesAFreshEditor) {
     open(NodeType::collection, 10);
     QTest::mouseClick(tab->subTabButton(NodeTabContent::variables), Qt::LeftButton);
-    auto* table = find<QTableWidget>("variablesTable");
-    ASSERT_NE(table, nullptr);
-    ASSERT_TRUE(settled([&] { return table->rowCount() == 1; }));
-    EXPECT_EQ(table->item(0, 1)->text(), QStringLiteral("host"));
-    press("variablesAdd");
-    table->item(1, 1)->setText(QStringLiteral("token"));
-    table->item(1, 2)->setText(QStringLiteral("s3cret"));
-    table->item(0, 2)->setText(QStringLiteral("y.test"));
-    press("variablesSave");
-    ASSERT_TRUE(settled([&] { return Variable::listFromText(stored(10).variablesData).size() == 2; }));
+    ASSERT_TRUE(settled([&] { return find<VariablesEditorView>("variablesEditor") != nullptr; }));
+    auto* editor = find<VariablesEditorView>("variablesEditor");
+    ASSERT_EQ(editor->rows().size(), 1u);
+    EXPECT_EQ(editor->row(0)->keyField()->text(), QStringLiteral("host"));
+    editor->addButton()->click();
+    ASSERT_TRUE(settled([&] { return editor->rows().size() == 2; }));
+    QTest::keyClicks(editor->row(1)->keyField()->lineEdit(), QStringLiteral("token"));
+    QTest::keyClicks(editor->row(1)->valueField()->lineEdit(), QStringLiteral("s3cret"));
+    ASSERT_TRUE(settled([&] {
+        const auto rows = Variable::listFromText(stored(10).variablesData);
+        return rows.size() == 2 && rows[1].value == "s3cret";
+    }));
     const auto rows = Variable::listFromText(stored(10).variablesData);
     EXPECT_EQ(rows[0].id, "a");
-    EXPECT_EQ(rows[0].value, "y.test");
     EXPECT_EQ(rows[1].key, "token");
-    EXPECT_EQ(rows[1].value, "s3cret");
+    EXPECT_EQ(find<VariablesEditorView>("variablesEditor"), editor);  // its own saves keep it
+
+    // Another device changed the variables: the sync notice reloads them into a new editor.
+    world.db->database().execute(
+        "UPDATE nodes SET variables_data = ? WHERE id = 10",
+        {std::string(R"([{"id":"b","key":"base","value":"y.test","isEnabled":true,"order":0}])")});
+    world.collectionBus.emitEvent(NodeSyncDataUpdated{.nodeId = 10, .nodeType = "collection"});
+    ASSERT_TRUE(settled([&] {
+        auto* fresh = find<VariablesEditorView>("variablesEditor");
+        return fresh && fresh->rows().size() == 1 && fresh->row(0)->keyField()->text() == QStringLiteral("base");
+    }));
 }
 
 TEST_F(NodeTabTest, ScriptsAreStoredOnceTheTypingRests) {
     open(NodeType::folder, 11);
     EXPECT_FALSE(tab->hasDot(NodeTabContent::scripts));
     QTest::mouseClick(tab->subTabButton(NodeTabContent::scripts), Qt::LeftButton);
-    auto* pre = find<CodeForgeEditor>("preRequestScript");
-    ASSERT_NE(pre, nullptr);
-    pre->replaceRange(0, 0, QStringLiteral("lumo.log(1)"));
+    ASSERT_TRUE(settled([&] { return find<ScriptsTabView>("scriptsTab") != nullptr; }));
+    auto* panel = find<ScriptsTabView>("scriptsTab");
+    EXPECT_EQ(panel->skipParent(), nullptr);
+    panel->editor(ScriptKind::preRequest)->replaceRange(0, 0, QStringLiteral("lumo.log(1)"));
     ASSERT_TRUE(settled([&] { return stored(11).prescript == "lumo.log(1)"; }));
     EXPECT_TRUE(tab->hasDot(NodeTabContent::scripts));
     EXPECT_FALSE(find<QWidget>("scriptsSaveError")->isVisible());
+}
+
+TEST_F(NodeTabTest, TestScriptRunsTheScriptAloneIntoTheNodesOwnConsole) {
+    scripts = std::make_shared<ExecuteHierarchicalScriptsUseCase>(std::make_shared<QuickJSScriptEngine>());
+    open(NodeType::collection, 10);
+    QTest::mouseClick(tab->subTabButton(NodeTabContent::scripts), Qt::LeftButton);
+    ASSERT_TRUE(settled([&] { return find<ScriptsTabView>("scriptsTab") != nullptr; }));
+    auto* panel = find<ScriptsTabView>("scriptsTab");
+    auto* post = panel->editor(ScriptKind::postResponse);
+    QTest::mouseClick(panel->segment(ScriptKind::postResponse), Qt::LeftButton);
+    post->replaceRange(0, 0, QStringLiteral("console.log(lumo.request.method, lumo.response.status);"));
+    ASSERT_TRUE(settled([&] { return stored(10).postscript.find("console.log") != std::string::npos; }));
+    QTest::mouseClick(panel->testButton(), Qt::LeftButton);
+    const auto console = [&] {
+        const auto* s = std::get_if<CollectionLoaded>(&collections->state());
+        return s && s->nodeConsoleEntries.contains(10) ? s->nodeConsoleEntries.at(10) : std::vector<ConsoleEntry>{};
+    };
+    ASSERT_TRUE(settled([&] { return console().size() == 3; }));
+    const auto lines = console();
+    EXPECT_EQ(lines[0].message, "Running post-response script...");
+    EXPECT_EQ(lines[0].source, ConsoleSource::collectionPre);
+    EXPECT_EQ(lines[1].message, "GET 200");
+    EXPECT_EQ(lines[1].source, ConsoleSource::collectionPost);
+    EXPECT_EQ(lines[2].message.rfind("Script completed in ", 0), 0u);
+    EXPECT_EQ(ScriptsTabView::consoleAsText(lines).count(u'\n'), 2);
+    EXPECT_TRUE(panel->consoleText()->toPlainText().contains(QStringLiteral("GET 200")));
+
+    panel->clearButton()->click();
+    ASSERT_TRUE(settled([&] { return console().empty(); }));
 }
 
 TEST_F(NodeTabTest, DeleteFromTheOverviewWaitsForItsOwnOutcome) {

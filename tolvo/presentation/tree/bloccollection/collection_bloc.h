@@ -117,6 +117,8 @@ private:
     void withScriptSlot(std::int64_t nodeId, std::function<void(CollectionLoaded&)> change);
     void scheduleScriptSave(std::int64_t nodeId, bool pre, std::string text);
     void saveScriptsNow();
+    void writeNodeVariables(std::int64_t nodeId, std::string variablesData);
+    void finishVariablesWrite(std::int64_t nodeId);
     void subscribe();
 
     CollectionBlocDependencies deps_;
@@ -129,6 +131,10 @@ private:
     std::optional<std::set<std::int64_t>> expandedIdsBeforeSearch_;
     // Script edits waiting out their rest: node id and pre (true) or post, to the text.
     std::map<std::pair<std::int64_t, bool>, std::string> pendingScripts_;
+    // Variables are written one list at a time per node; while one is written only the newest
+    // list waits, so a burst of edits always ends with the last one stored.
+    std::set<std::int64_t> variablesWriting_;
+    std::map<std::int64_t, std::string> pendingVariables_;
     std::unique_ptr<Timer> scriptTimer_;
     std::vector<Subscription> subscriptions_;
 };

@@ -229,24 +229,46 @@ void CollectionBloc::saveScriptsNow() {
 }
 
 void CollectionBloc::on(const UpdateNodeVariables& e) {
+    if (variablesWriting_.contains(e.nodeId)) {
+        pendingVariables_[e.nodeId] = e.variablesData;
+        return;
+    }
+    writeNodeVariables(e.nodeId, e.variablesData);
+}
+
+void CollectionBloc::writeNodeVariables(std::int64_t nodeId, std::string variablesData) {
+    variablesWriting_.insert(nodeId);
     work(
-        [repo = deps_.repository, e] {
-            repo->updateNodeVariables(e.nodeId, e.variablesData);
-            return repo->getNodeById(e.nodeId);
+        [repo = deps_.repository, nodeId, variablesData] {
+            repo->updateNodeVariables(nodeId, variablesData);
+            return repo->getNodeById(nodeId);
         },
-        [this, e](std::optional<db::Node> row) {
+        [this, nodeId, variablesData](std::optional<db::Node> row) {
             emitCopy([&](CollectionLoaded& s) {
-                if (s.scriptsNodeId != e.nodeId) {
+                if (s.scriptsNodeId != nodeId) {
                     s.scriptsPreScript = row ? std::optional<std::string>(row->prescript) : std::nullopt;
                     s.scriptsPostScript = row ? std::optional<std::string>(row->postscript) : std::nullopt;
                 }
-                s.scriptsNodeId = e.nodeId;
-                s.scriptsVariablesData = e.variablesData;
+                s.scriptsNodeId = nodeId;
+                s.scriptsVariablesData = variablesData;
                 s.scriptsLoaded = true;
             });
-            deps_.collectionEvents->emitEvent(NodeVariablesChanged{.nodeId = e.nodeId});
+            deps_.collectionEvents->emitEvent(NodeVariablesChanged{.nodeId = nodeId});
+            finishVariablesWrite(nodeId);
         },
-        [](std::exception_ptr failure) { log().logVariablesUpdateFailed(LogError(errorDetail(failure))); });
+        [this, nodeId](std::exception_ptr failure) {
+            log().logVariablesUpdateFailed(LogError(errorDetail(failure)));
+            finishVariablesWrite(nodeId);
+        });
+}
+
+void CollectionBloc::finishVariablesWrite(std::int64_t nodeId) {
+    variablesWriting_.erase(nodeId);
+    const auto next = pendingVariables_.find(nodeId);
+    if (next == pendingVariables_.end()) return;
+    auto text = std::move(next->second);
+    pendingVariables_.erase(next);
+    writeNodeVariables(nodeId, std::move(text));
 }
 
 void CollectionBloc::on(const AddNodeConsoleEntries& e) {
