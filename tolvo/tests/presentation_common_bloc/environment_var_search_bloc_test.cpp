@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QThreadPool>
 #include <algorithm>
 
 #include "presentation/common/bloc/environment_var_search_bloc.h"
@@ -36,6 +37,10 @@ struct VarSearchTest : EnvironmentTest {
         addVariable(dev, "");
         addVariable(prod, "region");
     }
+
+    // A worker of a holder that is gone may still hold the last reference to a repository of the
+    // test's own; it must be done before the database, cache and clock under it go.
+    void TearDown() override { QThreadPool::globalInstance()->waitForDone(); }
 
     const VariableOptions* loaded(EnvironmentVarSearchBloc& bloc) {
         const auto* s = std::get_if<EnvironmentVariablesLoaded>(&bloc.state());

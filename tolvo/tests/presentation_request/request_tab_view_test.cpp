@@ -309,7 +309,13 @@ TEST_F(RequestTabViewTest, TestScriptIsADryRunWithTheRequestsOwnVariablesAndASen
     // Scripts changed from outside: a fresh panel on the new text, back on the pre-request script.
     const int before = screen->generation();
     w.clock.advance(1000ms);  // the tab's own edits reach the node first
-    ASSERT_TRUE(runEventLoopUntil([&] { return w.persisted().url == w.echoUrl("/scripted"); }, 10000));
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] {
+            const auto stored = w.persisted();
+            return stored.url == w.echoUrl("/scripted") && stored.prescript == "throw new Error('boom');" &&
+                   view->tabBloc().idle();
+        },
+        10000));
     settle();
     RequestData outside = w.persisted();
     outside.prescript = "console.log('from elsewhere');";
