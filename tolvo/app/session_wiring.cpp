@@ -110,6 +110,11 @@ void TolvoApplication::buildSessionHolders() {
         .repository = s.accounts.organizationRepository,
         .accessBus = &OrgAccessEventBus::shared(),
         .databases = &DatabaseManager::instance(),
+        .removeOrganizationDatabase =
+            [contexts = s.contextManager, session = processObjects_->session.get()](std::int64_t orgId) {
+                const auto userId = session->currentUserId();
+                return userId ? contexts->deleteOrganizationDatabaseFiles(orgId, *userId) : 0;
+            },
         .refreshBus = &EntityRefreshEventBus::instance(),
         .clock = &Clock::system(),
         .timers = &TimerFactory::system(),

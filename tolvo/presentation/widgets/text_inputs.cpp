@@ -136,6 +136,13 @@ bool TextFieldWidget::validate() {
     return !error_;
 }
 
+void TextFieldWidget::clearError() {
+    error_.reset();
+    errorLabel_->setText(QString());
+    errorLabel_->setVisible(false);
+    update();
+}
+
 void TextFieldWidget::restyle() {
     const auto& t = theme();
     const TextStyle style = props_.style.value_or(AppTextStyles::fluentBody(t));

@@ -46,6 +46,8 @@ public:
     void setObscureTextProp(bool obscure);
     // Runs the validator; the error, if any, shows under the box.
     bool validate();
+    // Takes the validation message away (a form that starts over).
+    void clearError();
     std::optional<QString> errorText() const { return error_; }
 
 protected:

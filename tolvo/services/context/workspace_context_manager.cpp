@@ -1,6 +1,7 @@
 #include "services/context/workspace_context_manager.h"
 
 #include <charconv>
+#include <filesystem>
 
 #include "core/event_loop.h"
 #include "core/installed_instance.h"
@@ -149,6 +150,33 @@ std::shared_ptr<WorkspaceDatabase> WorkspaceContextManager::currentWorkspaceDbSy
 
 WorkspaceContextManager::DatabaseGetter WorkspaceContextManager::databaseGetter() {
     return [this] { return currentWorkspaceDbSync(); };
+}
+
+int WorkspaceContextManager::deleteOrganizationDatabaseFiles(std::int64_t orgId, std::int64_t userId) {
+    const auto identifier = std::to_string(orgId) + "_user_" + std::to_string(userId);
+    {
+        std::lock_guard lock(mutex_);
+        if (current_ && current_->type() == WorkspaceType::organization && current_->identifier() == identifier) {
+            log_.warning(
+                "Organization database is open; its files stay",
+                {.function = "deleteOrganizationDatabaseFiles", .metadata = orgMetadata(std::to_string(orgId))});
+            return 0;
+        }
+    }
+    const auto file = WorkspaceDatabase::getDatabaseFile(WorkspaceType::organization, identifier, options_.databases);
+    int removed = 0;
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        std::error_code error;
+        auto path = file;
+        path += suffix;
+        if (std::filesystem::remove(path, error)) ++removed;
+        if (error)
+            log_.warning("Could not remove an organization database file",
+                         {.function = "deleteOrganizationDatabaseFiles",
+                          .error = LogError(error.message()),
+                          .metadata = orgMetadata(std::to_string(orgId))});
+    }
+    return removed;
 }
 
 std::optional<std::string> WorkspaceContextManager::currentContextType() const {

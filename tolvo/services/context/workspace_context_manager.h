@@ -81,6 +81,9 @@ public:
     // Closes the current database and makes `database` current with context "local".
     std::shared_ptr<WorkspaceDatabase> initializeLocalMode(std::shared_ptr<WorkspaceDatabase> database);
     void resetWorkspaceDatabase();
+    // Removes the files of `userId`'s database of an organization (the database, its write-ahead
+    // log and shared memory) unless it is the open one. Returns how many files were removed.
+    int deleteOrganizationDatabaseFiles(std::int64_t orgId, std::int64_t userId);
     // Closes the current database and the progress channel; the next `progressStream` is new.
     void dispose();
 

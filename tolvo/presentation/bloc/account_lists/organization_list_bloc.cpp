@@ -181,14 +181,21 @@ void OrganizationListBloc::on(const DeleteOrganization& e) {
     const auto shown = currentOrganizations();
     emitState(OrganizationDeleting{e.orgId, shown});
     work(
-        [repository = deps_.repository, database = deps_.accountDatabase, databases = deps_.databases, log = log_, e] {
+        [repository = deps_.repository, database = deps_.accountDatabase,
+         removeDatabase = deps_.removeOrganizationDatabase, log = log_, e] {
             valueOrThrow(repository->deleteOrganization(e.orgId, e.confirmationName));
             LogMetadata m = LogMetadata::object();
             m["orgId"] = std::to_string(e.orgId);
             // The response files of the organization's workspaces stay: the database holder keeps them.
+            // Only files that were really removed are reported as deleted.
             try {
-                databases->deleteOrgDatabase(std::to_string(e.orgId));
-                log.info("Deleted workspace database for org", {.function = "_onDeleteOrganization", .metadata = m});
+                const int removed = removeDatabase ? removeDatabase(e.orgId) : 0;
+                if (removed > 0)
+                    log.info("Deleted workspace database for org",
+                             {.function = "_onDeleteOrganization", .metadata = m});
+                else
+                    log.info("No local workspace database of the org was removed",
+                             {.function = "_onDeleteOrganization", .metadata = m});
             } catch (const std::exception& x) {
                 log.warning("Failed to delete workspace database for org",
                             {.function = "_onDeleteOrganization", .error = LogError(x), .metadata = m});

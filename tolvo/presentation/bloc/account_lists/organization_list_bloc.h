@@ -108,6 +108,9 @@ struct OrganizationListBlocDependencies {
     std::shared_ptr<OrganizationRepository> repository;
     OrgAccessEventBus* accessBus = nullptr;
     DatabaseManager* databases = nullptr;
+    // Removes the files of the signed-in user's local database of an organization; returns how
+    // many it removed. None: a deleted organization's files are left in place (and logged so).
+    std::function<int(std::int64_t orgId)> removeOrganizationDatabase{};
     EntityRefreshEventBus* refreshBus = nullptr;
     const Clock* clock = nullptr;
     TimerFactory* timers = nullptr;

@@ -1,8 +1,11 @@
 #include "presentation/bloc/auth/password_reset_bloc.h"
 
+#include <QString>
+
 #include "core/logging/auth_logger.h"
 #include "core/validation/input_sanitizer.h"
 #include "presentation/bloc/auth/email_verification_bloc.h"
+#include "presentation/bloc/failures/backend_failure.h"
 #include "services/account_link/backend_call_error.h"
 
 namespace tolvo {
@@ -18,9 +21,24 @@ const AuthLogger& logger() {
 PasswordResetBloc::PasswordResetBloc(std::shared_ptr<AuthApiService> api, QObject* parent)
     : Bloc(PasswordResetInitial{}, parent), api_(std::move(api)) {}
 
+namespace {
+
+// The backend refuses a reset for an unknown address with a not-found answer ("User not found",
+// "No account with this email", "Account does not exist"); timeouts, server trouble and other
+// refusals are something else and must not be reported as a missing account.
+bool isMissingAccount(std::exception_ptr failure) {
+    const auto e = backendFailureOf(failure);
+    if (!e || (e->type != BackendExceptionType::auth && e->type != BackendExceptionType::notFound)) return false;
+    const auto text = QString::fromStdString(e->message).toLower();
+    return text.contains(QStringLiteral("not found")) || text.contains(QStringLiteral("no account")) ||
+           text.contains(QStringLiteral("does not exist")) || text.contains(QStringLiteral("doesn't exist"));
+}
+
+}  // namespace
+
 void PasswordResetBloc::fail(std::exception_ptr failure, AuthOperation operation) {
     const auto f = accountStepFailure(failure, operation, operation == AuthOperation::resetPassword);
-    emitState(PasswordResetError{f.message, f.errorType, operation});
+    emitState(PasswordResetError{f.message, f.errorType, operation, isMissingAccount(failure)});
 }
 
 void PasswordResetBloc::on(const ForgotPasswordRequested& e) {

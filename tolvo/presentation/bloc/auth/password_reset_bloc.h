@@ -51,6 +51,8 @@ struct PasswordResetError {
     std::string message;
     AuthErrorType errorType = AuthErrorType::unknown;
     AuthOperation operation = AuthOperation::forgotPassword;
+    // The backend answered that no account has this address (and nothing else went wrong).
+    bool accountNotFound = false;
     bool operator==(const PasswordResetError&) const = default;
 };
 using PasswordResetState =

@@ -1,0 +1,1190 @@
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "presentation/dialogs/dialog_parts.h"
+#include "presentation/dialogs/progress_ring.h"
+#include "presentation/dialogs/workspace/manage_workspaces_dialog.h"
+#include "presentation/theme/app_colors.h"
+#include "presentation/theme/app_text_styles.h"
+#include "presentation/theme/colors.h"
+#include "presentation/theme/glyph.h"
+#include "presentation/widgets/badges.h"
+#include "presentation/widgets/buttons.h"
+#include "presentation/widgets/layout_controls.h"
+#include "presentation/widgets/paint_helpers.h"
+#include "presentation/widgets/selection_controls.h"
+#include "presentation/widgets/text_inputs.h"
+
+namespace tolvo {
+
+namespace {
+
+template <class W>
+W* named(W* widget, const QString& objectName, const QString& label) {
+    widget->setObjectName(objectName);
+    widget->setAccessibleName(label);
+    return widget;
+}
+
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+QString initialOf(const std::string& name, const std::string& email) {
+    const auto n = q(name).trimmed();
+    if (!n.isEmpty()) return n.left(1).toUpper();
+    const auto e = q(email).trimmed();
+    if (!e.isEmpty()) return e.left(1).toUpper();
+    return QStringLiteral("?");
+}
+
+// A round avatar with one letter in the role colour.
+class Avatar : public Themed<QWidget> {
+public:
+    Avatar(QString letter, QString role, int size, QWidget* parent)
+        : Themed<QWidget>(parent), letter_(std::move(letter)), role_(std::move(role)) {
+        setFixedSize(size, size);
+        setAccessibleName(letter_);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor color = RoleColors::getRoleColor(role_, isDarkTheme());
+        p.setPen(Qt::NoPen);
+        p.setBrush(withOpacity(color, 0.2));
+        p.drawEllipse(QRectF(rect()));
+        AppTextStyles::fluentBodyStrong(theme(), color).paint(p, QRectF(rect()), letter_, Qt::AlignCenter, false);
+    }
+
+private:
+    QString letter_;
+    QString role_;
+};
+
+// A small chip: a glyph and a caption in one colour over a tint of it.
+class BadgeChip : public Themed<QWidget> {
+public:
+    BadgeChip(char32_t icon, QString text, QColor color, QWidget* parent)
+        : Themed<QWidget>(parent), icon_(icon), text_(std::move(text)), color_(std::move(color)) {
+        setAccessibleName(text_);
+        setFixedHeight(22);
+        setFixedWidth(static_cast<int>(style().measure(text_).width()) + 12 + 4 + 16 + 2);
+    }
+    QString text() const { return text_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        paintBox(p, QRectF(rect()), 4, withOpacity(color_, isDarkTheme() ? 0.15 : 0.10));
+        paintGlyph(p, QRectF(8, 5, 12, 12), icon_, color_);
+        style().paint(p, QRectF(24, 0, width() - 26, height()), text_);
+    }
+
+private:
+    TextStyle style() const { return AppTextStyles::fluentCaption(theme(), color_).withWeight(500); }
+    char32_t icon_;
+    QString text_;
+    QColor color_;
+};
+
+// A bordered box of label-value rows, 44 high each.
+QWidget* detailBox(QWidget* parent, const std::vector<std::tuple<char32_t, QString, QWidget*>>& rows) {
+    auto& t = themeManagerOf(parent);
+    const bool dark = t.isDark();
+    auto* box = new QFrame(parent);
+    box->setObjectName(QStringLiteral("detailBox"));
+    box->setStyleSheet(QStringLiteral("QFrame#detailBox { border: 1px solid %1; border-radius: 8px; background: %2; }")
+                           .arg(pick(dark, 0xFF505050, 0xFFE1DFDD).name(), pick(dark, 0xFF2D2D2D, 0xFFFFFFFF).name()));
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(12, 0, 12, 0);
+    column->setSpacing(0);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& [icon, label, value] = rows[i];
+        auto* row = new QWidget(box);
+        row->setFixedHeight(44);
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(10);
+        auto* g = new GlyphView(icon, 16, row);
+        g->setColor(t.accentColor().normal);
+        g->setFixedSize(16, 16);
+        line->addWidget(g);
+        auto* l = styledLabel(label, AppTextStyles::fluentCaption(t), row);
+        l->setFixedWidth(80);
+        line->addWidget(l);
+        value->setParent(row);
+        line->addWidget(value, 1);
+        row->setAccessibleName(label);
+        column->addWidget(row);
+        if (i + 1 < rows.size()) {
+            auto* rule = new QFrame(box);
+            rule->setFixedHeight(1);
+            rule->setStyleSheet(
+                QStringLiteral("background: %1; border: none;").arg(pick(dark, 0xFF505050, 0xFFE1DFDD).name()));
+            column->addWidget(rule);
+        }
+    }
+    return box;
+}
+
+QLabel* valueLabel(const QString& text, QWidget* parent, std::optional<QColor> color = std::nullopt, int weight = 400) {
+    auto& t = themeManagerOf(parent);
+    auto style = AppTextStyles::fluentBody(t).withWeight(weight);
+    if (color) style = style.withColor(*color);
+    auto* l = styledLabel(text, style, parent);
+    l->setObjectName(QStringLiteral("detailValue"));
+    return l;
+}
+
+QWidget* headingRow(const QString& text, QWidget* parent, QWidget* trailing = nullptr) {
+    auto* row = new QWidget(parent);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->addWidget(styledLabel(text, AppTextStyles::fluentSubtitle(themeManagerOf(parent)).withSize(16), row));
+    line->addStretch(1);
+    if (trailing) line->addWidget(trailing);
+    return row;
+}
+
+QColor sharedColor(bool dark) {
+    return pick(dark, 0xFF4FC3F7, 0xFF0078D4);
+}
+QColor greyColor(bool dark) {
+    return pick(dark, 0xFF9D9D9D, 0xFF5C5C5C);
+}
+QColor greenColor(bool dark) {
+    return pick(dark, 0xFF54B054, 0xFF0F7B0F);
+}
+QColor redColor(bool dark) {
+    return pick(dark, 0xFFFF6B6B, 0xFFD13438);
+}
+
+void clearLayout(QLayout* layout) {
+    while (auto* item = layout->takeAt(0)) {
+        if (auto* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+}
+
+}  // namespace
+
+// ---- change-role dialog
+
+namespace {
+
+class RoleCard : public Themed<QWidget> {
+public:
+    RoleCard(RoleInfo role, bool current, std::function<void()> onTap, QWidget* parent)
+        : Themed<QWidget>(parent), role_(std::move(role)), current_(current), onTap_(std::move(onTap)) {
+        setObjectName(QStringLiteral("roleCard_") + role_.id);
+        setAccessibleName(role_.displayName);
+        setCursor(Qt::PointingHandCursor);
+        setFixedHeight(64);
+        setMinimumWidth(320);
+    }
+    void setSelected(bool selected) {
+        selected_ = selected;
+        update();
+    }
+
+protected:
+    void enterEvent(QEnterEvent*) override {
+        hovered_ = true;
+        update();
+    }
+    void leaveEvent(QEvent*) override {
+        hovered_ = false;
+        update();
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) onTap_();
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const bool dark = isDarkTheme();
+        const QColor accent = theme().accentColor().normal;
+        const QColor roleColor = RoleColors::getRoleColor(role_.displayName, dark);
+        QColor border = pick(dark, 0xFF505050, 0xFFD0D0D0), fill = pick(dark, 0xFF2D2D2D, 0xFFFFFFFF);
+        double width = 0.75;
+        if (selected_) {
+            border = accent;
+            width = 2;
+            fill = withOpacity(accent, dark ? 0.08 : 0.05);
+        } else if (hovered_) {
+            border = withOpacity(roleColor, 0.5);
+            fill = pick(dark, 0xFF353535, 0xFFF5F5F5);
+        }
+        paintBox(p, QRectF(rect()).adjusted(1, 1, -1, -1), 8, fill, border, width);
+        const QRectF tile(12, 14, 36, 36);
+        paintBox(p, tile, 6, withOpacity(roleColor, 0.15));
+        paintGlyph(p, tile.adjusted(9, 9, -9, -9), role_.icon, roleColor);
+        const auto nameStyle = AppTextStyles::fluentBodyStrong(theme(), selected_ ? accent : QColor()).withWeight(600);
+        auto ns = nameStyle;
+        if (!selected_) ns = AppTextStyles::fluentBodyStrong(theme()).withWeight(600);
+        ns.paint(p, QRectF(60, 10, 200, 22), role_.displayName);
+        if (current_) {
+            const double x = 60 + ns.measure(role_.displayName).width() + 8;
+            const QColor blue = sharedColor(dark);
+            paintBox(p, QRectF(x, 13, 52, 16), 4, withOpacity(blue, 0.15));
+            AppTextStyles::fluentCaption(theme(), blue)
+                .paint(p, QRectF(x, 13, 52, 16), QStringLiteral("Current"), Qt::AlignCenter);
+        }
+        AppTextStyles::fluentCaption(theme(), greyColor(dark))
+            .paint(p, QRectF(60, 34, width - 60 - 44, 20), role_.description);
+        const QRectF circle(this->width() - 34, 22, 20, 20);
+        if (selected_) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(accent);
+            p.drawEllipse(circle);
+            paintGlyph(p, circle.adjusted(4, 4, -4, -4), glyph::kCheckMark, Qt::white);
+        } else {
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(pick(dark, 0xFF8A8886, 0xFFA19F9D), 1.5));
+            p.drawEllipse(circle);
+        }
+    }
+
+private:
+    RoleInfo role_;
+    bool current_;
+    std::function<void()> onTap_;
+    bool selected_ = false;
+    bool hovered_ = false;
+};
+
+}  // namespace
+
+ChangeRoleDialog::ChangeRoleDialog(QString currentRoleId, QString memberName, std::vector<RoleInfo> roles,
+                                   QWidget* parent)
+    : ContentDialog(QStringLiteral("Change Role"), parent),
+      current_(currentRoleId),
+      selected_(currentRoleId),
+      roles_(std::move(roles)) {
+    setObjectName(QStringLiteral("changeRoleDialog"));
+    setPanelSize(QSize(440, 120 + 72 * static_cast<int>(roles_.size())));
+    auto* body = new QWidget;
+    auto* column = columnOf(body, 8);
+    column->addWidget(styledLabel(QStringLiteral("Select a new role for ") + memberName + QStringLiteral(":"),
+                                  AppTextStyles::fluentBody(theme()), body, true));
+    for (const auto& role : roles_) {
+        auto* card = new RoleCard(
+            role, role.id == current_, [this, id = role.id] { select(id); }, body);
+        cards_.push_back(card);
+        column->addWidget(card);
+    }
+    setContent(body);
+    cancel_ = named(makeButton(
+                        QStringLiteral("Cancel"), ButtonVariant::secondary, ButtonSize::small,
+                        [this] { closeWith(false); }, std::nullopt, nullptr),
+                    QStringLiteral("cancelChangeRole"), QStringLiteral("Cancel"));
+    save_ = named(new ButtonWidget({.text = QStringLiteral("Save"), .size = ButtonSize::small, .icon = glyph::kSave}),
+                  QStringLiteral("saveRole"), QStringLiteral("Save"));
+    addAction(cancel_);
+    addAction(save_);
+    refresh();
+}
+
+std::optional<QString> ChangeRoleDialog::show(QWidget* parent, QString currentRoleId, QString memberName,
+                                              std::vector<RoleInfo> roles) {
+    ChangeRoleDialog dialog(std::move(currentRoleId), std::move(memberName), std::move(roles), parent);
+    ModalDialogs::exec(dialog);
+    return dialog.result();
+}
+
+QWidget* ChangeRoleDialog::card(const QString& roleId) const {
+    for (std::size_t i = 0; i < roles_.size(); ++i)
+        if (roles_[i].id == roleId) return cards_[i];
+    return nullptr;
+}
+
+void ChangeRoleDialog::select(const QString& roleId) {
+    selected_ = roleId;
+    refresh();
+}
+
+void ChangeRoleDialog::refresh() {
+    for (std::size_t i = 0; i < roles_.size(); ++i)
+        static_cast<RoleCard*>(cards_[i])->setSelected(roles_[i].id == selected_);
+    ButtonProps props = save_->props();
+    props.onPressed = selected_ == current_ ? std::function<void()>() : [this] {
+        result_ = selected_;
+        closeWith(true);
+    };
+    save_->setProps(props);
+}
+
+// ---- add-member dialog
+
+namespace {
+
+QString initialsOf(const QString& text) {
+    if (text.isEmpty()) return QStringLiteral("U");
+    const auto parts = text.split(QLatin1Char(' '));
+    if (parts.size() < 2 || parts[1].isEmpty() || parts[0].isEmpty()) return text.left(1).toUpper();
+    return (parts[0].left(1) + parts[1].left(1)).toUpper();
+}
+
+class ClickRow : public QWidget {
+public:
+    ClickRow(std::function<void()> onTap, QWidget* parent) : QWidget(parent), onTap_(std::move(onTap)) {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) onTap_();
+    }
+
+private:
+    std::function<void()> onTap_;
+};
+
+}  // namespace
+
+AddWorkspaceMemberDialog::AddWorkspaceMemberDialog(WorkspaceDialogContext& context, std::int64_t workspaceId,
+                                                   std::int64_t organizationId, std::vector<WorkspaceMember> existing,
+                                                   WorkspaceRole actor, QWidget* parent)
+    : ContentDialog(QStringLiteral("Add Team Members"), parent),
+      context_(context),
+      workspaceId_(workspaceId),
+      organizationId_(organizationId),
+      existing_(std::move(existing)),
+      roles_(WorkspaceRolePermissions::getAddableRoles(actor)) {
+    setObjectName(QStringLiteral("addWorkspaceMemberDialog"));
+    setPanelSize(QSize(520, 560));
+    if (!roles_.empty())
+        defaultRole_ = std::find(roles_.begin(), roles_.end(), WorkspaceRole::viewer) != roles_.end()
+                           ? WorkspaceRole::viewer
+                           : roles_.back();
+    auto* body = new QWidget;
+    auto* column = columnOf(body, 10);
+    auto* searchRow = new QWidget(body);
+    auto* searchLine = rowOf(searchRow, 8);
+    TextFieldProps searchProps;
+    searchProps.placeholder = QStringLiteral("Search by name or email...");
+    searchProps.onChanged = [this](const QString& text) {
+        query_ = text;
+        rebuildList();
+    };
+    search_ = named(new TextFieldWidget(searchProps, searchRow), QStringLiteral("memberSearch"),
+                    QStringLiteral("Search by name or email..."));
+    searchLine->addWidget(search_, 1);
+    selectedChip_ = styledLabel({}, AppTextStyles::fluentCaption(theme(), theme().accentColor().normal), searchRow);
+    selectedChip_->setObjectName(QStringLiteral("selectedCount"));
+    searchLine->addWidget(selectedChip_);
+    column->addWidget(searchRow);
+    auto* scroll = new QScrollArea(body);
+    scroll->setFixedHeight(200);
+    scroll->setWidgetResizable(true);
+    listHost_ = new QWidget;
+    columnOf(listHost_, 2);
+    scroll->setWidget(listHost_);
+    column->addWidget(scroll);
+    column->addWidget(styledLabel(QStringLiteral("Role Assignment"), AppTextStyles::fluentBodyStrong(theme()), body));
+    segments_ = new QWidget(body);
+    auto* segLine = rowOf(segments_, 0);
+    for (auto role : roles_) {
+        auto* b = new ButtonWidget({.text = workspaceRoleLabel(role),
+                                    .onPressed = [this, role] { setDefaultRole(role); },
+                                    .size = ButtonSize::small},
+                                   segments_);
+        named(b, QStringLiteral("roleSegment_") + q(workspaceRoleName(role)), workspaceRoleLabel(role));
+        segmentOf_[role] = b;
+        segLine->addWidget(b, 1);
+    }
+    column->addWidget(segments_);
+    column->addStretch(1);
+    setContent(body);
+    cancel_ = named(makeButton(
+                        QStringLiteral("Cancel"), ButtonVariant::secondary, ButtonSize::medium,
+                        [this] { closeWith(false); }, std::nullopt, nullptr),
+                    QStringLiteral("cancelAddMembers"), QStringLiteral("Cancel"));
+    add_ = named(new ButtonWidget({.text = QStringLiteral("Add Members"), .icon = char32_t(0xECC8)}),
+                 QStringLiteral("addMembersButton"), QStringLiteral("Add Members"));
+    addAction(cancel_);
+    addAction(add_);
+    subscription_ = context_.members->listen([this](const WorkspaceMemberState& s) { onMemberState(s); });
+    load();
+}
+
+std::optional<bool> AddWorkspaceMemberDialog::show(QWidget* parent, WorkspaceDialogContext& context,
+                                                   std::int64_t workspaceId, std::int64_t organizationId,
+                                                   std::vector<WorkspaceMember> existing, WorkspaceRole actor) {
+    AddWorkspaceMemberDialog dialog(context, workspaceId, organizationId, std::move(existing), actor, parent);
+    ModalDialogs::exec(dialog);
+    return dialog.answer();
+}
+
+void AddWorkspaceMemberDialog::load() {
+    loading_ = true;
+    error_.reset();
+    refresh();
+    rebuildList();
+    const std::weak_ptr<bool> alive = alive_;
+    using Loaded = std::variant<std::vector<OrganizationMember>, std::string>;
+    runInBackground([repo = context_.deps.organizations, id = organizationId_]() -> Loaded {
+        // A failure that is thrown (by the local cache, say) must end the loading as well.
+        try {
+            auto result = repo->getMembers(id);
+            if (result) return std::move(*result);
+            return result.error().toString();
+        } catch (const std::exception& e) {
+            return std::string(e.what());
+        }
+    }).then([this, alive](const Loaded& result) {
+        if (alive.expired()) return;
+        loading_ = false;
+        if (const auto* members = std::get_if<std::vector<OrganizationMember>>(&result))
+            organizationMembers_ = *members;
+        else
+            error_ = QStringLiteral("Failed to load organization members: ") + q(std::get<std::string>(result));
+        refresh();
+        rebuildList();
+    });
+}
+
+std::vector<OrganizationMember> AddWorkspaceMemberDialog::availableMembers() const {
+    std::vector<OrganizationMember> out;
+    const auto needle = query_.toLower();
+    for (const auto& m : organizationMembers_) {
+        if (std::any_of(existing_.begin(), existing_.end(), [&](const auto& e) { return e.userId == m.userId; }))
+            continue;
+        if (!needle.isEmpty() && !q(m.userName).toLower().contains(needle) &&
+            !q(m.userEmail).toLower().contains(needle))
+            continue;
+        out.push_back(m);
+    }
+    return out;
+}
+
+QWidget* AddWorkspaceMemberDialog::memberRow(std::int64_t userId) const {
+    const auto it = rows_.find(userId);
+    return it == rows_.end() ? nullptr : it->second;
+}
+
+QWidget* AddWorkspaceMemberDialog::roleSegment(WorkspaceRole role) const {
+    const auto it = segmentOf_.find(role);
+    return it == segmentOf_.end() ? nullptr : it->second;
+}
+
+void AddWorkspaceMemberDialog::toggle(std::int64_t userId) {
+    const auto it = std::find(selected_.begin(), selected_.end(), userId);
+    if (it != selected_.end())
+        selected_.erase(it);
+    else
+        selected_.push_back(userId);
+    refresh();
+    rebuildList();
+}
+
+void AddWorkspaceMemberDialog::setDefaultRole(WorkspaceRole role) {
+    defaultRole_ = role;
+    refresh();
+}
+
+void AddWorkspaceMemberDialog::rebuildList() {
+    clearLayout(listHost_->layout());
+    rows_.clear();
+    auto* layout = static_cast<QVBoxLayout*>(listHost_->layout());
+    const auto centredText = [&](const QString& text) {
+        auto* l = styledLabel(text, AppTextStyles::secondaryText(theme()), listHost_, true);
+        l->setAlignment(Qt::AlignCenter);
+        layout->addWidget(l);
+        return l;
+    };
+    if (loading_) {
+        layout->addWidget(new ProgressRing(24, listHost_), 0, Qt::AlignCenter);
+        return;
+    }
+    if (error_) {
+        centredText(*error_)->setObjectName(QStringLiteral("loadError"));
+        layout->addWidget(named(makeButton(
+                                    QStringLiteral("Retry"), ButtonVariant::secondary, ButtonSize::small,
+                                    [this] { load(); }, std::nullopt, listHost_),
+                                QStringLiteral("retryLoadMembers"), QStringLiteral("Retry")),
+                          0, Qt::AlignCenter);
+        return;
+    }
+    const auto members = availableMembers();
+    if (members.empty()) {
+        if (query_.isEmpty()) {
+            centredText(QStringLiteral("All organization members are already in this workspace"));
+        } else {
+            centredText(QStringLiteral("No members found"));
+            centredText(QStringLiteral("Try adjusting your search query"));
+        }
+        layout->addStretch(1);
+        return;
+    }
+    for (const auto& m : members) {
+        const bool isSelected = std::find(selected_.begin(), selected_.end(), m.userId) != selected_.end();
+        auto* row = new ClickRow([this, id = m.userId] { toggle(id); }, listHost_);
+        const QString title = m.userName.empty() ? q(m.userEmail) : q(m.userName);
+        named(row, QStringLiteral("memberRow_%1").arg(m.userId), title);
+        auto* line = rowOf(row, 8);
+        line->setContentsMargins(6, 4, 6, 4);
+        line->addWidget(new CheckboxWidget({.onChanged = [this, id = m.userId](bool) { toggle(id); },
+                                            .value = isSelected,
+                                            .size = CheckboxSize::small},
+                                           row));
+        auto* initials = styledLabel(
+            initialsOf(title),
+            AppTextStyles::fluentCaption(theme(), isSelected ? theme().accentColor().normal : greyColor(isDarkTheme())),
+            row);
+        initials->setFixedWidth(28);
+        line->addWidget(initials);
+        auto* texts = new QWidget(row);
+        auto* tc = columnOf(texts, 0);
+        tc->addWidget(styledLabel(title, AppTextStyles::fluentBodyStrong(theme()), texts));
+        tc->addWidget(styledLabel(q(m.userEmail), AppTextStyles::fluentCaption(theme()), texts));
+        line->addWidget(texts, 1);
+        QString orgRole = q(m.role).toLower();
+        if (!orgRole.isEmpty()) orgRole[0] = orgRole[0].toUpper();
+        line->addWidget(new RoleBadge(QStringLiteral("Org: ") + orgRole, isDarkTheme(), row));
+        rows_[m.userId] = row;
+        layout->addWidget(row);
+    }
+    layout->addStretch(1);
+}
+
+void AddWorkspaceMemberDialog::refresh() {
+    search_->lineEdit()->setEnabled(!loading_);
+    selectedChip_->setVisible(!selected_.empty());
+    selectedChip_->setText(QStringLiteral("%1 selected").arg(selected_.size()));
+    for (auto& [role, w] : segmentOf_) {
+        auto* b = static_cast<ButtonWidget*>(w);
+        ButtonProps props = b->props();
+        props.variant = role == defaultRole_ ? ButtonVariant::primary : ButtonVariant::secondary;
+        b->setProps(props);
+    }
+    ButtonProps props = add_->props();
+    const auto& state = context_.members->state();
+    props.isLoading = false;
+    props.onPressed = [this] { addMembers(); };
+    if (const auto* batch = std::get_if<WorkspaceMembersAdding>(&state)) {
+        props.text = QStringLiteral("Adding %1/%2...").arg(batch->completed + 1).arg(batch->total);
+        props.isLoading = true;
+    } else if (std::holds_alternative<WorkspaceMemberAdding>(state)) {
+        props.text = QStringLiteral("Add 1 Member");
+        props.isLoading = true;
+    } else if (selected_.empty()) {
+        props.text = QStringLiteral("Add Members");
+        props.onPressed = {};
+    } else if (selected_.size() == 1) {
+        props.text = QStringLiteral("Add 1 Member");
+    } else {
+        props.text = QStringLiteral("Add %1 Members").arg(selected_.size());
+    }
+    add_->setProps(props);
+    add_->setAccessibleName(props.text);
+}
+
+void AddWorkspaceMemberDialog::addMembers() {
+    if (selected_.empty()) return;
+    std::vector<MemberToAdd> entries;
+    for (auto id : selected_) {
+        const auto it = std::find_if(organizationMembers_.begin(), organizationMembers_.end(),
+                                     [&](const auto& m) { return m.userId == id; });
+        if (it == organizationMembers_.end()) continue;
+        entries.push_back({id, it->userName, workspaceRoleName(defaultRole_)});
+    }
+    if (entries.size() == 1)
+        context_.members->add(AddWorkspaceMember{workspaceId_, entries[0].userId, entries[0].role});
+    else if (!entries.empty())
+        context_.members->add(AddMultipleWorkspaceMembers{workspaceId_, entries});
+}
+
+void AddWorkspaceMemberDialog::onMemberState(const WorkspaceMemberState& state) {
+    refresh();
+    if (std::holds_alternative<WorkspaceMemberAdded>(state) || std::holds_alternative<WorkspaceMembersAdded>(state))
+        return closeWith(true);
+    if (const auto* e = std::get_if<WorkspaceMemberError>(&state)) context_.showError(q(e->message));
+}
+
+// ---- overview
+
+WorkspaceOverviewPage::WorkspaceOverviewPage(const WorkspaceDialogContext& context, Workspace ws,
+                                             std::optional<std::vector<WorkspaceMember>> members,
+                                             std::function<void()> viewAllMembers, QWidget* parent)
+    : Themed<QWidget>(parent) {
+    setObjectName(QStringLiteral("workspaceOverview"));
+    setAccessibleName(QStringLiteral("Overview"));
+    const bool dark = isDarkTheme();
+    const auto accent = theme().accentColor().normal;
+    const auto role = ws.role();
+    const QString roleLabel = workspaceRoleLabel(role);
+    const QColor wsColor =
+        ws.themeColor ? parseWorkspaceColor(q(*ws.themeColor)) : RoleColors::getRoleColor(roleLabel, dark);
+    const QColor tileColor = ws.themeColor ? withOpacity(parseWorkspaceColor(q(*ws.themeColor)), 0.2)
+                                           : RoleColors::getRoleBackgroundColor(roleLabel, dark, 0.2);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(20, 16, 20, 16);
+    column->setSpacing(24);
+
+    // Hero block.
+    auto* hero = new QWidget(page);
+    auto* heroLine = rowOf(hero, 16);
+    auto* tile = new QFrame(hero);
+    tile->setFixedSize(64, 64);
+    tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 16px;").arg(tileColor.name(QColor::HexArgb)));
+    auto* tileGlyph = new GlyphView(ws.isShared() ? glyph::kPeople : char32_t(0xE77B), 32, tile);
+    tileGlyph->setColor(wsColor);
+    tileGlyph->setGeometry(16, 16, 32, 32);
+    heroLine->addWidget(tile, 0, Qt::AlignTop);
+    auto* heroText = new QWidget(hero);
+    auto* heroColumn = columnOf(heroText, 6);
+    heroColumn->addWidget(styledLabel(q(ws.name), AppTextStyles::fluentTitle(theme()), heroText));
+    auto* chips = new QWidget(heroText);
+    auto* chipLine = rowOf(chips, 8);
+    const QString members1 =
+        ws.memberCount == 1 ? QStringLiteral("1 Member") : QStringLiteral("%1 Members").arg(ws.memberCount);
+    const std::tuple<char32_t, QString, QColor> badgeList[] = {
+        {glyph::kPeople, members1, accent},
+        {char32_t(0xE779), roleLabel, RoleColors::getRoleColor(roleLabel, dark)},
+        ws.isShared() ? std::tuple{glyph::kPeople, QStringLiteral("Shared"), sharedColor(dark)}
+                      : std::tuple{glyph::kLock, QStringLiteral("Private"), greyColor(dark)}};
+    for (const auto& [icon, text, color] : badgeList) {
+        chipLine->addWidget(new BadgeChip(icon, text, color, chips));
+        badges_ << text;
+    }
+    chipLine->addStretch(1);
+    heroColumn->addWidget(chips);
+    if (ws.description && !ws.description->empty()) {
+        auto* d = styledLabel(q(*ws.description), AppTextStyles::fluentBody(theme(), greyColor(dark)), heroText, true);
+        d->setObjectName(QStringLiteral("workspaceDescription"));
+        heroColumn->addWidget(d);
+    }
+    heroLine->addWidget(heroText, 1);
+    column->addWidget(hero);
+
+    // Details block.
+    auto* exportLink = named(makeButton(
+                                 QStringLiteral("Export"), ButtonVariant::secondary, ButtonSize::small,
+                                 [this, ctx = context, ws] {
+                                     if (ctx.deps.requestExport) ctx.deps.requestExport(this, ws.id, q(ws.name));
+                                 },
+                                 glyph::kExport, page),
+                             QStringLiteral("exportWorkspace"), QStringLiteral("Export"));
+    column->addWidget(headingRow(QStringLiteral("Details"), page, exportLink));
+    details_ = {{QStringLiteral("Created"), formatWorkspaceDate(q(ws.createdAt))},
+                {QStringLiteral("Updated"), formatWorkspaceDate(q(ws.updatedAt))},
+                {QStringLiteral("Your Role"), roleLabel},
+                {QStringLiteral("Visibility"), ws.isShared() ? QStringLiteral("Shared") : QStringLiteral("Private")},
+                {QStringLiteral("Sync"), QStringLiteral("Automatic (Last Write Wins)")}};
+    const char32_t detailIcons[] = {glyph::kCalendar, glyph::kHistory, char32_t(0xE779),
+                                    ws.isShared() ? glyph::kPeople : glyph::kLock, glyph::kSync};
+    std::vector<std::tuple<char32_t, QString, QWidget*>> rows;
+    for (std::size_t i = 0; i < details_.size(); ++i)
+        rows.emplace_back(detailIcons[i], details_[i].first, valueLabel(details_[i].second, page));
+    column->addWidget(detailBox(page, rows));
+
+    // Security block.
+    column->addWidget(headingRow(QStringLiteral("Security"), page));
+    const bool hasKey = context.deps.hasKey && context.deps.hasKey(ws.id);
+    const auto version = hasKey && context.deps.keyVersion ? context.deps.keyVersion(ws.id) : std::nullopt;
+    auto* security = new QWidget(page);
+    auto* securityColumn = columnOf(security, 8);
+    auto* band = new QWidget(security);
+    auto* bandLine = rowOf(band, 10);
+    auto* shield = new GlyphView(glyph::kShield, 16, band);
+    shield->setColor(greenColor(dark));
+    shield->setFixedSize(32, 32);
+    bandLine->addWidget(shield);
+    auto* bandText = new QWidget(band);
+    auto* btc = columnOf(bandText, 0);
+    btc->addWidget(styledLabel(QStringLiteral("End-to-End Encrypted"),
+                               AppTextStyles::fluentBodyStrong(theme()).withWeight(600), bandText));
+    btc->addWidget(styledLabel(QStringLiteral("Workspace data is encrypted before leaving your device"),
+                               AppTextStyles::fluentCaption(theme()), bandText));
+    bandLine->addWidget(bandText, 1);
+    securityColumn->addWidget(band);
+    std::vector<std::tuple<char32_t, QString, QWidget*>> keyRows;
+    security_.emplace_back(QStringLiteral("Encryption"), QStringLiteral("AES-256-GCM"));
+    keyRows.emplace_back(glyph::kLock, QStringLiteral("Encryption"), valueLabel(QStringLiteral("AES-256-GCM"), page));
+    if (version) {
+        security_.emplace_back(QStringLiteral("Key Version"), QStringLiteral("v%1").arg(*version));
+        keyRows.emplace_back(char32_t(0xE8D7), QStringLiteral("Key Version"),
+                             valueLabel(security_.back().second, page));
+    }
+    const QString status = hasKey ? QStringLiteral("Active") : QStringLiteral("Pending");
+    security_.emplace_back(QStringLiteral("Status"), status);
+    keyRows.emplace_back(glyph::kCheckMark, QStringLiteral("Status"),
+                         valueLabel(status, page, hasKey ? greenColor(dark) : redColor(dark), 600));
+    securityColumn->addWidget(detailBox(security, keyRows));
+    column->addWidget(security);
+
+    // Recent members.
+    if (ws.isShared() && members && !members->empty()) {
+        recent_ = new QWidget(page);
+        recent_->setObjectName(QStringLiteral("recentMembers"));
+        auto* rc = columnOf(recent_, 8);
+        viewAll_ = named(makeButton(QStringLiteral("View all"), ButtonVariant::secondary, ButtonSize::small,
+                                    std::move(viewAllMembers), std::nullopt, recent_),
+                         QStringLiteral("viewAllMembers"), QStringLiteral("View all"));
+        rc->addWidget(headingRow(QStringLiteral("Recent Members"), recent_, viewAll_));
+        for (std::size_t i = 0; i < members->size() && i < 3; ++i) {
+            const auto& m = (*members)[i];
+            const QString shown = m.userName.empty() ? q(m.email) : q(m.userName);
+            recentNames_ << shown;
+            auto* item = new QWidget(recent_);
+            auto* line = rowOf(item, 10);
+            const QString mRole = workspaceRoleLabel(workspaceRoleFromString(m.role));
+            line->addWidget(new Avatar(initialOf(m.userName, m.email), mRole, 32, item));
+            line->addWidget(styledLabel(shown, AppTextStyles::fluentBody(theme()), item), 1);
+            line->addWidget(new RoleBadge(mRole, dark, item));
+            rc->addWidget(item);
+        }
+        column->addWidget(recent_);
+    }
+    column->addStretch(1);
+    scroll->setWidget(page);
+    outer->addWidget(scroll);
+}
+
+QString WorkspaceOverviewPage::detailValue(const QString& label) const {
+    for (const auto& [l, v] : details_)
+        if (l == label) return v;
+    return {};
+}
+
+QStringList WorkspaceOverviewPage::securityRows() const {
+    QStringList out;
+    for (const auto& [l, v] : security_) out << l + QStringLiteral(": ") + v;
+    return out;
+}
+
+// ---- members
+
+namespace {
+
+RoleInfo workspaceRoleInfo(WorkspaceRole role) {
+    switch (role) {
+        case WorkspaceRole::owner:
+            return {QStringLiteral("owner"), QStringLiteral("Owner"), QStringLiteral("Full control over workspace"),
+                    char32_t(0xE734)};
+        case WorkspaceRole::manager:
+            return {QStringLiteral("manager"), QStringLiteral("Manager"),
+                    QStringLiteral("Can manage collections and members"), char32_t(0xE779)};
+        case WorkspaceRole::editor:
+            return {QStringLiteral("editor"), QStringLiteral("Editor"),
+                    QStringLiteral("Can edit collections, requests, and environments"), char32_t(0xE70F)};
+        case WorkspaceRole::viewer:
+            break;
+    }
+    return {QStringLiteral("viewer"), QStringLiteral("Viewer"), QStringLiteral("Read-only access"), char32_t(0xE890)};
+}
+
+}  // namespace
+
+WorkspaceMembersSection::WorkspaceMembersSection(WorkspaceDialogContext& context, Workspace workspace,
+                                                 std::vector<WorkspaceMember> members, QWidget* parent)
+    : Themed<QWidget>(parent), context_(context), workspace_(std::move(workspace)), members_(std::move(members)) {
+    setObjectName(QStringLiteral("workspaceMembersSection"));
+    setAccessibleName(QStringLiteral("Members"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 16, 20, 16);
+    column->setSpacing(12);
+    if (workspace_.isNonShared()) {
+        auto* bar = new InfoBar(QStringLiteral("Private Workspace"), InfoBarSeverity::info,
+                                QStringLiteral("This is a private workspace. Only you can access it."), this);
+        named(bar, QStringLiteral("privateWorkspaceNote"), QStringLiteral("Private Workspace"));
+        column->addWidget(bar);
+        column->addStretch(1);
+        return;
+    }
+    const bool dark = isDarkTheme();
+    auto* header = new QWidget(this);
+    auto* headerLine = rowOf(header, 10);
+    headerLine->addWidget(styledLabel(QStringLiteral("Members"), AppTextStyles::fluentSubtitle(theme()), header));
+    count_ = styledLabel({}, AppTextStyles::fluentCaption(theme(), greenColor(dark)).withWeight(600), header);
+    count_->setObjectName(QStringLiteral("activeCount"));
+    headerLine->addWidget(count_);
+    headerLine->addStretch(1);
+    column->addWidget(header);
+
+    auto* searchRow = new QWidget(this);
+    auto* searchLine = rowOf(searchRow, 8);
+    TextFieldProps sp;
+    sp.placeholder = QStringLiteral("Search members...");
+    sp.onChanged = [this](const QString& text) {
+        query_ = text;
+        rebuildList();
+    };
+    search_ =
+        named(new TextFieldWidget(sp, searchRow), QStringLiteral("memberSearch"), QStringLiteral("Search members..."));
+    searchLine->addWidget(search_, 1);
+    const auto role = workspace_.role();
+    if (role == WorkspaceRole::owner || role == WorkspaceRole::manager) {
+        add_ = named(makeButton(
+                         QStringLiteral("Add Member"), ButtonVariant::primary, ButtonSize::small,
+                         [this] { addMembers(); }, char32_t(0xECC8), searchRow),
+                     QStringLiteral("addMemberButton"), QStringLiteral("Add Member"));
+        searchLine->addWidget(add_);
+    }
+    refreshSlot_ = new QWidget(searchRow);
+    refreshSlot_->setFixedSize(28, 28);
+    columnOf(refreshSlot_, 0);
+    searchLine->addWidget(refreshSlot_);
+    column->addWidget(searchRow);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    listHost_ = new QWidget;
+    columnOf(listHost_, 6);
+    scroll->setWidget(listHost_);
+    column->addWidget(scroll, 1);
+    const std::weak_ptr<bool> alive = alive_;
+    memberSubscription_ = context_.members->listen([this](const WorkspaceMemberState& s) { onMemberState(s); });
+    detailsSubscription_ = context_.details->listen([this](const WorkspaceDetailsState&) { rebuildList(); });
+    rebuildList();
+}
+
+void WorkspaceMembersSection::setMembers(std::vector<WorkspaceMember> members) {
+    if (members == members_) return;
+    members_ = std::move(members);
+    rebuildList();
+}
+
+bool WorkspaceMembersSection::mayActOn(const WorkspaceMember& member) const {
+    const auto actor = workspace_.role();
+    const auto target = workspaceRoleFromString(member.role);
+    if (target == WorkspaceRole::owner) return false;
+    if (actor == WorkspaceRole::owner) return true;
+    return actor == WorkspaceRole::manager && (target == WorkspaceRole::editor || target == WorkspaceRole::viewer);
+}
+
+QStringList WorkspaceMembersSection::shownMembers() const {
+    return QStringList(shown_.begin(), shown_.end());
+}
+
+OverlayActionsMenu* WorkspaceMembersSection::actionsFor(std::int64_t userId) const {
+    const auto it = menus_.find(userId);
+    return it == menus_.end() ? nullptr : it->second;
+}
+
+bool WorkspaceMembersSection::isBusyFor(std::int64_t userId) const {
+    return rings_.count(userId) > 0;
+}
+
+void WorkspaceMembersSection::rebuildList() {
+    if (!listHost_) return;
+    clearLayout(listHost_->layout());
+    menus_.clear();
+    rings_.clear();
+    shown_.clear();
+    count_->setText(QStringLiteral("%1 Active").arg(members_.size()));
+    // The refresh slot: a ring while a reload runs.
+    clearLayout(refreshSlot_->layout());
+    const auto* loading = std::get_if<WorkspaceDetailsLoading>(&context_.details->state());
+    if (loading && loading->isRefresh) {
+        refreshSlot_->layout()->addWidget(new ProgressRing(16, refreshSlot_));
+    } else {
+        auto* refresh = new GlyphButton(glyph::kSync, 14, 6, refreshSlot_);
+        named(refresh, QStringLiteral("refreshMembers"), QStringLiteral("Refresh"));
+        refresh->setColor(theme().accentColor().normal);
+        QObject::connect(refresh, &QAbstractButton::clicked, this,
+                         [this] { context_.details->add(LoadWorkspaceDetails{workspace_.id}); });
+        refreshSlot_->layout()->addWidget(refresh);
+    }
+    auto* layout = static_cast<QVBoxLayout*>(listHost_->layout());
+    const auto needle = query_.toLower();
+    const auto& state = context_.members->state();
+    std::optional<std::int64_t> busy;
+    if (const auto* s = std::get_if<WorkspaceMemberRoleUpdating>(&state)) busy = s->userId;
+    if (const auto* s = std::get_if<WorkspaceMemberRemoving>(&state)) busy = s->userId;
+    const bool dark = isDarkTheme();
+    for (const auto& m : members_) {
+        if (!needle.isEmpty() && !q(m.userName).toLower().contains(needle) && !q(m.email).toLower().contains(needle))
+            continue;
+        const QString shown = m.userName.empty() ? q(m.email) : q(m.userName);
+        shown_.push_back(shown);
+        const QString roleLabel = workspaceRoleLabel(workspaceRoleFromString(m.role));
+        auto* card = new QFrame(listHost_);
+        card->setObjectName(QStringLiteral("memberCard"));
+        card->setAccessibleName(shown);
+        card->setStyleSheet(QStringLiteral("QFrame#memberCard { border: 1px solid %1; border-radius: 8px; }")
+                                .arg(pick(dark, 0xFF3D3D3D, 0xFFE1DFDD).name()));
+        auto* line = rowOf(card, 10);
+        line->setContentsMargins(10, 8, 10, 8);
+        line->addWidget(new Avatar(initialOf(m.userName, m.email), roleLabel, 36, card));
+        auto* texts = new QWidget(card);
+        auto* tc = columnOf(texts, 0);
+        tc->addWidget(styledLabel(shown, AppTextStyles::fluentBody(theme()).withWeight(500), texts));
+        tc->addWidget(styledLabel(q(m.email), AppTextStyles::fluentCaption(theme()), texts));
+        line->addWidget(texts, 1);
+        line->addWidget(new RoleBadge(roleLabel, dark, card));
+        if (busy == m.userId) {
+            auto* ring = new ProgressRing(16, card);
+            rings_[m.userId] = ring;
+            line->addWidget(ring);
+        } else if (mayActOn(m)) {
+            auto* menu = new OverlayActionsMenu(
+                {{char32_t(0xE716), QStringLiteral("Change Role"), [this, m] { changeRole(m); }},
+                 {glyph::kDelete, QStringLiteral("Remove"), [this, m] { confirmRemove(m); }, true}},
+                dark, 160, 34, card);
+            named(menu, QStringLiteral("memberActions_%1").arg(m.userId), QStringLiteral("Member actions"));
+            menus_[m.userId] = menu;
+            line->addWidget(menu);
+        }
+        layout->addWidget(card);
+    }
+    if (shown_.empty()) {
+        auto* empty = new EmptyStateView(glyph::kSearch, QStringLiteral("No members found"),
+                                         QStringLiteral("Try adjusting your search query"), listHost_);
+        empty->setObjectName(QStringLiteral("noMembers"));
+        layout->addWidget(empty);
+    }
+    layout->addStretch(1);
+}
+
+void WorkspaceMembersSection::confirmRemove(const WorkspaceMember& member) {
+    ActionDialogArgs args;
+    args.title = QStringLiteral("Remove Member");
+    args.message = QStringLiteral("Are you sure you want to remove ") + q(member.userName) +
+                   QStringLiteral(" from this workspace?\n\nThis action cannot be undone.");
+    args.positiveButtonText = QStringLiteral("Remove");
+    args.positiveButtonVariant = ButtonVariant::danger;
+    args.barrierDismissible = false;
+    const std::weak_ptr<bool> alive = alive_;
+    args.onPositivePressed = [this, alive, id = member.userId] {
+        if (alive.expired()) return;
+        context_.members->add(RemoveWorkspaceMember{workspace_.id, id});
+    };
+    CommonActionDialog::show(this, std::move(args));
+}
+
+void WorkspaceMembersSection::changeRole(const WorkspaceMember& member) {
+    const auto current = workspaceRoleFromString(member.role);
+    const auto roles = WorkspaceRolePermissions::getAssignableRoles(workspace_.role(), current);
+    if (roles.empty()) {
+        context_.showWarning(QStringLiteral("No Actions Available — You cannot change this member's role."));
+        return;
+    }
+    std::vector<RoleInfo> infos;
+    for (auto r : roles) infos.push_back(workspaceRoleInfo(r));
+    const std::weak_ptr<bool> alive = alive_;
+    const auto chosen =
+        ChangeRoleDialog::show(this, q(workspaceRoleName(current)), q(member.userName), std::move(infos));
+    if (!chosen || *chosen == q(workspaceRoleName(current)) || alive.expired()) return;
+    context_.members->add(UpdateWorkspaceMemberRole{workspace_.id, member.userId, chosen->toStdString()});
+}
+
+void WorkspaceMembersSection::addMembers() {
+    if (!workspace_.orgId) {
+        context_.showWarning(QStringLiteral("Personal Workspace — Cannot add members to personal workspaces."));
+        return;
+    }
+    const std::weak_ptr<bool> alive = alive_;
+    const auto added =
+        AddWorkspaceMemberDialog::show(this, context_, workspace_.id, *workspace_.orgId, members_, workspace_.role());
+    if (added == true && !alive.expired()) context_.details->add(LoadWorkspaceDetails{workspace_.id});
+}
+
+void WorkspaceMembersSection::onMemberState(const WorkspaceMemberState& state) {
+    rebuildList();
+    if (std::holds_alternative<WorkspaceMemberRoleUpdated>(state)) {
+        context_.showSuccess(QStringLiteral("Member role updated successfully"));
+        context_.details->add(LoadWorkspaceDetails{workspace_.id});
+    } else if (std::holds_alternative<WorkspaceMemberRemoved>(state)) {
+        context_.showSuccess(QStringLiteral("Member removed from workspace"));
+        context_.details->add(LoadWorkspaceDetails{workspace_.id});
+    } else if (const auto* e = std::get_if<WorkspaceMemberError>(&state)) {
+        context_.showError(q(e->message));
+    }
+}
+
+// ---- settings
+
+WorkspaceSettingsSection::WorkspaceSettingsSection(WorkspaceDialogContext& context, Workspace workspace,
+                                                   std::function<void(const Workspace&)> onUpdated, QWidget* parent)
+    : Themed<QWidget>(parent),
+      context_(context),
+      workspace_(std::move(workspace)),
+      onUpdated_(std::move(onUpdated)),
+      selectedColor_(workspace_.themeColor) {
+    setObjectName(QStringLiteral("workspaceSettingsSection"));
+    setAccessibleName(QStringLiteral("Settings"));
+    const auto role = workspace_.role();
+    mayEdit_ = role == WorkspaceRole::owner || role == WorkspaceRole::manager;
+    mayDelete_ = role == WorkspaceRole::owner;
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(20, 16, 20, 16);
+    column->setSpacing(8);
+    column->addWidget(styledLabel(QStringLiteral("Workspace Details"), AppTextStyles::fluentSubtitle(theme()), page));
+    column->addWidget(styledLabel(QStringLiteral("Workspace Name *"), AppTextStyles::fluentBodyStrong(theme()), page));
+    TextFieldProps np;
+    np.placeholder = QStringLiteral("My Workspace");
+    np.maxLength = 100;
+    np.onChanged = [this](const QString&) {
+        nameError_.reset();
+        refresh();
+    };
+    name_ =
+        named(new TextFieldWidget(np, page), QStringLiteral("workspaceNameField"), QStringLiteral("Workspace Name"));
+    name_->setText(q(workspace_.name));
+    column->addWidget(name_);
+    nameErrorLabel_ = styledLabel({}, AppTextStyles::validationError(theme()), page, true);
+    nameErrorLabel_->setObjectName(QStringLiteral("workspaceNameError"));
+    column->addWidget(nameErrorLabel_);
+    column->addWidget(
+        styledLabel(QStringLiteral("Description (Optional)"), AppTextStyles::fluentBodyStrong(theme()), page));
+    TextFieldProps dp;
+    dp.placeholder = QStringLiteral("Workspace for...");
+    dp.maxLines = 3;
+    dp.maxLength = 500;
+    dp.onChanged = [this](const QString&) { refresh(); };
+    description_ = named(new TextFieldWidget(dp, page), QStringLiteral("workspaceDescriptionField"),
+                         QStringLiteral("Description (Optional)"));
+    description_->setText(q(workspace_.description.value_or("")));
+    column->addWidget(description_);
+    if (mayEdit_) {
+        auto* row = new QWidget(page);
+        auto* line = rowOf(row, 0);
+        line->addStretch(1);
+        save_ = named(makeButton(
+                          QStringLiteral("Save Changes"), ButtonVariant::primary, ButtonSize::medium,
+                          [this] { save(); }, glyph::kSave, row),
+                      QStringLiteral("saveWorkspaceSettings"), QStringLiteral("Save Changes"));
+        line->addWidget(save_);
+        column->addWidget(row);
+    } else {
+        name_->setEnabled(false);
+        description_->setEnabled(false);
+        readOnlyNote_ = styledLabel(QStringLiteral("Only the workspace owner or manager can modify these settings."),
+                                    AppTextStyles::fluentCaption(theme()), page, true);
+        readOnlyNote_->setObjectName(QStringLiteral("readOnlyNote"));
+        column->addWidget(readOnlyNote_);
+    }
+    column->addSpacing(16);
+    dangerHost_ = new QWidget(page);
+    columnOf(dangerHost_, 0);
+    column->addWidget(dangerHost_);
+    column->addStretch(1);
+    scroll->setWidget(page);
+    outer->addWidget(scroll);
+    detailsSubscription_ = context_.details->listen([this](const WorkspaceDetailsState& s) { onDetails(s); });
+    listSubscription_ = context_.list->listen([this](const WorkspaceListState& s) { onList(s); });
+    rebuildDangerZone();
+    refresh();
+}
+
+bool WorkspaceSettingsSection::hasChanges() const {
+    return name_->text() != q(workspace_.name) || description_->text() != q(workspace_.description.value_or(""));
+}
+
+void WorkspaceSettingsSection::refresh() {
+    nameErrorLabel_->setText(nameError_.value_or(QString()));
+    nameErrorLabel_->setVisible(nameError_.has_value());
+    if (save_) {
+        ButtonProps props = save_->props();
+        const bool updating = std::holds_alternative<WorkspaceUpdating>(context_.details->state());
+        props.isLoading = updating;
+        props.onPressed =
+            hasChanges() && !updating ? std::function<void()>([this] { save(); }) : std::function<void()>();
+        save_->setProps(props);
+    }
+}
+
+void WorkspaceSettingsSection::rebuildDangerZone() {
+    const auto* deleting = std::get_if<WorkspaceDeleting>(&context_.list->state());
+    const bool loading = deleting && deleting->workspaceId == workspace_.id;
+    if (danger_ && loading == dangerLoading_) return;
+    dangerLoading_ = loading;
+    clearLayout(dangerHost_->layout());
+    danger_ = new DangerZoneSection(
+        {.title = QStringLiteral("Delete Workspace"),
+         .description = QStringLiteral("Once you delete a workspace, there is no going back."),
+         .actionLabel = QStringLiteral("Delete Workspace"),
+         .canPerformAction = mayDelete_,
+         .isLoading = loading,
+         .onAction = [this] { confirmDelete(); },
+         .permissionMessage = QStringLiteral("Only the workspace owner can delete this workspace.")},
+        dangerHost_);
+    danger_->setObjectName(QStringLiteral("workspaceDangerZone"));
+    dangerHost_->layout()->addWidget(danger_);
+}
+
+void WorkspaceSettingsSection::save() {
+    nameError_.reset();
+    const auto name = name_->text().trimmed();
+    if (name.isEmpty())
+        nameError_ = QStringLiteral("Workspace name is required");
+    else if (name.size() < 2)
+        nameError_ = QStringLiteral("Name must be at least 2 characters");
+    else if (name.size() > 100)
+        nameError_ = QStringLiteral("Name must not exceed 100 characters");
+    if (nameError_) return refresh();
+    const auto description = description_->text().trimmed();
+    context_.details->add(UpdateWorkspaceSettings{
+        workspace_.id, name.toStdString(),
+        description.isEmpty() ? std::nullopt : std::optional(description.toStdString()), selectedColor_});
+    refresh();
+}
+
+void WorkspaceSettingsSection::onDetails(const WorkspaceDetailsState& state) {
+    if (const auto* updated = std::get_if<WorkspaceUpdated>(&state);
+        updated && updated->workspace.id == workspace_.id) {
+        context_.showSuccess(QStringLiteral("Workspace updated successfully"));
+        workspace_ = updated->workspace;
+        if (onUpdated_) onUpdated_(updated->workspace);
+        context_.deps.currentWorkspace->add(UpdateCurrentWorkspace{workspace_.id});
+        context_.list->add(LoadWorkspaces{true});
+    } else if (const auto* error = std::get_if<WorkspaceDetailsError>(&state)) {
+        const auto message = q(error->message);
+        if (message.toLower().contains(QStringLiteral("name")))
+            nameError_ = message;
+        else
+            context_.showError(message);
+    }
+    refresh();
+}
+
+void WorkspaceSettingsSection::onList(const WorkspaceListState& state) {
+    rebuildDangerZone();
+    if (const auto* deleted = std::get_if<WorkspaceDeleted>(&state); deleted && deleted->workspaceId == workspace_.id) {
+        std::vector<AccountWorkspace> remaining;
+        for (const auto& w : deleted->workspaces) remaining.push_back(accountWorkspaceOf(w));
+        context_.deps.currentWorkspace->add(HandleWorkspaceDeleted{workspace_.id, remaining});
+        if (context_.closeDialog) context_.closeDialog();
+    } else if (const auto* error = std::get_if<WorkspaceListError>(&state)) {
+        context_.showError(q(error->message));
+    }
+}
+
+void WorkspaceSettingsSection::confirmDelete() {
+    const std::weak_ptr<bool> alive = alive_;
+    const bool confirmed = TypeToConfirmDeletionDialog::show(
+        this, {.itemName = q(workspace_.name),
+               .title = QStringLiteral("Delete Workspace"),
+               .warningMessage = QStringLiteral("This will permanently delete:\n• All collections and requests\n"
+                                                "• All environments\n• All workspace settings")});
+    if (!confirmed || alive.expired()) return;
+    context_.list->add(DeleteWorkspace{workspace_.id, workspace_.orgId});
+}
+
+}  // namespace tolvo
