@@ -10,6 +10,7 @@
 
 #include "app/application.h"
 #include "app/mcp_wiring.h"
+#include "app/process_objects.h"
 #include "core/encryption/encryption_events.h"
 #include "core/encryption/encryption_manager.h"
 #include "core/events/event_buses.h"

@@ -242,6 +242,13 @@ TEST_F(ManageWorkspacesTest, TheOverviewShowsTheWorkspaceItsKeysAndItsFirstMembe
     ManageWorkspacesDialog dialog(deps(), std::nullopt, nullptr);
     dialog.showDetails(fetch(team));
     dialog.show();
+    // The page is made again once the details with their members have arrived.
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] {
+            auto* shown = dynamic_cast<WorkspaceOverviewPage*>(dialog.sectionWidget());
+            return shown && shown->showsRecentMembers();
+        },
+        20000));
     settle(dialog);
     auto* page = dynamic_cast<WorkspaceOverviewPage*>(dialog.sectionWidget());
     ASSERT_NE(page, nullptr);

@@ -24,7 +24,15 @@ struct NoStarts : WorkspaceSyncStarter {
 };
 
 WorkOSAuthBloc& signInBloc() {
-    static WorkOSAuthBloc bloc{{.clock = &Clock::system()}};
+    static WorkOSAuthBloc bloc{{.accountDatabase = nullptr,
+                                .contexts = nullptr,
+                                .devices = nullptr,
+                                .magicLink = nullptr,
+                                .oauth = nullptr,
+                                .tokens = nullptr,
+                                .email = nullptr,
+                                .rateLimiter = nullptr,
+                                .clock = &Clock::system()}};
     return bloc;
 }
 
