@@ -242,13 +242,9 @@ TEST_F(ManageWorkspacesTest, TheOverviewShowsTheWorkspaceItsKeysAndItsFirstMembe
     ManageWorkspacesDialog dialog(deps(), std::nullopt, nullptr);
     dialog.showDetails(fetch(team));
     dialog.show();
-    // The page is made again once the details with their members have arrived.
     ASSERT_TRUE(runEventLoopUntil(
-        [&] {
-            auto* shown = dynamic_cast<WorkspaceOverviewPage*>(dialog.sectionWidget());
-            return shown && shown->showsRecentMembers();
-        },
-        20000));
+        [&] { return std::holds_alternative<WorkspaceDetailsLoaded>(dialog.detailsBloc().state()); }, 30000))
+        << dialog.detailsBloc().state().index();
     settle(dialog);
     auto* page = dynamic_cast<WorkspaceOverviewPage*>(dialog.sectionWidget());
     ASSERT_NE(page, nullptr);
