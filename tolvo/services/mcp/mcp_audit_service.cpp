@@ -76,6 +76,7 @@ void McpAuditService::logResourceList(std::int64_t count, std::optional<std::str
 }
 
 void McpAuditService::logResourceRead(ResourceRead entry) {
+    ++*inFlight_;  // the row is written once its collection is known
     entry.collectionId.then([self = shared_from_this(), this, entry](const std::optional<std::int64_t>& collectionId) {
         auto row = baseRow("resource_read", "resources/read", entry.requestId);
         row.workspaceId = entry.workspaceId;
@@ -85,10 +86,12 @@ void McpAuditService::logResourceRead(ResourceRead entry) {
         row.errorMessage = sanitizedError(entry.errorMessage);
         row.durationMs = entry.durationMs;
         write(std::move(row));
+        --*inFlight_;
     });
 }
 
 void McpAuditService::logToolCall(ToolCall entry) {
+    ++*inFlight_;  // the row is written once its collection is known
     entry.collectionId.then([self = shared_from_this(), this, entry](const std::optional<std::int64_t>& collectionId) {
         auto row = baseRow("tool_call", "tools/call", entry.requestId);
         row.workspaceId = entry.workspaceId;
@@ -109,13 +112,22 @@ void McpAuditService::logToolCall(ToolCall entry) {
             row.fieldsReplaced = entry.extras->fieldsReplaced;
         }
         write(std::move(row));
+        --*inFlight_;
     });
 }
 
 Future<void> McpAuditService::write(db::McpAuditLogsCompanion row) {
     ++*inFlight_;
     auto repository = repository_;
-    auto inserting = runInBackground([repository, row] { repository->insert(row); });
+    // One insert after another, so that the rows keep the order in which they were logged.
+    auto inserting = runInBackground([repository, row, previous = lastInsert_]() mutable {
+        try {
+            previous.wait();
+        } catch (...) {
+        }
+        repository->insert(row);
+    });
+    lastInsert_ = inserting;
     auto done =
         inserting
             .then([self = shared_from_this(), this] {

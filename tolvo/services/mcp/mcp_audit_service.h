@@ -42,6 +42,8 @@ public:
 
     // Settles when every write started so far has finished (tests, shutdown).
     Future<void> idle();
+    // Rows logged and not yet stored, those waiting for their collection included.
+    bool busy() const { return inFlight_->load() > 0; }
     static std::optional<std::string> truncateBody(const std::optional<std::string>& body);
 
 private:
@@ -55,6 +57,7 @@ private:
     int consecutiveFailures_ = 0;
     std::shared_ptr<std::atomic<int>> inFlight_ = std::make_shared<std::atomic<int>>(0);
     Future<void> last_ = makeReadyFuture();
+    Future<void> lastInsert_ = makeReadyFuture();
 };
 
 // Finds the collection that an audited resource read or tool call concerns.

@@ -38,8 +38,7 @@ protected:
         return Json::parse(reply["result"]["contents"][0]["text"].get<std::string>());
     }
     std::vector<db::McpAuditLog> auditRows() {
-        lifecycle->auditService()->idle().wait();
-        drainEvents();
+        EXPECT_TRUE(runEventLoopUntil([&] { return !lifecycle->auditService()->busy(); }, 20000));
         lifecycle->auditService()->idle().wait();
         return db->mcpAuditLogs().select({.where = {}, .params = {}, .orderBy = R"("id")", .limit = {}});
     }
