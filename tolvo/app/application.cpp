@@ -193,11 +193,14 @@ HomePageParts TolvoApplication::homePageParts() {
     parts.onWorkspaceCleared = [this] { onWorkspaceCleared(); };
     parts.tabArea = [this](QWidget* parent) {
         return buildTabArea(*services_, *holders_.tabs, *holders_.currentWorkspace, *holders_.collections,
-                            recentHistory_.get(), tabActions_, *theme_, parent);
+                            recentHistory_.get(), tabActions_, *theme_, parent,
+                            environmentTabContent(*services_, *holders_.environments, *holders_.environmentSync,
+                                                  *holders_.currentWorkspace));
     };
     parts.statusControls = [this](QWidget* parent) { return buildStatusControls(parent); };
     parts.cliBanner = [this](QWidget* parent) { return buildCliBanner(parent); };
     addCollectionTreeParts(parts, *holders_.collections, *holders_.tabs, *holders_.currentWorkspace);
+    addEnvironmentParts(parts, *holders_.environments, *holders_.tabs, *holders_.currentWorkspace);
     return parts;
 }
 

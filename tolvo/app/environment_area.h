@@ -6,6 +6,9 @@
 #include "core/broadcast_channel.h"
 #include "presentation/bloc/environments/environment_bloc.h"
 #include "presentation/bloc/environments/environment_sync_bloc.h"
+#include "presentation/common/bloc_tabs/tabs_bloc.h"
+#include "presentation/common/tab_view_widget/tab_view_widget.h"
+#include "presentation/workspace/current_workspace_bloc.h"
 
 namespace tolvo {
 
@@ -14,5 +17,15 @@ std::unique_ptr<EnvironmentSyncBloc> buildEnvironmentSyncBloc(AppServices& servi
 // Every finished or failed environment sync reloads the environment list of the workspace the
 // sync served, bypassing the list's cache: the run may have added, renamed or removed any of them.
 [[nodiscard]] Subscription reloadEnvironmentsAfterSync(EnvironmentSyncBloc& sync, EnvironmentBloc& environments);
+
+struct HomePageParts;
+
+// The sidebar's environments section, its search and its "+" (inline creation).
+void addEnvironmentParts(HomePageParts& parts, EnvironmentBloc& environments, TabsBloc& tabs,
+                         CurrentWorkspaceBloc& workspace);
+
+// The tab content of environment tabs: the variables of the tab's environment.
+std::map<TabType, TabContentFactory> environmentTabContent(AppServices& services, EnvironmentBloc& environments,
+                                                           EnvironmentSyncBloc& sync, CurrentWorkspaceBloc& workspace);
 
 }  // namespace tolvo

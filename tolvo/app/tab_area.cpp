@@ -82,7 +82,7 @@ void addRequestTabs(TabViewDependencies& deps, AppServices& services, TabsBloc& 
 
 QWidget* buildTabArea(AppServices& services, TabsBloc& tabs, CurrentWorkspaceBloc& workspace,
                       CollectionBloc& collections, RecentHistorySource* history, TabActionsRegistry& actions,
-                      EnhancedThemeManager& theme, QWidget* parent) {
+                      EnhancedThemeManager& theme, QWidget* parent, std::map<TabType, TabContentFactory> moreContent) {
     TabViewDependencies deps{
         .tabs = &tabs,
         .currentWorkspace = &workspace,
@@ -120,6 +120,7 @@ QWidget* buildTabArea(AppServices& services, TabsBloc& tabs, CurrentWorkspaceBlo
     };
     deps.requestAppFocus = [] { WindowsOsApp::requestAppFocus(); };
     addRequestTabs(deps, services, tabs, workspace, actions, theme);
+    for (auto& [type, factory] : moreContent) deps.content[type] = std::move(factory);
     return new TabViewWidget(std::move(deps), parent);
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <map>
 #include <memory>
 
 #include "app/app_services.h"
 #include "core/shortcuts/tab_actions_registry.h"
 #include "presentation/common/bloc_tabs/tabs_bloc.h"
+#include "presentation/common/tab_view_widget/tab_view_widget.h"
 #include "presentation/common/welcome_screen_widget/welcome_screen_widget.h"
 #include "presentation/shortcuts/root_shortcut_actions.h"
 #include "presentation/theme/enhanced_theme_manager.h"
@@ -23,7 +25,8 @@ std::unique_ptr<TabsBloc> buildTabsBloc(AppServices& services, CurrentWorkspaceB
 // `actions`; tabs whose screen does not exist yet show a placeholder naming what they show.
 QWidget* buildTabArea(AppServices& services, TabsBloc& tabs, CurrentWorkspaceBloc& workspace,
                       CollectionBloc& collections, RecentHistorySource* history, TabActionsRegistry& actions,
-                      EnhancedThemeManager& theme, QWidget* parent);
+                      EnhancedThemeManager& theme, QWidget* parent,
+                      std::map<TabType, TabContentFactory> moreContent = {});
 
 // The keyboard shortcuts' tab actions: closing, switching and reopening tabs, the tab search,
 // and the request actions that the active tab's editor registered (those of the tab shown last

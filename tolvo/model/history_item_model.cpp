@@ -16,12 +16,16 @@ std::string twoDigits(int value) {
 }  // namespace
 
 std::string HistoryItemModel::displayDate(TimePoint now) const {
-    TimePoint today = localMidnight(now);
-    TimePoint yesterday = today - std::chrono::hours(24);
-    TimePoint day = localMidnight(timestamp);
-    if (day == today) return "Today";
-    if (day == yesterday) return "Yesterday";
+    // Calendar dates, not 24-hour steps: the day after a daylight-saving change is 23 or 25
+    // hours long, and "midnight minus 24 hours" would miss the day before it.
+    const auto dateOf = [](const LocalDateTime& t) {
+        return std::chrono::sys_days(std::chrono::year(t.year) / t.month / t.day);
+    };
     LocalDateTime local = toLocal(timestamp);
+    const auto today = dateOf(toLocal(now));
+    const auto day = dateOf(local);
+    if (day == today) return "Today";
+    if (day == today - std::chrono::days(1)) return "Yesterday";
     return std::string(englishMonthAbbreviation(local.month)) + " " + std::to_string(local.day) + ", " +
            std::to_string(local.year);
 }

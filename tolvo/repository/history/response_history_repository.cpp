@@ -210,6 +210,12 @@ Future<std::optional<nlohmann::ordered_json>> ResponseHistoryRepository::loadRes
     return files_->loadResponse(row.responseFilePath, row.workspaceId);
 }
 
+std::optional<HistoryItemModel> ResponseHistoryRepository::getHistoryItem(std::int64_t id) {
+    const auto row = database_()->responseHistory().selectFirst({.where = "id = ?", .params = {id}});
+    if (!row) return std::nullopt;
+    return HistoryItemModel::fromDatabase(ResponseHistoryRow(*row));
+}
+
 void ResponseHistoryRepository::deleteHistoryItem(std::int64_t id) {
     auto db = database_();
     const auto row = db->responseHistory().selectFirst({.where = "id = ?", .params = {id}});

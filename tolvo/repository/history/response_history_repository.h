@@ -80,6 +80,8 @@ public:
     std::vector<ResponseHistoryItem> getFormattedHistoryByNodeId(std::int64_t nodeId);
     Future<std::optional<nlohmann::ordered_json>> loadResponseFromHistory(const db::ResponseHistoryData& row);
 
+    // The entry of one row, or none when no row has that id.
+    std::optional<HistoryItemModel> getHistoryItem(std::int64_t id);
     void deleteHistoryItem(std::int64_t id);
     void deleteAllHistoryItems(std::int64_t workspaceId);
     // Never fails: problems are logged.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <stdexcept>
 
 #include "model/collection_item_model.h"
@@ -139,6 +140,44 @@ TEST(HistoryItemModelTest, DisplayDate) {
     EXPECT_EQ(at(local(2025, 3, 7, 0, 0)).displayDate(now), "Today");
     EXPECT_EQ(at(local(2025, 3, 6, 23, 59)).displayDate(now), "Yesterday");
     EXPECT_EQ(at(local(2025, 3, 5, 9, 5)).displayDate(now), "Mar 5, 2025");
+}
+
+// A zone with daylight-saving time for the length of one test.
+struct ZoneForTest {
+    std::string before;
+    bool had;
+    explicit ZoneForTest(const char* zone) : had(std::getenv("TZ") != nullptr) {
+        if (had) before = std::getenv("TZ");
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ZoneForTest() {
+        had ? setenv("TZ", before.c_str(), 1) : unsetenv("TZ");
+        tzset();
+    }
+};
+
+// The days after a change are 23 or 25 hours long; "Yesterday" is still the calendar day before.
+TEST(HistoryItemModelTest, DisplayDateFollowsCalendarDaysAcrossDaylightSavingChanges) {
+    ZoneForTest zone("Europe/Berlin");
+    auto at = [](TimePoint t) { return HistoryItemModel{.timestamp = t}; };
+    struct Case {
+        TimePoint now, entry;
+        const char* shown;
+    };
+    // Clocks went forward on 30 March 2025 and back on 26 October 2025.
+    for (const auto& c : std::vector<Case>{
+             {local(2025, 3, 31, 0, 30), local(2025, 3, 30, 0, 10), "Yesterday"},
+             {local(2025, 3, 31, 0, 30), local(2025, 3, 30, 23, 50), "Yesterday"},
+             {local(2025, 3, 31, 0, 30), local(2025, 3, 29, 23, 50), "Mar 29, 2025"},
+             {local(2025, 3, 30, 12, 0), local(2025, 3, 29, 0, 5), "Yesterday"},
+             {local(2025, 3, 30, 23, 59), local(2025, 3, 30, 0, 0), "Today"},
+             {local(2025, 10, 27, 0, 30), local(2025, 10, 26, 0, 10), "Yesterday"},
+             {local(2025, 10, 27, 0, 30), local(2025, 10, 25, 23, 30), "Oct 25, 2025"},
+             {local(2025, 10, 26, 23, 30), local(2025, 10, 26, 0, 30), "Today"},
+             {local(2025, 10, 26, 12, 0), local(2025, 10, 25, 0, 30), "Yesterday"},
+         })
+        EXPECT_EQ(at(c.entry).displayDate(c.now), c.shown) << toLocal(c.entry).day << " " << toLocal(c.entry).hour;
 }
 
 TEST(HistoryItemModelTest, ReconstructedRequestFallsBack) {
