@@ -8,6 +8,7 @@
 
 #include "app/collection_tree_area.h"
 #include "app/environment_area.h"
+#include "app/history_area.h"
 #include "app/process_objects.h"
 #include "app/service_adapters.h"
 #include "app/shortcut_dialogs.h"
@@ -178,6 +179,7 @@ void TolvoApplication::buildStateHolders() {
     holders_.environmentSync = buildEnvironmentSyncBloc(s);
     listeners_.push_back(reloadEnvironmentsAfterSync(*holders_.environmentSync, *holders_.environments));
     recentHistory_ = std::make_unique<StoredRecentHistory>(s.history, *holders_.tabs, *this);
+    holders_.history = buildHistoryBloc(s, *holders_.tabs, HistoryEventBus::instance());
     listeners_.push_back(followOrganizationState(*holders_.currentOrganization, *holders_.currentWorkspace));
     buildSessionHolders();
     listenToSession();
@@ -201,6 +203,8 @@ HomePageParts TolvoApplication::homePageParts() {
     parts.cliBanner = [this](QWidget* parent) { return buildCliBanner(parent); };
     addCollectionTreeParts(parts, *holders_.collections, *holders_.tabs, *holders_.currentWorkspace);
     addEnvironmentParts(parts, *holders_.environments, *holders_.tabs, *holders_.currentWorkspace);
+    addHistoryParts(parts, *holders_.history, *holders_.tabs, *holders_.currentWorkspace, services_->collections,
+                    *holders_.collections);
     return parts;
 }
 
@@ -339,6 +343,9 @@ void TolvoApplication::shutDown() {
     guarded("Failed to stop cache manager", [this] { services_->collections->stopCacheManager(); });
     guarded("Failed to stop the environment list", [this] {
         if (holders_.environments) holders_.environments->close();
+    });
+    guarded("Failed to stop the history clean-up", [this] {
+        if (holders_.history) holders_.history->close();
     });
     guarded("Failed to stop cookie background service", [this] { services_->cookieMaintenance->stop(); });
     guarded("Failed to stop periodic sync", [this] { services_->syncCoordinator->stopPeriodicSync(); });

@@ -16,6 +16,7 @@
 #include "presentation/bloc/auth/auth_bloc.h"
 #include "presentation/bloc/environments/environment_bloc.h"
 #include "presentation/bloc/environments/environment_sync_bloc.h"
+#include "presentation/bloc/history/history_bloc.h"
 #include "presentation/bloc/local_data/local_data_import_bloc.h"
 #include "presentation/bloc/notifications/notification_bloc.h"
 #include "presentation/bloc/sync/encryption_health_bloc.h"
@@ -60,6 +61,7 @@ struct AppStateHolders {
     std::unique_ptr<CollectionBloc> collections;
     std::unique_ptr<EnvironmentBloc> environments;
     std::unique_ptr<EnvironmentSyncBloc> environmentSync;
+    std::unique_ptr<HistoryBloc> history;
 };
 
 // The desktop application: runs the start-up sequence, owns every service and state holder,

@@ -1,0 +1,51 @@
+#include "app/history_area.h"
+
+#include "core/responses/response_cleanup_service.h"
+#include "presentation/history/history_view.h"
+#include "presentation/home/home_page.h"
+
+namespace tolvo {
+
+std::unique_ptr<HistoryBloc> buildHistoryBloc(AppServices& services, TabsBloc& tabs, HistoryEventBus& events) {
+    return std::make_unique<HistoryBloc>(HistoryBlocDependencies{.history = services.history,
+                                                                 .tabs = &tabs,
+                                                                 .events = &events,
+                                                                 .cleanup = &ResponseCleanupService::instance(),
+                                                                 .clock = &Clock::system()});
+}
+
+void addHistoryParts(HomePageParts& parts, HistoryBloc& history, TabsBloc& tabs, CurrentWorkspaceBloc& workspace,
+                     std::shared_ptr<CollectionRepository> collections, CollectionBloc& tree) {
+    parts.sectionViews[SliderSelection::history] = [&history, &tabs, &workspace, collections,
+                                                    &tree](QWidget* parent) -> QWidget* {
+        // The collection picker is not in the application yet: "Save Request" waits for it.
+        return new HistoryView({.history = &history,
+                                .tabs = &tabs,
+                                .workspace = &workspace,
+                                .pickCollection = {},
+                                .collections = collections,
+                                .tree = &tree},
+                               parent);
+    };
+    auto previousSearch = std::move(parts.search);
+    parts.search = [&history, &workspace, previousSearch](SliderSelection section, const QString& query) {
+        if (section != SliderSelection::history) {
+            if (previousSearch) previousSearch(section, query);
+            return;
+        }
+        const auto* loaded = std::get_if<CurrentWorkspaceLoaded>(&workspace.state());
+        if (!loaded) return;
+        const auto text = query.trimmed().toStdString();
+        if (text.empty())
+            history.add(ClearHistorySearchEvent{loaded->workspace.id});
+        else
+            history.add(SearchHistoryEvent{loaded->workspace.id, text});
+    };
+    auto previousCanSearch = std::move(parts.canSearch);
+    parts.canSearch = [previousCanSearch](SliderSelection section) {
+        if (section == SliderSelection::history) return true;
+        return previousCanSearch ? previousCanSearch(section) : true;
+    };
+}
+
+}  // namespace tolvo
