@@ -22,6 +22,7 @@
 #include "network/backend/network_checker.h"
 #include "network/trusted_roots.h"
 #include "presentation/account_setup/account_setup.h"
+#include "presentation/context_selector/context_selector.h"
 #include "presentation/home/home_page.h"
 #include "presentation/shortcuts/root_shortcut_actions.h"
 #include "presentation/shortcuts/shortcut_dispatch.h"
@@ -205,6 +206,13 @@ HomePageParts TolvoApplication::homePageParts() {
     addEnvironmentParts(parts, *holders_.environments, *holders_.tabs, *holders_.currentWorkspace);
     addHistoryParts(parts, *holders_.history, *holders_.tabs, *holders_.currentWorkspace, services_->collections,
                     *holders_.collections);
+    parts.contextSelector = [this](QWidget* parent) -> QWidget* {
+        return new HierarchicalContextSelector({.workspace = holders_.currentWorkspace.get(),
+                                                .environments = holders_.environments.get(),
+                                                .organization = holders_.currentOrganization.get(),
+                                                .auth = holders_.auth.get()},
+                                               parent);
+    };
     return parts;
 }
 
@@ -225,6 +233,7 @@ RootShortcutActionsDependencies TolvoApplication::shortcutActions() {
         return window_ && window_->themeReady() ? window_->currentScreen() : nullptr;
     };
     deps.requestAppFocus = [] { WindowsOsApp::requestAppFocus(); };
+    deps.openEnvironmentSelector = [] { HierarchicalContextSelector::openEnvironmentSelector(); };
     addTabShortcuts(deps, *holders_.tabs, tabActions_);
     addDialogShortcuts(deps, *services_, *holders_.tabs, *holders_.currentWorkspace, *holders_.collections);
     treeShortcuts_ = std::make_unique<CollectionTreeShortcuts>(*holders_.collections);

@@ -1,0 +1,406 @@
+#include "presentation/context_selector/context_selector.h"
+
+#include <QAbstractButton>
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "core/require.h"
+#include "presentation/context_selector/environment_picker.h"
+#include "presentation/theme/app_text_styles.h"
+#include "presentation/theme/glyph.h"
+#include "presentation/widgets/common_views.h"
+
+namespace tolvo {
+
+namespace {
+
+// Drawn from the bundled images like the named glyphs.
+constexpr char32_t kPersonGlyph = 0xE77B;
+constexpr char32_t kGroupGlyph = 0xE902;
+constexpr char32_t kWorkspaceGlyph = 0xE821;
+
+HierarchicalContextSelector*& mounted() {
+    static HierarchicalContextSelector* selector = nullptr;
+    return selector;
+}
+
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+QColor secondaryGrey(bool dark) {
+    return dark ? QColor(0x9D, 0x9D, 0x9D) : QColor(0x5C, 0x5C, 0x5C);
+}
+
+// A level of the breadcrumb: icon, label and an optional trailing icon on a hover button.
+class Segment : public Themed<QAbstractButton> {
+public:
+    Segment(char32_t icon, const QString& label, bool secondary, std::optional<char32_t> trailing, QWidget* parent)
+        : Themed<QAbstractButton>(parent), secondary_(secondary) {
+        setText(label);
+        setAccessibleName(label);
+        setAttribute(Qt::WA_Hover, true);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(8, 4, 8, 4);
+        row->setSpacing(6);
+        icon_ = new GlyphView(icon, 16, this);
+        row->addWidget(icon_);
+        label_ = new TextLabel(label, this);
+        label_->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+        row->addWidget(label_, 1);
+        if (trailing) {
+            trailing_ = new GlyphView(*trailing, 12, this);
+            row->addWidget(trailing_);
+        }
+        for (auto* w : findChildren<QWidget*>()) w->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+        onThemeChanged();
+    }
+    bool isSecondary() const { return secondary_; }
+    QSize sizeHint() const override { return layout()->sizeHint().expandedTo(QSize(0, 28)); }
+
+protected:
+    void onThemeChanged() override {
+        const bool dark = isDarkTheme();
+        const QColor color = secondary_ ? secondaryGrey(dark) : (dark ? QColor(Qt::white) : QColor(0x1A, 0x1A, 0x1A));
+        auto style = AppTextStyles::fluentBody(theme());
+        style.color = color;
+        label_->setStyle(style);
+        icon_->setColor(color);
+        if (trailing_) trailing_->setColor(secondaryGrey(dark));
+    }
+    void paintEvent(QPaintEvent*) override {
+        if (!isDown() && !underMouse()) return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(isDarkTheme() ? QColor(255, 255, 255, isDown() ? 26 : 14) : QColor(0, 0, 0, isDown() ? 20 : 10));
+        p.drawRoundedRect(QRectF(rect()), 6, 6);
+    }
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::HoverEnter || e->type() == QEvent::HoverLeave) update();
+        return Themed<QAbstractButton>::event(e);
+    }
+
+private:
+    bool secondary_;
+    GlyphView* icon_ = nullptr;
+    TextLabel* label_ = nullptr;
+    GlyphView* trailing_ = nullptr;
+};
+
+// The card a flyout's content sits on.
+class FlyoutCard : public Themed<QWidget> {
+public:
+    using Themed<QWidget>::Themed;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(isDarkTheme() ? QColor(255, 255, 255, 26) : QColor(0, 0, 0, 26), 1));
+        p.setBrush(isDarkTheme() ? QColor(0x2B, 0x2B, 0x2B) : QColor(0xF9, 0xF9, 0xF9));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    }
+};
+
+}  // namespace
+
+namespace context_text {
+
+QString truncate(const QString& text, int maxLength) {
+    if (text.size() <= maxLength) return text;
+    return text.left(maxLength - 3) + QStringLiteral("...");
+}
+
+QString organizationName(const CurrentOrganizationState& state, bool localMode) {
+    if (std::holds_alternative<CurrentOrganizationPersonal>(state)) return QStringLiteral("Personal");
+    if (const auto* loaded = std::get_if<CurrentOrganizationLoaded>(&state)) return q(loaded->organization.name);
+    if (std::holds_alternative<CurrentOrganizationLoading>(state)) return QStringLiteral("Loading...");
+    return localMode ? QStringLiteral("Personal") : QStringLiteral("Select Organization");
+}
+
+QString workspaceLabel(const CurrentWorkspaceState& state) {
+    if (const auto* loaded = std::get_if<CurrentWorkspaceLoaded>(&state)) return q(loaded->workspace.name);
+    if (std::holds_alternative<CurrentWorkspaceLoading>(state)) return QStringLiteral("Loading...");
+    return QStringLiteral("Select Workspace");
+}
+
+QString environmentName(const EnvironmentBloc& environments) {
+    const auto& state = environments.state();
+    std::optional<std::int64_t> active;
+    if (const auto* loaded = std::get_if<LoadEnvironment>(&state))
+        active = loaded->activeEnvironmentId;
+    else if (std::holds_alternative<EnvironmentOperationInProgressState>(state) ||
+             std::holds_alternative<EnvironmentOperationErrorState>(state))
+        active = environments.activeEnvironmentId();
+    if (active)
+        for (const auto& env : environments.currentEnvironments())
+            if (env.id == *active) return q(env.name);
+    return QStringLiteral("No Environment");
+}
+
+}  // namespace context_text
+
+HierarchicalContextSelector::HierarchicalContextSelector(ContextSelectorDependencies deps, QWidget* parent)
+    : Themed<QWidget>(parent), deps_(std::move(deps)) {
+    requireDependency(deps_.workspace, "HierarchicalContextSelector", "the current workspace state holder");
+    requireDependency(deps_.environments, "HierarchicalContextSelector", "the environment list state holder");
+    setObjectName(QStringLiteral("contextSelector"));
+    setAccessibleName(QStringLiteral("Context"));
+    mounted() = this;
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+
+    connect(deps_.environments, &BlocBase::changed, this, [this] { render(); });
+    connect(deps_.workspace, &BlocBase::changed, this, [this] {
+        render();
+        // A workspace switch asks for the new workspace's environments even when a list is loaded.
+        if (std::holds_alternative<CurrentWorkspaceLoaded>(deps_.workspace->state())) {
+            environmentsRequested_ = false;
+            QTimer::singleShot(0, this, [this] { loadEnvironmentsIfNeeded(); });
+        }
+    });
+    if (deps_.organization) connect(deps_.organization, &BlocBase::changed, this, [this] { render(); });
+    if (deps_.auth) connect(deps_.auth, &BlocBase::changed, this, [this] { render(); });
+    render();
+    QTimer::singleShot(0, this, [this] { loadEnvironmentsIfNeeded(); });
+}
+
+HierarchicalContextSelector::~HierarchicalContextSelector() {
+    closeFlyouts();
+    if (mounted() == this) mounted() = nullptr;
+}
+
+void HierarchicalContextSelector::openEnvironmentSelector() {
+    auto* selector = mounted();
+    if (!selector) return;
+    // In the compact layout the environment has no segment: the picker opens below the button.
+    auto* anchor = selector->segment(selector->compact_ ? QStringLiteral("compact_segment")
+                                                        : QStringLiteral("environment_segment"));
+    selector->openEnvironmentFlyout(anchor ? static_cast<QWidget*>(anchor) : selector);
+}
+
+bool HierarchicalContextSelector::localMode() const {
+    return !deps_.auth || std::holds_alternative<LocalModeActive>(deps_.auth->state());
+}
+
+QAbstractButton* HierarchicalContextSelector::segment(const QString& key) const {
+    return findChild<QAbstractButton*>(key);
+}
+
+QFrame* HierarchicalContextSelector::openFlyout() const {
+    return flyout_.data();
+}
+
+EnvironmentPickerPopover* HierarchicalContextSelector::environmentPicker() const {
+    return flyout_ ? flyout_->findChild<EnvironmentPickerPopover*>() : nullptr;
+}
+
+void HierarchicalContextSelector::closeFlyouts() {
+    if (flyout_) {
+        auto* flyout = flyout_.data();
+        flyout_ = nullptr;
+        flyout->close();
+        flyout->deleteLater();
+    }
+}
+
+void HierarchicalContextSelector::loadEnvironmentsIfNeeded() {
+    const auto* loaded = std::get_if<CurrentWorkspaceLoaded>(&deps_.workspace->state());
+    if (!loaded) return;
+    const auto& state = deps_.environments->state();
+    const bool unloaded =
+        std::holds_alternative<EnvironmentInit>(state) || std::holds_alternative<LoadingEnvironment>(state);
+    if (!unloaded && environmentsRequested_) return;
+    deps_.environments->add(GetEnvironments{loaded->workspace.id, false});
+    environmentsRequested_ = true;
+}
+
+void HierarchicalContextSelector::followWidth() {
+    auto* win = window();
+    if (win != watchedWindow_) {
+        if (watchedWindow_) watchedWindow_->removeEventFilter(this);
+        watchedWindow_ = win;
+        if (win && win != this) win->installEventFilter(this);
+    }
+    const bool compact = win && win != this && win->width() < kCompactBelow;
+    if (compact != compact_) {
+        compact_ = compact;
+        render();
+    }
+}
+
+bool HierarchicalContextSelector::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == watchedWindow_ && event->type() == QEvent::Resize) followWidth();
+    return Themed<QWidget>::eventFilter(watched, event);
+}
+
+void HierarchicalContextSelector::showEvent(QShowEvent* event) {
+    Themed<QWidget>::showEvent(event);
+    followWidth();
+}
+
+void HierarchicalContextSelector::onThemeChanged() {
+    render();
+}
+
+void HierarchicalContextSelector::render() {
+    delete bar_;
+    bar_ = new QWidget(this);
+    bar_->setObjectName(QStringLiteral("contextSelectorBar"));
+    layout()->addWidget(bar_);
+    row_ = new QHBoxLayout(bar_);
+    row_->setContentsMargins(2, 2, 2, 2);
+    row_->setSpacing(0);
+    const bool local = localMode();
+    const auto organizationState =
+        deps_.organization ? deps_.organization->state() : CurrentOrganizationState{CurrentOrganizationPersonal{}};
+    const QString organization = context_text::organizationName(organizationState, local);
+    const char32_t organizationIcon =
+        std::holds_alternative<CurrentOrganizationPersonal>(organizationState) ? kPersonGlyph : kGroupGlyph;
+    const QString workspace = context_text::workspaceLabel(deps_.workspace->state());
+    const QString environment = context_text::environmentName(*deps_.environments);
+    auto add = [this](const QString& key, char32_t icon, const QString& full, int max, bool secondary,
+                      std::optional<char32_t> trailing, const QString& tip) {
+        auto* s = new Segment(icon, context_text::truncate(full, max), secondary, trailing, bar_);
+        s->setObjectName(key);
+        s->setAccessibleName(full);
+        if (!tip.isEmpty()) s->setToolTip(tip);
+        row_->addWidget(s);
+        return s;
+    };
+    if (compact_) {
+        const QString both = organization + QStringLiteral(" > ") + workspace;
+        const QString shown =
+            context_text::truncate(organization, 12) + QStringLiteral(" > ") + context_text::truncate(workspace, 12);
+        auto* s = new Segment(organizationIcon, shown, false, glyph::kChevronDown, bar_);
+        s->setObjectName(QStringLiteral("compact_segment"));
+        s->setAccessibleName(both);
+        s->setToolTip(both);
+        row_->addWidget(s);
+        connect(s, &QAbstractButton::clicked, this, [this, s] { openEnvironmentFlyout(s); });
+        return;
+    }
+    auto tipOf = [](const QString& full) { return full.size() > 20 ? full : QString(); };
+    auto* org = add(QStringLiteral("org_segment"), organizationIcon, organization, 20, false, std::nullopt,
+                    tipOf(organization));
+    connect(org, &QAbstractButton::clicked, this, [this, org] {
+        closeFlyouts();
+        if (localMode())
+            openLocalFlyout(org, true);
+        else if (deps_.openOrganizationPicker)
+            deps_.openOrganizationPicker(org);
+    });
+    auto chevron = [this] {
+        auto* c = new GlyphView(glyph::kChevronRight, 12, bar_);
+        c->setObjectName(QStringLiteral("contextSelectorChevron"));
+        c->setColor(secondaryGrey(isDarkTheme()));
+        row_->addWidget(c);
+    };
+    chevron();
+    auto* ws =
+        add(QStringLiteral("workspace_segment"), kWorkspaceGlyph, workspace, 20, false, std::nullopt, tipOf(workspace));
+    connect(ws, &QAbstractButton::clicked, this, [this, ws] {
+        closeFlyouts();
+        if (localMode())
+            openLocalFlyout(ws, false);
+        else if (deps_.openWorkspacePicker)
+            deps_.openWorkspacePicker(ws);
+    });
+    chevron();
+    auto* env = add(QStringLiteral("environment_segment"), glyph::kGlobe, environment, 20,
+                    environment == QStringLiteral("No Environment"), std::nullopt, tipOf(environment));
+    connect(env, &QAbstractButton::clicked, this, [this, env] { openEnvironmentFlyout(env); });
+}
+
+QFrame* HierarchicalContextSelector::showFlyout(QWidget* anchor, QWidget* content) {
+    closeFlyouts();
+    auto* flyout = new QFrame(this, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
+    flyout->setObjectName(QStringLiteral("contextFlyout"));
+    flyout->setAccessibleName(content->accessibleName());
+    flyout->setAttribute(Qt::WA_TranslucentBackground, true);
+    flyout->setMinimumWidth(118);
+    auto* layout = new QVBoxLayout(flyout);
+    layout->setContentsMargins(0, 0, 0, 0);
+    content->setParent(flyout);
+    layout->addWidget(content);
+    flyout->adjustSize();
+    const QPoint below = anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height() + 4));
+    flyout->move(below.x() - flyout->width() / 2, below.y());
+    flyout_ = flyout;
+    flyout->show();
+    return flyout;
+}
+
+void HierarchicalContextSelector::openEnvironmentFlyout(QWidget* anchor) {
+    auto* picker = new EnvironmentPickerPopover(
+        {.environments = deps_.environments, .workspace = deps_.workspace, .onDismiss = [this] { closeFlyouts(); }});
+    showFlyout(anchor, picker);
+}
+
+void HierarchicalContextSelector::openLocalFlyout(QWidget* anchor, bool organization) {
+    auto* card = new FlyoutCard;
+    card->setObjectName(organization ? QStringLiteral("localOrganizationFlyout")
+                                     : QStringLiteral("localWorkspaceFlyout"));
+    card->setAccessibleName(organization ? QStringLiteral("Organizations") : QStringLiteral("Workspaces"));
+    card->setFixedWidth(organization ? 300 : 320);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(8, 10, 8, 8);
+    column->setSpacing(6);
+    auto* title = new TextLabel(card->accessibleName(), card);
+    title->setObjectName(QStringLiteral("localFlyoutTitle"));
+    title->setAccessibleName(title->text());
+    title->setStyle(AppTextStyles::fluentCaption(theme()));
+    column->addWidget(title);
+    const auto accent = theme().accentColor().normal;
+    auto* row = new QWidget(card);
+    row->setObjectName(QStringLiteral("localFlyoutCurrent"));
+    row->setAttribute(Qt::WA_StyledBackground, true);
+    row->setStyleSheet(QStringLiteral("#localFlyoutCurrent { background: rgba(%1,%2,%3,0.1); border-radius: 4px; }")
+                           .arg(accent.red())
+                           .arg(accent.green())
+                           .arg(accent.blue()));
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(8, 6, 8, 6);
+    line->setSpacing(8);
+    for (char32_t code : {glyph::kCheckMark, organization ? kPersonGlyph : kWorkspaceGlyph}) {
+        auto* icon = new GlyphView(code, code == glyph::kCheckMark ? 12 : 16, row);
+        icon->setColor(accent);
+        line->addWidget(icon);
+    }
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    const auto* loaded = std::get_if<CurrentWorkspaceLoaded>(&deps_.workspace->state());
+    const QString name = organization ? QStringLiteral("Personal")
+                                      : (loaded ? q(loaded->workspace.name) : QStringLiteral("My Workspace"));
+    auto* heading = new TextLabel(name, row);
+    heading->setObjectName(QStringLiteral("localFlyoutName"));
+    heading->setAccessibleName(name);
+    heading->setStyle(AppTextStyles::fluentBody(theme()));
+    texts->addWidget(heading);
+    const QString note = organization ? QStringLiteral("Your personal Space") : QStringLiteral("Local workspace");
+    auto* sub = new TextLabel(note, row);
+    sub->setAccessibleName(note);
+    sub->setStyle(AppTextStyles::fluentCaption(theme()));
+    texts->addWidget(sub);
+    line->addLayout(texts, 1);
+    column->addWidget(row);
+    if (organization) {
+        auto* create = new Segment(glyph::kAdd, QStringLiteral("Create Organization"), false, std::nullopt, card);
+        create->setObjectName(QStringLiteral("localCreateOrganization"));
+        connect(create, &QAbstractButton::clicked, this, [this] {
+            closeFlyouts();
+            if (deps_.createOrganization) deps_.createOrganization(this);
+        });
+        column->addWidget(create);
+    }
+    showFlyout(anchor, card);
+}
+
+}  // namespace tolvo

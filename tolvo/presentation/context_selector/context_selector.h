@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+
+#include "presentation/bloc/auth/auth_bloc.h"
+#include "presentation/bloc/environments/environment_bloc.h"
+#include "presentation/theme/themed.h"
+#include "presentation/workspace/current_organization_bloc.h"
+#include "presentation/workspace/current_workspace_bloc.h"
+
+class QAbstractButton;
+class QFrame;
+class QHBoxLayout;
+
+namespace tolvo {
+
+class EnvironmentPickerPopover;
+
+// The texts the selector shows for its state holders.
+namespace context_text {
+// Longer than `maxLength`: its first `maxLength` - 3 characters and "...".
+QString truncate(const QString& text, int maxLength = 20);
+QString organizationName(const CurrentOrganizationState& state, bool localMode);
+QString workspaceLabel(const CurrentWorkspaceState& state);
+QString environmentName(const EnvironmentBloc& environments);
+}  // namespace context_text
+
+struct ContextSelectorDependencies {
+    CurrentWorkspaceBloc* workspace = nullptr;        // required
+    EnvironmentBloc* environments = nullptr;          // required
+    CurrentOrganizationBloc* organization = nullptr;  // none: the personal space
+    AuthBloc* auth = nullptr;                         // none: local mode
+    // The organization and workspace pickers, opened below their segment; none: the segment only
+    // shows its level. In local mode the segments open the selector's own fixed flyouts instead.
+    std::function<void(QWidget* anchor)> openOrganizationPicker{};
+    std::function<void(QWidget* anchor)> openWorkspacePicker{};
+    // "Create Organization" of the local-mode flyout.
+    std::function<void(QWidget* context)> createOrganization{};
+};
+
+// The title bar's breadcrumb of organization, workspace and active environment. The environment
+// opens its picker in a flyout below it; below a window width of 1000 the levels collapse into
+// one button. It also has the environments of the current workspace loaded.
+class HierarchicalContextSelector : public Themed<QWidget> {
+public:
+    static constexpr int kCompactBelow = 1000;
+
+    explicit HierarchicalContextSelector(ContextSelectorDependencies deps, QWidget* parent = nullptr);
+    ~HierarchicalContextSelector() override;
+
+    // Opens the environment picker of the selector on screen; does nothing without one.
+    static void openEnvironmentSelector();
+
+    bool isCompact() const { return compact_; }
+    QAbstractButton* segment(const QString& key) const;  // "org_segment", "workspace_segment", ...
+    QFrame* openFlyout() const;
+    EnvironmentPickerPopover* environmentPicker() const;
+    void closeFlyouts();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void onThemeChanged() override;
+
+private:
+    void render();
+    void followWidth();
+    bool localMode() const;
+    void loadEnvironmentsIfNeeded();
+    void openEnvironmentFlyout(QWidget* anchor);
+    void openLocalFlyout(QWidget* anchor, bool organization);
+    QFrame* showFlyout(QWidget* anchor, QWidget* content);
+
+    ContextSelectorDependencies deps_;
+    bool compact_ = false;
+    bool environmentsRequested_ = false;
+    QPointer<QFrame> flyout_;
+    QHBoxLayout* row_ = nullptr;
+    QWidget* bar_ = nullptr;
+    QPointer<QWidget> watchedWindow_;
+};
+
+}  // namespace tolvo

@@ -1,0 +1,143 @@
+#include "presentation/context_selector/context_selector.h"
+
+#include <gtest/gtest.h>
+
+#include <QFrame>
+#include <QTest>
+
+#include "presentation/context_selector/environment_picker.h"
+#include "presentation/widgets/common_views.h"
+#include "tests/presentation_environment/environment_fixture.h"
+
+namespace tolvo::testing {
+namespace {
+
+// Workspace 1 with "Dev", "Staging" and "Prod", on the real environment list holder.
+struct ContextSelectorTest : EnvironmentWorld {
+    std::vector<std::int64_t> ids;
+
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(selectWorkspace(1));
+        for (const char* name : {"Dev", "Staging", "Prod"})
+            ids.push_back(offline->createEnvironmentOffline(name, 1).id);
+        environments->add(GetEnvironments{1, true});
+        ASSERT_TRUE(settle([&] { return environments->currentEnvironments().size() == 3; }));
+    }
+    void activate(std::optional<std::int64_t> id) {
+        environments->add(SetActiveEnvironment{1, id});
+        ASSERT_TRUE(settle([&] { return activeId() == id; }));
+    }
+    std::optional<std::int64_t> activeId() const {
+        const auto* loaded = std::get_if<LoadEnvironment>(&environments->state());
+        return loaded ? loaded->activeEnvironmentId : std::optional<std::int64_t>(-1);
+    }
+    static void key(QWidget* w, int k, Qt::KeyboardModifiers mods = {}) {
+        QTest::keyClick(w, static_cast<Qt::Key>(k), mods);
+    }
+};
+
+TEST_F(ContextSelectorTest, ThePickerStartsOnTheActiveEnvironmentWrapsRoundAndChoosesWithEnter) {
+    ASSERT_NO_FATAL_FAILURE(activate(ids[1]));
+    int dismissed = 0;
+    EnvironmentPickerPopover picker(
+        {.environments = environments.get(), .workspace = world.workspace.get(), .onDismiss = [&] { ++dismissed; }});
+    picker.show();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(picker.itemCount(), 4);
+    EXPECT_EQ(picker.focusedIndex(), 2);
+    EXPECT_TRUE(picker.isActiveRow(2));
+    EXPECT_FALSE(picker.isActiveRow(0));
+    EXPECT_EQ(picker.rowOf(2)->accessibleName(), QStringLiteral("Staging"));
+
+    key(&picker, Qt::Key_A);  // not the picker's
+    key(&picker, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(dismissed, 0);
+    key(&picker, Qt::Key_Down);
+    key(&picker, Qt::Key_Down);  // from the last environment back to "No Environment"
+    EXPECT_EQ(picker.focusedIndex(), 0);
+    key(&picker, Qt::Key_Up);
+    EXPECT_EQ(picker.focusedIndex(), 3);
+    key(&picker, Qt::Key_Up);
+    key(&picker, Qt::Key_Return);  // the active one again: sent again, then closed
+    EXPECT_EQ(dismissed, 1);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(activeId(), ids[1]);
+
+    QTest::mouseClick(picker.rowOf(0), Qt::LeftButton);  // "No Environment"
+    ASSERT_TRUE(settle([&] { return !activeId(); }));
+    EXPECT_EQ(dismissed, 2);
+    EXPECT_TRUE(picker.isActiveRow(0));
+    key(&picker, Qt::Key_Escape);
+    EXPECT_EQ(dismissed, 3);
+}
+
+TEST_F(ContextSelectorTest, AWorkspaceWithoutEnvironmentsOffersOnlyNoEnvironment) {
+    ASSERT_NO_FATAL_FAILURE(selectWorkspace(2));
+    EnvironmentPickerPopover picker({.environments = environments.get(), .workspace = world.workspace.get()});
+    picker.show();
+    ASSERT_TRUE(settle());
+    EXPECT_NE(picker.findChild<QWidget*>(QStringLiteral("environmentPickerEmpty")), nullptr);
+    EXPECT_EQ(picker.itemCount(), 1);
+    key(&picker, Qt::Key_Down);
+    EXPECT_EQ(picker.focusedIndex(), 0);
+    EXPECT_TRUE(picker.isActiveRow(0));
+}
+
+TEST(ContextTexts, NamesAreCutAtTheirLimitAndFallBackByState) {
+    for (const auto& [text, max, shown] : std::vector<std::tuple<QString, int, QString>>{
+             {QStringLiteral("12345678901234567890"), 20, QStringLiteral("12345678901234567890")},
+             {QStringLiteral("123456789012345678901"), 20, QStringLiteral("12345678901234567...")},
+             {QStringLiteral("Organization abcd"), 12, QStringLiteral("Organizat...")},
+             {QStringLiteral("Work 6"), 12, QStringLiteral("Work 6")}})
+        EXPECT_EQ(context_text::truncate(text, max), shown);
+    EXPECT_EQ(context_text::organizationName(CurrentOrganizationInitial{}, true), QStringLiteral("Personal"));
+    EXPECT_EQ(context_text::organizationName(CurrentOrganizationInitial{}, false),
+              QStringLiteral("Select Organization"));
+    EXPECT_EQ(context_text::organizationName(CurrentOrganizationLoading{}, false), QStringLiteral("Loading..."));
+    EXPECT_EQ(
+        context_text::organizationName(
+            CurrentOrganizationLoaded{
+                .organization = {.id = 3, .name = "Acme", .domain = std::nullopt, .isDisabled = false}, .userId = 1},
+            false),
+        QStringLiteral("Acme"));
+    EXPECT_EQ(context_text::workspaceLabel(CurrentWorkspaceNone{}), QStringLiteral("Select Workspace"));
+}
+
+TEST_F(ContextSelectorTest, TheEnvironmentSegmentFollowsTheActiveOneAndItsPickerSwitchesIt) {
+    HierarchicalContextSelector::openEnvironmentSelector();  // none on screen: nothing happens
+
+    QWidget window;
+    window.resize(1000, 60);
+    auto* selector = new HierarchicalContextSelector(
+        {.workspace = world.workspace.get(), .environments = environments.get()}, &window);
+    window.show();
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(selector->isCompact());
+    auto* env = selector->segment(QStringLiteral("environment_segment"));
+    ASSERT_NE(env, nullptr);
+    EXPECT_EQ(env->text(), QStringLiteral("No Environment"));
+    EXPECT_EQ(selector->segment(QStringLiteral("workspace_segment"))->text(), QStringLiteral("Alpha"));
+
+    QTest::mouseClick(env, Qt::LeftButton);
+    ASSERT_TRUE(settle());
+    auto* picker = selector->environmentPicker();
+    ASSERT_NE(picker, nullptr);
+    QTest::mouseClick(picker->rowOf(3), Qt::LeftButton);  // "Prod"
+    ASSERT_TRUE(settle([&] { return activeId() == ids[2]; }));
+    EXPECT_EQ(selector->openFlyout(), nullptr);
+    EXPECT_EQ(selector->segment(QStringLiteral("environment_segment"))->text(), QStringLiteral("Prod"));
+
+    HierarchicalContextSelector::openEnvironmentSelector();
+    ASSERT_NE(selector->environmentPicker(), nullptr);
+    key(selector->environmentPicker(), Qt::Key_Escape);
+    EXPECT_EQ(selector->openFlyout(), nullptr);
+
+    window.resize(999, 60);
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(selector->isCompact());
+    EXPECT_EQ(selector->segment(QStringLiteral("environment_segment")), nullptr);
+    EXPECT_EQ(selector->segment(QStringLiteral("compact_segment"))->toolTip(), QStringLiteral("Personal > Alpha"));
+}
+
+}  // namespace
+}  // namespace tolvo::testing
