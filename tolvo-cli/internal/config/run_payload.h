@@ -24,7 +24,9 @@ struct Parameter {
 
 // "type" is one of none, json, raw, form, multipart, formdata, graphql, binary
 // or empty. "binary" content is standard Base64; "multipart"/"formdata" content
-// is a JSON array of {"key","value","type"}.
+// is a JSON array of {"key","value"} text fields and {"key","fileName",
+// "contentType","contentBase64"} files; "form" content is a JSON array of
+// {"key","value"} fields (encoded when sent) or the encoded text itself.
 struct RequestBody {
     std::string type;
     std::string content;

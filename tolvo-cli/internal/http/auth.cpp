@@ -138,6 +138,8 @@ void ApplyAuth(OutgoingRequest& request, const std::optional<config::AuthConfig>
         applyJWTAuth(request, *auth, variables, env);
     } else if (type == "aws_v4") {
         applyAWSV4Auth(request, *auth, variables, env);
+    } else if (type == "digest") {
+        request.digest = DigestCredentials{Resolve(auth->username, variables), Resolve(auth->password, variables)};
     }
 }
 

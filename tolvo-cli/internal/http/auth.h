@@ -10,6 +10,7 @@
 
 #include "internal/config/run_payload.h"
 #include "internal/http/headers.h"
+#include "internal/http/transfer.h"
 #include "internal/template/template.h"
 
 namespace tolvo::cli::http {
@@ -22,6 +23,8 @@ struct OutgoingRequest {
     std::optional<std::string> body;
     // Header names that authentication filled with a credential of its own (an API key's header).
     std::vector<std::string> credentialHeaders;
+    // Digest authentication, answered by the transfer once the server has sent its challenge.
+    std::optional<DigestCredentials> digest;
 };
 
 using WallClock = std::function<std::chrono::system_clock::time_point()>;

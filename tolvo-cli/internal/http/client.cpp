@@ -25,30 +25,67 @@ std::string quoteFormName(const std::string& name) {
     return out;
 }
 
-// A multipart/form-data body of text fields; returns the body and its content type.
-std::pair<std::string, std::string> multipartBody(const std::string& content) {
-    std::vector<std::pair<std::string, std::string>> fields;
+std::string fieldText(const nlohmann::json& item, const char* key) {
+    const auto it = item.is_object() ? item.find(key) : item.end();
+    return it != item.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// One part of a multipart body: a text field, or a file whose bytes travel as "contentBase64".
+struct FormPart {
+    std::string name;
+    std::string value;
+    std::optional<std::string> fileName;
+    std::string contentType;
+};
+
+std::vector<FormPart> formParts(const std::string& content, const templating::Variables& variables) {
+    std::vector<FormPart> parts;
     const auto items = nlohmann::json::parse(content, nullptr, false);
-    if (items.is_array()) {
-        for (const auto& item : items) {
-            const auto text = [&](const char* key) {
-                const auto it = item.is_object() ? item.find(key) : item.end();
-                return it != item.end() && it->is_string() ? it->get<std::string>() : std::string();
-            };
-            fields.emplace_back(text("key"), text("value"));
-        }
-    } else {
-        fields.emplace_back("data", content);
+    if (!items.is_array()) {
+        parts.push_back({"data", Resolve(content, variables), std::nullopt, {}});
+        return parts;
     }
+    for (const auto& item : items) {
+        FormPart part{Resolve(fieldText(item, "key"), variables), {}, std::nullopt, {}};
+        if (item.is_object() && item.contains("contentBase64")) {
+            part.value = common::base64Decode(fieldText(item, "contentBase64"), {.skipLineBreaks = true}).value_or("");
+            part.fileName = fieldText(item, "fileName");
+            part.contentType = fieldText(item, "contentType");
+            if (part.contentType.empty()) part.contentType = "application/octet-stream";
+        } else {
+            part.value = Resolve(fieldText(item, "value"), variables);
+        }
+        parts.push_back(std::move(part));
+    }
+    return parts;
+}
+
+// A multipart/form-data body; returns the body and its content type.
+std::pair<std::string, std::string> multipartBody(const std::string& content, const templating::Variables& variables) {
     const std::string boundary = common::hexLower(common::randomBytes(30));
     std::string body;
-    for (const auto& [key, value] : fields) {
+    for (const auto& part : formParts(content, variables)) {
         body += "--" + boundary + "\r\n";
-        body += "Content-Disposition: form-data; name=\"" + quoteFormName(key) + "\"\r\n\r\n";
-        body += value + "\r\n";
+        body += "Content-Disposition: form-data; name=\"" + quoteFormName(part.name) + "\"";
+        if (part.fileName) body += "; filename=\"" + quoteFormName(*part.fileName) + "\"";
+        body += "\r\n";
+        if (part.fileName) body += "Content-Type: " + part.contentType + "\r\n";
+        body += "\r\n" + part.value + "\r\n";
     }
     body += "--" + boundary + "--\r\n";
     return {body, "multipart/form-data; boundary=" + boundary};
+}
+
+// A URL-encoded body given as a JSON array of {"key","value"} fields: each is resolved first and
+// then form-encoded, so that variables and reserved characters both arrive intact. Any other
+// content is sent as the text it is.
+std::string urlEncodedBody(const std::string& content, const templating::Variables& variables) {
+    const auto items = nlohmann::json::parse(content, nullptr, false);
+    if (!items.is_array()) return Resolve(content, variables);
+    QueryPairs pairs;
+    for (const auto& item : items)
+        pairs.emplace_back(Resolve(fieldText(item, "key"), variables), Resolve(fieldText(item, "value"), variables));
+    return encodeQuery(pairs);
 }
 
 struct BuiltBody {
@@ -59,13 +96,14 @@ struct BuiltBody {
 BuiltBody buildBody(const config::Request& request, const templating::Variables& variables) {
     const auto& body = request.body;
     if (!body || body->type == "none" || body->content.empty()) return {};
+    if (body->type == "formdata" || body->type == "multipart") {
+        auto [bytes, type] = multipartBody(body->content, variables);
+        return {std::move(bytes), std::move(type)};
+    }
+    if (body->type == "form") return {urlEncodedBody(body->content, variables), std::nullopt};
     const std::string content = Resolve(body->content, variables);
     if (body->type == "binary")
         return {common::base64Decode(content, {.skipLineBreaks = true}).value_or(content), std::nullopt};
-    if (body->type == "formdata" || body->type == "multipart") {
-        auto [bytes, type] = multipartBody(content);
-        return {std::move(bytes), std::move(type)};
-    }
     return {content, std::nullopt};
 }
 
@@ -136,6 +174,7 @@ std::expected<Response, std::string> Client::Execute(const templating::Variables
     spec.connection = options_.connection;
     spec.maxBodyBytes = options_.maxBodyBytes;
     spec.credentialHeaders = std::move(out.credentialHeaders);
+    spec.digest = std::move(out.digest);
     auto sent = perform(spec);
     if (!sent) {
         using Stage = TransferError::Stage;

@@ -201,6 +201,11 @@ std::expected<TransferResponse, TransferError> performHop(CURL* h, const Transfe
         curl_easy_setopt(h, CURLOPT_SHARE, spec.jar->share());
         curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");
     }
+    if (spec.digest) {
+        curl_easy_setopt(h, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_DIGEST));
+        curl_easy_setopt(h, CURLOPT_USERNAME, spec.digest->username.c_str());
+        curl_easy_setopt(h, CURLOPT_PASSWORD, spec.digest->password.c_str());
+    }
     setMethodAndBody(h, spec);
 
     const CURLcode rc = curl_easy_perform(h);
@@ -277,7 +282,10 @@ std::expected<TransferResponse, TransferError> perform(const TransferSpec& spec)
         if (!plan->keepsBody) next.body.reset();
         for (const auto& [name, value] : hop.headers.entries())
             if (http_redirect::dropsHeader(name, *plan, hop.credentialHeaders)) next.headers.remove(name);
-        if (plan->leavesOrigin) next.credentialHeaders.clear();
+        if (plan->leavesOrigin) {
+            next.credentialHeaders.clear();
+            next.digest.reset();
+        }
         hop = std::move(next);
     }
 }

@@ -32,6 +32,12 @@ private:
 inline constexpr std::size_t kDefaultMaxBodyBytes = 100u * 1024u * 1024u;
 
 // One HTTP exchange as libcurl performs it.
+struct DigestCredentials {
+    std::string username;
+    std::string password;
+    bool operator==(const DigestCredentials&) const = default;
+};
+
 struct TransferSpec {
     std::string method;  // upper-case
     std::string url;
@@ -45,6 +51,9 @@ struct TransferSpec {
     // Headers the auth scheme filled with credentials (an API key's own name), which stay behind,
     // as Authorization, Cookie and the like do, when a redirect leaves the origin.
     std::vector<std::string> credentialHeaders;
+    // Digest credentials answered to the server's challenge; dropped, as credential headers are,
+    // when a redirect leaves the origin.
+    std::optional<DigestCredentials> digest;
 };
 
 struct TransferResponse {

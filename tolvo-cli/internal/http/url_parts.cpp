@@ -80,8 +80,12 @@ QueryPairs parseQuery(std::string_view query) {
 std::string encodeQuerySorted(const QueryPairs& pairs) {
     QueryPairs sorted = pairs;
     std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return encodeQuery(sorted);
+}
+
+std::string encodeQuery(const QueryPairs& pairs) {
     std::string out;
-    for (const auto& [k, v] : sorted) {
+    for (const auto& [k, v] : pairs) {
         if (!out.empty()) out += '&';
         out += common::percentEncode(k, {.spaceAsPlus = true}) + "=" + common::percentEncode(v, {.spaceAsPlus = true});
     }

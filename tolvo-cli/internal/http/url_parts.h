@@ -33,6 +33,8 @@ using QueryPairs = std::vector<std::pair<std::string, std::string>>;
 QueryPairs parseQuery(std::string_view query);
 // Keys in ascending byte order, values of one key in the order given.
 std::string encodeQuerySorted(const QueryPairs& pairs);
+// Form-encoded pairs in the order given.
+std::string encodeQuery(const QueryPairs& pairs);
 
 // The query for a URL's log line: the query text replaced by "<redacted>".
 std::string redactURL(std::string_view url);

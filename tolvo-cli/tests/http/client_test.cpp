@@ -7,6 +7,7 @@
 
 #include "internal/http/client.h"
 #include "internal/http/cookie_jar.h"
+#include "testing/auth_challenge_server.h"
 #include "testing/loopback_server.h"
 #include "testing/scenario_server.h"
 
@@ -87,6 +88,8 @@ TEST_F(ClientTest, BodiesByType) {
         {"json", "{\"a\":1}", "", "text/plain", "{\"a\":1}", "text/plain"},
         {"graphql", "{}", "", "", "{}", "application/json"},
         {"form", "a=1&b=2", "", "", "a=1&b=2", "application/x-www-form-urlencoded"},
+        {"form", R"([{"key":"a b","value":"{{ct}}&x"},{"key":"z","value":""}])", "", "",
+         "a+b=application%2Fxml%26x&z=", "application/x-www-form-urlencoded"},
         {"raw", "<x/>", "{{ct}}", "", "<x/>", "application/xml"},
         {"raw", "plain", "", "", "plain", ""},
         {"binary", "aGVsbG8=", "", "", "hello", ""},
@@ -119,11 +122,34 @@ TEST_F(ClientTest, FormDataItemsBecomeTextFields) {
     EXPECT_THAT(r->Headers["X-Content-Type"], StartsWith("multipart/form-data; boundary="));
     EXPECT_EQ(r->Body, "a=1\nf=x.png\n");
 
+    // Files travel as their bytes and arrive as file parts; text values are resolved one by one,
+    // so a value with quotes cannot break the list.
+    req.body->content =
+        R"([{"key":"q","value":"{{v}}"},{"key":"up","fileName":"a.bin","contentType":"image/png","contentBase64":"AAE="}])";
+    r = client().Execute({{"v", "say \"hi\""}}, req);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->Body, std::string("q=say \"hi\"\nup=\0\x01\n", 17));
+
     req.body->type = "formdata";
     req.body->content = "just text";
     r = client().Execute({}, req);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->Body, "data=just text\n");
+}
+
+TEST_F(ClientTest, DigestAuthAnswersTheChallengeWithResolvedCredentials) {
+    tolvo::testkit::AuthChallengeServer server;
+    auto req = get(server.baseUrl() + "/digest");
+    req.auth = config::AuthConfig{.type = "digest", .username = "{{user}}", .password = "Circle Of Life"};
+    auto r = client().Execute({{"user", "Mufasa"}}, req);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->StatusCode, 200);
+    EXPECT_THAT(server.digestAnswer(), StartsWith("Digest username=\"Mufasa\""));
+
+    req.auth->password = "wrong";
+    r = client().Execute({{"user", "Mufasa"}}, req);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->StatusCode, 401);
 }
 
 TEST_F(ClientTest, ParametersRebuildTheQuerySorted) {
