@@ -83,6 +83,11 @@ void TolvoCliRun::cancel() {
     if (forceKill_) forceKill_();
 }
 
+void TolvoCliRun::cancelNow() {
+    cancel();
+    if (child_) child_->killGroup();
+}
+
 std::optional<std::int64_t> TolvoCliRun::processId() const {
     if (child_) return child_->processId();
     return std::nullopt;

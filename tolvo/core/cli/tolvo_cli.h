@@ -86,6 +86,9 @@ public:
     // Asks the child's process group to terminate and kills it 5 seconds later. A cancel
     // before the child started keeps it from starting. Later calls do nothing.
     void cancel();
+    // As `cancel`, but the child's process group is killed at once, without the grace period:
+    // for a user's stop, where a request still in flight must not go on.
+    void cancelNow();
     // The child's process id while it has one (diagnostics and tests).
     std::optional<std::int64_t> processId() const;
 

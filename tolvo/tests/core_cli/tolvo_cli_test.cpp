@@ -182,6 +182,19 @@ TEST_F(TolvoCliTest, CancelEndsTheChildAndWhatItStarted) {
     EXPECT_TRUE(runEventLoopUntil([&] { return !alive(child) && !alive(grandchild); }, kLimitMs));
 }
 
+TEST_F(TolvoCliTest, CancelNowKillsAChildThatIgnoresTheRequestToStopWithoutTheGracePeriod) {
+    FakeCli fake("trap '' TERM\n" + kSpawnsGrandchild + "echo ready\nwhile :; do wait; done\n");
+    auto cli = cliIn(fake.folder());
+    bool ready = false;
+    auto run = cli->runWithStdin([&](const std::string& line) { ready = line == "ready"; }, "");
+    ASSERT_TRUE(runEventLoopUntil([&] { return ready; }, kLimitMs));
+    const auto child = *run->processId();
+    const auto grandchild = readPid(fake.grandchildPidFile());
+    run->cancelNow();
+    EXPECT_TRUE(as<TolvoCliCancelledException>(failureOf(run->exitCode())));
+    EXPECT_TRUE(runEventLoopUntil([&] { return !alive(child) && !alive(grandchild); }, kLimitMs));
+}
+
 TEST_F(TolvoCliTest, ATimedOutRunIsAskedToStopThenKilledFiveSecondsLaterEvenWhenCancelled) {
     // Both ignore the termination request: only the forced kill ends them.
     FakeCli fake("trap '' TERM\n" + kSpawnsGrandchild + "echo ready\nwhile :; do wait; done\n");

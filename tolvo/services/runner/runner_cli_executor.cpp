@@ -1,0 +1,293 @@
+#include "services/runner/runner_cli_executor.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "core/auth/auth_resolver.h"
+#include "core/cli/tolvo_cli.h"
+#include "core/event_loop.h"
+#include "core/logging/app_logger.h"
+#include "data/workspace_database.h"
+#include "model/date_time.h"
+#include "services/runner/runner_payload_builder.h"
+
+namespace tolvo {
+
+namespace {
+
+const AppLogger& log() {
+    static const AppLogger logger = AppLogger().scoped("cli", "Runner");
+    return logger;
+}
+
+const Json* member(const Json& object, const char* key) {
+    const auto it = object.find(key);
+    return it == object.end() || it->is_null() ? nullptr : &*it;
+}
+
+std::string textOf(const Json& object, const char* key) {
+    const Json* v = member(object, key);
+    if (!v) return {};
+    return v->is_string() ? v->get<std::string>() : v->dump();
+}
+
+std::optional<std::string> optionalText(const Json& object, const char* key) {
+    if (!member(object, key)) return std::nullopt;
+    return textOf(object, key);
+}
+
+std::optional<double> number(const Json& object, const char* key) {
+    const Json* v = member(object, key);
+    if (!v) return std::nullopt;
+    if (!v->is_number()) throw std::runtime_error(std::string("\"") + key + "\" is not a number");
+    return v->get<double>();
+}
+
+std::string failureText(const std::exception_ptr& failure) {
+    try {
+        if (failure) std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+    }
+    return "Unknown error";
+}
+
+std::int64_t truncated(std::optional<double> value) {
+    return value ? static_cast<std::int64_t>(std::trunc(*value)) : 0;
+}
+
+}  // namespace
+
+std::optional<CliRequestResult> CliRequestResult::tryDecode(const Json& o) {
+    if (!o.is_object() || textOf(o, "type") != "result") return std::nullopt;
+    CliRequestResult r;
+    r.index = static_cast<int>(truncated(number(o, "index")));
+    r.id = textOf(o, "id");
+    r.name = textOf(o, "name");
+    r.method = textOf(o, "method");
+    r.url = textOf(o, "url");
+    if (const auto code = number(o, "statusCode")) r.statusCode = static_cast<int>(std::trunc(*code));
+    r.responseTime = truncated(number(o, "responseTime"));
+    if (const auto size = number(o, "responseSize")) r.responseSize = static_cast<std::int64_t>(std::trunc(*size));
+    r.error = optionalText(o, "error");
+    if (const Json* tests = member(o, "tests"); tests && tests->is_array()) {
+        for (const auto& t : *tests) {
+            if (!t.is_object()) continue;
+            r.tests.push_back({textOf(t, "name"), t.value("passed", Json(false)) == Json(true),
+                               optionalText(t, "error"), number(t, "duration").value_or(0)});
+        }
+    }
+    r.scriptError = optionalText(o, "scriptError");
+    r.timestamp = textOf(o, "timestamp");
+    return r;
+}
+
+std::optional<CliSummary> CliSummary::tryDecode(const Json& o) {
+    if (!o.is_object()) return std::nullopt;
+    const std::string type = textOf(o, "type");
+    if (type != "summary" && type != "complete") return std::nullopt;
+    CliSummary s;
+    s.success = static_cast<int>(truncated(number(o, "success")));
+    s.failure = static_cast<int>(truncated(number(o, "failure")));
+    s.total = static_cast<int>(truncated(number(o, "total")));
+    s.duration = number(o, "duration").value_or(0);
+    s.timestamp = textOf(o, "timestamp");
+    if (const Json* tests = member(o, "tests")) {
+        if (!tests->is_object()) throw std::runtime_error("\"tests\" is not an object");
+        for (const char* key : {"passed", "failed", "total"}) number(*tests, key);
+    }
+    return s;
+}
+
+std::size_t requestIndexForResult(const CliRequestResult& result, const std::vector<LoadedRequest>& requests) {
+    if (!result.id.empty()) {
+        for (std::size_t i = 0; i < requests.size(); ++i)
+            if (std::to_string(requests[i].id) == result.id) return i;
+    }
+    if (requests.empty()) return 0;
+    const auto last = static_cast<int>(requests.size()) - 1;
+    return static_cast<std::size_t>(std::clamp(result.index, 0, last));
+}
+
+RunnerRequestResult mapCliResult(const CliRequestResult& r, const LoadedRequest& request, RunnerTime startedAt) {
+    RunnerRequestResult out;
+    out.requestId = request.id;
+    out.requestName = r.name.empty() ? request.name : r.name;
+    out.method = r.method.empty() ? request.method : r.method;
+    out.url = r.url.empty() ? request.url : r.url;
+    out.statusCode = r.statusCode.value_or(0);
+    out.duration = std::chrono::milliseconds(r.responseTime);
+    out.error = r.error ? r.error : r.scriptError;
+    bool testsPassed = true;
+    for (const auto& t : r.tests) {
+        out.testResults.push_back({.name = t.name,
+                                   .passed = t.passed,
+                                   .error = t.error,
+                                   .duration = std::chrono::milliseconds(std::llround(t.duration * 1000))});
+        testsPassed = testsPassed && t.passed;
+    }
+    // A response in the success range is not enough: a failing test or a broken script fails the request.
+    out.success = r.statusCode && *r.statusCode >= 200 && *r.statusCode <= 399 && testsPassed && !r.scriptError;
+    out.responseSize = r.responseSize;
+    out.orderIndex = r.index;
+    out.startedAt = startedAt;
+    if (!r.timestamp.empty()) out.completedAt = parseIsoTimestamp(r.timestamp);
+    return out;
+}
+
+struct RunnerCliExecutor::Built {
+    std::vector<LoadedRequest> requests;
+    std::string payload;
+};
+
+RunnerCliExecutor::RunnerCliExecutor(RunnerExecutorOptions options) : options_(std::move(options)) {
+    if (!options_.cli) throw std::invalid_argument("RunnerCliExecutor needs the tolvo-cli wrapper");
+    if (!options_.clock) options_.clock = &Clock::system();
+}
+
+RunnerTime RunnerCliExecutor::now() const {
+    return options_.clock->now();
+}
+
+void RunnerCliExecutor::execute(RunnerConfig config, int parallelLimit,
+                                std::function<std::vector<LoadedRequest>()> load, std::int64_t workspaceId,
+                                RunnerStreamListener listener) {
+    listener_ = std::move(listener);
+    cancelled_ = false;
+    startedAt_ = now();
+    std::weak_ptr<RunnerCliExecutor> weak = weak_from_this();
+    startOnThreadPool([weak, config = std::move(config), parallelLimit, load = std::move(load), workspaceId,
+                       getDatabase = options_.database] {
+        auto built = std::make_shared<Built>();
+        std::exception_ptr failure;
+        try {
+            built->requests = load();
+            if (!built->requests.empty()) {
+                auto db = getDatabase();
+                if (!db) throw std::runtime_error(kNoWorkspaceLoaded);
+                const AuthResolver auth(databaseAuthNodeLookup(*db));
+                const NodeScriptsService scripts;
+                built->payload = RunnerPayloadBuilder(*db, auth, scripts)
+                                     .build(config, parallelLimit, built->requests, workspaceId)
+                                     .encodeUtf8();
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        postToEventLoop([weak, built, failure] {
+            const auto self = weak.lock();
+            if (!self) return;
+            if (failure) {
+                self->finished_ = true;
+                log().error("Building the run payload failed", {.error = LogError(failureText(failure))});
+                if (self->listener_.onFailure) self->listener_.onFailure(failure);
+                return;
+            }
+            self->start(built);
+        });
+    });
+}
+
+void RunnerCliExecutor::start(std::shared_ptr<Built> built) {
+    requests_ = std::move(built->requests);
+    if (requests_.empty()) return finish(RunnerProgress::nothingToRun());
+    if (cancelled_) {
+        // Cancelled while the payload was being built: nothing is sent.
+        auto p = RunnerProgress::running(static_cast<int>(requests_.size()), startedAt_);
+        p.status = RunnerStatus::cancelled;
+        p.completedAt = now();
+        return finish(p);
+    }
+    std::weak_ptr<RunnerCliExecutor> weak = weak_from_this();
+    try {
+        run_ = options_.cli->runWithStdin(
+            [weak](const std::string& line) {
+                if (auto self = weak.lock()) self->onLine(line);
+            },
+            std::move(built->payload));
+    } catch (...) {
+        return onExit(std::current_exception());
+    }
+    run_->exitCode()
+        .then([weak](int) {
+            if (auto self = weak.lock()) self->onExit(nullptr);
+        })
+        .onError([weak](std::exception_ptr failure) {
+            if (auto self = weak.lock()) self->onExit(failure);
+        });
+}
+
+void RunnerCliExecutor::onLine(const std::string& line) {
+    if (finished_) return;
+    try {
+        const Json value = Json::parse(line);
+        if (!value.is_object()) return;
+        if (const auto result = CliRequestResult::tryDecode(value)) {
+            const auto& request = requests_[requestIndexForResult(*result, requests_)];
+            auto mapped = mapCliResult(*result, request, startedAt_);
+            total_ += mapped.duration;
+            (mapped.success ? passed_ : failed_) += 1;
+            const std::string name = mapped.requestName;
+            results_.push_back(std::move(mapped));
+            auto p = RunnerProgress::running(static_cast<int>(requests_.size()), startedAt_);
+            p.completedRequests = static_cast<int>(results_.size());
+            p.passedRequests = passed_;
+            p.failedRequests = failed_;
+            p.totalDuration = total_;
+            p.results = results_;
+            p.currentRequestIndex = result->index;
+            p.currentRequestName = name;
+            emitProgress(p);
+        } else if (const auto summary = CliSummary::tryDecode(value)) {
+            log().debug("CLI summary received", {.metadata = LogMetadata{{"success", summary->success},
+                                                                         {"failure", summary->failure},
+                                                                         {"total", summary->total},
+                                                                         {"duration", summary->duration}}});
+        }
+    } catch (const std::exception& e) {
+        log().warning("NDJSON decode failed", {.metadata = LogMetadata{{"line", line}, {"error", e.what()}}});
+    }
+}
+
+void RunnerCliExecutor::onExit(std::exception_ptr failure) {
+    if (finished_) return;
+    RunnerProgress p;
+    p.totalRequests = static_cast<int>(requests_.size());
+    p.passedRequests = passed_;
+    p.failedRequests = failed_;
+    p.totalDuration = total_;
+    p.results = results_;
+    p.startedAt = startedAt_;
+    p.completedAt = now();
+    if (!failure) {
+        p.status = RunnerStatus::completed;
+        p.completedRequests = p.totalRequests;
+    } else {
+        p.completedRequests = static_cast<int>(results_.size());
+        p.status = cancelled_ ? RunnerStatus::cancelled : RunnerStatus::error;
+        if (!cancelled_) p.errorMessage = failureText(failure);
+    }
+    finish(std::move(p));
+}
+
+void RunnerCliExecutor::finish(RunnerProgress last) {
+    finished_ = true;
+    run_.reset();
+    emitProgress(last);
+}
+
+void RunnerCliExecutor::emitProgress(const RunnerProgress& p) {
+    if (listener_.onProgress) listener_.onProgress(p);
+}
+
+void RunnerCliExecutor::cancel() {
+    cancelled_ = true;
+    if (run_) run_->cancelNow();
+}
+
+std::optional<std::int64_t> RunnerCliExecutor::processId() const {
+    return run_ ? run_->processId() : std::nullopt;
+}
+
+}  // namespace tolvo

@@ -1,0 +1,127 @@
+#pragma once
+
+// One collection run in a `tolvo-cli` child: the payload is built on a worker, streamed to the
+// child's standard input, and every "result" line of its NDJSON output becomes a new
+// RunnerProgress snapshot. The child's exit ends the run: completed for a normal exit (failed
+// requests still count as failed), cancelled after `cancel`, error for any other end — a child
+// that crashed or was killed included. Results are matched to requests by request id.
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/clock.h"
+#include "features/runner/data/models/runner_records.h"
+
+namespace tolvo {
+
+class TolvoCli;
+class TolvoCliRun;
+class WorkspaceDatabase;
+
+// Returns the database of the open workspace, or throws when none is open.
+using WorkspaceDatabaseGetter = std::function<std::shared_ptr<WorkspaceDatabase>()>;
+
+inline constexpr const char* kNoWorkspaceLoaded =
+    "No workspace is currently loaded. Reopen a workspace in Tolvo and retry.";
+
+struct CliTestResult {
+    std::string name;
+    bool passed = false;
+    std::optional<std::string> error;
+    double duration = 0;  // seconds
+    bool operator==(const CliTestResult&) const = default;
+};
+
+// One decoded "result" line.
+struct CliRequestResult {
+    int index = 0;
+    std::string id;
+    std::string name;
+    std::string method;
+    std::string url;
+    std::optional<int> statusCode;
+    std::int64_t responseTime = 0;
+    std::optional<std::int64_t> responseSize;
+    std::optional<std::string> error;
+    std::vector<CliTestResult> tests;
+    std::optional<std::string> scriptError;
+    std::string timestamp;
+    bool operator==(const CliRequestResult&) const = default;
+
+    // None unless "type" is "result"; throws std::runtime_error on a value of the wrong kind.
+    static std::optional<CliRequestResult> tryDecode(const Json& object);
+};
+
+// One decoded "summary" (or "complete") line.
+struct CliSummary {
+    int success = 0;
+    int failure = 0;
+    int total = 0;
+    double duration = 0;
+    std::string timestamp;
+    bool operator==(const CliSummary&) const = default;
+
+    static std::optional<CliSummary> tryDecode(const Json& object);
+};
+
+// The request a result line belongs to: the one whose id it names, else the one at its index
+// (clamped into the list).
+std::size_t requestIndexForResult(const CliRequestResult& result, const std::vector<LoadedRequest>& requests);
+RunnerRequestResult mapCliResult(const CliRequestResult& result, const LoadedRequest& request, RunnerTime startedAt);
+
+struct RunnerStreamListener {
+    // Every snapshot; the last one has a finished status.
+    std::function<void(const RunnerProgress&)> onProgress;
+    // A failure before the child started (the payload could not be built); no snapshot follows.
+    std::function<void(std::exception_ptr)> onFailure;
+};
+
+struct RunnerExecutorOptions {
+    WorkspaceDatabaseGetter database;
+    TolvoCli* cli = nullptr;
+    const Clock* clock = nullptr;
+};
+
+class RunnerCliExecutor : public std::enable_shared_from_this<RunnerCliExecutor> {
+public:
+    explicit RunnerCliExecutor(RunnerExecutorOptions options);
+
+    // Once per executor. `load` runs on a worker and gives the requests in run order; the payload
+    // is built there too. Snapshots arrive on the UI loop.
+    void execute(RunnerConfig config, int parallelLimit, std::function<std::vector<LoadedRequest>()> load,
+                 std::int64_t workspaceId, RunnerStreamListener listener);
+    // Stops the run: the child's process group is ended, or, while the payload is still being
+    // built, the child is never started. The final snapshot is then `cancelled`.
+    void cancel();
+    // The child's process id while it runs.
+    std::optional<std::int64_t> processId() const;
+    bool isFinished() const { return finished_; }
+
+private:
+    struct Built;
+    void start(std::shared_ptr<Built> built);
+    void onLine(const std::string& line);
+    void onExit(std::exception_ptr failure);
+    void finish(RunnerProgress last);
+    void emitProgress(const RunnerProgress& p);
+    RunnerTime now() const;
+
+    RunnerExecutorOptions options_;
+    RunnerStreamListener listener_;
+    std::shared_ptr<TolvoCliRun> run_;
+    std::vector<LoadedRequest> requests_;
+    std::vector<RunnerRequestResult> results_;
+    RunnerTime startedAt_{};
+    int passed_ = 0;
+    int failed_ = 0;
+    std::chrono::milliseconds total_{0};
+    bool cancelled_ = false;
+    bool finished_ = false;
+};
+
+}  // namespace tolvo

@@ -1,0 +1,385 @@
+#include "services/runner/runner_payload_builder.h"
+
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <stdexcept>
+
+#include "common/text/base64.h"
+#include "data/workspace_database.h"
+
+namespace tolvo {
+
+namespace {
+
+bool isBlank(const std::string& text) {
+    return text.find_first_not_of(" \t\r\n\f\v") == std::string::npos;
+}
+
+std::optional<std::string> scriptOrNone(const std::string& text) {
+    return isBlank(text) ? std::nullopt : std::optional(text);
+}
+
+std::string upper(std::string text) {
+    for (auto& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+std::string lower(std::string text) {
+    for (auto& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+std::string rawContentType(const std::string& mode) {
+    const std::string m = lower(mode);
+    if (m == "xml") return "application/xml";
+    if (m == "html") return "text/html";
+    if (m == "javascript") return "application/javascript";
+    if (m == "json") return "application/json";
+    return "text/plain";
+}
+
+Json decodeOrEmpty(const std::string& text) {
+    if (isBlank(text)) return Json::object();
+    Json value = Json::parse(text, nullptr, false);
+    if (value.is_discarded() || value.is_null()) return Json::object();
+    return value;
+}
+
+std::string readBodyFile(const std::string& path, const std::string& requestName) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("Cannot read the body file \"" + path + "\" of request \"" + requestName + "\"");
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string fileNameOf(const std::string& path) {
+    const auto slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void putIfSet(Json& out, const char* key, const std::string& value) {
+    if (!value.empty()) out[key] = value;
+}
+
+struct Hierarchy {
+    std::optional<std::int64_t> collectionId;
+    std::vector<std::int64_t> folderIds;  // outermost first
+};
+
+Hierarchy walkParents(WorkspaceDatabase& db, std::int64_t requestId) {
+    Hierarchy h;
+    const auto self = db.getNodeIncludingDeleted(requestId);
+    if (!self) return h;
+    std::set<std::int64_t> visited;
+    for (auto id = self->parentId; id;) {
+        if (!visited.insert(*id).second) break;
+        const auto node = db.getNodeIncludingDeleted(*id);
+        if (!node) break;
+        if (node->type == "collection") {
+            h.collectionId = node->id;
+            break;
+        }
+        if (node->type == "folder") h.folderIds.insert(h.folderIds.begin(), node->id);
+        id = node->parentId;
+    }
+    return h;
+}
+
+OrderedTextMap environmentVariables(WorkspaceDatabase& db, std::int64_t workspaceId) {
+    OrderedTextMap out;
+    const auto environmentId = db.getActiveEnvironmentId(workspaceId);
+    if (!environmentId) return out;
+    const auto rows = db.environmentVariables().select({.where = "environment_id = ? AND deleted_at IS NULL",
+                                                        .params = {db::SqlValue(*environmentId)},
+                                                        .orderBy = "order_index, id"});
+    for (const auto& row : rows) {
+        if (row.visible == false || !row.variableKey || row.variableKey->empty()) continue;
+        std::string value;
+        if (row.currentValue && !row.currentValue->empty())
+            value = *row.currentValue;
+        else if (row.initialValue)
+            value = *row.initialValue;
+        out.set(*row.variableKey, value);
+    }
+    return out;
+}
+
+class DatabaseAuthNodeLookup : public AuthNodeLookup {
+public:
+    explicit DatabaseAuthNodeLookup(WorkspaceDatabase& db) : db_(db) {}
+    std::optional<AuthTreeNode> nodeById(std::int64_t id) override {
+        const auto node =
+            db_.nodes().selectFirst({.where = "id = ? AND deleted_at IS NULL", .params = {db::SqlValue(id)}});
+        if (!node) return std::nullopt;
+        return AuthTreeNode{.id = node->id,
+                            .parentId = node->parentId,
+                            .type = node->type,
+                            .name = node->name,
+                            .workspaceId = node->workSpaceId,
+                            .requestJson = node->requestJson,
+                            .authData = node->authData};
+    }
+    std::vector<CollectionItemModel> nodesHierarchy(std::int64_t) override { return {}; }
+
+private:
+    WorkspaceDatabase& db_;
+};
+
+}  // namespace
+
+std::shared_ptr<AuthNodeLookup> databaseAuthNodeLookup(WorkspaceDatabase& db) {
+    return std::make_shared<DatabaseAuthNodeLookup>(db);
+}
+
+Json CliHeader::toJson() const {
+    return Json{{"key", key}, {"value", value}, {"enabled", enabled}};
+}
+
+Json CliBody::toJson() const {
+    return Json{{"type", type}, {"content", content}, {"contentType", contentType}};
+}
+
+Json CliAuth::toJson() const {
+    Json out{{"type", type}};
+    putIfSet(out, "token", token);
+    putIfSet(out, "username", username);
+    putIfSet(out, "password", password);
+    putIfSet(out, "key", key);
+    putIfSet(out, "value", value);
+    putIfSet(out, "in", in);
+    putIfSet(out, "secret", secret);
+    putIfSet(out, "algorithm", algorithm);
+    putIfSet(out, "payload", payload);
+    putIfSet(out, "headers", headers);
+    putIfSet(out, "clientId", clientId);
+    putIfSet(out, "clientSecret", clientSecret);
+    putIfSet(out, "tokenUrl", tokenUrl);
+    putIfSet(out, "scope", scope);
+    putIfSet(out, "grantType", grantType);
+    putIfSet(out, "accessKey", accessKey);
+    putIfSet(out, "secretKey", secretKey);
+    putIfSet(out, "sessionToken", sessionToken);
+    putIfSet(out, "region", region);
+    putIfSet(out, "service", service);
+    return out;
+}
+
+Json CliScriptPair::toJson() const {
+    return Json{{"prescript", prescript}, {"postscript", postscript}};
+}
+
+Json CliFolderScript::toJson() const {
+    return Json{
+        {"folderId", std::to_string(folderId)}, {"name", name}, {"prescript", prescript}, {"postscript", postscript}};
+}
+
+Json CliRequest::toJson() const {
+    Json out{{"id", std::to_string(id)}, {"name", name}};
+    if (folderId) out["folderId"] = std::to_string(*folderId);
+    out["method"] = method;
+    out["url"] = url;
+    Json list = Json::array();
+    for (const auto& h : headers) list.push_back(h.toJson());
+    out["headers"] = std::move(list);
+    list = Json::array();
+    for (const auto& p : parameters) list.push_back(p.toJson());
+    out["parameters"] = std::move(list);
+    out["body"] = body ? body->toJson() : Json(nullptr);
+    out["auth"] = auth ? auth->toJson() : Json(nullptr);
+    if (prescript) out["prescript"] = *prescript;
+    if (postscript) out["postscript"] = *postscript;
+    out["timeout"] = timeout;
+    out["followRedirects"] = followRedirects;
+    return out;
+}
+
+Json CliInputPayload::toJson() const {
+    Json out{{"version", "1.0"},
+             {"mode", runnerModeName(mode)},
+             {"delay", delay},
+             {"parallelLimit", parallelLimit},
+             {"variables", variables.toJson()},
+             {"environmentVariables", environmentVariables.toJson()}};
+    out["collectionScripts"] = collectionScripts ? collectionScripts->toJson() : Json(nullptr);
+    Json folders = Json::array();
+    for (const auto& f : folderScripts) folders.push_back(f.toJson());
+    out["folderScripts"] = std::move(folders);
+    Json list = Json::array();
+    for (const auto& r : requests) list.push_back(r.toJson());
+    out["requests"] = std::move(list);
+    return out;
+}
+
+std::string CliInputPayload::encodeUtf8() const {
+    return toJson().dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::optional<CliAuth> toCliAuth(const Auth& a) {
+    CliAuth out;
+    switch (a.type) {
+        case AuthType::none:
+        case AuthType::inheritFromParent:
+            out.type = "none";
+            break;
+        case AuthType::basic:
+            out.type = "basic";
+            out.username = a.username;
+            out.password = a.password;
+            break;
+        case AuthType::bearer:
+            out.type = "bearer";
+            out.token = a.token;
+            break;
+        case AuthType::apiKey:
+            out.type = "apikey";
+            out.key = a.apiKey;
+            out.value = a.apiValue;
+            out.in = a.apiIn;
+            break;
+        case AuthType::jwt:
+            out.type = "jwt";
+            out.secret = a.jwtSecret;
+            out.algorithm = a.jwtAlgorithm;
+            out.payload = a.jwtPayload;
+            if (!a.jwtHeaderName.empty() && a.jwtHeaderName != "Authorization")
+                out.headers = Json{{a.jwtHeaderName, a.jwtPrefix + " <token>"}}.dump();
+            break;
+        case AuthType::oauth2:
+            out.type = "oauth2";
+            out.token = a.oauth2AccessToken;
+            out.clientId = a.oauth2ClientId;
+            out.clientSecret = a.oauth2ClientSecret;
+            out.tokenUrl = a.oauth2TokenURL;
+            out.scope = a.oauth2Scope;
+            out.grantType = a.oauth2GrantType;
+            break;
+        case AuthType::digest:
+            out.type = "digest";
+            out.username = a.digestUsername;
+            out.password = a.digestPassword;
+            break;
+        case AuthType::awsSigV4:
+            out.type = "aws_v4";
+            out.accessKey = a.awsSigV4AccessKey;
+            out.secretKey = a.awsSigV4SecretKey;
+            out.sessionToken = a.awsSigV4SessionToken;
+            out.region = a.awsSigV4Region;
+            out.service = a.awsSigV4Service;
+            break;
+        case AuthType::oauth1:
+        case AuthType::hawk:
+        case AuthType::ntlm:
+            return std::nullopt;
+    }
+    return out;
+}
+
+std::optional<CliBody> toCliBody(const Body& body, const std::string& requestName) {
+    switch (body.type) {
+        case BodyType::none:
+            return std::nullopt;
+        case BodyType::formData: {
+            Json fields = Json::array();
+            for (const auto& f : body.formData) {
+                if (!f.active || f.key.empty()) continue;
+                if (f.type == "File") {
+                    fields.push_back(Json{{"key", f.key},
+                                          {"fileName", fileNameOf(f.value)},
+                                          {"contentType", "application/octet-stream"},
+                                          {"contentBase64", common::base64Encode(readBodyFile(f.value, requestName))}});
+                } else {
+                    fields.push_back(Json{{"key", f.key}, {"value", f.value}});
+                }
+            }
+            return CliBody{"formdata", fields.dump(), "multipart/form-data"};
+        }
+        case BodyType::urlEncoded: {
+            Json fields = Json::array();
+            for (const auto& f : body.urlEncoded)
+                if (f.active && !f.key.empty()) fields.push_back(Json{{"key", f.key}, {"value", f.value}});
+            return CliBody{"form", fields.dump(), "application/x-www-form-urlencoded"};
+        }
+        case BodyType::raw:
+            return CliBody{"raw", body.rawContent, rawContentType(body.rawMode)};
+        case BodyType::binary: {
+            const std::string bytes =
+                body.binaryFilePath.empty() ? std::string() : readBodyFile(body.binaryFilePath, requestName);
+            return CliBody{"binary", common::base64Encode(bytes), "application/octet-stream"};
+        }
+        case BodyType::graphql: {
+            const Json doc{{"query", body.graphqlQuery}, {"variables", decodeOrEmpty(body.graphqlVariables)}};
+            return CliBody{"raw", doc.dump(), "application/json"};
+        }
+    }
+    return std::nullopt;
+}
+
+CliInputPayload RunnerPayloadBuilder::build(const RunnerConfig& config, int parallelLimit,
+                                            const std::vector<LoadedRequest>& requests,
+                                            std::int64_t workspaceId) const {
+    CliInputPayload payload;
+    payload.mode = config.mode;
+    payload.delay = config.delaySeconds;
+    payload.parallelLimit = parallelLimit;
+
+    std::vector<const LoadedRequest*> kept;
+    for (const auto& r : requests)
+        if (!isBlank(r.url)) kept.push_back(&r);
+    if (kept.empty()) return payload;
+
+    std::vector<Hierarchy> hierarchies;
+    std::vector<Auth> auths;
+    for (const auto* r : kept) hierarchies.push_back(walkParents(db_, r->id));
+    for (const auto* r : kept) auths.push_back(auth_.resolveAuthForRequest(r->request, r->id));
+
+    std::vector<std::int64_t> collections;
+    std::vector<std::int64_t> folders;
+    for (const auto& h : hierarchies) {
+        if (h.collectionId && std::ranges::find(collections, *h.collectionId) == collections.end())
+            collections.push_back(*h.collectionId);
+        for (const auto id : h.folderIds)
+            if (std::ranges::find(folders, id) == folders.end()) folders.push_back(id);
+    }
+
+    OrderedTextMap variables;
+    for (const auto id : collections) {
+        const auto scripts = scripts_.loadNodeScripts(db_, id);
+        variables.merge(scripts.variables);
+        if (!payload.collectionScripts && (!isBlank(scripts.prescript) || !isBlank(scripts.postscript)))
+            payload.collectionScripts = CliScriptPair{scripts.prescript, scripts.postscript};
+    }
+    OrderedTextMap folderVariables;
+    for (const auto id : folders) {
+        const auto scripts = scripts_.loadNodeScripts(db_, id);
+        folderVariables.merge(scripts.variables);
+        if (!isBlank(scripts.prescript) || !isBlank(scripts.postscript))
+            payload.folderScripts.push_back({id, scripts.name, scripts.prescript, scripts.postscript});
+    }
+    payload.environmentVariables = environmentVariables(db_, workspaceId);
+    variables.merge(folderVariables);
+    payload.variables = std::move(variables);
+
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        const LoadedRequest& r = *kept[i];
+        const RequestData& data = r.request;
+        CliRequest out;
+        out.id = r.id;
+        out.name = r.name;
+        if (!hierarchies[i].folderIds.empty()) out.folderId = hierarchies[i].folderIds.back();
+        out.method = upper(data.method);
+        out.url = data.url;
+        for (const auto& h : data.headers)
+            if (!isBlank(h.key)) out.headers.push_back({h.key, h.value, h.active});
+        for (const auto& p : data.params) out.parameters.push_back({p.key, p.value, p.active});
+        out.body = toCliBody(data.body, r.name);
+        out.auth = toCliAuth(auths[i]);
+        out.prescript = scriptOrNone(data.prescript);
+        out.postscript = scriptOrNone(data.postscript);
+        payload.requests.push_back(std::move(out));
+    }
+    return payload;
+}
+
+}  // namespace tolvo

@@ -1,0 +1,123 @@
+#pragma once
+
+// The document `tolvo-cli` reads on its standard input for a collection run: pacing, the merged
+// collection and folder variables, the active environment, the collection and folder scripts and
+// every request in the command-line tool's flat form. Each body travels as the request has it:
+// a binary body and form-data files as their bytes (Base64), form and URL-encoded fields as a
+// list that the tool resolves and encodes itself.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/auth/auth_resolver.h"
+#include "features/runner/data/models/runner_records.h"
+#include "features/scripts/domain/services/node_scripts_service.h"
+
+namespace tolvo {
+
+class WorkspaceDatabase;
+
+struct CliHeader {
+    std::string key;
+    std::string value;
+    bool enabled = true;
+    bool operator==(const CliHeader&) const = default;
+    Json toJson() const;
+};
+
+struct CliBody {
+    std::string type;
+    std::string content;
+    std::string contentType;
+    bool operator==(const CliBody&) const = default;
+    Json toJson() const;
+};
+
+// Only the fields the auth type uses are filled; empty ones are left out of the JSON.
+struct CliAuth {
+    std::string type = "none";
+    std::string token{}, username{}, password{}, key{}, value{}, in{}, secret{}, algorithm{}, payload{}, headers{},
+        clientId{}, clientSecret{}, tokenUrl{}, scope{}, grantType{}, accessKey{}, secretKey{}, sessionToken{},
+        region{}, service{};
+    bool operator==(const CliAuth&) const = default;
+    Json toJson() const;
+};
+
+struct CliScriptPair {
+    std::string prescript;
+    std::string postscript;
+    bool operator==(const CliScriptPair&) const = default;
+    Json toJson() const;
+};
+
+struct CliFolderScript {
+    std::int64_t folderId = 0;
+    std::string name;
+    std::string prescript;
+    std::string postscript;
+    bool operator==(const CliFolderScript&) const = default;
+    Json toJson() const;
+};
+
+struct CliRequest {
+    std::int64_t id = 0;
+    std::string name{};
+    std::optional<std::int64_t> folderId{};
+    std::string method{};
+    std::string url{};
+    std::vector<CliHeader> headers{};
+    std::vector<CliHeader> parameters{};
+    std::optional<CliBody> body{};
+    std::optional<CliAuth> auth{};
+    std::optional<std::string> prescript{};
+    std::optional<std::string> postscript{};
+    double timeout = 30.0;
+    bool followRedirects = true;
+    bool operator==(const CliRequest&) const = default;
+    Json toJson() const;
+};
+
+struct CliInputPayload {
+    RunnerMode mode = RunnerMode::sequential;
+    double delay = 0.0;
+    int parallelLimit = 5;
+    OrderedTextMap variables{};
+    OrderedTextMap environmentVariables{};
+    std::optional<CliScriptPair> collectionScripts{};
+    std::vector<CliFolderScript> folderScripts{};
+    std::vector<CliRequest> requests{};
+    bool operator==(const CliInputPayload&) const = default;
+    Json toJson() const;
+    // Compact JSON, no trailing newline.
+    std::string encodeUtf8() const;
+};
+
+// A body file that cannot be read fails the build (std::runtime_error naming the request and the
+// file): a run never sends a request with a body other than the one it has.
+class RunnerPayloadBuilder {
+public:
+    RunnerPayloadBuilder(WorkspaceDatabase& db, const AuthResolver& auth, const NodeScriptsService& scripts)
+        : db_(db), auth_(auth), scripts_(scripts) {}
+
+    // Blocks on the database (call it from a worker).
+    CliInputPayload build(const RunnerConfig& config, int parallelLimit, const std::vector<LoadedRequest>& requests,
+                          std::int64_t workspaceId) const;
+
+private:
+    WorkspaceDatabase& db_;
+    const AuthResolver& auth_;
+    const NodeScriptsService& scripts_;
+};
+
+// The request's auth in the tool's form; none for schemes the tool does not speak.
+std::optional<CliAuth> toCliAuth(const Auth& auth);
+// Throws std::runtime_error when a body file cannot be read.
+std::optional<CliBody> toCliBody(const Body& body, const std::string& requestName);
+
+// The auth lookups over the tree rows of a workspace database.
+std::shared_ptr<AuthNodeLookup> databaseAuthNodeLookup(WorkspaceDatabase& db);
+
+}  // namespace tolvo

@@ -1,0 +1,448 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "services/runner/runner_execution_queue.h"
+#include "services/runner/runner_execution_service.h"
+#include "services/runner/runner_payload_builder.h"
+#include "testing/auth_challenge_server.h"
+#include "testing/loopback_server.h"
+#include "testing/slow_server.h"
+#include "tests/services_runner/runner_world.h"
+
+namespace tolvo::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+// Collects the snapshots of one run.
+struct Recorder {
+    std::vector<RunnerProgress> snapshots;
+    std::exception_ptr failure;
+    RunnerStreamListener listener() {
+        return {.onProgress = [this](const RunnerProgress& p) { snapshots.push_back(p); },
+                .onFailure = [this](std::exception_ptr e) { failure = e; }};
+    }
+    bool finished() const { return failure || (!snapshots.empty() && snapshots.back().isFinished()); }
+    const RunnerProgress& last() const { return snapshots.back(); }
+    bool waitFinished() {
+        return runEventLoopUntil([this] { return finished(); }, kRunLimitMs);
+    }
+};
+
+std::string testScript(int expectedStatus) {
+    return "lumo.test('status', () => lumo.expect(lumo.response.status).toBe(" + std::to_string(expectedStatus) + "))";
+}
+
+TEST(RunnerRequestsTest, LoadsRequestsBelowANodeInSortOrderAndNarrowsThemToTheSelection) {
+    RunnerWorld w;
+    const auto f1 = w.addFolder("F1", RunnerWorld::kCollection, 1);
+    const auto a = w.addRequest("a", RunnerWorld::get("http://x/a"), f1, 1);
+    const auto b = w.addRequest("b", RunnerWorld::get("http://x/b"), f1, 2);
+    const auto direct = w.addRequest("direct", RunnerWorld::get("http://x/d"), RunnerWorld::kCollection, 1.5);
+    const auto gone = w.addFolder("Gone", RunnerWorld::kCollection, 3);
+    w.addRequest("hidden", RunnerWorld::get("http://x/h"), gone, 1);
+    w.updateNode(gone, [] {
+        db::NodesCompanion c;
+        c.deletedAt = std::optional(at(1700000100));
+        return c;
+    }());
+    auto broken = nodeRow(w.nextId++, RunnerWorld::kWorkspace, "request", RunnerWorld::kCollection);
+    broken.requestJson = std::optional<std::string>("not json");
+    w.db->nodes().insert(broken);
+
+    RunnerExecutionService service(w.options());
+    const auto loaded = service.loadRequestsForNode(RunnerWorld::kCollection);
+    std::vector<std::int64_t> ids;
+    for (const auto& r : loaded) ids.push_back(r.id);
+    EXPECT_THAT(ids, ElementsAre(a, direct, b));
+    EXPECT_EQ(loaded[0].parentName, "F1");
+    EXPECT_EQ(loaded[1].parentName, "Shop");
+    EXPECT_TRUE(service.loadRequestsForNode(424242).empty());
+
+    std::vector<std::int64_t> picked;
+    for (const auto& r : selectRequests(loaded, RunnerConfig{.selectedRequestIds = {b, a, 99}})) picked.push_back(r.id);
+    EXPECT_THAT(picked, ElementsAre(b, a));
+    EXPECT_TRUE(selectRequests(loaded, RunnerConfig{.selectedRequestIds = {99}}).empty());
+}
+
+TEST(RunnerPayloadTest, CarriesBodiesAsTheRequestsHaveThemWithTheHierarchysScriptsVariablesAndAuth) {
+    RunnerWorld w;
+    testkit::TempDir files;
+    const auto binaryFile = files.write("photo.bin", std::string("\x00\x01\xff", 3));
+    const auto upload = files.write("notes.txt", "hello");
+
+    w.updateNode(RunnerWorld::kCollection, [] {
+        db::NodesCompanion c;
+        c.prescript = std::string("  ");
+        c.postscript = std::string("");
+        c.variablesData = std::string(R"([{"key":"base","value":"c","enabled":true},{"key":"k","value":"c"}])");
+        return c;
+    }());
+    const auto outer = w.addFolder("Outer");
+    const auto inner = w.addFolder("Inner", outer);
+    w.updateNode(inner, [] {
+        db::NodesCompanion c;
+        c.prescript = std::string("console.log('inner')");
+        c.authData = std::optional<std::string>(R"({"type":"AuthType.bearer","token":"folder-token"})");
+        c.variablesData = std::string(R"([{"key":"base","value":"folder","enabled":true}])");
+        return c;
+    }());
+    auto env = db::EnvironmentsCompanion::insert("Stage", RunnerWorld::kWorkspace);
+    env.id = 7;
+    w.db->environments().insert(env);
+    w.db->setActiveEnvironment(RunnerWorld::kWorkspace, 7);
+    for (auto [key, initial, current, visible] :
+         {std::tuple{"host", "x", "", true}, std::tuple{"hidden", "h", "", false}}) {
+        auto v = db::EnvironmentVariablesCompanion::insert(7, 0);
+        v.variableKey = std::optional<std::string>(key);
+        v.initialValue = std::optional<std::string>(initial);
+        v.currentValue = std::optional<std::string>(current);
+        v.visible = std::optional<bool>(visible);
+        w.db->environmentVariables().insert(v);
+    }
+
+    RequestData binary = RunnerWorld::get("{{base}}/bin");
+    binary.method = "post";
+    binary.body.type = BodyType::binary;
+    binary.body.binaryFilePath = binaryFile.string();
+    binary.auth.type = AuthType::inheritFromParent;
+    RequestData form = RunnerWorld::get("{{base}}/form");
+    form.body.type = BodyType::formData;
+    form.body.formData = {BodyFormData{.key = "note", .type = "Text", .value = "a\"b"},
+                          BodyFormData{.key = "file", .type = "File", .value = upload.string()},
+                          BodyFormData{.key = "off", .value = "x", .active = false}};
+    form.auth = Auth{.type = AuthType::digest, .digestUsername = "u", .digestPassword = "p"};
+    RequestData encoded = RunnerWorld::get("{{base}}/enc");
+    encoded.body.type = BodyType::urlEncoded;
+    encoded.body.urlEncoded = {URLEncoded{.key = "a b", .value = "1&2"}, URLEncoded{.key = "b", .active = false},
+                               URLEncoded{.key = "", .value = "x"}};
+    encoded.auth = Auth{.type = AuthType::basic, .username = "ann"};
+    RequestData oauth1 = RunnerWorld::get("{{base}}/o1");
+    oauth1.auth.type = AuthType::oauth1;
+    oauth1.body.type = BodyType::raw;
+    oauth1.body.rawMode = "XML";
+
+    std::vector<LoadedRequest> requests;
+    for (auto [name, data, parent] :
+         {std::tuple{"bin", binary, inner}, std::tuple{"form", form, inner},
+          std::tuple{"enc", encoded, RunnerWorld::kCollection}, std::tuple{"o1", oauth1, outer},
+          std::tuple{"blank", RunnerWorld::get(" "), outer}}) {
+        const auto id = w.addRequest(name, data, parent);
+        requests.push_back({.id = id, .name = name, .method = data.method, .url = data.url, .request = data});
+    }
+
+    const AuthResolver auth(databaseAuthNodeLookup(*w.db));
+    const NodeScriptsService scripts;
+    const Json doc = Json::parse(RunnerPayloadBuilder(*w.db, auth, scripts)
+                                     .build(RunnerConfig{}, 5, requests, RunnerWorld::kWorkspace)
+                                     .encodeUtf8());
+
+    EXPECT_TRUE(doc["collectionScripts"].is_null());
+    ASSERT_EQ(doc["folderScripts"].size(), 1u);
+    EXPECT_EQ(doc["folderScripts"][0]["folderId"], std::to_string(inner));
+    EXPECT_EQ(doc["variables"], Json::parse(R"({"base":"folder","k":"c"})"));
+    EXPECT_EQ(doc["environmentVariables"], Json::parse(R"({"host":"x"})"));
+    EXPECT_EQ(doc["delay"].dump(), "0.0");
+
+    const auto& r = doc["requests"];
+    ASSERT_EQ(r.size(), 4u) << "the request without a URL is left out";
+    EXPECT_EQ(r[0]["id"], std::to_string(requests[0].id));
+    EXPECT_EQ(r[0]["method"], "POST");
+    EXPECT_EQ(r[0]["folderId"], std::to_string(inner));
+    EXPECT_EQ(r[0]["body"],
+              Json::parse(R"({"type":"binary","content":"AAH/","contentType":"application/octet-stream"})"));
+    EXPECT_EQ(r[0]["auth"], Json::parse(R"({"type":"bearer","token":"folder-token"})"));
+    EXPECT_EQ(r[0]["timeout"].dump(), "30.0");
+
+    EXPECT_EQ(r[1]["body"]["type"], "formdata");
+    EXPECT_EQ(Json::parse(r[1]["body"]["content"].get<std::string>()), Json::parse(R"([{"key":"note","value":"a\"b"},
+                  {"key":"file","fileName":"notes.txt","contentType":"application/octet-stream","contentBase64":"aGVsbG8="}])"));
+    EXPECT_EQ(r[1]["auth"], Json::parse(R"({"type":"digest","username":"u","password":"p"})"));
+
+    EXPECT_FALSE(r[2].contains("folderId"));
+    EXPECT_EQ(r[2]["body"]["content"], R"([{"key":"a b","value":"1&2"}])");
+    EXPECT_EQ(r[2]["auth"], Json::parse(R"({"type":"basic","username":"ann"})"));
+
+    EXPECT_TRUE(r[3]["auth"].is_null());
+    EXPECT_EQ(r[3]["body"]["contentType"], "application/xml");
+
+    // A body file that is gone fails the build instead of sending something else.
+    std::filesystem::remove(binaryFile);
+    EXPECT_THROW(RunnerPayloadBuilder(*w.db, auth, scripts).build(RunnerConfig{}, 5, requests, RunnerWorld::kWorkspace),
+                 std::runtime_error);
+}
+
+TEST(RunnerRunTest, TwentyRequestsWithTestsReportEachResultByIdAndAFailingTestFailsItsRequest) {
+    RunnerWorld w;
+    testkit::EchoServer echo;
+    echo.start();
+    const auto folder = w.addFolder("Orders");
+    std::vector<std::int64_t> ids;
+    for (int i = 0; i < 20; ++i) {
+        const int expected = i == 7 ? 201 : 200;
+        ids.push_back(w.addRequest("r" + std::to_string(i),
+                                   RunnerWorld::get(echo.baseUrl() + "/r" + std::to_string(i), testScript(expected)),
+                                   i % 2 ? folder : RunnerWorld::kCollection, i));
+    }
+    // Run in an order other than the stored one: results still land on their own requests.
+    std::vector<std::int64_t> order(ids.rbegin(), ids.rend());
+
+    RunnerExecutionService service(w.options());
+    Recorder rec;
+    service.executeRequests(RunnerConfig{.selectedRequestIds = order}, RunnerWorld::kCollection,
+                            RunnerWorld::kWorkspace, rec.listener());
+    ASSERT_TRUE(rec.waitFinished());
+    ASSERT_FALSE(rec.failure);
+    const auto& last = rec.last();
+    EXPECT_EQ(last.status, RunnerStatus::completed) << last.errorMessage.value_or("");
+    EXPECT_EQ(last.totalRequests, 20);
+    EXPECT_EQ(last.completedRequests, 20);
+    EXPECT_EQ(last.passedRequests, 19);
+    EXPECT_EQ(last.failedRequests, 1);
+    EXPECT_EQ(last.totalTests(), 20);
+    EXPECT_EQ(last.totalFailedTests(), 1);
+    ASSERT_EQ(last.results.size(), 20u);
+    for (const auto& result : last.results) {
+        EXPECT_EQ("/" + result.requestName, result.url.substr(echo.baseUrl().size()));
+        EXPECT_EQ(result.requestName, "r" + std::to_string(std::ranges::find(ids, result.requestId) - ids.begin()));
+        EXPECT_EQ(result.success, result.requestId != ids[7]);
+    }
+    // One running snapshot per result, then the final one.
+    ASSERT_EQ(rec.snapshots.size(), 21u);
+    EXPECT_EQ(rec.snapshots[0].status, RunnerStatus::running);
+    EXPECT_EQ(rec.snapshots[0].completedRequests, 1);
+    EXPECT_EQ(rec.snapshots[0].results[0].requestId, ids[19]);
+}
+
+TEST(RunnerRunTest, BinaryFormAndEncodedBodiesAndDigestAuthReachTheServerAsTheRequestsHaveThem) {
+    RunnerWorld w;
+    testkit::EchoServer echo;
+    echo.start();
+    testkit::AuthChallengeServer challenge;
+    testkit::LoopbackServer forms;
+    std::mutex partsMutex;
+    std::vector<httplib::MultipartFormData> parts;
+    forms.http().Post("/form", [&](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard lock(partsMutex);
+        for (const auto& [name, part] : req.files) parts.push_back(part);
+        res.set_content("ok", "text/plain");
+    });
+    testkit::TempDir files;
+    const std::string bytes("\x89PNG\x00\x01\xfe", 7);
+    const auto image = files.write("image.png", bytes);
+
+    std::string binaryBody;
+    forms.http().Post("/bin", [&](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard lock(partsMutex);
+        binaryBody = req.body;
+        res.set_content("ok", "text/plain");
+    });
+    forms.start();
+    RequestData binary = RunnerWorld::get(forms.baseUrl() + "/bin");
+    binary.method = "POST";
+    binary.body.type = BodyType::binary;
+    binary.body.binaryFilePath = image.string();
+    RequestData form = RunnerWorld::get(forms.baseUrl() + "/form");
+    form.method = "POST";
+    form.body.type = BodyType::formData;
+    form.body.formData = {BodyFormData{.key = "who", .type = "Text", .value = "{{name}}"},
+                          BodyFormData{.key = "pic", .type = "File", .value = image.string()}};
+    RequestData encoded = RunnerWorld::get(echo.baseUrl() + "/enc");
+    encoded.method = "POST";
+    encoded.body.type = BodyType::urlEncoded;
+    encoded.body.urlEncoded = {URLEncoded{.key = "q", .value = "a b&c={{name}}"}};
+    RequestData digest = RunnerWorld::get(challenge.baseUrl() + "/digest", testScript(200));
+    digest.auth = Auth{.type = AuthType::digest, .digestUsername = "Mufasa", .digestPassword = "Circle Of Life"};
+    w.updateNode(RunnerWorld::kCollection, [] {
+        db::NodesCompanion c;
+        c.variablesData = std::string(R"([{"key":"name","value":"Zoë","enabled":true}])");
+        return c;
+    }());
+    for (auto [name, data] :
+         {std::pair{"bin", binary}, std::pair{"form", form}, std::pair{"enc", encoded}, std::pair{"digest", digest}})
+        w.addRequest(name, data);
+
+    RunnerExecutionService service(w.options());
+    Recorder rec;
+    service.executeRequests(RunnerConfig{}, RunnerWorld::kCollection, RunnerWorld::kWorkspace, rec.listener());
+    ASSERT_TRUE(rec.waitFinished());
+    EXPECT_EQ(rec.last().status, RunnerStatus::completed) << rec.last().errorMessage.value_or("");
+    for (const auto& r : rec.last().results) EXPECT_TRUE(r.success) << r.toString();
+
+    std::map<std::string, testkit::RecordedRequest> seen;
+    for (const auto& r : echo.requests()) seen[r.path] = r;
+    {
+        std::lock_guard lock(partsMutex);
+        EXPECT_EQ(binaryBody, bytes);
+        ASSERT_EQ(parts.size(), 2u);
+        EXPECT_EQ(parts[0].name, "pic");
+        EXPECT_EQ(parts[0].filename, "image.png");
+        EXPECT_EQ(parts[0].content_type, "application/octet-stream");
+        EXPECT_EQ(parts[0].content, bytes);
+        EXPECT_EQ(parts[1].name, "who");
+        EXPECT_EQ(parts[1].content, "Zoë");
+    }
+    EXPECT_EQ(seen["/enc"].body, "q=a+b%26c%3DZo%C3%AB");
+    EXPECT_EQ(seen["/enc"].header("Content-Type"), "application/x-www-form-urlencoded");
+    EXPECT_THAT(challenge.digestAnswer(), HasSubstr("username=\"Mufasa\""));
+}
+
+// A run of a fast request and one the server holds until released.
+struct HeldRun {
+    RunnerWorld w;
+    testkit::SlowServer server;
+    RunnerExecutionService service{w.options()};
+    Recorder rec;
+
+    HeldRun() {
+        w.addRequest("fast", RunnerWorld::get(server.baseUrl() + "/fast"));
+        w.addRequest("slow", RunnerWorld::get(server.baseUrl() + "/slow"));
+        w.addRequest("never", RunnerWorld::get(server.baseUrl() + "/fast"));
+    }
+    ~HeldRun() { server.release(); }
+
+    // Starts the run and waits until the child holds the slow request; returns the child's pid.
+    std::int64_t startAndHold() {
+        service.executeRequests(RunnerConfig{}, RunnerWorld::kCollection, RunnerWorld::kWorkspace, rec.listener());
+        EXPECT_TRUE(runEventLoopUntil([&] { return rec.snapshots.size() == 1; }, kRunLimitMs));
+        EXPECT_TRUE(server.waitForSlowRequests(1));
+        const auto pid = service.processId();
+        EXPECT_TRUE(pid);
+        return pid.value_or(0);
+    }
+};
+
+TEST(RunnerRunTest, CancelMidRunEndsTheChildAtOnceAndKeepsTheResultsSoFar) {
+    HeldRun run;
+    const auto pid = run.startAndHold();
+    ASSERT_TRUE(processAlive(pid));
+    run.service.cancel();
+    ASSERT_TRUE(run.rec.waitFinished());
+    EXPECT_FALSE(processAlive(pid));
+    const auto& last = run.rec.last();
+    EXPECT_EQ(last.status, RunnerStatus::cancelled);
+    EXPECT_EQ(last.completedRequests, 1);
+    EXPECT_EQ(last.results[0].requestName, "fast");
+    EXPECT_EQ(run.w.cli.runningChildren(), 0);
+}
+
+TEST(RunnerRunTest, AChildKilledFromOutsideIsAFailedRunNotACompletedOne) {
+    HeldRun run;
+    const auto pid = run.startAndHold();
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
+    ASSERT_TRUE(run.rec.waitFinished());
+    const auto& last = run.rec.last();
+    EXPECT_EQ(last.status, RunnerStatus::error);
+    EXPECT_TRUE(last.errorMessage);
+    EXPECT_EQ(last.completedRequests, 1);
+    EXPECT_EQ(last.passedRequests, 1);
+}
+
+TEST(RunnerRunTest, ACancelWhileThePayloadIsBuiltSendsNothing) {
+    HeldRun run;
+    run.service.executeRequests(RunnerConfig{}, RunnerWorld::kCollection, RunnerWorld::kWorkspace, run.rec.listener());
+    run.service.cancel();
+    ASSERT_TRUE(run.rec.waitFinished());
+    ASSERT_EQ(run.rec.snapshots.size(), 1u);
+    EXPECT_EQ(run.rec.last().status, RunnerStatus::cancelled);
+    EXPECT_EQ(run.rec.last().totalRequests, 3);
+    EXPECT_TRUE(run.server.requests().empty());
+    EXPECT_EQ(run.w.cli.runningChildren(), 0);
+}
+
+TEST(RunnerRunTest, RefusalsOfTheToolAndEmptyRunsEndInErrorSnapshots) {
+    RunnerWorld w;
+    RunnerExecutionService service(w.options());
+    Recorder empty;
+    service.executeRequests(RunnerConfig{.selectedRequestIds = {999}}, RunnerWorld::kCollection,
+                            RunnerWorld::kWorkspace, empty.listener());
+    ASSERT_TRUE(empty.waitFinished());
+    EXPECT_EQ(empty.last(), RunnerProgress::nothingToRun());
+    EXPECT_EQ(w.cli.runningChildren(), 0);
+
+    // The tool refuses a negative delay; its message reaches the run's error.
+    w.addRequest("one", RunnerWorld::get("http://127.0.0.1:9/"));
+    Recorder refused;
+    service.executeRequests(RunnerConfig{.delaySeconds = -1}, RunnerWorld::kCollection, RunnerWorld::kWorkspace,
+                            refused.listener());
+    ASSERT_TRUE(refused.waitFinished());
+    EXPECT_EQ(refused.last().status, RunnerStatus::error);
+    EXPECT_THAT(refused.last().errorMessage.value_or(""), HasSubstr("tolvo-cli run failed (exit 2)"));
+    EXPECT_THAT(refused.last().errorMessage.value_or(""), HasSubstr("delay"));
+    EXPECT_TRUE(runnerConfigProblem(RunnerConfig{.delaySeconds = -1}));
+    EXPECT_FALSE(runnerConfigProblem(RunnerConfig{.delaySeconds = 0.5}));
+
+    // Without an open workspace the run fails before anything starts.
+    RunnerExecutionService closed({.database = [] { return std::shared_ptr<WorkspaceDatabase>(); }, .cli = &w.cli});
+    Recorder none;
+    closed.executeRequests(RunnerConfig{}, RunnerWorld::kCollection, RunnerWorld::kWorkspace, none.listener());
+    ASSERT_TRUE(none.waitFinished());
+    ASSERT_TRUE(none.failure);
+}
+
+TEST(RunnerResultMappingTest, ResultLinesDecodeAndMapByIdThenByClampedIndex) {
+    const std::vector<LoadedRequest> requests{
+        {.id = 10, .name = "a", .method = "GET", .url = "u"}, {.id = 20, .name = "b"}, {.id = 30, .name = "c"}};
+    auto decode = [](const char* line) { return CliRequestResult::tryDecode(Json::parse(line)); };
+    EXPECT_EQ(requestIndexForResult(*decode(R"({"type":"result","index":0,"id":"30"})"), requests), 2u);
+    EXPECT_EQ(requestIndexForResult(*decode(R"({"type":"result","index":7,"id":"req_7"})"), requests), 2u);
+    EXPECT_EQ(requestIndexForResult(*decode(R"({"type":"result","index":-1})"), requests), 0u);
+    EXPECT_FALSE(decode(R"({"type":"summary"})"));
+    EXPECT_THROW(decode(R"({"type":"result","statusCode":"200"})"), std::runtime_error);
+    EXPECT_THROW(CliSummary::tryDecode(Json::parse(R"({"type":"complete","tests":[]})")), std::runtime_error);
+    EXPECT_EQ(CliSummary::tryDecode(Json::parse(R"({"type":"complete","failure":2.9})"))->failure, 2);
+
+    const auto refused = mapCliResult(
+        *decode(R"({"type":"result","name":"","statusCode":null,"error":"connection refused"})"), requests[0], {});
+    EXPECT_EQ(refused.requestName, "a");
+    EXPECT_EQ(refused.statusCode, 0);
+    EXPECT_FALSE(refused.success);
+    EXPECT_EQ(refused.error, "connection refused");
+    struct Case {
+        const char* line;
+        bool success;
+    };
+    for (const auto& c :
+         {Case{R"({"type":"result","statusCode":399})", true}, Case{R"({"type":"result","statusCode":400})", false},
+          Case{R"({"type":"result","statusCode":199})", false},
+          Case{R"({"type":"result","statusCode":200,"tests":[{"name":"t","passed":false}]})", false},
+          Case{R"({"type":"result","statusCode":200,"scriptError":"boom"})", false}})
+        EXPECT_EQ(mapCliResult(*decode(c.line), requests[0], {}).success, c.success) << c.line;
+    const auto timed = mapCliResult(
+        *decode(R"({"type":"result","tests":[{"name":"t","passed":true,"duration":0.0126},5]})"), requests[0], {});
+    ASSERT_EQ(timed.testResults.size(), 1u);
+    EXPECT_EQ(timed.testResults[0].durationMs(), 13);
+}
+
+TEST(RunnerQueueTest, TasksStartOneAfterAnotherInOrderAndAFailedOneDoesNotBlock) {
+    RunnerExecutionQueue queue;
+    std::vector<std::string> log;
+    std::vector<std::function<void()>> finish(4);
+    for (int i = 0; i < 4; ++i) {
+        queue.enqueue("t" + std::to_string(i), [&, i](std::function<void()> done) {
+            log.push_back("start " + std::to_string(i));
+            finish[i] = done;
+        });
+    }
+    EXPECT_EQ(queue.pending(), 3);
+    EXPECT_THAT(log, ElementsAre("start 0"));
+    finish[0]();
+    finish[0]();  // a second call changes nothing
+    ASSERT_TRUE(runEventLoopUntil([&] { return log.size() == 2; }, kRunLimitMs));
+    drainEvents();
+    EXPECT_EQ(log.size(), 2u);
+    finish[1]();  // as a failed task does
+    ASSERT_TRUE(runEventLoopUntil([&] { return log.size() == 3; }, kRunLimitMs));
+    finish[2]();
+    ASSERT_TRUE(runEventLoopUntil([&] { return log.size() == 4; }, kRunLimitMs));
+    EXPECT_THAT(log, ElementsAre("start 0", "start 1", "start 2", "start 3"));
+    EXPECT_EQ(queue.pending(), 0);
+    finish[3]();
+    EXPECT_TRUE(queue.isIdle());
+}
+
+}  // namespace
+}  // namespace tolvo::testing
