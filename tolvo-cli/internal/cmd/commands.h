@@ -24,5 +24,8 @@ int runSingleFileCommand(const std::string& file, const std::string& envFile, co
 
 // "0.8" of "0.8.1"; "0.8" when the version has fewer than two parts.
 std::string extractMajorMinor(const std::string& version);
+// `export`, which also writes the GitHub Actions and GitLab CI files of the exported preset,
+// exactly as `init-ci --force --dir <output>` run in the output folder writes them.
+int runPresetExportCommand(const std::vector<std::string>& args, convert::CommandContext& ctx);
 
 }  // namespace tolvo::cli::cmd

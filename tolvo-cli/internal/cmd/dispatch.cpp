@@ -34,7 +34,7 @@ constexpr CommandEntry kCommands[] = {
     {"git-import", gitfs::runGitImport},
     {"git-diff", gitfs::runGitDiff},
     {"git-status", gitfs::runGitStatus},
-    {"export", gitfs::runExport},
+    {"export", runPresetExportCommand},
 };
 
 bool isHelpWord(std::string_view a) {

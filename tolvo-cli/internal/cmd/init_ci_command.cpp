@@ -1,9 +1,11 @@
 #include <filesystem>
+#include <sstream>
 #include <system_error>
 
 #include "internal/cmd/command_flags.h"
 #include "internal/cmd/commands.h"
 #include "internal/config/version.h"
+#include "internal/gitfs/commands.h"
 #include "internal/initci/init_ci.h"
 
 namespace tolvo::cli::cmd {
@@ -65,6 +67,22 @@ int runInitCICommand(const std::vector<std::string>& args, convert::CommandConte
         return 2;
     }
     return 0;
+}
+
+int runPresetExportCommand(const std::vector<std::string>& args, convert::CommandContext& ctx) {
+    return gitfs::runExportWith(args, ctx, [](const std::string& output) {
+        std::vector<std::string> warnings;
+        const std::string folder = std::filesystem::absolute(output).lexically_normal().string();
+        for (const char* provider : {"github", "gitlab"}) {
+            const initci::Options options{provider, folder, "", "", true, extractMajorMinor(std::string(kVersion))};
+            std::ostringstream report;
+            const auto result = initci::Run(folder, options, report);
+            if (const auto* failure = std::get_if<initci::Failure>(&result))
+                warnings.push_back(std::string("CI file for ") + provider +
+                                   " not written: " + (failure->error ? failure->error->text() : failure->text));
+        }
+        return warnings;
+    });
 }
 
 }  // namespace tolvo::cli::cmd

@@ -287,6 +287,8 @@ bool isYAMLRequestFile(const std::string& name) {
     // Runner presets sit beside the requests in the directory the desktop
     // application exports; they are not requests.
     if (low.ends_with(".runner.yaml")) return false;
+    // Hidden files (the .gitlab-ci.yml beside an exported suite) are not requests either.
+    if (low.starts_with(".")) return false;
     return low != "folder.yaml" && low != "folder.yml" && low != "collection.yaml" && low != "collection.yml";
 }
 

@@ -118,6 +118,11 @@ int runGitStatus(const std::vector<std::string>& args, convert::CommandContext& 
 }
 
 int runExport(const std::vector<std::string>& args, convert::CommandContext& ctx) {
+    return runExportWith(args, ctx, {});
+}
+
+int runExportWith(const std::vector<std::string>& args, convert::CommandContext& ctx,
+                  const std::function<std::vector<std::string>(const std::string& outputDir)>& afterWrite) {
     convert::FlagSet flags("export");
     flags.text("output", "", "Output directory (required)");
     flags.boolean("force", false, "Overwrite existing output directory");
@@ -148,6 +153,8 @@ int runExport(const std::vector<std::string>& args, convert::CommandContext& ctx
             return 1;
         }
     }
+    if (afterWrite)
+        for (auto& warning : afterWrite(output)) result->warnings.push_back(std::move(warning));
     if (!printDocument(ctx, exporter::exportResultJson(*result))) {
         ctx.err << "Error writing result: write error\n";
         return 1;

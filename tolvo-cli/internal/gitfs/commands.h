@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,5 +15,9 @@ int runGitImport(const std::vector<std::string>& args, convert::CommandContext& 
 int runGitDiff(const std::vector<std::string>& args, convert::CommandContext& ctx);
 int runGitStatus(const std::vector<std::string>& args, convert::CommandContext& ctx);
 int runExport(const std::vector<std::string>& args, convert::CommandContext& ctx);
+// The same, with `afterWrite` run on the written folder before the answer is printed; the
+// warnings it returns join the answer's.
+int runExportWith(const std::vector<std::string>& args, convert::CommandContext& ctx,
+                  const std::function<std::vector<std::string>(const std::string& outputDir)>& afterWrite);
 
 }  // namespace tolvo::cli::gitfs

@@ -8,6 +8,7 @@
 #include "internal/export/dependencies.h"
 #include "internal/export/suite_validation.h"
 #include "testing/loopback_server.h"
+#include "testing/process.h"
 #include "testing/temp_dir.h"
 #include "tolvo-cli/tests/convert/cli_run.h"
 
@@ -229,6 +230,33 @@ TEST(SuiteValidation, ReportsWhatARunWouldStumbleOver) {
     EXPECT_EQ(got[3], "error F/GET_a.yaml: invalid HTTP method: Fetch");
     EXPECT_EQ(got[4], "warning F/GET_a.yaml: missing id field");
     EXPECT_TRUE(got[5].starts_with("error bad.yaml: invalid YAML: ")) << got[5];
+}
+
+// The export writes the CI files init-ci writes for the exported preset: the same code writes them.
+TEST(SuiteExport, WritesTheCiFilesThatInitCiWritesForItsPreset) {
+    TempDir dir;
+    ASSERT_EQ(cli({"export", "--output", dir.path().string(), "--force"}, suitePayload().dump()).exitCode, 0);
+    const std::string github = readFile(dir.file(".github/workflows/tolvo-api-tests.yml"));
+    const std::string gitlab = readFile(dir.file(".gitlab-ci.yml"));
+    EXPECT_NE(github.find("runners/nightly-smoke-tests.runner.yaml"), std::string::npos) << github;
+    EXPECT_NE(gitlab.find("tolvo-api-tests:"), std::string::npos) << gitlab;
+
+    // init-ci run in a repository holding the exported folder alone writes the same files.
+    TempDir repo;
+    fs::copy(dir.path(), repo.path(), fs::copy_options::recursive);
+    fs::remove_all(repo.file(".github"));
+    fs::remove(repo.file(".gitlab-ci.yml"));
+    ASSERT_EQ(testkit::runProcess({"/usr/bin/git", "init", "-q", repo.path().string()}).exitCode, 0);
+    for (const char* provider : {"github", "gitlab"}) {
+        testkit::ProcessOptions options;
+        options.workingDirectory = repo.path();
+        const auto run = testkit::runProcess(
+            {testkit::programPath("tolvo-cli").string(), "init-ci", "--provider", provider, "--dir", ".", "--force"},
+            options);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+    }
+    EXPECT_EQ(readFile(repo.file(".github/workflows/tolvo-api-tests.yml")), github);
+    EXPECT_EQ(readFile(repo.file(".gitlab-ci.yml")), gitlab);
 }
 
 }  // namespace
