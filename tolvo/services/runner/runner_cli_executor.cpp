@@ -9,6 +9,7 @@
 #include "core/logging/app_logger.h"
 #include "data/workspace_database.h"
 #include "model/date_time.h"
+#include "services/runner/runner_failure_text.h"
 #include "services/runner/runner_payload_builder.h"
 
 namespace tolvo {
@@ -41,16 +42,6 @@ std::optional<double> number(const Json& object, const char* key) {
     if (!v) return std::nullopt;
     if (!v->is_number()) throw std::runtime_error(std::string("\"") + key + "\" is not a number");
     return v->get<double>();
-}
-
-std::string failureText(const std::exception_ptr& failure) {
-    try {
-        if (failure) std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-    }
-    return "Unknown error";
 }
 
 std::int64_t truncated(std::optional<double> value) {
@@ -180,7 +171,7 @@ void RunnerCliExecutor::execute(RunnerConfig config, int parallelLimit,
             if (!self) return;
             if (failure) {
                 self->finished_ = true;
-                log().error("Building the run payload failed", {.error = LogError(failureText(failure))});
+                log().error("Building the run payload failed", {.error = LogError(runnerFailureText(failure))});
                 if (self->listener_.onFailure) self->listener_.onFailure(failure);
                 return;
             }
@@ -228,17 +219,15 @@ void RunnerCliExecutor::onLine(const std::string& line) {
             auto mapped = mapCliResult(*result, request, startedAt_);
             total_ += mapped.duration;
             (mapped.success ? passed_ : failed_) += 1;
-            const std::string name = mapped.requestName;
+            lastName_ = mapped.requestName;
+            lastIndex_ = result->index;
             results_.push_back(std::move(mapped));
-            auto p = RunnerProgress::running(static_cast<int>(requests_.size()), startedAt_);
-            p.completedRequests = static_cast<int>(results_.size());
-            p.passedRequests = passed_;
-            p.failedRequests = failed_;
-            p.totalDuration = total_;
-            p.results = results_;
-            p.currentRequestIndex = result->index;
-            p.currentRequestName = name;
-            emitProgress(p);
+            if (!snapshotPosted_) {
+                snapshotPosted_ = true;
+                postToEventLoop([weak = weak_from_this()] {
+                    if (auto self = weak.lock()) self->emitRunning();
+                });
+            }
         } else if (const auto summary = CliSummary::tryDecode(value)) {
             log().debug("CLI summary received", {.metadata = LogMetadata{{"success", summary->success},
                                                                          {"failure", summary->failure},
@@ -266,7 +255,7 @@ void RunnerCliExecutor::onExit(std::exception_ptr failure) {
     } else {
         p.completedRequests = static_cast<int>(results_.size());
         p.status = cancelled_ ? RunnerStatus::cancelled : RunnerStatus::error;
-        if (!cancelled_) p.errorMessage = failureText(failure);
+        if (!cancelled_) p.errorMessage = runnerFailureText(failure);
     }
     finish(std::move(p));
 }
@@ -275,6 +264,20 @@ void RunnerCliExecutor::finish(RunnerProgress last) {
     finished_ = true;
     run_.reset();
     emitProgress(last);
+}
+
+void RunnerCliExecutor::emitRunning() {
+    snapshotPosted_ = false;
+    if (finished_) return;  // the final snapshot already holds these results
+    auto p = RunnerProgress::running(static_cast<int>(requests_.size()), startedAt_);
+    p.completedRequests = static_cast<int>(results_.size());
+    p.passedRequests = passed_;
+    p.failedRequests = failed_;
+    p.totalDuration = total_;
+    p.results = results_;
+    p.currentRequestIndex = lastIndex_;
+    p.currentRequestName = lastName_;
+    emitProgress(p);
 }
 
 void RunnerCliExecutor::emitProgress(const RunnerProgress& p) {

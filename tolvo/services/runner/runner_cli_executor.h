@@ -4,7 +4,8 @@
 // child's standard input, and every "result" line of its NDJSON output becomes a new
 // RunnerProgress snapshot. The child's exit ends the run: completed for a normal exit (failed
 // requests still count as failed), cancelled after `cancel`, error for any other end — a child
-// that crashed or was killed included. Results are matched to requests by request id.
+// that crashed or was killed included. Results are matched to requests by request id. Results
+// that arrive in one read of the child's output share one snapshot.
 
 #include <cstdint>
 #include <exception>
@@ -109,6 +110,7 @@ private:
     void onExit(std::exception_ptr failure);
     void finish(RunnerProgress last);
     void emitProgress(const RunnerProgress& p);
+    void emitRunning();
     RunnerTime now() const;
 
     RunnerExecutorOptions options_;
@@ -122,6 +124,10 @@ private:
     std::chrono::milliseconds total_{0};
     bool cancelled_ = false;
     bool finished_ = false;
+    // Results that arrived together are shown in one snapshot, on the next turn of the loop.
+    bool snapshotPosted_ = false;
+    std::optional<int> lastIndex_;
+    std::string lastName_;
 };
 
 }  // namespace tolvo

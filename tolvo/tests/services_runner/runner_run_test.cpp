@@ -210,10 +210,13 @@ TEST(RunnerRunTest, TwentyRequestsWithTestsReportEachResultByIdAndAFailingTestFa
         EXPECT_EQ(result.requestName, "r" + std::to_string(std::ranges::find(ids, result.requestId) - ids.begin()));
         EXPECT_EQ(result.success, result.requestId != ids[7]);
     }
-    // One running snapshot per result, then the final one.
-    ASSERT_EQ(rec.snapshots.size(), 21u);
-    EXPECT_EQ(rec.snapshots[0].status, RunnerStatus::running);
-    EXPECT_EQ(rec.snapshots[0].completedRequests, 1);
+    // Running snapshots grow with the results as they come, then the final one.
+    ASSERT_GE(rec.snapshots.size(), 2u);
+    for (std::size_t i = 0; i + 1 < rec.snapshots.size(); ++i) {
+        EXPECT_EQ(rec.snapshots[i].status, RunnerStatus::running);
+        EXPECT_EQ(rec.snapshots[i].completedRequests, static_cast<int>(rec.snapshots[i].results.size()));
+        if (i > 0) EXPECT_GT(rec.snapshots[i].completedRequests, rec.snapshots[i - 1].completedRequests);
+    }
     EXPECT_EQ(rec.snapshots[0].results[0].requestId, ids[19]);
 }
 
