@@ -1,0 +1,136 @@
+#pragma once
+
+// The modal dialog in which a user runs the requests of one collection or folder: picks and
+// orders them, chooses sequential (with a delay) or parallel (with a concurrency) execution,
+// starts the run and follows it live. It owns one RunnerBloc over its own execution service and
+// closes it when it closes, which cancels a run still in progress.
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableView>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "core/clock.h"
+#include "presentation/runner/runner_bloc.h"
+#include "presentation/widgets/buttons.h"
+#include "presentation/widgets/dialogs.h"
+#include "services/runner/runner_cli_executor.h"
+
+namespace tolvo {
+
+class RunnerProgressView;
+class RunnerRequestModel;
+
+enum class RunnerDialogMode { create, edit, quickRun };
+
+// What a dialog opened on a saved preset starts from.
+struct RunnerDialogPreset {
+    std::int64_t id = 0;
+    QString name{};
+    RunnerConfig config{};
+    std::vector<std::int64_t> requestOrder{};
+    int parallelLimit = 5;
+    bool isDefault = false;
+};
+
+struct RunnerDialogArgs {
+    std::int64_t nodeId = 0;
+    std::int64_t workspaceId = 0;
+    QString nodeName{};
+    bool isCollection = true;
+    RunnerDialogMode mode = RunnerDialogMode::create;
+    std::optional<RunnerDialogPreset> preset{};
+    std::function<void()> onRunStarted{};
+    std::function<void()> onRunFinished{};
+    // The finished run of a dialog opened on a preset (its statistics are recorded there).
+    std::function<void(const RunnerProgress&)> onRunCompleted{};
+    // Save/Update: the dialog's current choices; it returns whether they were stored.
+    std::function<bool(const RunnerDialogPreset&)> onSavePreset{};
+};
+
+struct RunnerDialogServices {
+    WorkspaceDatabaseGetter database;
+    TolvoCli* cli = nullptr;
+    RunnerExecutionQueue* queue = nullptr;
+    const Clock* clock = nullptr;
+};
+
+class RunnerDialog : public ContentDialog {
+public:
+    RunnerDialog(RunnerDialogArgs args, RunnerDialogServices services, QWidget* parent);
+    ~RunnerDialog() override;
+
+    static void show(QWidget* context, RunnerDialogArgs args, RunnerDialogServices services);
+    using ContentDialog::show;
+
+    static QString titleFor(const RunnerDialogArgs& args);
+
+    RunnerBloc& bloc() const { return *bloc_; }
+    // "loading", "configuring", "progress", "error".
+    QString view() const;
+    RunnerProgressView* progressView() const { return progress_; }
+    QTableView* requestTable() const { return table_; }
+    // The action buttons now shown, by their caption.
+    ButtonWidget* action(const QString& caption) const;
+    QStringList actionCaptions() const;
+    QLineEdit* nameField() const { return name_; }
+    QCheckBox* defaultBox() const { return default_; }
+    QLineEdit* delayField() const { return delay_; }
+    QLineEdit* concurrencyField() const { return concurrency_; }
+    QLabel* problemLabel() const { return problem_; }
+    QLabel* footer() const { return footer_; }
+    QCheckBox* selectAll() const { return selectAll_; }
+    QPushButton* modeCard(RunnerMode mode) const { return mode == RunnerMode::parallel ? parallel_ : sequential_; }
+
+    // Asks to close: during a run, after a confirmation.
+    void requestClose();
+
+protected:
+    void reject() override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void render();
+    void renderConfiguring(const RunnerConfiguring& s);
+    void renderActions();
+    void startRun();
+    void runAgain();
+    void goBack();
+    void confirmCancel();
+    void savePreset();
+    void afterStateChange(const RunnerState& previous);
+    LoadRunnerRequests loadEvent(const std::optional<RunnerConfig>& config) const;
+    int parallelLimit() const;
+
+    RunnerDialogArgs args_;
+    RunnerDialogServices services_;
+    std::unique_ptr<RunnerBloc> bloc_;
+    RunnerState shown_;
+    bool closing_ = false;
+    QStackedWidget* pages_;
+    QLabel* error_;
+    QPushButton* sequential_;
+    QPushButton* parallel_;
+    QWidget* delayRow_;
+    QWidget* concurrencyRow_;
+    QLineEdit* name_;
+    QCheckBox* default_;
+    QLineEdit* delay_;
+    QLineEdit* concurrency_;
+    QLabel* problem_;
+    QCheckBox* selectAll_;
+    QTableView* table_;
+    RunnerRequestModel* model_;
+    QLabel* empty_;
+    QLabel* footer_;
+    RunnerProgressView* progress_;
+    QWidget* actions_;
+    Subscription subscription_;
+};
+
+}  // namespace tolvo

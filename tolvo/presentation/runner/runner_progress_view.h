@@ -1,0 +1,70 @@
+#pragma once
+
+// What the runner dialog shows while a run goes on and after it has ended: a header with the
+// run's state, a progress bar, the live figures, one row per result and the summary cards. It
+// only displays a snapshot; it sends nothing.
+
+#include <QColor>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTableWidget>
+#include <QWidget>
+
+#include "core/clock.h"
+#include "features/runner/data/models/runner_records.h"
+#include "presentation/theme/themed.h"
+
+namespace tolvo {
+
+class StatusPill;
+
+enum class RunnerColorRole { success, information, warning, error, inactive };
+QColor runnerColor(RunnerColorRole role, bool isDark);
+// 2xx success, 3xx information, 4xx warning, anything else error.
+QColor statusCodeColor(int statusCode, bool isDark);
+
+class RunnerProgressView : public Themed<QWidget> {
+public:
+    explicit RunnerProgressView(const Clock& clock, QWidget* parent = nullptr);
+
+    void render(const RunnerProgress& progress, const RunnerConfig& config, bool isCompleted, bool isCancelled);
+
+    // What the view shows, for tests and the gallery.
+    QString title() const { return title_->text(); }
+    QString subtitle() const { return subtitle_->text(); }
+    QString pillText() const;
+    QString percentText() const { return percent_->text(); }
+    QTableWidget* results() const { return results_; }
+    // "Success", "Failed", "Avg Time", "Tests" to their value texts.
+    QString summaryValue(const QString& label) const;
+    QColor summaryColor(const QString& label) const;
+
+protected:
+    void onThemeChanged() override;
+
+private:
+    QWidget* summaryCard(const QString& label, const QString& value, QColor color, bool inactive);
+    void rerender();
+
+    const Clock& clock_;
+    RunnerProgress progress_;
+    RunnerConfig config_;
+    bool completed_ = false;
+    bool cancelled_ = false;
+    QLabel* badge_;
+    QLabel* title_;
+    QLabel* subtitle_;
+    QWidget* pillSlot_;
+    StatusPill* pill_ = nullptr;
+    QString pillText_;
+    QProgressBar* bar_;
+    QLabel* percent_;
+    QLabel* requestsFigure_;
+    QLabel* elapsedFigure_;
+    QLabel* modeChip_;
+    QLabel* executing_;
+    QTableWidget* results_;
+    QWidget* summary_;
+};
+
+}  // namespace tolvo

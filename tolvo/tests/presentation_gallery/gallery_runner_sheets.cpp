@@ -1,0 +1,191 @@
+#include <QTemporaryDir>
+#include <atomic>
+
+#include "core/cli/tolvo_cli.h"
+#include "core/event_loop.h"
+#include "data/database_key_service.h"
+#include "data/workspace_database.h"
+#include "gallery.h"
+#include "model/request_data.h"
+#include "presentation/runner/runner_dialog.h"
+#include "presentation/runner/runner_presets_view.h"
+#include "services/runner/runner_execution_queue.h"
+#include "services/runner/runner_scheduler.h"
+#include "testing/loopback_server.h"
+
+namespace tolvo::gallery {
+namespace {
+
+class QuietLog : public DatabaseLog {
+public:
+    void encryptionAction(std::string_view, const DatabaseLogFields&) override {}
+    void encryptionOperationError(std::string_view, std::string_view) override {}
+    void debug(std::string_view, std::string_view) override {}
+    void info(std::string_view, std::string_view) override {}
+    void warning(std::string_view, std::string_view) override {}
+};
+
+// A collection of requests against a loopback server (one of them failing its test), presets on
+// it, and the real command-line tool of the build tree.
+struct RunnerWorld {
+    QTemporaryDir dir;
+    QuietLog log;
+    DatabaseKeyService keys{[] { return DeviceIdentity{"gallery-device", "gallery"}; }, log};
+    std::shared_ptr<WorkspaceDatabase> db;
+    testkit::EchoServer echo;
+    std::atomic<std::int64_t> ids{20000};
+    TolvoCli cli{TolvoCliOptions{.applicationDirectory = TolvoCliOptions::defaultBuildTreeDirectory(),
+                                 .environment = [] { return WindowsProxyResolver::processEnvironment(); },
+                                 .timers = &TimerFactory::system()}};
+    RunnerExecutionQueue queue;
+    std::shared_ptr<RunnerPresetRepository> presets;
+    std::shared_ptr<RunnerScheduleRepository> schedules;
+    RunnerSchedulerManager scheduler;
+
+    RunnerWorld() {
+        echo.start();
+        WorkspaceDatabaseOptions options;
+        options.directory = [path = dir.path().toStdString()] { return std::filesystem::path(path); };
+        options.keys = &keys;
+        options.log = &log;
+        options.clock = &Clock::system();
+        db = std::make_shared<WorkspaceDatabase>(WorkspaceType::local, "local", options);
+        const auto at = db::DateTime::fromSeconds(1700000000);
+        auto w = db::WorkspacesCompanion::insert("Gallery", at);
+        w.id = 1;
+        db->workspaces().insert(w);
+        auto c = db::NodesCompanion::insert("collection", "Shop API", "uuid-shop", 1, at, at);
+        c.id = 10;
+        db->nodes().insert(c);
+        const char* names[] = {"List products", "Get product",  "Create order",
+                               "Update order",  "Cancel order", "List customers"};
+        const char* methods[] = {"GET", "GET", "POST", "PUT", "DELETE", "GET"};
+        for (int i = 0; i < 6; ++i) {
+            RequestData r;
+            r.method = methods[i];
+            r.url = echo.baseUrl() + "/v1/item" + std::to_string(i);
+            r.postscript = std::string("lumo.test('status', () => lumo.expect(lumo.response.status).toBe(") +
+                           (i == 3 ? "201" : "200") + "))";
+            auto n = db::NodesCompanion::insert("request", names[i], "uuid-r" + std::to_string(i), 1, at, at);
+            n.id = 100 + i;
+            n.parentId = std::optional<std::int64_t>(10);
+            n.sortOrder = i;
+            n.requestJson = std::optional<std::string>(r.toJson());
+            db->nodes().insert(n);
+        }
+        auto getter = [db = db] { return db; };
+        presets = std::make_shared<RunnerPresetRepository>(RunnerPresetRepositoryOptions{
+            .database = getter, .newId = [this] { return ++ids; }, .clock = &Clock::system()});
+        schedules = std::make_shared<RunnerScheduleRepository>(RunnerScheduleRepositoryOptions{
+            .database = getter, .newId = [this] { return ++ids; }, .clock = &Clock::system()});
+        const auto smoke = presets->createPreset({.workspaceId = 1,
+                                                  .name = "Smoke tests",
+                                                  .collectionId = 10,
+                                                  .selectedRequestIds = {100, 101, 102},
+                                                  .isDefault = true});
+        presets->updateRunStatistics(smoke.id, 3, 0, 3, 14);
+        const auto nightly = presets->createPreset({.workspaceId = 1,
+                                                    .name = "Nightly regression",
+                                                    .collectionId = 10,
+                                                    .executionMode = PresetExecutionMode::parallel,
+                                                    .selectedRequestIds = {100, 101, 102, 103, 104, 105}});
+        presets->updateRunStatistics(nightly.id, 4, 2, 6, 22);
+        schedules->create(nightly.id, 1, "1h");
+        presets->createPreset(
+            {.workspaceId = 1, .name = "Orders only", .collectionId = 10, .selectedRequestIds = {102, 103}});
+        scheduler.configure({.database = getter,
+                             .schedules = schedules,
+                             .presets = presets,
+                             .cli = &cli,
+                             .queue = &queue,
+                             .clock = &Clock::system(),
+                             .timers = &TimerFactory::system()});
+    }
+
+    RunnerDialogServices dialogServices() {
+        return {.database = [db = db] { return db; }, .cli = &cli, .queue = &queue, .clock = &Clock::system()};
+    }
+};
+
+RunnerWorld& world() {
+    static RunnerWorld w;
+    return w;
+}
+
+QWidget* backdrop(int width, int height) {
+    auto* window = new QWidget;
+    window->setAutoFillBackground(true);
+    window->resize(width, height);
+    window->show();
+    return window;
+}
+
+RunnerDialog* openDialog(QWidget* window) {
+    auto* dialog = new RunnerDialog({.nodeId = 10, .workspaceId = 1, .nodeName = QStringLiteral("Shop API")},
+                                    world().dialogServices(), window);
+    dialog->show();
+    runEventLoopUntil([dialog] { return dialog->view() == QStringLiteral("configuring"); }, 10000);
+    return dialog;
+}
+
+std::vector<Sheet> runnerSheets() {
+    return {
+        {QStringLiteral("runner_dialog_configuring"),
+         [](QWidget*& grab) {
+             QWidget* window = backdrop(1000, 720);
+             auto* dialog = openDialog(window);
+             dialog->bloc().add(ToggleRequestSelection{104});
+             pump(50);
+             grab = dialog;
+             return window;
+         }},
+        {QStringLiteral("runner_dialog_results"),
+         [](QWidget*& grab) {
+             QWidget* window = backdrop(1000, 720);
+             auto* dialog = openDialog(window);
+             dialog->bloc().add(StartRunner{.nodeId = 10, .workspaceId = 1});
+             runEventLoopUntil([dialog] { return std::holds_alternative<RunnerCompleted>(dialog->bloc().state()); },
+                               30000);
+             pump(50);
+             grab = dialog;
+             return window;
+         }},
+        {QStringLiteral("runner_presets_list"),
+         [](QWidget*& grab) {
+             QWidget* window = backdrop(820, 520);
+             auto* bloc = new RunnerPresetsBloc(world().presets, window);
+             auto* view = new RunnerPresetsView(
+                 {.onCreate = [] {}},
+                 {.presets = bloc, .scheduler = &world().scheduler, .clock = &Clock::system(), .timers = nullptr},
+                 window);
+             view->resize(window->size());
+             view->show();
+             bloc->add(LoadPresets{.collectionId = 10, .workspaceId = 1, .sourceName = "Collection"});
+             runEventLoopUntil([view] { return view->rowCount() == 3; }, 10000);
+             pump(150);
+             grab = window;
+             return window;
+         }},
+        {QStringLiteral("runner_presets_empty"),
+         [](QWidget*& grab) {
+             QWidget* window = backdrop(820, 420);
+             auto* bloc = new RunnerPresetsBloc(world().presets, window);
+             auto* view = new RunnerPresetsView(
+                 {.onCreate = [] {}},
+                 {.presets = bloc, .scheduler = &world().scheduler, .clock = &Clock::system(), .timers = nullptr},
+                 window);
+             view->resize(window->size());
+             view->show();
+             bloc->add(LoadPresets{.folderId = 424242, .workspaceId = 1, .sourceName = "Folder"});
+             runEventLoopUntil([view] { return view->view() == QStringLiteral("empty"); }, 10000);
+             pump(30);
+             grab = window;
+             return window;
+         }},
+    };
+}
+
+TOLVO_GALLERY_SHEETS(runnerSheets);
+
+}  // namespace
+}  // namespace tolvo::gallery

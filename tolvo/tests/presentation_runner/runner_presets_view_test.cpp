@@ -1,0 +1,187 @@
+#include "presentation/runner/runner_presets_view.h"
+
+#include <gtest/gtest.h>
+#include <QMenu>
+#include <QTest>
+
+#include "presentation/runner/runner_progress_view.h"
+#include "presentation/runner/runner_tray.h"
+#include "presentation/widgets/dialogs.h"
+#include "services/runner/runner_execution_queue.h"
+#include "services/runner/runner_scheduler.h"
+#include "testing/bloc_probe.h"
+#include "tests/services_runner/runner_world.h"
+
+namespace tolvo::testing {
+namespace {
+
+struct PresetsWorld {
+    RunnerWorld w;
+    std::atomic<std::int64_t> ids{70000};
+    std::shared_ptr<RunnerPresetRepository> presets =
+        std::make_shared<RunnerPresetRepository>(RunnerPresetRepositoryOptions{
+            .database = [db = w.db] { return db; }, .newId = [this] { return ids++; }, .clock = &w.clock});
+    std::shared_ptr<RunnerScheduleRepository> schedules =
+        std::make_shared<RunnerScheduleRepository>(RunnerScheduleRepositoryOptions{
+            .database = [db = w.db] { return db; }, .newId = [this] { return ids++; }, .clock = &w.clock});
+    RunnerExecutionQueue queue;
+    RunnerSchedulerManager manager;
+    RunnerPresetsBloc bloc{presets};
+    BlocProbe<RunnerPresetsBloc> probe{bloc};
+
+    PresetsWorld() {
+        manager.configure({.database = [db = w.db] { return db; },
+                           .schedules = schedules,
+                           .presets = presets,
+                           .cli = &w.cli,
+                           .queue = &queue,
+                           .clock = &w.clock,
+                           .timers = &w.clock});
+    }
+    ~PresetsWorld() { ModalDialogs::setDriver({}); }
+    RunnerPresetsViewServices services() {
+        return {.presets = &bloc, .scheduler = &manager, .clock = &w.clock, .timers = &w.clock};
+    }
+    RunnerPreset add(const std::string& name, bool isDefault = false) {
+        return presets->createPreset({.workspaceId = RunnerWorld::kWorkspace,
+                                      .name = name,
+                                      .collectionId = RunnerWorld::kCollection,
+                                      .isDefault = isDefault});
+    }
+    void load() {
+        bloc.add(LoadPresets{.collectionId = RunnerWorld::kCollection,
+                             .workspaceId = RunnerWorld::kWorkspace,
+                             .sourceName = "Collection"});
+    }
+    bool until(const std::function<bool()>& done) { return runEventLoopUntil(done, kRunLimitMs); }
+};
+
+QAction* menuEntry(QToolButton* more, const QString& key) {
+    for (auto* a : more->menu()->actions())
+        if (a->objectName() == key) return a;
+    return nullptr;
+}
+
+TEST(RunnerPresetsViewTest, ListsPresetsThatAppearFromAnyWriterAndCarriesOutTheRowCommands) {
+    PresetsWorld p;
+    QWidget window;
+    bool created = false;
+    std::optional<std::int64_t> ran;
+    auto* view = new RunnerPresetsView(
+        {.onCreate = [&] { created = true; }, .onRun = [&](const RunnerPreset& r) { ran = r.id; }}, p.services(),
+        &window);
+    window.resize(800, 600);
+    window.show();
+    p.load();
+    ASSERT_TRUE(p.until([&] { return view->view() == QStringLiteral("empty"); }));
+    QTest::mouseClick(view->findChild<QWidget*>(QStringLiteral("runner_presets_create_first")), Qt::LeftButton);
+    EXPECT_TRUE(created);
+
+    // A preset written elsewhere shows up without an event from its writer.
+    const auto smoke = p.add("Smoke", true);
+    ASSERT_TRUE(p.until([&] { return view->rowCount() == 1; }));
+    EXPECT_EQ(view->row(0)->findChild<QLabel*>(QStringLiteral("preset_name"))->text(), QStringLiteral("Smoke"));
+    EXPECT_TRUE(view->row(0)->findChild<QLabel*>(QStringLiteral("preset_default_badge")));
+    EXPECT_EQ(menuEntry(view->moreButton(0), QStringLiteral("toggle_default"))->text(),
+              QStringLiteral("Remove default"));
+    EXPECT_FALSE(menuEntry(view->moreButton(0), QStringLiteral("export")));
+
+    menuEntry(view->moreButton(0), QStringLiteral("duplicate"))->trigger();
+    ASSERT_TRUE(p.until([&] { return view->rowCount() == 2; }));
+    EXPECT_EQ(view->row(1)->findChild<QLabel*>(QStringLiteral("preset_name"))->text(), QStringLiteral("Smoke (Copy)"));
+
+    QTest::mouseClick(view->runButton(0), Qt::LeftButton);
+    EXPECT_EQ(ran, smoke.id);
+    p.bloc.add(PresetRunStarted{smoke.id});
+    p.bloc.add(PresetRunStarted{smoke.id});
+    ASSERT_TRUE(p.until([&] { return view->runButton(0) && view->runButton(0)->isInactive(); }));
+    p.bloc.add(PresetRunFinished{smoke.id});
+    ASSERT_TRUE(p.until([&] { return view->runButton(0) && !view->runButton(0)->isInactive(); }));
+
+    ModalDialogs::setDriver([](QDialog& confirm) {
+        for (auto* w : confirm.findChildren<QWidget*>())
+            if (auto* b = dynamic_cast<ButtonWidget*>(w); b && b->props().text == QStringLiteral("Delete")) b->click();
+    });
+    menuEntry(view->moreButton(1), QStringLiteral("delete"))->trigger();
+    ASSERT_TRUE(p.until([&] { return view->rowCount() == 1; }));
+    EXPECT_FALSE(p.presets->getPresetById(smoke.id + 1));
+}
+
+TEST(RunnerPresetsViewTest, TheScheduleLineCreatesSwitchesAndRetimesThePresetsSchedule) {
+    PresetsWorld p;
+    QWidget window;
+    const auto smoke = p.add("Smoke");
+    auto* view = new RunnerPresetsView({}, p.services(), &window);
+    window.show();
+    p.load();
+    ASSERT_TRUE(p.until([&] { return view->rowCount() == 1 && view->scheduleRow(0)->createChip()->isVisible(); }));
+    auto* line = view->scheduleRow(0);
+    QTest::mouseClick(line->createChip(), Qt::LeftButton);
+    ASSERT_TRUE(p.until([&] { return line->status()->isVisible(); }));
+    EXPECT_EQ(line->status()->text(), QStringLiteral("in 1 hour"));
+    EXPECT_EQ(line->intervalPill()->accessibleName(), QStringLiteral("Every hour"));
+    EXPECT_EQ(p.schedules->getForPreset(smoke.id).size(), 1u);
+
+    // The status counts down on the clock's one-second ticks.
+    p.w.clock.advance(std::chrono::minutes(2));
+    EXPECT_EQ(line->status()->text(), QStringLiteral("in 58 minutes"));
+
+    for (auto* a : line->intervalPill()->menu()->actions())
+        if (a->objectName() == QStringLiteral("interval_daily")) a->trigger();
+    ASSERT_TRUE(p.until([&] { return line->intervalPill()->accessibleName() == QStringLiteral("Daily"); }));
+
+    QTest::mouseClick(line->enabledToggle(), Qt::LeftButton);
+    ASSERT_TRUE(p.until([&] { return line->status()->text() == QStringLiteral("Disabled"); }));
+    EXPECT_FALSE(p.schedules->getForPreset(smoke.id).front().isEnabled);
+    EXPECT_FALSE(line->intervalPill()->menu());
+}
+
+TEST(RunnerTrayTest, TheIconStaysWhileASchedulesIsActiveAndItsMenuListsTheNextRuns) {
+    PresetsWorld p;
+    struct Window : TrayWindow {
+        bool prevent = false;
+        int shown = 0;
+        bool quitted = false;
+        void setPreventClose(bool on) override { prevent = on; }
+        void show() override { ++shown; }
+        void quit() override { quitted = true; }
+    } window;
+    auto standIn = std::make_unique<StandInTray>();
+    auto* tray = standIn.get();
+    RunnerTrayManager manager(std::move(standIn), &window, p.w.clock);
+    manager.configure(p.presets, p.schedules, RunnerWorld::kWorkspace);
+    drainEvents();
+    EXPECT_FALSE(manager.isInstalled());
+
+    const auto nightly = p.add("Nightly");
+    auto schedule = p.schedules->create(nightly.id, RunnerWorld::kWorkspace, "5m");
+    ASSERT_TRUE(p.until([&] { return manager.isInstalled(); }));
+    EXPECT_TRUE(tray->installed);
+    EXPECT_TRUE(window.prevent);
+    EXPECT_EQ(tray->tooltip, QStringLiteral("Tolvo — 1 schedule active\nNext: Nightly in 5 minutes"));
+    std::vector<QString> labels;
+    for (const auto& item : tray->menu) labels.push_back(item.key.isEmpty() ? QStringLiteral("-") : item.label);
+    EXPECT_EQ(labels, (std::vector<QString>{QStringLiteral("Show window"), QStringLiteral("-"),
+                                            QStringLiteral("1 schedule active"), QStringLiteral("-"),
+                                            QStringLiteral("Nightly — in 5 minutes"), QStringLiteral("-"),
+                                            QStringLiteral("Quit")}));
+    tray->click(QStringLiteral("show_window"));
+    EXPECT_EQ(window.shown, 1);
+
+    ScheduleCompletionEvent event{
+        .schedule = schedule, .presetName = "Smoke", .success = 3, .failure = 1, .total = 4, .duration = 12.34};
+    EXPECT_EQ(completionNotice(event), std::make_pair(QStringLiteral("Runner Completed with Failures"),
+                                                      QStringLiteral("Smoke: 3 passed, 1 failed of 4 in 12.3s")));
+    event.failure = 0;
+    event.success = 4;
+    EXPECT_EQ(completionNotice(event).second, QStringLiteral("Smoke: 4/4 requests passed in 12.3s"));
+
+    schedule.isEnabled = false;
+    p.schedules->update(schedule);
+    ASSERT_TRUE(p.until([&] { return !manager.isInstalled(); }));
+    EXPECT_FALSE(window.prevent);
+    EXPECT_FALSE(tray->installed);
+}
+
+}  // namespace
+}  // namespace tolvo::testing
