@@ -110,6 +110,9 @@ struct AppServices {
 
     // Scripts around sends.
     std::unique_ptr<ScriptExecutionFactory> scripts;
+    // The Runner page of a collection or folder tab (node id, is a collection, name, workspace id,
+    // host); set by the application once its runner is wired.
+    std::function<QWidget*(std::int64_t, bool, const QString&, std::int64_t, QWidget*)> runnerPage{};
 
     // Called when a dead session must end (a refresh that cannot be mended). The session state
     // holder installs itself here once it exists.

@@ -1,5 +1,6 @@
 #include "app/application.h"
 #include "app/mcp_wiring.h"
+#include "app/runner_wiring.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -109,6 +110,12 @@ void TolvoApplication::start() {
     buildRootWindow();
     mcp_ = std::make_unique<McpWiring>(*services_, holders_, *options_.stores.preferences,
                                        [this]() -> QWidget* { return window_.get(); });
+    runner_ =
+        std::make_unique<RunnerWiring>(services_->workspaceDatabase, [this]() -> QWidget* { return window_.get(); });
+    services_->runnerPage = [this](std::int64_t nodeId, bool isCollection, const QString& name,
+                                   std::int64_t workspaceId, QWidget* host) {
+        return runner_->runnerPage(nodeId, isCollection, name, workspaceId, host);
+    };
     if (options_.showWindow) showWindow(dark);
     // The session decides between a restored sign-in and local mode; nothing waits on the backend
     // before the local workspace can open.
@@ -327,10 +334,12 @@ void TolvoApplication::onWorkspaceLoaded(std::int64_t workspaceId, std::optional
     // A welcome screen shown before the workspace loaded asked for no history.
     recentHistory_->load(workspaceId);
     if (mcp_) mcp_->workspaceLoaded();
+    if (runner_) runner_->workspaceLoaded(workspaceId);
 }
 
 void TolvoApplication::onWorkspaceCleared() {
     if (mcp_) mcp_->stop("workspace_cleared");
+    if (runner_) runner_->workspaceCleared();
 }
 
 void TolvoApplication::shutDown() {
@@ -347,6 +356,9 @@ void TolvoApplication::shutDown() {
     });
     guarded("Failed to stop the MCP server", [this] {
         if (mcp_) mcp_->stop("app_dispose");
+    });
+    guarded("Failed to stop the runner scheduler", [this] {
+        if (runner_) runner_->workspaceCleared();
     });
     // Timers and workers stop while the databases are still open.
     guarded("Failed to stop cache manager", [this] { services_->collections->stopCacheManager(); });

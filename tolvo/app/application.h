@@ -68,6 +68,7 @@ struct AppStateHolders {
 // builds the root window and ties the subsystems together with the root listeners. This is the
 // one place that builds the application; screens get what they need from here.
 class McpWiring;
+class RunnerWiring;
 
 class TolvoApplication : public QObject {
     Q_OBJECT
@@ -149,7 +150,8 @@ private:
     std::unique_ptr<CollectionTreeShortcuts> treeShortcuts_;
     std::unique_ptr<RootShortcutDispatcher> shortcutDispatcher_;
     std::unique_ptr<WindowsOsApp> window_;
-    std::unique_ptr<McpWiring> mcp_;  // the MCP server, while a workspace is loaded
+    std::unique_ptr<McpWiring> mcp_;        // the MCP server, while a workspace is loaded
+    std::unique_ptr<RunnerWiring> runner_;  // the run queue, the scheduler and its tray
     // Start-up routes by the first session state (what the splash screen decides).
     bool routingStart_ = true;
     // The workspace the work after a sign-in chose has been asked for; its load completes the sign-in.

@@ -80,6 +80,16 @@ void addRequestTabs(TabViewDependencies& deps, AppServices& services, TabsBloc& 
 
 }  // namespace
 
+// The Runner page of node tabs, when the application wired its runner.
+static std::function<QWidget*(std::int64_t, NodeType, const QString&, std::int64_t, QWidget*)> runnerPageOf(
+    AppServices& services) {
+    if (!services.runnerPage) return {};
+    return
+        [&services](std::int64_t nodeId, NodeType kind, const QString& name, std::int64_t workspaceId, QWidget* host) {
+            return services.runnerPage(nodeId, kind == NodeType::collection, name, workspaceId, host);
+        };
+}
+
 QWidget* buildTabArea(AppServices& services, TabsBloc& tabs, CurrentWorkspaceBloc& workspace,
                       CollectionBloc& collections, RecentHistorySource* history, TabActionsRegistry& actions,
                       EnhancedThemeManager& theme, QWidget* parent, std::map<TabType, TabContentFactory> moreContent) {
@@ -100,7 +110,7 @@ QWidget* buildTabArea(AppServices& services, TabsBloc& tabs, CurrentWorkspaceBlo
     };
     // Collection and folder tabs show their node's pages; the active tab's node is revealed in the tree.
     for (const auto type : {TabType::collection, TabType::folder})
-        deps.content[type] = [&collections, &tabs, &workspace, scripts = services.scripts.get()](
+        deps.content[type] = [&collections, &tabs, &workspace, &services, scripts = services.scripts.get()](
                                  const TabModel& tab, QWidget* host) -> QWidget* {
             return new NodeTabContent(tab.tabType == TabType::collection ? NodeType::collection : NodeType::folder,
                                       tab.sourceId,
@@ -109,7 +119,8 @@ QWidget* buildTabArea(AppServices& services, TabsBloc& tabs, CurrentWorkspaceBlo
                                        .workspace = &workspace,
                                        .collectionEvents = &CollectionEventBus::instance(),
                                        .timers = &TimerFactory::system(),
-                                       .scripts = scripts ? scripts->hierarchicalScripts() : nullptr},
+                                       .scripts = scripts ? scripts->hierarchicalScripts() : nullptr,
+                                       .runnerPage = runnerPageOf(services)},
                                       tab.tabName, host);
         };
     deps.revealInTree = [&collections](std::int64_t workspaceId, std::int64_t nodeId, TabType type) {

@@ -133,7 +133,9 @@ NodeTabContent::NodeTabContent(NodeType kind, std::int64_t nodeId, NodeTabDepend
 
     auto* bar = new QHBoxLayout;
     bar->setSpacing(0);
-    for (const auto& name : {QStringLiteral("Overview"), QStringLiteral("Variables"), QStringLiteral("Scripts")}) {
+    QStringList pages{QStringLiteral("Overview"), QStringLiteral("Variables"), QStringLiteral("Scripts")};
+    if (deps_.runnerPage) pages << QStringLiteral("Runner");
+    for (const auto& name : pages) {
         auto* button = new SubTabButton(name, this);
         const auto page = static_cast<Page>(subTabs_.size());
         connect(button, &QAbstractButton::clicked, this, [this, page] { selectPage(page); });
@@ -218,6 +220,12 @@ void NodeTabContent::buildPage() {
         case scripts:
             pageWidget_ = buildScripts();
             break;
+        case runner: {
+            const auto workspace = workspaceId();
+            pageWidget_ = deps_.runnerPage && workspace ? deps_.runnerPage(nodeId_, kind_, title(), *workspace, this)
+                                                        : new QWidget(this);
+            break;
+        }
     }
     pageArea_->addWidget(pageWidget_);
     for (std::size_t i = 0; i < subTabs_.size(); ++i) subTabs_[i]->setChecked(static_cast<int>(i) == page_);

@@ -40,6 +40,10 @@ struct NodeTabDependencies {
     // Runs "Test script" of the Scripts page; none: the page runs nothing.
     std::shared_ptr<ExecuteHierarchicalScriptsUseCase> scripts{};
     std::function<std::int64_t()> userId{};  // the signed-in user's id (orders of new variables); none: 0
+    // The Runner page of the node (its presets); none: the tab has no Runner sub-tab.
+    std::function<QWidget*(std::int64_t nodeId, NodeType kind, const QString& name, std::int64_t workspaceId,
+                           QWidget* host)>
+        runnerPage{};
 };
 
 // The body of a collection or folder tab: a header with the node's name (and "Local Only" for
@@ -48,7 +52,7 @@ struct NodeTabDependencies {
 // holder, which it asks for the node's overview, scripts and variables.
 class NodeTabContent : public Themed<QWidget> {
 public:
-    enum Page { overview, variables, scripts };
+    enum Page { overview, variables, scripts, runner };
 
     // `knownName` (the tab's title) stands in for the node's name until its overview arrives.
     NodeTabContent(NodeType kind, std::int64_t nodeId, NodeTabDependencies deps,

@@ -1,0 +1,147 @@
+// A collection of 2,000 requests run through the application's runner (requests loaded from an
+// encrypted workspace database, the payload built, tolvo-cli streamed and every result turned
+// into a snapshot) against tolvo-cli run directly on the same payload, in the same run. The
+// goal is the application's run within 1.2 times the direct one.
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+
+#include <QCoreApplication>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "core/cli/tolvo_cli.h"
+#include "core/event_loop.h"
+#include "data/database_key_service.h"
+#include "data/database_log.h"
+#include "data/workspace_database.h"
+#include "model/request_data.h"
+#include "services/runner/runner_execution_service.h"
+#include "services/runner/runner_payload_builder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tolvo;
+
+constexpr int kRequests = 2000;
+constexpr std::int64_t kCollection = 10;
+
+QCoreApplication& app() {
+    static int argc = 1;
+    static char name[] = "tolvo_app_runner_bench";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication instance(argc, argv);
+    return instance;
+}
+
+struct Server {
+    httplib::Server http;
+    std::thread thread;
+    int port = 0;
+    Server() {
+        http.new_task_queue = [] { return new httplib::ThreadPool(16); };
+        http.Get(".*",
+                 [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
+        port = http.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { http.listen_after_bind(); });
+    }
+    ~Server() {
+        http.stop();
+        thread.join();
+    }
+};
+
+struct World {
+    Server server;
+    fs::path dir = fs::temp_directory_path() / ("tolvo_app_runner_bench_" + std::to_string(::getpid()));
+    DatabaseKeyService keys{[] { return DeviceIdentity{"bench-device", ""}; }, DatabaseLog::shared()};
+    std::shared_ptr<WorkspaceDatabase> db;
+    TolvoCli cli{TolvoCliOptions{.applicationDirectory = TolvoCliOptions::defaultBuildTreeDirectory(),
+                                 .environment = [] { return WindowsProxyResolver::processEnvironment(); },
+                                 .timers = &TimerFactory::system()}};
+    fs::path payloadFile = dir / "payload.json";
+
+    World() {
+        app();
+        fs::create_directories(dir);
+        WorkspaceDatabase::Options options;
+        options.directory = [d = dir] { return d; };
+        options.keys = &keys;
+        options.log = &DatabaseLog::shared();
+        options.clock = &Clock::system();
+        db = std::make_shared<WorkspaceDatabase>(WorkspaceType::local, "local", options);
+        const auto at = db::DateTime::now();
+        auto w = db::WorkspacesCompanion::insert("Bench", at);
+        w.id = 1;
+        db->workspaces().insert(w);
+        auto c = db::NodesCompanion::insert("collection", "Bench", "uuid-c", 1, at, at);
+        c.id = kCollection;
+        db->nodes().insert(c);
+        db->transaction([&] {
+            for (int i = 0; i < kRequests; ++i) {
+                RequestData r;
+                r.method = "GET";
+                r.url = "http://127.0.0.1:" + std::to_string(server.port) + "/items/" + std::to_string(i);
+                r.postscript = "lumo.test('ok', () => lumo.expect(lumo.response.status).toBe(200))";
+                auto n = db::NodesCompanion::insert("request", "Request " + std::to_string(i),
+                                                    "uuid-" + std::to_string(i), 1, at, at);
+                n.id = 1000 + i;
+                n.parentId = std::optional<std::int64_t>(kCollection);
+                n.sortOrder = i;
+                n.requestJson = std::optional<std::string>(r.toJson());
+                db->nodes().insert(n);
+            }
+        });
+        // The same payload the application sends, for the direct run.
+        RunnerExecutionService service({.database = [d = db] { return d; }, .cli = &cli});
+        const auto requests = service.loadRequestsForNode(kCollection);
+        const AuthResolver auth(databaseAuthNodeLookup(*db));
+        const NodeScriptsService scripts;
+        std::ofstream(payloadFile) << RunnerPayloadBuilder(*db, auth, scripts).build({}, 5, requests, 1).encodeUtf8();
+    }
+    ~World() {
+        db->closeConnection();
+        db.reset();
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+};
+
+World& world() {
+    static World w;
+    return w;
+}
+
+void BM_CliRunDirectly(benchmark::State& state) {
+    auto& w = world();
+    const std::string command =
+        "'" + w.cli.binaryPath().string() + "' --format ndjson < '" + w.payloadFile.string() + "' >/dev/null 2>&1";
+    for (auto _ : state)
+        if (std::system(command.c_str()) != 0) state.SkipWithError("tolvo-cli run failed");
+    state.counters["requests"] = kRequests;
+}
+
+void BM_RunThroughTheApplication(benchmark::State& state) {
+    auto& w = world();
+    for (auto _ : state) {
+        RunnerExecutionService service({.database = [d = w.db] { return d; }, .cli = &w.cli});
+        std::optional<RunnerProgress> last;
+        service.executeRequests({}, kCollection, 1,
+                                {.onProgress =
+                                     [&](const RunnerProgress& p) {
+                                         if (p.isFinished()) last = p;
+                                     },
+                                 .onFailure = [&](std::exception_ptr) { last = RunnerProgress::failed("failed"); }});
+        runEventLoopUntil([&] { return last.has_value(); });
+        if (last->status != RunnerStatus::completed || last->passedRequests != kRequests)
+            state.SkipWithError("the run did not pass every request");
+    }
+    state.counters["requests"] = kRequests;
+}
+
+BENCHMARK(BM_CliRunDirectly)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RunThroughTheApplication)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

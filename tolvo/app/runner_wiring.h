@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "presentation/runner/runner_tab_view.h"
+#include "presentation/runner/runner_tray.h"
+#include "repository/common/workspace_database_getter.h"
+#include "services/runner/runner_execution_queue.h"
+#include "services/runner/runner_scheduler.h"
+
+namespace tolvo {
+
+// The collection runner of the application: the app-wide run queue, the scheduler of the loaded
+// workspace with its tray icon and completion notices, and the Runner page of node tabs.
+class RunnerWiring {
+public:
+    RunnerWiring(WorkspaceDatabaseGetter database, std::function<QWidget*()> window);
+    ~RunnerWiring();
+
+    void workspaceLoaded(std::int64_t workspaceId);
+    void workspaceCleared();
+
+    // The Runner page of a collection or folder tab.
+    QWidget* runnerPage(std::int64_t nodeId, bool isCollection, const QString& name, std::int64_t workspaceId,
+                        QWidget* host);
+
+    RunnerTrayManager& tray() { return *tray_; }
+
+private:
+    std::shared_ptr<RunnerPresetRepository> presetRepository() const;
+
+    WorkspaceDatabaseGetter database_;
+    std::function<QWidget*()> window_;
+    RunnerExecutionQueue queue_;
+    RunnerSchedulerManager scheduler_;
+    std::unique_ptr<TrayWindow> trayWindow_;
+    std::unique_ptr<DesktopNotifier> notifier_;
+    std::unique_ptr<RunnerTrayManager> tray_;
+};
+
+}  // namespace tolvo
