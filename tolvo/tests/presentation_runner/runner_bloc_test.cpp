@@ -28,8 +28,18 @@ struct BlocWorld {
     const RunnerConfiguring* load(LoadRunnerRequests e = {}) {
         e.nodeId = RunnerWorld::kCollection;
         e.workspaceId = RunnerWorld::kWorkspace;
+        const auto before = probe.states().size();
         bloc->add(std::move(e));
-        return probe.waitFor<RunnerConfiguring>(kRunLimitMs);
+        // The configuring state that this load leads to, not one that was there before it.
+        probe.waitUntil(
+            [&] {
+                for (auto i = before; i < probe.states().size(); ++i)
+                    if (std::holds_alternative<RunnerLoading>(probe.states()[i]))
+                        return std::holds_alternative<RunnerConfiguring>(probe.states().back());
+                return false;
+            },
+            kRunLimitMs);
+        return std::get_if<RunnerConfiguring>(&bloc->state());
     }
     void start() { bloc->add(StartRunner{.nodeId = RunnerWorld::kCollection, .workspaceId = RunnerWorld::kWorkspace}); }
     std::vector<std::int64_t> order() {
@@ -131,7 +141,9 @@ TEST(RunnerBlocTest, CancelShowsTheRunCancelledAtOnceAndEndsTheChild) {
     b.w.addRequest("slow", RunnerWorld::get(server.baseUrl() + "/slow"));
     b.load();
     b.start();
-    ASSERT_TRUE(server.waitForSlowRequests(1));
+    // The loop keeps running while the child reaches the held request.
+    ASSERT_TRUE(
+        runEventLoopUntil([&] { return server.waitForSlowRequests(1, std::chrono::milliseconds(0)); }, kRunLimitMs));
     ASSERT_TRUE(b.probe.waitUntil([&] { return b.bloc->runProcessId().has_value(); }));
     const auto pid = *b.bloc->runProcessId();
     b.bloc->add(CancelRunner{});

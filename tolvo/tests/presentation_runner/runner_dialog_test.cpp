@@ -98,7 +98,9 @@ TEST(RunnerDialogTest, CancelAndCloseDuringARunAskFirstAndStopTheChild) {
     auto dialog = d.open({.mode = RunnerDialogMode::quickRun});
     EXPECT_EQ(dialog->actionCaptions(), QStringList{QStringLiteral("Run")});
     QTest::keyClick(dialog.get(), Qt::Key_R, Qt::ControlModifier);
-    ASSERT_TRUE(server.waitForSlowRequests(1));
+    // The loop keeps running while the child reaches the held request.
+    ASSERT_TRUE(
+        runEventLoopUntil([&] { return server.waitForSlowRequests(1, std::chrono::milliseconds(0)); }, kRunLimitMs));
     ASSERT_TRUE(d.waitFor(*dialog, [&] { return dialog->bloc().runProcessId().has_value(); }));
     const auto pid = *dialog->bloc().runProcessId();
 
@@ -155,10 +157,10 @@ TEST(RunnerDialogTest, ANegativeDelayIsRefusedWithAClearMessageAndTheSelectionCo
     ASSERT_TRUE(
         d.waitFor(*dialog, [&] { return dialog->footer()->text() == QStringLiteral("1 of 2 requests selected"); }));
     EXPECT_EQ(dialog->selectAll()->checkState(), Qt::PartiallyChecked);
-    click(dialog->selectAll());
+    dialog->selectAll()->click();
     ASSERT_TRUE(
         d.waitFor(*dialog, [&] { return dialog->footer()->text() == QStringLiteral("2 of 2 requests selected"); }));
-    click(dialog->selectAll());
+    dialog->selectAll()->click();
     ASSERT_TRUE(
         d.waitFor(*dialog, [&] { return dialog->footer()->text() == QStringLiteral("0 of 2 requests selected"); }));
     EXPECT_TRUE(dialog->action(QStringLiteral("Run"))->isInactive());

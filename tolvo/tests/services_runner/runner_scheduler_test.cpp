@@ -121,7 +121,9 @@ TEST(RunnerSchedulerTest, AFailedRunCountsAsAFailureAndAnEditMadeDuringTheRunSta
     const auto schedule = s.schedules->create(held.id, RunnerWorld::kWorkspace, "5m");
     done = false;
     s.service->triggerNow(schedule.id, [&] { done = true; });
-    ASSERT_TRUE(server.waitForSlowRequests(1));
+    // The loop keeps running while the child reaches the held request.
+    ASSERT_TRUE(
+        runEventLoopUntil([&] { return server.waitForSlowRequests(1, std::chrono::milliseconds(0)); }, kRunLimitMs));
     s.schedules->update(s.schedules->getById(schedule.id)
                             ->copyWith({.interval = "daily", .notifyOnCompletion = false}, s.w.clock.now()));
     server.release();
