@@ -215,7 +215,9 @@ TEST(RunnerRunTest, TwentyRequestsWithTestsReportEachResultByIdAndAFailingTestFa
     for (std::size_t i = 0; i + 1 < rec.snapshots.size(); ++i) {
         EXPECT_EQ(rec.snapshots[i].status, RunnerStatus::running);
         EXPECT_EQ(rec.snapshots[i].completedRequests, static_cast<int>(rec.snapshots[i].results.size()));
-        if (i > 0) EXPECT_GT(rec.snapshots[i].completedRequests, rec.snapshots[i - 1].completedRequests);
+        if (i > 0) {
+            EXPECT_GT(rec.snapshots[i].completedRequests, rec.snapshots[i - 1].completedRequests);
+        }
     }
     EXPECT_EQ(rec.snapshots[0].results[0].requestId, ids[19]);
 }
