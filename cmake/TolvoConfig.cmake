@@ -5,5 +5,8 @@ target_compile_features(tolvo_config INTERFACE cxx_std_23)
 set(CMAKE_CXX_EXTENSIONS OFF)
 target_compile_options(tolvo_config INTERFACE
   -Wall -Wextra -Wnon-virtual-dtor -Woverloaded-virtual)
+if(TOLVO_WERROR)
+  target_compile_options(tolvo_config INTERFACE -Werror)
+endif()
 target_compile_definitions(tolvo_config INTERFACE
   QT_NO_CAST_FROM_ASCII)

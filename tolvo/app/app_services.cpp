@@ -34,6 +34,22 @@ std::function<std::optional<std::int64_t>()> currentUserOf(ProcessObjects& p) {
     return [session = p.session.get()] { return session->currentUserId(); };
 }
 
+// A pull's key side: the client secret's digest, the signed-in user, the delivered key bundles
+// and the decryption of pulled values, all through this process's key services.
+BatchPullKeyHooks batchPullKeyHooks(ProcessObjects& p) {
+    BatchPullKeyHooks hooks;
+    hooks.clientSecretHash = [secrets = p.clientSecret.get()] {
+        return secrets->getSecretHash().then([](const std::string& hash) { return Result<std::string>(hash); });
+    };
+    hooks.currentUserId = currentUserOf(p);
+    hooks.processWorkspaceData = asyncWorkspaceDataProcessor(*p.transportKeys);
+    hooks.decryptBatchPull = asyncBatchPullDecryptor(
+        E2EResponseTransformer([fields = p.fieldEncryptor.get()](const std::string& value, std::int64_t workspaceId) {
+            return fields->decryptOrKeep(value, workspaceId);
+        }));
+    return hooks;
+}
+
 // Accounts: the token store, the backend client with its token interceptor, and the account
 // side of the workspace context.
 void buildAccounts(AppServices& s, const std::string& baseUrl) {
@@ -120,9 +136,8 @@ void buildSync(AppServices& s) {
     auto& p = *s.process;
     const auto database = s.workspaceDatabase;
     s.localSyncData = std::make_shared<LocalSyncDataSource>(database);
-    // The default key hooks open delivered key bundles and decrypt pulled values.
     auto api = std::make_shared<BatchSyncApiService>(
-        s.backend, BatchSyncApiSetup{.crypto = p.fieldCrypto.get(), .timers = &p.timers});
+        s.backend, BatchSyncApiSetup{.keys = batchPullKeyHooks(p), .crypto = p.fieldCrypto.get(), .timers = &p.timers});
 
     auto presetApi = std::make_shared<RunnerPresetSyncApi>(
         s.backend, RunnerPresetSyncApiSetup{.timers = &p.timers, .clock = &p.clock});
@@ -181,12 +196,7 @@ void buildSync(AppServices& s) {
     options.clock = &p.clock;
     options.timers = &p.timers;
     s.syncCoordinator = std::make_unique<SyncCoordinator>(std::move(options));
-
-    EnvironmentSyncCoordinator::Options environmentOptions;
-    environmentOptions.isLocalMode = [manager = s.contextManager] { return manager->isLocalMode(); };
-    environmentOptions.clock = &p.clock;
-    environmentOptions.refresh = p.entityRefresh.get();
-    s.environmentSyncCoordinator = std::make_unique<EnvironmentSyncCoordinator>(std::move(environmentOptions));
+    s.environmentSyncCoordinator = p.environmentSync.get();
 }
 
 // What the session state holders work with: sign-in, the profile and device of the signed-in

@@ -94,7 +94,7 @@ struct AppServices {
     std::unique_ptr<SyncCoordinator> syncCoordinator;
     // Manual environment syncs of the loaded workspace; given its collaborators when a workspace
     // loads while signed in, disposed on sign-out.
-    std::unique_ptr<EnvironmentSyncCoordinator> environmentSyncCoordinator;
+    EnvironmentSyncCoordinator* environmentSyncCoordinator = nullptr;  // the process's own
 
     // The session: sign-in and its limiter, the stored profile and this device's registration,
     // what a sign-in sets up, notifications, and the import of local-mode data after a sign-in.

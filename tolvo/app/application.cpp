@@ -158,7 +158,8 @@ bool TolvoApplication::readDarkFlag() {
 void TolvoApplication::buildStateHolders() {
     auto& s = *services_;
     syncStarter_ = std::make_shared<CoordinatorSyncStarter>(*s.syncCoordinator);
-    holders_.databaseContext = std::make_unique<DatabaseContextBloc>(s.contextRepository, *s.contextManager);
+    holders_.databaseContext =
+        std::make_unique<DatabaseContextBloc>(s.contextRepository, *s.contextManager, processObjects_->clock);
     holders_.currentOrganization = std::make_unique<CurrentOrganizationBloc>(CurrentOrganizationBloc::Dependencies{
         .accounts = s.accounts.accounts,
         .organizations = s.accounts.organizations,
@@ -166,12 +167,14 @@ void TolvoApplication::buildStateHolders() {
         .manager = s.contextManager,
         .holder = processObjects_->databases.get(),
         .bus = processObjects_->orgAccess.get(),
+        .timers = &processObjects_->timers,
     });
     holders_.currentWorkspace = std::make_unique<CurrentWorkspaceBloc>(CurrentWorkspaceBloc::Dependencies{
         .accounts = s.accounts.accounts,
         .manager = s.contextManager,
         .database = s.workspaceDatabase,
         .sync = syncStarter_,
+        .clock = &processObjects_->clock,
     });
     holders_.cookieManagement =
         std::make_unique<CookieManagementBloc>(s.cookies, CookieValidationService(false, false));
@@ -196,6 +199,7 @@ void TolvoApplication::buildStateHolders() {
 HomePageParts TolvoApplication::homePageParts() {
     HomePageParts parts;
     parts.workspace = holders_.currentWorkspace.get();
+    parts.clock = &processObjects_->clock;
     parts.onWorkspaceLoaded = [this](const CurrentWorkspaceLoaded& loaded, std::optional<std::int64_t> previous) {
         onWorkspaceLoaded(loaded.workspace.id, previous);
         startWorkspaceSync(loaded, previous);

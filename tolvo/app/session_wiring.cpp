@@ -132,7 +132,7 @@ void TolvoApplication::buildSessionHolders() {
         .dataSource = s.localSyncData,
         .coordinator = s.syncCoordinator.get(),
         .contexts = s.contextManager,
-        .environments = s.environmentSyncCoordinator.get(),
+        .environments = s.environmentSyncCoordinator,
         .preferences = s.stores.preferences,
         .clock = &Clock::system(),
     });

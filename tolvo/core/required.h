@@ -19,4 +19,11 @@ const F& requiredHook(const F& hook, const char* what) {
     return hook;
 }
 
+// The same check for constructors that take their collaborators in a dependencies struct:
+// the message names the owner and the missing member.
+template <class T>
+void requireDependency(const T& value, const char* owner, const char* name) {
+    if (!value) throw std::invalid_argument(std::string(owner) + " needs " + name);
+}
+
 }  // namespace tolvo

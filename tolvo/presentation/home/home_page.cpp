@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "core/logging/app_logger.h"
+#include "core/required.h"
 #include "presentation/home/loading_screens.h"
 #include "presentation/theme/app_text_styles.h"
 #include "presentation/theme/colors.h"
@@ -212,7 +213,7 @@ SliderSelection sliderSelectionOf(ActivityBarSection section) {
 }
 
 MyWindowsHomePage::MyWindowsHomePage(HomePageParts parts, QWidget* parent)
-    : Themed<QWidget>(parent), parts_(std::move(parts)), clock_(parts_.clock ? *parts_.clock : Clock::system()) {
+    : Themed<QWidget>(parent), parts_(std::move(parts)), clock_(required(parts_.clock, "MyWindowsHomePage: clock")) {
     if (parts_.workspace == nullptr) throw std::invalid_argument("The home page needs the current workspace");
     setObjectName(QStringLiteral("homePage"));
     setAccessibleName(QStringLiteral("Home"));

@@ -31,7 +31,7 @@ SliderSelection sliderSelectionOf(ActivityBarSection section);
 // factory may be empty, and the page then shows a quiet placeholder in its place.
 struct HomePageParts {
     CurrentWorkspaceBloc* workspace = nullptr;  // required
-    const Clock* clock = nullptr;               // default: the system clock
+    const Clock* clock = nullptr;               // required
 
     using Factory = std::function<QWidget*(QWidget* parent)>;
     std::map<SliderSelection, Factory> sectionViews;

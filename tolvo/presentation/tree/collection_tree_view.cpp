@@ -13,7 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "core/require.h"
+#include "core/required.h"
 #include "presentation/shortcuts/root_shortcut_actions.h"
 #include "presentation/theme/app_text_styles.h"
 #include "presentation/theme/glyph.h"

@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "core/future.h"
-#include "core/require.h"
+#include "core/required.h"
 #include "model/variable.h"
 #include "presentation/scripts/scripts_tab_view.h"
 #include "presentation/theme/app_text_styles.h"

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "core/required.h"
 #include "presentation/workspace/current_workspace_bloc.h"
 
 namespace tolvo {
@@ -34,12 +35,6 @@ std::string idText(std::optional<std::int64_t> id) {
 
 bool contains(const std::vector<AccountOrganization>& list, std::int64_t orgId) {
     return std::any_of(list.begin(), list.end(), [orgId](const auto& o) { return o.id == orgId; });
-}
-
-template <class T>
-T& required(T* dependency, const char* what) {
-    if (dependency == nullptr) throw std::invalid_argument(std::string("CurrentOrganizationBloc needs ") + what);
-    return *dependency;
 }
 
 void writePersonalRow(AccountContextStore& accounts, std::int64_t userId) {
@@ -128,10 +123,10 @@ std::string describe(const CurrentOrganizationState& state) {
 CurrentOrganizationBloc::CurrentOrganizationBloc(Dependencies deps, QObject* parent)
     : Bloc(CurrentOrganizationInitial{}, parent),
       deps_(std::move(deps)),
-      manager_(required(deps_.manager, "the workspace context manager")),
-      holder_(required(deps_.holder, "the database manager")),
-      bus_(required(deps_.bus, "the organization access bus")),
-      timers_(deps_.timers != nullptr ? *deps_.timers : TimerFactory::system()),
+      manager_(required(deps_.manager, "CurrentOrganizationBloc: workspace context manager")),
+      holder_(required(deps_.holder, "CurrentOrganizationBloc: database manager")),
+      bus_(required(deps_.bus, "CurrentOrganizationBloc: organization access bus")),
+      timers_(required(deps_.timers, "CurrentOrganizationBloc: timers")),
       log_(AppLogger::shared().scoped("data", "Organization")) {
     if (!deps_.accounts || !deps_.organizations || !deps_.workspaces)
         throw std::invalid_argument("CurrentOrganizationBloc needs the account store and the organization sources");

@@ -81,7 +81,7 @@ public:
         WorkspaceContextManager* manager = nullptr;
         DatabaseManager* holder = nullptr;
         OrgAccessEventBus* bus = nullptr;
-        TimerFactory* timers = nullptr;  // default: real timers
+        TimerFactory* timers = nullptr;  // required
     };
 
     explicit CurrentOrganizationBloc(Dependencies deps, QObject* parent = nullptr);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "core/required.h"
 #include "data/database_error.h"
 
 namespace tolvo {
@@ -66,7 +67,7 @@ CurrentWorkspaceBloc::CurrentWorkspaceBloc(Dependencies deps, QObject* parent)
       deps_(std::move(deps)),
       manager_(required(deps_.manager)),
       database_(deps_.database ? deps_.database : manager_.databaseGetter()),
-      clock_(deps_.clock != nullptr ? *deps_.clock : Clock::system()),
+      clock_(required(deps_.clock, "CurrentWorkspaceBloc: clock")),
       log_(AppLogger::shared().scoped("data", "Workspace")) {
     if (!deps_.accounts) throw std::invalid_argument("CurrentWorkspaceBloc needs the account context store");
     handleOneAtATime();

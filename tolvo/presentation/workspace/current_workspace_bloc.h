@@ -72,7 +72,7 @@ public:
         WorkspaceContextManager* manager = nullptr;
         WorkspaceContextManager::DatabaseGetter database{};  // default: the manager's getter
         std::shared_ptr<WorkspaceSyncStarter> sync{};
-        const Clock* clock = nullptr;  // default: the system clock
+        const Clock* clock = nullptr;  // required
     };
 
     explicit CurrentWorkspaceBloc(Dependencies deps, QObject* parent = nullptr);

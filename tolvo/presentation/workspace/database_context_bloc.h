@@ -85,7 +85,7 @@ bool sameContextState(const DatabaseContextState& a, const DatabaseContextState&
 class DatabaseContextBloc : public Bloc<DatabaseContextBloc, DatabaseContextEvent, DatabaseContextState> {
 public:
     DatabaseContextBloc(std::shared_ptr<ContextRepository> repository, WorkspaceContextManager& manager,
-                        const Clock& clock = Clock::system(), QObject* parent = nullptr);
+                        const Clock& clock, QObject* parent = nullptr);
 
     static bool sameState(const DatabaseContextState& a, const DatabaseContextState& b) {
         return sameContextState(a, b);

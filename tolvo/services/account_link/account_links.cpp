@@ -36,11 +36,4 @@ AccountLinks makeAccountLinks(AccountLinkParts parts) {
     return links;
 }
 
-void installAccountLinkDefaults(std::function<std::shared_ptr<AuthDatabase>()> database) {
-    WorkspaceContextManager::setDefaultAccountStoreFactory(
-        [database = std::move(database)]() -> std::shared_ptr<AccountContextStore> {
-            return std::make_shared<AuthDatabaseAccountStore>(database());
-        });
-}
-
 }  // namespace tolvo

@@ -53,8 +53,4 @@ struct AccountLinks {
 
 AccountLinks makeAccountLinks(AccountLinkParts parts);
 
-// Makes contexts that `WorkspaceContextManager::instance()` (and every manager built without
-// an account store) opens read the account database `database` gives.
-void installAccountLinkDefaults(std::function<std::shared_ptr<AuthDatabase>()> database = &AuthDatabase::instance);
-
 }  // namespace tolvo

@@ -16,8 +16,7 @@ namespace tolvo {
 class TokenInterceptorWiring {
 public:
     TokenInterceptorWiring(std::shared_ptr<AppDioClient> client, AuthTokenRepository& tokens,
-                           std::function<void()> requestSignOut,
-                           SessionExpirationEventBus& bus = SessionExpirationEventBus::shared(),
+                           std::function<void()> requestSignOut, SessionExpirationEventBus& bus,
                            AppTokenInterceptor::Sleeper sleeper = {});
 
     std::shared_ptr<AppTokenInterceptor> interceptor() const { return interceptor_; }

@@ -45,6 +45,4 @@ public:
     virtual void clearActiveWorkspaceId() = 0;
 };
 
-using AccountContextStoreFactory = std::function<std::shared_ptr<AccountContextStore>()>;
-
 }  // namespace tolvo

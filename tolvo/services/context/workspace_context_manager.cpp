@@ -12,13 +12,6 @@ namespace tolvo {
 
 namespace {
 
-AccountContextStoreFactory& defaultAccountStoreFactory() {
-    static AccountContextStoreFactory factory = []() -> std::shared_ptr<AccountContextStore> {
-        throw StateError("The account database is not available in this build.");
-    };
-    return factory;
-}
-
 std::optional<std::int64_t> parseDecimal(const std::string& text) {
     std::int64_t value = 0;
     const auto* end = text.data() + text.size();
@@ -63,24 +56,17 @@ public:
 
 WorkspaceContextManager& WorkspaceContextManager::instance() {
     if (auto* installed = InstalledInstance<WorkspaceContextManager>::installed()) return *installed;
-    static WorkspaceContextManager manager(Options{.databases = WorkspaceDatabase::Options::processDefaults(),
-                                                   .holder = &DatabaseManager::instance(),
-                                                   .localMode = &LocalModeService::instance(),
-                                                   .timers = &TimerFactory::system()});
-    return manager;
+    throw StateError("The workspace context manager is built by the application and was not installed.");
 }
 
 void WorkspaceContextManager::install(WorkspaceContextManager* object) {
     InstalledInstance<WorkspaceContextManager>::install(object);
 }
 
-void WorkspaceContextManager::setDefaultAccountStoreFactory(AccountContextStoreFactory factory) {
-    defaultAccountStoreFactory() = std::move(factory);
-}
-
 WorkspaceContextManager::WorkspaceContextManager(Options options)
     : options_(std::move(options)),
       log_(AppLogger::shared().scoped("data", "Workspace")),
+      accounts_(required(options_.accounts.get(), "WorkspaceContextManager: account store")),
       holder_(required(options_.holder, "WorkspaceContextManager: database manager")),
       localMode_(required(options_.localMode, "WorkspaceContextManager: local mode service")),
       timers_(required(options_.timers, "WorkspaceContextManager: timers")) {}
@@ -88,8 +74,7 @@ WorkspaceContextManager::WorkspaceContextManager(Options options)
 WorkspaceContextManager::~WorkspaceContextManager() = default;
 
 AccountContextStore& WorkspaceContextManager::accounts() {
-    if (!options_.accounts) options_.accounts = defaultAccountStoreFactory()();
-    return *options_.accounts;
+    return accounts_;
 }
 
 // ---- current database ----

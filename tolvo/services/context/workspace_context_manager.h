@@ -21,7 +21,7 @@ namespace tolvo {
 
 // The collaborators of the manager.
 struct WorkspaceContextManagerOptions {
-    std::shared_ptr<AccountContextStore> accounts{};  // default: the installed factory's store
+    std::shared_ptr<AccountContextStore> accounts{};  // required
     WorkspaceDatabase::Options databases{};           // directory, keys, log and clock of opened databases
     DatabaseManager* holder = nullptr;                // required
     LocalModeService* localMode = nullptr;            // required
@@ -53,7 +53,6 @@ public:
     // The composition root installs the one it built at start-up; `instance()` returns it from then on.
     static void install(WorkspaceContextManager* object);
     // The account store `instance` uses; set once at start-up, before first use.
-    static void setDefaultAccountStoreFactory(AccountContextStoreFactory factory);
 
     // Throws std::invalid_argument when the holder, local mode service or timers are missing.
     explicit WorkspaceContextManager(Options options);
@@ -116,6 +115,7 @@ private:
 
     Options options_;
     AppLogger log_;
+    AccountContextStore& accounts_;
     DatabaseManager& holder_;
     LocalModeService& localMode_;
     TimerFactory& timers_;

@@ -2,15 +2,12 @@
 
 #include <utility>
 
-#include "core/auth/user_session_manager.h"
-#include "core/encryption/client_secret_service.h"
 #include "core/encryption/encryption_events.h"
 #include "core/required.h"
 #include "network/backend/app_api_endpoints.h"
 #include "network/backend_calls/backend_call.h"
 #include "services/sync/retry_manager.h"
 #include "services/sync_batch/sync_answer.h"
-#include "services/sync_keys/workspace_key_wiring.h"
 
 namespace tolvo {
 
@@ -34,18 +31,6 @@ BatchPushEntityResult notSent(const RejectedChange& rejected) {
 }
 
 }  // namespace
-
-BatchPullKeyHooks BatchPullKeyHooks::processDefaults() {
-    BatchPullKeyHooks hooks;
-    hooks.clientSecretHash = [] {
-        return ClientSecretService::instance().getSecretHash().then(
-            [](const std::string& hash) { return Result<std::string>(hash); });
-    };
-    hooks.currentUserId = [] { return UserSessionManager::instance().currentUserId(); };
-    hooks.processWorkspaceData = asyncWorkspaceDataProcessor();
-    hooks.decryptBatchPull = asyncBatchPullDecryptor();
-    return hooks;
-}
 
 BatchSyncApiService::BatchSyncApiService(std::shared_ptr<AppDioClient> client, BatchSyncApiSetup setup)
     : client_(std::move(client)),

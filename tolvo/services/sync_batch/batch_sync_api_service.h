@@ -34,14 +34,10 @@ struct BatchPullKeyHooks {
     // Decrypts the encrypted fields of "collections", "folders" and "requests"
     // of a pull payload; answers the decrypted payload.
     std::function<Future<Json>(Json payload, std::int64_t workspaceId)> decryptBatchPull;
-
-    // The client secret service, the session's user id, the transport key
-    // service and the shared field decryption of the process.
-    static BatchPullKeyHooks processDefaults();
 };
 
 struct BatchSyncApiSetup {
-    BatchPullKeyHooks keys = BatchPullKeyHooks::processDefaults();
+    BatchPullKeyHooks keys;            // wired by the composition root to its key services
     E2EFieldCrypto* crypto = nullptr;  // required
     TimerFactory* timers = nullptr;    // waits between retries; required
 };

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "services/sync_keys/field_encryptor.h"
+#include "core/required.h"
 
 namespace tolvo {
 
@@ -20,13 +20,8 @@ bool isNonEmptyText(const nlohmann::ordered_json& value) {
 
 }  // namespace
 
-E2EResponseTransformer::E2EResponseTransformer(ValueDecryptor decrypt) : decrypt_(std::move(decrypt)) {
-    if (!decrypt_) {
-        decrypt_ = [](const std::string& value, std::int64_t workspaceId) {
-            return FieldEncryptor::shared().decryptOrKeep(value, workspaceId);
-        };
-    }
-}
+E2EResponseTransformer::E2EResponseTransformer(ValueDecryptor decrypt)
+    : decrypt_(requiredHook(decrypt, "E2EResponseTransformer: value decryptor")) {}
 
 void E2EResponseTransformer::decryptBatchPull(nlohmann::ordered_json& data, std::int64_t workspaceId) const {
     if (!data.is_object()) return;

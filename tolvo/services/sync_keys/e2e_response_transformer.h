@@ -17,8 +17,8 @@ public:
     // Opens one "ENC:" value, or answers it unchanged.
     using ValueDecryptor = std::function<std::string(const std::string& value, std::int64_t workspaceId)>;
 
-    // Defaults to FieldEncryptor::shared().decryptOrKeep.
-    explicit E2EResponseTransformer(ValueDecryptor decrypt = {});
+    // Throws std::invalid_argument when `decrypt` is empty.
+    explicit E2EResponseTransformer(ValueDecryptor decrypt);
 
     // The pull's data object: its "collections", "folders" and "requests" lists.
     void decryptBatchPull(nlohmann::ordered_json& data, std::int64_t workspaceId) const;

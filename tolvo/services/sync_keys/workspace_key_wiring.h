@@ -24,7 +24,7 @@ namespace tolvo {
 class WorkspaceKeySetupAdapter : public WorkspaceKeySetup {
 public:
     WorkspaceKeySetupAdapter(std::shared_ptr<WorkspaceApiService> api, std::shared_ptr<SessionTokenSource> tokens,
-                             WorkspaceKeyService& keys = WorkspaceKeyService::instance());
+                             WorkspaceKeyService& keys);
 
     void initialize(const std::string& accessToken, std::optional<std::int64_t> userId,
                     WorkspaceKeyStorage storage) override;
@@ -41,17 +41,15 @@ private:
 // errors of code "transport_key".
 std::function<Future<Result<void>>(const std::string& accessToken, const std::string& workspaceData,
                                    std::int64_t userId, std::int64_t workspaceId)>
-asyncWorkspaceDataProcessor(TransportKeyService& transport = TransportKeyService::instance());
+asyncWorkspaceDataProcessor(TransportKeyService& transport);
 std::function<Future<nlohmann::ordered_json>(nlohmann::ordered_json payload, std::int64_t workspaceId)>
-asyncBatchPullDecryptor(E2EResponseTransformer transformer = E2EResponseTransformer());
+asyncBatchPullDecryptor(E2EResponseTransformer transformer);
 
 // The sync coordinator's key check before a run: false when key versions the
 // backend knows are still missing (the run goes on degraded).
-std::function<Future<Result<bool>>(std::int64_t workspaceId)> asyncKeyReadinessCheck(
-    WorkspaceKeyService& keys = WorkspaceKeyService::instance());
+std::function<Future<Result<bool>>(std::int64_t workspaceId)> asyncKeyReadinessCheck(WorkspaceKeyService& keys);
 
 // Sign-out: every key and transport key leaves memory.
-void clearWorkspaceKeys(WorkspaceKeyService& keys = WorkspaceKeyService::instance(),
-                        TransportKeyService& transport = TransportKeyService::instance());
+void clearWorkspaceKeys(WorkspaceKeyService& keys, TransportKeyService& transport);
 
 }  // namespace tolvo

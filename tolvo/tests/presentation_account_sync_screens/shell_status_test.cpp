@@ -67,7 +67,8 @@ TEST_F(SyncButtonTest, PressingOpensTheDialogOrAsksForASync) {
     // No workspace is loaded: the user may not sync, and the badge stays empty.
     CurrentWorkspaceBloc workspace({.accounts = std::make_shared<testkit::FakeAccountContextStore>(),
                                     .manager = &a->contexts,
-                                    .sync = std::make_shared<NoStarts>()});
+                                    .sync = std::make_shared<NoStarts>(),
+                                    .clock = &clock});
     std::vector<std::int64_t> opened;
     SyncButtonWidget button(
         *a->bloc, workspace, [&](QWidget*, std::int64_t id) { opened.push_back(id); }, clock);

@@ -8,6 +8,7 @@
 #include "services/sync_coordinator/batch_pull_use_case.h"
 #include "services/sync_coordinator/batch_sync_use_case.h"
 #include "testing/bloc_probe.h"
+#include "testing/fake_account_context_store.h"
 #include "tests/services_sync_batch/sync_batch_fixture.h"
 #include "tests/services_sync_coordinator/coordinator_harness.h"
 
@@ -29,7 +30,10 @@ struct SyncDevice {
                PollingConnectivityMonitor& monitor)
         : db(std::move(database)),
           localMode(t.f.options(), t.clock),
-          contexts(WorkspaceContextManager::Options{.holder = &holder, .localMode = &localMode, .timers = &t.clock}),
+          contexts(WorkspaceContextManager::Options{.accounts = std::make_shared<testkit::FakeAccountContextStore>(),
+                                                    .holder = &holder,
+                                                    .localMode = &localMode,
+                                                    .timers = &t.clock}),
           environments(noEnvironmentSync(t.clock, refresh)) {
         const auto getter = [d = db] { return d; };
         BatchPullKeyHooks h;

@@ -80,8 +80,11 @@ struct SyncWorld {
     std::shared_ptr<LocalSyncDataSource> data = std::make_shared<LocalSyncDataSource>([d = db] { return d; });
     DatabaseManager holder{[] { return std::shared_ptr<AccountDatabase>(); }, DatabaseLog::shared()};
     LocalModeService localMode{options(), Clock::system()};
-    WorkspaceContextManager contexts{WorkspaceContextManager::Options{
-        .holder = &holder, .localMode = &localMode, .timers = &TimerFactory::system()}};
+    WorkspaceContextManager contexts{
+        WorkspaceContextManager::Options{.accounts = std::make_shared<testkit::FakeAccountContextStore>(),
+                                         .holder = &holder,
+                                         .localMode = &localMode,
+                                         .timers = &TimerFactory::system()}};
     EntityRefreshEventBus refresh;
     EnvironmentSyncCoordinator environments{environmentOptions()};
     InMemoryPreferencesStore preferences;
@@ -232,7 +235,8 @@ struct AccountWorld {
     WorkspaceListBloc list{listDependencies()};
     CurrentWorkspaceBloc current{{.accounts = std::make_shared<testkit::FakeAccountContextStore>(),
                                   .manager = &world().contexts,
-                                  .sync = std::make_shared<NoStarts>()}};
+                                  .sync = std::make_shared<NoStarts>(),
+                                  .clock = &Clock::system()}};
     OrgAccessEventBus bus;
     CurrentOrganizationBloc organization{{.accounts = std::make_shared<testkit::FakeAccountContextStore>(),
                                           .organizations = std::make_shared<NoOrganizations>(),

@@ -68,6 +68,7 @@ Sheet newItemSheet(QString name, std::int64_t workspaceId, int downs) {
                 QWidget* window = backdrop(900, 640);
                 NewItemDialogDependencies deps;
                 deps.workspace = roles().workspace.get();
+                deps.clock = &Clock::system();
                 deps.openTab = [](std::int64_t, const std::string&, TabType, std::int64_t, bool) {};
                 deps.folderParent = [] { return std::optional<std::int64_t>(4); };
                 deps.addNode = [](std::int64_t, const std::string&, NodeType, std::optional<std::int64_t>,

@@ -30,6 +30,7 @@ QWidget* homePage(QWidget*& grab, int width) {
     grab = nullptr;
     HomePageParts parts;
     parts.workspace = &shell().workspace;
+    parts.clock = &Clock::system();
     parts.addActions[SliderSelection::collection] = {[] { return true; }, [] {}, QString()};
     auto* page = new MyWindowsHomePage(std::move(parts));
     page->resize(width, 720);

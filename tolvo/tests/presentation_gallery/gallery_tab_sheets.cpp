@@ -107,6 +107,7 @@ Sheet homeSheet(QString name) {
                 QCursor::setPos(4000, 4000);
                 HomePageParts parts;
                 parts.workspace = world().workspace.get();
+                parts.clock = &Clock::system();
                 parts.addActions[SliderSelection::collection] = {[] { return true; }, [] {}, QString()};
                 parts.tabArea = [](QWidget* parent) -> QWidget* { return strip(parent); };
                 auto* page = new MyWindowsHomePage(std::move(parts));

@@ -77,6 +77,7 @@ Sheet sidebarSheet(QString name) {
                 QCursor::setPos(4000, 4000);
                 HomePageParts parts;
                 parts.workspace = world().workspace.get();
+                parts.clock = &Clock::system();
                 parts.addActions[SliderSelection::collection] = {[] { return true; }, [] {}, QString()};
                 parts.sectionViews[SliderSelection::collection] = [](QWidget* parent) -> QWidget* {
                     return treeView(parent);

@@ -90,13 +90,16 @@ TEST_F(AccountLinkTest, WorkspaceCallsSendThisInstallationsClientSecretDigestAnd
     EXPECT_EQ(opened, (std::vector<std::pair<std::string, std::int64_t>>{{"sealed-key-data", mine}}));
 }
 
-// The installed default lets a manager built without an account store (as the shared one is)
-// open signed-in contexts from the account database, and keep them across a restart.
-TEST_F(AccountLinkTest, TheInstalledDefaultOpensSignedInContextsFromTheAccountDatabase) {
-    installAccountLinkDefaults([db = db] { return db; });
+// A manager over the account database's store opens signed-in contexts from it, and keeps them
+// across a restart.
+TEST_F(AccountLinkTest, TheAccountDatabaseStoreOpensSignedInContextsAndKeepsThemAcrossARestart) {
     auto makeManager = [&] {
-        return std::make_unique<WorkspaceContextManager>(WorkspaceContextManager::Options{
-            .databases = files.options(), .holder = &holder, .localMode = &localMode, .timers = &clock});
+        return std::make_unique<WorkspaceContextManager>(
+            WorkspaceContextManager::Options{.accounts = std::make_shared<AuthDatabaseAccountStore>(db),
+                                             .databases = files.options(),
+                                             .holder = &holder,
+                                             .localMode = &localMode,
+                                             .timers = &clock});
     };
 
     auto manager = makeManager();
@@ -122,8 +125,6 @@ TEST_F(AccountLinkTest, TheInstalledDefaultOpensSignedInContextsFromTheAccountDa
     EXPECT_EQ(organization->type(), WorkspaceType::organization);
     EXPECT_EQ(manager->currentContextType(), "organization");
     manager->dispose();
-
-    installAccountLinkDefaults();
 }
 
 }  // namespace

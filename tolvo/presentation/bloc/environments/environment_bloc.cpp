@@ -4,7 +4,7 @@
 #include <chrono>
 
 #include "core/logging/environment_logger.h"
-#include "core/require.h"
+#include "core/required.h"
 #include "network/backend/backend_exceptions.h"
 #include "repository/environments/environment_offline_repository.h"
 #include "repository/environments/environment_repository.h"

@@ -1,7 +1,7 @@
 #include "presentation/bloc/environments/environment_sync_bloc.h"
 
 #include "core/logging/app_logger.h"
-#include "core/require.h"
+#include "core/required.h"
 #include "repository/auth/auth_token_repository.h"
 #include "services/environment_sync/environment_sync_exception.h"
 #include "services/environment_sync/environment_sync_repository.h"

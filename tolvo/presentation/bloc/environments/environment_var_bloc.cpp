@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/logging/environment_logger.h"
-#include "core/require.h"
+#include "core/required.h"
 #include "repository/environments/environment_offline_repository.h"
 #include "repository/environments/environment_repository.h"
 #include "services/environment_sync/environment_sync_repository.h"

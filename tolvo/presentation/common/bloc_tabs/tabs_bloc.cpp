@@ -1,5 +1,5 @@
 #include "presentation/common/bloc_tabs/tabs_bloc.h"
-#include "core/require.h"
+#include "core/required.h"
 
 #include <algorithm>
 #include <cctype>

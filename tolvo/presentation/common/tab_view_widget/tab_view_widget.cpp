@@ -1,5 +1,5 @@
 #include "presentation/common/tab_view_widget/tab_view_widget.h"
-#include "core/require.h"
+#include "core/required.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

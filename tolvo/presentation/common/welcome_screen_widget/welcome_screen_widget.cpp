@@ -1,5 +1,5 @@
 #include "presentation/common/welcome_screen_widget/welcome_screen_widget.h"
-#include "core/require.h"
+#include "core/required.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>

@@ -3,7 +3,7 @@
 #include <regex>
 
 #include "core/logging/collection_logger.h"
-#include "core/require.h"
+#include "core/required.h"
 #include "utils/collection_utils.h"
 
 namespace tolvo {

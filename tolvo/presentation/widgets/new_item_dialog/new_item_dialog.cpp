@@ -52,8 +52,8 @@ bool isActivation(int key) {
 
 NewItemDialog::NewItemDialog(NewItemDialogDependencies deps, QWidget* parent)
     : ContentDialog(QStringLiteral("Create New..."), parent), deps_(std::move(deps)) {
-    if (deps_.workspace == nullptr || !deps_.openTab)
-        throw std::invalid_argument("The new-item dialog needs the current workspace and a way to open tabs");
+    if (deps_.workspace == nullptr || !deps_.openTab || deps_.clock == nullptr)
+        throw std::invalid_argument("The new-item dialog needs the current workspace, a clock and a way to open tabs");
     setObjectName(QStringLiteral("newItemDialog"));
     setAccessibleName(QStringLiteral("Create New..."));
     setBarrierDismissible(true);
@@ -237,8 +237,8 @@ void NewItemDialog::showSectionLater(ActivityBarSection section) {
 void NewItemDialog::newRequest() {
     const auto workspace = workspaceId();
     if (!workspace) return;
-    const Clock& clock = deps_.clock ? *deps_.clock : Clock::system();
-    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(clock.now().time_since_epoch()).count();
+    const auto micros =
+        std::chrono::duration_cast<std::chrono::microseconds>(deps_.clock->now().time_since_epoch()).count();
     deps_.openTab(*workspace, "Untitled Request", TabType::apiRequest, micros, true);
     accept();
 }
