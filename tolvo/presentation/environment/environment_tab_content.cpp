@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 #include <array>
 
-#include "core/require.h"
+#include "core/required.h"
 #include "presentation/common/bloc/environment_var_search_bloc.h"
 #include "presentation/dialogs/progress_ring.h"
 #include "presentation/environment/environment_variable_edit_modal.h"

@@ -13,7 +13,7 @@
 #include <algorithm>
 
 #include "core/logging/app_logger.h"
-#include "core/require.h"
+#include "core/required.h"
 #include "presentation/theme/app_text_styles.h"
 #include "presentation/theme/glyph.h"
 #include "presentation/tree/bloccollection/collection_bloc.h"

@@ -1,7 +1,7 @@
 #include "presentation/bloc/history/history_bloc.h"
 
 #include "core/logging/app_logger.h"
-#include "core/require.h"
+#include "core/required.h"
 #include "presentation/common/bloc_tabs/tabs_bloc.h"
 
 namespace tolvo {
