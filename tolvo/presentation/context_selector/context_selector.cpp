@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "core/require.h"
+#include "core/required.h"
 #include "presentation/context_selector/environment_picker.h"
 #include "presentation/theme/app_text_styles.h"
 #include "presentation/theme/glyph.h"
