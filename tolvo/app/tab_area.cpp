@@ -8,6 +8,7 @@
 #include "core/timer.h"
 #include "presentation/common/tab_view_widget/tab_view_widget.h"
 #include "presentation/common/welcome_screen_widget/welcome_screen_widget.h"
+#include "presentation/dialogs/settings/request_settings_dialog.h"
 #include "presentation/request/request_tab_view.h"
 #include "presentation/tree/node_tab_content.h"
 #include "presentation/widgets/tab_search_dialog/tab_search_dialog.h"
@@ -50,6 +51,20 @@ auto collectionCreator(CollectionBloc& collections) {
     };
 }
 
+// The request editor's settings button: a stored request's collection is looked up first, so
+// that its sections can inherit from it.
+auto requestSettingsOpener(std::shared_ptr<RequestSettingsRepository> settings) {
+    return [settings](QWidget* context, RequestSettingsTarget target) {
+        std::optional<std::int64_t> collectionId;
+        if (target.requestId) collectionId = settings->findCollectionIdForNode(*target.requestId);
+        RequestSettingsDialog::showModal(context, {.repository = settings,
+                                                   .requestId = target.requestId,
+                                                   .collectionId = collectionId,
+                                                   .ephemeralSourceId = target.ephemeralSourceId,
+                                                   .workspaceId = target.workspaceId});
+    };
+}
+
 // Stored requests, unsaved requests and history items all open in the request editor.
 void addRequestTabs(TabViewDependencies& deps, AppServices& services, TabsBloc& tabs, CurrentWorkspaceBloc& workspace,
                     TabActionsRegistry& actions, EnhancedThemeManager& theme) {
@@ -72,6 +87,7 @@ void addRequestTabs(TabViewDependencies& deps, AppServices& services, TabsBloc& 
                      .saveDialog = &saveDialog,
                      .temporaryDirectory = QDir::tempPath()},
         .tabs = &tabs,
+        .openSettings = requestSettingsOpener(services.requestSettings),
     };
     auto factory = requestTabFactory(std::move(request));
     for (auto type : {TabType::apiRequest, TabType::orphanedRequest, TabType::historyItem})

@@ -20,6 +20,7 @@
 #include "presentation/request/request_scripts_screen.h"
 #include "presentation/request/request_variables_screen.h"
 #include "presentation/theme/colors.h"
+#include "presentation/theme/glyph.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/code_editor/code_forge_editor.h"
 
@@ -160,6 +161,12 @@ std::optional<std::int64_t> TabContentWidget::workspaceId() const {
     return services_.currentWorkspaceId ? services_.currentWorkspaceId() : std::nullopt;
 }
 
+RequestSettingsTarget TabContentWidget::settingsTarget() const {
+    if (isUnsaved() && !tabBloc_->state().effectiveSourceId)
+        return {.ephemeralSourceId = tab_.sourceId, .workspaceId = tab_.workspaceId};
+    return {.requestId = tabBloc_->tabContentId()};
+}
+
 bool TabContentWidget::isUnsaved() const {
     return tab_.tabType == TabType::orphanedRequest || tab_.tabType == TabType::historyItem;
 }
@@ -215,6 +222,18 @@ QWidget* TabContentWidget::buildRequestLine() {
     send_->setObjectName(QStringLiteral("requestSendButton"));
     send_->setAccessibleName(QStringLiteral("Send"));
     line->addWidget(send_);
+    if (services_.openSettings) {
+        settings_ = new ButtonWidget({.text = {},
+                                      .onPressed = [this] { services_.openSettings(this, settingsTarget()); },
+                                      .variant = ButtonVariant::secondary,
+                                      .size = ButtonSize::small,
+                                      .icon = glyph::kSettings},
+                                     box);
+        settings_->setObjectName(QStringLiteral("requestSettingsButton"));
+        settings_->setAccessibleName(QStringLiteral("Request Settings"));
+        settings_->setToolTip(QStringLiteral("Request Settings"));
+        line->addWidget(settings_);
+    }
     column->addLayout(line);
     return box;
 }

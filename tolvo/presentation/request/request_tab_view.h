@@ -32,6 +32,13 @@ class EnvironmentVariableCodeForgeEditor;
 class EnvironmentVariableSuggestBox;
 class KeyValueTable;
 
+// Which settings the request settings dialog edits: a stored request's or an unsaved tab's.
+struct RequestSettingsTarget {
+    std::optional<std::int64_t> requestId{};
+    std::optional<std::int64_t> ephemeralSourceId{};
+    std::optional<std::int64_t> workspaceId{};
+};
+
 // What every request tab is built with; the composition root fills it once.
 struct RequestTabServices {
     RequestTabDependencies tab{};                           // the tab state holder's collaborators
@@ -43,6 +50,8 @@ struct RequestTabServices {
     VariableInputServices inputs{};    // the tab's own hierarchy variables are added per tab
     ResponsePanelServices response{};  // history, save dialog, temporary folder
     TabsBloc* tabs = nullptr;          // the tab header follows the method; optional
+    // Opens the request settings dialog; none: the tab offers no settings button.
+    std::function<void(QWidget* context, RequestSettingsTarget target)> openSettings{};
 };
 
 // The body of one request tab (a stored request, an unsaved one or a history item): the
@@ -67,6 +76,9 @@ public:
     QComboBox* methodPicker() const { return method_; }
     EnvironmentVariableSuggestBox* urlField() const { return url_; }
     ButtonWidget* sendButton() const { return send_; }
+    ButtonWidget* settingsButton() const { return settings_; }
+    // What the settings button opens for this tab.
+    RequestSettingsTarget settingsTarget() const;
     QTabBar* subTabs() const { return subTabs_; }
     KeyValueTable* paramsTable() const { return params_; }
     KeyValueTable* headersTable() const { return headers_; }
@@ -133,6 +145,7 @@ private:
     EnvironmentVariableSuggestBox* url_ = nullptr;
     ButtonWidget* send_ = nullptr;
     ButtonWidget* saveButton_ = nullptr;
+    ButtonWidget* settings_ = nullptr;
     QLabel* breadcrumb_ = nullptr;
     QTabBar* subTabs_ = nullptr;
     QStackedWidget* editors_ = nullptr;

@@ -138,6 +138,23 @@ RequestSettingsModel RequestSettingsRepository::getSystemSettings() {
     }
 }
 
+RequestSettingsModel RequestSettingsRepository::readGlobalSettingsOrThrow() {
+    const auto rows =
+        database_()->requestSettings().select({.where = kSystemWhere, .orderBy = "updated_at DESC", .limit = 1});
+    if (rows.empty()) return RequestSettingsModel{};
+    return RequestSettingsModel::fromJson(rows.front().settingsJson);
+}
+
+std::optional<RequestSettingsModel> RequestSettingsRepository::readCollectionSettingsOrThrow(
+    std::int64_t collectionId) {
+    return RequestSettingsMerge::upgradeLegacyOverride(
+        readOne("collection_id = ? AND request_id IS NULL", {collectionId}));
+}
+
+std::optional<RequestSettingsModel> RequestSettingsRepository::readRequestSettingsOrThrow(std::int64_t requestId) {
+    return RequestSettingsMerge::upgradeLegacyOverride(readOne("request_id = ?", {requestId}));
+}
+
 void RequestSettingsRepository::saveGlobalSettings(const RequestSettingsModel& settings) {
     saveSystemSettings(settings);
 }

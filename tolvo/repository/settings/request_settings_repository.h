@@ -47,6 +47,12 @@ public:
     void saveRequestSettings(std::int64_t requestId, const RequestSettingsModel& settings);
     void resetRequestToInherited(std::int64_t requestId, std::optional<std::int64_t> collectionId = {});
     void resetCollectionToSystem(std::int64_t collectionId);
+    // For editors that save what they show: these throw when the stored record cannot be read
+    // (no database, a damaged row) instead of giving defaults, so that an editor never offers to
+    // write defaults over a record it failed to read. Nothing stored gives the defaults or none.
+    RequestSettingsModel readGlobalSettingsOrThrow();
+    std::optional<RequestSettingsModel> readCollectionSettingsOrThrow(std::int64_t collectionId);
+    std::optional<RequestSettingsModel> readRequestSettingsOrThrow(std::int64_t requestId);
     void deleteCollectionSettings(std::int64_t collectionId);
 
     RequestSettingsModel getEphemeralSettings(std::int64_t sourceId, std::int64_t workspaceId);

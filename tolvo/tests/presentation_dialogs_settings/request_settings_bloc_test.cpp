@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include "presentation/bloc/request_settings/request_settings_bloc.h"
+#include "settings_world.h"
+#include "testing/bloc_probe.h"
+
+namespace tolvo::testing {
+namespace {
+
+class RequestSettingsBlocTest : public ::testing::Test {
+protected:
+    SettingsWorld w;
+    RequestSettingsBloc bloc{w.settings};
+    BlocProbe<RequestSettingsBloc> probe{bloc};
+
+    const RequestSettingsState& run(RequestSettingsEvent event) {
+        bloc.add(std::move(event));
+        EXPECT_TRUE(probe.settle());
+        return bloc.state();
+    }
+};
+
+TEST_F(RequestSettingsBlocTest, LevelsWithoutARecordLoadTheirInheritedModes) {
+    const auto c = InheritanceMode::collection, s = InheritanceMode::system;
+    const std::vector<std::pair<RequestSettingsEvent, SectionInheritanceModes>> cases{
+        {LoadRequestSettings{.requestId = 2, .collectionId = 1}, {c, c, c, c, c, c}},
+        {LoadSettingsByLevel{.level = SettingsLevel::collection, .collectionId = 1}, {s, s, s, s, s, s}},
+        {LoadSettingsByLevel{.level = SettingsLevel::collection}, {s, s, s, s, s, s}},
+        {LoadSettingsByLevel{.level = SettingsLevel::request}, {s, s, s, s, s, s}},
+    };
+    for (const auto& [event, modes] : cases) {
+        const auto* loaded = std::get_if<RequestSettingsLoaded>(&run(event));
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(loaded->settings.sectionModes, modes);
+        EXPECT_FALSE(loaded->hasUnsavedChanges);
+    }
+}
+
+TEST_F(RequestSettingsBlocTest, SavesStopOnErrorsOnlyAndGoWhereTheIdsPoint) {
+    run(LoadRequestSettings{.requestId = 2, .collectionId = 1});
+    auto broken = *bloc.currentSettings();
+    broken.httpConfiguration.connectionTimeout = 0;
+    run(UpdateRequestSettings{broken});
+    const auto* validated = std::get_if<RequestSettingsValidated>(&run(SaveRequestSettings{}));
+    ASSERT_NE(validated, nullptr);
+    EXPECT_EQ(validated->validation.errors.front(), "Connection timeout must be at least 1 second");
+    EXPECT_FALSE(w.settings->readRequestSettingsOrThrow(2));
+
+    auto warned = *bloc.currentSettings();
+    warned.httpConfiguration.connectionTimeout = 5;
+    warned.securityConfiguration.sslVerification = false;
+    run(UpdateRequestSettings{warned});
+    EXPECT_TRUE(std::holds_alternative<RequestSettingsSaved>(run(SaveRequestSettings{})));
+    EXPECT_FALSE(w.settings->readRequestSettingsOrThrow(2)->securityConfiguration.sslVerification);
+
+    // The collection level without a known collection stores nothing and still ends saved.
+    run(LoadSettingsByLevel{.level = SettingsLevel::collection});
+    run(UpdateRequestSettings{warned});
+    EXPECT_TRUE(
+        std::holds_alternative<RequestSettingsSaved>(run(SaveSettingsByLevel{.level = SettingsLevel::collection})));
+    EXPECT_FALSE(w.settings->readCollectionSettingsOrThrow(1));
+
+    run(ResetRequestSettingsState{});
+    EXPECT_EQ(std::get<RequestSettingsError>(run(SaveRequestSettings{.requestId = 2})).message, "No settings to save");
+}
+
+TEST_F(RequestSettingsBlocTest, AResetStoresTheInheritedRecord) {
+    RequestSettingsModel own;
+    own.sectionModes.httpMode = InheritanceMode::override;
+    own.httpConfiguration.requestTimeout = 99;
+    w.settings->saveRequestSettings(2, own);
+    const auto* reset =
+        std::get_if<RequestSettingsReset>(&run(ResetRequestSettingsToDefaults{.requestId = 2, .collectionId = 1}));
+    ASSERT_NE(reset, nullptr);
+    EXPECT_EQ(reset->settings.sectionModes.httpMode, InheritanceMode::collection);
+    EXPECT_EQ(reset->settings.httpConfiguration.requestTimeout, 30);
+
+    // An unsaved tab's reset touches nothing stored.
+    run(ResetRequestSettingsState{});
+    EXPECT_EQ(std::get<RequestSettingsReset>(run(ResetRequestSettingsToDefaults{})).settings.sectionModes,
+              SectionInheritanceModes{});
+}
+
+// A level whose record cannot be read leaves nothing to save, so no defaults replace it.
+TEST(RequestSettingsBlocLoad, AFailedLevelLoadIsAnErrorAndOffersNothingToSave) {
+    FakeClock clock;
+    auto repository = std::make_shared<RequestSettingsRepository>(
+        []() -> std::shared_ptr<WorkspaceDatabase> { throw std::runtime_error("No workspace is currently loaded"); },
+        std::make_shared<TabEntryRepository>([]() -> std::shared_ptr<WorkspaceDatabase> { return nullptr; }), &clock);
+    RequestSettingsBloc bloc(repository);
+    BlocProbe<RequestSettingsBloc> probe(bloc);
+    bloc.add(LoadSettingsByLevel{.level = SettingsLevel::global});
+    ASSERT_TRUE(probe.settle());
+    const auto* error = std::get_if<RequestSettingsError>(&bloc.state());
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->message, "Failed to load settings");
+    EXPECT_EQ(error->details, "No workspace is currently loaded");
+    bloc.add(SaveSettingsByLevel{.level = SettingsLevel::global});
+    ASSERT_TRUE(probe.settle());
+    EXPECT_EQ(std::get<RequestSettingsError>(bloc.state()).message, "No settings to save");
+}
+
+}  // namespace
+}  // namespace tolvo::testing
