@@ -2,8 +2,10 @@
 
 #include "app/app_services.h"
 #include "app/application.h"
+#include "services/context/workspace_context_manager.h"
 #include "services/mcp/mcp_confirmation.h"
 #include "services/mcp/mcp_settings.h"
+#include "services/mcp_tools/app_tools.h"
 
 namespace tolvo {
 
@@ -14,7 +16,10 @@ McpWiring::McpWiring(AppServices& services, AppStateHolders& holders, Preference
       server_(std::make_unique<mcp::McpServer>(mcp::McpServerOptions{})),
       lifecycle_(std::make_unique<mcp::McpLifecycle>(*server_, &Clock::system())),
       audit_(std::make_shared<McpAuditRepository>(services.workspaceDatabase, &Clock::system())),
-      presenter_(std::make_unique<WindowConfirmationPresenter>(std::move(window), TimerFactory::system())) {
+      presenter_(std::make_unique<WindowConfirmationPresenter>(window, TimerFactory::system())),
+      ui_(std::make_shared<WindowWorkspaceUi>(
+          window, [&holders]() -> CollectionBloc* { return holders.collections.get(); },
+          [&holders]() -> EnvironmentBloc* { return holders.environments.get(); }, TimerFactory::system())) {
     mcp::McpSettings::installStore(&preferences);
     mcp::McpServer::install(server_.get());
     mcp::McpLifecycle::install(lifecycle_.get());
@@ -35,26 +40,39 @@ void McpWiring::workspaceLoaded() {
     auto loaded = [workspace]() -> const CurrentWorkspaceLoaded* {
         return workspace ? std::get_if<CurrentWorkspaceLoaded>(&workspace->state()) : nullptr;
     };
-    lifecycle_->startIfReady(
-        mcp::McpLifecycleInputs{.audit = audit_,
-                                .collections = services_.collections,
-                                .environments = services_.environments,
-                                .history = services_.history,
-                                .workspaceId = [loaded]() -> std::optional<std::int64_t> {
-                                    const auto* l = loaded();
-                                    return l ? std::optional<std::int64_t>(l->workspace.id) : std::nullopt;
-                                },
-                                .activeEnvironmentId = [environments]() -> std::optional<std::int64_t> {
-                                    if (!environments) return std::nullopt;
-                                    const auto* state = std::get_if<LoadEnvironment>(&environments->state());
-                                    return state ? state->activeEnvironmentId : std::nullopt;
-                                },
-                                .role = [loaded]() -> std::optional<WorkspaceRole> {
-                                    const auto* l = loaded();
-                                    if (!l || !l->workspace.myRole) return std::nullopt;
-                                    return workspaceRoleFromString(*l->workspace.myRole);
-                                },
-                                .capabilities = {}});
+    lifecycle_->startIfReady(mcp::McpLifecycleInputs{
+        .audit = audit_,
+        .collections = services_.collections,
+        .environments = services_.environments,
+        .history = services_.history,
+        .workspaceId = [loaded]() -> std::optional<std::int64_t> {
+            const auto* l = loaded();
+            return l ? std::optional<std::int64_t>(l->workspace.id) : std::nullopt;
+        },
+        .activeEnvironmentId = [environments]() -> std::optional<std::int64_t> {
+            if (!environments) return std::nullopt;
+            const auto* state = std::get_if<LoadEnvironment>(&environments->state());
+            return state ? state->activeEnvironmentId : std::nullopt;
+        },
+        .role = [loaded, context = services_.contextManager]() -> std::optional<WorkspaceRole> {
+            const auto* l = loaded();
+            if (!l) return std::nullopt;
+            if (l->workspace.myRole) return workspaceRoleFromString(*l->workspace.myRole);
+            // A workspace of local mode has no members: its one user owns it.
+            if (context && context->isLocalMode()) return WorkspaceRole::owner;
+            return std::nullopt;
+        },
+        .capabilities =
+            [this](const mcp::McpLifecycleInputs& in) {
+                return mcp::McpAppCapabilities{
+                    .tools = mcp::buildMcpAppTools(mcp::McpToolDependencies{.collections = in.collections,
+                                                                            .environments = in.environments,
+                                                                            .requests = services_.requests,
+                                                                            .resolver = nullptr,
+                                                                            .workspaceId = in.workspaceId,
+                                                                            .ui = ui_}),
+                    .prompts = {}};
+            }});
 }
 
 void McpWiring::stop(const std::string& reason) {

@@ -8,6 +8,7 @@
 
 #include "core/mcp/mcp_server.h"
 #include "presentation/mcp/mcp_confirm_dialog.h"
+#include "presentation/mcp/mcp_workspace_ui.h"
 #include "services/mcp/mcp_lifecycle.h"
 
 namespace tolvo {
@@ -39,6 +40,7 @@ private:
     std::unique_ptr<mcp::McpLifecycle> lifecycle_;
     std::shared_ptr<McpAuditRepository> audit_;
     std::unique_ptr<WindowConfirmationPresenter> presenter_;
+    std::shared_ptr<WindowWorkspaceUi> ui_;
 };
 
 }  // namespace tolvo

@@ -65,6 +65,7 @@ struct NodeMissing : std::runtime_error {
 void CollectionBloc::on(const AddNodeEvent& e) {
     if (e.nodeType != NodeType::collection && !e.parentId) {
         emitState(CollectionError{"Unable to add Folder/Request."});
+        if (e.onFailed) e.onFailed("Unable to add Folder/Request.");
         return;
     }
     const std::string type(nodeTypeName(e.nodeType));
@@ -137,9 +138,11 @@ void CollectionBloc::on(const AddNodeEvent& e) {
             });
             finish();
         },
-        [this, type](std::exception_ptr failure) {
+        [this, type, onFailed = e.onFailed](std::exception_ptr failure) {
             log().logBlocError("_onAddNodeEvent", LogError(errorDetail(failure)));
-            emitState(CollectionError{"Failed to create " + type + ". Please select a valid parent collection."});
+            const auto message = "Failed to create " + type + ". Please select a valid parent collection.";
+            emitState(CollectionError{message});
+            if (onFailed) onFailed(message);
         });
 }
 

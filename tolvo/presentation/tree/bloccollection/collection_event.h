@@ -46,6 +46,8 @@ struct AddNodeEvent {
     std::int64_t workspaceId = 0;
     std::optional<RequestData> requestData{};
     std::function<void(std::int64_t)> onCreated{};
+    // Hears the message of this insertion's failure (the state holder also emits it as an error).
+    std::function<void(const std::string&)> onFailed{};
 };
 struct RenameNode {
     std::int64_t nodeId = 0;

@@ -1,0 +1,157 @@
+#include "presentation/mcp/mcp_workspace_ui.h"
+
+#include <QPointer>
+
+#include "core/event_loop.h"
+#include "presentation/bloc/environments/environment_bloc.h"
+#include "presentation/tree/bloccollection/collection_bloc.h"
+#include "presentation/widgets/dialogs.h"
+
+namespace tolvo {
+
+WindowWorkspaceUi::WindowWorkspaceUi(std::function<QWidget*()> window, std::function<CollectionBloc*()> tree,
+                                     std::function<EnvironmentBloc*()> environments, TimerFactory& timers)
+    : window_(std::move(window)), tree_(std::move(tree)), environments_(std::move(environments)), timers_(timers) {}
+
+bool WindowWorkspaceUi::isAvailable() const {
+    return window_ && window_() && tree_ && tree_();
+}
+
+template <class T>
+void WindowWorkspaceUi::onNextTurn(Promise<T> promise, std::function<void(QWidget&, CollectionBloc&)> act) {
+    postToEventLoop([this, promise, act = std::move(act)] {
+        QPointer<QWidget> window = window_ ? window_() : nullptr;
+        auto* tree = tree_ ? tree_() : nullptr;
+        if (!window || !tree) {
+            promise.reject(mcp::McpUiContextLost());
+            return;
+        }
+        try {
+            act(*window, *tree);
+        } catch (...) {
+            promise.reject(std::current_exception());
+        }
+    });
+}
+
+Future<std::int64_t> WindowWorkspaceUi::addNode(mcp::McpNewNode node) {
+    Promise<std::int64_t> promise;
+    onNextTurn(promise, [this, promise, node](QWidget&, CollectionBloc& tree) {
+        // The answer is this insertion's own: its callbacks, or the time limit.
+        auto limit = std::make_shared<std::unique_ptr<Timer>>();
+        auto release = [limit] { postToEventLoop([limit] { limit->reset(); }); };
+        *limit = timers_.startSingleShot(kTreeAnswerLimit, [promise, release] {
+            promise.reject(std::runtime_error("The collection tree did not answer within 30 seconds."));
+            release();
+        });
+        tree.add(AddNodeEvent{.name = node.name,
+                              .nodeType = node.type,
+                              .parentId = node.parentId,
+                              .workspaceId = node.workspaceId,
+                              .requestData = node.request,
+                              .onCreated =
+                                  [promise, release](std::int64_t id) {
+                                      promise.resolve(id);
+                                      release();
+                                  },
+                              .onFailed =
+                                  [promise, release](const std::string& message) {
+                                      promise.reject(std::runtime_error(message));
+                                      release();
+                                  }});
+    });
+    return promise.future();
+}
+
+Future<void> WindowWorkspaceUi::renameNode(std::int64_t nodeId, std::string name) {
+    Promise<void> promise;
+    onNextTurn(promise, [promise, nodeId, name](QWidget&, CollectionBloc& tree) {
+        tree.add(RenameNode{.nodeId = nodeId, .newName = name});
+        promise.resolve();
+    });
+    return promise.future();
+}
+
+Future<void> WindowWorkspaceUi::refreshRequestMethod(std::int64_t nodeId, std::string method, RequestData request) {
+    Promise<void> promise;
+    onNextTurn(promise, [promise, nodeId, method, request](QWidget&, CollectionBloc& tree) {
+        tree.add(UpdateNodeRequestMethod{.nodeId = nodeId, .method = method, .requestData = request});
+        promise.resolve();
+    });
+    return promise.future();
+}
+
+Future<bool> WindowWorkspaceUi::confirmDeletion(std::string title, std::string message, std::int64_t nodeId) {
+    Promise<bool> promise;
+    onNextTurn(promise, [promise, title, message, nodeId](QWidget& window, CollectionBloc& tree) {
+        QPointer<CollectionBloc> holder(&tree);
+        const auto answer =
+            CommonDeletionDialog::show(&window, QString::fromStdString(title), QString::fromStdString(message),
+                                       QStringLiteral("Delete"), [holder, nodeId](std::function<void(bool)> done) {
+                                           if (!holder) return done(false);
+                                           holder->add(DeleteNode{.nodeId = nodeId, .onDone = std::move(done)});
+                                       });
+        promise.resolve(answer.value_or(false));
+    });
+    return promise.future();
+}
+
+Future<std::optional<std::int64_t>> WindowWorkspaceUi::changeEnvironments(mcp::McpEnvironmentChange change) {
+    using Kind = mcp::McpEnvironmentChange::Kind;
+    Promise<std::optional<std::int64_t>> promise;
+    onNextTurn(promise, [this, promise, change](QWidget&, CollectionBloc&) {
+        auto* holder = environments_ ? environments_() : nullptr;
+        if (!holder) throw mcp::McpUiContextLost();
+        // The first loaded list after the event answers, whichever change caused it.
+        struct Wait {
+            Subscription listening;
+            std::unique_ptr<Timer> limit;
+        };
+        auto wait = std::make_shared<Wait>();
+        auto release = [wait] { postToEventLoop([wait] { *wait = Wait{}; }); };
+        wait->limit = timers_.startSingleShot(kTreeAnswerLimit, [promise, release] {
+            promise.reject(std::runtime_error("The environments did not answer within 30 seconds."));
+            release();
+        });
+        wait->listening = holder->listen([promise, release](const EnvironmentListState& state) {
+            const auto* loaded = std::get_if<LoadEnvironment>(&state);
+            if (!loaded) return;
+            promise.resolve(loaded->newEnvironmentId);
+            release();
+        });
+        switch (change.kind) {
+            case Kind::setActive:
+                holder->add(
+                    SetActiveEnvironment{.workspaceId = change.workspaceId, .environmentId = change.environmentId});
+                break;
+            case Kind::create:
+                holder->add(
+                    AddNewEnvironment{.workspaceId = change.workspaceId, .name = change.name, .fromDialog = false});
+                break;
+            case Kind::rename:
+                holder->add(
+                    RenameEnvironment{.environmentId = change.environmentId.value_or(0), .newName = change.name});
+                break;
+            case Kind::remove:
+                holder->add(DeleteEnvironment{.environmentId = change.environmentId.value_or(0)});
+                break;
+        }
+    });
+    return promise.future();
+}
+
+Future<bool> WindowWorkspaceUi::confirmDeletionWith(std::string title, std::string message,
+                                                    std::function<Future<void>()> step) {
+    Promise<bool> promise;
+    onNextTurn(promise, [promise, title, message, step](QWidget& window, CollectionBloc&) {
+        const auto answer = CommonDeletionDialog::show(
+            &window, QString::fromStdString(title), QString::fromStdString(message), QStringLiteral("Delete"),
+            [step](std::function<void(bool)> done) {
+                step().then([done] { done(true); }).onError([done](std::exception_ptr) { done(false); });
+            });
+        promise.resolve(answer.value_or(false));
+    });
+    return promise.future();
+}
+
+}  // namespace tolvo

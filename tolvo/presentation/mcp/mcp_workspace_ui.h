@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+#include "core/timer.h"
+#include "services/mcp_tools/workspace_ui.h"
+
+namespace tolvo {
+
+class CollectionBloc;
+class EnvironmentBloc;
+
+// The agent tools' hand-off to the window: each change runs on the event loop's next turn,
+// after the window has drawn, and goes through the tree's state holder so that the open tree
+// shows it at once.
+class WindowWorkspaceUi : public mcp::McpWorkspaceUi {
+public:
+    static constexpr std::chrono::seconds kTreeAnswerLimit{30};
+
+    WindowWorkspaceUi(std::function<QWidget*()> window, std::function<CollectionBloc*()> tree,
+                      std::function<EnvironmentBloc*()> environments, TimerFactory& timers);
+
+    bool isAvailable() const override;
+    Future<std::int64_t> addNode(mcp::McpNewNode node) override;
+    Future<void> renameNode(std::int64_t nodeId, std::string name) override;
+    Future<void> refreshRequestMethod(std::int64_t nodeId, std::string method, RequestData request) override;
+    Future<bool> confirmDeletion(std::string title, std::string message, std::int64_t nodeId) override;
+    Future<std::optional<std::int64_t>> changeEnvironments(mcp::McpEnvironmentChange change) override;
+    Future<bool> confirmDeletionWith(std::string title, std::string message,
+                                     std::function<Future<void>()> step) override;
+
+private:
+    // Runs `act` with the window and the tree on the next turn, or fails `promise` when either has gone.
+    template <class T>
+    void onNextTurn(Promise<T> promise, std::function<void(QWidget&, CollectionBloc&)> act);
+
+    std::function<QWidget*()> window_;
+    std::function<CollectionBloc*()> tree_;
+    std::function<EnvironmentBloc*()> environments_;
+    TimerFactory& timers_;
+};
+
+}  // namespace tolvo

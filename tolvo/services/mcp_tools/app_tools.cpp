@@ -1,0 +1,18 @@
+#include "services/mcp_tools/app_tools.h"
+
+#include "services/mcp_tools/entity_resolver.h"
+#include "services/mcp_tools/environment_tool.h"
+
+namespace tolvo::mcp {
+
+std::vector<std::shared_ptr<McpTool>> buildMcpAppTools(McpToolDependencies deps) {
+    if (!deps.resolver) deps.resolver = std::make_shared<McpEntityResolver>(deps.collections, deps.environments);
+    std::vector<std::shared_ptr<McpTool>> tools;
+    for (auto build : {buildReadTools, buildCreateTools, buildUpdateTools, buildDeleteTools}) {
+        for (auto& t : build(deps)) tools.push_back(std::move(t));
+    }
+    tools.push_back(buildEnvironmentTool(deps));
+    return tools;
+}
+
+}  // namespace tolvo::mcp

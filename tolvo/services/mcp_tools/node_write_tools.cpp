@@ -1,0 +1,862 @@
+// create_*, update_* and delete_* of collections, folders and requests. Changes the screens
+// show go through the window's tree (McpWorkspaceUi); the rest is written through the
+// repositories after the user allowed the action.
+#include <variant>
+
+#include "common/text/ascii_case.h"
+#include "core/logging/app_logger.h"
+#include "repository/collections/collection_repository.h"
+#include "repository/requests/request_repository.h"
+#include "services/mcp/mcp_confirmation.h"
+#include "services/mcp_tools/entity_resolver.h"
+#include "services/mcp_tools/field_mappers.h"
+#include "services/mcp_tools/tool_support.h"
+#include "services/mcp_tools/workspace_ui.h"
+
+namespace tolvo::mcp {
+namespace {
+
+using F = McpFieldMappers;
+// A step that either ends the call with a result or hands a value to the next one.
+template <class T>
+using Step = std::variant<McpToolResult, T>;
+
+constexpr std::size_t kMaxName = 500;
+constexpr std::size_t kMaxUrl = 10000;
+constexpr std::size_t kMaxBody = 10 * 1024 * 1024;
+constexpr std::size_t kMaxHeaders = 200;
+
+std::string errorText(const std::exception_ptr& e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception& x) {
+        return x.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+std::string joined(const std::vector<std::string>& parts) {
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i) out += (i ? ", " : "") + parts[i];
+    return out;
+}
+
+// The name rules of the create tools: missing, then too long.
+std::optional<McpToolResult> nameProblem(const Json& args) {
+    const auto& name = tool::member(args, "name");
+    if (!name.is_string() || tool::isBlank(name.get<std::string>())) {
+        return McpToolResult::error("Missing required \"name\" parameter.");
+    }
+    if (tool::utf16Length(name.get<std::string>()) > kMaxName) {
+        return McpToolResult::error("Name exceeds maximum length of 500 characters.");
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> textMember(const Json& args, const char* key) {
+    const auto& v = tool::member(args, key);
+    return v.is_string() ? std::optional<std::string>(v.get<std::string>()) : std::nullopt;
+}
+
+std::string authLabel(AuthType type) {
+    if (type == AuthType::apiKey) return "apikey";
+    if (type == AuthType::inheritFromParent) return "inherit";
+    return std::string(authTypeName(type));
+}
+
+// Asks the user, then runs `next`; anything but approval ends with the denial.
+Future<McpToolResult> afterApproval(const std::string& summary, const std::string& title, const std::string& toolName,
+                                    std::function<Future<McpToolResult>()> next) {
+    return McpConfirmation::request(summary, title, toolName).then([next](bool approved) -> Future<McpToolResult> {
+        if (!approved) return tool::ready(McpToolResult::error(tool::kDenied));
+        return next();
+    });
+}
+
+template <class T, class G>
+Future<McpToolResult> thenStep(Future<Step<T>> step, G next) {
+    return step.then([next](const Step<T>& s) -> Future<McpToolResult> {
+        if (const auto* done = std::get_if<McpToolResult>(&s)) return tool::ready(*done);
+        return next(std::get<T>(s));
+    });
+}
+
+// Inserts through the window's tree, then stores the rest; `finish` gives the result text.
+Future<McpToolResult> insertThroughUi(const McpToolDependencies& deps, McpNewNode node,
+                                      std::function<std::string(std::int64_t)> storeRest,
+                                      const std::string& failurePrefix) {
+    if (!deps.ui || !deps.ui->isAvailable()) return tool::ready(McpToolResult::error("App UI is not available."));
+    return deps.ui->addNode(std::move(node))
+        .then([storeRest](std::int64_t id) {
+            return tool::offLoop([storeRest, id] { return McpToolResult::text(storeRest(id)); });
+        })
+        .onError([failurePrefix](std::exception_ptr e) { return McpToolResult::error(failurePrefix + errorText(e)); });
+}
+
+std::string storeNodeExtras(CollectionRepository& repo, std::int64_t id, const std::optional<std::string>& pre,
+                            const std::optional<std::string>& post, const std::optional<std::string>& variables) {
+    if (pre && !pre->empty()) repo.updateNodePreScript(id, *pre);
+    if (post && !post->empty()) repo.updateNodePostScript(id, *post);
+    if (variables) repo.updateNodeVariables(id, *variables);
+    return {};
+}
+
+Json rowItemsSchema(bool withFile = false) {
+    Json props = Json{
+        {"key", Json{{"type", "string"}}}, {"value", Json{{"type", "string"}}}, {"enabled", Json{{"type", "boolean"}}}};
+    if (withFile) props["isFile"] = Json{{"type", "boolean"}};
+    Json items = Json{{"type", "object"}, {"properties", props}};
+    if (!withFile) items["required"] = Json::array({"key"});
+    return items;
+}
+
+Json arrayProperty(const std::string& description, bool withFile = false) {
+    return Json{{"type", "array"}, {"items", rowItemsSchema(withFile)}, {"description", description}};
+}
+
+Json enumProperty(std::vector<std::string> values, const std::string& description) {
+    return Json{{"type", "string"}, {"enum", values}, {"description", description}};
+}
+
+const std::vector<std::string> kAuthNames{"none",   "basic",    "bearer", "apikey", "jwt", "oauth2",
+                                          "digest", "awsSigV4", "oauth1", "hawk",   "ntlm"};
+const char* kAuthConfigText =
+    "Auth credentials matching `authType`. e.g. bearer: `{token}`; basic: `{username, password}`.";
+
+// ---- create ----
+
+std::shared_ptr<McpTool> createCollection(const McpToolDependencies& deps) {
+    Json props = Json::object();
+    props["name"] = tool::property("string", "Name for the new collection.");
+    props["shareWithAI"] = tool::property(
+        "boolean",
+        "When true, the collection is immediately exposed to MCP clients (AI assistants). Defaults to false so "
+        "collections stay private until the user opts in.");
+    props["authType"] = enumProperty(
+        kAuthNames, "Collection-level auth type. Child requests / folders that use `inherit` will pick this up.");
+    props["authConfig"] = tool::property("object", kAuthConfigText);
+    props["prescript"] = tool::property("string",
+                                        "Collection-level pre-request JavaScript. Runs before every child request "
+                                        "unless the request sets `skipParentScripts`.");
+    props["postscript"] = tool::property("string", "Collection-level post-response JavaScript.");
+    props["variables"] = arrayProperty(
+        "Collection-level variables. Each item: `{key, value, enabled?}`. Override environment vars and are "
+        "overridden by folder / request variables.");
+    McpToolDescription d{.name = "create_collection",
+                         .description =
+                             "Create a new API collection in the active workspace. Optionally set "
+                             "shareWithAI, collection-level auth, variables, and pre/post scripts. "
+                             "Requires user confirmation.",
+                         .inputSchema = tool::schema(props, std::vector<std::string>{"name"})};
+    return tool::make(std::move(d), [deps](const Json& args) {
+        if (auto problem = nameProblem(args)) return tool::ready(*problem);
+        const auto workspace = deps.workspaceId();
+        if (!workspace) return tool::ready(McpToolResult::error(tool::kNoWorkspace));
+        const auto name = args["name"].get<std::string>();
+        // As the schema says: a collection stays private unless the agent asks to share it.
+        const auto& shareArg = tool::member(args, "shareWithAI");
+        const bool share = shareArg.is_boolean() && shareArg.get<bool>();
+        const auto auth = F::buildAuth(tool::member(args, "authConfig"), tool::text(args, "authType"));
+        const auto pre = textMember(args, "prescript");
+        const auto post = textMember(args, "postscript");
+        const auto variables = F::buildVariablesJson(tool::member(args, "variables"));
+        std::vector<std::string> parts{std::string("shared with AI: ") + (share ? "yes" : "no")};
+        if (auth && auth->type != AuthType::none)
+            parts.push_back("auth (" + std::string(authTypeName(auth->type)) + ")");
+        if (pre && !pre->empty()) parts.push_back("pre-script");
+        if (post && !post->empty()) parts.push_back("post-script");
+        if (variables && *variables != "[]") parts.push_back("variables");
+        const auto summary =
+            "An AI client wants to create a new collection \"" + name + "\" with " + joined(parts) + ".";
+        return afterApproval(summary, "Create collection", "create_collection", [=] {
+            McpNewNode node{.name = tool::trimmed(name),
+                            .type = NodeType::collection,
+                            .parentId = std::nullopt,
+                            .workspaceId = *workspace,
+                            .request = std::nullopt};
+            return insertThroughUi(
+                deps, std::move(node),
+                [=](std::int64_t id) {
+                    deps.collections->updateShareWithAI(id, share);
+                    if (auth) deps.collections->updateNodeAuth(id, auth->toMap().dump());
+                    storeNodeExtras(*deps.collections, id, pre, post, variables);
+                    return "Collection \"" + name + "\" created successfully (id: " + std::to_string(id) + ").";
+                },
+                "Failed to create: ");
+        });
+    });
+}
+
+// The parent of a new folder: a numeric id taken as it stands, or names resolved.
+Step<std::int64_t> folderParent(const McpToolDependencies& deps, const Json& args, std::int64_t ws) {
+    const auto& r = *deps.resolver;
+    const auto parentFolder = tool::nonEmpty(args, "parent_folder_id");
+    const auto collection = tool::nonEmpty(args, "collection_id");
+    const auto legacy = tool::nonEmpty(args, "parent_id");
+    const auto legacyCollection = tool::nonEmpty(args, "parent_collection_id");
+    try {
+        if (!parentFolder.empty()) {
+            if (collection.empty()) {
+                return McpToolResult::error("`collection_id` is required when `parent_folder_id` is set.");
+            }
+            if (auto id = r.sharedNodeById(parentFolder, "folder")) return *id;
+            return r.resolveFolder(parentFolder, r.resolveCollection(collection, ws));
+        }
+        if (!collection.empty()) {
+            if (auto id = r.sharedNodeById(collection, "collection")) return *id;
+            return r.resolveCollection(collection, ws);
+        }
+        if (legacy.empty()) {
+            return McpToolResult::error(
+                "Provide either `collection_id` (optionally with `parent_folder_id`) or the legacy `parent_id`.");
+        }
+        if (auto id = r.sharedNodeById(legacy, "collection")) return *id;
+        if (auto id = r.sharedNodeById(legacy, "folder")) return *id;
+        try {
+            return r.resolveCollection(legacy, ws);
+        } catch (const McpEntityResolveError&) {
+            if (legacyCollection.empty()) {
+                return McpToolResult::error("Parent \"" + legacy +
+                                            "\" is not a collection. For a folder name, supply "
+                                            "`parent_collection_id` (or use the newer `collection_id` + "
+                                            "`parent_folder_id` pair).");
+            }
+        }
+        return r.resolveFolder(legacy, r.resolveCollection(legacyCollection, ws));
+    } catch (const McpEntityResolveError& e) {
+        return McpToolResult::error(e.message());
+    }
+}
+
+std::shared_ptr<McpTool> createFolder(const McpToolDependencies& deps) {
+    Json props = Json::object();
+    props["name"] = tool::property("string", "Name for the new folder.");
+    props["collection_id"] = tool::property("string",
+                                            "Containing collection \xE2\x80\x94 numeric node ID or exact collection "
+                                            "name. Required unless `parent_id` is used.");
+    props["parent_folder_id"] = tool::property(
+        "string",
+        "Optional parent folder (for nested folders) \xE2\x80\x94 numeric node ID or exact folder name, scoped by "
+        "`collection_id`. Omit for a top-level folder.");
+    props["parent_id"] = tool::property("string",
+                                        "Legacy alias \xE2\x80\x94 polymorphic parent (collection or folder) by ID or "
+                                        "name. Prefer `collection_id` (+ optional `parent_folder_id`).");
+    props["parent_collection_id"] =
+        tool::property("string", "Legacy alias \xE2\x80\x94 collection scope for a folder-named `parent_id`.");
+    McpToolDescription d{
+        .name = "create_folder",
+        .description = "Create a new folder inside a collection or another folder. Requires user confirmation.",
+        .inputSchema = tool::schema(props, std::vector<std::string>{"name"})};
+    return tool::make(std::move(d), [deps](const Json& args) {
+        const auto workspace = deps.workspaceId();
+        if (!workspace) return tool::ready(McpToolResult::error(tool::kNoWorkspace));
+        if (auto problem = nameProblem(args)) return tool::ready(*problem);
+        const auto name = args["name"].get<std::string>();
+        auto parent = runInBackground([deps, args, ws = *workspace] { return folderParent(deps, args, ws); });
+        return thenStep<std::int64_t>(parent, [=](std::int64_t parentId) {
+            const auto summary = "An AI client wants to create a folder named \"" + name + "\" under node " +
+                                 std::to_string(parentId) + ".";
+            return afterApproval(summary, "Create folder", "create_folder", [=] {
+                McpNewNode node{.name = tool::trimmed(name),
+                                .type = NodeType::folder,
+                                .parentId = parentId,
+                                .workspaceId = *workspace,
+                                .request = std::nullopt};
+                return insertThroughUi(
+                    deps, std::move(node),
+                    [name](std::int64_t id) {
+                        return "Folder \"" + name + "\" created (id: " + std::to_string(id) + ").";
+                    },
+                    "Failed: ");
+            });
+        });
+    });
+}
+
+Json requestProperties(bool update) {
+    Json props = Json::object();
+    const auto methods = std::vector<std::string>{"GET", "POST", "PUT", "PATCH", "DELETE", "HEAD", "OPTIONS"};
+    if (update) {
+        props["id"] = tool::property("string",
+                                     "The request \xE2\x80\x94 numeric node ID, exact request name, or "
+                                     "\"FolderName/RequestName\" path. Omit to list available requests.");
+        props["name"] = tool::property("string", "New name for the request.");
+        props["method"] = enumProperty(methods, "New HTTP method.");
+        props["url"] = tool::property("string", "New URL.");
+        props["headers"] = arrayProperty("Replaces the header list. Each item: `{key, value, enabled?}`.");
+        props["params"] = arrayProperty("Replaces the query parameter list. Each item: `{key, value, enabled?}`.");
+    } else {
+        props["name"] = tool::property("string", "Name for the new request.");
+        props["parent_id"] = tool::property("string",
+                                            "Parent collection or folder \xE2\x80\x94 numeric node ID or exact name. "
+                                            "For a folder name, also supply `parent_collection_id` to disambiguate.");
+        props["parent_collection_id"] = tool::property(
+            "string",
+            "Collection scope for a folder-named `parent_id` \xE2\x80\x94 numeric node ID or exact collection name.");
+        props["method"] = enumProperty(methods, "HTTP method. Defaults to GET.");
+        props["url"] = tool::property("string", "The request URL. Defaults to empty.");
+        props["headers"] = arrayProperty("HTTP headers. Each item: `{key, value, enabled?}`.");
+        props["params"] = arrayProperty("Query parameters. Each item: `{key, value, enabled?}`.");
+    }
+    props["bodyType"] = enumProperty({"none", "json", "raw", "form", "multipart", "graphql"},
+                                     "Body encoding. `json`/`raw` use the `body` string; `form`/`multipart` use "
+                                     "`formFields`; `graphql` uses `body` for the query text.");
+    props["bodyContentType"] = enumProperty({"json", "text", "xml", "html", "javascript"},
+                                            "Content type for `raw` body. Ignored for other body types.");
+    props["body"] = tool::property("string", "Body content (for raw/json/graphql types).");
+    props["formFields"] = arrayProperty(
+        "Form field entries (for `form` / `multipart` body). Each item: `{key, value, enabled?, isFile?}`.", true);
+    props["authType"] = enumProperty(
+        {"inherit", "none", "basic", "bearer", "apikey", "jwt", "oauth2", "digest", "awsSigV4", "oauth1", "hawk",
+         "ntlm"},
+        update ? "New request-level auth type. `inherit` defers to the parent folder or collection."
+               : "Request-level auth type. `inherit` defers to the parent folder or collection; omitted means none.");
+    props["authConfig"] = tool::property("object", kAuthConfigText);
+    props["prescript"] =
+        tool::property("string", update ? "New request-level pre-request JavaScript. Pass empty string to clear."
+                                        : "Request-level pre-request JavaScript.");
+    props["postscript"] =
+        tool::property("string", update ? "New request-level post-response JavaScript. Pass empty string to clear."
+                                        : "Request-level post-response JavaScript.");
+    props["variables"] =
+        arrayProperty(update ? "Replaces the request-level variables. Each item: `{key, value, enabled?}`."
+                             : "Request-level variables. Each item: `{key, value, enabled?}`.");
+    props["skipParentScripts"] =
+        tool::property("boolean", "When true, collection and folder scripts are skipped for this request.");
+    return props;
+}
+
+// The size limits of request arguments, in the order they are checked.
+std::optional<McpToolResult> requestLimitProblem(const Json& args) {
+    if (const auto url = textMember(args, "url"); url && tool::utf16Length(*url) > kMaxUrl) {
+        return McpToolResult::error("URL exceeds maximum length of 10000 characters.");
+    }
+    if (const auto body = textMember(args, "body"); body && tool::utf16Length(*body) > kMaxBody) {
+        return McpToolResult::error("Body size exceeds maximum of 10 MB.");
+    }
+    if (const auto& h = tool::member(args, "headers"); h.is_array() && h.size() > kMaxHeaders) {
+        return McpToolResult::error("Header count exceeds maximum of 200.");
+    }
+    return std::nullopt;
+}
+
+Step<std::int64_t> requestParent(const McpToolDependencies& deps, const std::string& parentArg,
+                                 const std::string& scope, std::int64_t ws) {
+    const auto& r = *deps.resolver;
+    try {
+        if (auto id = r.sharedNodeById(parentArg, "collection")) return *id;
+        if (auto id = r.sharedNodeById(parentArg, "folder")) return *id;
+        try {
+            return r.resolveCollection(parentArg, ws);
+        } catch (const McpEntityResolveError&) {
+            if (scope.empty()) {
+                return McpToolResult::error("Parent \"" + parentArg +
+                                            "\" is not a collection. For a folder name, supply "
+                                            "`parent_collection_id` so the folder can be resolved unambiguously.");
+            }
+        }
+        return r.resolveFolder(parentArg, r.resolveCollection(scope, ws));
+    } catch (const McpEntityResolveError& e) {
+        return McpToolResult::error(e.message());
+    }
+}
+
+std::shared_ptr<McpTool> createRequest(const McpToolDependencies& deps) {
+    McpToolDescription d{
+        .name = "create_request",
+        .description =
+            "Create a new API request inside a collection or folder. Accepts full request "
+            "configuration (headers, params, body, auth, pre/post scripts, variables). "
+            "Requires user confirmation.",
+        .inputSchema = tool::schema(requestProperties(false), std::vector<std::string>{"name", "parent_id"})};
+    return tool::make(std::move(d), [deps](const Json& args) {
+        const auto workspace = deps.workspaceId();
+        if (!workspace) return tool::ready(McpToolResult::error(tool::kNoWorkspace));
+        if (auto problem = nameProblem(args)) return tool::ready(*problem);
+        const auto name = args["name"].get<std::string>();
+        const auto parentArg = tool::nonEmpty(args, "parent_id");
+        if (parentArg.empty()) return tool::ready(McpToolResult::error("Missing required \"parent_id\" parameter."));
+        if (auto problem = requestLimitProblem(args)) return tool::ready(*problem);
+
+        RequestData request;
+        request.method = common::asciiUpper(tool::text(args, "method").value_or("GET"));
+        request.url = tool::text(args, "url").value_or("");
+        request.headers = F::buildHeaders(tool::member(args, "headers")).value_or(std::vector<Header>{});
+        request.params = F::buildParams(tool::member(args, "params")).value_or(std::vector<Param>{});
+        const auto body = F::buildBody(tool::text(args, "body"), tool::text(args, "bodyContentType"),
+                                       tool::text(args, "bodyType"), tool::member(args, "formFields"));
+        request.body = body.value_or(Body{});
+        const auto auth = F::buildAuth(tool::member(args, "authConfig"), tool::text(args, "authType"));
+        request.auth = auth.value_or(Auth{});
+        const auto& skip = tool::member(args, "skipParentScripts");
+        request.skipParentScripts = skip.is_boolean() && skip.get<bool>();
+        const auto pre = textMember(args, "prescript");
+        const auto post = textMember(args, "postscript");
+        const auto variables = F::buildVariablesJson(tool::member(args, "variables"));
+
+        std::vector<std::string> parts;
+        if (!request.headers.empty()) parts.push_back(std::to_string(request.headers.size()) + " header(s)");
+        if (!request.params.empty()) parts.push_back(std::to_string(request.params.size()) + " param(s)");
+        if (body && body->type != BodyType::none)
+            parts.push_back("body (" + std::string(bodyTypeName(body->type)) + ")");
+        if (auth && auth->type != AuthType::none) parts.push_back("auth (" + authLabel(auth->type) + ")");
+        if (pre && !pre->empty()) parts.push_back("pre-script");
+        if (post && !post->empty()) parts.push_back("post-script");
+        if (variables && *variables != "[]") parts.push_back("variables");
+        std::string summary = "An AI client wants to create a " + request.method + " request \"" + name + "\"";
+        if (!request.url.empty()) summary += " (" + request.url + ")";
+        summary += " inside node " + parentArg + (parts.empty() ? "." : " with " + joined(parts) + ".");
+
+        const auto scope = tool::nonEmpty(args, "parent_collection_id");
+        auto parent = runInBackground(
+            [deps, parentArg, scope, ws = *workspace] { return requestParent(deps, parentArg, scope, ws); });
+        return thenStep<std::int64_t>(parent, [=](std::int64_t parentId) {
+            return afterApproval(summary, "Create request", "create_request", [=] {
+                McpNewNode node{.name = tool::trimmed(name),
+                                .type = NodeType::request,
+                                .parentId = parentId,
+                                .workspaceId = *workspace,
+                                .request = request};
+                return insertThroughUi(
+                    deps, std::move(node),
+                    [=](std::int64_t id) {
+                        storeNodeExtras(*deps.collections, id, pre, post, variables);
+                        return request.method + " request \"" + name + "\" created (id: " + std::to_string(id) + ").";
+                    },
+                    "Failed: ");
+            });
+        });
+    });
+}
+
+// ---- update ----
+
+struct NodeChanges {
+    std::optional<std::string> name;  // trimmed, non-blank
+    std::optional<bool> share;
+    std::optional<Auth> auth;
+    std::optional<std::string> pre;
+    std::optional<std::string> post;
+    std::optional<std::string> variables;
+
+    bool any() const { return name || share || auth || pre || post || variables; }
+};
+
+NodeChanges nodeChanges(const Json& args, bool withShare) {
+    NodeChanges c;
+    if (const auto name = tool::text(args, "name"); name && !tool::isBlank(*name)) c.name = tool::trimmed(*name);
+    if (withShare && tool::member(args, "shareWithAI").is_boolean()) c.share = args["shareWithAI"].get<bool>();
+    c.auth = F::buildAuth(tool::member(args, "authConfig"), tool::text(args, "authType"));
+    c.pre = textMember(args, "prescript");
+    c.post = textMember(args, "postscript");
+    c.variables = F::buildVariablesJson(tool::member(args, "variables"));
+    return c;
+}
+
+std::optional<McpToolResult> updateNameTooLong(const Json& args) {
+    const auto name = tool::text(args, "name");
+    if (name && tool::utf16Length(*name) > kMaxName) {
+        return McpToolResult::error("Name exceeds maximum length of 500 characters.");
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> nodeParts(const NodeChanges& c, const std::string& rawName) {
+    std::vector<std::string> parts;
+    if (c.name) parts.push_back("name\xE2\x86\x92\"" + rawName + "\"");
+    if (c.share) parts.push_back(std::string("shareWithAI\xE2\x86\x92") + (*c.share ? "true" : "false"));
+    if (c.auth) parts.push_back("auth (" + std::string(authTypeName(c.auth->type)) + ")");
+    if (c.pre) parts.push_back("pre-script");
+    if (c.post) parts.push_back("post-script");
+    if (c.variables) parts.push_back("variables");
+    return parts;
+}
+
+void writeNodeChanges(CollectionRepository& repo, std::int64_t id, const NodeChanges& c) {
+    if (c.share) repo.updateShareWithAI(id, *c.share);
+    if (c.auth) repo.updateNodeAuth(id, c.auth->toMap().dump());
+    if (c.pre) repo.updateNodePreScript(id, *c.pre);
+    if (c.post) repo.updateNodePostScript(id, *c.post);
+    if (c.variables) repo.updateNodeVariables(id, *c.variables);
+}
+
+// Sends the rename (and a method refresh) to the tree, then answers with `text`.
+Future<McpToolResult> handOffChanges(const McpToolDependencies& deps, std::int64_t id, std::optional<std::string> name,
+                                     std::optional<std::pair<std::string, RequestData>> method, std::string text) {
+    if (!name && !method) return tool::ready(McpToolResult::text(text));
+    if (!deps.ui || !deps.ui->isAvailable()) return tool::ready(McpToolResult::error("App context lost."));
+    Future<void> done = makeReadyFuture();
+    if (name) done = deps.ui->renameNode(id, *name);
+    if (method) {
+        done = done.then(
+            [ui = deps.ui, id, method] { return ui->refreshRequestMethod(id, method->first, method->second); });
+    }
+    return done.then([text] { return McpToolResult::text(text); }).onError([](std::exception_ptr e) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const McpUiContextLost& lost) {
+            return McpToolResult::error(lost.what());
+        } catch (...) {
+            return McpToolResult::error("Failed: " + errorText(e));
+        }
+    });
+}
+
+std::shared_ptr<McpTool> updateCollection(const McpToolDependencies& deps) {
+    Json props = Json::object();
+    props["id"] = tool::property("string",
+                                 "The collection \xE2\x80\x94 numeric node ID or exact collection name. Omit to list "
+                                 "available collections.");
+    props["name"] = tool::property("string", "New name for the collection.");
+    props["shareWithAI"] =
+        tool::property("boolean", "Toggle whether the collection is exposed to MCP clients (AI assistants).");
+    props["authType"] = enumProperty(kAuthNames, "Collection-level auth type. Pass \"none\" to clear.");
+    props["authConfig"] = tool::property("object", kAuthConfigText);
+    props["prescript"] =
+        tool::property("string", "New collection-level pre-request JavaScript. Pass empty string to clear.");
+    props["postscript"] =
+        tool::property("string", "New collection-level post-response JavaScript. Pass empty string to clear.");
+    props["variables"] =
+        arrayProperty("Replaces collection variables. Each item: `{key, value, enabled?}`. Pass empty array to clear.");
+    McpToolDescription d{.name = "update_collection",
+                         .description =
+                             "Update a collection's fields \xE2\x80\x94 name, shareWithAI, "
+                             "collection-level auth, pre/post scripts, or variables. All fields optional; "
+                             "at least one required. Requires user confirmation.",
+                         .inputSchema = tool::schema(props, std::nullopt)};
+    return tool::make(std::move(d), [deps](const Json& args) {
+        const auto workspace = deps.workspaceId();
+        if (!workspace) return tool::ready(McpToolResult::error(tool::kNoWorkspace));
+        const auto idArg = tool::nonEmpty(args, "id");
+        const auto rawName = tool::text(args, "name").value_or("");
+        const auto changes = nodeChanges(args, true);
+        auto target = runInBackground([deps, idArg, ws = *workspace, args]() -> Step<std::int64_t> {
+            if (idArg.empty())
+                return McpToolResult::text(McpDiscoveryHelper::collectionDiscoveryText(*deps.collections, ws));
+            try {
+                const auto id = deps.resolver->resolveCollection(idArg, ws);
+                if (auto problem = updateNameTooLong(args)) return *problem;
+                return id;
+            } catch (const McpEntityResolveError& e) {
+                return McpToolResult::error(e.message());
+            }
+        });
+        return thenStep<std::int64_t>(target, [=](std::int64_t id) {
+            if (!changes.any())
+                return tool::ready(McpToolResult::error("At least one updatable field must be provided."));
+            const auto parts = joined(nodeParts(changes, rawName));
+            return afterApproval(
+                "Update collection " + idArg + ": " + parts + ".", "Update collection", "update_collection", [=] {
+                    auto written =
+                        runInBackground([deps, id, changes] { writeNodeChanges(*deps.collections, id, changes); });
+                    return written.then([=] {
+                        return handOffChanges(deps, id, changes.name, std::nullopt,
+                                              "Collection " + idArg + " updated: " + parts + ".");
+                    });
+                });
+        });
+    });
+}
+
+std::shared_ptr<McpTool> updateFolder(const McpToolDependencies& deps) {
+    Json props = Json::object();
+    props["id"] = tool::property("string",
+                                 "The folder \xE2\x80\x94 numeric node ID, or exact folder name (requires "
+                                 "`collection_id` for disambiguation).");
+    props["collection_id"] = tool::property("string",
+                                            "Collection containing the folder \xE2\x80\x94 numeric node ID or exact "
+                                            "name. Required when `id` is a folder name.");
+    props["name"] = tool::property("string", "New name for the folder.");
+    auto authNames = kAuthNames;
+    authNames.insert(authNames.begin(), "inherit");
+    props["authType"] =
+        enumProperty(authNames, "Folder-level auth type. `inherit` defers to the parent collection's auth at runtime.");
+    props["authConfig"] = tool::property("object", kAuthConfigText);
+    props["prescript"] =
+        tool::property("string", "New folder-level pre-request JavaScript. Pass empty string to clear.");
+    props["postscript"] =
+        tool::property("string", "New folder-level post-response JavaScript. Pass empty string to clear.");
+    props["variables"] =
+        arrayProperty("Replaces folder variables. Each item: `{key, value, enabled?}`. Pass empty array to clear.");
+    McpToolDescription d{.name = "update_folder",
+                         .description =
+                             "Update a folder's fields \xE2\x80\x94 name, auth, pre/post scripts, or "
+                             "variables. All fields optional; at least one required. Requires user "
+                             "confirmation.",
+                         .inputSchema = tool::schema(props, std::vector<std::string>{"id"})};
+    return tool::make(std::move(d), [deps](const Json& args) {
+        const auto workspace = deps.workspaceId();
+        if (!workspace) return tool::ready(McpToolResult::error(tool::kNoWorkspace));
+        const auto idArg = tool::nonEmpty(args, "id");
+        if (idArg.empty()) return tool::ready(McpToolResult::error("Missing required \"id\" parameter."));
+        const auto rawName = tool::text(args, "name").value_or("");
+        const auto changes = nodeChanges(args, false);
+        const auto collection = tool::nonEmpty(args, "collection_id");
+        auto target = runInBackground([deps, idArg, collection, ws = *workspace, args]() -> Step<std::int64_t> {
+            try {
+                auto id = deps.resolver->sharedNodeById(idArg, "folder");
+                if (!id) {
+                    if (collection.empty()) {
+                        return McpToolResult::error(
+                            "When passing a folder name, `collection_id` is required to disambiguate across "
+                            "collections.");
+                    }
+                    id = deps.resolver->resolveFolder(idArg, deps.resolver->resolveCollection(collection, ws));
+                }
+                if (auto problem = updateNameTooLong(args)) return *problem;
+                return *id;
+            } catch (const McpEntityResolveError& e) {
+                return McpToolResult::error(e.message());
+            }
+        });
+        return thenStep<std::int64_t>(target, [=](std::int64_t id) {
+            if (!changes.any())
+                return tool::ready(McpToolResult::error("At least one updatable field must be provided."));
+            const auto parts = joined(nodeParts(changes, rawName));
+            return afterApproval("Update folder " + idArg + ": " + parts + ".", "Update folder", "update_folder", [=] {
+                auto written =
+                    runInBackground([deps, id, changes] { writeNodeChanges(*deps.collections, id, changes); });
+                return written.then([=] {
+                    return handOffChanges(deps, id, changes.name, std::nullopt,
+                                          "Folder " + idArg + " updated: " + parts + ".");
+                });
+            });
+        });
+    });
+}
+
+struct RequestTarget {
+    std::int64_t id = 0;
+    RequestData current;
+};
+
+std::shared_ptr<McpTool> updateRequest(const McpToolDependencies& deps) {
+    McpToolDescription d{.name = "update_request",
+                         .description =
+                             "Update a request's fields \xE2\x80\x94 name, method, url, headers, params, "
+                             "body, auth, scripts, variables, or skipParentScripts. All fields optional; "
+                             "at least one required. Requires user confirmation.",
+                         .inputSchema = tool::schema(requestProperties(true), std::nullopt)};
+    return tool::make(std::move(d), [deps](const Json& args) {
+        const auto workspace = deps.workspaceId();
+        if (!workspace) return tool::ready(McpToolResult::error(tool::kNoWorkspace));
+        const auto idArg = tool::nonEmpty(args, "id");
+        // Type checks of the text arguments come before any work.
+        const auto method = tool::text(args, "method");
+        const auto url = tool::text(args, "url");
+        const auto bodyText = tool::text(args, "body");
+        const auto contentType = tool::text(args, "bodyContentType");
+        const auto bodyType = tool::text(args, "bodyType");
+        const auto authType = tool::text(args, "authType");
+        const auto rawName = tool::text(args, "name").value_or("");
+        auto target = runInBackground([deps, idArg, ws = *workspace, args]() -> Step<RequestTarget> {
+            if (idArg.empty())
+                return McpToolResult::text(McpDiscoveryHelper::requestDiscoveryText(*deps.collections, ws));
+            std::int64_t id = 0;
+            try {
+                id = deps.resolver->resolveRequest(idArg, ws);
+            } catch (const McpEntityResolveError& e) {
+                return McpToolResult::error(e.message());
+            }
+            const auto node = deps.collections->getNodeById(id);
+            if (!node) return McpToolResult::error("Request " + idArg + " not found.");
+            if (node->type != "request") {
+                return McpToolResult::error("Node " + idArg + " is a " + node->type + ", not a request.");
+            }
+            RequestTarget t{.id = id, .current = {}};
+            try {
+                t.current = RequestData::fromJson(node->requestJson.value_or(""));
+            } catch (const std::exception& e) {
+                return McpToolResult::error(std::string("Failed to parse existing request data: ") + e.what());
+            }
+            if (auto problem = updateNameTooLong(args)) return *problem;
+            if (auto problem = requestLimitProblem(args)) return *problem;
+            return t;
+        });
+        return thenStep<RequestTarget>(target, [=](const RequestTarget& t) {
+            NodeChanges node = nodeChanges(args, false);
+            const auto auth = node.auth;
+            node.auth.reset();  // a request's auth lives in its request record
+            const auto headers = F::buildHeaders(tool::member(args, "headers"));
+            const auto params = F::buildParams(tool::member(args, "params"));
+            const auto body =
+                F::buildBody(bodyText, contentType, bodyType, tool::member(args, "formFields"), t.current.body);
+            const auto& skipArg = tool::member(args, "skipParentScripts");
+            const auto skip = skipArg.is_boolean() ? std::optional<bool>(skipArg.get<bool>()) : std::nullopt;
+            const bool requestChange = method || url || headers || params || body || auth || skip;
+            if (!node.any() && !requestChange) {
+                return tool::ready(McpToolResult::error("At least one updatable field must be provided."));
+            }
+            std::vector<std::string> parts;
+            if (node.name) parts.push_back("name\xE2\x86\x92\"" + rawName + "\"");
+            if (method) parts.push_back("method\xE2\x86\x92" + *method);
+            if (url) parts.push_back("url\xE2\x86\x92" + *url);
+            if (headers) parts.push_back("headers (" + std::to_string(headers->size()) + ")");
+            if (params) parts.push_back("params (" + std::to_string(params->size()) + ")");
+            if (body) parts.push_back("body");
+            if (auth) parts.push_back("auth (" + authLabel(auth->type) + ")");
+            if (node.pre) parts.push_back("pre-script");
+            if (node.post) parts.push_back("post-script");
+            if (skip) parts.push_back(std::string("skipParentScripts\xE2\x86\x92") + (*skip ? "true" : "false"));
+            if (node.variables) parts.push_back("variables");
+            const auto summary = joined(parts);
+            RequestData next = t.current;
+            if (method) next.method = common::asciiUpper(*method);
+            if (url) next.url = *url;
+            if (headers) next.headers = *headers;
+            if (params) next.params = *params;
+            if (body) next.body = *body;
+            if (auth) next.auth = *auth;
+            if (skip) next.skipParentScripts = *skip;
+            std::optional<std::pair<std::string, RequestData>> refresh;
+            if (method || url) {
+                RequestData shown;
+                shown.method = common::asciiUpper(method.value_or(t.current.method));
+                shown.url = url.value_or(t.current.url);
+                refresh = std::make_pair(shown.method, shown);
+            }
+            const auto id = t.id;
+            return afterApproval("Update request " + idArg + ": " + summary + ".", "Update request", "update_request",
+                                 [=] {
+                                     auto written = runInBackground([deps, id, next, node, requestChange] {
+                                         if (requestChange) deps.requests->persistToNode(id, next);
+                                         writeNodeChanges(*deps.collections, id, node);
+                                     });
+                                     return written.then([=] {
+                                         return handOffChanges(deps, id, node.name, refresh,
+                                                               "Request " + idArg + " updated: " + summary + ".");
+                                     });
+                                 });
+        });
+    });
+}
+
+// ---- delete ----
+
+std::string capitalized(std::string text) {
+    if (!text.empty()) text[0] = common::asciiUpper(text[0]);
+    return text;
+}
+
+// Always the application's own deletion dialog: a deletion is never auto-approved.
+Future<McpToolResult> deleteWithDialog(const McpToolDependencies& deps, const std::string& name, std::int64_t id,
+                                       const std::string& kind) {
+    static const AppLogger log = AppLogger::shared().scoped("mcp", "DeleteNodeHelper");
+    if (!deps.ui || !deps.ui->isAvailable()) {
+        return tool::ready(McpToolResult::error("App UI is not available for confirmation dialog."));
+    }
+    const auto idText = std::to_string(id);
+    const auto message = "An AI client wants to delete the " + kind + " \"" + name + "\" (ID " + idText +
+                         ") and all its children. This action cannot be undone.";
+    return deps.ui->confirmDeletion("Delete " + common::asciiUpper(kind), message, id)
+        .then([=](bool deleted) {
+            if (!deleted) return McpToolResult::error("User denied the deletion.");
+            log.info(capitalized(kind) + " \"" + name + "\" (" + idText + ") deleted via MCP");
+            return McpToolResult::text(capitalized(kind) + " \"" + name + "\" deleted successfully.");
+        })
+        .onError([=](std::exception_ptr e) {
+            try {
+                std::rethrow_exception(e);
+            } catch (const McpUiContextLost& lost) {
+                return McpToolResult::error(lost.what());
+            } catch (...) {
+            }
+            log.error("Failed to delete " + kind + " " + idText, {.error = LogError(errorText(e))});
+            return McpToolResult::error("Failed to delete " + kind + ": " + errorText(e));
+        });
+}
+
+struct DeleteTarget {
+    std::string name;
+    std::int64_t id = 0;
+};
+
+std::shared_ptr<McpTool> deleteTool(const McpToolDependencies& deps, const std::string& kind) {
+    Json props = Json::object();
+    std::optional<std::vector<std::string>> required;
+    std::string description;
+    if (kind == "collection") {
+        props["id"] = tool::property("string",
+                                     "The collection \xE2\x80\x94 numeric node ID or exact collection name. Omit to "
+                                     "list available collections.");
+        description = "Delete an API collection and all its folders and requests. Requires user confirmation.";
+    } else if (kind == "folder") {
+        props["id"] = tool::property("string",
+                                     "The folder \xE2\x80\x94 numeric node ID, or exact folder name (requires "
+                                     "`collection_id` for disambiguation).");
+        props["collection_id"] = tool::property("string",
+                                                "Collection containing the folder \xE2\x80\x94 numeric node ID or "
+                                                "exact name. Required when `id` is a folder name.");
+        required = std::vector<std::string>{"id"};
+        description = "Delete a folder and all its child requests and sub-folders. Requires user confirmation.";
+    } else {
+        props["id"] = tool::property("string",
+                                     "The request \xE2\x80\x94 numeric node ID, exact request name, or "
+                                     "\"FolderName/RequestName\" path. Omit to list available requests.");
+        description = "Delete a single API request. Requires user confirmation.";
+    }
+    McpToolDescription d{
+        .name = "delete_" + kind, .description = description, .inputSchema = tool::schema(props, required)};
+    return tool::make(std::move(d), [deps, kind](const Json& args) {
+        const auto workspace = deps.workspaceId();
+        if (!workspace) return tool::ready(McpToolResult::error(tool::kNoWorkspace));
+        const auto idArg = tool::nonEmpty(args, "id");
+        if (idArg.empty() && kind == "folder") {
+            return tool::ready(McpToolResult::error("Missing required \"id\" parameter."));
+        }
+        const auto collection = tool::nonEmpty(args, "collection_id");
+        auto target = runInBackground([deps, kind, idArg, collection, ws = *workspace]() -> Step<DeleteTarget> {
+            auto& repo = *deps.collections;
+            if (idArg.empty()) {
+                return McpToolResult::text(kind == "collection" ? McpDiscoveryHelper::collectionDiscoveryText(repo, ws)
+                                                                : McpDiscoveryHelper::requestDiscoveryText(repo, ws));
+            }
+            try {
+                std::int64_t id = 0;
+                if (kind == "collection") {
+                    id = deps.resolver->resolveCollection(idArg, ws);
+                    const auto c = repo.getCollectionById(id);
+                    if (!c) return McpToolResult::error("Collection " + std::to_string(id) + " not found.");
+                    return DeleteTarget{.name = c->name, .id = id};
+                }
+                if (kind == "folder") {
+                    auto found = deps.resolver->sharedNodeById(idArg, "folder");
+                    if (!found) {
+                        if (collection.empty()) {
+                            return McpToolResult::error(
+                                "When passing a folder name, `collection_id` is required to disambiguate across "
+                                "collections.");
+                        }
+                        found = deps.resolver->resolveFolder(idArg, deps.resolver->resolveCollection(collection, ws));
+                    }
+                    id = *found;
+                } else {
+                    id = deps.resolver->resolveRequest(idArg, ws);
+                }
+                const auto node = repo.getNodeById(id);
+                return DeleteTarget{.name = node ? node->name : idArg, .id = id};
+            } catch (const McpEntityResolveError& e) {
+                return McpToolResult::error(e.message());
+            }
+        });
+        return thenStep<DeleteTarget>(
+            target, [deps, kind](const DeleteTarget& t) { return deleteWithDialog(deps, t.name, t.id, kind); });
+    });
+}
+
+}  // namespace
+
+std::vector<std::shared_ptr<McpTool>> buildCreateTools(const McpToolDependencies& deps) {
+    return {createCollection(deps), createFolder(deps), createRequest(deps)};
+}
+
+std::vector<std::shared_ptr<McpTool>> buildUpdateTools(const McpToolDependencies& deps) {
+    return {updateCollection(deps), updateFolder(deps), updateRequest(deps)};
+}
+
+std::vector<std::shared_ptr<McpTool>> buildDeleteTools(const McpToolDependencies& deps) {
+    return {deleteTool(deps, "collection"), deleteTool(deps, "folder"), deleteTool(deps, "request")};
+}
+
+}  // namespace tolvo::mcp

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/future.h"
+#include "core/mcp/mcp_hooks.h"
+#include "core/mcp/mcp_protocol.h"
+
+namespace tolvo {
+class CollectionRepository;
+class EnvironmentRepository;
+class RequestRepository;
+}  // namespace tolvo
+
+namespace tolvo::mcp {
+
+class McpEntityResolver;
+class McpWorkspaceUi;
+
+// What the application's tools are built with, once per server start.
+struct McpToolDependencies {
+    std::shared_ptr<CollectionRepository> collections;
+    std::shared_ptr<EnvironmentRepository> environments;
+    std::shared_ptr<RequestRepository> requests;
+    std::shared_ptr<McpEntityResolver> resolver;
+    WorkspaceIdGetter workspaceId;
+    // Nothing when there is no window (the write tools then answer that the UI is unavailable).
+    std::shared_ptr<McpWorkspaceUi> ui;
+};
+
+// A tool made of its description and one function.
+class McpFunctionTool : public McpTool {
+public:
+    using Call = std::function<Future<McpToolResult>(const Json& arguments)>;
+    McpFunctionTool(McpToolDescription description, Call call)
+        : description_(std::move(description)), call_(std::move(call)) {}
+    const McpToolDescription& description() const override { return description_; }
+    Future<McpToolResult> call(const Json& arguments) override { return call_(arguments); }
+
+private:
+    McpToolDescription description_;
+    Call call_;
+};
+
+namespace tool {
+
+inline std::shared_ptr<McpTool> make(McpToolDescription description, McpFunctionTool::Call call) {
+    return std::make_shared<McpFunctionTool>(std::move(description), std::move(call));
+}
+
+// Work that reads or writes the database, run off the event loop.
+template <class F>
+Future<McpToolResult> offLoop(F f) {
+    return runInBackground(std::move(f));
+}
+
+inline Future<McpToolResult> ready(McpToolResult result) {
+    return makeReadyFuture(std::move(result));
+}
+
+inline Json property(const char* type, const std::string& description) {
+    return Json{{"type", type}, {"description", description}};
+}
+
+inline Json schema(Json properties, std::optional<std::vector<std::string>> required = std::vector<std::string>{}) {
+    Json out = Json::object();
+    out["type"] = "object";
+    out["properties"] = std::move(properties);
+    if (required) out["required"] = *required;
+    return out;
+}
+
+// An argument that must be a text when given: nothing when absent or null; another type fails the call.
+inline std::optional<std::string> text(const Json& args, const char* key) {
+    if (!args.is_object() || !args.contains(key) || args[key].is_null()) return std::nullopt;
+    if (!args[key].is_string()) throw std::invalid_argument(std::string("`") + key + "` must be a string");
+    return args[key].get<std::string>();
+}
+
+// A text argument when it is a non-empty text; anything else reads as absent.
+inline std::string nonEmpty(const Json& args, const char* key) {
+    if (!args.is_object() || !args.contains(key) || !args[key].is_string()) return {};
+    return args[key].get<std::string>();
+}
+
+inline Json member(const Json& args, const char* key) {
+    return args.is_object() && args.contains(key) ? args[key] : Json();
+}
+
+inline bool isBlank(const std::string& s) {
+    return s.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+inline std::string trimmed(const std::string& s) {
+    const auto b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+}
+
+// Length in UTF-16 units, as the limits count them.
+std::size_t utf16Length(const std::string& text);
+
+inline constexpr const char* kNoWorkspace = "No workspace is currently loaded.";
+inline constexpr const char* kDenied = "User denied the action.";
+
+}  // namespace tool
+
+// The tools in their listing order, after ping (which the server registers itself).
+std::vector<std::shared_ptr<McpTool>> buildReadTools(const McpToolDependencies& deps);
+std::vector<std::shared_ptr<McpTool>> buildCreateTools(const McpToolDependencies& deps);
+std::vector<std::shared_ptr<McpTool>> buildUpdateTools(const McpToolDependencies& deps);
+std::vector<std::shared_ptr<McpTool>> buildDeleteTools(const McpToolDependencies& deps);
+
+}  // namespace tolvo::mcp

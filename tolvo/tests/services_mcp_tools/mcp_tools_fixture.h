@@ -1,0 +1,127 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QThreadPool>
+#include <deque>
+#include <filesystem>
+
+#include "presentation/mcp/mcp_confirm_dialog.h"
+#include "presentation/mcp/mcp_workspace_ui.h"
+#include "presentation/tree/bloccollection/collection_bloc.h"
+#include "presentation/widgets/dialogs.h"
+#include "repository/requests/request_repository.h"
+#include "services/mcp/mcp_confirmation.h"
+#include "services/mcp_tools/app_tools.h"
+#include "testing/process.h"
+#include "tests/services_mcp/services_mcp_fixture.h"
+
+namespace tolvo::mcp::testsupport {
+
+// The application's tools on a real workspace database, behind the real server, with the
+// tree's state holder and a window for the hand-offs, driven by the official client library.
+// Dialogs are answered from `answers` in order: true allows (or deletes), false denies (or cancels).
+struct McpToolsTest : McpServiceTest {
+    CollectionEventBus bus;
+    BroadcastChannel<SyncCoordinatorEvent> syncEvents;
+    std::unique_ptr<CollectionBloc> tree;
+    std::shared_ptr<RequestRepository> requests;
+    QWidget window;
+    std::unique_ptr<WindowConfirmationPresenter> presenter;
+    std::shared_ptr<WindowWorkspaceUi> ui;
+    bool windowOpen = true;
+    std::deque<bool> answers;
+    std::vector<std::string> dialogTexts;
+
+    void SetUp() override {
+        McpServiceTest::SetUp();
+        ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(TOLVO_MCP_CLIENT_DIR) / "node_modules" /
+                                            "@modelcontextprotocol" / "sdk"))
+            << "the MCP client library is missing: run scripts/install-deps.sh";
+        requests = std::make_shared<RequestRepository>(
+            fixedWorkspaceDatabase(db),
+            RequestRepositoryOptions{.dataSource = nullptr,
+                                     .settings = nullptr,
+                                     .files = &files,
+                                     .collections = {.tabContent = &tabContent, .clock = &clock, .timers = &clock},
+                                     .clock = &clock});
+        tree = std::make_unique<CollectionBloc>(CollectionBlocDependencies{
+            .repository = collections, .collectionEvents = &bus, .syncEvents = &syncEvents, .timers = &clock});
+        presenter =
+            std::make_unique<WindowConfirmationPresenter>([this] { return windowOpen ? &window : nullptr; }, clock);
+        McpConfirmation::installPresenter(presenter.get());
+        ui = std::make_shared<WindowWorkspaceUi>([this] { return windowOpen ? &window : nullptr; },
+                                                 [this] { return tree.get(); }, [this] { return environmentHolder(); },
+                                                 clock);
+        ModalDialogs::setDriver([this](QDialog& dialog) { answer(dialog); });
+    }
+    void TearDown() override {
+        lifecycle->stop("test");
+        ModalDialogs::setDriver({});
+        McpConfirmation::installPresenter(nullptr);
+        if (auto* pool = QThreadPool::globalInstance())
+            while (!pool->waitForDone(10)) drainEvents(1);
+        tree.reset();
+        drainEvents();
+        McpServiceTest::TearDown();
+    }
+
+    void answer(QDialog& dialog) {
+        const bool yes = !answers.empty() && answers.front();
+        if (!answers.empty()) answers.pop_front();
+        if (auto* confirm = dynamic_cast<McpConfirmDialog*>(&dialog)) {
+            dialogTexts.push_back(
+                dialog.findChild<QLabel*>(QStringLiteral("mcpConfirmDescription"))->text().toStdString());
+            (yes ? confirm->allowButton() : confirm->denyButton())->click();
+        } else if (auto* deletion = dynamic_cast<AsyncDeletionDialog*>(&dialog)) {
+            dialogTexts.push_back(dialog.windowTitle().toStdString());
+            (yes ? deletion->deleteButton() : deletion->cancelButton())->click();
+            EXPECT_TRUE(runEventLoopUntil([&] { return !dialog.isVisible(); }, 30000));
+        }
+    }
+
+    void startTools() {
+        auto in = inputs();
+        in.capabilities = [this](const McpLifecycleInputs& i) {
+            return McpAppCapabilities{.tools = buildMcpAppTools(McpToolDependencies{.collections = i.collections,
+                                                                                    .environments = i.environments,
+                                                                                    .requests = requests,
+                                                                                    .resolver = nullptr,
+                                                                                    .workspaceId = i.workspaceId,
+                                                                                    .ui = ui}),
+                                      .prompts = {}};
+        };
+        lifecycle->startIfReady(in).wait();
+        ASSERT_TRUE(server->isRunning());
+    }
+
+    // Runs the calls in one client session; gives {"tools": [...], "results": [...]}.
+    Json session(const Json& calls) {
+        std::vector<std::string> argv{TOLVO_NODE, (std::filesystem::path(TOLVO_MCP_CLIENT_DIR) / "calls.mjs").string(),
+                                      std::to_string(*server->port())};
+        auto done = runInBackground([argv, input = calls.dump()] {
+            return testkit::runProcess(argv, {.input = input,
+                                              .env = {{"http_proxy", std::nullopt}, {"HTTP_PROXY", std::nullopt}},
+                                              .workingDirectory = TOLVO_MCP_CLIENT_DIR,
+                                              .timeout = std::chrono::seconds(150)});
+        });
+        EXPECT_TRUE(runEventLoopUntil([&] { return done.isReady(); }, 180000));
+        const auto& result = done.value();
+        EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+        return Json::parse(result.out, nullptr, false);
+    }
+    // One call: its text, with "!" in front when it is an error result.
+    std::string call(const std::string& name, Json arguments = Json::object()) {
+        const auto out = session(Json::array({Json{{"name", name}, {"arguments", std::move(arguments)}}}));
+        const auto& r = out["results"][0];
+        if (r.contains("rpcError")) return "rpc " + r["rpcError"]["message"].get<std::string>();
+        return (r["isError"].get<bool>() ? "!" : "") + r["text"].get<std::string>();
+    }
+    Json callJson(const std::string& name, Json arguments = Json::object()) {
+        return Json::parse(call(name, std::move(arguments)), nullptr, false);
+    }
+    // The environments' state holder, for the tests that use it.
+    virtual EnvironmentBloc* environmentHolder() { return nullptr; }
+    std::optional<db::Node> node(std::int64_t id) { return db->getNodeIncludingDeleted(id); }
+};
+
+}  // namespace tolvo::mcp::testsupport

@@ -1,0 +1,260 @@
+// The read, create, update and delete tools through the official client library, on a real
+// workspace database, with the user's answers given through the application's dialogs.
+#include <gtest/gtest.h>
+
+#include "mcp_tools_fixture.h"
+#include "utils/collection_utils.h"
+
+namespace tolvo::mcp {
+namespace {
+
+using testsupport::McpToolsTest;
+
+class NodeToolsTest : public McpToolsTest {
+protected:
+    void SetUp() override {
+        McpToolsTest::SetUp();
+        addNode(10, "collection", std::nullopt, [](db::NodesCompanion& c) {
+            c.name = "Shop API";
+            c.isSharedWithAI = true;
+            c.sortOrder = 1;
+            c.authData = std::optional<std::string>(R"({"type":"bearer","token":"secret-token"})");
+            c.variablesData = std::string(R"([{"key":"host","value":"h"},{"key":"x","value":"y","enabled":"no"}])");
+        });
+        addNode(11, "folder", 10, [](db::NodesCompanion& c) {
+            c.name = "Orders";
+            c.sortOrder = 1;
+        });
+        addNode(12, "request", 11, [](db::NodesCompanion& c) {
+            c.name = "List orders";
+            c.sortOrder = 1;
+            c.requestJson = std::optional<std::string>(
+                R"({"method":"GET","url":"{{host}}/orders","headers":[{"key":"Authorization","value":"Bearer abc"}]})");
+        });
+        addNode(13, "folder", 10, [](db::NodesCompanion& c) {
+            c.name = "Users";
+            c.sortOrder = 2;
+        });
+        addNode(14, "request", 13, [](db::NodesCompanion& c) {
+            c.name = "List orders";
+            c.requestJson = std::optional<std::string>(R"({"method":"GET","url":"{{host}}/users/orders"})");
+        });
+        addNode(15, "request", 10, [](db::NodesCompanion& c) {
+            c.name = "Health";
+            c.sortOrder = 3;
+            c.requestJson = std::optional<std::string>(R"({"method":"post","url":"{{host}}/health"})");
+        });
+        addNode(20, "collection", std::nullopt, [](db::NodesCompanion& c) {
+            c.name = "Private";
+            c.sortOrder = 2;
+        });
+        addNode(21, "request", 20, [](db::NodesCompanion& c) { c.name = "Secret"; });
+        startTools();
+        tree->add(GetCollectionDataEvent{1, false});
+        ASSERT_TRUE(runEventLoopUntil([&] { return std::holds_alternative<CollectionLoaded>(tree->state()); }, 20000));
+    }
+    static Json results(const Json& out) {
+        Json texts = Json::array();
+        for (const auto& r : out["results"]) {
+            texts.push_back(r.contains("rpcError")
+                                ? "rpc " + r["rpcError"]["message"].get<std::string>()
+                                : (r["isError"].get<bool>() ? "!" : "") + r["text"].get<std::string>());
+        }
+        return texts;
+    }
+};
+
+TEST_F(NodeToolsTest, ReadToolsShowOnlyTheSharedCollectionsWithEverySecretMasked) {
+    const auto out = session(Json::parse(R"([
+        {"name": "list_collections"},
+        {"name": "list_requests"},
+        {"name": "list_requests", "arguments": {"parent_id": "11"}},
+        {"name": "list_requests", "arguments": {"parent_id": "20"}},
+        {"name": "get_request", "arguments": {"id": "Orders/List orders"}},
+        {"name": "get_request", "arguments": {"id": "List orders"}},
+        {"name": "get_request", "arguments": {"id": "21"}},
+        {"name": "get_request", "arguments": {"id": 12}},
+        {"name": "get_request", "arguments": {"id": "10"}}
+    ])"));
+    const auto tools = out["tools"];
+    ASSERT_GE(tools.size(), 13u);
+    EXPECT_EQ(Json(std::vector<Json>(tools.begin(), tools.begin() + 13)),
+              Json::parse(R"(["ping","list_collections","list_requests","get_request","create_collection",
+                  "create_folder","create_request","update_collection","update_folder","update_request",
+                  "delete_collection","delete_folder","delete_request"])"));
+    const auto r = results(out);
+
+    const auto collections = Json::parse(r[0].get<std::string>());
+    ASSERT_EQ(collections["count"], 1);
+    const auto& shop = collections["collections"][0];
+    EXPECT_EQ(shop["id"], "10");
+    EXPECT_EQ(shop["requestCount"], 3);
+    EXPECT_EQ(shop["folderCount"], 2);
+    EXPECT_EQ(shop["hasCollectionAuth"], true);
+    EXPECT_EQ(shop["collectionVariableCount"], 1) << "a variable enabled as \"no\" does not count";
+    EXPECT_EQ(shop["folders"][1], Json::parse(R"({"id":"13","name":"Users","requestCount":1})"));
+
+    const auto all = Json::parse(r[1].get<std::string>());
+    EXPECT_EQ(all["count"], 3);
+    EXPECT_EQ(all["requests"][2], Json::parse(R"({"id":"15","name":"Health","method":"post",
+                                                  "url":"{{host}}/health","parentId":"10"})"));
+    EXPECT_EQ(Json::parse(r[2].get<std::string>())["requests"][0]["id"], "12");
+    EXPECT_EQ(r[3], "!Parent \"20\" not found. Pass a collection name or numeric ID of a collection / folder.");
+
+    const auto request = Json::parse(r[4].get<std::string>());
+    EXPECT_EQ(request["id"], "12");
+    EXPECT_EQ(request["request"]["headers"][0]["value"], "[REDACTED]");
+    EXPECT_EQ(r[5],
+              "!Ambiguous request name 'List orders' \xE2\x80\x94 found 2 matches:\n"
+              "  \xE2\x80\xA2 \"List orders\" in folder \"Orders\" in Shop API (ID: 12)\n"
+              "  \xE2\x80\xA2 \"List orders\" in folder \"Users\" in Shop API (ID: 14)\n"
+              "Please use the folder path syntax: \"FolderName/List orders\" or the numeric ID.");
+    EXPECT_EQ(r[6], "!Request '21' not found.");
+    EXPECT_TRUE(
+        r[7].get<std::string>().starts_with("No request specified. Available requests:\n\nCollection: "
+                                            "\"Shop API\"\n  \xE2\x80\xA2 GET List orders (ID: 12)\n"))
+        << r[7];
+    EXPECT_NE(r[7].get<std::string>().find("POST Health (ID: 15)"), std::string::npos);
+    const auto collection = Json::parse(r[8].get<std::string>());
+    EXPECT_EQ(collection["auth"]["token"], "[REDACTED]");
+    EXPECT_FALSE(collection.contains("request"));
+}
+
+TEST_F(NodeToolsTest, CreatesAreAskedForAndEachCompletesOnTheNodeItInserted) {
+    answers = {false, true, true, true};
+    const auto out = session(Json::parse(R"([
+        {"name": "create_collection", "arguments": {"name": "Denied"}},
+        {"name": "create_collection", "arguments": {"name": "Billing", "authType": "bearer",
+            "authConfig": {"token": 42}, "variables": [{"key": "base", "value": "b"}], "prescript": "let a = 1;"}},
+        {"name": "create_folder", "arguments": {"name": "Nested", "collection_id": "Shop API",
+            "parent_folder_id": "Orders"}},
+        {"name": "create_request", "arguments": {"name": "Create order", "parent_id": "Orders",
+            "parent_collection_id": "Shop API", "method": "post", "url": "https://x.test/orders",
+            "headers": [{"key": "Accept", "value": "application/json"}, 5], "bodyType": "json",
+            "body": "{\"a\":1}", "authType": "inherit"}},
+        {"name": "create_request", "arguments": {"name": "X", "parent_id": "Orders"}},
+        {"name": "create_folder", "arguments": {"name": "Y", "parent_folder_id": "Orders"}},
+        {"name": "create_collection", "arguments": {"name": "   "}}
+    ])"));
+    const auto r = results(out);
+    EXPECT_EQ(r[0], "!User denied the action.");
+    ASSERT_EQ(dialogTexts.size(), 4u);
+    EXPECT_EQ(dialogTexts[0], "An AI client wants to create a new collection \"Denied\" with shared with AI: no.");
+    EXPECT_EQ(dialogTexts[1],
+              "An AI client wants to create a new collection \"Billing\" with shared with AI: no, "
+              "auth (bearer), pre-script, variables.");
+    EXPECT_EQ(dialogTexts[2], "An AI client wants to create a folder named \"Nested\" under node 11.");
+    EXPECT_EQ(dialogTexts[3],
+              "An AI client wants to create a POST request \"Create order\" (https://x.test/orders) "
+              "inside node Orders with 1 header(s), body (raw), auth (inherit).");
+
+    const auto id = [](const Json& text) {
+        const auto s = text.get<std::string>();
+        const auto at = s.find("(id: ");
+        return at == std::string::npos ? -1 : std::stoll(s.substr(at + 5));
+    };
+    const auto billing = node(id(r[1]));
+    ASSERT_TRUE(billing) << r[1];
+    EXPECT_EQ(r[1], "Collection \"Billing\" created successfully (id: " + std::to_string(billing->id) + ").");
+    EXPECT_FALSE(billing->isSharedWithAI) << "a new collection stays private unless the agent asks";
+    EXPECT_EQ(Json::parse(*billing->authData)["token"], "42");
+    EXPECT_EQ(billing->prescript, "let a = 1;");
+    EXPECT_EQ(Json::parse(billing->variablesData)[0]["key"], "base");
+
+    const auto nested = node(id(r[2]));
+    ASSERT_TRUE(nested) << r[2];
+    EXPECT_EQ(nested->parentId, 11);
+    const auto order = node(id(r[3]));
+    ASSERT_TRUE(order) << r[3];
+    EXPECT_EQ(order->parentId, 11);
+    const auto stored = RequestData::fromJson(*order->requestJson);
+    EXPECT_EQ(stored.method, "POST");
+    EXPECT_EQ(stored.headers.size(), 1u);
+    EXPECT_EQ(stored.body.type, BodyType::raw);
+    EXPECT_EQ(stored.auth.type, AuthType::inheritFromParent);
+    EXPECT_EQ(r[4],
+              "!Parent \"Orders\" is not a collection. For a folder name, supply `parent_collection_id` so the "
+              "folder can be resolved unambiguously.");
+    EXPECT_EQ(r[5], "!`collection_id` is required when `parent_folder_id` is set.");
+    EXPECT_EQ(r[6], "!Missing required \"name\" parameter.");
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] {
+            const auto* loaded = std::get_if<CollectionLoaded>(&tree->state());
+            return loaded && CollectionUtils::findNodeById(loaded->collectionModelList, order->id);
+        },
+        20000))
+        << "the open tree shows the new request";
+}
+
+TEST_F(NodeToolsTest, UpdatesWriteOnlyWhatWasAllowedAndGiven) {
+    answers = {false, true, true};
+    const auto out = session(Json::parse(R"([
+        {"name": "update_request", "arguments": {"id": "12", "url": "https://denied.test"}},
+        {"name": "update_request", "arguments": {"id": "Orders/List orders", "url": "{{host}}/v2/orders",
+            "bodyContentType": "xml"}},
+        {"name": "update_collection", "arguments": {"id": "Shop API", "name": "Shop", "prescript": ""}},
+        {"name": "update_folder", "arguments": {"id": "Orders"}},
+        {"name": "update_collection", "arguments": {"id": "10", "name": "   ", "shareWithAI": "true"}},
+        {"name": "update_collection"}
+    ])"));
+    const auto r = results(out);
+    EXPECT_EQ(r[0], "!User denied the action.");
+    EXPECT_EQ(r[1], "Request Orders/List orders updated: url\xE2\x86\x92{{host}}/v2/orders, body.");
+    EXPECT_EQ(r[2], "Collection Shop API updated: name\xE2\x86\x92\"Shop\", pre-script.");
+    EXPECT_EQ(r[3], "!When passing a folder name, `collection_id` is required to disambiguate across collections.");
+    EXPECT_EQ(r[4], "!At least one updatable field must be provided.");
+    EXPECT_TRUE(r[5].get<std::string>().starts_with("No collection specified.")) << r[5];
+
+    const auto request = RequestData::fromJson(*node(12)->requestJson);
+    EXPECT_EQ(request.url, "{{host}}/v2/orders");
+    EXPECT_EQ(request.method, "GET");
+    ASSERT_EQ(request.headers.size(), 1u) << "headers not given stay";
+    EXPECT_EQ(request.body.rawMode, "XML");
+    ASSERT_TRUE(runEventLoopUntil([&] { return node(10)->name == "Shop"; }, 20000)) << "renamed through the tree";
+    EXPECT_EQ(node(10)->prescript, "");
+}
+
+TEST_F(NodeToolsTest, DeletionsAlwaysShowTheDeletionDialogEvenWithAutoApprove) {
+    McpSettings::setAutoApproveActions(true);
+    answers = {false, true};
+    const auto out = session(Json::parse(R"([
+        {"name": "delete_request", "arguments": {"id": "Users/List orders"}},
+        {"name": "delete_folder", "arguments": {"id": "11"}},
+        {"name": "delete_folder", "arguments": {"id": "Orders", "collection_id": "Shop API"}},
+        {"name": "delete_folder"}
+    ])"));
+    const auto r = results(out);
+    EXPECT_EQ(r[0], "!User denied the deletion.");
+    EXPECT_EQ(r[1], "Folder \"Orders\" deleted successfully.");
+    EXPECT_EQ(dialogTexts, (std::vector<std::string>{"Delete REQUEST", "Delete FOLDER"}));
+    EXPECT_TRUE(node(14) && !node(14)->deletedAt);
+    EXPECT_FALSE(node(12) && !node(12)->deletedAt) << "the folder went with its request";
+    EXPECT_EQ(r[2], "!Folder 'Orders' not found.") << "the folder has gone";
+    EXPECT_EQ(r[3], "!Missing required \"id\" parameter.");
+
+    windowOpen = false;
+    EXPECT_EQ(call("delete_request", Json{{"id", "15"}}), "!App UI is not available for confirmation dialog.");
+    EXPECT_EQ(call("create_folder", Json{{"name", "Z"}, {"collection_id", "10"}}), "!App UI is not available.");
+}
+
+TEST_F(NodeToolsTest, ATreeThatRefusesTheInsertionFailsThatCallNotALaterOne) {
+    // A folder without a parent is refused by the tree itself.
+    auto refused = ui->addNode(McpNewNode{.name = "Loose",
+                                          .type = NodeType::folder,
+                                          .parentId = std::nullopt,
+                                          .workspaceId = 1,
+                                          .request = std::nullopt});
+    auto accepted = ui->addNode(McpNewNode{
+        .name = "Fine", .type = NodeType::folder, .parentId = 10, .workspaceId = 1, .request = std::nullopt});
+    ASSERT_TRUE(runEventLoopUntil([&] { return refused.isReady() && accepted.isReady(); }, 20000));
+    ASSERT_TRUE(refused.hasError());
+    try {
+        refused.value();
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "Unable to add Folder/Request.");
+    }
+    EXPECT_EQ(node(accepted.value())->name, "Fine");
+}
+
+}  // namespace
+}  // namespace tolvo::mcp
