@@ -64,14 +64,17 @@ void McpWiring::workspaceLoaded() {
         },
         .capabilities =
             [this](const mcp::McpLifecycleInputs& in) {
-                return mcp::McpAppCapabilities{
-                    .tools = mcp::buildMcpAppTools(mcp::McpToolDependencies{.collections = in.collections,
-                                                                            .environments = in.environments,
-                                                                            .requests = services_.requests,
-                                                                            .resolver = nullptr,
-                                                                            .workspaceId = in.workspaceId,
-                                                                            .ui = ui_}),
-                    .prompts = {}};
+                return mcp::McpAppCapabilities{.tools = mcp::buildMcpAppTools(mcp::McpToolDependencies{
+                                                   .collections = in.collections,
+                                                   .environments = in.environments,
+                                                   .requests = services_.requests,
+                                                   .resolver = nullptr,
+                                                   .workspaceId = in.workspaceId,
+                                                   .ui = ui_,
+                                                   .history = in.history,
+                                                   .activeEnvironmentId = in.activeEnvironmentId,
+                                                   .cli = nullptr}),
+                                               .prompts = {}};
             }});
 }
 

@@ -1,5 +1,7 @@
 #include "presentation/mcp/mcp_audit_log_bloc.h"
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace tolvo {
@@ -10,30 +12,92 @@ McpAuditLogBloc::McpAuditLogBloc(std::shared_ptr<McpAuditRepository> repository,
     handleOneAtATime();
 }
 
+std::vector<db::McpAuditLog> McpAuditLogLoaded::filteredLogs() const {
+    if (selectedFilters.empty()) return entries;
+    std::vector<db::McpAuditLog> out;
+    for (const auto& e : entries) {
+        if (selectedFilters.contains(e.operationType)) out.push_back(e);
+    }
+    return out;
+}
+
+std::int64_t McpAuditLogLoaded::countFor(const std::string& kind) const {
+    const auto it = counts.find(kind);
+    return it == counts.end() ? 0 : it->second;
+}
+
+std::int64_t McpAuditLogLoaded::totalOperations() const {
+    std::int64_t total = 0;
+    for (const auto& kind : McpAuditRepository::activityKinds()) total += countFor(kind);
+    return total;
+}
+
+int McpAuditLogLoaded::loadedSuccessRatePercent() const {
+    if (entries.empty()) return 100;
+    const auto ok = std::count_if(entries.begin(), entries.end(), [](const auto& e) { return e.success; });
+    const auto percent = std::lround(100.0 * static_cast<double>(ok) / static_cast<double>(entries.size()));
+    return static_cast<int>(std::clamp<long>(percent, 0, 100));
+}
+
 void McpAuditLogBloc::on(const LoadMcpAuditLog& event) {
     target_ = event;
     emitState(McpAuditLogLoading{});
-    loadFirstPage();
+    loadFirstPage({}, "Failed to load audit logs");
 }
 
 void McpAuditLogBloc::on(const RefreshMcpAuditLog&) {
-    if (target_) loadFirstPage();
+    if (!target_) return;
+    const auto* loaded = std::get_if<McpAuditLogLoaded>(&state());
+    auto filters = loaded ? loaded->selectedFilters : std::set<std::string>{};
+    emitState(McpAuditLogLoading{});
+    loadFirstPage(std::move(filters), "Failed to refresh audit logs");
 }
 
-void McpAuditLogBloc::loadFirstPage() {
+void McpAuditLogBloc::on(const ToggleMcpAuditFilter& event) {
+    const auto* loaded = std::get_if<McpAuditLogLoaded>(&state());
+    if (!loaded) return;
+    auto next = *loaded;
+    if (!next.selectedFilters.erase(event.kind)) next.selectedFilters.insert(event.kind);
+    emitState(std::move(next));
+}
+
+void McpAuditLogBloc::on(const ClearMcpAuditFilters&) {
+    const auto* loaded = std::get_if<McpAuditLogLoaded>(&state());
+    if (!loaded) return;
+    auto next = *loaded;
+    next.selectedFilters.clear();
+    emitState(std::move(next));
+}
+
+void McpAuditLogBloc::on(const ClearAllMcpAuditLogs&) {
+    if (!target_) {
+        emitState(McpAuditLogLoaded{});
+        return;
+    }
+    auto repository = repository_;
+    const auto workspace = target_->workspaceId;
+    work([repository, workspace] { repository->deleteAllForWorkspace(workspace); },
+         [this] { loadFirstPage({}, "Failed to clear audit logs"); },
+         [this](std::exception_ptr failure) {
+             emitState(McpAuditLogError{errorMessage("Failed to clear audit logs", failure)});
+         });
+}
+
+void McpAuditLogBloc::loadFirstPage(std::set<std::string> filters, const char* failurePrefix) {
     const auto target = *target_;
     auto repository = repository_;
     work(
-        [repository, target] {
+        [repository, target, filters] {
             McpAuditLogLoaded loaded;
+            loaded.selectedFilters = filters;
             loaded.entries = repository->fetchAIActivity(target.collectionId, 0, target.workspaceId);
             loaded.counts = repository->countByOperationType(target.collectionId, target.workspaceId);
             loaded.hasMore = static_cast<std::int64_t>(loaded.entries.size()) == McpAuditRepository::kPageSize;
             return loaded;
         },
         [this](McpAuditLogLoaded loaded) { emitState(std::move(loaded)); },
-        [this](std::exception_ptr failure) {
-            emitState(McpAuditLogError{errorMessage("Failed to load AI activity", failure)});
+        [this, failurePrefix](std::exception_ptr failure) {
+            emitState(McpAuditLogError{errorMessage(failurePrefix, failure)});
         });
 }
 
@@ -42,6 +106,7 @@ void McpAuditLogBloc::on(const LoadMoreMcpAuditLog&) {
     if (!target_ || !loaded || !loaded->hasMore || loaded->isLoadingMore) return;
     auto next = *loaded;
     next.isLoadingMore = true;
+    next.loadMoreError.reset();
     emitState(next);
     const auto target = *target_;
     const auto offset = static_cast<std::int64_t>(loaded->entries.size());
@@ -57,8 +122,13 @@ void McpAuditLogBloc::on(const LoadMoreMcpAuditLog&) {
              next.entries.insert(next.entries.end(), page.begin(), page.end());
              emitState(std::move(next));
          },
-         [this](std::exception_ptr failure) {
-             emitState(McpAuditLogError{errorMessage("Failed to load AI activity", failure)});
+         [this](std::exception_ptr) {
+             const auto* current = std::get_if<McpAuditLogLoaded>(&state());
+             if (!current) return;
+             auto next = *current;
+             next.isLoadingMore = false;
+             next.loadMoreError = "Unable to load more entries.";
+             emitState(std::move(next));
          });
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -24,7 +25,20 @@ struct LoadMoreMcpAuditLog {
 struct RefreshMcpAuditLog {
     bool operator==(const RefreshMcpAuditLog&) const = default;
 };
-using McpAuditLogEvent = std::variant<LoadMcpAuditLog, LoadMoreMcpAuditLog, RefreshMcpAuditLog>;
+// A filter chip pressed: shows only rows of the selected kinds (none selected: every row).
+struct ToggleMcpAuditFilter {
+    std::string kind;
+    bool operator==(const ToggleMcpAuditFilter&) const = default;
+};
+struct ClearMcpAuditFilters {
+    bool operator==(const ClearMcpAuditFilters&) const = default;
+};
+// Erases the AI activity of the workspace shown (every collection of it, no other workspace).
+struct ClearAllMcpAuditLogs {
+    bool operator==(const ClearAllMcpAuditLogs&) const = default;
+};
+using McpAuditLogEvent = std::variant<LoadMcpAuditLog, LoadMoreMcpAuditLog, RefreshMcpAuditLog, ToggleMcpAuditFilter,
+                                      ClearMcpAuditFilters, ClearAllMcpAuditLogs>;
 
 struct McpAuditLogInitial {
     bool operator==(const McpAuditLogInitial&) const = default;
@@ -35,9 +49,18 @@ struct McpAuditLogLoading {
 struct McpAuditLogLoaded {
     std::vector<db::McpAuditLog> entries;  // newest first
     std::map<std::string, std::int64_t> counts;
+    std::set<std::string> selectedFilters;
     bool hasMore = false;
     bool isLoadingMore = false;
+    std::optional<std::string> loadMoreError;
     bool operator==(const McpAuditLogLoaded&) const = default;
+
+    std::vector<db::McpAuditLog> filteredLogs() const;
+    std::int64_t countFor(const std::string& kind) const;
+    // Rows of the four activity kinds, whatever is loaded.
+    std::int64_t totalOperations() const;
+    // Of the loaded rows, filters ignored; 100 when nothing is loaded.
+    int loadedSuccessRatePercent() const;
 };
 struct McpAuditLogError {
     std::string message;
@@ -55,7 +78,10 @@ private:
     void on(const LoadMcpAuditLog& event);
     void on(const LoadMoreMcpAuditLog& event);
     void on(const RefreshMcpAuditLog& event);
-    void loadFirstPage();
+    void on(const ToggleMcpAuditFilter& event);
+    void on(const ClearMcpAuditFilters& event);
+    void on(const ClearAllMcpAuditLogs& event);
+    void loadFirstPage(std::set<std::string> filters, const char* failurePrefix);
 
     std::shared_ptr<McpAuditRepository> repository_;
     std::optional<LoadMcpAuditLog> target_;

@@ -23,12 +23,18 @@ public:
     ButtonWidget* loadMoreButton() const { return loadMore_; }
     TextLabel* summaryLabel() const { return summary_; }
     TextLabel* messageLabel() const { return message_; }
+    // The chip of an activity kind ("tool_call", ...); pressing it filters the rows.
+    ButtonWidget* filterChip(const std::string& kind) const;
+    ButtonWidget* clearFiltersButton() const { return clearFilters_; }
+    ButtonWidget* clearAllButton() const { return clearAll_; }
+    TextLabel* tilesLabel() const { return tiles_; }
 
 protected:
     void onThemeChanged() override;
 
 private:
     void render();
+    void confirmClearAll();
 
     McpAuditLogBloc& bloc_;
     TextLabel* title_;
@@ -38,6 +44,11 @@ private:
     QWidget* rows_;
     QVBoxLayout* rowsLayout_;
     ButtonWidget* loadMore_;
+    TextLabel* tiles_;
+    TextLabel* loadMoreError_;
+    std::vector<std::pair<std::string, ButtonWidget*>> chips_;
+    ButtonWidget* clearFilters_;
+    ButtonWidget* clearAll_;
 };
 
 }  // namespace tolvo

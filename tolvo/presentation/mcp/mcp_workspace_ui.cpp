@@ -113,9 +113,16 @@ Future<std::optional<std::int64_t>> WindowWorkspaceUi::changeEnvironments(mcp::M
             promise.reject(std::runtime_error("The environments did not answer within 30 seconds."));
             release();
         });
-        wait->listening = holder->listen([promise, release](const EnvironmentListState& state) {
+        // A create waits for the list that names what it made; a refusal ends the wait with its message.
+        const bool creating = change.kind == Kind::create;
+        wait->listening = holder->listen([promise, release, creating](const EnvironmentListState& state) {
+            if (const auto* refused = std::get_if<EnvironmentOperationErrorState>(&state)) {
+                promise.reject(std::runtime_error(refused->message));
+                release();
+                return;
+            }
             const auto* loaded = std::get_if<LoadEnvironment>(&state);
-            if (!loaded) return;
+            if (!loaded || (creating && !loaded->newEnvironmentId)) return;
             promise.resolve(loaded->newEnvironmentId);
             release();
         });

@@ -72,4 +72,8 @@ std::int64_t McpAuditRepository::deleteAll() {
     return database_()->mcpAuditLogs().remove();
 }
 
+std::int64_t McpAuditRepository::deleteAllForWorkspace(std::int64_t workspaceId) {
+    return database_()->mcpAuditLogs().remove(R"("workspace_id" = ?)", {workspaceId});
+}
+
 }  // namespace tolvo

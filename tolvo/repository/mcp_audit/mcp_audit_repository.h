@@ -38,6 +38,8 @@ public:
                                                  std::int64_t workspaceId);
     std::map<std::string, std::int64_t> countByOperationType(std::int64_t collectionId, std::int64_t workspaceId);
     std::int64_t deleteAll();
+    // The rows of one workspace; other workspaces of the database keep theirs.
+    std::int64_t deleteAllForWorkspace(std::int64_t workspaceId);
 
 private:
     WorkspaceDatabaseAccess database_;

@@ -12,6 +12,7 @@ std::vector<std::shared_ptr<McpTool>> buildMcpAppTools(McpToolDependencies deps)
         for (auto& t : build(deps)) tools.push_back(std::move(t));
     }
     tools.push_back(buildEnvironmentTool(deps));
+    for (auto& t : buildExecutionTools(deps)) tools.push_back(std::move(t));
     return tools;
 }
 

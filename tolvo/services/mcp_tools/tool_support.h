@@ -16,6 +16,8 @@ namespace tolvo {
 class CollectionRepository;
 class EnvironmentRepository;
 class RequestRepository;
+class ResponseHistoryRepository;
+class TolvoCli;
 }  // namespace tolvo
 
 namespace tolvo::mcp {
@@ -32,6 +34,10 @@ struct McpToolDependencies {
     WorkspaceIdGetter workspaceId;
     // Nothing when there is no window (the write tools then answer that the UI is unavailable).
     std::shared_ptr<McpWorkspaceUi> ui;
+    std::shared_ptr<ResponseHistoryRepository> history{};
+    std::function<std::optional<std::int64_t>()> activeEnvironmentId{};
+    // The command-line tool for cURL parsing and imports; the installed one when not given.
+    TolvoCli* cli = nullptr;
 };
 
 // A tool made of its description and one function.
@@ -116,5 +122,6 @@ std::vector<std::shared_ptr<McpTool>> buildReadTools(const McpToolDependencies& 
 std::vector<std::shared_ptr<McpTool>> buildCreateTools(const McpToolDependencies& deps);
 std::vector<std::shared_ptr<McpTool>> buildUpdateTools(const McpToolDependencies& deps);
 std::vector<std::shared_ptr<McpTool>> buildDeleteTools(const McpToolDependencies& deps);
+std::vector<std::shared_ptr<McpTool>> buildExecutionTools(const McpToolDependencies& deps);
 
 }  // namespace tolvo::mcp

@@ -7,6 +7,7 @@
 #include "presentation/mcp/mcp_audit_log_view.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/common_views.h"
+#include "presentation/widgets/dialogs.h"
 #include "testing/fake_clock.h"
 #include "tests/data/workspace_fixture.h"
 
@@ -90,7 +91,49 @@ TEST_F(McpAuditLogViewTest, AnEmptyLogSaysSoAndAFailureShowsItsMessage) {
     failing.add(LoadMcpAuditLog{.workspaceId = 1, .collectionId = 10});
     ASSERT_TRUE(runEventLoopUntil([&] { return failing.idle(); }, 30000));
     drainEvents();
-    EXPECT_TRUE(failingView.messageLabel()->text().startsWith(QStringLiteral("Failed to load AI activity")));
+    EXPECT_TRUE(failingView.messageLabel()->text().startsWith(QStringLiteral("Failed to load audit logs")));
+}
+
+TEST_F(McpAuditLogViewTest, ChipsFilterTheRowsAndClearingAllEmptiesOnlyThisWorkspace) {
+    addRow(1000, "tool_call", "send_request", true);
+    addRow(2000, "resource_read", std::nullopt, true);
+    addRow(3000, "tool_call", "create_request", false);
+    addRow(4000, "tool_call", "ping", true, /*collection=*/10, /*workspace=*/2);
+    bloc->add(LoadMcpAuditLog{.workspaceId = 1, .collectionId = 10});
+    ASSERT_TRUE(settled());
+    drainEvents();
+    EXPECT_EQ(view->tilesLabel()->text(),
+              QStringLiteral("Total ops 3 \u00B7 Tool Calls 2 \u00B7 Resource Reads 1 \u00B7 Confirmations 0 \u00B7 "
+                             "Errors 0 \u00B7 Success rate 67%"));
+    EXPECT_FALSE(view->clearFiltersButton()->isVisibleTo(view.get()));
+    view->filterChip("resource_read")->click();
+    ASSERT_TRUE(settled());
+    drainEvents();
+    EXPECT_EQ(names(), std::vector<QString>{QStringLiteral("tolvo://requests/12")});
+    ASSERT_TRUE(view->clearFiltersButton()->isVisibleTo(view.get()));
+    view->filterChip("error")->click();
+    view->filterChip("resource_read")->click();
+    ASSERT_TRUE(settled());
+    drainEvents();
+    EXPECT_TRUE(names().empty());
+    EXPECT_TRUE(view->messageLabel()->text().startsWith(QStringLiteral("No entries match your filters.")));
+    view->clearFiltersButton()->click();
+    ASSERT_TRUE(settled());
+    drainEvents();
+    EXPECT_EQ(names().size(), 3u);
+
+    ModalDialogs::setDriver([](QDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Delete all audit logs?"));
+        auto& deletion = dynamic_cast<AsyncDeletionDialog&>(dialog);
+        deletion.deleteButton()->click();
+        EXPECT_TRUE(runEventLoopUntil([&] { return !dialog.isVisible(); }, 20000));
+    });
+    view->clearAllButton()->click();
+    ModalDialogs::setDriver({});
+    ASSERT_TRUE(settled());
+    drainEvents();
+    EXPECT_TRUE(names().empty());
+    EXPECT_EQ(db->mcpAuditLogs().count(), 1) << "the other workspace keeps its row";
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <deque>
 #include <filesystem>
 
+#include "core/cli/tolvo_cli.h"
+#include "core/cli/windows_proxy_resolver.h"
 #include "presentation/mcp/mcp_confirm_dialog.h"
 #include "presentation/mcp/mcp_workspace_ui.h"
 #include "presentation/tree/bloccollection/collection_bloc.h"
@@ -25,10 +27,14 @@ struct McpToolsTest : McpServiceTest {
     BroadcastChannel<SyncCoordinatorEvent> syncEvents;
     std::unique_ptr<CollectionBloc> tree;
     std::shared_ptr<RequestRepository> requests;
+    TolvoCli cli{TolvoCliOptions{.applicationDirectory = TOLVO_BIN_DIR,
+                                 .environment = [] { return WindowsProxyResolver::processEnvironment(); },
+                                 .timers = &clock}};
     QWidget window;
     std::unique_ptr<WindowConfirmationPresenter> presenter;
     std::shared_ptr<WindowWorkspaceUi> ui;
     bool windowOpen = true;
+    std::function<std::optional<std::int64_t>()> activeEnvironment = [] { return std::optional<std::int64_t>(); };
     std::deque<bool> answers;
     std::vector<std::string> dialogTexts;
 
@@ -39,11 +45,13 @@ struct McpToolsTest : McpServiceTest {
             << "the MCP client library is missing: run scripts/install-deps.sh";
         requests = std::make_shared<RequestRepository>(
             fixedWorkspaceDatabase(db),
-            RequestRepositoryOptions{.dataSource = nullptr,
-                                     .settings = nullptr,
-                                     .files = &files,
-                                     .collections = {.tabContent = &tabContent, .clock = &clock, .timers = &clock},
-                                     .clock = &clock});
+            RequestRepositoryOptions{
+                .dataSource = std::make_shared<DioRequestDataSource>(
+                    DioRequestDataSource::Collaborators{.client = DioRequestDataSource::createRequestClient()}),
+                .settings = nullptr,
+                .files = &files,
+                .collections = {.tabContent = &tabContent, .clock = &clock, .timers = &clock},
+                .clock = &clock});
         tree = std::make_unique<CollectionBloc>(CollectionBlocDependencies{
             .repository = collections, .collectionEvents = &bus, .syncEvents = &syncEvents, .timers = &clock});
         presenter =
@@ -82,13 +90,17 @@ struct McpToolsTest : McpServiceTest {
     void startTools() {
         auto in = inputs();
         in.capabilities = [this](const McpLifecycleInputs& i) {
-            return McpAppCapabilities{.tools = buildMcpAppTools(McpToolDependencies{.collections = i.collections,
-                                                                                    .environments = i.environments,
-                                                                                    .requests = requests,
-                                                                                    .resolver = nullptr,
-                                                                                    .workspaceId = i.workspaceId,
-                                                                                    .ui = ui}),
-                                      .prompts = {}};
+            return McpAppCapabilities{
+                .tools = buildMcpAppTools(McpToolDependencies{.collections = i.collections,
+                                                              .environments = i.environments,
+                                                              .requests = requests,
+                                                              .resolver = nullptr,
+                                                              .workspaceId = i.workspaceId,
+                                                              .ui = ui,
+                                                              .history = history,
+                                                              .activeEnvironmentId = activeEnvironment,
+                                                              .cli = &cli}),
+                .prompts = {}};
         };
         lifecycle->startIfReady(in).wait();
         ASSERT_TRUE(server->isRunning());

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "model/export_options.h"
+#include "model/request_data.h"
+
+namespace tolvo::mcp::curl_text {
+
+// "{{name}}" references replaced by the values known; unknown ones stay as they are.
+std::string substitute(const std::string& text, const std::map<std::string, std::string>& values);
+// The host (and port) of a URL, or the text itself when it names none.
+std::string hostOf(const std::string& url);
+// A cURL command line of the request for an agent: only `variables` are substituted, and every
+// credential of the request's own auth, and every header the redactor counts as secret, is
+// "[REDACTED]" unless it is a "{{placeholder}}" left for the agent's own values.
+std::string generateForAgent(const RequestData& request, const CurlExportOptions& options,
+                             const std::map<std::string, std::string>& variables);
+
+}  // namespace tolvo::mcp::curl_text

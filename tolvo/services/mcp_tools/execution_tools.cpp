@@ -1,0 +1,448 @@
+// send_request, send_curl, re_execute_request and export_as_curl. What an agent gets back is
+// the exchange with headers redacted and the body reduced to its value-free skeleton; the
+// body as received goes to the audit log only.
+#include "common/text/ascii_case.h"
+#include "core/cli/tolvo_cli.h"
+#include "core/logging/app_logger.h"
+#include "core/mcp/security/sensitive_data_redactor.h"
+#include "features/scripts/domain/services/node_scripts_service.h"
+#include "repository/collections/collection_repository.h"
+#include "repository/environments/environment_repository.h"
+#include "repository/history/response_history_repository.h"
+#include "repository/requests/request_repository.h"
+#include "services/import/curl_request_translator.h"
+#include "services/mcp/mcp_confirmation.h"
+#include "services/mcp_tools/curl_text.h"
+#include "services/mcp_tools/entity_resolver.h"
+#include "services/mcp_tools/tool_support.h"
+
+namespace tolvo::mcp {
+namespace {
+
+using R = McpSensitiveDataRedactor;
+
+constexpr std::size_t kWireLimit = 65536;
+
+const AppLogger& logger(const char* component) {
+    static std::map<std::string, AppLogger> loggers;
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    auto it = loggers.find(component);
+    if (it == loggers.end()) it = loggers.emplace(component, AppLogger::shared().scoped("mcp", component)).first;
+    return it->second;
+}
+
+// The first 65,536 UTF-16 units, and a note of how many were cut.
+std::string cutForWire(const std::string& text) {
+    const auto units = tool::utf16Length(text);
+    if (units <= kWireLimit) return text;
+    std::size_t counted = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const std::size_t width = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        const std::size_t weight = width == 4 ? 2 : 1;
+        if (counted + weight > kWireLimit) break;
+        counted += weight;
+        i += width;
+    }
+    return text.substr(0, i) + "\xE2\x80\xA6[truncated " + std::to_string(units - counted) + " chars]";
+}
+
+Json headerObject(const HttpHeaders& headers) {
+    Json out = Json::object();
+    std::vector<std::string> order;
+    std::map<std::string, std::vector<std::string>> values;
+    for (const auto& [k, v] : headers.entries()) {
+        if (!values.contains(k)) order.push_back(k);
+        values[k].push_back(v);
+    }
+    for (const auto& k : order) out[k] = values[k].size() == 1 ? Json(values[k].front()) : Json(values[k]);
+    return R::redactResponseHeaders(out);
+}
+
+std::string failureKind(const ResponseWithMetrics& r) {
+    const auto& m = r.response.statusMessage;
+    if (m == "Request Timeout") return "connectionTimeout";
+    if (m == "Send Timeout") return "sendTimeout";
+    if (m == "Receive Timeout") return "receiveTimeout";
+    if (m == "Cancelled") return "cancel";
+    if (m == "Connection Error") return "connectionError";
+    if (m == "SSL Certificate Error") return "badCertificate";
+    return r.bodyIsJson ? "unknown" : "badResponse";
+}
+
+// The summary of one exchange (or of its failure) and what the audit log keeps of it.
+McpToolResult summarise(const ResponseWithMetrics& r) {
+    const bool reached = !r.errorRecord || !r.bodyIsJson;
+    McpToolAuditExtras extras;
+    Json body = nullptr;
+    if (reached) {
+        const auto sanitised = McpResponseSanitizer::sanitizeBody(r.response.body);
+        extras = {.originalBody = sanitised.rawBody,
+                  .sanitizedBody = sanitised.sanitizedBody,
+                  .fieldsReplaced = sanitised.fieldsReplaced};
+        body = cutForWire(sanitised.sanitizedBody);
+    }
+    Json out = Json::object();
+    if (!r.errorRecord) {
+        out["statusCode"] = r.statusCode;
+        out["statusMessage"] = r.statusMessage;
+        out["durationMs"] = r.durationMs;
+        out["sizeKb"] = r.sizeKb;
+        out["headers"] = headerObject(r.response.headers);
+        out["body"] = body;
+    } else if (!reached) {
+        const auto detail = Json::parse(r.response.body, nullptr, false);
+        out["error"] = failureKind(r);
+        out["message"] = detail.is_object() && detail.contains("error") && detail["error"].is_string()
+                             ? detail["error"]
+                             : Json("Request failed before response");
+    } else {
+        out["statusCode"] = r.response.statusCode;
+        out["statusMessage"] = r.response.statusMessage;
+        out["error"] = failureKind(r);
+        out["message"] = nullptr;
+        out["headers"] = headerObject(r.response.headers);
+        out["body"] = body;
+    }
+    return McpToolResult::jsonWithAudit(out.dump(), reached ? extras : McpToolAuditExtras{});
+}
+
+Json requestIdProperty() {
+    return tool::property("string",
+                          "The request \xE2\x80\x94 numeric node ID, exact request name, or \"FolderName/RequestName\" "
+                          "path. Omit to list available requests.");
+}
+
+// The variables of the node's collection, folders and itself over the active environment.
+OrderedTextMap hierarchyVariables(const McpToolDependencies& deps, std::int64_t nodeId, std::int64_t ws,
+                                  const char* component, const std::string& warning) {
+    try {
+        return NodeScriptsService().loadScriptsHierarchy(*deps.collections->database(), nodeId, ws).resolvedVariables();
+    } catch (const std::exception&) {
+        logger(component).warning(warning);
+        return {};
+    }
+}
+
+// Variables an agent may see resolved: neither named like a secret nor an environment secret.
+ExtraVariables shareableVariables(const McpToolDependencies& deps, const OrderedTextMap& all,
+                                  std::optional<std::int64_t> activeEnvironment) {
+    std::set<std::string> secrets;
+    if (activeEnvironment && deps.environments) {
+        for (const auto& v : deps.environments->getVariablesForEnvironment(*activeEnvironment)) {
+            if (common::asciiLower(v.type) == "secret") secrets.insert(v.variableKey);
+        }
+    }
+    ExtraVariables out;
+    for (const auto& [k, v] : all) {
+        if (!secrets.contains(k) && !R::isVariableNameSensitive(k)) out[k] = v;
+    }
+    return out;
+}
+
+struct Resolved {
+    std::int64_t id = 0;
+    db::Node node;
+    RequestData request;
+};
+
+// Steps shared by send_request and export_as_curl: the node and its stored request.
+std::variant<McpToolResult, Resolved> resolveStored(const McpToolDependencies& deps, const std::string& idArg,
+                                                    std::int64_t ws) {
+    std::int64_t id = 0;
+    try {
+        id = deps.resolver->resolveRequest(idArg, ws);
+    } catch (const McpEntityResolveError& e) {
+        return McpToolResult::error(e.message());
+    }
+    const auto node = deps.collections->getNodeById(id);
+    if (!node || node->type != "request") return McpToolResult::error("Request " + idArg + " not found.");
+    if (!node->requestJson || node->requestJson->empty()) {
+        return McpToolResult::error("Request " + idArg + " has no request data.");
+    }
+    try {
+        return Resolved{.id = id, .node = *node, .request = RequestData::fromJson(*node->requestJson)};
+    } catch (const std::exception& e) {
+        return McpToolResult::error(std::string("Failed to parse request data: ") + e.what());
+    }
+}
+
+Future<McpToolResult> afterApproval(const std::string& summary, const std::string& title, const std::string& toolName,
+                                    bool always, std::function<Future<McpToolResult>()> next) {
+    return McpConfirmation::request(summary, title, toolName, always)
+        .then([next](bool approved) -> Future<McpToolResult> {
+            if (!approved) return tool::ready(McpToolResult::error(tool::kDenied));
+            return next();
+        });
+}
+
+// Executes after approval, stores the response in the node's history when asked, and answers
+// with the summary.
+McpToolResult executeAndSummarise(const McpToolDependencies& deps, const RequestData& request, std::int64_t ws,
+                                  std::optional<std::int64_t> nodeId, const ExtraVariables& variables,
+                                  const std::optional<std::string>& historyName, const char* component,
+                                  const std::string& label, const std::string& failurePrefix) {
+    const auto active = deps.activeEnvironmentId ? deps.activeEnvironmentId() : std::nullopt;
+    try {
+        auto result = deps.requests->execute(RequestExecution{.request = request,
+                                                              .cancel = nullptr,
+                                                              .activeEnvironmentId = active.value_or(0),
+                                                              .workspaceId = ws,
+                                                              .nodeId = nodeId,
+                                                              .ephemeralSourceId = std::nullopt,
+                                                              .extraVariables = variables});
+        if (!result) throw std::runtime_error(result.error().message);
+        if (historyName) {
+            try {
+                deps.requests->saveRequestResponse(
+                    RecordedResponse{.workspaceId = ws,
+                                     .nodeId = nodeId,
+                                     .environmentId = active && *active > 0 ? active : std::nullopt,
+                                     .request = request,
+                                     .requestName = *historyName,
+                                     .response = RequestRepository::storedResponseOf(*result),
+                                     .breadcrumbPath = std::nullopt,
+                                     .extras = {}});
+            } catch (const std::exception&) {
+                logger(component).warning(label + ": failed to persist response history");
+            }
+        }
+        if (result->errorRecord) logger(component).warning(label + " failed");
+        return summarise(*result);
+    } catch (const std::exception& e) {
+        logger(component).error(label + " failed", {.error = LogError(e)});
+        return McpToolResult::error(failurePrefix + e.what());
+    }
+}
+
+std::shared_ptr<McpTool> sendRequest(const McpToolDependencies& deps) {
+    McpToolDescription d{.name = "send_request",
+                         .description =
+                             "Execute a saved API request by ID. Returns status, headers, body, and timing. "
+                             "Requires user confirmation unless auto-approve is enabled.",
+                         .inputSchema = tool::schema(Json{{"id", requestIdProperty()}}, std::nullopt)};
+    return tool::make(std::move(d), [deps](const Json& args) {
+        const auto workspace = deps.workspaceId();
+        if (!workspace) return tool::ready(McpToolResult::error(tool::kNoWorkspace));
+        const auto idArg = tool::nonEmpty(args, "id");
+        struct Prepared {
+            Resolved target;
+            OrderedTextMap variables;
+        };
+        auto prepared = runInBackground([deps, idArg, ws = *workspace]() -> std::variant<McpToolResult, Prepared> {
+            if (idArg.empty())
+                return McpToolResult::text(McpDiscoveryHelper::requestDiscoveryText(*deps.collections, ws));
+            auto resolved = resolveStored(deps, idArg, ws);
+            if (auto* done = std::get_if<McpToolResult>(&resolved)) return *done;
+            auto& target = std::get<Resolved>(resolved);
+            auto variables =
+                hierarchyVariables(deps, target.id, ws, "SendRequestTool",
+                                   "Variable hierarchy resolution failed for node " + std::to_string(target.id) +
+                                       ", executing without hierarchy variables");
+            return Prepared{.target = std::move(target), .variables = std::move(variables)};
+        });
+        return prepared.then([deps, idArg, ws = *workspace](const std::variant<McpToolResult, Prepared>& p) {
+            if (const auto* done = std::get_if<McpToolResult>(&p)) return tool::ready(*done);
+            const auto& prep = std::get<Prepared>(p);
+            const auto& request = prep.target.request;
+            ExtraVariables variables(prep.variables.begin(), prep.variables.end());
+            const auto summary = "An AI client wants to execute the request \"" + prep.target.node.name + "\" (" +
+                                 request.method + " " + request.url + "). It goes to " +
+                                 curl_text::hostOf(curl_text::substitute(request.url, variables)) + ".";
+            const auto id = prep.target.id;
+            const auto name = prep.target.node.name;
+            return afterApproval(summary, "Send request", "send_request", false, [=] {
+                return tool::offLoop([=] {
+                    return executeAndSummarise(deps, request, ws, id, variables, name, "SendRequestTool",
+                                               "send_request " + idArg, "Failed to send request: ");
+                });
+            });
+        });
+    });
+}
+
+std::shared_ptr<McpTool> reExecuteRequest(const McpToolDependencies& deps) {
+    McpToolDescription d{.name = "re_execute_request",
+                         .description =
+                             "Re-run the most recent execution of a saved request using the exact request "
+                             "data stored in history. Requires user confirmation unless auto-approve is "
+                             "enabled.",
+                         .inputSchema = tool::schema(Json{{"id", requestIdProperty()}}, std::nullopt)};
+    return tool::make(std::move(d), [deps](const Json& args) {
+        const auto workspace = deps.workspaceId();
+        if (!workspace) return tool::ready(McpToolResult::error(tool::kNoWorkspace));
+        const auto idArg = tool::nonEmpty(args, "id");
+        struct Prepared {
+            std::int64_t id = 0;
+            RequestData request;
+            std::string name;
+            std::string when;
+            OrderedTextMap variables;
+        };
+        auto prepared = runInBackground([deps, idArg, ws = *workspace]() -> std::variant<McpToolResult, Prepared> {
+            if (idArg.empty())
+                return McpToolResult::text(McpDiscoveryHelper::requestDiscoveryText(*deps.collections, ws));
+            std::int64_t id = 0;
+            try {
+                id = deps.resolver->resolveRequest(idArg, ws);
+            } catch (const McpEntityResolveError& e) {
+                return McpToolResult::error(e.message());
+            }
+            const auto latest = deps.history ? deps.history->getLatestResponseByNodeId(id) : std::nullopt;
+            if (!latest) {
+                return McpToolResult::error("No previous execution found for request " + idArg +
+                                            ". Use send_request to execute it for the first time.");
+            }
+            Prepared p;
+            p.id = id;
+            try {
+                p.request = RequestData::fromJson(latest->requestData);
+            } catch (const std::exception& e) {
+                return McpToolResult::error(std::string("Failed to rebuild request from history: ") + e.what());
+            }
+            p.name = latest->requestName;
+            p.when = latest->timestamp.toString();
+            if (const auto space = p.when.find(' '); space != std::string::npos) p.when[space] = 'T';
+            p.variables = hierarchyVariables(deps, id, ws, "ReExecuteRequestTool",
+                                             "Variable hierarchy resolution failed for node " + std::to_string(id));
+            return p;
+        });
+        return prepared.then([deps, idArg, ws = *workspace](const std::variant<McpToolResult, Prepared>& v) {
+            if (const auto* done = std::get_if<McpToolResult>(&v)) return tool::ready(*done);
+            const auto p = std::get<Prepared>(v);
+            ExtraVariables variables(p.variables.begin(), p.variables.end());
+            const auto summary = "Re-run " + p.request.method + " " + p.request.url + " (last executed " + p.when +
+                                 "). It goes to " + curl_text::hostOf(curl_text::substitute(p.request.url, variables)) +
+                                 ".";
+            return afterApproval(summary, "Re-execute request", "re_execute_request", false, [=] {
+                return tool::offLoop([=] {
+                    return executeAndSummarise(deps, p.request, ws, p.id, variables, p.name, "ReExecuteRequestTool",
+                                               "re_execute " + idArg, "Failed to re-execute: ");
+                });
+            });
+        });
+    });
+}
+
+std::shared_ptr<McpTool> sendCurl(const McpToolDependencies& deps) {
+    McpToolDescription d{
+        .name = "send_curl",
+        .description =
+            "Parse a cURL command and execute the resulting HTTP request. Always requires user "
+            "confirmation, even with auto-approve enabled, because the AI can construct arbitrary requests.",
+        .inputSchema = tool::schema(Json{{"curl", tool::property("string", "The cURL command as a single string.")}},
+                                    std::vector<std::string>{"curl"})};
+    return tool::make(std::move(d), [deps](const Json& args) {
+        const auto& curlArg = tool::member(args, "curl");
+        if (!curlArg.is_string() || tool::isBlank(curlArg.get<std::string>())) {
+            return tool::ready(McpToolResult::error("Missing required \"curl\" parameter."));
+        }
+        auto& cli = deps.cli ? *deps.cli : TolvoCli::instance();
+        return cli.parseCurl(curlArg.get<std::string>())
+            .then([deps](const Json& parsed) -> Future<McpToolResult> {
+                RequestData request;
+                try {
+                    request = CurlRequestTranslator::translate(parsed);
+                } catch (const std::exception& e) {
+                    return tool::ready(McpToolResult::error(std::string("Failed to parse cURL command: ") + e.what()));
+                }
+                if (request.url.empty()) {
+                    return tool::ready(McpToolResult::error("Failed to parse cURL command: missing URL."));
+                }
+                const auto workspace = deps.workspaceId();
+                if (!workspace) return tool::ready(McpToolResult::error(tool::kNoWorkspace));
+                const auto active = deps.activeEnvironmentId ? deps.activeEnvironmentId() : std::nullopt;
+                // The target as it will be sent, environment variables resolved, for the user to judge.
+                auto host = runInBackground([deps, url = request.url, active] {
+                    ExtraVariables values;
+                    if (active && deps.environments) {
+                        for (const auto& v : deps.environments->getVariablesForEnvironment(*active)) {
+                            values[v.variableKey] = v.currentValue.empty() ? v.initialValue : v.currentValue;
+                        }
+                    }
+                    return curl_text::hostOf(curl_text::substitute(url, values));
+                });
+                return host.then([deps, request, ws = *workspace](const std::string& target) {
+                    const auto summary = "An AI client wants to execute:\n\n" + request.method + " " + request.url +
+                                         "\nHost: " + target + "\n\nReview the target URL before allowing.";
+                    return afterApproval(summary, "Execute cURL command", "send_curl", true, [=] {
+                        return tool::offLoop([=] {
+                            return executeAndSummarise(deps, request, ws, std::nullopt, {}, std::nullopt,
+                                                       "SendCurlTool", "send_curl", "Failed to send curl: ");
+                        });
+                    });
+                });
+            })
+            .onError([](std::exception_ptr e) -> McpToolResult {
+                try {
+                    std::rethrow_exception(e);
+                } catch (const TolvoCliException& x) {
+                    return McpToolResult::error("Failed to parse cURL command: " + tool::trimmed(x.stderrText()));
+                } catch (const std::exception& x) {
+                    return McpToolResult::error(std::string("Failed to parse cURL command: ") + x.what());
+                }
+            });
+    });
+}
+
+std::shared_ptr<McpTool> exportAsCurl(const McpToolDependencies& deps) {
+    Json props = Json::object();
+    props["id"] = requestIdProperty();
+    props["multi_line"] =
+        tool::property("boolean", "Format the cURL across multiple lines with backslash continuations. Default true.");
+    props["include_auth"] = tool::property("boolean", "Include auth headers. Default true.");
+    props["resolve_variables"] = tool::property(
+        "boolean",
+        "Substitute {{placeholders}} with their resolved values (collection/folder/request/environment hierarchy). "
+        "Default true.");
+    McpToolDescription d{.name = "export_as_curl",
+                         .description = "Convert a saved API request to a cURL command string.",
+                         .inputSchema = tool::schema(props, std::nullopt)};
+    return tool::make(std::move(d), [deps](const Json& args) {
+        const auto workspace = deps.workspaceId();
+        if (!workspace) return tool::ready(McpToolResult::error(tool::kNoWorkspace));
+        const auto idArg = tool::nonEmpty(args, "id");
+        const auto flag = [&](const char* key) {
+            const auto& v = tool::member(args, key);
+            if (v.is_null()) return true;
+            if (!v.is_boolean()) throw std::invalid_argument(std::string("`") + key + "` must be a boolean");
+            return v.get<bool>();
+        };
+        CurlExportOptions options;
+        options.multiLine = flag("multi_line");
+        options.includeAuth = flag("include_auth");
+        options.resolveVariables = flag("resolve_variables");
+        const auto active = deps.activeEnvironmentId ? deps.activeEnvironmentId() : std::nullopt;
+        return tool::offLoop([deps, idArg, options, active, ws = *workspace] {
+            if (idArg.empty())
+                return McpToolResult::text(McpDiscoveryHelper::requestDiscoveryText(*deps.collections, ws));
+            auto resolved = resolveStored(deps, idArg, ws);
+            if (auto* done = std::get_if<McpToolResult>(&resolved)) return *done;
+            const auto& target = std::get<Resolved>(resolved);
+            ExtraVariables variables;
+            if (options.resolveVariables) {
+                // What an agent reads never carries a secret: those stay placeholders.
+                variables = shareableVariables(
+                    deps,
+                    hierarchyVariables(deps, target.id, ws, "ExportAsCurlTool",
+                                       "Variable hierarchy resolution failed for node " + std::to_string(target.id)),
+                    active);
+            }
+            try {
+                return McpToolResult::text(curl_text::generateForAgent(target.request, options, variables));
+            } catch (const std::exception& e) {
+                return McpToolResult::error(std::string("Failed to generate cURL: ") + e.what());
+            }
+        });
+    });
+}
+
+}  // namespace
+
+std::vector<std::shared_ptr<McpTool>> buildExecutionTools(const McpToolDependencies& deps) {
+    return {sendRequest(deps), sendCurl(deps), reExecuteRequest(deps), exportAsCurl(deps)};
+}
+
+}  // namespace tolvo::mcp
