@@ -10,6 +10,7 @@
 
 #include "core/required.h"
 #include "presentation/context_selector/environment_picker.h"
+#include "presentation/context_selector/flyout_parts.h"
 #include "presentation/theme/app_text_styles.h"
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/common_views.h"
@@ -30,10 +31,6 @@ HierarchicalContextSelector*& mounted() {
 
 QString q(const std::string& s) {
     return QString::fromStdString(s);
-}
-
-QColor secondaryGrey(bool dark) {
-    return dark ? QColor(0x9D, 0x9D, 0x9D) : QColor(0x5C, 0x5C, 0x5C);
 }
 
 // A level of the breadcrumb: icon, label and an optional trailing icon on a hover button.
@@ -67,12 +64,13 @@ public:
 protected:
     void onThemeChanged() override {
         const bool dark = isDarkTheme();
-        const QColor color = secondary_ ? secondaryGrey(dark) : (dark ? QColor(Qt::white) : QColor(0x1A, 0x1A, 0x1A));
+        const QColor color =
+            secondary_ ? flyout::secondaryGrey(dark) : (dark ? QColor(Qt::white) : QColor(0x1A, 0x1A, 0x1A));
         auto style = AppTextStyles::fluentBody(theme());
         style.color = color;
         label_->setStyle(style);
         icon_->setColor(color);
-        if (trailing_) trailing_->setColor(secondaryGrey(dark));
+        if (trailing_) trailing_->setColor(flyout::secondaryGrey(dark));
     }
     void paintEvent(QPaintEvent*) override {
         if (!isDown() && !underMouse()) return;
@@ -102,10 +100,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(isDarkTheme() ? QColor(255, 255, 255, 26) : QColor(0, 0, 0, 26), 1));
-        p.setBrush(isDarkTheme() ? QColor(0x2B, 0x2B, 0x2B) : QColor(0xF9, 0xF9, 0xF9));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        flyout::paintCard(p, rect(), isDarkTheme());
     }
 };
 
@@ -300,7 +295,7 @@ void HierarchicalContextSelector::render() {
     auto chevron = [this] {
         auto* c = new GlyphView(glyph::kChevronRight, 12, bar_);
         c->setObjectName(QStringLiteral("contextSelectorChevron"));
-        c->setColor(secondaryGrey(isDarkTheme()));
+        c->setColor(flyout::secondaryGrey(isDarkTheme()));
         row_->addWidget(c);
     };
     chevron();

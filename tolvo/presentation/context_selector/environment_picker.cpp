@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "core/required.h"
+#include "presentation/context_selector/flyout_parts.h"
 #include "presentation/dialogs/progress_ring.h"
 #include "presentation/theme/app_text_styles.h"
 #include "presentation/theme/glyph.h"
@@ -20,10 +21,6 @@ namespace {
 
 QString q(const std::string& s) {
     return QString::fromStdString(s);
-}
-
-QColor secondaryGrey(bool dark) {
-    return dark ? QColor(0x9D, 0x9D, 0x9D) : QColor(0x5C, 0x5C, 0x5C);
 }
 
 // One row of the picker: hover and keyboard focus look alike; the active row is tinted.
@@ -205,7 +202,7 @@ QWidget* EnvironmentPickerPopover::buildRow(int index, const QString& title, con
     }
     layout->addWidget(slot);
     auto* icon = new GlyphView(glyph::kGlobe, 16, row);
-    icon->setColor(dimIcon && !active ? secondaryGrey(isDarkTheme()) : theme().accentColor().normal);
+    icon->setColor(dimIcon && !active ? flyout::secondaryGrey(isDarkTheme()) : theme().accentColor().normal);
     layout->addWidget(icon);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
@@ -246,7 +243,7 @@ QWidget* EnvironmentPickerPopover::buildBlock(bool loading, QWidget* parent) {
         return box;
     }
     auto* icon = new GlyphView(glyph::kGlobe, 28, box);
-    icon->setColor(secondaryGrey(isDarkTheme()));
+    icon->setColor(flyout::secondaryGrey(isDarkTheme()));
     column->addWidget(icon, 0, Qt::AlignHCenter);
     auto* title = new TextLabel(QStringLiteral("No environments found"), box);
     title->setObjectName(QStringLiteral("environmentPickerEmptyTitle"));
@@ -308,10 +305,7 @@ void EnvironmentPickerPopover::keyPressEvent(QKeyEvent* event) {
 
 void EnvironmentPickerPopover::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(isDarkTheme() ? QColor(255, 255, 255, 26) : QColor(0, 0, 0, 26), 1));
-    p.setBrush(isDarkTheme() ? QColor(0x2B, 0x2B, 0x2B) : QColor(0xF9, 0xF9, 0xF9));
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    flyout::paintCard(p, rect(), isDarkTheme());
 }
 
 void EnvironmentPickerPopover::onThemeChanged() {

@@ -4,6 +4,7 @@
 #include "core/event_loop.h"
 #include "gallery.h"
 #include "presentation/context_selector/context_selector.h"
+#include "presentation/context_selector/context_switching_overlay.h"
 #include "presentation/context_selector/environment_picker.h"
 #include "repository/environments/environment_offline_repository.h"
 #include "repository/environments/environment_repository.h"
@@ -69,6 +70,24 @@ std::vector<Sheet> contextSheets() {
     return {
         {QStringLiteral("context_selector"), [](QWidget*&) { return selectorSheet(1100); }},
         {QStringLiteral("context_selector_compact"), [](QWidget*&) { return selectorSheet(900); }},
+        {QStringLiteral("context_switch_overlay"),
+         [](QWidget*& grab) {
+             static BroadcastChannel<ContextSwitchingState> progress;
+             static SessionExpirationEventBus sessions;
+             auto* window = new QWidget;
+             window->resize(480, 320);
+             auto* overlay = new ContextSwitchingOverlay({.type = ContextSwitchType::toOrganization,
+                                                          .progress = &progress,
+                                                          .sessions = &sessions,
+                                                          .timers = &world().clock},
+                                                         window);
+             overlay->show();
+             progress.publish(ContextSwitchingState::progressOf(ContextSwitchingPhase::loadingCollections,
+                                                                "Loading collections for first time..."));
+             pump(100);
+             grab = overlay;
+             return window;
+         }},
         {QStringLiteral("environment_picker"),
          [](QWidget*&) {
              QCursor::setPos(4000, 4000);
