@@ -58,55 +58,61 @@ void PresetScheduleBloc::on(const PresetScheduleChanged& e) {
 }
 
 void PresetScheduleBloc::write(std::function<void(RunnerScheduleRepository&)> change) {
-    if (!repository_ || state().busy) return;
+    if (!repository_) return;
+    queued_.push_back(std::move(change));
+    if (!state().busy) writeNext();
+}
+
+void PresetScheduleBloc::writeNext() {
     auto next = state();
     next.busy = true;
     emitState(std::move(next));
+    auto change = std::move(queued_.front());
+    queued_.pop_front();
+    const auto finish = [this](std::optional<std::string> error) {
+        auto done = state();
+        done.error = std::move(error);
+        done.busy = !queued_.empty();
+        emitState(std::move(done));
+        if (!queued_.empty()) writeNext();
+    };
     work([repository = repository_, change = std::move(change)] { change(*repository); },
-         [this] {
-             auto done = state();
-             done.busy = false;
-             done.error.reset();
-             emitState(std::move(done));
-         },
-         [this](std::exception_ptr failure) {
-             auto done = state();
-             done.busy = false;
-             done.error = errorDetail(failure);
-             emitState(std::move(done));
-         });
+         [finish] { finish(std::nullopt); }, [finish](std::exception_ptr failure) { finish(errorDetail(failure)); });
+}
+
+void PresetScheduleBloc::editStored(std::function<RunnerSchedule(const RunnerSchedule&, Clock::TimePoint)> edit) {
+    if (!state().schedule) return;
+    write([id = state().schedule->id, edit = std::move(edit), now = clock_.now()](RunnerScheduleRepository& r) {
+        if (const auto stored = r.getById(id)) r.update(edit(*stored, now));
+    });
 }
 
 void PresetScheduleBloc::on(const CreatePresetSchedule&) {
     if (state().schedule) return;
     write([presetId = presetId_, workspaceId = workspaceId_](RunnerScheduleRepository& r) {
-        r.create(presetId, workspaceId, "1h");
+        // A second click queued behind the first finds the schedule it made.
+        if (r.getForPreset(presetId).empty()) r.create(presetId, workspaceId, "1h");
     });
 }
 
 void PresetScheduleBloc::on(const TogglePresetScheduleEnabled&) {
-    if (!state().schedule) return;
-    const auto s = *state().schedule;
-    const bool enable = !s.isEnabled || s.isAutoDisabled();
-    const auto now = clock_.now();
-    write([s, enable, now](RunnerScheduleRepository& r) {
+    editStored([](const RunnerSchedule& s, Clock::TimePoint now) {
         // Switching on again also forgets the failures that switched it off.
-        r.update(enable ? s.copyWith({.isEnabled = true, .consecutiveFailureCount = 0}, now)
-                        : s.copyWith({.isEnabled = false}, now));
+        const bool enable = !s.isEnabled || s.isAutoDisabled();
+        return enable ? s.copyWith({.isEnabled = true, .consecutiveFailureCount = 0}, now)
+                      : s.copyWith({.isEnabled = false}, now);
     });
 }
 
 void PresetScheduleBloc::on(const ChangePresetScheduleInterval& e) {
-    if (!state().schedule) return;
-    write([s = *state().schedule, interval = e.interval, now = clock_.now()](RunnerScheduleRepository& r) {
-        r.update(s.copyWith({.interval = interval}, now));
+    editStored([interval = e.interval](const RunnerSchedule& s, Clock::TimePoint now) {
+        return s.copyWith({.interval = interval}, now);
     });
 }
 
 void PresetScheduleBloc::on(const TogglePresetScheduleNotify&) {
-    if (!state().schedule) return;
-    write([s = *state().schedule, now = clock_.now()](RunnerScheduleRepository& r) {
-        r.update(s.copyWith({.notifyOnCompletion = !s.notifyOnCompletion}, now));
+    editStored([](const RunnerSchedule& s, Clock::TimePoint now) {
+        return s.copyWith({.notifyOnCompletion = !s.notifyOnCompletion}, now);
     });
 }
 

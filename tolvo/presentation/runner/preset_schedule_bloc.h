@@ -1,5 +1,7 @@
 #pragma once
 
+#include <deque>
+
 // The state behind one preset's schedule line: the preset's (first) schedule, followed through a
 // watch on the schedules table, and the line's writes (create, switch on/off, interval, notify)
 // and run-now. Without a configured scheduler the preset shows as unscheduled.
@@ -60,6 +62,10 @@ private:
     void on(const PresetScheduleChanged& e);
 
     void write(std::function<void(RunnerScheduleRepository&)> change);
+    void writeNext();
+    // Applies `edit` to the schedule as it is stored when the write runs, so an edit made while
+    // another is being written builds on that one instead of on the row shown when it was asked.
+    void editStored(std::function<RunnerSchedule(const RunnerSchedule&, Clock::TimePoint)> edit);
     void refresh();
 
     RunnerSchedulerManager& manager_;
@@ -68,6 +74,8 @@ private:
     std::int64_t presetId_ = 0;
     std::int64_t workspaceId_ = 0;
     std::shared_ptr<db::WatchSubscription> watch_;
+    // Writes asked for while one runs; they follow it in order.
+    std::deque<std::function<void(RunnerScheduleRepository&)>> queued_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
