@@ -23,7 +23,23 @@ const AppLogger& logger() {
 void WorkspaceRepository::Parts::cacheMembers(std::int64_t workspaceId, const Members& members) const {
     if (members.empty()) return;
     const auto db = workspaceDb();
-    for (const auto& m : members) db->workspaceMembers().upsert(cachedMemberRow(workspaceId, m));
+    std::exception_ptr failed;
+    db->database().transaction([&] {
+        // A list refresh may have dropped the workspace from the copy meanwhile: its members have
+        // no row to belong to, and the answer stands without them.
+        if (!db->getWorkspace(workspaceId)) {
+            logger().warning("Workspace is not in the local copy, members not cached",
+                             {.function = "getMembers", .metadata = LogMetadata{{"workspace_id", workspaceId}}});
+            return;
+        }
+        // Rows before one that cannot be stored stay, as they would without the transaction.
+        try {
+            for (const auto& m : members) db->workspaceMembers().upsert(cachedMemberRow(workspaceId, m));
+        } catch (...) {
+            failed = std::current_exception();
+        }
+    });
+    if (failed) std::rethrow_exception(failed);
 }
 
 WorkspaceRepository::Members WorkspaceRepository::Parts::cachedMembers(std::int64_t workspaceId) const {

@@ -244,7 +244,10 @@ TEST_F(ManageWorkspacesTest, TheOverviewShowsTheWorkspaceItsKeysAndItsFirstMembe
     dialog.show();
     ASSERT_TRUE(runEventLoopUntil(
         [&] { return std::holds_alternative<WorkspaceDetailsLoaded>(dialog.detailsBloc().state()); }, 30000))
-        << dialog.detailsBloc().state().index();
+        << [&] {
+               const auto* error = std::get_if<WorkspaceDetailsError>(&dialog.detailsBloc().state());
+               return error ? error->message : "state " + std::to_string(dialog.detailsBloc().state().index());
+           }();
     settle(dialog);
     auto* page = dynamic_cast<WorkspaceOverviewPage*>(dialog.sectionWidget());
     ASSERT_NE(page, nullptr);

@@ -86,6 +86,16 @@ TEST_F(WorkspaceMemberRepositoryTest, MembersAreCachedAndServedOfflineInTheCopys
     EXPECT_EQ(parseIsoTimestamp(served->at(0).joinedAt), parseIsoTimestamp("2026-01-05T10:00:00Z"));
 }
 
+// A list refresh that drops the workspace from the copy while its members are fetched must not
+// turn the server's answer into a failure.
+TEST_F(WorkspaceMemberRepositoryTest, MembersOfAWorkspaceGoneFromTheCopyAreStillAnswered) {
+    current->workspaces().remove("id = ?", {team});
+    auto listed = repo->getMembers(team);
+    ASSERT_TRUE(listed.has_value()) << listed.error().toString();
+    EXPECT_EQ(listed->size(), 2u);
+    EXPECT_TRUE(memberRows().empty());
+}
+
 TEST_F(WorkspaceMemberRepositoryTest, AUserKeepsOneRowPerDatabaseThatOfTheWorkspaceCachedLast) {
     const std::int64_t other = fx.orgs.addWorkspace("Other", std::nullopt, fx.user.id, "shared");
     members.addMember(other, {51, "Bob", "bob@example.com", "viewer"});

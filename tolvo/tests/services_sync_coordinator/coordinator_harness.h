@@ -74,9 +74,15 @@ struct CoordinatorHarness {
     FakeClock clock;
     EchoServer backend;
     std::shared_ptr<SettableConnectivity> source = std::make_shared<SettableConnectivity>();
+    // Read by connection checks on workers while the test may change it.
+    std::mutex baseUrlMutex;
     std::string baseUrl;
-    NetworkChecker checker{source, [this]() -> std::optional<std::string> { return baseUrl; }, nullptr,
-                           std::chrono::seconds(2)};
+    NetworkChecker checker{source,
+                           [this]() -> std::optional<std::string> {
+                               std::lock_guard lock(baseUrlMutex);
+                               return baseUrl;
+                           },
+                           nullptr, std::chrono::seconds(2)};
     PollingConnectivityMonitor monitor{source, clock};
     std::shared_ptr<ScriptedSyncRun> run = std::make_shared<ScriptedSyncRun>();
     std::optional<std::string> token = std::string("access-token");
@@ -117,7 +123,10 @@ struct CoordinatorHarness {
         QThreadPool::globalInstance()->waitForDone();
     }
 
-    void makeBackendUnreachable() { baseUrl = "http://127.0.0.1:1"; }
+    void makeBackendUnreachable() {
+        std::lock_guard lock(baseUrlMutex);
+        baseUrl = "http://127.0.0.1:1";
+    }
 
     SyncCoordinatorResult sync(std::int64_t id, SyncRequestFlags flags = {}) {
         return coordinator->syncNow(id, flags).wait();

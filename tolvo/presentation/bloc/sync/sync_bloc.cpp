@@ -159,6 +159,7 @@ void SyncBloc::cancelPendingCounts() {
 void SyncBloc::subscribePendingCounts(std::int64_t workspaceId) {
     cancelPendingCounts();
     parts_[0] = parts_[1] = parts_[2] = 0;
+    countedParts_ = 0;
     const auto generation = ++watchGeneration_;
     const auto report = [this, generation](int part) {
         return [this, generation, part](std::int64_t count) { add(PendingPartCounted{part, count, generation}); };
@@ -175,16 +176,23 @@ void SyncBloc::subscribePendingCounts(std::int64_t workspaceId) {
 void SyncBloc::on(const PendingPartCounted& e) {
     if (e.watchGeneration != watchGeneration_) return;
     parts_[e.part] = e.count;
+    countedParts_ |= 1u << e.part;
     add(PendingChangesUpdated{parts_[0] + parts_[1] + parts_[2]});
+}
+
+std::optional<std::int64_t> SyncBloc::watchedPendingTotal() const {
+    if (countedParts_ != 0b111) return std::nullopt;
+    return parts_[0] + parts_[1] + parts_[2];
 }
 
 void SyncBloc::readPendingTotal(std::int64_t workspaceId, std::function<void(std::optional<std::int64_t>)> then) {
     work([source = deps_.dataSource, workspaceId] { return source->getPendingPushCount(workspaceId); },
          [this, then](std::int64_t nodes) {
-             follow(deps_.environments->getPendingEnvironmentCount(),
-                    [then, nodes](std::int64_t environments) { then(nodes + environments); });
+             follow(deps_.environments->getPendingEnvironmentCount(), [this, then, nodes](std::int64_t environments) {
+                 then(watchedPendingTotal().value_or(nodes + environments));
+             });
          },
-         [then](std::exception_ptr) { then(std::nullopt); });
+         [this, then](std::exception_ptr) { then(watchedPendingTotal()); });
 }
 
 bool SyncBloc::resumePeriodicFromPreference(const char* message) {

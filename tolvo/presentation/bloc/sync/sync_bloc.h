@@ -187,7 +187,9 @@ private:
     void subscribePendingCounts(std::int64_t workspaceId);
     void cancelPendingCounts();
     // Nodes pending push plus environments and variables pending; none when the read failed.
+    // Once every watch has counted, their total is the newer one and answers instead.
     void readPendingTotal(std::int64_t workspaceId, std::function<void(std::optional<std::int64_t>)> then);
+    std::optional<std::int64_t> watchedPendingTotal() const;
     // Starts the coordinator's periodic sync from the stored interval; false without one.
     bool resumePeriodicFromPreference(const char* message);
     void onCoordinatorEvent(const SyncCoordinatorEvent& event);
@@ -199,6 +201,7 @@ private:
     std::optional<std::int64_t> workspaceId_;
     std::optional<WorkspaceRole> role_;
     std::int64_t parts_[3] = {0, 0, 0};
+    unsigned countedParts_ = 0;  // one bit for each watch that has counted in this generation
     bool running_ = false;
     std::uint64_t watchGeneration_ = 0;
     Subscription coordinatorEvents_;

@@ -198,7 +198,10 @@ CodeForgeResponseViewer::CodeForgeResponseViewer(EnhancedThemeManager* theme, QS
     connect(control_, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
         if (updated & Sci::SC_UPDATE_V_SCROLL) paintMatches();
     });
-    subscription_ = bloc_.listen([this](const ResponseBodyState& s) { render(s); });
+    subscription_ = bloc_.listen([this](const ResponseBodyState& s) {
+        formatAsked_ = false;
+        render(s);
+    });
     applyLexer();
     applyTheme();
     render(bloc_.state());
@@ -218,7 +221,10 @@ void CodeForgeResponseViewer::setInputs(Inputs inputs) {
     setVisible(inputs_.isVisible);
     if (relex) applyLexer();
     if (resize || relex) applyTheme();
-    if (reformat) bloc_.add(FormatResponseBody{inputs_.content, inputs_.contentType});
+    if (reformat) {
+        formatAsked_ = true;
+        bloc_.add(FormatResponseBody{inputs_.content, inputs_.contentType});
+    }
     render(bloc_.state());
 }
 

@@ -42,7 +42,7 @@ public:
     FindBar* findBar() const { return findBar_; }
     bool isProcessing() const { return bloc_.state().processing; }
     // Whether the formatted text has fully reached the control.
-    bool isLoaded() const { return loadedGeneration_ == bloc_.state().generation && !loading_; }
+    bool isLoaded() const { return !formatAsked_ && loadedGeneration_ == bloc_.state().generation && !loading_; }
     const QString& formattedContent() const { return bloc_.state().formatted; }
     QWidget* placeholder() const { return placeholder_; }
     QWidget* banner() const { return banner_; }
@@ -83,6 +83,7 @@ private:
     int matchCurrent_ = -1;
     int loadedGeneration_ = -1;
     bool loading_ = false;
+    bool formatAsked_ = false;  // new content waits for the formatter to take it up
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
