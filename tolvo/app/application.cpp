@@ -12,6 +12,7 @@
 #include "app/history_area.h"
 #include "app/process_objects.h"
 #include "app/service_adapters.h"
+#include "app/settings_area.h"
 #include "app/shortcut_dialogs.h"
 #include "app/startup_steps.h"
 #include "app/tab_area.h"
@@ -247,6 +248,7 @@ RootShortcutActionsDependencies TolvoApplication::shortcutActions() {
     deps.openEnvironmentSelector = [] { HierarchicalContextSelector::openEnvironmentSelector(); };
     addTabShortcuts(deps, *holders_.tabs, tabActions_);
     addDialogShortcuts(deps, *services_, *holders_.tabs, *holders_.currentWorkspace, *holders_.collections);
+    addSettingsShortcuts(deps, *services_, *shortcutManager_);
     treeShortcuts_ = std::make_unique<CollectionTreeShortcuts>(*holders_.collections);
     deps.tree = treeShortcuts_.get();
     return deps;

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/timer.h"
+#include "presentation/widgets/dialogs.h"
+
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace tolvo {
+
+class AppShortcutManager;
+class AutoUpdateService;
+class RequestSettingsRepository;
+class ToggleSwitch;
+
+enum class SettingsCategory { theme, requestDefaults, scripts, shortcuts, aiIntegration, cliHelper, about, debug };
+
+// What the settings dialog's pages work with. A category whose page has no factory here is
+// not listed (the theme, request defaults, shortcuts and About pages are the dialog's own).
+struct SettingsDialogServices {
+    AppShortcutManager* shortcuts = nullptr;                       // required
+    std::shared_ptr<RequestSettingsRepository> requestSettings{};  // required
+    AutoUpdateService* updates = nullptr;                          // none: no update controls
+    std::function<QWidget*(QWidget* parent)> scriptsPage{};
+    std::function<QWidget*(QWidget* parent)> aiIntegrationPage{};
+    std::function<QWidget*(QWidget* parent)> cliHelperPage{};
+    QString version{};                                      // "1.4.0.12"; empty: no version line
+    QString website = QStringLiteral("https://tolvo.dev");  // the links' base address
+    std::function<void(const QUrl&)> openUrl{};             // none: the default browser
+    TimerFactory* timers = &TimerFactory::system();
+};
+
+// The preferences window: the categories on the left, the page of the selected one on the
+// right, created when it is chosen and dropped (with its unsaved edits) when another is.
+class SettingsDialog : public ContentDialog {
+public:
+    SettingsDialog(SettingsDialogServices services, SettingsCategory initial, QWidget* parent);
+
+    static void showModal(QWidget* parent, SettingsDialogServices services,
+                          SettingsCategory initial = SettingsCategory::theme);
+
+    static QString label(SettingsCategory category);
+    // The categories in the side panel, in order.
+    std::vector<SettingsCategory> listed() const;
+    SettingsCategory selected() const { return selected_; }
+    void select(SettingsCategory category);
+    QWidget* page() const { return page_; }
+    QWidget* sideItem(SettingsCategory category) const;
+    ToggleSwitch* autoUpdateSwitch() const { return autoUpdate_; }
+
+private:
+    void rebuildSidePanel();
+    QWidget* buildPage(SettingsCategory category);
+    QWidget* buildAbout();
+    void open(const QString& path);
+
+    SettingsDialogServices services_;
+    SettingsCategory selected_;
+    bool autoUpdateFlag_ = false;
+    QWidget* side_ = nullptr;
+    QVBoxLayout* sideColumn_ = nullptr;
+    QWidget* content_ = nullptr;
+    QWidget* page_ = nullptr;
+    ToggleSwitch* autoUpdate_ = nullptr;
+};
+
+}  // namespace tolvo

@@ -1,0 +1,150 @@
+// The settings screens: the request settings dialog on several tabs, the settings dialog's pages
+// and the key capture dialog.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QSlider>
+
+#include "core/preferences_store.h"
+#include "core/shortcuts/app_shortcut_manager.h"
+#include "gallery.h"
+#include "presentation/dialogs/settings/request_settings_dialog.h"
+#include "presentation/dialogs/settings/settings_dialog.h"
+#include "presentation/widgets/settings/keyboard_shortcuts_page.h"
+#include "presentation/widgets/settings/request_settings_tabs.h"
+#include "repository/settings/request_settings_repository.h"
+#include "testing/fake_clock.h"
+#include "tests/data/workspace_fixture.h"
+
+namespace tolvo::gallery {
+namespace {
+
+struct SettingsGalleryWorld {
+    testing::WorkspaceFixture f;
+    std::shared_ptr<WorkspaceDatabase> db = f.open();
+    FakeClock clock;
+    std::shared_ptr<RequestSettingsRepository> settings =
+        std::make_shared<RequestSettingsRepository>(fixedWorkspaceDatabase(db), nullptr, &clock);
+    InMemoryPreferencesStore preferences;
+    AppShortcutManager shortcuts{preferences};
+
+    SettingsGalleryWorld() {
+        testing::addWorkspace(*db, 1);
+        db->nodes().insert(testing::nodeRow(1, 1, "collection"));
+        db->nodes().insert(testing::nodeRow(2, 1, "request", 1));
+        RequestSettingsModel collection;
+        collection.sectionModes.headersMode = InheritanceMode::override;
+        collection.headerConfiguration.customHeaders = {{"X-Team", "payments", true},
+                                                        {"X-Trace", "{{traceId}}", false}};
+        settings->saveCollectionSettings(1, collection);
+        shortcuts.initialize();
+        shortcuts.rebind(ShortcutAction::globalFind, {.key = Qt::Key_K, .control = true, .shift = true});
+    }
+};
+
+SettingsGalleryWorld& world() {
+    static SettingsGalleryWorld instance;
+    return instance;
+}
+
+QWidget* backdrop(int width, int height) {
+    auto* window = new QWidget;
+    window->setAutoFillBackground(true);
+    window->resize(width, height);
+    window->show();
+    return window;
+}
+
+void click(QWidget& root, const char* name) {
+    if (auto* b = root.findChild<QAbstractButton*>(QString::fromLatin1(name))) b->click();
+    pump(60);
+}
+
+Sheet requestDialogSheet(const QString& name, int tab, std::function<void(RequestSettingsDialog&)> edit = {}) {
+    return {name, [tab, edit](QWidget*& grab) {
+                QWidget* window = backdrop(860, 660);
+                auto* dialog = new RequestSettingsDialog(
+                    {.repository = world().settings, .requestId = 2, .collectionId = 1, .timers = &world().clock},
+                    window);
+                dialog->show();
+                runEventLoopUntil([dialog] { return dialog->bloc().idle(); }, 5000);
+                pump(80);
+                dialog->editor()->selectTab(tab);
+                if (edit) edit(*dialog);
+                runEventLoopUntil([dialog] { return dialog->bloc().idle(); }, 5000);
+                pump(120);
+                grab = dialog;
+                return window;
+            }};
+}
+
+Sheet settingsDialogSheet(const QString& name, SettingsCategory category) {
+    return {name, [category](QWidget*& grab) {
+                QWidget* window = backdrop(860, 660);
+                auto* dialog = new SettingsDialog({.shortcuts = &world().shortcuts,
+                                                   .requestSettings = world().settings,
+                                                   .version = QStringLiteral("1.4.0.12"),
+                                                   .timers = &world().clock},
+                                                  category, window);
+                dialog->show();
+                pump(200);
+                grab = dialog;
+                return window;
+            }};
+}
+
+Sheet keyCaptureSheet() {
+    return {QStringLiteral("settings-key-capture"), [](QWidget*& grab) {
+                QWidget* window = backdrop(560, 420);
+                auto* dialog = new KeyCaptureDialog(QStringLiteral("Global Find"),
+                                                    world().shortcuts.getBinding(ShortcutAction::globalFind),
+                                                    ShortcutAction::globalFind, world().shortcuts, window);
+                dialog->show();
+                dialog->press(Qt::Key_S, Qt::ControlModifier);
+                pump(120);
+                grab = dialog;
+                return window;
+            }};
+}
+
+}  // namespace
+
+static std::vector<Sheet> settingsSheets() {
+    return {
+        requestDialogSheet(QStringLiteral("request-settings-general"), 0),
+        requestDialogSheet(QStringLiteral("request-settings-timeouts"), 1,
+                           [](RequestSettingsDialog& d) {
+                               click(d, "timeoutsOverride");
+                               d.editor()->timeouts()->slider(0)->setValue(45);
+                           }),
+        requestDialogSheet(QStringLiteral("request-settings-security"), 2,
+                           [](RequestSettingsDialog& d) {
+                               click(d, "securityOverride");
+                               d.editor()->security()->verification()->click();
+                               pump(60);
+                               d.editor()->security()->clientCertificate()->click();
+                           }),
+        requestDialogSheet(QStringLiteral("request-settings-proxy"), 3,
+                           [](RequestSettingsDialog& d) {
+                               click(d, "proxyOverride");
+                               d.editor()->proxy()->enabled()->click();
+                               pump(60);
+                               d.editor()->proxy()->authentication()->click();
+                           }),
+        requestDialogSheet(QStringLiteral("request-settings-headers"), 4),
+        requestDialogSheet(QStringLiteral("request-settings-advanced"), 5,
+                           [](RequestSettingsDialog& d) {
+                               click(d, "retryOverride");
+                               d.editor()->advanced()->retryEnabled()->click();
+                           }),
+        settingsDialogSheet(QStringLiteral("settings-theme"), SettingsCategory::theme),
+        settingsDialogSheet(QStringLiteral("settings-request-defaults"), SettingsCategory::requestDefaults),
+        settingsDialogSheet(QStringLiteral("settings-shortcuts"), SettingsCategory::shortcuts),
+        settingsDialogSheet(QStringLiteral("settings-about"), SettingsCategory::about),
+        keyCaptureSheet(),
+    };
+}
+
+TOLVO_GALLERY_SHEETS(settingsSheets);
+
+}  // namespace tolvo::gallery
