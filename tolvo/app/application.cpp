@@ -19,12 +19,14 @@
 #include "core/auth/deep_link_handler.h"
 #include "core/auth/local_link_source.h"
 #include "core/logging/app_logger.h"
+#include "core/logging/collection_logger.h"
 #include "core/theme/theme_persistence.h"
 #include "network/backend/backend_config.h"
 #include "network/backend/network_checker.h"
 #include "network/trusted_roots.h"
 #include "presentation/account_setup/account_setup.h"
 #include "presentation/context_selector/context_selector.h"
+#include "presentation/dialogs/collection_selection/collection_selection_dialog.h"
 #include "presentation/home/home_page.h"
 #include "presentation/shortcuts/root_shortcut_actions.h"
 #include "presentation/shortcuts/shortcut_dispatch.h"
@@ -216,8 +218,20 @@ HomePageParts TolvoApplication::homePageParts() {
     parts.cliBanner = [this](QWidget* parent) { return buildCliBanner(parent); };
     addCollectionTreeParts(parts, *holders_.collections, *holders_.tabs, *holders_.currentWorkspace);
     addEnvironmentParts(parts, *holders_.environments, *holders_.tabs, *holders_.currentWorkspace);
-    addHistoryParts(parts, *holders_.history, *holders_.tabs, *holders_.currentWorkspace, services_->collections,
-                    *holders_.collections);
+    addHistoryParts(
+        parts, *holders_.history, *holders_.tabs, *holders_.currentWorkspace, services_->collections,
+        *holders_.collections,
+        [this](QWidget* context, const std::string& name,
+               std::int64_t workspaceId) -> std::optional<HistorySaveTarget> {
+            const auto chosen = CollectionSelectionDialog::choose(context,
+                                                                  {.repository = services_->collections,
+                                                                   .events = processObjects_->collectionEvents.get(),
+                                                                   .clock = &processObjects_->clock,
+                                                                   .logger = &CollectionLogger::shared()},
+                                                                  workspaceId, QString::fromStdString(name));
+            if (!chosen) return std::nullopt;
+            return HistorySaveTarget{.parentId = chosen->selectedParentId, .requestName = chosen->requestName};
+        });
     parts.contextSelector = [this](QWidget* parent) -> QWidget* {
         return new HierarchicalContextSelector({.workspace = holders_.currentWorkspace.get(),
                                                 .environments = holders_.environments.get(),
@@ -248,7 +262,13 @@ RootShortcutActionsDependencies TolvoApplication::shortcutActions() {
     deps.openEnvironmentSelector = [] { HierarchicalContextSelector::openEnvironmentSelector(); };
     addTabShortcuts(deps, *holders_.tabs, tabActions_);
     addDialogShortcuts(deps, *services_, *holders_.tabs, *holders_.currentWorkspace, *holders_.collections);
-    addSettingsShortcuts(deps, *services_, *shortcutManager_);
+    addSettingsShortcuts(
+        deps, settingsOpener({.services = services_.get(),
+                              .shortcuts = shortcutManager_.get(),
+                              .updates = processObjects_->autoUpdate.get(),
+                              .timers = &processObjects_->timers,
+                              .auth = holders_.auth.get(),
+                              .mcpServer = [this]() -> mcp::McpServer* { return mcp_ ? &mcp_->server() : nullptr; }}));
     treeShortcuts_ = std::make_unique<CollectionTreeShortcuts>(*holders_.collections);
     deps.tree = treeShortcuts_.get();
     return deps;

@@ -15,14 +15,14 @@ std::unique_ptr<HistoryBloc> buildHistoryBloc(AppServices& services, TabsBloc& t
 }
 
 void addHistoryParts(HomePageParts& parts, HistoryBloc& history, TabsBloc& tabs, CurrentWorkspaceBloc& workspace,
-                     std::shared_ptr<CollectionRepository> collections, CollectionBloc& tree) {
-    parts.sectionViews[SliderSelection::history] = [&history, &tabs, &workspace, collections,
-                                                    &tree](QWidget* parent) -> QWidget* {
-        // The collection picker is not in the application yet: "Save Request" waits for it.
+                     std::shared_ptr<CollectionRepository> collections, CollectionBloc& tree,
+                     decltype(HistoryViewDependencies::pickCollection) pickCollection) {
+    parts.sectionViews[SliderSelection::history] = [&history, &tabs, &workspace, collections, &tree,
+                                                    pickCollection](QWidget* parent) -> QWidget* {
         return new HistoryView({.history = &history,
                                 .tabs = &tabs,
                                 .workspace = &workspace,
-                                .pickCollection = {},
+                                .pickCollection = pickCollection,
                                 .collections = collections,
                                 .tree = &tree},
                                parent);

@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScrollArea>
 
 #include "core/preferences_store.h"
 #include "presentation/dialogs/settings/settings_dialog.h"
@@ -82,6 +83,8 @@ TEST(KeyboardShortcutsPage, ARebindFromThePageIsWhatTheShellAnswersTo) {
         QApplication::sendEvent(&capture, &press);
         capture.saveButton()->click();
     });
+    // The row sits at the foot of the list: scrolled to, as a user would.
+    page.findChild<QScrollArea*>(QStringLiteral("shortcutsScroll"))->ensureWidgetVisible(row);
     QTest::mouseClick(row, Qt::LeftButton);
     ModalDialogs::setDriver({});
     drainEvents();

@@ -5,13 +5,19 @@
 #include <QKeyEvent>
 #include <QSlider>
 
+#include "core/events/event_buses.h"
+#include "core/logging/collection_logger.h"
 #include "core/preferences_store.h"
 #include "core/shortcuts/app_shortcut_manager.h"
 #include "gallery.h"
+#include "presentation/dialogs/collection_selection/collection_selection_dialog.h"
+#include "presentation/dialogs/settings/help_faq_dialog.h"
 #include "presentation/dialogs/settings/request_settings_dialog.h"
 #include "presentation/dialogs/settings/settings_dialog.h"
+#include "presentation/widgets/settings/debug_settings_page.h"
 #include "presentation/widgets/settings/keyboard_shortcuts_page.h"
 #include "presentation/widgets/settings/request_settings_tabs.h"
+#include "repository/collections/collection_repository.h"
 #include "repository/settings/request_settings_repository.h"
 #include "testing/fake_clock.h"
 #include "tests/data/workspace_fixture.h"
@@ -27,11 +33,27 @@ struct SettingsGalleryWorld {
         std::make_shared<RequestSettingsRepository>(fixedWorkspaceDatabase(db), nullptr, &clock);
     InMemoryPreferencesStore preferences;
     AppShortcutManager shortcuts{preferences};
+    TabContentCache tabContent{clock};
+    std::shared_ptr<CollectionRepository> collections = std::make_shared<CollectionRepository>(
+        fixedWorkspaceDatabase(db),
+        CollectionRepositoryOptions{
+            .userId = [] { return std::int64_t{0}; }, .tabContent = &tabContent, .clock = &clock, .timers = &clock});
+    CollectionEventBus collectionEvents;
 
     SettingsGalleryWorld() {
         testing::addWorkspace(*db, 1);
         db->nodes().insert(testing::nodeRow(1, 1, "collection"));
         db->nodes().insert(testing::nodeRow(2, 1, "request", 1));
+        auto named = [&](std::int64_t id, const char* type, std::optional<std::int64_t> parent, const char* name,
+                         double order) {
+            auto row = testing::nodeRow(id, 1, type, parent);
+            row.name = std::string(name);
+            row.sortOrder = order;
+            db->nodes().insert(row);
+        };
+        named(3, "folder", 1, "Accounts", 0.5);
+        named(4, "folder", 1, "Payments with a rather long folder name that needs cutting short", 0.7);
+        named(5, "collection", {}, "Billing API", 2);
         RequestSettingsModel collection;
         collection.sectionModes.headersMode = InheritanceMode::override;
         collection.headerConfiguration.customHeaders = {{"X-Team", "payments", true},
@@ -93,6 +115,68 @@ Sheet settingsDialogSheet(const QString& name, SettingsCategory category) {
             }};
 }
 
+Sheet debugPageSheet() {
+    return {QStringLiteral("settings-debug"), [](QWidget*& grab) {
+                QWidget* window = backdrop(860, 660);
+                auto* dialog = new SettingsDialog(
+                    {.shortcuts = &world().shortcuts,
+                     .requestSettings = world().settings,
+                     .debugPage =
+                         [](QWidget* parent, std::function<void()> close) {
+                             return new DebugSettingsTab(
+                                 {.baseUrlOf = [](ApiEnvironment) { return std::string("https://api.tolvo.dev"); },
+                                  .switchEnvironment = [](ApiEnvironment) {},
+                                  .signOut = [] {},
+                                  .closeSettings = std::move(close),
+                                  .runSmokeTests = [](QWidget*) {}},
+                                 parent);
+                         },
+                     .developerBuild = true,
+                     .version = QStringLiteral("1.4.0.12"),
+                     .timers = &world().clock},
+                    SettingsCategory::debug, window);
+                dialog->show();
+                pump(200);
+                grab = dialog;
+                return window;
+            }};
+}
+
+Sheet helpSheet() {
+    return {QStringLiteral("help-faq"), [](QWidget*& grab) {
+                QWidget* window = backdrop(700, 620);
+                auto* dialog = new HelpFaqDialog({}, window);
+                dialog->show();
+                pump(60);
+                if (auto rows = dialog->faqRows(0); !rows.empty()) rows[0]->question()->toggle();
+                pump(120);
+                grab = dialog;
+                return window;
+            }};
+}
+
+Sheet saveRequestSheet(const QString& name, bool inside) {
+    return {name, [inside](QWidget*& grab) {
+                QWidget* window = backdrop(860, 660);
+                auto* dialog = new CollectionSelectionDialog({.repository = world().collections,
+                                                              .events = &world().collectionEvents,
+                                                              .clock = &world().clock,
+                                                              .logger = &CollectionLogger::shared()},
+                                                             1, QStringLiteral("List invoices"), window);
+                dialog->show();
+                runEventLoopUntil([dialog] { return dialog->bloc().idle(); }, 5000);
+                pump(80);
+                if (inside) {
+                    for (auto* row : dialog->rows())
+                        if (row->item().id == 1) dialog->navigateInto(row->item());
+                    pump(60);
+                }
+                pump(120);
+                grab = dialog;
+                return window;
+            }};
+}
+
 Sheet keyCaptureSheet() {
     return {QStringLiteral("settings-key-capture"), [](QWidget*& grab) {
                 QWidget* window = backdrop(560, 420);
@@ -142,6 +226,10 @@ static std::vector<Sheet> settingsSheets() {
         settingsDialogSheet(QStringLiteral("settings-shortcuts"), SettingsCategory::shortcuts),
         settingsDialogSheet(QStringLiteral("settings-about"), SettingsCategory::about),
         keyCaptureSheet(),
+        debugPageSheet(),
+        helpSheet(),
+        saveRequestSheet(QStringLiteral("save-request-top"), false),
+        saveRequestSheet(QStringLiteral("save-request-collection"), true),
     };
 }
 

@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "core/required.h"
 #include "core/update/auto_update_service.h"
 #include "presentation/theme/colors.h"
 #include "presentation/theme/glyph.h"
@@ -87,6 +88,9 @@ QString SettingsDialog::label(SettingsCategory c) {
 
 SettingsDialog::SettingsDialog(SettingsDialogServices services, SettingsCategory initial, QWidget* parent)
     : ContentDialog(QStringLiteral("Settings"), parent), services_(std::move(services)), selected_(initial) {
+    requireDependency(services_.shortcuts, "SettingsDialog", "the shortcut manager");
+    requireDependency(services_.requestSettings, "SettingsDialog", "the request settings repository");
+    requireDependency(services_.timers, "SettingsDialog", "a timer factory");
     setObjectName(QStringLiteral("settingsDialog"));
     useOwnTitleBar();
     setPanelSize(QSize(800, 600));
@@ -138,6 +142,7 @@ std::vector<SettingsCategory> SettingsDialog::listed() const {
     if (services_.aiIntegrationPage) out.push_back(SettingsCategory::aiIntegration);
     if (services_.cliHelperPage) out.push_back(SettingsCategory::cliHelper);
     out.push_back(SettingsCategory::about);
+    if (services_.developerBuild && services_.debugPage) out.push_back(SettingsCategory::debug);
     return out;
 }
 
@@ -161,6 +166,7 @@ void SettingsDialog::rebuildSidePanel() {
                                                theme(), side_);
         item->setObjectName(QStringLiteral("settingsCategory_") + idOf(category));
         item->setAccessibleName(label(category));
+        if (category == SettingsCategory::debug) sideColumn_->addSpacing(4);
         sideColumn_->addWidget(item);
     }
     sideColumn_->addStretch(1);
@@ -205,8 +211,10 @@ QWidget* SettingsDialog::buildPage(SettingsCategory category) {
         case SettingsCategory::cliHelper:
             if (services_.cliHelperPage) return services_.cliHelperPage(nullptr);
             break;
-        case SettingsCategory::about:
         case SettingsCategory::debug:
+            if (services_.debugPage) return services_.debugPage(nullptr, [this] { reject(); });
+            break;
+        case SettingsCategory::about:
             break;
     }
     return buildAbout();

@@ -30,10 +30,14 @@ struct SettingsDialogServices {
     std::function<QWidget*(QWidget* parent)> scriptsPage{};
     std::function<QWidget*(QWidget* parent)> aiIntegrationPage{};
     std::function<QWidget*(QWidget* parent)> cliHelperPage{};
+    // The debug page, handed a way to close the dialog. Listed only in developer builds; asked
+    // for by category it is shown in any build.
+    std::function<QWidget*(QWidget* parent, std::function<void()> closeDialog)> debugPage{};
+    bool developerBuild = false;
     QString version{};                                      // "1.4.0.12"; empty: no version line
     QString website = QStringLiteral("https://tolvo.dev");  // the links' base address
     std::function<void(const QUrl&)> openUrl{};             // none: the default browser
-    TimerFactory* timers = &TimerFactory::system();
+    TimerFactory* timers = nullptr;                         // required
 };
 
 // The preferences window: the categories on the left, the page of the selected one on the

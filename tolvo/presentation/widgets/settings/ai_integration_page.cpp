@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "core/required.h"
 #include "presentation/theme/colors.h"
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/buttons.h"
@@ -58,6 +59,7 @@ const QString& AiIntegrationSettingsTab::confirmationText() {
 
 AiIntegrationSettingsTab::AiIntegrationSettingsTab(AiIntegrationPageServices services, QWidget* parent)
     : Themed<QWidget>(parent), services_(std::move(services)) {
+    requireDependency(services_.timers, "AiIntegrationSettingsTab", "a timer factory");
     setObjectName(QStringLiteral("aiIntegrationPage"));
     bloc_ = std::make_unique<AiIntegrationBloc>(services_.paths, services_.run);
     auto* outer = new QVBoxLayout(this);

@@ -26,7 +26,7 @@ struct AiIntegrationPageServices {
     std::function<std::optional<int>()> serverPort{};  // the bound port; none while stopped
     std::function<int()> toolCount{};
     std::function<void(const QString&)> copyToClipboard{};  // none: the system clipboard
-    TimerFactory* timers = &TimerFactory::system();
+    TimerFactory* timers = nullptr;                         // required
 };
 
 // "AI Integration": the MCP preferences (automatic approval of actions and connections, audit

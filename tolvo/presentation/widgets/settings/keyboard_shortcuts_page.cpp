@@ -465,7 +465,13 @@ void KeyboardShortcutsContent::rebuild() {
         list_->setGraphicsEffect(dim);
     }
     while (auto* item = sections_->takeAt(0)) {
-        if (auto* w = item->widget()) w->deleteLater();
+        // Out of the page at once (lookups find only the new rows); deleted after the event
+        // that led here, which may be a row's own click.
+        if (auto* w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
         delete item;
     }
     const auto groups = ShortcutDefinitions::grouped();
