@@ -2,6 +2,9 @@
 
 #include <QWidget>
 
+#include <optional>
+
+#include "core/clock.h"
 #include "presentation/mcp/mcp_audit_log_bloc.h"
 #include "presentation/theme/themed.h"
 
@@ -14,10 +17,11 @@ class ButtonWidget;
 class TextLabel;
 
 // The AI activity of a collection: one row per tool call or resource read, newest first, with
-// counts per kind and "Load more" while older rows remain. Renders the states of its holder.
+// counts per kind and "Load more" while older rows remain; a row opens to its details. Renders
+// the states of its holder; ages are read from `clock`.
 class McpAuditLogView : public Themed<QWidget> {
 public:
-    explicit McpAuditLogView(McpAuditLogBloc& bloc, QWidget* parent = nullptr);
+    McpAuditLogView(McpAuditLogBloc& bloc, const Clock& clock, QWidget* parent = nullptr);
 
     QWidget* rowsContainer() const { return rows_; }
     ButtonWidget* loadMoreButton() const { return loadMore_; }
@@ -27,7 +31,14 @@ public:
     ButtonWidget* filterChip(const std::string& kind) const;
     ButtonWidget* clearFiltersButton() const { return clearFilters_; }
     ButtonWidget* clearAllButton() const { return clearAll_; }
-    TextLabel* tilesLabel() const { return tiles_; }
+    // The value of a tile: "total", a kind ("tool_call", ...) or "success".
+    TextLabel* tileValue(const std::string& key) const;
+    TextLabel* lastActivityLabel() const { return lastActivity_; }
+    TextLabel* timelineSubtitle() const { return timelineSubtitle_; }
+    ButtonWidget* refreshButton() const { return refresh_; }
+    // The row of an audit entry, which opens and closes its details when clicked.
+    QWidget* row(std::int64_t id) const;
+    QWidget* detail() const;
 
 protected:
     void onThemeChanged() override;
@@ -35,16 +46,25 @@ protected:
 private:
     void render();
     void confirmClearAll();
+    void toggle(std::int64_t id);
+    void restyleTiles();
 
     McpAuditLogBloc& bloc_;
+    const Clock& clock_;
+    // The one row whose details are open; the view's own, not the holder's.
+    std::optional<std::int64_t> expanded_;
     TextLabel* title_;
+    TextLabel* lastActivity_;
+    TextLabel* timelineSubtitle_;
+    ButtonWidget* refresh_;
     TextLabel* summary_;
     TextLabel* message_;
     QScrollArea* scroll_;
     QWidget* rows_;
     QVBoxLayout* rowsLayout_;
     ButtonWidget* loadMore_;
-    TextLabel* tiles_;
+    QWidget* tiles_;
+    std::vector<std::pair<std::string, TextLabel*>> tileValues_;
     TextLabel* loadMoreError_;
     std::vector<std::pair<std::string, ButtonWidget*>> chips_;
     ButtonWidget* clearFilters_;

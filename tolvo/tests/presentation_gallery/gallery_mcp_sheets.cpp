@@ -1,10 +1,13 @@
 // The MCP server's screens: the confirmation an agent's action asks for, and the AI activity.
+#include <QCoreApplication>
+#include <QMouseEvent>
 #include <memory>
 
 #include "core/timer.h"
 #include "gallery.h"
 #include "presentation/mcp/mcp_audit_log_view.h"
 #include "presentation/mcp/mcp_confirm_dialog.h"
+#include "testing/fake_clock.h"
 #include "tests/data/workspace_fixture.h"
 
 namespace tolvo::gallery {
@@ -68,6 +71,7 @@ struct GalleryAuditLog {
     }
     void add(std::int64_t second, const char* kind, std::optional<std::string> tool, std::optional<std::string> uri,
              bool success, std::int64_t ms, std::optional<std::string> error = std::nullopt) {
+        const bool sent = tool && *tool == "send_request";
         auto row =
             db::McpAuditLogsCompanion::insert(db::DateTime::fromSeconds(second), kind,
                                               std::string(kind) == "tool_call" ? "tools/call" : "resources/read");
@@ -78,15 +82,22 @@ struct GalleryAuditLog {
         row.success = success;
         row.errorMessage = std::move(error);
         row.durationMs = std::optional<std::int64_t>(ms);
+        if (sent) {
+            row.statusCode = std::optional<std::int64_t>(200);
+            row.requestId = std::optional<std::string>("7");
+            row.detailsJson = std::optional<std::string>(R"({"arguments":{"id":"List orders"}})");
+        }
         db->mcpAuditLogs().insert(row);
     }
 };
 
-Sheet auditSheet(QString name, bool empty) {
-    return {std::move(name), [empty](QWidget*&) {
+// `open`: the id of the row whose details show.
+Sheet auditSheet(QString name, bool empty, std::optional<std::int64_t> open = std::nullopt) {
+    return {std::move(name), [empty, open](QWidget*&) {
                 static GalleryAuditLog log;
                 auto* bloc = new McpAuditLogBloc(log.repository);
-                auto* view = new McpAuditLogView(*bloc);
+                static FakeClock clock(Clock::TimePoint(std::chrono::seconds(1765876200)));
+                auto* view = new McpAuditLogView(*bloc, clock);
                 bloc->setParent(view);
                 view->resize(520, 560);
                 view->setAutoFillBackground(true);
@@ -94,13 +105,23 @@ Sheet auditSheet(QString name, bool empty) {
                 view->show();
                 runEventLoopUntil([bloc] { return bloc->idle(); }, 5000);
                 pump(50);
+                if (open) {
+                    if (auto* row = view->row(*open)) {
+                        const QPointF at(10, 10);
+                        QMouseEvent release(QEvent::MouseButtonRelease, at, row->mapToGlobal(at), Qt::LeftButton,
+                                            Qt::NoButton, Qt::NoModifier);
+                        QCoreApplication::sendEvent(row, &release);
+                    }
+                    pump(50);
+                }
                 return view;
             }};
 }
 
 std::vector<Sheet> mcpSheets() {
     return {confirmSheet(), auditSheet(QStringLiteral("mcp_audit_log"), false),
-            auditSheet(QStringLiteral("mcp_audit_log_empty"), true)};
+            auditSheet(QStringLiteral("mcp_audit_log_empty"), true),
+            auditSheet(QStringLiteral("mcp_audit_log_detail"), false, 4)};
 }
 
 }  // namespace

@@ -3,8 +3,12 @@
 
 #include <QLabel>
 
+#include <QPlainTextEdit>
+#include <QTest>
 #include "core/event_loop.h"
+
 #include "presentation/mcp/mcp_audit_log_view.h"
+#include "presentation/mcp/relative_time.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/common_views.h"
 #include "presentation/widgets/dialogs.h"
@@ -43,7 +47,7 @@ protected:
     std::shared_ptr<McpAuditRepository> repository =
         std::make_shared<McpAuditRepository>(fixedWorkspaceDatabase(db), &clock);
     std::unique_ptr<McpAuditLogBloc> bloc = std::make_unique<McpAuditLogBloc>(repository);
-    std::unique_ptr<McpAuditLogView> view = std::make_unique<McpAuditLogView>(*bloc);
+    std::unique_ptr<McpAuditLogView> view = std::make_unique<McpAuditLogView>(*bloc, clock);
 };
 
 TEST_F(McpAuditLogViewTest, RowsOfTheCollectionShowNewestFirstWithCounts) {
@@ -55,8 +59,8 @@ TEST_F(McpAuditLogViewTest, RowsOfTheCollectionShowNewestFirstWithCounts) {
     bloc->add(LoadMcpAuditLog{.workspaceId = 1, .collectionId = 10});
     ASSERT_TRUE(settled());
     drainEvents();
-    EXPECT_EQ(names(), (std::vector<QString>{QStringLiteral("create_request"), QStringLiteral("tolvo://requests/12"),
-                                             QStringLiteral("send_request")}));
+    EXPECT_EQ(names(), (std::vector<QString>{QStringLiteral("Create request"), QStringLiteral("tolvo://requests/12"),
+                                             QStringLiteral("Send request")}));
     EXPECT_EQ(view->summaryLabel()->text(), QStringLiteral("2 tool calls \u00B7 1 resource read"));
     EXPECT_FALSE(view->loadMoreButton()->isVisibleTo(view.get()));
     EXPECT_EQ(view->rowsContainer()->findChildren<QLabel*>(QStringLiteral("mcpAuditRowError")).front()->text(),
@@ -74,7 +78,7 @@ TEST_F(McpAuditLogViewTest, MoreThanAPageIsLoadedOnDemand) {
     ASSERT_TRUE(settled());
     drainEvents();
     EXPECT_EQ(names().size(), 55u);
-    EXPECT_EQ(names().back(), QStringLiteral("tool_0"));
+    EXPECT_EQ(names().back(), QStringLiteral("Tool 0"));
     EXPECT_FALSE(view->loadMoreButton()->isVisibleTo(view.get()));
 }
 
@@ -87,11 +91,12 @@ TEST_F(McpAuditLogViewTest, AnEmptyLogSaysSoAndAFailureShowsItsMessage) {
     auto broken =
         std::make_shared<McpAuditRepository>([]() -> std::shared_ptr<WorkspaceDatabase> { return nullptr; }, &clock);
     McpAuditLogBloc failing(broken);
-    McpAuditLogView failingView(failing);
+    McpAuditLogView failingView(failing, clock);
     failing.add(LoadMcpAuditLog{.workspaceId = 1, .collectionId = 10});
     ASSERT_TRUE(runEventLoopUntil([&] { return failing.idle(); }, 30000));
     drainEvents();
-    EXPECT_TRUE(failingView.messageLabel()->text().startsWith(QStringLiteral("Failed to load audit logs")));
+    EXPECT_TRUE(failingView.messageLabel()->text().startsWith(
+        QStringLiteral("Unable to load audit logs\nFailed to load audit logs")));
 }
 
 TEST_F(McpAuditLogViewTest, ChipsFilterTheRowsAndClearingAllEmptiesOnlyThisWorkspace) {
@@ -102,9 +107,10 @@ TEST_F(McpAuditLogViewTest, ChipsFilterTheRowsAndClearingAllEmptiesOnlyThisWorks
     bloc->add(LoadMcpAuditLog{.workspaceId = 1, .collectionId = 10});
     ASSERT_TRUE(settled());
     drainEvents();
-    EXPECT_EQ(view->tilesLabel()->text(),
-              QStringLiteral("Total ops 3 \u00B7 Tool Calls 2 \u00B7 Resource Reads 1 \u00B7 Confirmations 0 \u00B7 "
-                             "Errors 0 \u00B7 Success rate 67%"));
+    std::vector<std::string> tiles;
+    for (const auto* key : {"total", "tool_call", "resource_read", "confirmation", "error", "success"})
+        tiles.push_back(view->tileValue(key)->text().toStdString());
+    EXPECT_EQ(tiles, (std::vector<std::string>{"3", "2", "1", "0", "0", "67%"}));
     EXPECT_FALSE(view->clearFiltersButton()->isVisibleTo(view.get()));
     view->filterChip("resource_read")->click();
     ASSERT_TRUE(settled());
@@ -134,6 +140,82 @@ TEST_F(McpAuditLogViewTest, ChipsFilterTheRowsAndClearingAllEmptiesOnlyThisWorks
     drainEvents();
     EXPECT_TRUE(names().empty());
     EXPECT_EQ(db->mcpAuditLogs().count(), 1) << "the other workspace keeps its row";
+}
+
+TEST(RelativeTimeTest, EachBandHasItsShortAndLongForm) {
+    using std::chrono::seconds;
+    struct Case {
+        std::int64_t age;  // seconds
+        const char* shortText;
+        const char* longText;
+    };
+    const Case cases[] = {{-5, "now", "a moment ago"},
+                          {44, "now", "a moment ago"},
+                          {45, "1m", "a minute ago"},
+                          {150, "3m", "3 minutes ago"},  // 2.5 rounds away from zero
+                          {45 * 60, "~1h", "about an hour ago"},
+                          {5 * 3600, "5h", "5 hours ago"},
+                          {30 * 3600, "~1d", "a day ago"},
+                          {10 * 86400, "10d", "10 days ago"},
+                          {45 * 86400, "~1mo", "about a month ago"},
+                          {200 * 86400, "7mo", "7 months ago"},
+                          {400 * 86400, "~1y", "about a year ago"},
+                          {1000 * 86400, "3y", "3 years ago"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(RelativeTime::shortForm(seconds(c.age)), c.shortText) << c.age;
+        EXPECT_EQ(RelativeTime::longForm(seconds(c.age)), c.longText) << c.age;
+    }
+}
+
+TEST_F(McpAuditLogViewTest, ARowOpensToItsDetailsAndShowsItsAge) {
+    const auto now = std::chrono::duration_cast<std::chrono::seconds>(clock.now().time_since_epoch()).count();
+    addRow(now - 7200, "tool_call", "send_request", true);
+    addRow(now - 300, "tool_call", "update_request", false);
+    auto detailed =
+        db::McpAuditLogsCompanion::insert(db::DateTime::fromSeconds(now - 30), "resource_read", "resources/read");
+    detailed.workspaceId = std::optional<std::int64_t>(1);
+    detailed.collectionId = std::optional<std::int64_t>(10);
+    detailed.resourceUri = std::optional<std::string>("tolvo://history/12");
+    detailed.requestId = std::optional<std::string>("9");
+    detailed.statusCode = std::optional<std::int64_t>(200);
+    detailed.success = true;
+    detailed.detailsJson = std::optional<std::string>(R"({"uri": "tolvo://history/12"})");
+    db->mcpAuditLogs().insert(detailed);
+    bloc->add(LoadMcpAuditLog{.workspaceId = 1, .collectionId = 10});
+    ASSERT_TRUE(settled());
+    drainEvents();
+    EXPECT_EQ(view->lastActivityLabel()->text(), QStringLiteral("Last activity now"));
+    EXPECT_EQ(view->timelineSubtitle()->text(), QStringLiteral("3 entries \u00B7 last updated now"));
+    std::vector<std::string> ages;
+    for (auto* label : view->rowsContainer()->findChildren<TextLabel*>(QStringLiteral("mcpAuditRowAge")))
+        ages.push_back(label->text().toStdString());
+    EXPECT_EQ(ages, (std::vector<std::string>{"now", "5m", "2h"}));
+    const auto subtitle = view->row(3)->findChild<TextLabel*>(QStringLiteral("mcpAuditRowDetail"));
+    EXPECT_EQ(subtitle->text(), QStringLiteral("200 \u00B7 Resource read"));
+    EXPECT_EQ(view->detail(), nullptr);
+
+    QTest::mouseClick(view->row(3), Qt::LeftButton);
+    ASSERT_TRUE(runEventLoopUntil([&] { return view->detail() != nullptr; }, 5000));
+    std::vector<std::string> lines;
+    for (auto* label : view->detail()->findChildren<QLabel*>(QStringLiteral("mcpAuditDetailValue")))
+        lines.push_back(label->text().toStdString());
+    const auto stamp =
+        QDateTime::fromSecsSinceEpoch(now - 30).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toStdString();
+    EXPECT_EQ(lines, (std::vector<std::string>{stamp, "a moment ago", "resources/read", "tolvo://history/12", "9",
+                                               "Success", "200"}));
+    EXPECT_EQ(view->detail()->findChild<QPlainTextEdit*>(QStringLiteral("mcpAuditDetailsText"))->toPlainText(),
+              QStringLiteral(R"({"uri": "tolvo://history/12"})"))
+        << "the stored text is shown as it is";
+
+    // Another row takes the details over; clicking it again closes them.
+    QTest::mouseClick(view->row(2), Qt::LeftButton);
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] { return view->detail() && view->detail()->findChild<QLabel*>(QStringLiteral("mcpAuditDetailError")); },
+        5000));
+    EXPECT_EQ(view->detail()->findChild<QLabel*>(QStringLiteral("mcpAuditDetailError"))->text(),
+              QStringLiteral("User denied the action."));
+    QTest::mouseClick(view->row(2), Qt::LeftButton);
+    ASSERT_TRUE(runEventLoopUntil([&] { return view->detail() == nullptr; }, 5000));
 }
 
 }  // namespace
