@@ -2,10 +2,12 @@
 
 #include "app/app_services.h"
 #include "app/application.h"
+#include "presentation/bloc/environments/environment_sync_bloc.h"
 #include "services/context/workspace_context_manager.h"
 #include "services/mcp/mcp_confirmation.h"
 #include "services/mcp/mcp_settings.h"
 #include "services/mcp_tools/app_tools.h"
+#include "services/sync_coordinator/sync_coordinator.h"
 
 namespace tolvo {
 
@@ -19,7 +21,23 @@ McpWiring::McpWiring(AppServices& services, AppStateHolders& holders, Preference
       presenter_(std::make_unique<WindowConfirmationPresenter>(window, TimerFactory::system())),
       ui_(std::make_shared<WindowWorkspaceUi>(
           window, [&holders]() -> CollectionBloc* { return holders.collections.get(); },
-          [&holders]() -> EnvironmentBloc* { return holders.environments.get(); }, TimerFactory::system())) {
+          [&holders]() -> EnvironmentBloc* { return holders.environments.get(); }, TimerFactory::system(),
+          WindowWorkspaceUi::ImportFollowUps{
+              .startSync =
+                  [&services](std::int64_t ws) {
+                      if (services.syncCoordinator)
+                          services.syncCoordinator->syncNow(ws, {.force = true, .bypassCircuitBreaker = true});
+                  },
+              .syncEnvironments =
+                  [&services, &holders](std::int64_t ws) {
+                      // Local mode has no cloud copy of its environments.
+                      if (!holders.environmentSync || !services.contextManager ||
+                          services.contextManager->isLocalMode())
+                          return;
+                      holders.environmentSync->add(SyncEnvironmentsEvent{.workspaceId = ws, .forceRefresh = true});
+                  }})),
+      runs_(std::make_shared<mcp::RunnerMcpRunStore>()) {
+    lifecycle_->setOnStopped([runs = runs_] { runs->clear(); });
     mcp::McpSettings::installStore(&preferences);
     mcp::McpServer::install(server_.get());
     mcp::McpLifecycle::install(lifecycle_.get());
@@ -73,7 +91,9 @@ void McpWiring::workspaceLoaded() {
                                                    .ui = ui_,
                                                    .history = in.history,
                                                    .activeEnvironmentId = in.activeEnvironmentId,
-                                                   .cli = nullptr}),
+                                                   .cli = nullptr,
+                                                   .runs = runs_,
+                                                   .runQueue = nullptr}),
                                                .prompts = {}};
             }});
 }

@@ -10,6 +10,7 @@
 #include "presentation/mcp/mcp_confirm_dialog.h"
 #include "presentation/mcp/mcp_workspace_ui.h"
 #include "services/mcp/mcp_lifecycle.h"
+#include "services/mcp_tools/runner_run_store.h"
 
 namespace tolvo {
 
@@ -41,6 +42,7 @@ private:
     std::shared_ptr<McpAuditRepository> audit_;
     std::unique_ptr<WindowConfirmationPresenter> presenter_;
     std::shared_ptr<WindowWorkspaceUi> ui_;
+    std::shared_ptr<mcp::RunnerMcpRunStore> runs_;
 };
 
 }  // namespace tolvo

@@ -10,8 +10,13 @@
 namespace tolvo {
 
 WindowWorkspaceUi::WindowWorkspaceUi(std::function<QWidget*()> window, std::function<CollectionBloc*()> tree,
-                                     std::function<EnvironmentBloc*()> environments, TimerFactory& timers)
-    : window_(std::move(window)), tree_(std::move(tree)), environments_(std::move(environments)), timers_(timers) {}
+                                     std::function<EnvironmentBloc*()> environments, TimerFactory& timers,
+                                     ImportFollowUps followUps)
+    : window_(std::move(window)),
+      tree_(std::move(tree)),
+      environments_(std::move(environments)),
+      timers_(timers),
+      followUps_(std::move(followUps)) {}
 
 bool WindowWorkspaceUi::isAvailable() const {
     return window_ && window_() && tree_ && tree_();
@@ -159,6 +164,38 @@ Future<bool> WindowWorkspaceUi::confirmDeletionWith(std::string title, std::stri
         promise.resolve(answer.value_or(false));
     });
     return promise.future();
+}
+
+void WindowWorkspaceUi::refreshAfterImport(std::int64_t workspaceId, bool tree, bool environments) {
+    postToEventLoop([this, workspaceId, tree, environments] {
+        QPointer<QWidget> window = window_ ? window_() : nullptr;
+        if (!window) return;
+        // Each step on its own: one that fails leaves the others to run.
+        const auto attempt = [](auto step) {
+            try {
+                step();
+            } catch (...) {
+            }
+        };
+        attempt([&] {
+            if (followUps_.startSync) followUps_.startSync(workspaceId);
+        });
+        if (tree) {
+            attempt([&] {
+                if (auto* holder = tree_ ? tree_() : nullptr) holder->add(RefreshTreeSilently{});
+            });
+        }
+        if (environments) {
+            attempt([&] {
+                if (followUps_.syncEnvironments) followUps_.syncEnvironments(workspaceId);
+            });
+            // The list on screen shows what the import wrote, also when there is no cloud to sync with.
+            attempt([&] {
+                if (auto* holder = environments_ ? environments_() : nullptr)
+                    holder->add(GetEnvironments{.workspaceId = workspaceId, .forceRefresh = true});
+            });
+        }
+    });
 }
 
 }  // namespace tolvo

@@ -18,8 +18,15 @@ class WindowWorkspaceUi : public mcp::McpWorkspaceUi {
 public:
     static constexpr std::chrono::seconds kTreeAnswerLimit{30};
 
+    // What follows an import besides the tree's refresh; each may be left empty.
+    struct ImportFollowUps {
+        std::function<void(std::int64_t workspaceId)> startSync;
+        std::function<void(std::int64_t workspaceId)> syncEnvironments;
+    };
+
     WindowWorkspaceUi(std::function<QWidget*()> window, std::function<CollectionBloc*()> tree,
-                      std::function<EnvironmentBloc*()> environments, TimerFactory& timers);
+                      std::function<EnvironmentBloc*()> environments, TimerFactory& timers,
+                      ImportFollowUps followUps = {});
 
     bool isAvailable() const override;
     Future<std::int64_t> addNode(mcp::McpNewNode node) override;
@@ -29,6 +36,7 @@ public:
     Future<std::optional<std::int64_t>> changeEnvironments(mcp::McpEnvironmentChange change) override;
     Future<bool> confirmDeletionWith(std::string title, std::string message,
                                      std::function<Future<void>()> step) override;
+    void refreshAfterImport(std::int64_t workspaceId, bool tree, bool environments) override;
 
 private:
     // Runs `act` with the window and the tree on the next turn, or fails `promise` when either has gone.
@@ -39,6 +47,7 @@ private:
     std::function<CollectionBloc*()> tree_;
     std::function<EnvironmentBloc*()> environments_;
     TimerFactory& timers_;
+    ImportFollowUps followUps_;
 };
 
 }  // namespace tolvo

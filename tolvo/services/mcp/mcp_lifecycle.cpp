@@ -130,6 +130,7 @@ void McpLifecycle::stop(const std::string& reason) {
     } catch (const std::exception& e) {
         logger().warning("Error stopping MCP server", {.error = LogError(e)});
     }
+    if (onStopped_) onStopped_();
 }
 
 }  // namespace tolvo::mcp

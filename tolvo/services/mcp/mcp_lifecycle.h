@@ -53,6 +53,8 @@ public:
     // Never fails: problems are logged. Settles when this call has done its part.
     Future<void> startIfReady(McpLifecycleInputs inputs);
     void stop(const std::string& reason);
+    // Runs after every stop of a running server (what lives only as long as the server goes).
+    void setOnStopped(std::function<void()> hook) { onStopped_ = std::move(hook); }
 
     std::shared_ptr<McpAuditService> auditService() const { return audit_; }
     static void configureRateLimitTiers(McpRateLimiter& limiter);
@@ -67,6 +69,7 @@ private:
     std::shared_ptr<McpAuditService> audit_;
     Subscription settings_;
     std::unique_ptr<QObject> context_;
+    std::function<void()> onStopped_;
 };
 
 }  // namespace tolvo::mcp

@@ -2,6 +2,8 @@
 
 #include "services/mcp_tools/entity_resolver.h"
 #include "services/mcp_tools/environment_tool.h"
+#include "services/mcp_tools/import_tool.h"
+#include "services/mcp_tools/runner_run_store.h"
 
 namespace tolvo::mcp {
 
@@ -13,6 +15,11 @@ std::vector<std::shared_ptr<McpTool>> buildMcpAppTools(McpToolDependencies deps)
     }
     tools.push_back(buildEnvironmentTool(deps));
     for (auto& t : buildExecutionTools(deps)) tools.push_back(std::move(t));
+    tools.push_back(buildImportTool(deps));
+    if (!deps.runs) deps.runs = std::make_shared<RunnerMcpRunStore>();
+    for (auto build : {buildRunnerTools, buildJsonShapeTools, buildHistoryTools, buildPromptTools}) {
+        for (auto& t : build(deps)) tools.push_back(std::move(t));
+    }
     return tools;
 }
 

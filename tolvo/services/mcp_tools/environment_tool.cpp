@@ -24,16 +24,6 @@ bool secretLike(const std::optional<std::string>& key, const std::optional<std::
     return (type && common::asciiLower(*type) == "secret") || (key && R::isVariableNameSensitive(*key));
 }
 
-std::string errorText(const std::exception_ptr& e) {
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception& x) {
-        return x.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
 class ManageEnvironment {
 public:
     explicit ManageEnvironment(McpToolDependencies deps) : deps_(std::move(deps)) {}
@@ -96,11 +86,7 @@ private:
 
     Future<McpToolResult> ask(const std::string& summary, const std::string& title,
                               std::function<Future<McpToolResult>()> next) {
-        return McpConfirmation::request(summary, title, "manage_environment")
-            .then([next](bool approved) -> Future<McpToolResult> {
-                if (!approved) return fail(tool::kDenied);
-                return next();
-            });
+        return tool::afterApproval(summary, title, "manage_environment", false, std::move(next));
     }
 
     Future<McpToolResult> dispatch(Change change, std::function<std::string(std::optional<std::int64_t>)> success) {
@@ -114,7 +100,7 @@ private:
                 } catch (const McpUiContextLost& lost) {
                     return McpToolResult::error(lost.what());
                 } catch (...) {
-                    return McpToolResult::error("Failed: " + errorText(e));
+                    return McpToolResult::error("Failed: " + exceptionMessage(e));
                 }
             });
     }
@@ -132,7 +118,7 @@ private:
                 } catch (const McpUiContextLost& lost) {
                     return McpToolResult::error(lost.what());
                 } catch (...) {
-                    return McpToolResult::error("Failed: " + errorText(e));
+                    return McpToolResult::error("Failed: " + exceptionMessage(e));
                 }
             });
     }
@@ -418,8 +404,9 @@ std::shared_ptr<McpTool> buildEnvironmentTool(const McpToolDependencies& deps) {
             result = makeFailedFuture<McpToolResult>(std::current_exception());
         }
         return result.onError([action](std::exception_ptr e) {
-            logger().error("manage_environment action \"" + action + "\" failed", {.error = LogError(errorText(e))});
-            return McpToolResult::error("Action \"" + action + "\" failed: " + errorText(e));
+            logger().error("manage_environment action \"" + action + "\" failed",
+                           {.error = LogError(exceptionMessage(e))});
+            return McpToolResult::error("Action \"" + action + "\" failed: " + exceptionMessage(e));
         });
     });
 }

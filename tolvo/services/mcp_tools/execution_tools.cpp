@@ -169,15 +169,6 @@ std::variant<McpToolResult, Resolved> resolveStored(const McpToolDependencies& d
     }
 }
 
-Future<McpToolResult> afterApproval(const std::string& summary, const std::string& title, const std::string& toolName,
-                                    bool always, std::function<Future<McpToolResult>()> next) {
-    return McpConfirmation::request(summary, title, toolName, always)
-        .then([next](bool approved) -> Future<McpToolResult> {
-            if (!approved) return tool::ready(McpToolResult::error(tool::kDenied));
-            return next();
-        });
-}
-
 // Executes after approval, stores the response in the node's history when asked, and answers
 // with the summary.
 McpToolResult executeAndSummarise(const McpToolDependencies& deps, const RequestData& request, std::int64_t ws,
@@ -253,7 +244,7 @@ std::shared_ptr<McpTool> sendRequest(const McpToolDependencies& deps) {
                                  curl_text::hostOf(curl_text::substitute(request.url, variables)) + ".";
             const auto id = prep.target.id;
             const auto name = prep.target.node.name;
-            return afterApproval(summary, "Send request", "send_request", false, [=] {
+            return tool::afterApproval(summary, "Send request", "send_request", false, [=] {
                 return tool::offLoop([=] {
                     return executeAndSummarise(deps, request, ws, id, variables, name, "SendRequestTool",
                                                "send_request " + idArg, "Failed to send request: ");
@@ -303,8 +294,7 @@ std::shared_ptr<McpTool> reExecuteRequest(const McpToolDependencies& deps) {
                 return McpToolResult::error(std::string("Failed to rebuild request from history: ") + e.what());
             }
             p.name = latest->requestName;
-            p.when = latest->timestamp.toString();
-            if (const auto space = p.when.find(' '); space != std::string::npos) p.when[space] = 'T';
+            p.when = tool::isoTime(latest->timestamp);
             p.variables = hierarchyVariables(deps, id, ws, "ReExecuteRequestTool",
                                              "Variable hierarchy resolution failed for node " + std::to_string(id));
             return p;
@@ -316,7 +306,7 @@ std::shared_ptr<McpTool> reExecuteRequest(const McpToolDependencies& deps) {
             const auto summary = "Re-run " + p.request.method + " " + p.request.url + " (last executed " + p.when +
                                  "). It goes to " + curl_text::hostOf(curl_text::substitute(p.request.url, variables)) +
                                  ".";
-            return afterApproval(summary, "Re-execute request", "re_execute_request", false, [=] {
+            return tool::afterApproval(summary, "Re-execute request", "re_execute_request", false, [=] {
                 return tool::offLoop([=] {
                     return executeAndSummarise(deps, p.request, ws, p.id, variables, p.name, "ReExecuteRequestTool",
                                                "re_execute " + idArg, "Failed to re-execute: ");
@@ -367,7 +357,7 @@ std::shared_ptr<McpTool> sendCurl(const McpToolDependencies& deps) {
                 return host.then([deps, request, ws = *workspace](const std::string& target) {
                     const auto summary = "An AI client wants to execute:\n\n" + request.method + " " + request.url +
                                          "\nHost: " + target + "\n\nReview the target URL before allowing.";
-                    return afterApproval(summary, "Execute cURL command", "send_curl", true, [=] {
+                    return tool::afterApproval(summary, "Execute cURL command", "send_curl", true, [=] {
                         return tool::offLoop([=] {
                             return executeAndSummarise(deps, request, ws, std::nullopt, {}, std::nullopt,
                                                        "SendCurlTool", "send_curl", "Failed to send curl: ");

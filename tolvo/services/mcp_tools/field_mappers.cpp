@@ -198,36 +198,34 @@ std::optional<Body> McpFieldMappers::buildBody(const std::optional<std::string>&
     return out;
 }
 
-std::optional<std::vector<Param>> McpFieldMappers::buildParams(const Json& value) {
+namespace {
+
+// Param and Header rows alike: keyed items in the order given, enabled unless said otherwise.
+template <class Row>
+std::optional<std::vector<Row>> keyedRows(const Json& value) {
     if (!value.is_array()) return std::nullopt;
-    std::vector<Param> out;
+    std::vector<Row> out;
     for (std::size_t i = 0; i < value.size(); ++i) {
         const auto& item = value[i];
         if (!hasTextKey(item)) continue;
-        Param row;
+        Row row;
         row.key = item["key"].get<std::string>();
         row.value = valueText(item);
-        row.active = asBool(member(item, "enabled"), true);
+        row.active = McpFieldMappers::asBool(member(item, "enabled"), true);
         row.order = static_cast<double>(i);
         out.push_back(std::move(row));
     }
     return out;
 }
 
+}  // namespace
+
+std::optional<std::vector<Param>> McpFieldMappers::buildParams(const Json& value) {
+    return keyedRows<Param>(value);
+}
+
 std::optional<std::vector<Header>> McpFieldMappers::buildHeaders(const Json& value) {
-    if (!value.is_array()) return std::nullopt;
-    std::vector<Header> out;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        const auto& item = value[i];
-        if (!hasTextKey(item)) continue;
-        Header row;
-        row.key = item["key"].get<std::string>();
-        row.value = valueText(item);
-        row.active = asBool(member(item, "enabled"), true);
-        row.order = static_cast<double>(i);
-        out.push_back(std::move(row));
-    }
-    return out;
+    return keyedRows<Header>(value);
 }
 
 std::optional<std::string> McpFieldMappers::buildVariablesJson(const Json& value) {

@@ -26,16 +26,6 @@ constexpr std::size_t kMaxUrl = 10000;
 constexpr std::size_t kMaxBody = 10 * 1024 * 1024;
 constexpr std::size_t kMaxHeaders = 200;
 
-std::string errorText(const std::exception_ptr& e) {
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception& x) {
-        return x.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
 std::string joined(const std::vector<std::string>& parts) {
     std::string out;
     for (std::size_t i = 0; i < parts.size(); ++i) out += (i ? ", " : "") + parts[i];
@@ -65,15 +55,6 @@ std::string authLabel(AuthType type) {
     return std::string(authTypeName(type));
 }
 
-// Asks the user, then runs `next`; anything but approval ends with the denial.
-Future<McpToolResult> afterApproval(const std::string& summary, const std::string& title, const std::string& toolName,
-                                    std::function<Future<McpToolResult>()> next) {
-    return McpConfirmation::request(summary, title, toolName).then([next](bool approved) -> Future<McpToolResult> {
-        if (!approved) return tool::ready(McpToolResult::error(tool::kDenied));
-        return next();
-    });
-}
-
 template <class T, class G>
 Future<McpToolResult> thenStep(Future<Step<T>> step, G next) {
     return step.then([next](const Step<T>& s) -> Future<McpToolResult> {
@@ -91,7 +72,9 @@ Future<McpToolResult> insertThroughUi(const McpToolDependencies& deps, McpNewNod
         .then([storeRest](std::int64_t id) {
             return tool::offLoop([storeRest, id] { return McpToolResult::text(storeRest(id)); });
         })
-        .onError([failurePrefix](std::exception_ptr e) { return McpToolResult::error(failurePrefix + errorText(e)); });
+        .onError([failurePrefix](std::exception_ptr e) {
+            return McpToolResult::error(failurePrefix + exceptionMessage(e));
+        });
 }
 
 std::string storeNodeExtras(CollectionRepository& repo, std::int64_t id, const std::optional<std::string>& pre,
@@ -169,7 +152,7 @@ std::shared_ptr<McpTool> createCollection(const McpToolDependencies& deps) {
         if (variables && *variables != "[]") parts.push_back("variables");
         const auto summary =
             "An AI client wants to create a new collection \"" + name + "\" with " + joined(parts) + ".";
-        return afterApproval(summary, "Create collection", "create_collection", [=] {
+        return tool::afterApproval(summary, "Create collection", "create_collection", false, [=] {
             McpNewNode node{.name = tool::trimmed(name),
                             .type = NodeType::collection,
                             .parentId = std::nullopt,
@@ -257,7 +240,7 @@ std::shared_ptr<McpTool> createFolder(const McpToolDependencies& deps) {
         return thenStep<std::int64_t>(parent, [=](std::int64_t parentId) {
             const auto summary = "An AI client wants to create a folder named \"" + name + "\" under node " +
                                  std::to_string(parentId) + ".";
-            return afterApproval(summary, "Create folder", "create_folder", [=] {
+            return tool::afterApproval(summary, "Create folder", "create_folder", false, [=] {
                 McpNewNode node{.name = tool::trimmed(name),
                                 .type = NodeType::folder,
                                 .parentId = parentId,
@@ -412,7 +395,7 @@ std::shared_ptr<McpTool> createRequest(const McpToolDependencies& deps) {
         auto parent = runInBackground(
             [deps, parentArg, scope, ws = *workspace] { return requestParent(deps, parentArg, scope, ws); });
         return thenStep<std::int64_t>(parent, [=](std::int64_t parentId) {
-            return afterApproval(summary, "Create request", "create_request", [=] {
+            return tool::afterApproval(summary, "Create request", "create_request", false, [=] {
                 McpNewNode node{.name = tool::trimmed(name),
                                 .type = NodeType::request,
                                 .parentId = parentId,
@@ -498,7 +481,7 @@ Future<McpToolResult> handOffChanges(const McpToolDependencies& deps, std::int64
         } catch (const McpUiContextLost& lost) {
             return McpToolResult::error(lost.what());
         } catch (...) {
-            return McpToolResult::error("Failed: " + errorText(e));
+            return McpToolResult::error("Failed: " + exceptionMessage(e));
         }
     });
 }
@@ -546,8 +529,9 @@ std::shared_ptr<McpTool> updateCollection(const McpToolDependencies& deps) {
             if (!changes.any())
                 return tool::ready(McpToolResult::error("At least one updatable field must be provided."));
             const auto parts = joined(nodeParts(changes, rawName));
-            return afterApproval(
-                "Update collection " + idArg + ": " + parts + ".", "Update collection", "update_collection", [=] {
+            return tool::afterApproval(
+                "Update collection " + idArg + ": " + parts + ".", "Update collection", "update_collection", false,
+                [=] {
                     auto written =
                         runInBackground([deps, id, changes] { writeNodeChanges(*deps.collections, id, changes); });
                     return written.then([=] {
@@ -614,14 +598,15 @@ std::shared_ptr<McpTool> updateFolder(const McpToolDependencies& deps) {
             if (!changes.any())
                 return tool::ready(McpToolResult::error("At least one updatable field must be provided."));
             const auto parts = joined(nodeParts(changes, rawName));
-            return afterApproval("Update folder " + idArg + ": " + parts + ".", "Update folder", "update_folder", [=] {
-                auto written =
-                    runInBackground([deps, id, changes] { writeNodeChanges(*deps.collections, id, changes); });
-                return written.then([=] {
-                    return handOffChanges(deps, id, changes.name, std::nullopt,
-                                          "Folder " + idArg + " updated: " + parts + ".");
+            return tool::afterApproval(
+                "Update folder " + idArg + ": " + parts + ".", "Update folder", "update_folder", false, [=] {
+                    auto written =
+                        runInBackground([deps, id, changes] { writeNodeChanges(*deps.collections, id, changes); });
+                    return written.then([=] {
+                        return handOffChanges(deps, id, changes.name, std::nullopt,
+                                              "Folder " + idArg + " updated: " + parts + ".");
+                    });
                 });
-            });
         });
     });
 }
@@ -717,17 +702,17 @@ std::shared_ptr<McpTool> updateRequest(const McpToolDependencies& deps) {
                 refresh = std::make_pair(shown.method, shown);
             }
             const auto id = t.id;
-            return afterApproval("Update request " + idArg + ": " + summary + ".", "Update request", "update_request",
-                                 [=] {
-                                     auto written = runInBackground([deps, id, next, node, requestChange] {
-                                         if (requestChange) deps.requests->persistToNode(id, next);
-                                         writeNodeChanges(*deps.collections, id, node);
-                                     });
-                                     return written.then([=] {
-                                         return handOffChanges(deps, id, node.name, refresh,
-                                                               "Request " + idArg + " updated: " + summary + ".");
-                                     });
-                                 });
+            return tool::afterApproval("Update request " + idArg + ": " + summary + ".", "Update request",
+                                       "update_request", false, [=] {
+                                           auto written = runInBackground([deps, id, next, node, requestChange] {
+                                               if (requestChange) deps.requests->persistToNode(id, next);
+                                               writeNodeChanges(*deps.collections, id, node);
+                                           });
+                                           return written.then([=] {
+                                               return handOffChanges(deps, id, node.name, refresh,
+                                                                     "Request " + idArg + " updated: " + summary + ".");
+                                           });
+                                       });
         });
     });
 }
@@ -762,8 +747,8 @@ Future<McpToolResult> deleteWithDialog(const McpToolDependencies& deps, const st
                 return McpToolResult::error(lost.what());
             } catch (...) {
             }
-            log.error("Failed to delete " + kind + " " + idText, {.error = LogError(errorText(e))});
-            return McpToolResult::error("Failed to delete " + kind + ": " + errorText(e));
+            log.error("Failed to delete " + kind + " " + idText, {.error = LogError(exceptionMessage(e))});
+            return McpToolResult::error("Failed to delete " + kind + ": " + exceptionMessage(e));
         });
 }
 

@@ -8,15 +8,20 @@
 #include <utility>
 #include <vector>
 
+#include "core/clock.h"
+#include "core/error.h"
 #include "core/future.h"
 #include "core/mcp/mcp_hooks.h"
 #include "core/mcp/mcp_protocol.h"
+#include "data/sql_value.h"
+#include "services/mcp/mcp_confirmation.h"
 
 namespace tolvo {
 class CollectionRepository;
 class EnvironmentRepository;
 class RequestRepository;
 class ResponseHistoryRepository;
+class RunnerExecutionQueue;
 class TolvoCli;
 }  // namespace tolvo
 
@@ -24,6 +29,7 @@ namespace tolvo::mcp {
 
 class McpEntityResolver;
 class McpWorkspaceUi;
+class RunnerMcpRunStore;
 
 // What the application's tools are built with, once per server start.
 struct McpToolDependencies {
@@ -38,6 +44,12 @@ struct McpToolDependencies {
     std::function<std::optional<std::int64_t>()> activeEnvironmentId{};
     // The command-line tool for cURL parsing and imports; the installed one when not given.
     TolvoCli* cli = nullptr;
+    // What agents learn of the runs they start; emptied whenever the server stops.
+    std::shared_ptr<RunnerMcpRunStore> runs{};
+    // The application's run queue; the installed one when not given.
+    RunnerExecutionQueue* runQueue = nullptr;
+    // What "now" is for the windows of the history tools; the system clock when not given.
+    const Clock* clock = nullptr;
 };
 
 // A tool made of its description and one function.
@@ -109,11 +121,29 @@ inline std::string trimmed(const std::string& s) {
     return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
 }
 
+// A stored time as payloads carry it: "2025-03-01T09:15:00.000".
+inline std::string isoTime(const db::DateTime& time) {
+    auto text = time.toString();
+    if (const auto space = text.find(' '); space != std::string::npos) text[space] = 'T';
+    return text;
+}
+
 // Length in UTF-16 units, as the limits count them.
 std::size_t utf16Length(const std::string& text);
 
 inline constexpr const char* kNoWorkspace = "No workspace is currently loaded.";
 inline constexpr const char* kDenied = "User denied the action.";
+
+// Asks the user, then runs `next`; anything but approval ends with the denial.
+inline Future<McpToolResult> afterApproval(const std::string& summary, const std::string& title,
+                                           const std::string& toolName, bool alwaysConfirm,
+                                           std::function<Future<McpToolResult>()> next) {
+    return McpConfirmation::request(summary, title, toolName, alwaysConfirm)
+        .then([next = std::move(next)](bool approved) -> Future<McpToolResult> {
+            if (!approved) return ready(McpToolResult::error(kDenied));
+            return next();
+        });
+}
 
 }  // namespace tool
 
@@ -123,5 +153,9 @@ std::vector<std::shared_ptr<McpTool>> buildCreateTools(const McpToolDependencies
 std::vector<std::shared_ptr<McpTool>> buildUpdateTools(const McpToolDependencies& deps);
 std::vector<std::shared_ptr<McpTool>> buildDeleteTools(const McpToolDependencies& deps);
 std::vector<std::shared_ptr<McpTool>> buildExecutionTools(const McpToolDependencies& deps);
+std::vector<std::shared_ptr<McpTool>> buildRunnerTools(const McpToolDependencies& deps);
+std::vector<std::shared_ptr<McpTool>> buildJsonShapeTools(const McpToolDependencies& deps);
+std::vector<std::shared_ptr<McpTool>> buildHistoryTools(const McpToolDependencies& deps);
+std::vector<std::shared_ptr<McpTool>> buildPromptTools(const McpToolDependencies& deps);
 
 }  // namespace tolvo::mcp

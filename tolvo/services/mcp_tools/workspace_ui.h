@@ -59,6 +59,9 @@ public:
     // finished, false when the user cancelled or dismissed it.
     virtual Future<bool> confirmDeletionWith(std::string title, std::string message,
                                              std::function<Future<void>()> step) = 0;
+    // After an import, on the next frame and without being waited for: starts a sync of the
+    // workspace and refreshes the tree and the environments when the import touched them.
+    virtual void refreshAfterImport(std::int64_t workspaceId, bool tree, bool environments) = 0;
 };
 
 }  // namespace tolvo::mcp

@@ -14,6 +14,8 @@
 #include "repository/requests/request_repository.h"
 #include "services/mcp/mcp_confirmation.h"
 #include "services/mcp_tools/app_tools.h"
+#include "services/mcp_tools/runner_run_store.h"
+#include "services/runner/runner_execution_queue.h"
 #include "testing/process.h"
 #include "tests/services_mcp/services_mcp_fixture.h"
 
@@ -35,6 +37,8 @@ struct McpToolsTest : McpServiceTest {
     std::shared_ptr<WindowWorkspaceUi> ui;
     bool windowOpen = true;
     std::function<std::optional<std::int64_t>()> activeEnvironment = [] { return std::optional<std::int64_t>(); };
+    std::shared_ptr<RunnerMcpRunStore> runs = std::make_shared<RunnerMcpRunStore>();
+    RunnerExecutionQueue runQueue;
     std::deque<bool> answers;
     std::vector<std::string> dialogTexts;
 
@@ -99,7 +103,10 @@ struct McpToolsTest : McpServiceTest {
                                                               .ui = ui,
                                                               .history = history,
                                                               .activeEnvironmentId = activeEnvironment,
-                                                              .cli = &cli}),
+                                                              .cli = &cli,
+                                                              .runs = runs,
+                                                              .runQueue = &runQueue,
+                                                              .clock = &clock}),
                 .prompts = {}};
         };
         lifecycle->startIfReady(in).wait();

@@ -1,0 +1,177 @@
+// The runner tools through the official client library: presets of shared collections only,
+// a confirmed run in the application's run queue through the real tolvo-cli against a loopback
+// server, and what an agent learns of it.
+#include <gtest/gtest.h>
+
+#include "features/runner/data/repositories/runner_preset_repository.h"
+#include "mcp_tools_fixture.h"
+#include "repository/common/entity_ids.h"
+#include "testing/loopback_server.h"
+
+namespace tolvo::mcp {
+namespace {
+
+using testsupport::McpToolsTest;
+
+class RunnerToolsTest : public McpToolsTest {
+protected:
+    void SetUp() override {
+        McpToolsTest::SetUp();
+        echo.start();
+        addNode(10, "collection", std::nullopt, [](db::NodesCompanion& c) {
+            c.name = "Shop API";
+            c.isSharedWithAI = true;
+        });
+        addNode(11, "folder", 10, [](db::NodesCompanion& c) { c.name = "Orders"; });
+        addRequest(12, 11, 1, "List orders", "/orders",
+                   "lumo.test('ok', () => lumo.expect(lumo.response.status).toBe(200))");
+        addRequest(13, 11, 2, "Broken", "/broken", "lumo.test('bad', () => lumo.expect(1).toBe(2))");
+        addNode(20, "collection", std::nullopt, [](db::NodesCompanion& c) { c.name = "Private"; });
+        addNode(21, "folder", 20, [](db::NodesCompanion& c) { c.name = "Inner"; });
+        addNode(30, "collection", std::nullopt, [](db::NodesCompanion& c) {
+            c.name = "Empty";
+            c.isSharedWithAI = true;
+        });
+        RunnerPresetRepository presets(
+            RunnerPresetRepositoryOptions{.database = [this] { return db; }, .newId = &newEntityId, .clock = &clock});
+        smoke = presets.createPreset({.workspaceId = 1, .name = "Smoke", .collectionId = 10}).id;
+        folderRun = presets
+                        .createPreset({.workspaceId = 1,
+                                       .name = "Orders only",
+                                       .description = "Just the orders",
+                                       .folderId = 11,
+                                       .executionMode = PresetExecutionMode::parallel,
+                                       .selectedRequestIds = {12}})
+                        .id;
+        hidden = presets.createPreset({.workspaceId = 1, .name = "Private run", .folderId = 21}).id;
+        empty = presets.createPreset({.workspaceId = 1, .name = "Nothing", .collectionId = 30}).id;
+        otherWorkspace = presets.createPreset({.workspaceId = 2, .name = "Elsewhere"}).id;
+        unbound = presets.createPreset({.workspaceId = 1, .name = "Unbound"}).id;
+        lifecycle->setOnStopped([this] { runs->clear(); });
+        startTools();
+    }
+    void addRequest(std::int64_t id, std::int64_t parent, double order, const std::string& name,
+                    const std::string& path, const std::string& postscript) {
+        addNode(id, "request", parent, [&](db::NodesCompanion& c) {
+            c.name = name;
+            c.sortOrder = order;
+            c.requestJson = std::optional<std::string>(
+                RequestData{.url = echo.baseUrl() + path, .method = "GET", .postscript = postscript}.toJson());
+        });
+    }
+    // Polls get_run_status until the run has left "running".
+    Json finished(const std::string& runId) {
+        Json status;
+        EXPECT_TRUE(runEventLoopUntil(
+            [&] {
+                status = callJson("get_run_status", Json{{"runId", runId}});
+                return status.value("status", "") != "running";
+            },
+            120000))
+            << status;
+        return status;
+    }
+
+    testkit::EchoServer echo;
+    std::int64_t smoke = 0, folderRun = 0, hidden = 0, empty = 0, otherWorkspace = 0, unbound = 0;
+};
+
+TEST_F(RunnerToolsTest, OnlyPresetsOfSharedCollectionsAreListed) {
+    const auto all = callJson("list_presets");
+    ASSERT_TRUE(all.is_object()) << all;
+    std::map<std::string, Json> byName;
+    for (const auto& p : all["presets"]) byName[p["name"]] = p;
+    EXPECT_EQ(byName.size(), 4u);
+    for (const auto* name : {"Smoke", "Orders only", "Nothing", "Unbound"}) EXPECT_TRUE(byName.contains(name)) << name;
+    EXPECT_EQ(all["count"], 4);
+    EXPECT_EQ(byName["Orders only"].dump(),
+              Json::parse(R"({"id":")" + std::to_string(folderRun) +
+                          R"(","name":"Orders only","executionMode":"parallel","requestCount":1,"isDefault":false,)"
+                          R"("description":"Just the orders","folderId":"11","lastRunSuccessCount":0,)"
+                          R"("lastRunFailureCount":0,"lastRunTotalCount":0})")
+                  .dump());
+    // The collection filter wins over the folder filter.
+    const auto byCollection = callJson("list_presets", Json{{"collectionId", 10}, {"folderId", 11}});
+    ASSERT_EQ(byCollection["count"], 1) << byCollection;
+    EXPECT_EQ(byCollection["presets"][0]["name"], "Smoke");
+    EXPECT_EQ(callJson("list_presets", Json{{"folderId", 21}})["count"], 0);
+    EXPECT_EQ(call("list_presets", Json{{"folderId", "11"}}).rfind("!", 0), 0u);
+}
+
+TEST_F(RunnerToolsTest, AConfirmedRunIsFollowedToItsSummaryWithoutUrlsOrBodies) {
+    answers = {false, true};
+    const auto out = session(Json::array({
+        Json{{"name", "execute_preset"}, {"arguments", Json{{"presetId", std::to_string(smoke)}}}},
+        Json{{"name", "execute_preset"}, {"arguments", Json{{"presetId", " " + std::to_string(smoke) + " "}}}},
+    }));
+    EXPECT_EQ(out["results"][0]["text"], "User denied the action.");
+    ASSERT_EQ(dialogTexts.size(), 2u);
+    EXPECT_EQ(dialogTexts[0],
+              "An AI assistant wants to send real HTTP requests using a Runner preset.\nPreset: Smoke\nRequests: "
+              "0\nMode: Sequential\nScope: Collection ID 10");
+    const auto started = Json::parse(out["results"][1]["text"].get<std::string>());
+    EXPECT_EQ(started["status"], "running");
+    EXPECT_EQ(started["presetId"], std::to_string(smoke));
+    EXPECT_EQ(started["presetName"], "Smoke");
+    const auto runId = started["runId"].get<std::string>();
+    EXPECT_EQ(runId.size(), 36u);
+
+    const auto status = finished(runId);
+    ASSERT_EQ(status["status"], "completed") << status;
+    EXPECT_EQ(status["summary"]["success"], 1);
+    EXPECT_EQ(status["summary"]["failure"], 1);
+    EXPECT_EQ(status["summary"]["total"], 2);
+    EXPECT_EQ(status["summary"]["tests"], Json::parse(R"({"passed":1,"failed":1,"total":2})"));
+    ASSERT_EQ(status["results"].size(), 2u);
+    EXPECT_EQ(status["results"][0]["name"], "List orders");
+    EXPECT_EQ(status["results"][0]["statusCode"], 200);
+    EXPECT_EQ(status["results"][0]["tests"], Json::parse(R"([{"name":"ok","passed":true}])"));
+    EXPECT_EQ(status["results"][1]["passed"], false);
+    EXPECT_EQ(status["results"][1]["tests"][0]["name"], "bad");
+    EXPECT_TRUE(status["results"][1]["tests"][0].contains("error"));
+    EXPECT_EQ(status.dump().find(echo.baseUrl()), std::string::npos) << "no URL reaches the agent";
+    EXPECT_EQ(echo.requests().size(), 2u);
+}
+
+// Ids this large lose digits as numbers in a JavaScript client, so they are given as texts.
+TEST_F(RunnerToolsTest, RefusedPresetsAndFailedRunsSayWhy) {
+    answers = {true, true, true};
+    const auto out = session(Json::array({
+        Json{{"name", "execute_preset"}, {"arguments", Json{{"presetId", 4.5}}}},
+        Json{{"name", "execute_preset"}, {"arguments", Json{{"presetId", true}}}},
+        Json{{"name", "execute_preset"}, {"arguments", Json{{"presetId", "12abc"}}}},
+        Json{{"name", "execute_preset"}, {"arguments", Json{{"presetId", std::to_string(hidden)}}}},
+        Json{{"name", "execute_preset"}, {"arguments", Json{{"presetId", std::to_string(otherWorkspace)}}}},
+        Json{{"name", "execute_preset"}, {"arguments", Json{{"presetId", std::to_string(empty)}}}},
+        Json{{"name", "execute_preset"}, {"arguments", Json{{"presetId", std::to_string(unbound)}}}},
+        Json{{"name", "get_run_status"}, {"arguments", Json{{"runId", ""}}}},
+        Json{{"name", "get_run_status"}, {"arguments", Json{{"runId", "nope"}}}},
+    }));
+    const auto& r = out["results"];
+    ASSERT_EQ(r.size(), 9u) << out;
+    EXPECT_EQ(r[0]["text"], "Missing or invalid \"presetId\" parameter.");
+    EXPECT_EQ(r[1]["text"], "Missing or invalid \"presetId\" parameter.");
+    EXPECT_EQ(r[2]["text"], "Invalid \"presetId\" \xE2\x80\x94 expected integer.");
+    EXPECT_EQ(r[3]["text"], "Preset not found: " + std::to_string(hidden));
+    EXPECT_EQ(r[4]["text"], "Preset " + std::to_string(otherWorkspace) +
+                                " belongs to a different workspace and is not accessible from the active session.");
+    EXPECT_EQ(dialogTexts.size(), 2u) << "nothing refused before the dialog asks the user";
+    EXPECT_EQ(r[7]["text"], "Missing or empty \"runId\" parameter.");
+    EXPECT_EQ(r[8]["text"], R"({"runId":"nope","status":"not_found","error":"No run found with ID \"nope\". Run IDs )"
+                            R"(are valid for the current app session only."})");
+
+    const auto nothing = finished(Json::parse(r[5]["text"].get<std::string>())["runId"]);
+    EXPECT_EQ(nothing["status"], "failed");
+    EXPECT_EQ(nothing["error"], "No requests to execute");
+    EXPECT_FALSE(nothing.contains("results"));
+    const auto unboundRun = Json::parse(r[6]["text"].get<std::string>())["runId"].get<std::string>();
+    EXPECT_EQ(finished(unboundRun)["error"], "Preset has neither collectionId nor folderId \xE2\x80\x94 cannot run.");
+
+    // A restarted server knows none of the earlier runs.
+    lifecycle->stop("test");
+    startTools();
+    EXPECT_EQ(callJson("get_run_status", Json{{"runId", unboundRun}})["status"], "not_found");
+}
+
+}  // namespace
+}  // namespace tolvo::mcp
