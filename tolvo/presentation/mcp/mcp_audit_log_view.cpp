@@ -230,10 +230,15 @@ public:
         setAttribute(Qt::WA_Hover);
         auto* row = rowOf(this, 10);
         row->setContentsMargins(12, 8, 12, 8);
-        badge_ = new GlyphView(entry.success ? glyph::kCode : glyph::kWarning, 14, this);
+        // The round badge is painted behind its holder; the glyph sits in its middle.
+        badgeHolder_ = new QWidget(this);
+        badgeHolder_->setFixedSize(28, 28);
+        auto* centre = columnOf(badgeHolder_, 0);
+        centre->setContentsMargins(0, 0, 0, 0);
+        badge_ = new GlyphView(entry.success ? glyph::kCode : glyph::kWarning, 14, badgeHolder_);
         badge_->setObjectName(QStringLiteral("mcpAuditRowBadge"));
-        badge_->setFixedSize(28, 28);
-        row->addWidget(badge_, 0, Qt::AlignTop);
+        centre->addWidget(badge_, 0, Qt::AlignCenter);
+        row->addWidget(badgeHolder_, 0, Qt::AlignTop);
         auto* texts = new QWidget(this);
         auto* column = columnOf(texts, 2);
         name_ = namedLabel(rowTitle(entry), QStringLiteral("mcpAuditRowName"), texts);
@@ -296,7 +301,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(tint);
-        p.drawEllipse(badge_->geometry());
+        p.drawEllipse(badgeHolder_->geometry());
         p.setPen(dark ? QColor(0x3A, 0x3A, 0x3A) : QColor(0xE5, 0xE5, 0xE5));
         p.drawLine(rect().bottomLeft(), rect().bottomRight());
     }
@@ -305,6 +310,7 @@ private:
     bool success_;
     const Category& category_;
     std::function<void()> onClick_;
+    QWidget* badgeHolder_;
     GlyphView* badge_;
     TextLabel* name_;
     TextLabel* detail_;
@@ -368,9 +374,8 @@ McpAuditLogView::McpAuditLogView(McpAuditLogBloc& bloc, const Clock& clock, QWid
     auto* timeline = new QWidget(this);
     auto* timelineRow = rowOf(timeline, 8);
     timelineRow->setContentsMargins(0, 4, 0, 0);
-    auto* timelineTitle =
-        namedLabel(QStringLiteral("Activity timeline"), QStringLiteral("mcpAuditTimelineTitle"), timeline);
-    timelineRow->addWidget(timelineTitle);
+    timelineTitle_ = namedLabel(QStringLiteral("Activity timeline"), QStringLiteral("mcpAuditTimelineTitle"), timeline);
+    timelineRow->addWidget(timelineTitle_);
     timelineSubtitle_ = namedLabel(QString(), QStringLiteral("mcpAuditTimelineSubtitle"), timeline);
     timelineRow->addWidget(timelineSubtitle_, 1);
     refresh_ = makeButton(
@@ -617,6 +622,7 @@ void McpAuditLogView::onThemeChanged() {
     restyleTiles();
     loadMoreError_->setStyle(AppTextStyles::errorText(t));
     title_->setStyle(AppTextStyles::fluentSubtitle(t));
+    timelineTitle_->setStyle(AppTextStyles::fluentBodyStrong(t));
     lastActivity_->setStyle(AppTextStyles::fluentCaption(t, AppTextStyles::secondaryText(t).color));
     timelineSubtitle_->setStyle(AppTextStyles::fluentCaption(t, AppTextStyles::secondaryText(t).color));
     summary_->setStyle(AppTextStyles::fluentCaption(t, AppTextStyles::secondaryText(t).color));

@@ -55,6 +55,7 @@ private:
     std::optional<std::int64_t> expanded_;
     TextLabel* title_;
     TextLabel* lastActivity_;
+    TextLabel* timelineTitle_;
     TextLabel* timelineSubtitle_;
     ButtonWidget* refresh_;
     TextLabel* summary_;
