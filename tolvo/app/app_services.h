@@ -113,6 +113,9 @@ struct AppServices {
     // The Runner page of a collection or folder tab (node id, is a collection, name, workspace id,
     // host); set by the application once its runner is wired.
     std::function<QWidget*(std::int64_t, bool, const QString&, std::int64_t, QWidget*)> runnerPage{};
+    // "Run All" of node tabs and "Run" of the tree (node id, is a collection, name, workspace id,
+    // host, what to do when a run starts); set with runnerPage.
+    std::function<void(std::int64_t, bool, const QString&, std::int64_t, QWidget*, std::function<void()>)> runNode{};
 
     // Called when a dead session must end (a refresh that cannot be mended). The session state
     // holder installs itself here once it exists.

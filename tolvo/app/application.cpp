@@ -119,6 +119,10 @@ void TolvoApplication::start() {
                                    std::int64_t workspaceId, QWidget* host) {
         return runner_->runnerPage(nodeId, isCollection, name, workspaceId, host);
     };
+    services_->runNode = [this](std::int64_t nodeId, bool isCollection, const QString& name, std::int64_t workspaceId,
+                                QWidget* host, std::function<void()> onRunStarted) {
+        runner_->runNode(nodeId, isCollection, name, workspaceId, host, std::move(onRunStarted));
+    };
     if (options_.showWindow) showWindow(dark);
     // The session decides between a restored sign-in and local mode; nothing waits on the backend
     // before the local workspace can open.
@@ -216,7 +220,12 @@ HomePageParts TolvoApplication::homePageParts() {
     };
     parts.statusControls = [this](QWidget* parent) { return buildStatusControls(parent); };
     parts.cliBanner = [this](QWidget* parent) { return buildCliBanner(parent); };
-    addCollectionTreeParts(parts, *holders_.collections, *holders_.tabs, *holders_.currentWorkspace);
+    addCollectionTreeParts(
+        parts, *holders_.collections, *holders_.tabs, *holders_.currentWorkspace,
+        [this](std::int64_t nodeId, NodeType kind, const QString& name, std::int64_t workspaceId, QWidget* host) {
+            if (services_->runNode)
+                services_->runNode(nodeId, kind == NodeType::collection, name, workspaceId, host, {});
+        });
     addEnvironmentParts(parts, *holders_.environments, *holders_.tabs, *holders_.currentWorkspace);
     addHistoryParts(
         parts, *holders_.history, *holders_.tabs, *holders_.currentWorkspace, services_->collections,

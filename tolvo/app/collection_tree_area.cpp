@@ -29,12 +29,14 @@ void createNewCollection(CollectionBloc& collections, std::int64_t workspaceId,
 }
 
 void addCollectionTreeParts(HomePageParts& parts, CollectionBloc& collections, TabsBloc& tabs,
-                            CurrentWorkspaceBloc& workspace) {
-    parts.sectionViews[SliderSelection::collection] = [&collections, &tabs, &workspace](QWidget* parent) -> QWidget* {
+                            CurrentWorkspaceBloc& workspace, TreeRunNode runNode) {
+    parts.sectionViews[SliderSelection::collection] = [&collections, &tabs, &workspace,
+                                                       runNode](QWidget* parent) -> QWidget* {
         return new CollectionTreeView({.collections = &collections,
                                        .tabs = &tabs,
                                        .workspace = &workspace,
-                                       .currentUserId = [] { return FractionalIndex::currentUserId(); }},
+                                       .currentUserId = [] { return FractionalIndex::currentUserId(); },
+                                       .runNode = runNode},
                                       parent);
     };
     auto previousSearch = std::move(parts.search);

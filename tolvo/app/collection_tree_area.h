@@ -15,9 +15,12 @@ struct HomePageParts;
 std::unique_ptr<CollectionBloc> buildCollectionBloc(AppServices& services);
 
 // The collections section of the home page: the tree view, its search and its add button
-// ("New Collection", opened in a tab), and the focus the search field hands back.
+// ("New Collection", opened in a tab), and the focus the search field hands back. `runNode`
+// is the tree's "Run" of a collection or folder (none: no such entry).
+using TreeRunNode =
+    std::function<void(std::int64_t nodeId, NodeType kind, const QString& name, std::int64_t workspaceId, QWidget*)>;
 void addCollectionTreeParts(HomePageParts& parts, CollectionBloc& collections, TabsBloc& tabs,
-                            CurrentWorkspaceBloc& workspace);
+                            CurrentWorkspaceBloc& workspace, TreeRunNode runNode = {});
 
 // Creates "New Collection" at the top of the workspace through the tree; `onCreated` hears its id.
 void createNewCollection(CollectionBloc& collections, std::int64_t workspaceId,

@@ -12,6 +12,12 @@ namespace tolvo {
 
 namespace {
 
+#ifdef TOLVO_DEBUG_FEATURES
+constexpr bool kDebugFeatures = true;
+#else
+constexpr bool kDebugFeatures = false;
+#endif
+
 const AppLogger& log() {
     static const AppLogger logger = AppLogger().scoped("lifecycle", "RunnerScheduler");
     return logger;
@@ -107,15 +113,30 @@ void RunnerWiring::workspaceCleared() {
     log().info("RunnerScheduler + tray torn down on workspace clear");
 }
 
+RunnerDialogServices RunnerWiring::dialogServices() {
+    return {.database = database_,
+            .cli = &TolvoCli::instance(),
+            .queue = &queue_,
+            .clock = &Clock::system(),
+            .timers = &TimerFactory::system()};
+}
+
 QWidget* RunnerWiring::runnerPage(std::int64_t nodeId, bool isCollection, const QString& name, std::int64_t workspaceId,
                                   QWidget* host) {
-    return new RunnerTabView(
-        nodeId, isCollection, name, workspaceId,
-        {.dialog = {.database = database_, .cli = &TolvoCli::instance(), .queue = &queue_, .clock = &Clock::system()},
-         .presets = presetRepository(),
-         .scheduler = &scheduler_,
-         .timers = &TimerFactory::system()},
-        host);
+    return new RunnerTabView(nodeId, isCollection, name, workspaceId,
+                             {.dialog = dialogServices(),
+                              .presets = presetRepository(),
+                              .scheduler = &scheduler_,
+                              .timers = &TimerFactory::system(),
+                              .notifier = notifier_.get(),
+                              .debugFeatures = kDebugFeatures},
+                             host);
+}
+
+void RunnerWiring::runNode(std::int64_t nodeId, bool isCollection, const QString& name, std::int64_t workspaceId,
+                           QWidget* host, std::function<void()> onRunStarted) {
+    openNodeRunner(host, {.id = nodeId, .isCollection = isCollection, .name = name, .workspaceId = workspaceId},
+                   dialogServices(), presetRepository(), std::move(onRunStarted));
 }
 
 }  // namespace tolvo

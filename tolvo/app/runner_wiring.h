@@ -25,11 +25,15 @@ public:
     // The Runner page of a collection or folder tab.
     QWidget* runnerPage(std::int64_t nodeId, bool isCollection, const QString& name, std::int64_t workspaceId,
                         QWidget* host);
+    // "Run All" of a node tab and "Run" of the tree.
+    void runNode(std::int64_t nodeId, bool isCollection, const QString& name, std::int64_t workspaceId, QWidget* host,
+                 std::function<void()> onRunStarted);
 
     RunnerTrayManager& tray() { return *tray_; }
 
 private:
     std::shared_ptr<RunnerPresetRepository> presetRepository() const;
+    RunnerDialogServices dialogServices();
 
     WorkspaceDatabaseGetter database_;
     std::function<QWidget*()> window_;

@@ -106,6 +106,16 @@ static std::function<QWidget*(std::int64_t, NodeType, const QString&, std::int64
         };
 }
 
+// "Run All" of node tabs, when the application wired its runner.
+static std::function<void(std::int64_t, NodeType, const QString&, std::int64_t, QWidget*, std::function<void()>)>
+runAllOf(AppServices& services) {
+    if (!services.runNode) return {};
+    return [&services](std::int64_t nodeId, NodeType kind, const QString& name, std::int64_t workspaceId, QWidget* host,
+                       std::function<void()> onRunStarted) {
+        services.runNode(nodeId, kind == NodeType::collection, name, workspaceId, host, std::move(onRunStarted));
+    };
+}
+
 QWidget* buildTabArea(AppServices& services, TabsBloc& tabs, CurrentWorkspaceBloc& workspace,
                       CollectionBloc& collections, RecentHistorySource* history, TabActionsRegistry& actions,
                       EnhancedThemeManager& theme, QWidget* parent, std::map<TabType, TabContentFactory> moreContent) {
@@ -136,7 +146,8 @@ QWidget* buildTabArea(AppServices& services, TabsBloc& tabs, CurrentWorkspaceBlo
                                        .collectionEvents = &CollectionEventBus::instance(),
                                        .timers = &TimerFactory::system(),
                                        .scripts = scripts ? scripts->hierarchicalScripts() : nullptr,
-                                       .runnerPage = runnerPageOf(services)},
+                                       .runnerPage = runnerPageOf(services),
+                                       .runAll = runAllOf(services)},
                                       tab.tabName, host);
         };
     deps.revealInTree = [&collections](std::int64_t workspaceId, std::int64_t nodeId, TabType type) {

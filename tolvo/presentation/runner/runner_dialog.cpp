@@ -8,8 +8,13 @@
 #include <QMimeData>
 #include <QVBoxLayout>
 
+#include "presentation/runner/runner_glyphs.h"
 #include "presentation/runner/runner_progress_view.h"
 #include "presentation/theme/app_colors.h"
+#include "presentation/theme/colors.h"
+#include "presentation/theme/glyph.h"
+#include "presentation/widgets/common_views.h"
+#include "presentation/widgets/info_bar_notice.h"
 #include "services/runner/runner_execution_queue.h"
 #include "services/runner/runner_execution_service.h"
 
@@ -29,6 +34,123 @@ QString delayText(double seconds) {
     if (!out.contains(QLatin1Char('.')) && !out.contains(QLatin1Char('e'))) out += QStringLiteral(".0");
     return out;
 }
+
+// The question before a preset is saved: its name and description, and what it will keep.
+struct SavePresetQuestion {
+    bool updating = false;
+    QString name{};
+    QString description{};
+    RunnerMode mode = RunnerMode::sequential;
+    int selectedCount = 0;
+};
+
+class SavePresetDialog : public ContentDialog {
+public:
+    SavePresetDialog(const SavePresetQuestion& q, QWidget* parent)
+        : ContentDialog(q.updating ? QStringLiteral("Update Preset") : QStringLiteral("Save Preset"), parent) {
+        setObjectName(QStringLiteral("save_preset_dialog"));
+        setAccessibleName(windowTitle());
+        setBarrierDismissible(true);
+        setPanelSize(QSize(400, 460));
+        const bool dark = isDarkTheme();
+        const QColor accent = theme().accentColor().normal;
+        const QColor muted = runnerColor(RunnerColorRole::inactive, dark);
+        auto* body = new QWidget(this);
+        auto* column = new QVBoxLayout(body);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(6);
+        auto* header = new QHBoxLayout();
+        auto* tile = new GlyphView(glyph::kSave, 18, body);
+        tile->setObjectName(QStringLiteral("save_preset_icon"));
+        tile->setColor(accent);
+        tile->setFixedSize(36, 36);
+        tile->setStyleSheet(
+            QStringLiteral("background: %1; border-radius: 8px;").arg(withOpacity(accent, 0.12).name(QColor::HexArgb)));
+        header->addWidget(tile, 0, Qt::AlignTop);
+        auto* titles = new QVBoxLayout();
+        auto* subtitle = line(QStringLiteral("Save current configuration for quick access"),
+                              QStringLiteral("save_preset_subtitle"), body);
+        subtitle->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(muted.name()));
+        titles->addWidget(subtitle);
+        header->addLayout(titles, 1);
+        column->addLayout(header);
+        column->addSpacing(6);
+        column->addWidget(line(QStringLiteral("Name"), QStringLiteral("save_preset_name_label"), body));
+        name_ = field(q.name, QStringLiteral("Enter preset name"), QStringLiteral("save_preset_name"),
+                      QStringLiteral("Name"), body);
+        column->addWidget(name_);
+        column->addWidget(
+            line(QStringLiteral("Description (optional)"), QStringLiteral("save_preset_description_label"), body));
+        description_ = field(q.description, QStringLiteral("Add a description"),
+                             QStringLiteral("save_preset_description"), QStringLiteral("Description"), body);
+        column->addWidget(description_);
+        column->addSpacing(6);
+        auto* summary = new QFrame(body);
+        summary->setObjectName(QStringLiteral("save_preset_summary"));
+        summary->setStyleSheet(
+            QStringLiteral("QFrame#save_preset_summary { border: 1px solid %1; border-radius: 6px; }")
+                .arg(withOpacity(muted, 0.4).name(QColor::HexArgb)));
+        auto* lines = new QVBoxLayout(summary);
+        lines->setContentsMargins(10, 8, 10, 8);
+        auto* head =
+            line(QStringLiteral("This preset will save:"), QStringLiteral("save_preset_summary_title"), summary);
+        head->setStyleSheet(QStringLiteral("font-weight: 600;"));
+        lines->addWidget(head);
+        for (const auto& [text, name] : std::vector<std::pair<QString, QString>>{
+                 {QStringLiteral("Execution mode: ") +
+                      (q.mode == RunnerMode::parallel ? QStringLiteral("Parallel") : QStringLiteral("Sequential")),
+                  QStringLiteral("save_preset_summary_mode")},
+                 {QStringLiteral("Selected requests: %1").arg(q.selectedCount),
+                  QStringLiteral("save_preset_summary_selected")},
+                 {QStringLiteral("Request order"), QStringLiteral("save_preset_summary_order")}}) {
+            auto* l = line(QStringLiteral("\u2022 ") + text, name, summary);
+            l->setAccessibleName(text);
+            l->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(muted.name()));
+            lines->addWidget(l);
+        }
+        column->addWidget(summary);
+        setContent(body);
+        auto* cancel = new ButtonWidget({.text = QStringLiteral("Cancel"),
+                                         .onPressed = [this] { closeWith(false); },
+                                         .variant = ButtonVariant::secondary},
+                                        this);
+        cancel->setObjectName(QStringLiteral("save_preset_cancel"));
+        cancel->setAccessibleName(cancel->props().text);
+        addAction(cancel);
+        auto* confirm = new ButtonWidget(
+            {.text = windowTitle(), .onPressed = [this] { closeWith(true); }, .icon = glyph::kSave}, this);
+        confirm->setObjectName(QStringLiteral("save_preset_confirm"));
+        confirm->setAccessibleName(confirm->props().text);
+        addAction(confirm);
+        connect(name_, &QLineEdit::returnPressed, this, [this] { closeWith(true); });
+        name_->setFocus();
+        name_->selectAll();
+    }
+
+    QString name() const { return name_->text().trimmed(); }
+    QString description() const { return description_->text().trimmed(); }
+
+private:
+    static QLabel* line(const QString& text, const QString& name, QWidget* parent) {
+        auto* l = new QLabel(text, parent);
+        l->setObjectName(name);
+        l->setAccessibleName(text);
+        l->setWordWrap(true);
+        return l;
+    }
+    static QLineEdit* field(const QString& text, const QString& placeholder, const QString& name,
+                            const QString& accessible, QWidget* parent) {
+        auto* f = new QLineEdit(text, parent);
+        f->setObjectName(name);
+        f->setAccessibleName(accessible);
+        f->setPlaceholderText(placeholder);
+        f->setMinimumHeight(30);
+        return f;
+    }
+
+    QLineEdit* name_;
+    QLineEdit* description_;
+};
 
 }  // namespace
 
@@ -122,8 +244,9 @@ RunnerDialog::RunnerDialog(RunnerDialogArgs args, RunnerDialogServices services,
     setAccessibleName(titleFor(args_));
     setPanelSize(QSize(800, 600));
     setBarrierDismissible(true);
-    if (!services_.queue) services_.queue = &RunnerExecutionQueue::instance();
-    if (!services_.clock) services_.clock = &Clock::system();
+    presetName_ = args_.preset ? args_.preset->name : QStringLiteral("Runner 1");
+    if (args_.onSavePreset && args_.mode != RunnerDialogMode::quickRun)
+        save_ = std::make_unique<PresetSaveBloc>(args_.onSavePreset, *services_.timers, args_.onPresetSaved);
     bloc_ = std::make_unique<RunnerBloc>(
         RunnerBlocOptions{.service = std::make_shared<RunnerExecutionService>(RunnerExecutorOptions{
                               .database = services_.database, .cli = services_.cli, .clock = services_.clock}),
@@ -149,22 +272,6 @@ RunnerDialog::RunnerDialog(RunnerDialogArgs args, RunnerDialogServices services,
     configuring->setMinimumHeight(400);
     auto* config = new QVBoxLayout(configuring);
     config->setContentsMargins(0, 0, 0, 0);
-    // The preset's name and default flag, saved with Save or Update.
-    auto* presetRow = new QHBoxLayout();
-    name_ = new QLineEdit(args_.preset ? args_.preset->name : QStringLiteral("Runner 1"), configuring);
-    name_->setObjectName(QStringLiteral("runner_preset_name"));
-    name_->setAccessibleName(QStringLiteral("Preset name"));
-    name_->setPlaceholderText(QStringLiteral("Preset name"));
-    default_ = new QCheckBox(QStringLiteral("Default preset"), configuring);
-    default_->setObjectName(QStringLiteral("runner_preset_default"));
-    default_->setAccessibleName(default_->text());
-    default_->setChecked(args_.preset && args_.preset->isDefault);
-    presetRow->addWidget(name_, 1);
-    presetRow->addWidget(default_);
-    const bool savable = args_.mode != RunnerDialogMode::quickRun;
-    name_->setVisible(savable);
-    default_->setVisible(savable);
-    config->addLayout(presetRow);
     auto* modes = new QHBoxLayout();
     auto card = [&](const QString& title, const QString& subtitle, RunnerMode mode) {
         auto* b = new QPushButton(title + QStringLiteral("\n") + subtitle, configuring);
@@ -281,10 +388,18 @@ RunnerDialog::RunnerDialog(RunnerDialogArgs args, RunnerDialogServices services,
     empty_->setAccessibleName(empty_->text());
     empty_->setAlignment(Qt::AlignCenter);
     config->addWidget(empty_, 1);
+    auto* footerRow = new QHBoxLayout();
     footer_ = new QLabel(configuring);
     footer_->setObjectName(QStringLiteral("runner_footer"));
     footer_->setAccessibleName(QStringLiteral("Selection"));
-    config->addWidget(footer_);
+    footerRow->addWidget(footer_);
+    saved_ = new QLabel(QStringLiteral("\u2713 Saved"), configuring);
+    saved_->setObjectName(QStringLiteral("runner_saved"));
+    saved_->setAccessibleName(QStringLiteral("Saved"));
+    saved_->hide();
+    footerRow->addWidget(saved_);
+    footerRow->addStretch(1);
+    config->addLayout(footerRow);
     pages_->addWidget(configuring);
 
     progress_ = new RunnerProgressView(*services_.clock, pages_);
@@ -311,6 +426,7 @@ RunnerDialog::RunnerDialog(RunnerDialogArgs args, RunnerDialogServices services,
         render();
         afterStateChange(previous);
     });
+    if (save_) connect(save_.get(), &BlocBase::changed, this, [this] { renderSave(); });
     render();
     bloc_->add(loadEvent(args_.preset ? std::optional(args_.preset->config) : std::nullopt));
     setFocus();
@@ -318,6 +434,7 @@ RunnerDialog::RunnerDialog(RunnerDialogArgs args, RunnerDialogServices services,
 
 RunnerDialog::~RunnerDialog() {
     subscription_ = {};
+    save_.reset();
     bloc_.reset();  // cancels a run still in progress
 }
 
@@ -449,13 +566,15 @@ void RunnerDialog::renderActions() {
             add({.text = args_.mode == RunnerDialogMode::edit ? QStringLiteral("Update") : QStringLiteral("Save"),
                  .onPressed = [this] { savePreset(); },
                  .variant = ButtonVariant::secondary,
-                 .icon = U'\uE74E',
-                 .isDisabled = s->requests.empty() || !args_.onSavePreset || s->configProblem().has_value()},
+                 .icon = glyph::kSave,
+                 .isLoading = save_ && save_->state().saving,
+                 .isDisabled = s->requests.empty() || !save_ || s->configProblem().has_value() ||
+                               (save_ && save_->state().saving)},
                 QStringLiteral("runner_save"));
         }
         add({.text = QStringLiteral("Run"),
              .onPressed = [this] { startRun(); },
-             .icon = U'\uE768',
+             .icon = runner_glyph::kPlay,
              .isDisabled = !s->canStart()},
             QStringLiteral("runner_run"));
     } else if (std::holds_alternative<RunnerRunning>(state)) {
@@ -466,7 +585,7 @@ void RunnerDialog::renderActions() {
     } else if (std::holds_alternative<RunnerCompleted>(state)) {
         add({.text = QStringLiteral("Back"), .onPressed = [this] { goBack(); }, .variant = ButtonVariant::secondary},
             QStringLiteral("runner_back"));
-        add({.text = QStringLiteral("Run Again"), .onPressed = [this] { runAgain(); }, .icon = U'\uE72C'},
+        add({.text = QStringLiteral("Run Again"), .onPressed = [this] { runAgain(); }, .icon = runner_glyph::kRefresh},
             QStringLiteral("runner_run_again"));
     } else {
         add({.text = QStringLiteral("Close"),
@@ -574,12 +693,26 @@ void RunnerDialog::keyPressEvent(QKeyEvent* event) {
 
 void RunnerDialog::savePreset() {
     const auto* s = std::get_if<RunnerConfiguring>(&bloc_->state());
-    if (!s || s->requests.empty() || !args_.onSavePreset || args_.mode == RunnerDialogMode::quickRun ||
-        s->configProblem())
-        return;
+    if (!s || s->requests.empty() || !save_ || s->configProblem()) return;
+    const bool editing = args_.mode == RunnerDialogMode::edit && args_.preset;
+    // Editing offers the name the preset had when the dialog opened, however often it was saved.
+    if (editing) presetName_ = args_.preset->name;
+    SavePresetDialog dialog({.updating = editing,
+                             .name = presetName_,
+                             .description = args_.preset ? args_.preset->description : QString(),
+                             .mode = s->config.mode,
+                             .selectedCount = s->selectedCount()},
+                            this);
+    ModalDialogs::exec(dialog);
+    presetName_ = dialog.name();
+    if (dialog.answer() != true) return;
+    // The configuration may have moved on while the question was open.
+    s = std::get_if<RunnerConfiguring>(&bloc_->state());
+    if (!s) return;
     RunnerDialogPreset preset = args_.preset.value_or(RunnerDialogPreset{});
-    preset.name = name_->text().trimmed().isEmpty() ? QStringLiteral("Runner 1") : name_->text().trimmed();
-    preset.isDefault = default_->isChecked();
+    if (args_.mode != RunnerDialogMode::edit) preset.id = 0;
+    preset.name = dialog.name();
+    preset.description = dialog.description();
     preset.config = s->config;
     preset.config.selectedRequestIds.clear();
     for (const auto& r : s->requests)
@@ -587,7 +720,25 @@ void RunnerDialog::savePreset() {
     preset.requestOrder.clear();
     for (const auto& r : s->requests) preset.requestOrder.push_back(r.id);
     preset.parallelLimit = parallelLimit();
-    args_.onSavePreset(preset);
+    save_->add(SaveRunnerPreset{std::move(preset)});
+}
+
+void RunnerDialog::renderSave() {
+    const PresetSaveState now = save_->state();
+    const PresetSaveState before = std::exchange(shownSave_, now);
+    saved_->setVisible(now.saved);
+    saved_->setStyleSheet(
+        QStringLiteral("color: %1;").arg(runnerColor(RunnerColorRole::success, isDarkTheme()).name()));
+    if (now.warnings > before.warnings)
+        displayInfoBar(this,
+                       {.title = QStringLiteral("Please enter a preset name"), .severity = InfoBarSeverity::warning},
+                       std::chrono::seconds(3), *services_.timers);
+    if (now.failures > before.failures)
+        displayInfoBar(this,
+                       {.title = QStringLiteral("Failed to save preset: ") + text(now.failure),
+                        .severity = InfoBarSeverity::error},
+                       std::chrono::seconds(4), *services_.timers);
+    if (now.saving != before.saving) renderActions();
 }
 
 void RunnerDialog::afterStateChange(const RunnerState& previous) {

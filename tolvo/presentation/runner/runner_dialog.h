@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "core/clock.h"
+#include "presentation/runner/preset_save_bloc.h"
 #include "presentation/runner/runner_bloc.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/dialogs.h"
@@ -28,16 +29,6 @@ class RunnerRequestModel;
 
 enum class RunnerDialogMode { create, edit, quickRun };
 
-// What a dialog opened on a saved preset starts from.
-struct RunnerDialogPreset {
-    std::int64_t id = 0;
-    QString name{};
-    RunnerConfig config{};
-    std::vector<std::int64_t> requestOrder{};
-    int parallelLimit = 5;
-    bool isDefault = false;
-};
-
 struct RunnerDialogArgs {
     std::int64_t nodeId = 0;
     std::int64_t workspaceId = 0;
@@ -49,8 +40,9 @@ struct RunnerDialogArgs {
     std::function<void()> onRunFinished{};
     // The finished run of a dialog opened on a preset (its statistics are recorded there).
     std::function<void(const RunnerProgress&)> onRunCompleted{};
-    // Save/Update: the dialog's current choices; it returns whether they were stored.
-    std::function<bool(const RunnerDialogPreset&)> onSavePreset{};
+    // Save/Update stores the dialog's choices through this (none: no saving).
+    StoreRunnerPreset onSavePreset{};
+    std::function<void(const RunnerPreset&)> onPresetSaved{};
 };
 
 struct RunnerDialogServices {
@@ -58,6 +50,7 @@ struct RunnerDialogServices {
     TolvoCli* cli = nullptr;
     RunnerExecutionQueue* queue = nullptr;
     const Clock* clock = nullptr;
+    TimerFactory* timers = nullptr;  // the "Saved" mark
 };
 
 class RunnerDialog : public ContentDialog {
@@ -78,8 +71,8 @@ public:
     // The action buttons now shown, by their caption.
     ButtonWidget* action(const QString& caption) const;
     QStringList actionCaptions() const;
-    QLineEdit* nameField() const { return name_; }
-    QCheckBox* defaultBox() const { return default_; }
+    PresetSaveBloc* saveBloc() const { return save_.get(); }
+    QLabel* savedMark() const { return saved_; }
     QLineEdit* delayField() const { return delay_; }
     QLineEdit* concurrencyField() const { return concurrency_; }
     QLabel* problemLabel() const { return problem_; }
@@ -103,6 +96,7 @@ private:
     void goBack();
     void confirmCancel();
     void savePreset();
+    void renderSave();
     void afterStateChange(const RunnerState& previous);
     LoadRunnerRequests loadEvent(const std::optional<RunnerConfig>& config) const;
     int parallelLimit() const;
@@ -110,6 +104,10 @@ private:
     RunnerDialogArgs args_;
     RunnerDialogServices services_;
     std::unique_ptr<RunnerBloc> bloc_;
+    std::unique_ptr<PresetSaveBloc> save_;
+    PresetSaveState shownSave_;
+    // The name the save dialog offers: "Runner 1", then what was last typed there.
+    QString presetName_;
     RunnerState shown_;
     bool closing_ = false;
     QStackedWidget* pages_;
@@ -118,8 +116,6 @@ private:
     QPushButton* parallel_;
     QWidget* delayRow_;
     QWidget* concurrencyRow_;
-    QLineEdit* name_;
-    QCheckBox* default_;
     QLineEdit* delay_;
     QLineEdit* concurrency_;
     QLabel* problem_;
@@ -128,6 +124,7 @@ private:
     RunnerRequestModel* model_;
     QLabel* empty_;
     QLabel* footer_;
+    QLabel* saved_;
     RunnerProgressView* progress_;
     QWidget* actions_;
     Subscription subscription_;

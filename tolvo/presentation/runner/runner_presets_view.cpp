@@ -5,8 +5,10 @@
 #include <QMenu>
 #include <QScrollArea>
 
+#include "presentation/runner/runner_glyphs.h"
 #include "presentation/runner/runner_progress_view.h"
 #include "presentation/theme/colors.h"
+#include "presentation/theme/glyph.h"
 #include "presentation/widgets/dialogs.h"
 #include "services/runner/runner_scheduler.h"
 
@@ -52,17 +54,20 @@ PresetScheduleRowView::PresetScheduleRowView(const RunnerPreset& preset, RunnerP
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     loading_ = label(QStringLiteral("…"), QStringLiteral("preset_schedule_loading"), this);
-    create_ = toolButton(QStringLiteral("\u23F1 Schedule"), QStringLiteral("preset_schedule_create"), this);
+    create_ = toolButton(QStringLiteral("Schedule"), QStringLiteral("preset_schedule_create"), this);
+    create_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     create_->setAccessibleName(QStringLiteral("Schedule"));
     create_->setToolTip(QStringLiteral("Create a recurring schedule for this preset"));
-    toggle_ = toolButton(QStringLiteral("\u23F1"), QStringLiteral("preset_schedule_toggle"), this);
+    toggle_ = toolButton(QString(), QStringLiteral("preset_schedule_toggle"), this);
     interval_ = toolButton(QString(), QStringLiteral("preset_schedule_interval"), this);
     interval_->setPopupMode(QToolButton::InstantPopup);
     status_ = label(QString(), QStringLiteral("preset_schedule_status"), this);
-    runNow_ = toolButton(QStringLiteral("\u25B6"), QStringLiteral("preset_schedule_run_now"), this);
+    runNow_ = toolButton(QString(), QStringLiteral("preset_schedule_run_now"), this);
     runNow_->setAccessibleName(QStringLiteral("Run now"));
     runNow_->setFixedSize(22, 22);
-    for (QWidget* w : std::initializer_list<QWidget*>{loading_, create_, toggle_, interval_}) layout->addWidget(w);
+    // Left-aligned: with no schedule the line holds the create chip alone.
+    for (QWidget* w : std::initializer_list<QWidget*>{loading_, create_, toggle_, interval_})
+        layout->addWidget(w, 0, Qt::AlignLeft | Qt::AlignVCenter);
     layout->addWidget(status_, 1);
     layout->addWidget(runNow_);
 
@@ -101,6 +106,8 @@ void PresetScheduleRowView::render() {
     const bool dark = isDarkTheme();
     const QColor accent = accentOf(this);
     const QColor muted = runnerColor(RunnerColorRole::inactive, dark);
+    const qreal dpr = devicePixelRatioF();
+    create_->setIcon(QIcon(glyphPixmap(glyph::kClock, 14, muted, dpr)));
     loading_->setVisible(!s.loaded);
     const bool has = s.loaded && s.schedule.has_value();
     create_->setVisible(s.loaded && !s.schedule);
@@ -123,14 +130,15 @@ void PresetScheduleRowView::render() {
         toggle_->setToolTip(QStringLiteral("Enable schedule"));
     }
     toggle_->setAccessibleName(toggle_->toolTip());
-    toggle_->setStyleSheet(QStringLiteral("color: %1;").arg(toggleColor.name()));
+    toggle_->setIcon(QIcon(glyphPixmap(glyph::kClock, 14, toggleColor, dpr)));
     toggle_->setEnabled(!s.busy);
 
     const QColor pill = active ? accent : muted;
     interval_->setText(qs(schedule.intervalDisplayName()) + QStringLiteral(" \u25BE"));
     interval_->setAccessibleName(qs(schedule.intervalDisplayName()));
     interval_->setStyleSheet(
-        QStringLiteral("QToolButton { color: %1; background: %2; border-radius: 10px; padding: 1px 8px; }")
+        QStringLiteral("QToolButton { color: %1; background: %2; border-radius: 10px; padding: 1px 8px; }"
+                       "QToolButton::menu-indicator { image: none; width: 0; }")
             .arg(pill.name(), withOpacity(pill, 0.12).name(QColor::HexArgb)));
     auto* menu = new QMenu(interval_);
     menu->setObjectName(QStringLiteral("preset_schedule_interval_menu"));
@@ -182,6 +190,8 @@ void PresetScheduleRowView::render() {
     const bool running = services_.presets && services_.presets->state().runningPresetIds.contains(presetId_);
     runNow_->setEnabled(!s.busy && !running);
     runNow_->setToolTip(runNow_->isEnabled() ? QStringLiteral("Run now") : QStringLiteral("Run in progress"));
+    runNow_->setIcon(
+        QIcon(glyphPixmap(runner_glyph::kPlay, 12, withOpacity(accent, runNow_->isEnabled() ? 1.0 : 0.4), dpr)));
     runNow_->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: 1px solid %1; border-radius: 4px; }")
                                .arg(withOpacity(accent, runNow_->isEnabled() ? 1.0 : 0.4).name(QColor::HexArgb)));
 
@@ -226,8 +236,10 @@ RunnerPresetsView::RunnerPresetsView(RunnerPresetsViewActions actions, RunnerPre
     empty_->setObjectName(QStringLiteral("runner_presets_empty"));
     auto* emptyLayout = new QVBoxLayout(empty_);
     emptyLayout->addStretch(1);
-    auto* badge = label(QStringLiteral("\u25B6"), QStringLiteral("runner_presets_empty_badge"), empty_);
+    auto* badge = label(QString(), QStringLiteral("runner_presets_empty_badge"), empty_);
+    badge->setAccessibleName(QStringLiteral("Runner"));
     badge->setAlignment(Qt::AlignCenter);
+    badge->setPixmap(glyphPixmap(runner_glyph::kPlay, 36, accentOf(this), devicePixelRatioF()));
     auto* line = label(QStringLiteral("No runner presets yet"), QStringLiteral("runner_presets_empty_title"), empty_);
     line->setAlignment(Qt::AlignCenter);
     line->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 600;"));
@@ -348,9 +360,10 @@ QWidget* RunnerPresetsView::buildRow(const RunnerPreset& preset, bool running) {
     row->setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid %2; border-radius: 8px; }")
                            .arg(row->objectName(), withOpacity(muted, 0.35).name(QColor::HexArgb)));
     auto* layout = new QHBoxLayout(row);
-    auto* icon = label(preset.isDefault ? QStringLiteral("\u2605") : QStringLiteral("\u25B6"),
-                       QStringLiteral("preset_icon"), row);
+    auto* icon = label(preset.isDefault ? QStringLiteral("\u2605") : QString(), QStringLiteral("preset_icon"), row);
+    icon->setAccessibleName(preset.isDefault ? QStringLiteral("Default preset") : QStringLiteral("Preset"));
     const QColor iconColor = preset.isDefault ? amber : accent;
+    if (!preset.isDefault) icon->setPixmap(glyphPixmap(runner_glyph::kPlay, 14, iconColor, devicePixelRatioF()));
     icon->setFixedSize(32, 32);
     icon->setAlignment(Qt::AlignCenter);
     icon->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 6px; font-size: 14px;")
@@ -392,7 +405,8 @@ QWidget* RunnerPresetsView::buildRow(const RunnerPreset& preset, bool running) {
         pill->setProperty("rateColor", c);
         pill->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 8px; padding: 2px 8px;")
                                 .arg(c.name(), withOpacity(c, 0.15).name(QColor::HexArgb)));
-        layout->addWidget(pill);
+        pill->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        layout->addWidget(pill, 0, Qt::AlignVCenter);
     }
     auto* run = new ButtonWidget({.text = QStringLiteral("Run"),
                                   .onPressed =
@@ -412,6 +426,7 @@ QWidget* RunnerPresetsView::buildRow(const RunnerPreset& preset, bool running) {
     more->setAccessibleName(QStringLiteral("More actions"));
     more->setToolTip(QStringLiteral("More actions"));
     more->setPopupMode(QToolButton::InstantPopup);
+    more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     auto* menu = new QMenu(more);
     menu->setObjectName(QStringLiteral("preset_menu"));
     auto add = [&](const QString& text, const QString& key, std::function<void()> action) {

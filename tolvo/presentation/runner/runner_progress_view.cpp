@@ -6,8 +6,10 @@
 
 #include <cmath>
 
+#include "presentation/runner/runner_glyphs.h"
 #include "presentation/theme/app_colors.h"
 #include "presentation/theme/colors.h"
+#include "presentation/theme/glyph.h"
 #include "presentation/widgets/badges.h"
 
 namespace tolvo {
@@ -162,26 +164,26 @@ void RunnerProgressView::rerender() {
     const auto& p = progress_;
 
     QColor badgeColor = accent;
-    QString badgeGlyph = QStringLiteral("\u25B6");
+    char32_t badgeGlyph = runner_glyph::kPlay;
     pillText_.clear();
     StatusPillVariant variant = StatusPillVariant::neutral;
     if (cancelled_) {
         title_->setText(QStringLiteral("Run Cancelled"));
         badgeColor = runnerColor(RunnerColorRole::error, dark);
-        badgeGlyph = QStringLiteral("\u2715");
+        badgeGlyph = glyph::kClose;
         pillText_ = QStringLiteral("Cancelled");
         variant = StatusPillVariant::error;
     } else if (completed_) {
         title_->setText(QStringLiteral("Run Complete"));
         badgeColor = runnerColor(RunnerColorRole::success, dark);
-        badgeGlyph = QStringLiteral("\u2713");
+        badgeGlyph = glyph::kCheckMark;
         pillText_ = p.failedRequests == 0 ? QStringLiteral("Completed") : QStringLiteral("Completed with errors");
         variant = p.failedRequests == 0 ? StatusPillVariant::success : StatusPillVariant::warning;
     } else {
         title_->setText(QStringLiteral("Running Requests"));
     }
     title_->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 600;"));
-    badge_->setText(badgeGlyph);
+    badge_->setPixmap(glyphPixmap(badgeGlyph, 18, badgeColor, devicePixelRatioF()));
     badge_->setStyleSheet(QStringLiteral("border-radius: 18px; background: %1; color: %2; font-size: 16px;")
                               .arg(rgb(withOpacity(badgeColor, 0.15)), rgb(badgeColor)));
     subtitle_->setText(QStringLiteral("%1 of %2 completed").arg(p.completedRequests).arg(p.totalRequests));
@@ -248,7 +250,8 @@ void RunnerProgressView::rerender() {
         code->setBackground(withOpacity(statusCodeColor(r.statusCode, dark), 0.15));
         code->setTextAlignment(Qt::AlignCenter);
         results_->setItem(row, 3, code);
-        auto* time = new QTableWidgetItem(QStringLiteral("\u23F1 ") + durationText(r.duration));
+        auto* time = new QTableWidgetItem(QIcon(glyphPixmap(glyph::kClock, 12, grey, devicePixelRatioF())),
+                                          durationText(r.duration));
         time->setForeground(grey);
         results_->setItem(row, 4, time);
     }

@@ -10,6 +10,7 @@
 
 #include "presentation/runner/runner_dialog.h"
 #include "presentation/runner/runner_presets_view.h"
+#include "presentation/runner/runner_tray.h"
 
 namespace tolvo {
 
@@ -18,6 +19,9 @@ struct RunnerTabServices {
     std::shared_ptr<RunnerPresetRepository> presets;
     RunnerSchedulerManager* scheduler = nullptr;
     TimerFactory* timers = nullptr;
+    DesktopNotifier* notifier = nullptr;  // the schedule dialog's test notice
+    // Offers a preset's CI export (when tolvo-cli is found too).
+    bool debugFeatures = false;
 };
 
 class RunnerTabView : public QWidget {
@@ -44,5 +48,29 @@ private:
 };
 
 RunnerDialogPreset dialogPresetOf(const RunnerPreset& preset);
+
+struct RunnerNode {
+    std::int64_t id = 0;
+    bool isCollection = true;
+    QString name{};  // empty: "Collection" or "Folder"
+    std::int64_t workspaceId = 0;
+};
+
+// The dialog's arguments for a node and (maybe) one of its presets: saving, and the statistics
+// of a preset's runs.
+RunnerDialogArgs presetDialogArgs(const RunnerNode& node, RunnerDialogMode mode,
+                                  const std::optional<RunnerPreset>& preset,
+                                  std::shared_ptr<RunnerPresetRepository> repository);
+
+// "Run All" and the tree's "Run": the runner dialog on the node's default preset (a quick run),
+// or, without one, a dialog that creates a preset. Returns at once; the dialog opens once the
+// default preset has been read, unless `host` is gone by then.
+void openNodeRunner(QWidget* host, const RunnerNode& node, RunnerDialogServices services,
+                    std::shared_ptr<RunnerPresetRepository> repository, std::function<void()> onRunStarted = {});
+// Saving from a runner dialog: updates `edited`, or creates a preset of the node (the node's
+// first one becomes its default). Blocks on the database.
+StoreRunnerPreset storePresetWith(std::shared_ptr<RunnerPresetRepository> repository,
+                                  std::optional<RunnerPreset> edited, std::int64_t nodeId, bool isCollection,
+                                  std::int64_t workspaceId);
 
 }  // namespace tolvo

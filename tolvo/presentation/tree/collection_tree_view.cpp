@@ -735,6 +735,11 @@ void CollectionTreeView::showContextMenu(int rowIndex, const QPoint& globalPos) 
             self->moveCursor(row.id);
             self->activate(row);
         });
+    if (container && deps_.runNode && workspaceId())
+        addItem(QStringLiteral("Run"), 0xE768, [self, row] {
+            if (!self || !self->workspaceId()) return;
+            self->deps_.runNode(row.id, row.type, row.name, *self->workspaceId(), self);
+        });
     if (edit) {
         addItem(QStringLiteral("Rename"), 0xE8AC, [self, id = row.id] {
             if (self) self->startRename(id);

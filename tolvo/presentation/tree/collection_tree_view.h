@@ -28,6 +28,10 @@ struct CollectionTreeViewDependencies {
     CurrentWorkspaceBloc* workspace = nullptr;  // required
     // The signed-in user's id (0 when none): the per-user offset of new sort positions.
     std::function<std::int64_t()> currentUserId{};  // required
+    // "Run" of a collection or folder: opens the runner for it; none: no "Run" entry.
+    std::function<void(std::int64_t nodeId, NodeType kind, const QString& name, std::int64_t workspaceId,
+                       QWidget* host)>
+        runNode{};
 };
 
 class CollectionTreeView;

@@ -129,6 +129,16 @@ NodeTabContent::NodeTabContent(NodeType kind, std::int64_t nodeId, NodeTabDepend
     badge_ = new ViewOnlyBadge(QStringLiteral("Local Only"), this);
     badge_->setObjectName(QStringLiteral("nodeTabLocalOnly"));
     header->addWidget(badge_);
+    if (deps_.runAll) {
+        runAll_ = new ButtonWidget({.text = QStringLiteral("Run All"),
+                                    .onPressed = [this] { runAll(); },
+                                    .size = ButtonSize::small,
+                                    .icon = 0xE768 /* play */},
+                                   this);
+        runAll_->setObjectName(QStringLiteral("nodeTabRunAll"));
+        runAll_->setAccessibleName(QStringLiteral("Run All"));
+        header->addWidget(runAll_);
+    }
     outer->addLayout(header);
 
     auto* bar = new QHBoxLayout;
@@ -189,6 +199,15 @@ std::optional<std::int64_t> NodeTabContent::workspaceId() const {
     if (const auto* loaded = std::get_if<CurrentWorkspaceLoaded>(&deps_.workspace->state()))
         return loaded->workspace.id;
     return std::nullopt;
+}
+
+void NodeTabContent::runAll() {
+    const auto workspace = workspaceId();
+    if (!workspace || !deps_.runAll) return;
+    QPointer<NodeTabContent> self(this);
+    deps_.runAll(nodeId_, kind_, name_ ? QString::fromStdString(*name_) : QString(), *workspace, this, [self] {
+        if (self && self->deps_.runnerPage) self->selectPage(runner);
+    });
 }
 
 QAbstractButton* NodeTabContent::subTabButton(Page page) const {

@@ -44,6 +44,11 @@ struct NodeTabDependencies {
     std::function<QWidget*(std::int64_t nodeId, NodeType kind, const QString& name, std::int64_t workspaceId,
                            QWidget* host)>
         runnerPage{};
+    // "Run All": opens the runner for the node, calling `onRunStarted` when a run starts from it;
+    // none: no button.
+    std::function<void(std::int64_t nodeId, NodeType kind, const QString& name, std::int64_t workspaceId, QWidget* host,
+                       std::function<void()> onRunStarted)>
+        runAll{};
 };
 
 // The body of a collection or folder tab: a header with the node's name (and "Local Only" for
@@ -68,6 +73,7 @@ public:
     bool canEdit() const;
     // Whether a sub-tab's label carries the dot that says it holds something.
     bool hasDot(Page page) const;
+    ButtonWidget* runAllButton() const { return runAll_; }
 
 protected:
     void onThemeChanged() override;
@@ -87,6 +93,7 @@ private:
     void showMessage(const QString& text, bool error);
     void confirmDelete();
     void duplicate();
+    void runAll();
     std::optional<std::int64_t> workspaceId() const;
     QString kindWord() const;  // "Collection" or "Folder"
 
@@ -105,6 +112,7 @@ private:
     GlyphView* icon_ = nullptr;
     TextLabel* title_ = nullptr;
     QWidget* badge_ = nullptr;
+    ButtonWidget* runAll_ = nullptr;
     std::vector<QAbstractButton*> subTabs_;
     QVBoxLayout* pageArea_ = nullptr;
     QPointer<QWidget> pageWidget_;

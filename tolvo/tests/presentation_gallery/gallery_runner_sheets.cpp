@@ -8,7 +8,10 @@
 #include "gallery.h"
 #include "model/request_data.h"
 #include "presentation/runner/runner_dialog.h"
+#include "presentation/runner/runner_export_sheet.h"
 #include "presentation/runner/runner_presets_view.h"
+#include "presentation/runner/runner_schedule_dialog.h"
+#include "presentation/runner/runner_tray.h"
 #include "services/runner/runner_execution_queue.h"
 #include "services/runner/runner_scheduler.h"
 #include "testing/loopback_server.h"
@@ -73,6 +76,31 @@ struct RunnerWorld {
             n.requestJson = std::optional<std::string>(r.toJson());
             db->nodes().insert(n);
         }
+        // A second collection for the CI export: variables and a script that sets one.
+        auto ci = db::NodesCompanion::insert("collection", "CI demo", "uuid-ci", 1, at, at);
+        ci.id = 20;
+        db->nodes().insert(ci);
+        auto folder = db::NodesCompanion::insert("folder", "Accounts", "uuid-ci-f", 1, at, at);
+        folder.id = 21;
+        folder.parentId = std::optional<std::int64_t>(20);
+        db->nodes().insert(folder);
+        const char* ciUrls[] = {"{{baseUrl}}/login", "{{baseUrl}}/accounts?key={{apiKey}}", "{{baseUrl}}/health"};
+        for (int i = 0; i < 3; ++i) {
+            RequestData r;
+            r.method = i == 0 ? "POST" : "GET";
+            r.url = ciUrls[i];
+            if (i == 0) r.postscript = "lumo.variables.set('sessionToken', lumo.response.json().token)";
+            auto n = db::NodesCompanion::insert("request",
+                                                i == 0   ? "Login"
+                                                : i == 1 ? "Accounts"
+                                                         : "Health",
+                                                "uuid-ci-r" + std::to_string(i), 1, at, at);
+            n.id = 200 + i;
+            n.parentId = std::optional<std::int64_t>(i == 1 ? 21 : 20);
+            n.sortOrder = i;
+            n.requestJson = std::optional<std::string>(r.toJson());
+            db->nodes().insert(n);
+        }
         auto getter = [db = db] { return db; };
         presets = std::make_shared<RunnerPresetRepository>(RunnerPresetRepositoryOptions{
             .database = getter, .newId = [this] { return ++ids; }, .clock = &Clock::system()});
@@ -90,7 +118,13 @@ struct RunnerWorld {
                                                     .executionMode = PresetExecutionMode::parallel,
                                                     .selectedRequestIds = {100, 101, 102, 103, 104, 105}});
         presets->updateRunStatistics(nightly.id, 4, 2, 6, 22);
-        schedules->create(nightly.id, 1, "1h");
+        nightlyId = nightly.id;
+        auto schedule = schedules->create(nightly.id, 1, "1h");
+        schedule =
+            schedule.recordingSuccess(4, 2, 6, 3.21, Clock::system().now()).recordingFailure(Clock::system().now());
+        schedule = schedule.recordingFailure(Clock::system().now());
+        schedule.nextRunAt = Clock::system().now() + std::chrono::minutes(42);
+        schedules->update(schedule);
         presets->createPreset(
             {.workspaceId = 1, .name = "Orders only", .collectionId = 10, .selectedRequestIds = {102, 103}});
         scheduler.configure({.database = getter,
@@ -102,8 +136,14 @@ struct RunnerWorld {
                              .timers = &TimerFactory::system()});
     }
 
+    std::int64_t nightlyId = 0;
+
     RunnerDialogServices dialogServices() {
-        return {.database = [db = db] { return db; }, .cli = &cli, .queue = &queue, .clock = &Clock::system()};
+        return {.database = [db = db] { return db; },
+                .cli = &cli,
+                .queue = &queue,
+                .clock = &Clock::system(),
+                .timers = &TimerFactory::system()};
     }
 };
 
@@ -130,6 +170,81 @@ RunnerDialog* openDialog(QWidget* window) {
 
 std::vector<Sheet> runnerSheets() {
     return {
+        {QStringLiteral("runner_schedule_dialog"),
+         [](QWidget*& grab) {
+             QWidget* window = backdrop(900, 760);
+             auto* dialog = new RunnerScheduleDialog(
+                 {.presetId = world().nightlyId, .presetName = QStringLiteral("Nightly regression"), .workspaceId = 1},
+                 {.scheduler = &world().scheduler, .notifier = nullptr, .clock = &Clock::system()}, world().schedules,
+                 window);
+             dialog->show();
+             runEventLoopUntil([dialog] { return !dialog->isLoading(); }, 10000);
+             pump(50);
+             grab = dialog;
+             return window;
+         }},
+        {QStringLiteral("runner_schedule_dialog_new"),
+         [](QWidget*& grab) {
+             QWidget* window = backdrop(900, 760);
+             auto* dialog = new RunnerScheduleDialog(
+                 {.presetId = 424242, .presetName = QStringLiteral("Orders only"), .workspaceId = 1},
+                 {.scheduler = &world().scheduler, .notifier = nullptr, .clock = &Clock::system()}, world().schedules,
+                 window);
+             dialog->show();
+             runEventLoopUntil([dialog] { return !dialog->isLoading(); }, 10000);
+             pump(50);
+             grab = dialog;
+             return window;
+         }},
+        {QStringLiteral("runner_export_success"),
+         [](QWidget*& grab) {
+             QWidget* window = backdrop(900, 760);
+             static QTemporaryDir out;
+             auto* sheet = new RunnerExportSheet(
+                 {.database = [db = world().db] { return db; },
+                  .cli = &world().cli,
+                  .clock = &Clock::system(),
+                  .preset = {.id = 1, .name = "Smoke tests", .workspaceId = 1, .collectionId = 20},
+                  .collectionName = "Shop API",
+                  .workspaceId = 1,
+                  .outputFolder = (out.path() + QStringLiteral("/smoke-tests")).toStdString()},
+                 {.database = [db = world().db] { return db; },
+                  .cli = &world().cli,
+                  .clock = &Clock::system(),
+                  .timers = &TimerFactory::system()},
+                 window);
+             sheet->show();
+             runEventLoopUntil([sheet] { return sheet->view() != QStringLiteral("exporting"); }, 30000);
+             pump(50);
+             grab = sheet;
+             return window;
+         }},
+        {QStringLiteral("runner_export_failure"),
+         [](QWidget*& grab) {
+             QWidget* window = backdrop(900, 600);
+             auto* sheet = new RunnerExportSheet(
+                 {.database = [db = world().db] { return db; },
+                  .cli = &world().cli,
+                  .clock = &Clock::system(),
+                  .preset = {.id = 1,
+                             .name = "Smoke tests",
+                             .workspaceId = 1,
+                             .collectionId = 10,
+                             .selectedRequestIds = {999}},
+                  .collectionName = "Shop API",
+                  .workspaceId = 1,
+                  .outputFolder = (world().dir.path() + QStringLiteral("/failed-export")).toStdString()},
+                 {.database = [db = world().db] { return db; },
+                  .cli = &world().cli,
+                  .clock = &Clock::system(),
+                  .timers = &TimerFactory::system()},
+                 window);
+             sheet->show();
+             runEventLoopUntil([sheet] { return sheet->view() != QStringLiteral("exporting"); }, 30000);
+             pump(50);
+             grab = sheet;
+             return window;
+         }},
         {QStringLiteral("runner_dialog_configuring"),
          [](QWidget*& grab) {
              QWidget* window = backdrop(1000, 720);

@@ -4,6 +4,8 @@
 #include <QTest>
 
 #include "presentation/runner/runner_progress_view.h"
+#include "presentation/runner/runner_tab_view.h"
+#include "presentation/widgets/info_bar_notice.h"
 #include "services/runner/runner_execution_queue.h"
 #include "testing/loopback_server.h"
 #include "testing/slow_server.h"
@@ -27,6 +29,12 @@ struct DialogWorld {
     RunnerWorld w;
     RunnerExecutionQueue queue;
     QWidget window;
+    std::atomic<std::int64_t> ids{90000};
+    std::shared_ptr<RunnerPresetRepository> presets =
+        std::make_shared<RunnerPresetRepository>(RunnerPresetRepositoryOptions{
+            .database = [db = w.db] { return db; }, .newId = [this] { return ids++; }, .clock = &w.clock});
+    RunnerNode node{
+        .id = RunnerWorld::kCollection, .name = QStringLiteral("Shop"), .workspaceId = RunnerWorld::kWorkspace};
 
     DialogWorld() { window.resize(1000, 760); }
     ~DialogWorld() { ModalDialogs::setDriver({}); }
@@ -35,15 +43,19 @@ struct DialogWorld {
         args.nodeId = RunnerWorld::kCollection;
         args.workspaceId = RunnerWorld::kWorkspace;
         args.nodeName = QStringLiteral("Shop");
-        auto d = std::make_unique<RunnerDialog>(
-            std::move(args),
-            RunnerDialogServices{
-                .database = [db = w.db] { return db; }, .cli = &w.cli, .queue = &queue, .clock = &w.clock},
-            &window);
+        auto d = std::make_unique<RunnerDialog>(std::move(args), services(), &window);
         d->show();
         EXPECT_TRUE(runEventLoopUntil([&] { return d->view() != QStringLiteral("loading"); }, kRunLimitMs));
         return d;
     }
+    RunnerDialogServices services() {
+        return {.database = [db = w.db] { return db; },
+                .cli = &w.cli,
+                .queue = &queue,
+                .clock = &w.clock,
+                .timers = &w.clock};
+    }
+    std::vector<RunnerPreset> stored() const { return presets->getPresetsForCollection(RunnerWorld::kCollection); }
     bool waitFor(RunnerDialog&, const std::function<bool()>& done) {
         return runEventLoopUntil([&] { return done(); }, kRunLimitMs);
     }
@@ -177,6 +189,140 @@ TEST(RunnerDialogTest, AnEmptyFolderSaysSoAndOffersNothingToRun) {
     EXPECT_TRUE(dialog->findChild<QLabel*>(QStringLiteral("runner_empty"))->isVisible());
     EXPECT_TRUE(dialog->action(QStringLiteral("Run"))->isInactive());
     EXPECT_TRUE(dialog->action(QStringLiteral("Save"))->isInactive());
+}
+
+// Answers the save question: checks what it offers, types the name and description, confirms.
+struct SaveAnswer {
+    QString name;
+    QString description;
+    bool confirm = true;
+    QString offeredName{};
+    QString offeredDescription{};
+    QString title{};
+    QString selectedLine{};
+};
+
+ModalDialogs::Driver answering(SaveAnswer& answer) {
+    return [&answer](QDialog& d) {
+        if (d.objectName() != QStringLiteral("save_preset_dialog")) return;
+        auto* name = d.findChild<QLineEdit*>(QStringLiteral("save_preset_name"));
+        auto* description = d.findChild<QLineEdit*>(QStringLiteral("save_preset_description"));
+        answer.title = d.windowTitle();
+        answer.offeredName = name->text();
+        answer.offeredDescription = description->text();
+        answer.selectedLine = d.findChild<QLabel*>(QStringLiteral("save_preset_summary_selected"))->accessibleName();
+        name->clear();
+        QTest::keyClicks(name, answer.name);
+        description->clear();
+        QTest::keyClicks(description, answer.description);
+        click(d.findChild<ButtonWidget*>(answer.confirm ? QStringLiteral("save_preset_confirm")
+                                                        : QStringLiteral("save_preset_cancel")));
+    };
+}
+
+QStringList infoBarTitles(QWidget* context) {
+    QStringList out;
+    for (auto* bar : shownInfoBars(context)) out << bar->title();
+    return out;
+}
+
+TEST(RunnerDialogTest, SavingAsksForNameAndDescriptionTheFirstPresetBecomesTheDefaultAndSavedShowsBriefly) {
+    DialogWorld d;
+    const auto a = d.w.addRequest("a", RunnerWorld::get("http://127.0.0.1:9/a"));
+    const auto b = d.w.addRequest("b", RunnerWorld::get("http://127.0.0.1:9/b"));
+    const auto c = d.w.addRequest("c", RunnerWorld::get("http://127.0.0.1:9/c"));
+    auto dialog = d.open(presetDialogArgs(d.node, RunnerDialogMode::create, std::nullopt, d.presets));
+    dialog->bloc().add(ToggleRequestSelection{b});
+    ASSERT_TRUE(
+        d.waitFor(*dialog, [&] { return dialog->footer()->text() == QStringLiteral("2 of 3 requests selected"); }));
+
+    // Cancelling writes nothing; the blank name is refused with a warning.
+    SaveAnswer answer{.name = QStringLiteral("   "), .description = {}};
+    ModalDialogs::setDriver(answering(answer));
+    click(dialog->action(QStringLiteral("Save")));
+    EXPECT_EQ(answer.title, QStringLiteral("Save Preset"));
+    EXPECT_EQ(answer.offeredName, QStringLiteral("Runner 1"));
+    EXPECT_EQ(answer.selectedLine, QStringLiteral("Selected requests: 2"));
+    ASSERT_TRUE(d.waitFor(
+        *dialog, [&] { return infoBarTitles(dialog.get()).contains(QStringLiteral("Please enter a preset name")); }));
+    answer = {.name = QStringLiteral("x"), .description = {}, .confirm = false};
+    click(dialog->action(QStringLiteral("Save")));
+    drainEvents();
+    EXPECT_TRUE(d.stored().empty());
+
+    answer = {.name = QStringLiteral("  Smoke  "), .description = QStringLiteral(" quick ")};
+    QTest::keyClick(dialog.get(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(d.waitFor(*dialog, [&] { return dialog->savedMark()->isVisible(); }));
+    auto presets = d.stored();
+    ASSERT_EQ(presets.size(), 1u);
+    EXPECT_EQ(presets[0].name, "Smoke");
+    EXPECT_EQ(presets[0].description, std::optional<std::string>("quick"));
+    EXPECT_TRUE(presets[0].isDefault);
+    EXPECT_EQ(presets[0].selectedRequestIds, (std::vector<std::int64_t>{a, c}));
+    EXPECT_EQ(presets[0].requestOrder, (std::vector<std::int64_t>{a, b, c}));
+    d.w.clock.advance(PresetSaveBloc::kSavedMark);
+    ASSERT_TRUE(d.waitFor(*dialog, [&] { return !dialog->savedMark()->isVisible(); }));
+
+    // Creating again makes a second preset, which is not the default; the name typed last is offered.
+    answer = {.name = QStringLiteral("Second"), .description = {}};
+    click(dialog->action(QStringLiteral("Save")));
+    EXPECT_EQ(answer.offeredName, QStringLiteral("Smoke"));
+    ASSERT_TRUE(d.waitFor(*dialog, [&] { return d.stored().size() == 2u; }));
+    EXPECT_FALSE(d.stored()[1].isDefault);
+}
+
+TEST(RunnerDialogTest, UpdatingOffersThePresetsNameEachTimeAndAPresetGoneMeanwhileIsAFailure) {
+    DialogWorld d;
+    const auto a = d.w.addRequest("a", RunnerWorld::get("http://127.0.0.1:9/a"));
+    const auto preset = d.presets->createPreset({.workspaceId = RunnerWorld::kWorkspace,
+                                                 .name = "Nightly",
+                                                 .description = "all of it",
+                                                 .collectionId = RunnerWorld::kCollection,
+                                                 .isDefault = true});
+    auto dialog = d.open(presetDialogArgs(d.node, RunnerDialogMode::edit, preset, d.presets));
+    SaveAnswer answer{.name = QStringLiteral("Renamed"), .description = QString()};
+    ModalDialogs::setDriver(answering(answer));
+    click(dialog->action(QStringLiteral("Update")));
+    EXPECT_EQ(answer.title, QStringLiteral("Update Preset"));
+    EXPECT_EQ(answer.offeredDescription, QStringLiteral("all of it"));
+    ASSERT_TRUE(d.waitFor(*dialog, [&] { return d.stored().at(0).name == "Renamed"; }));
+    EXPECT_TRUE(d.stored().at(0).isDefault);
+    EXPECT_EQ(d.stored().at(0).description, std::nullopt);
+    EXPECT_EQ(d.stored().at(0).selectedRequestIds, std::vector<std::int64_t>{a});
+
+    ASSERT_TRUE(d.waitFor(*dialog, [&] { return !dialog->saveBloc()->state().saving; }));
+    d.presets->deletePreset(preset.id);
+    answer = {.name = QStringLiteral("Again"), .description = {}};
+    click(dialog->action(QStringLiteral("Update")));
+    EXPECT_EQ(answer.offeredName, QStringLiteral("Nightly"));
+    ASSERT_TRUE(d.waitFor(*dialog, [&] {
+        return infoBarTitles(dialog.get())
+            .contains(QStringLiteral("Failed to save preset: The preset no longer exists."));
+    }));
+    EXPECT_FALSE(dialog->savedMark()->isVisible());
+}
+
+TEST(RunnerDialogTest, RunAllRunsTheDefaultPresetAndWithoutOneCreatesAPreset) {
+    DialogWorld d;
+    d.w.addRequest("a", RunnerWorld::get("http://127.0.0.1:9/a"));
+    std::vector<std::pair<QString, QStringList>> shown;
+    ModalDialogs::setDriver([&](QDialog& dialog) {
+        auto* runner = dynamic_cast<RunnerDialog*>(&dialog);
+        if (!runner) return;
+        runEventLoopUntil([&] { return runner->view() != QStringLiteral("loading"); }, kRunLimitMs);
+        shown.emplace_back(runner->windowTitle(), runner->actionCaptions());
+    });
+    openNodeRunner(&d.window, d.node, d.services(), d.presets);
+    ASSERT_TRUE(runEventLoopUntil([&] { return shown.size() == 1u; }, kRunLimitMs));
+    d.presets->createPreset({.workspaceId = RunnerWorld::kWorkspace,
+                             .name = "Smoke",
+                             .collectionId = RunnerWorld::kCollection,
+                             .isDefault = true});
+    openNodeRunner(&d.window, d.node, d.services(), d.presets);
+    ASSERT_TRUE(runEventLoopUntil([&] { return shown.size() == 2u; }, kRunLimitMs));
+    EXPECT_EQ(shown[0], std::make_pair(QStringLiteral("Create Runner"),
+                                       QStringList{QStringLiteral("Save"), QStringLiteral("Run")}));
+    EXPECT_EQ(shown[1], std::make_pair(QStringLiteral("Run Shop"), QStringList{QStringLiteral("Run")}));
 }
 
 }  // namespace

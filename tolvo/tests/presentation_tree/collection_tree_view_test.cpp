@@ -29,6 +29,7 @@ struct TreeViewTest : ::testing::Test {
     std::unique_ptr<CollectionBloc> collections;
     std::unique_ptr<BlocProbe<CollectionBloc>> probe;
     std::unique_ptr<CollectionTreeView> view;
+    decltype(CollectionTreeViewDependencies::runNode) runNode{};
 
     void SetUp() override {
         node(10, "collection", std::nullopt, "API", 1, true);
@@ -72,7 +73,8 @@ struct TreeViewTest : ::testing::Test {
             CollectionTreeViewDependencies{.collections = collections.get(),
                                            .tabs = world.bloc.get(),
                                            .workspace = world.workspace.get(),
-                                           .currentUserId = [] { return std::int64_t{0}; }});
+                                           .currentUserId = [] { return std::int64_t{0}; },
+                                           .runNode = runNode});
         view->resize(300, 500);
         view->show();
         ASSERT_TRUE(settled([&] { return std::holds_alternative<CollectionLoaded>(collections->state()); }));
@@ -257,6 +259,37 @@ TEST_F(TreeViewTest, TheMenuCreatesAFolderAndOpensItsTab) {
     EXPECT_EQ(activeTab()->tabType, TabType::folder);
     EXPECT_EQ(stored(activeTab()->sourceId).parentId, 20);
     ASSERT_TRUE(settled([&] { return view->model().rowOf(activeTab()->sourceId) >= 0; }));
+}
+
+TEST_F(TreeViewTest, RunOpensTheRunnerOfACollectionOrFolderAlsoForAViewer) {
+    node(30, "collection", std::nullopt, "Seen", 1, true, 2);
+    node(31, "folder", 30, "Part", 1, false, 2);
+    node(32, "request", 30, "Look", 2, false, 2);
+    std::vector<std::tuple<std::int64_t, NodeType, QString, std::int64_t>> opened;
+    runNode = [&](std::int64_t id, NodeType kind, const QString& name, std::int64_t workspace, QWidget* host) {
+        EXPECT_EQ(host, view.get());
+        opened.emplace_back(id, kind, name, workspace);
+    };
+    open(2);
+    auto labelsAt = [&](std::int64_t id) {
+        if (view->contextMenu()) view->contextMenu()->close();
+        drainEvents();
+        view->showContextMenu(view->model().rowOf(id), QPoint(10, 10));
+        QStringList labels;
+        if (auto* menu = view->contextMenu())
+            for (auto* action : menu->actions())
+                if (!action->isSeparator()) labels << action->text();
+        return labels;
+    };
+    EXPECT_EQ(labelsAt(30), (QStringList{QStringLiteral("Open Tab"), QStringLiteral("Run")}));
+    view->contextMenu()->findChild<QAction*>(QStringLiteral("treeMenu_Run"))->trigger();
+    EXPECT_EQ(labelsAt(31), (QStringList{QStringLiteral("Open Tab"), QStringLiteral("Run")}));
+    view->contextMenu()->findChild<QAction*>(QStringLiteral("treeMenu_Run"))->trigger();
+    EXPECT_FALSE(labelsAt(32).contains(QStringLiteral("Run")));
+    if (view->contextMenu()) view->contextMenu()->close();
+    using Opened = std::tuple<std::int64_t, NodeType, QString, std::int64_t>;
+    EXPECT_EQ(opened, (std::vector<Opened>{{30, NodeType::collection, QStringLiteral("Seen"), 2},
+                                           {31, NodeType::folder, QStringLiteral("Part"), 2}}));
 }
 
 TEST_F(TreeViewTest, DeleteAsksFirstAndTheDialogWaitsForItsOwnDeletion) {

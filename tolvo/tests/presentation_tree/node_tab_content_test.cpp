@@ -30,6 +30,8 @@ struct NodeTabTest : ::testing::Test {
     std::unique_ptr<CollectionBloc> collections;
     std::unique_ptr<NodeTabContent> tab;
     std::shared_ptr<ExecuteHierarchicalScriptsUseCase> scripts;
+    decltype(NodeTabDependencies::runnerPage) runnerPage{};
+    decltype(NodeTabDependencies::runAll) runAll{};
 
     void SetUp() override {
         for (auto [id, type, parent, name, ws] :
@@ -68,7 +70,9 @@ struct NodeTabTest : ::testing::Test {
                                                                    .workspace = world.workspace.get(),
                                                                    .collectionEvents = &world.collectionBus,
                                                                    .timers = &world.clock,
-                                                                   .scripts = scripts},
+                                                                   .scripts = scripts,
+                                                                   .runnerPage = runnerPage,
+                                                                   .runAll = runAll},
                                                std::nullopt);
         tab->resize(900, 700);
         tab->show();
@@ -217,6 +221,31 @@ TEST_F(NodeTabTest, DeleteFromTheOverviewWaitsForItsOwnOutcome) {
     press("overviewDelete");
     EXPECT_EQ(titles, QStringList{QStringLiteral("Delete Folder")});
     EXPECT_FALSE(world.db->getNodeIncludingDeleted(11).has_value());
+}
+
+TEST_F(NodeTabTest, RunAllOpensTheRunnerOfTheNodeAndARunStartedThereShowsTheRunnerPage) {
+    runnerPage = [](std::int64_t, NodeType, const QString&, std::int64_t, QWidget* host) {
+        auto* page = new QWidget(host);
+        page->setObjectName(QStringLiteral("fakeRunnerPage"));
+        return page;
+    };
+    std::vector<std::tuple<std::int64_t, NodeType, QString, std::int64_t>> opened;
+    std::function<void()> started;
+    runAll = [&](std::int64_t id, NodeType kind, const QString& name, std::int64_t workspace, QWidget*,
+                 std::function<void()> onRunStarted) {
+        opened.emplace_back(id, kind, name, workspace);
+        started = std::move(onRunStarted);
+    };
+    open(NodeType::folder, 11);
+    ASSERT_TRUE(settled([&] { return tab->title() == QStringLiteral("Users"); }));
+    press("nodeTabRunAll");
+    using Opened = std::tuple<std::int64_t, NodeType, QString, std::int64_t>;
+    EXPECT_EQ(opened, (std::vector<Opened>{{11, NodeType::folder, QStringLiteral("Users"), 1}}));
+    EXPECT_EQ(tab->page(), NodeTabContent::overview);
+    ASSERT_TRUE(started);
+    started();
+    EXPECT_EQ(tab->page(), NodeTabContent::runner);
+    EXPECT_NE(find<QWidget>("fakeRunnerPage"), nullptr);
 }
 
 TEST_F(NodeTabTest, AViewerSeesLocalOnlyAndNoEdits) {

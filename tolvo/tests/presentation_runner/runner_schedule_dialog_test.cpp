@@ -1,0 +1,233 @@
+#include "presentation/runner/runner_schedule_dialog.h"
+
+#include <gtest/gtest.h>
+#include <QTest>
+#include <QWidgetAction>
+
+#include "presentation/runner/runner_tray.h"
+#include "presentation/widgets/layout_controls.h"
+#include "services/runner/runner_execution_queue.h"
+#include "services/runner/runner_scheduler.h"
+#include "testing/loopback_server.h"
+#include "tests/services_runner/runner_world.h"
+
+namespace tolvo::testing {
+namespace {
+
+struct RecordingNotifier : DesktopNotifier {
+    void show(const QString& id, const QString& title, const QString& body) override {
+        if (fail) throw std::runtime_error("no notification service");
+        shown.push_back({id, title, body});
+    }
+    bool fail = false;
+    std::vector<std::array<QString, 3>> shown;
+};
+
+struct ScheduleWorld {
+    RunnerWorld w;
+    std::atomic<std::int64_t> ids{80000};
+    std::shared_ptr<RunnerPresetRepository> presets =
+        std::make_shared<RunnerPresetRepository>(RunnerPresetRepositoryOptions{
+            .database = [db = w.db] { return db; }, .newId = [this] { return ids++; }, .clock = &w.clock});
+    std::shared_ptr<RunnerScheduleRepository> schedules =
+        std::make_shared<RunnerScheduleRepository>(RunnerScheduleRepositoryOptions{
+            .database = [db = w.db] { return db; }, .newId = [this] { return ids++; }, .clock = &w.clock});
+    RunnerExecutionQueue queue;
+    RunnerSchedulerManager manager;
+    RecordingNotifier notifier;
+    QWidget window;
+    RunnerPreset preset = presets->createPreset(
+        {.workspaceId = RunnerWorld::kWorkspace, .name = "Nightly", .collectionId = RunnerWorld::kCollection});
+
+    ScheduleWorld() {
+        window.resize(900, 760);
+        manager.configure({.database = [db = w.db] { return db; },
+                           .schedules = schedules,
+                           .presets = presets,
+                           .cli = &w.cli,
+                           .queue = &queue,
+                           .clock = &w.clock,
+                           .timers = &w.clock});
+    }
+    ~ScheduleWorld() { ModalDialogs::setDriver({}); }
+
+    std::unique_ptr<RunnerScheduleDialog> open() {
+        auto d = std::make_unique<RunnerScheduleDialog>(
+            RunnerScheduleDialogArgs{
+                .presetId = preset.id, .presetName = QStringLiteral("Nightly"), .workspaceId = RunnerWorld::kWorkspace},
+            RunnerScheduleDialogServices{.scheduler = &manager, .notifier = &notifier, .clock = &w.clock}, schedules,
+            &window);
+        d->show();
+        EXPECT_TRUE(runEventLoopUntil([&] { return !d->isLoading(); }, kRunLimitMs));
+        return d;
+    }
+    std::optional<RunnerSchedule> stored() const {
+        const auto all = schedules->getForPreset(preset.id);
+        return all.empty() ? std::nullopt : std::optional(all.front());
+    }
+};
+
+void click(QWidget* w) {
+    ASSERT_TRUE(w);
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
+}
+
+void choose(DropdownControl* dropdown, int index) {
+    dropdown->openMenu();
+    click(static_cast<QWidgetAction*>(dropdown->menu()->actions().at(index))->defaultWidget());
+}
+
+TEST(RunnerScheduleDialogTest, APresetWithoutScheduleGetsOneFromTheFormAndNothingIsWrittenBeforeSchedule) {
+    ScheduleWorld s;
+    auto dialog = s.open();
+    EXPECT_EQ(dialog->title(), QStringLiteral("Schedule run"));
+    EXPECT_EQ(dialog->statusSection(), nullptr);
+    EXPECT_EQ(dialog->frequency()->caption(), QStringLiteral("Every hour"));
+    EXPECT_TRUE(dialog->enabledBox()->props().value);
+    EXPECT_TRUE(dialog->notifyBox()->props().value);
+    EXPECT_TRUE(dialog->testButton()->isVisible());
+    EXPECT_EQ(dialog->footerCaptions(), (QStringList{QStringLiteral("Cancel"), QStringLiteral("Schedule")}));
+
+    // The test notice goes out; a failing one explains itself in the body.
+    click(dialog->testButton());
+    ASSERT_TRUE(runEventLoopUntil([&] { return !s.notifier.shown.empty(); }, kRunLimitMs));
+    EXPECT_TRUE(s.notifier.shown[0][0].startsWith(QStringLiteral("runner-schedule-test-")));
+    EXPECT_EQ(s.notifier.shown[0][1], QStringLiteral("Test notification"));
+    s.notifier.fail = true;
+    click(dialog->testButton());
+    ASSERT_TRUE(runEventLoopUntil([&] { return dialog->errorBox()->isVisible(); }, kRunLimitMs));
+    EXPECT_TRUE(dialog->errorBox()->text().startsWith(
+        QStringLiteral("Could not send test notification: no notification service\n\n")));
+
+    // Unticking the notice hides its test at once; the form changes write nothing.
+    click(dialog->notifyBox());
+    ASSERT_TRUE(runEventLoopUntil([&] { return !dialog->testButton()->isVisible(); }, kRunLimitMs));
+    EXPECT_FALSE(dialog->testHint()->isVisible());
+    choose(dialog->frequency(), 1);
+    ASSERT_TRUE(runEventLoopUntil([&] { return dialog->frequency()->caption() == QStringLiteral("Every 15 minutes"); },
+                                  kRunLimitMs));
+    drainEvents();
+    EXPECT_FALSE(s.stored());
+
+    click(dialog->footerButton(QStringLiteral("Schedule")));
+    ASSERT_TRUE(runEventLoopUntil([&] { return !dialog->isVisible(); }, kRunLimitMs));
+    const auto created = s.stored();
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->interval, "15m");
+    EXPECT_TRUE(created->isEnabled);
+    EXPECT_FALSE(created->notifyOnCompletion);
+    EXPECT_EQ(created->workspaceId, RunnerWorld::kWorkspace);
+    EXPECT_EQ(created->nextRunAt, s.w.clock.now() + std::chrono::minutes(15));
+}
+
+TEST(RunnerScheduleDialogTest, AnAutoDisabledScheduleShowsItsStatusAndSwitchingItOnAgainForgetsTheFailures) {
+    ScheduleWorld s;
+    auto schedule = s.schedules->create(s.preset.id, RunnerWorld::kWorkspace, "45m");
+    for (int i = 0; i < 5; ++i) schedule = schedule.recordingFailure(s.w.clock.now());
+    s.schedules->update(schedule);
+    ASSERT_FALSE(schedule.isEnabled);
+
+    auto dialog = s.open();
+    EXPECT_EQ(dialog->title(), QStringLiteral("Edit schedule"));
+    ASSERT_TRUE(dialog->statusSection());
+    auto* pill = dialog->statusSection()->findChild<QWidget*>(QStringLiteral("schedule_failures"));
+    ASSERT_TRUE(pill);
+    EXPECT_EQ(pill->accessibleName(), QStringLiteral("Auto-disabled · 5 consecutive failures"));
+    EXPECT_EQ(dialog->statusSection()->findChild<QLabel*>(QStringLiteral("schedule_next_run"))->text(),
+              QStringLiteral("Auto-disabled"));
+    EXPECT_EQ(dialog->frequency()->caption(), QStringLiteral("Custom (45m)"));
+    EXPECT_FALSE(dialog->enabledBox()->props().value);
+    EXPECT_EQ(dialog->footerCaptions(),
+              (QStringList{QStringLiteral("Delete schedule"), QStringLiteral("Cancel"), QStringLiteral("Save")}));
+
+    // A run that ends while the dialog is open keeps its outcome through the save.
+    s.schedules->update(s.stored()->recordingSuccess(3, 1, 4, 2.0, s.w.clock.now()));
+    click(dialog->enabledBox());
+    ASSERT_TRUE(runEventLoopUntil([&] { return dialog->enabledBox()->props().value; }, kRunLimitMs));
+    click(dialog->footerButton(QStringLiteral("Save")));
+    ASSERT_TRUE(runEventLoopUntil([&] { return !dialog->isVisible(); }, kRunLimitMs));
+    const auto saved = s.stored();
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(saved->isEnabled);
+    EXPECT_EQ(saved->consecutiveFailureCount, 0);
+    EXPECT_EQ(saved->interval, "45m");
+    EXPECT_EQ(saved->lastRunStatus, std::optional<std::string>("partial"));
+    EXPECT_EQ(saved->lastRunTotalCount, 4);
+}
+
+TEST(RunnerScheduleDialogTest, LastRunAndFailureLinesReadAsCounted) {
+    RunnerSchedule s;
+    EXPECT_EQ(scheduleLastRunText(s), QStringLiteral("Never run"));
+    s.lastRunStatus = "partial";
+    s.lastRunSuccessCount = 8;
+    s.lastRunTotalCount = 10;
+    s.lastRunDuration = 3.21;
+    EXPECT_EQ(scheduleLastRunText(s), QStringLiteral("partial — 8/10 passed in 3.2s"));
+
+    ScheduleWorld world;
+    auto schedule = world.schedules->create(world.preset.id, RunnerWorld::kWorkspace, "1h");
+    for (const auto& [failures, text] : std::vector<std::pair<int, QString>>{
+             {1, QStringLiteral("1 consecutive failure")}, {2, QStringLiteral("2 consecutive failures")}}) {
+        schedule.consecutiveFailureCount = failures;
+        world.schedules->update(schedule);
+        auto dialog = world.open();
+        auto* pill = dialog->statusSection()->findChild<QWidget*>(QStringLiteral("schedule_failures"));
+        ASSERT_TRUE(pill);
+        EXPECT_EQ(pill->accessibleName(), text);
+    }
+}
+
+TEST(RunnerScheduleDialogTest, AFailedSaveStaysOpenDeleteAsksNothingAndRunNowClosesFirst) {
+    ScheduleWorld s;
+    testkit::EchoServer echo;
+    echo.start();
+    s.w.addRequest("ping", RunnerWorld::get(echo.baseUrl() + "/ping"));
+    const auto schedule = s.schedules->create(s.preset.id, RunnerWorld::kWorkspace, "1h");
+
+    // The schedule goes away behind the dialog's back: the save says so and the dialog stays.
+    auto stale = s.open();
+    s.schedules->remove(schedule.id);
+    click(stale->footerButton(QStringLiteral("Save")));
+    ASSERT_TRUE(runEventLoopUntil([&] { return stale->errorBox()->isVisible(); }, kRunLimitMs));
+    EXPECT_EQ(stale->errorBox()->text(), QStringLiteral("The schedule no longer exists."));
+    EXPECT_TRUE(stale->isVisible());
+    stale.reset();
+
+    const auto again = s.schedules->create(s.preset.id, RunnerWorld::kWorkspace, "1h");
+    auto dialog = s.open();
+    bool ranWhileOpen = false;
+    auto started =
+        s.manager.runStartedPresetIds().subscribe([&](const std::int64_t&) { ranWhileOpen = dialog->isVisible(); });
+    click(dialog->statusSection()->findChild<QWidget*>(QStringLiteral("schedule_run_now")));
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] {
+            const auto now = s.stored();
+            return now && now->lastRunStatus.has_value();
+        },
+        kRunLimitMs));
+    EXPECT_FALSE(ranWhileOpen);
+    EXPECT_EQ(s.stored()->lastRunStatus, std::optional<std::string>("success"));
+
+    auto deleting = s.open();
+    click(deleting->footerButton(QStringLiteral("Delete schedule")));
+    ASSERT_TRUE(runEventLoopUntil([&] { return !deleting->isVisible(); }, kRunLimitMs));
+    EXPECT_FALSE(s.schedules->getById(again.id));
+}
+
+TEST(RunnerScheduleDialogTest, WithoutAConfiguredSchedulerItSaysSoInstead) {
+    RunnerSchedulerManager unconfigured;
+    FakeClock clock;
+    QWidget window;
+    QString shown;
+    ModalDialogs::setDriver([&](QDialog& d) {
+        shown = d.objectName();
+        if (auto* ok = d.findChild<QAbstractButton*>(QStringLiteral("scheduler_unavailable_ok"))) ok->click();
+    });
+    RunnerScheduleDialog::show(&window, {.presetId = 1, .presetName = QStringLiteral("p"), .workspaceId = 1},
+                               {.scheduler = &unconfigured, .notifier = nullptr, .clock = &clock});
+    ModalDialogs::setDriver({});
+    EXPECT_EQ(shown, QStringLiteral("scheduler_unavailable"));
+}
+
+}  // namespace
+}  // namespace tolvo::testing
