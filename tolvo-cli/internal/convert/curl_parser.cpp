@@ -491,11 +491,23 @@ double parseFloat(std::string_view text) {
     return value;
 }
 
+namespace {
+
+// The command's own leading word, as a paste brings it: "curl" in any case, then white space or
+// nothing. Without it the text is read whole, so a command pasted without its word still parses.
+std::optional<std::string_view> afterCurlWord(std::string_view text) {
+    if (text.size() < 4 || !common::equalsIgnoringAsciiCase(text.substr(0, 4), "curl")) return std::nullopt;
+    if (text.size() == 4) return text.substr(4);
+    if (const char c = text[4]; c == ' ' || c == '\t' || c == '\r' || c == '\n') return text.substr(5);
+    return std::nullopt;
+}
+
+}  // namespace
+
 Result<ParsedCurl> ParseCurl(std::string_view text) {
     const std::string normalized = trim(normalizeMultiline(withoutByteOrderMark(text)));
-    if (normalized.empty() || normalized == "curl") return fail("empty curl command");
-    const std::string_view rest =
-        startsWith(normalized, "curl ") ? std::string_view(normalized).substr(5) : std::string_view(normalized);
+    const std::string_view rest = afterCurlWord(normalized).value_or(normalized);
+    if (trim(rest).empty()) return fail("empty curl command");
     auto tokens = tokenize(rest);
     if (!tokens) return std::unexpected(tokens.error());
     return parseTokens(*tokens);

@@ -98,7 +98,11 @@ TEST(CurlParser, TokenizerQuotesAndErrors) {
     EXPECT_EQ(tokenize("'unclosed rest").error(), "unclosed ' quote in curl command");
     EXPECT_EQ(ParseCurl(R"(curl https://a -d "{\"a\":1)").error(), "unclosed \" quote in curl command");
     EXPECT_EQ(ParseCurl("curl https://a -d $'x").error(), "unclosed $' quote in curl command");
-    for (const char* empty : {"curl", "", "  \n "}) EXPECT_EQ(ParseCurl(empty).error(), "empty curl command");
+    for (const char* empty : {"curl", "", "  \n ", "CURL"}) EXPECT_EQ(ParseCurl(empty).error(), "empty curl command");
+    // The app takes "curl" in any case, followed by any white space, for a pasted command: the
+    // word is the command's, never its URL.
+    for (const char* pasted : {"CURL https://a/x", "Curl https://a/x", "curl\thttps://a/x", "https://a/x"})
+        EXPECT_EQ(parsed(pasted)["url"], "https://a/x") << pasted;
     EXPECT_EQ(ParseCurl("curl -X POST").error(), "no URL found in curl command");
     EXPECT_EQ(parsed("curl first second")["url"], "first");
     EXPECT_EQ(parsed("curl -x http://proxy https://target")["url"], "http://proxy");
