@@ -3,6 +3,7 @@
 #include "app/collection_tree_area.h"
 
 #include "core/cache/tab_caches.h"
+#include "core/cli/tolvo_cli.h"
 #include "core/events/event_buses.h"
 #include "core/logging/app_logger.h"
 #include "core/timer.h"
@@ -88,6 +89,7 @@ void addRequestTabs(TabViewDependencies& deps, AppServices& services, TabsBloc& 
                      .temporaryDirectory = QDir::tempPath()},
         .tabs = &tabs,
         .openSettings = requestSettingsOpener(services.requestSettings),
+        .parseCurl = [](std::string command) { return TolvoCli::instance().parseCurl(std::move(command)); },
     };
     auto factory = requestTabFactory(std::move(request));
     for (auto type : {TabType::apiRequest, TabType::orphanedRequest, TabType::historyItem})

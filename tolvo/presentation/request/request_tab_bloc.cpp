@@ -37,10 +37,13 @@ public:
         return running_ || waiting_.has_value();
     }
 
-    void submit(RequestData draft, std::int64_t nodeId) {
+    // `onFailure` is called, on the writer's thread, when the write that carries this draft (or
+    // a later one that replaced it before it ran) fails.
+    void submit(RequestData draft, std::int64_t nodeId, std::function<void()> onFailure = {}) {
         std::lock_guard lock(mutex_);
         waiting_ = std::move(draft);
         nodeId_ = nodeId;
+        if (onFailure) failureCallbacks_.push_back(std::move(onFailure));
         if (running_) return;
         running_ = true;
         startOnThreadPool([self = shared_from_this()] { self->drain(); });
@@ -51,6 +54,7 @@ private:
         for (;;) {
             RequestData draft;
             std::int64_t nodeId = 0;
+            std::vector<std::function<void()>> onFailure;
             {
                 std::lock_guard lock(mutex_);
                 if (!waiting_) {
@@ -60,10 +64,12 @@ private:
                 draft = std::move(*waiting_);
                 waiting_.reset();
                 nodeId = nodeId_;
+                onFailure.swap(failureCallbacks_);
             }
             try {
                 requests_->persistToNode(nodeId, draft);
             } catch (const std::exception& e) {
+                for (const auto& failed : onFailure) failed();
                 // Not retried: the draft stays in the tab and reaches the node with the next write.
                 AppLogger::shared()
                     .scoped("ui", "RequestTab")
@@ -76,6 +82,7 @@ private:
     std::shared_ptr<RequestRepository> requests_;
     std::mutex mutex_;
     std::optional<RequestData> waiting_;
+    std::vector<std::function<void()>> failureCallbacks_;
     std::int64_t nodeId_;
     bool running_ = false;
 };
@@ -186,6 +193,12 @@ RequestTabBloc::RequestTabBloc(RequestTabDependencies deps, std::int64_t tabCont
     autoHeaderTimer_ = deps_.timers->createTimer(TimerMode::singleShot, [this] {
         if (!closing_) add(RefreshAutoHeaders{});
     });
+    curlUndoTimer_ = deps_.timers->createTimer(TimerMode::singleShot, [this] {
+        if (!closing_) add(ClearCurlPasteSnapshot{});
+    });
+    curlErrorTimer_ = deps_.timers->createTimer(TimerMode::singleShot, [this] {
+        if (!closing_) add(ClearCurlPasteError{});
+    });
     postToEventLoop(
         [weak = std::weak_ptr<RequestTabBloc*>(self_)] {
             if (auto self = weak.lock(); self && !(*self)->closing_) (*self)->scheduleAutoHeaderRefresh();
@@ -227,7 +240,8 @@ void RequestTabBloc::close() {
     tabsBeingClosed().erase(tabContentId_);
     nodeWatch_.reset();
     collectionEvents_ = Subscription();
-    if (autoHeaderTimer_) autoHeaderTimer_->stop();
+    for (auto* timer : {autoHeaderTimer_.get(), curlUndoTimer_.get(), curlErrorTimer_.get()})
+        if (timer) timer->stop();
     textFieldSaver_->saveImmediately();
     heavyDataSaver_->saveImmediately();
     cancelSavers();
@@ -268,11 +282,18 @@ void RequestTabBloc::cancelSavers() {
     heavyDataSaver_->cancelPendingOperations();
 }
 
-void RequestTabBloc::writeNow(const RequestData& draft) {
+void RequestTabBloc::writeNow(const RequestData& draft, std::function<void()> onFailure) {
     if (tabType_ == TabType::historyItem) return;
     ownWrites_.push_back(draft.toJson());
     while (ownWrites_.size() > kRememberedWrites) ownWrites_.pop_front();
-    writer_->submit(draft, tabContentId_);
+    std::function<void()> failed;
+    if (onFailure)
+        failed = [weak = std::weak_ptr<RequestTabBloc*>(self_), onFailure = std::move(onFailure)] {
+            postToEventLoop([weak, onFailure] {
+                if (auto self = weak.lock(); self && !(*self)->closing_) onFailure();
+            });
+        };
+    writer_->submit(draft, tabContentId_, std::move(failed));
 }
 
 void RequestTabBloc::saveDraftFromSaver() {
@@ -680,6 +701,87 @@ void RequestTabBloc::on(const PersistedChanged& e) {
     next.isUrlFieldUpdate = urlFlag;
     next.needsLoading = false;
     next.syncRevision += 1;
+    emitState(next);
+}
+
+// ---- cURL paste ----
+
+void RequestTabBloc::on(const ApplyCurlToRequest& e) {
+    if (shouldBlockEmission()) return;
+    const auto& current = state();
+    RequestData draft = current.draft;
+    draft.url = e.requestData.url;
+    draft.method = e.requestData.method;
+    draft.params = e.requestData.params;
+    draft.headers = e.requestData.headers;
+    draft.body = e.requestData.body;
+    draft.auth = e.requestData.auth;
+    auto next = current;
+    next.draft = draft;
+    next.isUrlFieldUpdate = false;
+    next.isParamUpdate = false;
+    next.syncRevision += 1;
+    deps_.cache->cacheDraft(tabContentId_, draft);
+    if (tabType_ == TabType::historyItem) return emitState(next);
+    curlUndoTimer_->stop();
+    cancelSavers();
+    // The undo copy goes through the JSON form, so it shares nothing with the new draft.
+    next.curlPasteSnapshot = RequestData::fromJson(current.draft.toJson());
+    emitState(next);
+    writeNow(draft, [this] {
+        auto failed = state();
+        if (!failed.curlPasteSnapshot) return;
+        curlUndoTimer_->stop();
+        failed.curlPasteSnapshot.reset();
+        emitState(failed);
+    });
+    curlUndoTimer_->start(kCurlUndoPeriod);
+}
+
+void RequestTabBloc::on(const UndoCurlPaste&) {
+    if (shouldBlockEmission()) return;
+    curlUndoTimer_->stop();
+    const auto& current = state();
+    if (!current.curlPasteSnapshot) return;
+    cancelSavers();
+    const RequestData restored = *current.curlPasteSnapshot;
+    auto next = current;
+    next.draft = restored;
+    next.persisted = restored;
+    next.curlPasteSnapshot.reset();
+    next.isUrlFieldUpdate = false;
+    next.isParamUpdate = false;
+    next.syncRevision += 1;
+    deps_.cache->cacheDraft(tabContentId_, restored);
+    emitState(next);
+    writeNow(restored);
+    if (!closing_) add(RefreshAutoHeaders{});
+}
+
+void RequestTabBloc::on(const ClearCurlPasteSnapshot&) {
+    if (shouldBlockEmission()) return;
+    curlUndoTimer_->stop();
+    if (!state().curlPasteSnapshot) return;
+    auto next = state();
+    next.curlPasteSnapshot.reset();
+    emitState(next);
+}
+
+void RequestTabBloc::on(const ShowCurlPasteError& e) {
+    if (shouldBlockEmission()) return;
+    curlErrorTimer_->stop();
+    auto next = state();
+    next.curlPasteError = e.message;
+    emitState(next);
+    curlErrorTimer_->start(kCurlErrorPeriod);
+}
+
+void RequestTabBloc::on(const ClearCurlPasteError&) {
+    if (shouldBlockEmission()) return;
+    curlErrorTimer_->stop();
+    if (!state().curlPasteError) return;
+    auto next = state();
+    next.curlPasteError.reset();
     emitState(next);
 }
 

@@ -61,6 +61,9 @@ public:
     bool hasPendingEdits() const;
 
     static constexpr std::chrono::milliseconds kAutoHeaderDelay{500};
+    // How long an applied cURL paste can be undone, and how long its error stays.
+    static constexpr std::chrono::milliseconds kCurlUndoPeriod{20000};
+    static constexpr std::chrono::milliseconds kCurlErrorPeriod{8000};
 
     // The signed-in user's id (0 without one): it spreads the orders of new rows.
     std::int64_t userId() const { return deps_.userId ? deps_.userId() : 0; }
@@ -102,6 +105,11 @@ private:
     void on(const CheckRequestSaveStatus&);
     void on(const RefreshFromDatabase&);
     void on(const PersistedChanged&);
+    void on(const ApplyCurlToRequest&);
+    void on(const UndoCurlPaste&);
+    void on(const ClearCurlPasteSnapshot&);
+    void on(const ShowCurlPasteError&);
+    void on(const ClearCurlPasteError&);
     void on(const RefreshAutoHeaders&);
     void on(const UpdateAutoHeaderActive&);
 
@@ -109,7 +117,8 @@ private:
     // Emits the state with `draft` (and the given flags) and saves it the way `saving` says.
     void changeDraft(RequestData draft, Saving saving, const std::string& key, std::optional<bool> paramUpdate = {},
                      std::optional<bool> urlFieldUpdate = {});
-    void writeNow(const RequestData& draft);
+    // `onFailure` runs on the UI loop when the write that carries this draft fails.
+    void writeNow(const RequestData& draft, std::function<void()> onFailure = {});
     void saveDraftFromSaver();
     void cancelSavers();
     void watchNode();
@@ -131,6 +140,8 @@ private:
     std::uint64_t watchGeneration_ = 0;
     Subscription collectionEvents_;
     std::unique_ptr<Timer> autoHeaderTimer_;
+    std::unique_ptr<Timer> curlUndoTimer_;
+    std::unique_ptr<Timer> curlErrorTimer_;
     std::shared_ptr<RequestTabBloc*> self_;
     bool closing_ = false;
 

@@ -125,6 +125,17 @@ struct PersistedChanged {
     RequestData requestData;
 };
 
+// A pasted cURL command: applied with an undo offer, or the reason it could not be.
+struct ApplyCurlToRequest {
+    RequestData requestData;
+};
+struct UndoCurlPaste {};
+struct ClearCurlPasteSnapshot {};
+struct ShowCurlPasteError {
+    std::string message;
+};
+struct ClearCurlPasteError {};
+
 // Automatic headers.
 struct RefreshAutoHeaders {};
 struct UpdateAutoHeaderActive {
@@ -139,6 +150,7 @@ using RequestTabEvent = std::variant<
     UpdateBodyFormData, RemoveBodyFormData, AddBodyUrlEncoded, UpdateBodyUrlEncoded, RemoveBodyUrlEncoded, UpdateAuth,
     UpdatePreScript, UpdatePostScript, UpdateVariablesData, UpdateSkipParentScripts, AddConsoleEntries,
     ClearConsoleEntries, UpdateHierarchyVariables, UpdateLastResponseFilePath, PersistRequest, ResetSaveError,
-    CheckRequestSaveStatus, RefreshFromDatabase, PersistedChanged, RefreshAutoHeaders, UpdateAutoHeaderActive>;
+    CheckRequestSaveStatus, RefreshFromDatabase, PersistedChanged, ApplyCurlToRequest, UndoCurlPaste,
+    ClearCurlPasteSnapshot, ShowCurlPasteError, ClearCurlPasteError, RefreshAutoHeaders, UpdateAutoHeaderActive>;
 
 }  // namespace tolvo

@@ -2,15 +2,19 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTabBar>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "core/event_loop.h"
 #include "core/validation/url_param_utils.h"
 #include "features/scripts/presentation/script_execution_factory.h"
 #include "presentation/common/environment_variable_code_forge_editor.h"
@@ -23,6 +27,7 @@
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/code_editor/code_forge_editor.h"
+#include "services/import/curl_request_translator.h"
 
 namespace tolvo {
 
@@ -216,6 +221,7 @@ QWidget* TabContentWidget::buildRequestLine() {
     url_->setObjectName(QStringLiteral("requestUrlField"));
     url_->lineEdit()->setAccessibleName(QStringLiteral("URL"));
     QObject::connect(url_->lineEdit(), &QLineEdit::returnPressed, this, [this] { send(); });
+    url_->lineEdit()->installEventFilter(this);
     line->addWidget(url_, 1);
     send_ = new ButtonWidget(
         {.text = QStringLiteral("Send"), .onPressed = [this] { send(); }, .size = ButtonSize::small}, box);
@@ -235,6 +241,42 @@ QWidget* TabContentWidget::buildRequestLine() {
         line->addWidget(settings_);
     }
     column->addLayout(line);
+
+    curlBanner_ = new QWidget(box);
+    curlBanner_->setObjectName(QStringLiteral("curlPasteBanner"));
+    curlBanner_->setAccessibleName(QStringLiteral("cURL paste"));
+    auto* banner = new QHBoxLayout(curlBanner_);
+    banner->setContentsMargins(0, 0, 0, 0);
+    banner->setSpacing(8);
+    curlBannerText_ = new QLabel(curlBanner_);
+    curlBannerText_->setObjectName(QStringLiteral("curlPasteBannerText"));
+    curlBannerText_->setAccessibleName(QStringLiteral("cURL paste status"));
+    curlBannerText_->setTextFormat(Qt::PlainText);
+    curlBannerText_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    banner->addWidget(curlBannerText_, 1);
+    auto* undo = new LinkText(
+        QStringLiteral("Undo"), [this] { tabBloc_->add(UndoCurlPaste{}); }, true, curlBanner_);
+    undo->setObjectName(QStringLiteral("curlPasteUndo"));
+    undo->setAccessibleName(QStringLiteral("Undo cURL paste"));
+    curlUndo_ = undo;
+    banner->addWidget(curlUndo_);
+    curlClose_ = new ButtonWidget({.text = {},
+                                   .onPressed =
+                                       [this] {
+                                           if (tabBloc_->state().curlPasteError)
+                                               tabBloc_->add(ClearCurlPasteError{});
+                                           else
+                                               tabBloc_->add(ClearCurlPasteSnapshot{});
+                                       },
+                                   .variant = ButtonVariant::secondary,
+                                   .size = ButtonSize::small,
+                                   .icon = glyph::kClose},
+                                  curlBanner_);
+    curlClose_->setObjectName(QStringLiteral("curlPasteBannerClose"));
+    curlClose_->setAccessibleName(QStringLiteral("Dismiss"));
+    banner->addWidget(curlClose_);
+    curlBanner_->hide();
+    column->addWidget(curlBanner_);
     return box;
 }
 
@@ -509,6 +551,14 @@ void TabContentWidget::showSubTab(int index) {
 
 void TabContentWidget::urlEdited(const QString& text) {
     if (rendering_) return;
+    // A pasted cURL command waits in the field until the user leaves it.
+    const auto& state = tabBloc_->state();
+    const QString draftText = q(UrlParamUtils::constructUrlWithParams(state.draft.url, state.draft.params));
+    if (services_.parseCurl && curlPaste_.takeChange(text, urlText_, draftText)) return;
+    if (state.curlPasteSnapshot && replacesWithAddress(text, urlText_)) {
+        undoingCurlPaste_ = true;
+        tabBloc_->add(UndoCurlPaste{});
+    }
     const std::string whole = text.toStdString();
     const std::string previous = urlText_.toStdString();
     urlText_ = text;
@@ -516,14 +566,95 @@ void TabContentWidget::urlEdited(const QString& text) {
                                   UrlParamUtils::extractParamsFromUrlIncludingPartial(whole), previous});
 }
 
+bool TabContentWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == url_->lineEdit()) {
+        if (event->type() == QEvent::FocusOut) {
+            urlFocusLost();
+        } else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+                   !url_->suggestionsVisible().value()) {
+            // Escape with no list open leaves the field, which converts a pasted command.
+            url_->lineEdit()->clearFocus();
+            return true;
+        }
+    }
+    return Themed<QWidget>::eventFilter(watched, event);
+}
+
+void TabContentWidget::urlFocusLost() {
+    const auto leaving = curlPaste_.leave();
+    if (!leaving) return;
+    if (leaving->convert) return convertCurl(leaving->text, leaving->revert);
+    // Edited after the paste: the text is an address like any other.
+    const std::string whole = leaving->text.toStdString();
+    const std::string previous = urlText_.toStdString();
+    urlText_ = leaving->text;
+    tabBloc_->add(UpdateUrlSilent{UrlParamUtils::extractBaseUrl(whole),
+                                  UrlParamUtils::extractParamsFromUrlIncludingPartial(whole), previous});
+}
+
+void TabContentWidget::setUrlTextQuietly(const QString& text) {
+    const bool wasRendering = rendering_;
+    rendering_ = true;
+    url_->setText(text);
+    url_->lineEdit()->setCursorPosition(static_cast<int>(text.size()));
+    rendering_ = wasRendering;
+    urlText_ = text;
+}
+
+void TabContentWidget::convertCurl(const QString& text, const QString& revert) {
+    const int generation = curlPaste_.nextGeneration();
+    const auto fail = [this, revert](const std::string& message) {
+        setUrlTextQuietly(revert);
+        tabBloc_->add(ShowCurlPasteError{message});
+    };
+    services_.parseCurl(text.toStdString())
+        .then(this,
+              [this, generation, fail](const Json& parsed) {
+                  if (!curlPaste_.isLatest(generation)) return;
+                  auto request = curlPasteRequest(parsed);
+                  if (!request) return fail(request.error());
+                  tabBloc_->add(ApplyCurlToRequest{*request});
+                  const auto cookies = parsed.find("cookies");
+                  if (cookies != parsed.end() && cookies->is_string() && !cookies->get<std::string>().empty() &&
+                      services_.tab.cookies)
+                      startOnThreadPool([repository = services_.tab.cookies, text = cookies->get<std::string>(),
+                                         url = request->url, workspace = tabBloc_->workspaceId()] {
+                          CurlCookiePersister::persist(text, *repository, url, workspace);
+                      });
+                  setUrlTextQuietly(q(UrlParamUtils::constructUrlWithParams(request->url, request->params)));
+              })
+        .onError(this, [this, generation, fail](std::exception_ptr failure) {
+            if (curlPaste_.isLatest(generation)) fail(curlParseFailureMessage(failure));
+        });
+}
+
+void TabContentWidget::renderCurlBanner(const RequestTabState& state) {
+    const bool shown = state.curlPasteSnapshot.has_value() || state.curlPasteError.has_value();
+    curlBanner_->setVisible(shown);
+    if (!shown) return;
+    const bool error = state.curlPasteError.has_value();
+    curlBannerText_->setText(error ? QStringLiteral("Couldn't parse cURL: ") + q(*state.curlPasteError)
+                                   : QStringLiteral("Applied cURL"));
+    curlBannerText_->setToolTip(error ? q(*state.curlPasteError) : QString());
+    curlBannerText_->setProperty("curlError", error);
+    curlBannerText_->style()->unpolish(curlBannerText_);
+    curlBannerText_->style()->polish(curlBannerText_);
+    curlUndo_->setVisible(!error);
+}
+
 void TabContentWidget::render(const RequestTabState& state) {
     rendering_ = true;
     const bool reload = state.syncRevision != shownRevision_;
     shownRevision_ = state.syncRevision;
     setComboText(method_, q(state.draft.method));
+    renderCurlBanner(state);
+    // The undo of a paste that a typed address caused: the field keeps that address, which the
+    // draft takes next.
+    const bool keepTypedUrl = undoingCurlPaste_ && !state.curlPasteSnapshot;
+    if (keepTypedUrl) undoingCurlPaste_ = false;
     // The URL field keeps its own text while it is the one typing; params and outside changes
-    // rebuild it.
-    if (state.isParamUpdate || !state.isUrlFieldUpdate || reload) {
+    // rebuild it. A pending cURL paste keeps the pasted command.
+    if (!keepTypedUrl && !curlPaste_.pending() && (state.isParamUpdate || !state.isUrlFieldUpdate || reload)) {
         const QString text = q(UrlParamUtils::constructUrlWithParams(state.draft.url, state.draft.params));
         if (url_->lineEdit()->text() != text) url_->setText(text);
         urlText_ = text;
@@ -690,6 +821,8 @@ void TabContentWidget::onThemeChanged() {
     setStyleSheet(
         QStringLiteral("QLabel { color: %1; }"
                        "QLabel#requestBreadcrumb, QLabel#autoHeadersList, QLabel#requestPhaseText { color: %2; }"
+                       "QLabel#curlPasteBannerText { color: %5; }"
+                       "QLabel#curlPasteBannerText[curlError=\"true\"] { color: %6; }"
                        "QLabel#requestFailedTitle { color: %1; font-weight: 600; font-size: 15px; }"
                        "QComboBox { color: %1; background: %3; border: 1px solid %4; border-radius: 4px; "
                        "padding: 4px 8px; min-height: 22px; }"
@@ -699,7 +832,7 @@ void TabContentWidget::onThemeChanged() {
                        "QTabBar::tab:selected { color: %1; border-bottom: 2px solid %5; }"
                        "QCheckBox { color: %1; }"
                        "QSplitter::handle { background: %4; height: 1px; }")
-            .arg(text, muted, fill, border, accent));
+            .arg(text, muted, fill, border, accent, pick(dark, 0xFFFF6B6B, 0xFFD13438).name()));
 }
 
 std::function<QWidget*(const TabModel&, QWidget*)> requestTabFactory(RequestTabServices services) {

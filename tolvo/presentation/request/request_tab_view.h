@@ -12,6 +12,7 @@
 #include "presentation/common/response_viewer/optimized_response_viewer.h"
 #include "presentation/common/variable_options_feed.h"
 #include "presentation/common/variable_sources.h"
+#include "presentation/request/curl_paste.h"
 #include "presentation/request/request_execution_bloc.h"
 #include "presentation/request/request_tab_bloc.h"
 #include "presentation/theme/themed.h"
@@ -52,6 +53,8 @@ struct RequestTabServices {
     TabsBloc* tabs = nullptr;          // the tab header follows the method; optional
     // Opens the request settings dialog; none: the tab offers no settings button.
     std::function<void(QWidget* context, RequestSettingsTarget target)> openSettings{};
+    // `tolvo-cli parse-curl` for a command pasted into the URL field; none: pastes are URLs.
+    std::function<Future<Json>(std::string command)> parseCurl{};
 };
 
 // The body of one request tab (a stored request, an unsaved one or a history item): the
@@ -77,6 +80,11 @@ public:
     EnvironmentVariableSuggestBox* urlField() const { return url_; }
     ButtonWidget* sendButton() const { return send_; }
     ButtonWidget* settingsButton() const { return settings_; }
+    // The line under the request line after a cURL paste: its text, the undo link and the close icon.
+    QWidget* curlBanner() const { return curlBanner_; }
+    QLabel* curlBannerText() const { return curlBannerText_; }
+    QWidget* curlUndoLink() const { return curlUndo_; }
+    ButtonWidget* curlBannerClose() const { return curlClose_; }
     // What the settings button opens for this tab.
     RequestSettingsTarget settingsTarget() const;
     QTabBar* subTabs() const { return subTabs_; }
@@ -123,6 +131,12 @@ private:
     void renderExecution(const RequestExecutionState& state);
     void renderBody(const RequestTabState& state, bool reload);
     void urlEdited(const QString& text);
+    void urlFocusLost();
+    void convertCurl(const QString& text, const QString& revert);
+    // Puts `text` into the URL field without reporting it.
+    void setUrlTextQuietly(const QString& text);
+    void renderCurlBanner(const RequestTabState& state);
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showSubTab(int index);
     void writeResponseToFile(const LoadRequestResponse& shown);
     bool isUnsaved() const;
@@ -137,7 +151,9 @@ private:
     Subscription tabSubscription_;
     Subscription executionSubscription_;
     int shownRevision_ = -1;
-    QString urlText_;
+    QString urlText_;  // the text the field and the draft last agreed on
+    CurlPasteTracker curlPaste_;
+    bool undoingCurlPaste_ = false;  // the undo's state must not overwrite the address that caused it
     bool downloadAfterSend_ = false;
     std::string announcedMethod_;
 
@@ -146,6 +162,10 @@ private:
     ButtonWidget* send_ = nullptr;
     ButtonWidget* saveButton_ = nullptr;
     ButtonWidget* settings_ = nullptr;
+    QWidget* curlBanner_ = nullptr;
+    QLabel* curlBannerText_ = nullptr;
+    QWidget* curlUndo_ = nullptr;
+    ButtonWidget* curlClose_ = nullptr;
     QLabel* breadcrumb_ = nullptr;
     QTabBar* subTabs_ = nullptr;
     QStackedWidget* editors_ = nullptr;

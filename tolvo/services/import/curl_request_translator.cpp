@@ -1,5 +1,12 @@
 #include "services/import/curl_request_translator.h"
 
+#include <QString>
+#include <QUrl>
+
+#include "core/cookies/cookie_parser_service.h"
+#include "core/cookies/i_cookie_repository.h"
+#include "core/logging/app_logger.h"
+
 #include "common/text/base64.h"
 
 namespace tolvo {
@@ -247,6 +254,30 @@ bool CurlPasteDetector::looksLikeCurl(const std::string& raw) {
     if (t.size() <= 4 || lower(t.substr(0, 4)) != "curl") return false;
     const char fifth = t[4];
     return fifth == ' ' || fifth == '\t' || fifth == '\n' || fifth == '\r' || fifth == '\\';
+}
+
+bool CurlPasteDetector::isPasteLike(std::u16string_view newText, std::u16string_view oldText) {
+    if (newText.size() < oldText.size() + 20) return false;
+    return oldText.size() <= 3 || !newText.starts_with(oldText);
+}
+
+int CurlCookiePersister::persist(const std::string& cookies, ICookieRepository& repository, const std::string& url,
+                                 std::int64_t workspaceId) {
+    if (cookies.empty()) return 0;
+    const std::string host = QUrl(QString::fromStdString(url)).host().toStdString();
+    if (host.empty()) return 0;
+    int saved = 0;
+    for (const auto& cookie : CookieParserService::parseCookieHeader(cookies, host, workspaceId)) {
+        try {
+            repository.saveCookie(cookie);
+            ++saved;
+        } catch (const std::exception& e) {
+            AppLogger::shared()
+                .scoped("cookies", "CurlCookiePersister")
+                .warning("Failed to save a cookie of a pasted cURL command", {.error = LogError(e)});
+        }
+    }
+    return saved;
 }
 
 }  // namespace tolvo

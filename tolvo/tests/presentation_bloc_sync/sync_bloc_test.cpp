@@ -57,6 +57,7 @@ TEST_F(SyncBlocTest, ARequestedRunReportsOneCompletionWithWhatItSent) {
     a->bloc->add(SyncInitialized{kWorkspace, WorkspaceRole::editor});
     a->probe->settle();
     const auto first = a->probe->states().size();
+    const auto asked = clock.now();
     a->bloc->add(SyncRequested{true, std::nullopt, true, false});
     ASSERT_TRUE(until([&] { return a->probe->holds<SyncCompleted>() && a->bloc->idle(); }));
     a->probe->settle();
@@ -69,7 +70,10 @@ TEST_F(SyncBlocTest, ARequestedRunReportsOneCompletionWithWhatItSent) {
     ASSERT_TRUE(done) << a->bloc->state().index();
     EXPECT_EQ(done->uploadedCount, 2);
     EXPECT_EQ(done->pendingChangesCount, 0);
-    EXPECT_EQ(done->lastSyncTime, clock.now());
+    // The run ends at some turn of the fake clock that the wait moves on while the run is slow.
+    ASSERT_TRUE(done->lastSyncTime.has_value());
+    EXPECT_GE(*done->lastSyncTime, asked);
+    EXPECT_LE(*done->lastSyncTime, clock.now());
 
     // A pending-count notice turns the completion into idle with the same time.
     pending(3, "request", 2);

@@ -164,16 +164,33 @@ std::vector<Sheet> requestSheets() {
             requestTabSheet("request_tab_headers", TabContentWidget::kHeadersTab),
             requestTabSheet("request_tab_body", TabContentWidget::kBodyTab),
             requestTabSheet("request_tab_variables", TabContentWidget::kVariablesTab),
-            requestTabSheet("request_tab_scripts", TabContentWidget::kScriptsTab, [](TabContentWidget* tab) {
-                // The console beside the editor, with the lines of a run.
+            requestTabSheet(
+                "request_tab_scripts", TabContentWidget::kScriptsTab,
+                [](TabContentWidget* tab) {
+                    // The console beside the editor, with the lines of a run.
+                    auto& bloc = tab->tabBloc();
+                    bloc.add(AddConsoleEntries{
+                        {ConsoleEntry(ConsoleLevel::info, "Running pre-request script...", ConsoleSource::requestPre),
+                         ConsoleEntry(ConsoleLevel::log, "Sending " + requestWorld().echo.baseUrl() + "/orders/A-1001",
+                                      ConsoleSource::requestPre),
+                         ConsoleEntry(ConsoleLevel::info, "Script finished", ConsoleSource::requestPre)}});
+                    runEventLoopUntil([&bloc] { return bloc.idle(); }, 5000);
+                    tab->scriptsScreen()->panel()->consoleButton()->click();
+                }),
+            requestTabSheet("request_tab_curl_error", TabContentWidget::kParamsTab,
+                            [](TabContentWidget* tab) {
+                                auto& bloc = tab->tabBloc();
+                                bloc.add(ShowCurlPasteError{"Error: no URL found in curl command"});
+                                runEventLoopUntil([&bloc] { return bloc.idle(); }, 5000);
+                            }),
+            // Last: the applied command is written into the gallery's request.
+            requestTabSheet("request_tab_curl_applied", TabContentWidget::kHeadersTab, [](TabContentWidget* tab) {
                 auto& bloc = tab->tabBloc();
-                bloc.add(AddConsoleEntries{
-                    {ConsoleEntry(ConsoleLevel::info, "Running pre-request script...", ConsoleSource::requestPre),
-                     ConsoleEntry(ConsoleLevel::log, "Sending " + requestWorld().echo.baseUrl() + "/orders/A-1001",
-                                  ConsoleSource::requestPre),
-                     ConsoleEntry(ConsoleLevel::info, "Script finished", ConsoleSource::requestPre)}});
+                RequestData pasted{.url = requestWorld().echo.baseUrl() + "/orders?status=open", .method = "POST"};
+                pasted.headers = {Header{.key = "Authorization", .value = "Bearer {{token}}"},
+                                  Header{.key = "Content-Type", .value = "application/json"}};
+                bloc.add(ApplyCurlToRequest{pasted});
                 runEventLoopUntil([&bloc] { return bloc.idle(); }, 5000);
-                tab->scriptsScreen()->panel()->consoleButton()->click();
             })};
 }
 

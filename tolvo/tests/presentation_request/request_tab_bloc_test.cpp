@@ -227,5 +227,67 @@ TEST_F(RequestTabBlocTest, TheAutomaticHeadersFollowTheDraft500msAfterTheLastEdi
     }
 }
 
+// A pasted command replaces the request at once in the node, keeps the scripts, and can be undone
+// for 20 seconds; the undo puts the old request back in the draft and the node.
+TEST_F(RequestTabBlocTest, AnAppliedCurlPasteIsWrittenAtOnceAndCanBeUndoneForTwentySeconds) {
+    load();
+    bloc->add(UpdatePreScript{"lumo.test('kept', () => {});"});
+    probe.settle();
+    RequestData pasted{.url = "https://pasted.test/items", .method = "POST"};
+    pasted.headers = {Header{.key = "X-Trace", .value = "1"}};
+    pasted.prescript = "// not taken";
+    bloc->add(ApplyCurlToRequest{pasted});
+    probe.settle();
+    const auto& applied = bloc->state();
+    EXPECT_EQ(applied.draft.url, "https://pasted.test/items");
+    EXPECT_EQ(applied.draft.method, "POST");
+    EXPECT_EQ(applied.draft.prescript, "lumo.test('kept', () => {});");
+    ASSERT_TRUE(applied.curlPasteSnapshot);
+    EXPECT_EQ(applied.curlPasteSnapshot->url, "https://api.test/users");
+    ASSERT_TRUE(nodeBecomes([](const RequestData& r) { return r.url == "https://pasted.test/items"; }));
+    EXPECT_EQ(w.persisted().headers.size(), 1u);
+
+    bloc->add(UndoCurlPaste{});
+    probe.settle();
+    EXPECT_FALSE(bloc->state().curlPasteSnapshot);
+    EXPECT_EQ(bloc->state().draft.url, "https://api.test/users");
+    EXPECT_EQ(bloc->state().persisted, bloc->state().draft);
+    ASSERT_TRUE(nodeBecomes([](const RequestData& r) { return r.url == "https://api.test/users"; }));
+    EXPECT_TRUE(w.persisted().headers.empty());
+
+    // Past 20 seconds the offer is gone and an undo changes nothing.
+    bloc->add(ApplyCurlToRequest{pasted});
+    probe.settle();
+    w.clock.advance(RequestTabBloc::kCurlUndoPeriod - 1ms);
+    drainEvents();
+    EXPECT_TRUE(bloc->state().curlPasteSnapshot);
+    w.clock.advance(1ms);
+    probe.settle();
+    EXPECT_FALSE(bloc->state().curlPasteSnapshot);
+    bloc->add(UndoCurlPaste{});
+    probe.settle();
+    EXPECT_EQ(bloc->state().draft.url, "https://pasted.test/items");
+}
+
+TEST_F(RequestTabBlocTest, ACurlErrorShowsForEightSecondsAndAHistoryItemKeepsNoUndo) {
+    load();
+    bloc->add(ShowCurlPasteError{"cURL command is missing a URL"});
+    probe.settle();
+    EXPECT_EQ(bloc->state().curlPasteError, "cURL command is missing a URL");
+    w.clock.advance(RequestTabBloc::kCurlErrorPeriod);
+    probe.settle();
+    EXPECT_FALSE(bloc->state().curlPasteError);
+
+    auto history = w.tab(2, TabType::historyItem);
+    BlocProbe<RequestTabBloc> historyProbe{*history};
+    history->add(LoadRequest{2});
+    historyProbe.settle();
+    history->add(ApplyCurlToRequest{RequestData{.url = "https://pasted.test/", .method = "GET"}});
+    historyProbe.settle();
+    EXPECT_EQ(history->state().draft.url, "https://pasted.test/");
+    EXPECT_FALSE(history->state().curlPasteSnapshot);
+    EXPECT_EQ(w.persisted().url, "https://api.test/users");
+}
+
 }  // namespace
 }  // namespace tolvo::testing

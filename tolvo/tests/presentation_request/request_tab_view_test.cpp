@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "core/cli/tolvo_cli.h"
+#include "core/cli/windows_proxy_resolver.h"
 #include "presentation/common/environment_variable_code_forge_editor.h"
 #include "presentation/common/environment_variable_suggest_box.h"
 #include "presentation/request/auth_editors.h"
@@ -19,6 +21,8 @@
 #include "presentation/widgets/code_editor/code_forge_editor.h"
 #include "presentation/widgets/common_views.h"
 #include "presentation/widgets/text_inputs.h"
+#include "repository/cookies/cookie_repository.h"
+#include "repository/cookies/workspace_cookie_table.h"
 #include "tests/presentation_request/request_fixture.h"
 #include "tests/presentation_widgets/widget_fixture.h"
 
@@ -55,7 +59,9 @@ protected:
                          .history = history,
                          .currentWorkspaceId = [this] { return workspace; },
                          .temporaryDirectory = q(w.responses.path().string())},
+            .parseCurl = parseCurl,
         };
+        if (cookies) services.tab.cookies = cookies;
         view = place(new TabContentWidget(services, TabModel{.id = 100,
                                                              .workspaceId = 1,
                                                              .tabName = "Users",
@@ -118,6 +124,8 @@ protected:
         std::make_shared<ResponseHistoryRepository>(fixedWorkspaceDatabase(w.db), &w.files, &w.clock);
     TabActionsRegistry actions;
     std::optional<std::int64_t> workspace = 1;
+    std::function<Future<Json>(std::string)> parseCurl{};
+    std::shared_ptr<ICookieRepository> cookies{};
     TabContentWidget* view = nullptr;
 };
 
@@ -496,6 +504,154 @@ TEST(AuthEditorTables, EverySchemeHasALabelAndTheFieldEditorsTheirRows) {
                       AuthType::ntlm, AuthType::awsSigV4, AuthType::oauth1})
         EXPECT_FALSE(authFieldsOf(type).empty()) << authLabel(type).toStdString();
     EXPECT_TRUE(authFieldsOf(AuthType::none).empty());
+}
+
+}  // namespace
+}  // namespace tolvo::testing
+
+namespace tolvo::testing {
+namespace {
+
+// Commands pasted into the URL field, parsed by the real tolvo-cli.
+class CurlPasteTest : public RequestTabViewTest {
+protected:
+    void SetUp() override {
+        RequestTabViewTest::SetUp();
+        parseCurl = [this](std::string command) { return cli.parseCurl(std::move(command)); };
+        cookies = std::make_shared<CookieRepository>(
+            [db = w.db]() -> std::shared_ptr<ICookieTable> { return std::make_shared<WorkspaceCookieTable>(db); },
+            [ids = std::make_shared<std::atomic<std::int64_t>>(500)] { return ids->fetch_add(1); });
+        open();
+    }
+    QLineEdit* url() { return view->urlField()->lineEdit(); }
+    // Pastes `text` over the whole field in one change, as the clipboard does.
+    void paste(const QString& text) {
+        url()->setFocus();
+        url()->selectAll();
+        url()->insert(text);
+        settle();
+    }
+    void leave() {
+        url()->clearFocus();
+        settle();
+    }
+    bool until(const std::function<bool()>& done) { return runEventLoopUntil(done, 20000) && (settle(), true); }
+
+    TolvoCli cli{TolvoCliOptions{.applicationDirectory = TOLVO_BIN_DIR,
+                                 .environment = [] { return WindowsProxyResolver::processEnvironment(); },
+                                 .timers = &TimerFactory::system()}};
+};
+
+TEST_F(CurlPasteTest, ACommandIsAppliedWhenTheFieldIsLeftItsCookiesStoredAndUndoPutsTheRequestBack) {
+    paste(q("curl 'https://x.test/a?q=1' -H 'X-A: b' -b 'sid=1; theme=dark' -X PUT"));
+    // Nothing reaches the draft while the user stays in the field.
+    EXPECT_EQ(view->tabBloc().state().draft.url, "https://api.test/users");
+    leave();
+    ASSERT_TRUE(until([&] { return view->tabBloc().state().curlPasteSnapshot.has_value(); }));
+    const auto& draft = view->tabBloc().state().draft;
+    EXPECT_EQ(draft.method, "PUT");
+    EXPECT_EQ(url()->text(), q("https://x.test/a?q=1"));
+    EXPECT_EQ(url()->cursorPosition(), url()->text().size());
+    EXPECT_EQ(view->methodPicker()->currentText(), q("PUT"));
+    EXPECT_TRUE(view->curlBanner()->isVisible());
+    EXPECT_EQ(view->curlBannerText()->text(), q("Applied cURL"));
+    ASSERT_TRUE(until([&] { return cookies->fetchCookies(1).size() == 2; }));
+    for (const auto& cookie : cookies->fetchCookies(1)) EXPECT_EQ(cookie.domain, "x.test");
+
+    QTest::mouseClick(view->curlUndoLink(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(url()->text(), q("https://api.test/users"));
+    EXPECT_EQ(view->methodPicker()->currentText(), q("GET"));
+    EXPECT_FALSE(view->curlBanner()->isVisible());
+}
+
+TEST_F(CurlPasteTest, ACommandThatCannotBeAppliedPutsThePreviousUrlBackAndSaysWhy) {
+    const struct {
+        const char* command;
+        const char* message;
+    } cases[] = {
+        {"curl -X PROPFIND https://x.test/a",
+         "Unsupported HTTP method \"PROPFIND\". Allowed: GET, POST, PUT, PATCH, DELETE, HEAD, OPTIONS."},
+        // The CLI's own reason, first line only.
+        {"curl -X POST -H 'A: b' --data-raw xyz", "Error: no URL found in curl command"},
+    };
+    for (const auto& c : cases) {
+        paste(q(c.command));
+        leave();
+        ASSERT_TRUE(until([&] { return view->tabBloc().state().curlPasteError.has_value(); })) << c.command;
+        EXPECT_EQ(*view->tabBloc().state().curlPasteError, c.message);
+        EXPECT_EQ(url()->text(), q("https://api.test/users"));
+        EXPECT_EQ(view->tabBloc().state().draft, w.stored());
+        EXPECT_EQ(view->curlBannerText()->text(), q("Couldn't parse cURL: ") + q(c.message));
+        EXPECT_FALSE(view->curlUndoLink()->isVisible());
+        QTest::mouseClick(view->curlBannerClose(), Qt::LeftButton);
+        settle();
+        EXPECT_FALSE(view->curlBanner()->isVisible());
+    }
+}
+
+TEST_F(CurlPasteTest, AnEditedPasteIsAnAddressEscapeLeavesTheFieldAndANewAddressUndoesTheApplied) {
+    paste(q("curl https://x.test/first"));
+    QTest::keyClick(url(), Qt::Key_Backspace);
+    leave();
+    EXPECT_EQ(view->tabBloc().state().draft.url, "curl https://x.test/firs");
+    EXPECT_FALSE(view->tabBloc().state().curlPasteSnapshot);
+
+    paste(q("curl https://x.test/second -H 'X-B: c'"));
+    QTest::keyClick(url(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(url()->hasFocus());
+    ASSERT_TRUE(until([&] { return view->tabBloc().state().curlPasteSnapshot.has_value(); }));
+    EXPECT_EQ(view->tabBloc().state().draft.url, "https://x.test/second");
+
+    // An address pasted within the undo period replaces the command's request by the one before it.
+    paste(q("https://fresh.test/path"));
+    EXPECT_EQ(url()->text(), q("https://fresh.test/path"));
+    EXPECT_FALSE(view->tabBloc().state().curlPasteSnapshot);
+    const auto& draft = view->tabBloc().state().draft;
+    EXPECT_EQ(draft.url, "https://fresh.test/path");
+    EXPECT_EQ(draft.headers, RequestData{}.headers);
+    EXPECT_EQ(draft.prescript, w.stored().prescript);
+}
+
+TEST(CurlPasteRules, RecognitionFailuresAndRequests) {
+    CurlPasteTracker typed;
+    // Typed key by key, a command is never a paste.
+    QString text;
+    for (QChar c : QStringLiteral("curl https://x.test/a")) {
+        const QString before = text;
+        text += c;
+        EXPECT_FALSE(typed.takeChange(text, before, before)) << text.toStdString();
+    }
+    CurlPasteTracker pasted;
+    EXPECT_TRUE(pasted.takeChange(QStringLiteral("CURL\\\n https://x.test/a"), QStringLiteral("https://old.test/"),
+                                  QStringLiteral("https://old.test/?a=1")));
+    const auto leaving = pasted.leave();
+    ASSERT_TRUE(leaving);
+    EXPECT_TRUE(leaving->convert);
+    EXPECT_EQ(leaving->revert, QStringLiteral("https://old.test/?a=1"));
+    EXPECT_FALSE(pasted.pending());
+
+    EXPECT_TRUE(replacesWithAddress(QStringLiteral("https://b.test/x"), QStringLiteral("https://a.test/y")));
+    EXPECT_FALSE(replacesWithAddress(QStringLiteral("https://a.test/yz"), QStringLiteral("https://a.test/y")));
+    EXPECT_FALSE(replacesWithAddress(QStringLiteral("ftp://b.test/x"), QStringLiteral("https://a.test/y")));
+
+    const struct {
+        std::exception_ptr failure;
+        const char* message;
+    } failures[] = {
+        {std::make_exception_ptr(TolvoCliTimeoutException("slow", 10s)), "cURL parser timed out"},
+        {std::make_exception_ptr(TolvoCliException("parse-curl", 1, "  first line\nsecond line\n")), "first line"},
+        {std::make_exception_ptr(TolvoCliException("parse-curl", 1, " \n ")), "Failed to parse cURL command"},
+        {std::make_exception_ptr(TolvoCliNotFoundError("tolvo-cli not found")),
+         "cURL parser unavailable: tolvo-cli not found"},
+        {std::make_exception_ptr(std::runtime_error("pipe broke")), "Failed to parse cURL: pipe broke"},
+    };
+    for (const auto& f : failures) EXPECT_EQ(curlParseFailureMessage(f.failure), f.message);
+
+    EXPECT_EQ(curlPasteRequest(Json{{"url", ""}}).error(), "cURL command is missing a URL");
+    EXPECT_EQ(curlPasteRequest(Json{{"url", "https://x.test/"}, {"method", "patch"}})->method, "PATCH");
+    EXPECT_TRUE(curlPasteRequest(Json{{"url", 5}}).error().starts_with("Failed to translate cURL output: "));
 }
 
 }  // namespace
