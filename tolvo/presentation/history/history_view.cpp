@@ -276,7 +276,13 @@ void HistoryView::refreshRows() {
 
 void HistoryView::render() {
     const auto& state = deps_.history->state();
-    delete body_;
+    if (body_) {
+        // The old list may hold the header or row whose press is being handled (a fold): it goes
+        // once that handler is over, and leaves the view at once so that nothing finds it.
+        scroll_->takeWidget();
+        body_->setParent(nullptr);
+        body_->deleteLater();
+    }
     rows_.clear();
     headers_.clear();
     body_ = new QWidget;

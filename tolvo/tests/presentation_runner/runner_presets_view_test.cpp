@@ -1,8 +1,10 @@
 #include "presentation/runner/runner_presets_view.h"
 
 #include <gtest/gtest.h>
+
 #include <QMenu>
 #include <QTest>
+#include <QThreadPool>
 
 #include "presentation/runner/runner_progress_view.h"
 #include "presentation/runner/runner_tray.h"
@@ -38,7 +40,13 @@ struct PresetsWorld {
                            .clock = &w.clock,
                            .timers = &w.clock});
     }
-    ~PresetsWorld() { ModalDialogs::setDriver({}); }
+    ~PresetsWorld() {
+        ModalDialogs::setDriver({});
+        // Reads still running on workers (the tray's and the scheduler's) use this world's
+        // repositories, ids and clock: they end before those go.
+        QThreadPool::globalInstance()->waitForDone();
+        drainEvents();
+    }
     RunnerPresetsViewServices services() {
         return {.presets = &bloc, .scheduler = &manager, .clock = &w.clock, .timers = &w.clock};
     }
