@@ -271,13 +271,17 @@ RootShortcutActionsDependencies TolvoApplication::shortcutActions() {
     deps.openEnvironmentSelector = [] { HierarchicalContextSelector::openEnvironmentSelector(); };
     addTabShortcuts(deps, *holders_.tabs, tabActions_);
     addDialogShortcuts(deps, *services_, *holders_.tabs, *holders_.currentWorkspace, *holders_.collections);
-    addSettingsShortcuts(
-        deps, settingsOpener({.services = services_.get(),
+    if (!settings_)
+        settings_ = std::make_unique<SettingsArea>(
+            SettingsAreaParts{.services = services_.get(),
                               .shortcuts = shortcutManager_.get(),
                               .updates = processObjects_->autoUpdate.get(),
                               .timers = &processObjects_->timers,
+                              .clock = &processObjects_->clock,
                               .auth = holders_.auth.get(),
-                              .mcpServer = [this]() -> mcp::McpServer* { return mcp_ ? &mcp_->server() : nullptr; }}));
+                              .cli = processObjects_->cli.get(),
+                              .mcpServer = [this]() -> mcp::McpServer* { return mcp_ ? &mcp_->server() : nullptr; }});
+    addSettingsShortcuts(deps, *settings_);
     treeShortcuts_ = std::make_unique<CollectionTreeShortcuts>(*holders_.collections);
     deps.tree = treeShortcuts_.get();
     return deps;

@@ -69,6 +69,7 @@ struct AppStateHolders {
 // one place that builds the application; screens get what they need from here.
 class McpWiring;
 class RunnerWiring;
+class SettingsArea;
 
 class TolvoApplication : public QObject {
     Q_OBJECT
@@ -150,8 +151,9 @@ private:
     std::unique_ptr<CollectionTreeShortcuts> treeShortcuts_;
     std::unique_ptr<RootShortcutDispatcher> shortcutDispatcher_;
     std::unique_ptr<WindowsOsApp> window_;
-    std::unique_ptr<McpWiring> mcp_;        // the MCP server, while a workspace is loaded
-    std::unique_ptr<RunnerWiring> runner_;  // the run queue, the scheduler and its tray
+    std::unique_ptr<McpWiring> mcp_;          // the MCP server, while a workspace is loaded
+    std::unique_ptr<RunnerWiring> runner_;    // the run queue, the scheduler and its tray
+    std::unique_ptr<SettingsArea> settings_;  // the settings dialog and the CLI helper
     // Start-up routes by the first session state (what the splash screen decides).
     bool routingStart_ = true;
     // The workspace the work after a sign-in chose has been asked for; its load completes the sign-in.

@@ -2,6 +2,7 @@
 // that tie the session to navigation and to the workspace services, and the home page's status
 // controls. Part of TolvoApplication; kept apart so that the start-up sequence stays readable.
 #include <QDesktopServices>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 
@@ -11,6 +12,7 @@
 #include "app/application.h"
 #include "app/mcp_wiring.h"
 #include "app/process_objects.h"
+#include "app/settings_area.h"
 #include "core/encryption/encryption_events.h"
 #include "core/encryption/encryption_manager.h"
 #include "core/events/event_buses.h"
@@ -542,15 +544,16 @@ QWidget* TolvoApplication::buildStatusControls(QWidget* parent) {
         parent);
 }
 
-// The state of the bundled command-line tool comes from the CLI helper; until it reports, the
-// banner has nothing to say.
+// The state of the bundled command-line tool comes from the CLI helper; its button opens the
+// helper's page.
 QWidget* TolvoApplication::buildCliBanner(QWidget* parent) {
-    CliStatusSource source{
-        .current = [] { return CliHelperStatus::unknown; },
-        .listen = [](std::function<void(CliHelperStatus)>) { return Subscription(); },
-    };
+    QPointer<QWidget> host = parent;
     return new CliHealthBanner(
-        std::move(source), [] {}, TimerFactory::system(), parent);
+        settings_->cliStatus(),
+        [this, host] {
+            if (host) settings_->open(host->window(), SettingsCategory::cliHelper);
+        },
+        TimerFactory::system(), parent);
 }
 
 }  // namespace tolvo

@@ -1,7 +1,10 @@
 #include "app/settings_area.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
+#include "core/cli/cli_installation.h"
+#include "core/cli/tolvo_cli.h"
 #include "core/mcp/mcp_server.h"
 #include "core/platform_info.h"
 #include "core/required.h"
@@ -9,7 +12,9 @@
 #include "core/update/debug_settings.h"
 #include "network/backend/backend_config.h"
 #include "presentation/bloc/auth/auth_bloc.h"
+#include "presentation/bloc/cli_helper/cli_helper_bloc.h"
 #include "presentation/widgets/settings/ai_integration_page.h"
+#include "presentation/widgets/settings/cli_helper_page.h"
 #include "presentation/widgets/settings/debug_settings_page.h"
 
 namespace tolvo {
@@ -31,58 +36,87 @@ QString versionText() {
 
 }  // namespace
 
-SettingsOpener settingsOpener(SettingsAreaParts parts) {
-    requireDependency(parts.services, "The settings dialog", "the application's services");
-    requireDependency(parts.shortcuts, "The settings dialog", "the shortcut manager");
-    requireDependency(parts.updates, "The settings dialog", "the update service");
-    requireDependency(parts.timers, "The settings dialog", "a timer factory");
-    requireDependency(parts.mcpServer, "The settings dialog", "the MCP server");
-    requireDependency(parts.auth, "The settings dialog", "the authentication state holder");
-    return [parts](QWidget* context, SettingsCategory category) {
-        auto aiIntegrationPage = [parts](QWidget* parent) -> QWidget* {
-            auto server = parts.mcpServer;
-            return new AiIntegrationSettingsTab(
-                {.paths = mcp::AiClientPaths::fromEnvironment(QCoreApplication::applicationDirPath().toStdString()),
-                 .serverPort = [server]() -> std::optional<int> {
-                     auto* s = server();
-                     return s && s->isRunning() ? s->port() : std::nullopt;
-                 },
-                 .toolCount =
-                     [server] {
-                         auto* s = server();
-                         return s ? static_cast<int>(s->tools().length()) : 0;
-                     },
-                 .timers = parts.timers},
-                parent);
-        };
-        auto debugPage = [auth = parts.auth](QWidget* parent, std::function<void()> closeDialog) -> QWidget* {
-            const auto stored = DebugSettings::current().apiEnvironment();
-            return new DebugSettingsTab(
-                {.current =
-                     stored == DebugSettings::ApiEnvironment::staging ? ApiEnvironment::staging : ApiEnvironment::prod,
-                 .baseUrlOf = [](ApiEnvironment e) { return Config::baseUrlOf(e); },
-                 .switchEnvironment = [](ApiEnvironment e) { Config::setupEnv(e); },
-                 .signOut = [auth] { auth->add(LogoutRequested{}); },
-                 .closeSettings = std::move(closeDialog),
-                 .runSmokeTests = {}},
-                parent);
-        };
-        SettingsDialog::showModal(context,
-                                  {.shortcuts = parts.shortcuts,
-                                   .requestSettings = parts.services->requestSettings,
-                                   .updates = parts.updates,
-                                   .aiIntegrationPage = aiIntegrationPage,
-                                   .debugPage = debugPage,
-                                   .developerBuild = kDeveloperBuild,
-                                   .version = versionText(),
-                                   .timers = parts.timers},
-                                  category);
-    };
+SettingsArea::SettingsArea(SettingsAreaParts parts) : parts_(std::move(parts)) {
+    requireDependency(parts_.services, "The settings dialog", "the application's services");
+    requireDependency(parts_.shortcuts, "The settings dialog", "the shortcut manager");
+    requireDependency(parts_.updates, "The settings dialog", "the update service");
+    requireDependency(parts_.timers, "The settings dialog", "a timer factory");
+    requireDependency(parts_.clock, "The settings dialog", "a clock");
+    requireDependency(parts_.auth, "The settings dialog", "the authentication state holder");
+    requireDependency(parts_.cli, "The settings dialog", "the command-line tool");
+    requireDependency(parts_.mcpServer, "The settings dialog", "the MCP server");
+    auto* cli = parts_.cli;
+    cliInstallation_ = std::make_unique<CliInstallationService>(
+        CliInstallationOptions{.bundledBinary = [cli] { return cli->binaryPath(); },
+                               .installDirectory = defaultCliInstallDirectory(QDir::homePath().toStdString()),
+                               .pathVariable = [] { return qEnvironmentVariable("PATH").toStdString(); },
+                               .version = [cli] { return cli->version(); }});
+    cliHelper_ = std::make_unique<CliHelperBloc>(
+        CliHelperBlocDependencies{.service = cliInstallation_.get(), .clock = parts_.clock});
 }
 
-void addSettingsShortcuts(RootShortcutActionsDependencies& deps, const SettingsOpener& open) {
-    deps.showSettings = [open](QWidget* context) { open(context, SettingsCategory::theme); };
-    deps.showShortcutHelp = [open](QWidget* context) { open(context, SettingsCategory::shortcuts); };
+SettingsArea::~SettingsArea() = default;
+
+CliStatusSource SettingsArea::cliStatus() {
+    auto* bloc = cliHelper_.get();
+    return {.current = [bloc] { return bloc->state().status; },
+            .listen =
+                [bloc](std::function<void(CliHelperStatus)> onStatus) {
+                    return bloc->listen([onStatus](const CliHelperState& s) { onStatus(s.status); });
+                }};
+}
+
+void SettingsArea::open(QWidget* context, SettingsCategory category) {
+    const auto parts = parts_;
+    auto aiIntegrationPage = [parts](QWidget* parent) -> QWidget* {
+        auto server = parts.mcpServer;
+        return new AiIntegrationSettingsTab(
+            {.paths = mcp::AiClientPaths::fromEnvironment(QCoreApplication::applicationDirPath().toStdString()),
+             .serverPort = [server]() -> std::optional<int> {
+                 auto* s = server();
+                 return s && s->isRunning() ? s->port() : std::nullopt;
+             },
+             .toolCount =
+                 [server] {
+                     auto* s = server();
+                     return s ? static_cast<int>(s->tools().length()) : 0;
+                 },
+             .timers = parts.timers},
+            parent);
+    };
+    auto cliHelperPage = [parts, bloc = cliHelper_.get()](QWidget* parent) -> QWidget* {
+        return new CliHelperSettingsTab(
+            {.bloc = bloc, .clock = parts.clock, .timers = parts.timers, .showWhitelist = showCliWhitelistInstructions},
+            parent);
+    };
+    auto debugPage = [auth = parts.auth](QWidget* parent, std::function<void()> closeDialog) -> QWidget* {
+        const auto stored = DebugSettings::current().apiEnvironment();
+        return new DebugSettingsTab(
+            {.current =
+                 stored == DebugSettings::ApiEnvironment::staging ? ApiEnvironment::staging : ApiEnvironment::prod,
+             .baseUrlOf = [](ApiEnvironment e) { return Config::baseUrlOf(e); },
+             .switchEnvironment = [](ApiEnvironment e) { Config::setupEnv(e); },
+             .signOut = [auth] { auth->add(LogoutRequested{}); },
+             .closeSettings = std::move(closeDialog),
+             .runSmokeTests = {}},
+            parent);
+    };
+    SettingsDialog::showModal(context,
+                              {.shortcuts = parts.shortcuts,
+                               .requestSettings = parts.services->requestSettings,
+                               .updates = parts.updates,
+                               .aiIntegrationPage = aiIntegrationPage,
+                               .cliHelperPage = cliHelperPage,
+                               .debugPage = debugPage,
+                               .developerBuild = kDeveloperBuild,
+                               .version = versionText(),
+                               .timers = parts.timers},
+                              category);
+}
+
+void addSettingsShortcuts(RootShortcutActionsDependencies& deps, SettingsArea& settings) {
+    deps.showSettings = [&settings](QWidget* context) { settings.open(context, SettingsCategory::theme); };
+    deps.showShortcutHelp = [&settings](QWidget* context) { settings.open(context, SettingsCategory::shortcuts); };
 }
 
 }  // namespace tolvo

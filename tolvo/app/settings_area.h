@@ -1,17 +1,22 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "app/app_services.h"
 #include "core/shortcuts/app_shortcut_manager.h"
 #include "core/timer.h"
 #include "presentation/dialogs/settings/settings_dialog.h"
+#include "presentation/shell_status/shell_status.h"
 #include "presentation/shortcuts/root_shortcut_actions.h"
 
 namespace tolvo {
 
 class AuthBloc;
 class AutoUpdateService;
+class CliHelperBloc;
+class CliInstallationService;
+class TolvoCli;
 namespace mcp {
 class McpServer;
 }
@@ -22,17 +27,33 @@ struct SettingsAreaParts {
     AppShortcutManager* shortcuts = nullptr;  // required
     AutoUpdateService* updates = nullptr;     // required
     TimerFactory* timers = nullptr;           // required
+    const Clock* clock = nullptr;             // required
     AuthBloc* auth = nullptr;                 // required: the debug page's sign-out
+    TolvoCli* cli = nullptr;                  // required: the CLI helper's probes and copies
     // The MCP server while the application has one (it is built after the shortcuts).
     std::function<mcp::McpServer*()> mcpServer{};
 };
 
-// Opens the settings dialog over `context` on `category`.
-using SettingsOpener = std::function<void(QWidget* context, SettingsCategory category)>;
-SettingsOpener settingsOpener(SettingsAreaParts parts);
+// The settings dialog and the application-wide CLI helper state holder it shows.
+class SettingsArea {
+public:
+    explicit SettingsArea(SettingsAreaParts parts);
+    ~SettingsArea();
+
+    // Opens the settings dialog over `context` on `category`.
+    void open(QWidget* context, SettingsCategory category);
+    CliHelperBloc& cliHelper() { return *cliHelper_; }
+    // The CLI health banner's view of the state holder.
+    CliStatusSource cliStatus();
+
+private:
+    SettingsAreaParts parts_;
+    std::unique_ptr<CliInstallationService> cliInstallation_;
+    std::unique_ptr<CliHelperBloc> cliHelper_;
+};
 
 // The shortcuts that open the settings dialog: "Settings" on its first page, "Open Shortcut
 // Help" on the keyboard shortcuts page.
-void addSettingsShortcuts(RootShortcutActionsDependencies& deps, const SettingsOpener& open);
+void addSettingsShortcuts(RootShortcutActionsDependencies& deps, SettingsArea& settings);
 
 }  // namespace tolvo

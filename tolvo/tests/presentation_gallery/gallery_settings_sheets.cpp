@@ -2,9 +2,11 @@
 // and the key capture dialog.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QSlider>
 
+#include "core/cli/cli_installation.h"
 #include "core/events/event_buses.h"
 #include "core/logging/collection_logger.h"
 #include "core/preferences_store.h"
@@ -14,6 +16,7 @@
 #include "presentation/dialogs/settings/help_faq_dialog.h"
 #include "presentation/dialogs/settings/request_settings_dialog.h"
 #include "presentation/dialogs/settings/settings_dialog.h"
+#include "presentation/widgets/settings/cli_helper_page.h"
 #include "presentation/widgets/settings/debug_settings_page.h"
 #include "presentation/widgets/settings/keyboard_shortcuts_page.h"
 #include "presentation/widgets/settings/request_settings_tabs.h"
@@ -39,6 +42,13 @@ struct SettingsGalleryWorld {
         CollectionRepositoryOptions{
             .userId = [] { return std::int64_t{0}; }, .tabContent = &tabContent, .clock = &clock, .timers = &clock});
     CollectionEventBus collectionEvents;
+    // The CLI helper over this program as its "bundled" binary and an install folder off PATH.
+    CliInstallationService cliInstallation{
+        {.bundledBinary = [] { return std::filesystem::path(QCoreApplication::applicationFilePath().toStdString()); },
+         .installDirectory = std::filesystem::temp_directory_path() / "tolvo-gallery-bin",
+         .pathVariable = [] { return std::string(); },
+         .version = [] { return makeReadyFuture(std::string("tolvo-cli 1.4.0")); }}};
+    std::unique_ptr<CliHelperBloc> cliHelper;
 
     SettingsGalleryWorld() {
         testing::addWorkspace(*db, 1);
@@ -109,6 +119,31 @@ Sheet settingsDialogSheet(const QString& name, SettingsCategory category) {
                                                    .timers = &world().clock},
                                                   category, window);
                 dialog->show();
+                pump(200);
+                grab = dialog;
+                return window;
+            }};
+}
+
+Sheet cliHelperSheet() {
+    return {QStringLiteral("settings-cli-helper"), [](QWidget*& grab) {
+                if (!world().cliHelper)
+                    world().cliHelper = std::make_unique<CliHelperBloc>(
+                        CliHelperBlocDependencies{.service = &world().cliInstallation, .clock = &world().clock});
+                QWidget* window = backdrop(860, 660);
+                auto* bloc = world().cliHelper.get();
+                auto* dialog = new SettingsDialog(
+                    {.shortcuts = &world().shortcuts,
+                     .requestSettings = world().settings,
+                     .cliHelperPage =
+                         [bloc](QWidget* parent) {
+                             return new CliHelperSettingsTab(
+                                 {.bloc = bloc, .clock = &world().clock, .timers = &world().clock}, parent);
+                         },
+                     .timers = &world().clock},
+                    SettingsCategory::cliHelper, window);
+                dialog->show();
+                runEventLoopUntil([bloc] { return bloc->idle(); }, 5000);
                 pump(200);
                 grab = dialog;
                 return window;
@@ -227,6 +262,7 @@ static std::vector<Sheet> settingsSheets() {
         settingsDialogSheet(QStringLiteral("settings-about"), SettingsCategory::about),
         keyCaptureSheet(),
         debugPageSheet(),
+        cliHelperSheet(),
         helpSheet(),
         saveRequestSheet(QStringLiteral("save-request-top"), false),
         saveRequestSheet(QStringLiteral("save-request-collection"), true),

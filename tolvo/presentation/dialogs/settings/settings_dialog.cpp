@@ -152,7 +152,12 @@ QWidget* SettingsDialog::sideItem(SettingsCategory category) const {
 
 void SettingsDialog::rebuildSidePanel() {
     while (auto* item = sideColumn_->takeAt(0)) {
-        if (auto* w = item->widget()) w->deleteLater();
+        // Gone from the panel at once; deleted after the tap that may have led here.
+        if (auto* w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
         delete item;
     }
     for (auto category : listed()) {

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "core/future.h"
+
+namespace tolvo {
+
+// What is known of the application's own tolvo-cli and of the copy for terminals, without
+// starting either.
+struct CliFileFacts {
+    std::filesystem::path bundledBinaryPath;  // empty when the application's copy is missing
+    bool isBundled = false;
+    std::optional<std::string> bundledSha256;
+    bool isInstalledInPath = false;
+    std::optional<std::filesystem::path> installedPath;  // the first "tolvo" on PATH
+    std::optional<std::string> installedSha256;
+    // The copy on PATH is the one this service manages (and may replace).
+    bool installedIsManaged = false;
+
+    bool operator==(const CliFileFacts&) const = default;
+};
+
+// How `tolvo-cli --version` went.
+struct CliProbe {
+    enum class Kind { answered, notFound, blocked, failed };
+    Kind kind = Kind::failed;
+    std::optional<std::string> version{};  // trimmed standard output, when it answered
+    std::optional<int> exitCode{};         // 0 when it answered; none after a time-out or no start
+    std::optional<std::string> stderrText{};
+
+    bool operator==(const CliProbe&) const = default;
+};
+
+struct CliInstallationOptions {
+    // The application's own tolvo-cli; throws when there is none.
+    std::function<std::filesystem::path()> bundledBinary{};  // required
+    // Where the copy for terminals goes ("tolvo" in it), and the PATH it is looked up on.
+    std::filesystem::path installDirectory{};        // required
+    std::function<std::string()> pathVariable{};     // required
+    std::function<Future<std::string>()> version{};  // required: `tolvo-cli --version`
+};
+
+// The copy of tolvo-cli for terminals: installed as "tolvo" into a folder of the user's own
+// (no administrator rights), found again on PATH, compared by SHA-256 with the application's
+// copy. File operations block: call them from a worker.
+class CliInstallationService {
+public:
+    explicit CliInstallationService(CliInstallationOptions options);
+
+    CliFileFacts inspect() const;
+    // Never fails: a failure is described in the result.
+    Future<CliProbe> probe() const;
+    // None on success, else what went wrong. An install that works but leaves the folder off
+    // PATH says so, as the "tolvo" command would not be found.
+    std::optional<std::string> install() const;
+    std::optional<std::string> uninstall() const;
+
+    std::filesystem::path installedFile() const { return options_.installDirectory / "tolvo"; }
+    static std::optional<std::string> sha256Of(const std::filesystem::path& file);
+    // The first executable named `name` in the folders of `path` (":"-separated).
+    static std::optional<std::filesystem::path> findOnPath(const std::string& name, const std::string& path);
+
+private:
+    CliInstallationOptions options_;
+};
+
+// The default folder of the copy for terminals: ~/.local/bin, from `home`.
+std::filesystem::path defaultCliInstallDirectory(const std::filesystem::path& home);
+
+}  // namespace tolvo

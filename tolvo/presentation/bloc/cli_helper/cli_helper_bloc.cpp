@@ -1,0 +1,155 @@
+#include "presentation/bloc/cli_helper/cli_helper_bloc.h"
+
+#include "core/required.h"
+
+namespace tolvo {
+
+std::string toString(CliHelperStatus status) {
+    switch (status) {
+        case CliHelperStatus::unknown:
+            return "unknown";
+        case CliHelperStatus::checking:
+            return "checking";
+        case CliHelperStatus::available:
+            return "available";
+        case CliHelperStatus::binaryNotBundled:
+            return "binaryNotBundled";
+        case CliHelperStatus::blockedByPolicy:
+            return "blockedByPolicy";
+        case CliHelperStatus::failed:
+            return "failed";
+        case CliHelperStatus::installedOutdated:
+            break;
+    }
+    return "installedOutdated";
+}
+
+CliHelperBloc::CliHelperBloc(CliHelperBlocDependencies deps) : Bloc(CliHelperState{}), deps_(deps) {
+    requireDependency(deps_.service, "CliHelperBloc", "the installation service");
+    requireDependency(deps_.clock, "CliHelperBloc", "a clock");
+    add(CliHelperStarted{});
+}
+
+void CliHelperBloc::on(const CliHelperStarted&) {
+    if (state().status == CliHelperStatus::unknown) {
+        auto next = state();
+        next.status = CliHelperStatus::checking;
+        next.installError.reset();
+        emitState(next);
+    }
+    refresh(true, false);
+}
+
+void CliHelperBloc::on(const CliProbeRequested&) {
+    auto next = state();
+    next.status = CliHelperStatus::checking;
+    next.installError.reset();
+    emitState(next);
+    refresh(true, false);
+}
+
+void CliHelperBloc::on(const CliInstallRequested&) {
+    change(true);
+}
+
+void CliHelperBloc::on(const CliUninstallRequested&) {
+    change(false);
+}
+
+void CliHelperBloc::change(bool install) {
+    if (state().isInstalling) return;  // one install or removal at a time
+    auto next = state();
+    next.isInstalling = true;
+    next.installError.reset();
+    emitState(next);
+    work([service = deps_.service, install] { return install ? service->install() : service->uninstall(); },
+         [this](std::optional<std::string> error) {
+             if (error) {
+                 auto failed = state();
+                 failed.isInstalling = false;
+                 failed.installError = *error;
+                 emitState(failed);
+                 return;
+             }
+             refresh(false, true);
+         },
+         [this, install](std::exception_ptr failure) {
+             auto failed = state();
+             failed.isInstalling = false;
+             failed.installError =
+                 std::string(install ? "Install failed: " : "Uninstall failed: ") + errorDetail(failure);
+             emitState(failed);
+         });
+}
+
+void CliHelperBloc::refresh(bool recopy, bool endsInstall) {
+    work(
+        [service = deps_.service, recopy] {
+            auto facts = service->inspect();
+            // The managed copy on PATH follows the application's: an update of the application
+            // updates it on the next check. A failed copy keeps what was there.
+            if (recopy && facts.isBundled && facts.installedIsManaged && facts.installedSha256 != facts.bundledSha256 &&
+                !service->install())
+                facts = service->inspect();
+            return facts;
+        },
+        [this, endsInstall](CliFileFacts facts) { probeWith(std::move(facts), endsInstall); },
+        [this, endsInstall](std::exception_ptr failure) {
+            auto next = state();
+            next.status = CliHelperStatus::failed;
+            next.lastProbedAt = deps_.clock->now();
+            next.probeStderr = errorDetail(failure);
+            if (endsInstall) next.isInstalling = false;
+            emitState(next);
+        });
+}
+
+void CliHelperBloc::probeWith(CliFileFacts facts, bool endsInstall) {
+    auto apply = [this, facts, endsInstall](const std::optional<CliProbe>& probe) {
+        CliHelperState next = state();
+        next.bundledBinaryPath = facts.bundledBinaryPath.string();
+        next.isBundled = facts.isBundled;
+        next.bundledSha256 = facts.bundledSha256;
+        next.isInstalledInPath = facts.isInstalledInPath;
+        next.installedPath =
+            facts.installedPath ? std::optional<std::string>(facts.installedPath->string()) : std::nullopt;
+        next.installedSha256 = facts.installedSha256;
+        next.lastProbedAt = deps_.clock->now();
+        if (endsInstall) next.isInstalling = false;
+        if (!probe) {
+            // Nothing to start: the application's own copy is missing.
+            next.status = CliHelperStatus::binaryNotBundled;
+            next.bundledVersion.reset();
+            next.probeExitCode.reset();
+            next.probeStderr.reset();
+        } else {
+            next.bundledVersion = probe->version;
+            next.probeExitCode = probe->exitCode;
+            next.probeStderr = probe->stderrText;
+            switch (probe->kind) {
+                case CliProbe::Kind::answered:
+                    next.status = facts.isInstalledInPath && facts.installedSha256 != facts.bundledSha256
+                                      ? CliHelperStatus::installedOutdated
+                                      : CliHelperStatus::available;
+                    break;
+                case CliProbe::Kind::notFound:
+                    next.status = CliHelperStatus::binaryNotBundled;
+                    break;
+                case CliProbe::Kind::blocked:
+                    next.status = CliHelperStatus::blockedByPolicy;
+                    break;
+                case CliProbe::Kind::failed:
+                    next.status = CliHelperStatus::failed;
+                    break;
+            }
+        }
+        emitState(next);
+    };
+    if (!facts.isBundled) {
+        apply(std::nullopt);
+        return;
+    }
+    follow(deps_.service->probe(), [apply](const CliProbe& probe) { apply(probe); });
+}
+
+}  // namespace tolvo
