@@ -8,6 +8,7 @@
 #include <QWindow>
 
 #include "app/collection_tree_area.h"
+#include "app/context_pickers.h"
 #include "app/environment_area.h"
 #include "app/history_area.h"
 #include "app/process_objects.h"
@@ -242,11 +243,17 @@ HomePageParts TolvoApplication::homePageParts() {
             return HistorySaveTarget{.parentId = chosen->selectedParentId, .requestName = chosen->requestName};
         });
     parts.contextSelector = [this](QWidget* parent) -> QWidget* {
-        return new HierarchicalContextSelector({.workspace = holders_.currentWorkspace.get(),
-                                                .environments = holders_.environments.get(),
-                                                .organization = holders_.currentOrganization.get(),
-                                                .auth = holders_.auth.get()},
-                                               parent);
+        return new HierarchicalContextSelector(
+            {.workspace = holders_.currentWorkspace.get(),
+             .environments = holders_.environments.get(),
+             .organization = holders_.currentOrganization.get(),
+             .auth = holders_.auth.get(),
+             .organizationList = holders_.organizationList.get(),
+             .workspaceList = holders_.workspaceList.get(),
+             .clock = &processObjects_->clock,
+             .actions = contextPickerActions(*services_, *processObjects_, holders_,
+                                             [this]() -> QWidget* { return window_.get(); })},
+            parent);
     };
     return parts;
 }

@@ -11,6 +11,8 @@
 #include "core/required.h"
 #include "presentation/context_selector/environment_picker.h"
 #include "presentation/context_selector/flyout_parts.h"
+#include "presentation/context_selector/organization_picker.h"
+#include "presentation/context_selector/workspace_picker.h"
 #include "presentation/theme/app_text_styles.h"
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/common_views.h"
@@ -146,6 +148,8 @@ HierarchicalContextSelector::HierarchicalContextSelector(ContextSelectorDependen
     : Themed<QWidget>(parent), deps_(std::move(deps)) {
     requireDependency(deps_.workspace, "HierarchicalContextSelector", "the current workspace state holder");
     requireDependency(deps_.environments, "HierarchicalContextSelector", "the environment list state holder");
+    if (deps_.organizationList || deps_.workspaceList)
+        requireDependency(deps_.clock, "HierarchicalContextSelector", "a clock for the lists' ages");
     setObjectName(QStringLiteral("contextSelector"));
     setAccessibleName(QStringLiteral("Context"));
     mounted() = this;
@@ -195,6 +199,31 @@ QFrame* HierarchicalContextSelector::openFlyout() const {
 
 EnvironmentPickerPopover* HierarchicalContextSelector::environmentPicker() const {
     return flyout_ ? flyout_->findChild<EnvironmentPickerPopover*>() : nullptr;
+}
+
+ContextListPicker* HierarchicalContextSelector::contextPicker() const {
+    return flyout_ ? flyout_->findChild<ContextListPicker*>() : nullptr;
+}
+
+void HierarchicalContextSelector::openOrganizationPicker(QWidget* anchor) {
+    if (!deps_.organization || !deps_.organizationList) return;
+    showFlyout(anchor, new OrganizationPickerPopover({.organization = deps_.organization,
+                                                      .organizations = deps_.organizationList,
+                                                      .clock = deps_.clock,
+                                                      .onDismiss = [this] { closeFlyouts(); },
+                                                      .showHeader = true,
+                                                      .actions = deps_.actions}));
+}
+
+void HierarchicalContextSelector::openWorkspacePicker(QWidget* anchor) {
+    if (!deps_.organization || !deps_.workspaceList) return;
+    showFlyout(anchor, new WorkspacePickerPopover({.organization = deps_.organization,
+                                                   .workspace = deps_.workspace,
+                                                   .workspaces = deps_.workspaceList,
+                                                   .clock = deps_.clock,
+                                                   .onDismiss = [this] { closeFlyouts(); },
+                                                   .showHeader = true,
+                                                   .actions = deps_.actions}));
 }
 
 void HierarchicalContextSelector::closeFlyouts() {
@@ -289,8 +318,8 @@ void HierarchicalContextSelector::render() {
         closeFlyouts();
         if (localMode())
             openLocalFlyout(org, true);
-        else if (deps_.openOrganizationPicker)
-            deps_.openOrganizationPicker(org);
+        else
+            openOrganizationPicker(org);
     });
     auto chevron = [this] {
         auto* c = new GlyphView(glyph::kChevronRight, 12, bar_);
@@ -305,8 +334,8 @@ void HierarchicalContextSelector::render() {
         closeFlyouts();
         if (localMode())
             openLocalFlyout(ws, false);
-        else if (deps_.openWorkspacePicker)
-            deps_.openWorkspacePicker(ws);
+        else
+            openWorkspacePicker(ws);
     });
     chevron();
     auto* env = add(QStringLiteral("environment_segment"), glyph::kGlobe, environment, 20,
@@ -391,7 +420,7 @@ void HierarchicalContextSelector::openLocalFlyout(QWidget* anchor, bool organiza
         create->setObjectName(QStringLiteral("localCreateOrganization"));
         connect(create, &QAbstractButton::clicked, this, [this] {
             closeFlyouts();
-            if (deps_.createOrganization) deps_.createOrganization(this);
+            if (deps_.actions.createOrganization) deps_.actions.createOrganization();
         });
         column->addWidget(create);
     }

@@ -6,8 +6,11 @@
 #include <functional>
 #include <string>
 
+#include "presentation/bloc/account_lists/organization_list_bloc.h"
+#include "presentation/bloc/account_lists/workspace_list_bloc.h"
 #include "presentation/bloc/auth/auth_bloc.h"
 #include "presentation/bloc/environments/environment_bloc.h"
+#include "presentation/context_selector/picker_parts.h"
 #include "presentation/theme/themed.h"
 #include "presentation/workspace/current_organization_bloc.h"
 #include "presentation/workspace/current_workspace_bloc.h"
@@ -34,12 +37,14 @@ struct ContextSelectorDependencies {
     EnvironmentBloc* environments = nullptr;          // required
     CurrentOrganizationBloc* organization = nullptr;  // none: the personal space
     AuthBloc* auth = nullptr;                         // none: local mode
-    // The organization and workspace pickers, opened below their segment; none: the segment only
-    // shows its level. In local mode the segments open the selector's own fixed flyouts instead.
-    std::function<void(QWidget* anchor)> openOrganizationPicker{};
-    std::function<void(QWidget* anchor)> openWorkspacePicker{};
-    // "Create Organization" of the local-mode flyout.
-    std::function<void(QWidget* context)> createOrganization{};
+    // The lists behind the organization and workspace pickers, opened below their segment; none:
+    // the segment only shows its level. In local mode the segments open the selector's own fixed
+    // flyouts instead.
+    OrganizationListBloc* organizationList = nullptr;
+    WorkspaceListBloc* workspaceList = nullptr;
+    const Clock* clock = nullptr;  // required with the lists: their ages
+    // What the pickers open; "Create Organization" of the local-mode flyout too.
+    ContextPickerActions actions{};
 };
 
 // The title bar's breadcrumb of organization, workspace and active environment. The environment
@@ -59,6 +64,7 @@ public:
     QAbstractButton* segment(const QString& key) const;  // "org_segment", "workspace_segment", ...
     QFrame* openFlyout() const;
     EnvironmentPickerPopover* environmentPicker() const;
+    ContextListPicker* contextPicker() const;  // the organization or workspace picker, if open
     void closeFlyouts();
 
 protected:
@@ -73,6 +79,8 @@ private:
     void loadEnvironmentsIfNeeded();
     void openEnvironmentFlyout(QWidget* anchor);
     void openLocalFlyout(QWidget* anchor, bool organization);
+    void openOrganizationPicker(QWidget* anchor);
+    void openWorkspacePicker(QWidget* anchor);
     QFrame* showFlyout(QWidget* anchor, QWidget* content);
 
     ContextSelectorDependencies deps_;

@@ -196,4 +196,28 @@ void ContextSwitchingOverlay::onThemeChanged() {
                             .arg(dark ? QStringLiteral("#3A3A3A") : QStringLiteral("#E0E0E0"), accent.name()));
 }
 
+namespace {
+
+// Keeps the start timer alive until it fired; a child of the host, so it goes with it.
+class SwitchStart : public QObject {
+public:
+    using QObject::QObject;
+    std::unique_ptr<Timer> timer;
+};
+
+}  // namespace
+
+void startContextSwitch(QWidget* host, ContextSwitchingOverlayOptions options, std::function<void()> start) {
+    auto* timers = options.timers;
+    requireDependency(timers, "startContextSwitch", "a timer factory");
+    auto* overlay = new ContextSwitchingOverlay(std::move(options), host);
+    overlay->setAttribute(Qt::WA_DeleteOnClose, true);
+    overlay->open();
+    auto* holder = new SwitchStart(host);
+    holder->timer = timers->startSingleShot(kContextSwitchStartDelay, [holder, start = std::move(start)] {
+        holder->deleteLater();
+        if (start) start();
+    });
+}
+
 }  // namespace tolvo

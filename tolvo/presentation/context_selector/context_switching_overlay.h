@@ -76,4 +76,10 @@ private:
     TextLabel* errorText_ = nullptr;
 };
 
+// Shows the overlay over `host` as a modal dialog that deletes itself once closed, and runs
+// `start` kDelay later on the options' timers, so that the first record of the switch finds the
+// overlay listening.
+void startContextSwitch(QWidget* host, ContextSwitchingOverlayOptions options, std::function<void()> start);
+inline constexpr std::chrono::milliseconds kContextSwitchStartDelay{100};
+
 }  // namespace tolvo

@@ -10,6 +10,7 @@
 
 #include "core/required.h"
 #include "presentation/context_selector/flyout_parts.h"
+#include "presentation/context_selector/picker_parts.h"
 #include "presentation/dialogs/progress_ring.h"
 #include "presentation/theme/app_text_styles.h"
 #include "presentation/theme/glyph.h"
@@ -22,57 +23,6 @@ namespace {
 QString q(const std::string& s) {
     return QString::fromStdString(s);
 }
-
-// One row of the picker: hover and keyboard focus look alike; the active row is tinted.
-class PickerRow : public Themed<QWidget> {
-public:
-    PickerRow(bool active, std::function<bool()> focused, QWidget* parent)
-        : Themed<QWidget>(parent), active_(active), focused_(std::move(focused)) {
-        setAttribute(Qt::WA_Hover, true);
-        setMinimumHeight(40);
-        setCursor(Qt::PointingHandCursor);
-    }
-    std::function<void()> onTap;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(4, 1, -4, -1);
-        QColor fill = Qt::transparent;
-        if (active_) {
-            fill = theme().accentColor().normal;
-            fill.setAlphaF(0.1);
-        }
-        p.setPen(Qt::NoPen);
-        p.setBrush(fill);
-        p.drawRoundedRect(box, 4, 4);
-        if (pressed_ || underMouse() || (focused_ && focused_())) {
-            p.setBrush(isDarkTheme() ? QColor(255, 255, 255, pressed_ ? 10 : 18) : QColor(0, 0, 0, pressed_ ? 8 : 14));
-            p.drawRoundedRect(box, 4, 4);
-        }
-    }
-    void mousePressEvent(QMouseEvent* e) override {
-        if (e->button() != Qt::LeftButton) return e->ignore();
-        pressed_ = true;
-        update();
-    }
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        const bool tap = pressed_ && rect().contains(e->position().toPoint());
-        pressed_ = false;
-        update();
-        if (tap && onTap) onTap();
-    }
-    bool event(QEvent* e) override {
-        if (e->type() == QEvent::HoverEnter || e->type() == QEvent::HoverLeave) update();
-        return Themed<QWidget>::event(e);
-    }
-
-private:
-    bool active_;
-    std::function<bool()> focused_;
-    bool pressed_ = false;
-};
 
 bool carriesList(const EnvironmentListState& state) {
     return std::holds_alternative<LoadEnvironment>(state) ||

@@ -1,0 +1,51 @@
+#include "app/context_pickers.h"
+
+#include "app/process_objects.h"
+#include "presentation/account_setup/account_setup.h"
+#include "presentation/context_selector/context_switching_overlay.h"
+#include "presentation/dialogs/workspace/manage_workspaces_dialog.h"
+#include "services/sync_keys/workspace_key_service.h"
+
+namespace tolvo {
+
+ContextPickerActions contextPickerActions(AppServices& services, ProcessObjects& process, AppStateHolders& holders,
+                                          std::function<QWidget*()> host) {
+    ContextPickerActions actions;
+    actions.switchContext = [&process, host](ContextSwitchType type, BroadcastChannel<ContextSwitchingState>& progress,
+                                             std::function<void()> start) {
+        auto* window = host();
+        if (!window) return start();
+        startContextSwitch(window,
+                           {.type = type,
+                            .progress = &progress,
+                            .sessions = process.sessionExpiration.get(),
+                            .timers = &process.timers,
+                            .onComplete = {},
+                            .onError = {}},
+                           std::move(start));
+    };
+    actions.createWorkspace = [&holders, host](std::optional<std::int64_t> organizationId) {
+        if (auto* window = host())
+            CreateWorkspaceDialog::show(window, *holders.workspaceList, *holders.currentWorkspace, organizationId);
+    };
+    actions.manageWorkspaces = [&services, &process, &holders, host](std::optional<Workspace> workspace) {
+        auto* window = host();
+        if (!window) return;
+        auto* keys = process.workspaceKeys.get();
+        ManageWorkspacesDialog::show(window,
+                                     {.repository = services.accounts.workspaceRepository,
+                                      .history = services.history,
+                                      .organizations = services.accounts.organizationRepository,
+                                      .currentWorkspace = holders.currentWorkspace.get(),
+                                      .currentOrganization = holders.currentOrganization.get(),
+                                      .hasKey = [keys](std::int64_t id) { return keys->getKeyVersion(id).has_value(); },
+                                      .keyVersion = [keys](std::int64_t id) { return keys->getKeyVersion(id); },
+                                      .requestExport = {},
+                                      .clock = &process.clock,
+                                      .timers = &process.timers},
+                                     std::move(workspace));
+    };
+    return actions;
+}
+
+}  // namespace tolvo
