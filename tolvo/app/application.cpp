@@ -197,8 +197,8 @@ void TolvoApplication::buildStateHolders() {
     });
     holders_.environmentSync = buildEnvironmentSyncBloc(s);
     listeners_.push_back(reloadEnvironmentsAfterSync(*holders_.environmentSync, *holders_.environments));
-    recentHistory_ = std::make_unique<StoredRecentHistory>(s.history, *holders_.tabs, *this);
     holders_.history = buildHistoryBloc(s, *holders_.tabs, HistoryEventBus::instance());
+    recentHistory_ = std::make_unique<HistoryRecentItems>(*holders_.history);
     listeners_.push_back(followOrganizationState(*holders_.currentOrganization, *holders_.currentWorkspace));
     buildSessionHolders();
     listenToSession();

@@ -7,7 +7,6 @@
 #include <optional>
 
 #include "app/app_services.h"
-#include "app/recent_history.h"
 #include "core/shortcuts/app_shortcut_manager.h"
 #include "core/shortcuts/tab_actions_registry.h"
 #include "core/zoom/zoom_manager.h"
@@ -23,6 +22,7 @@
 #include "presentation/bloc/sync/sync_bloc.h"
 #include "presentation/common/bloc_tabs/tabs_bloc.h"
 #include "presentation/cookies/cookie_management_bloc.h"
+#include "presentation/history/history_recent_items.h"
 #include "presentation/theme/enhanced_theme_manager.h"
 #include "presentation/tree/bloccollection/collection_bloc.h"
 #include "presentation/tree/collection_tree_shortcuts.h"
@@ -130,6 +130,7 @@ private:
     void startWorkspaceSync(const CurrentWorkspaceLoaded& loaded, std::optional<std::int64_t> previousId);
     void openSyncDialog(QWidget* context, std::int64_t workspaceId);
     QWidget* buildStatusControls(QWidget* parent);
+    QWidget* buildSessionControls(QWidget* parent);
     QWidget* buildCliBanner(QWidget* parent);
     void onWorkspaceLoaded(std::int64_t workspaceId, std::optional<std::int64_t> previousId);
     void onWorkspaceCleared();
@@ -146,7 +147,7 @@ private:
     std::unique_ptr<AppShortcutManager> shortcutManager_;
     std::unique_ptr<ZoomManager> zoom_;
     TabActionsRegistry tabActions_;
-    std::unique_ptr<StoredRecentHistory> recentHistory_;  // the welcome screen's recent items
+    std::unique_ptr<HistoryRecentItems> recentHistory_;  // the welcome screen's recent items
     ShortcutCallbacks shortcutCallbacks_;
     std::unique_ptr<CollectionTreeShortcuts> treeShortcuts_;
     std::unique_ptr<RootShortcutDispatcher> shortcutDispatcher_;

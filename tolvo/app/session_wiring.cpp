@@ -10,6 +10,9 @@
 #include <cctype>
 
 #include "app/application.h"
+
+#include <QHBoxLayout>
+
 #include "app/mcp_wiring.h"
 #include "app/process_objects.h"
 #include "app/settings_area.h"
@@ -23,6 +26,7 @@
 #include "core/security/monitoring_credential_service.h"
 #include "data/database_manager.h"
 #include "presentation/account_setup/account_setup.h"
+#include "presentation/auth/user_profile_widget.h"
 #include "presentation/home/home_page.h"
 #include "presentation/shell_status/shell_status.h"
 #include "presentation/sync/sync_dialog.h"
@@ -525,6 +529,25 @@ void TolvoApplication::openSyncDialog(QWidget* context, std::int64_t workspaceId
 }
 
 QWidget* TolvoApplication::buildStatusControls(QWidget* parent) {
+    auto* controls = new QWidget(parent);
+    controls->setObjectName(QStringLiteral("titleBarControls"));
+    auto* row = new QHBoxLayout(controls);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    row->addWidget(buildSessionControls(controls));
+    // The dialogs its entries name are not in the application yet: those entries only close.
+    row->addWidget(new UserProfileWidget(
+        {.auth = holders_.auth.get(),
+         .workspace = holders_.currentWorkspace.get(),
+         .timers = &processObjects_->timers,
+         .localDataImport = holders_.localDataImport.get(),
+         .localPreferences = services_->localModePreferences.get(),
+         .localDatabaseExists = [local = services_->localMode] { return local && local->isLocalDatabaseExists(); }},
+        controls));
+    return controls;
+}
+
+QWidget* TolvoApplication::buildSessionControls(QWidget* parent) {
     return new ShellStatusControls(
         *holders_.auth,
         [this](QWidget* row) -> std::vector<QWidget*> {

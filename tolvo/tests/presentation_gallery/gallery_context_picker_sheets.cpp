@@ -4,6 +4,7 @@
 #include "core/event_loop.h"
 #include "core/responses/response_file_manager.h"
 #include "gallery.h"
+#include "presentation/auth/user_profile_widget.h"
 #include "presentation/context_selector/organization_picker.h"
 #include "presentation/context_selector/workspace_picker.h"
 #include "testing/temp_dir.h"
@@ -51,6 +52,8 @@ struct PickerWorld : testing::AuthStack {
         until([this] { return organizations.idle() && workspaces.idle(); });
         current.add(SelectWorkspace{sandbox});
         until([this] { return std::holds_alternative<CurrentWorkspaceLoaded>(current.state()); });
+        auth.add(AppStarted{});
+        until([this] { return std::holds_alternative<Authenticated>(auth.state()); });
     }
     void until(const std::function<bool()>& done) {
         for (int i = 0; i < 300 && !done(); ++i) {
@@ -86,6 +89,7 @@ struct PickerWorld : testing::AuthStack {
          .history = history,
          .clock = &clock,
          .timers = &clock}};
+    AuthBloc auth{authDependencies()};
     std::int64_t sandbox = 0;
 };
 
@@ -131,6 +135,22 @@ std::vector<Sheet> contextPickerSheets() {
                                                             .showHeader = true,
                                                             .actions = {}}),
                                 360, 380);
+         }},
+        {QStringLiteral("profile_menu"),
+         [](QWidget*& grab) {
+             auto& w = world();
+             auto* window = new QWidget;
+             window->setAutoFillBackground(true);
+             window->resize(320, 60);
+             auto* profile =
+                 new UserProfileWidget({.auth = &w.auth, .workspace = &w.current, .timers = &w.clock}, window);
+             profile->move(260, 10);
+             window->show();
+             pump(50);
+             profile->openMenu();
+             pump(100);
+             grab = profile->menu();
+             return window;
          }},
     };
 }
