@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QScrollArea>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimeZone>
 #include <QToolButton>
 
@@ -63,7 +64,12 @@ struct ContextPickersTest : ::testing::Test, AuthStack {
         signIn();
         manager.getCurrentWorkspaceDb();
     }
-    ~ContextPickersTest() override { settleAll(); }
+    ~ContextPickersTest() override {
+        settleAll();
+        // A picker's list refresh may still ask the backend on a worker: it ends before the
+        // backend and the fake clock its time limits run on go.
+        while (!QThreadPool::globalInstance()->waitForDone(10)) drainEvents(1);
+    }
 
     void settleAll() {
         for (int i = 0; i < 3; ++i) {
