@@ -6,12 +6,15 @@
 #include "core/cli/tolvo_cli.h"
 #include "core/events/event_buses.h"
 #include "core/logging/app_logger.h"
+#include "core/logging/collection_logger.h"
 #include "core/timer.h"
 #include "presentation/common/tab_view_widget/tab_view_widget.h"
 #include "presentation/common/welcome_screen_widget/welcome_screen_widget.h"
+#include "presentation/dialogs/collection_selection/collection_selection_dialog.h"
 #include "presentation/dialogs/settings/request_settings_dialog.h"
 #include "presentation/request/request_tab_view.h"
 #include "presentation/tree/node_tab_content.h"
+#include "presentation/utils/permission_helper.h"
 #include "presentation/widgets/tab_search_dialog/tab_search_dialog.h"
 #include "utils/snowflake_id_generator.h"
 #include "windows_os_app.h"
@@ -90,6 +93,21 @@ void addRequestTabs(TabViewDependencies& deps, AppServices& services, TabsBloc& 
         .tabs = &tabs,
         .openSettings = requestSettingsOpener(services.requestSettings),
         .parseCurl = [](std::string command) { return TolvoCli::instance().parseCurl(std::move(command)); },
+        .canEdit = [&workspace] { return PermissionHelper::canCreate(workspace.state()); },
+        .chooseCollection =
+            [&services](QWidget* context, std::int64_t workspaceId, const std::string& suggested) {
+                return CollectionSelectionDialog::choose(context,
+                                                         {.repository = services.collections,
+                                                          .events = &CollectionEventBus::instance(),
+                                                          .clock = &Clock::system(),
+                                                          .logger = &CollectionLogger::shared()},
+                                                         workspaceId, QString::fromStdString(suggested));
+            },
+        .migrateSettings =
+            [settings = services.requestSettings](std::optional<std::int64_t> collectionId, std::int64_t newId,
+                                                  std::int64_t oldId, std::int64_t workspaceId) {
+                settings->migrateEphemeralSettings(collectionId, newId, oldId, workspaceId);
+            },
     };
     auto factory = requestTabFactory(std::move(request));
     for (auto type : {TabType::apiRequest, TabType::orphanedRequest, TabType::historyItem})

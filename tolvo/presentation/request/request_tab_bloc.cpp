@@ -653,6 +653,98 @@ void RequestTabBloc::on(const CheckRequestSaveStatus& e) {
         });
 }
 
+void RequestTabBloc::on(const SaveRequestToCollection& e) {
+    if (state().hasDuplicateHeaders() || state().hasDuplicateVariables()) return;
+    auto started = state();
+    started.isSavingToCollection = true;
+    started.saveError.reset();
+    started.saveResult.reset();
+    emitState(started);
+    auto requests = deps_.requests;
+    const auto sourceId = e.tabContentId;
+    const auto name = e.selection.requestName;
+    const auto parentId = e.selection.selectedParentId;
+    const bool history = tabType_ == TabType::historyItem;
+    work(
+        [requests, sourceId, name, parentId, history, draft = started.draft, workspace = workspaceId_] {
+            auto& collections = requests->collections();
+            std::int64_t target = sourceId;
+            if (history) {
+                target = collections.createRequestInCollection(name, parentId, draft, workspace);
+            } else {
+                collections.renameNodeName(sourceId, name);
+                collections.moveRequestToCollection(sourceId, parentId);
+            }
+            const std::string breadcrumb = collections.getBreadcrumbDirect(target).value_or(std::string());
+            if (target == sourceId) {
+                collections.updateTabBreadcrumb(sourceId, breadcrumb);
+            } else {
+                collections.updateTabSourceId(sourceId, target, breadcrumb);
+            }
+            return std::pair{target, breadcrumb};
+        },
+        [this, sourceId, name, parentId](std::pair<std::int64_t, std::string> saved) {
+            const auto& [target, breadcrumb] = saved;
+            deps_.events->emitEvent(RequestCreated{.nodeId = target, .parentId = parentId, .requestName = name});
+            auto next = state();
+            next.isSavingToCollection = false;
+            next.saveResult = RequestSavedToCollection{.nodeId = target, .name = name, .breadcrumb = breadcrumb};
+            next.saveError.reset();
+            next.saveStatus = RequestSaveStatus::canSaveExisting;
+            emitState(next);
+            if (!closing_) add(UpdateTabSourceIdAfterSave{sourceId, target, name, breadcrumb});
+        },
+        [this](std::exception_ptr failure) {
+            auto next = state();
+            next.isSavingToCollection = false;
+            next.saveError = RequestSaveError{errorMessage("Failed to save request to collection", failure)};
+            emitState(next);
+        });
+}
+
+void RequestTabBloc::on(const UpdateTabSourceIdAfterSave& e) {
+    auto requests = deps_.requests;
+    work(
+        [requests, e] {
+            auto& collections = requests->collections();
+            collections.updateTabName(e.newSourceId, e.requestName);
+            collections.updateTabBreadcrumb(e.newSourceId, e.breadcrumb);
+            try {
+                collections.updateTabType(e.newSourceId, "apiRequest");
+            } catch (const std::exception&) {
+                // The tab row keeps its old type until the next write of the tab list.
+            }
+        },
+        [this, e] {
+            deps_.events->emitEvent(NodeRenamed{.nodeId = e.oldSourceId, .newName = e.requestName});
+            tabContentId_ = e.newSourceId;
+            tabType_ = TabType::apiRequest;
+            if (e.newSourceId != e.oldSourceId) writer_ = DraftWriter::forNode(deps_.requests, tabContentId_);
+            watchNode();
+            if (e.newSourceId != e.oldSourceId) {
+                auto draft = deps_.cache->getCachedDraft(e.oldSourceId);
+                auto persisted = deps_.cache->getCachedPersisted(e.oldSourceId);
+                auto path = deps_.cache->getCachedResponsePath(e.oldSourceId);
+                deps_.cache->clearNodeCache(e.oldSourceId);
+                if (draft) deps_.cache->cacheDraft(e.newSourceId, *draft);
+                if (persisted) deps_.cache->cachePersisted(e.newSourceId, *persisted);
+                if (path) deps_.cache->cacheResponsePath(e.newSourceId, path);
+            }
+            auto next = state();
+            next.persisted = next.draft;
+            next.saveStatus = RequestSaveStatus::canSaveExisting;
+            next.effectiveSourceId = e.newSourceId;
+            next.saveResult.reset();
+            deps_.cache->cachePersisted(tabContentId_, next.persisted);
+            emitState(next);
+        },
+        [this](std::exception_ptr failure) {
+            auto next = state();
+            next.saveError = RequestSaveError{errorMessage("Failed to update tab after save", failure)};
+            emitState(next);
+        });
+}
+
 void RequestTabBloc::on(const RefreshFromDatabase&) {
     cancelSavers();
     auto requests = deps_.requests;

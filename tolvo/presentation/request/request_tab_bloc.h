@@ -103,6 +103,8 @@ private:
     void on(const PersistRequest&);
     void on(const ResetSaveError&);
     void on(const CheckRequestSaveStatus&);
+    void on(const SaveRequestToCollection&);
+    void on(const UpdateTabSourceIdAfterSave&);
     void on(const RefreshFromDatabase&);
     void on(const PersistedChanged&);
     void on(const ApplyCurlToRequest&);

@@ -8,6 +8,7 @@
 
 #include "features/scripts/data/models/console_entry.h"
 #include "model/request_data.h"
+#include "model/tree_display_records.h"
 #include "presentation/common/bloc/request_url_option_model.h"
 
 namespace tolvo {
@@ -118,6 +119,18 @@ struct ResetSaveError {};
 struct CheckRequestSaveStatus {
     std::int64_t tabContentId = 0;
 };
+// Places a request that has no collection (an unsaved request or a history item) under the
+// chosen collection or folder, then moves the tab over to the saved node.
+struct SaveRequestToCollection {
+    std::int64_t tabContentId = 0;
+    CollectionSelectionResult selection{};
+};
+struct UpdateTabSourceIdAfterSave {
+    std::int64_t oldSourceId = 0;
+    std::int64_t newSourceId = 0;
+    std::string requestName;
+    std::string breadcrumb;
+};
 struct RefreshFromDatabase {
     std::optional<std::string> source{};
 };
@@ -143,14 +156,16 @@ struct UpdateAutoHeaderActive {
     bool active = true;
 };
 
-using RequestTabEvent = std::variant<
-    LoadRequest, UpdateUrlSilent, UpdateRequestType, AddRequestParam, UpdateRequestParam, RemoveRequestParam,
-    ReorderRequestParams, AddRequestHeader, UpdateRequestHeader, RemoveRequestHeader, ReorderRequestHeaders,
-    UpdateBodyType, UpdateRawBodyContent, UpdateRawBodyMode, UpdateBinaryFilePath, UpdateGraphQLBody, AddBodyFormData,
-    UpdateBodyFormData, RemoveBodyFormData, AddBodyUrlEncoded, UpdateBodyUrlEncoded, RemoveBodyUrlEncoded, UpdateAuth,
-    UpdatePreScript, UpdatePostScript, UpdateVariablesData, UpdateSkipParentScripts, AddConsoleEntries,
-    ClearConsoleEntries, UpdateHierarchyVariables, UpdateLastResponseFilePath, PersistRequest, ResetSaveError,
-    CheckRequestSaveStatus, RefreshFromDatabase, PersistedChanged, ApplyCurlToRequest, UndoCurlPaste,
-    ClearCurlPasteSnapshot, ShowCurlPasteError, ClearCurlPasteError, RefreshAutoHeaders, UpdateAutoHeaderActive>;
+using RequestTabEvent =
+    std::variant<LoadRequest, UpdateUrlSilent, UpdateRequestType, AddRequestParam, UpdateRequestParam,
+                 RemoveRequestParam, ReorderRequestParams, AddRequestHeader, UpdateRequestHeader, RemoveRequestHeader,
+                 ReorderRequestHeaders, UpdateBodyType, UpdateRawBodyContent, UpdateRawBodyMode, UpdateBinaryFilePath,
+                 UpdateGraphQLBody, AddBodyFormData, UpdateBodyFormData, RemoveBodyFormData, AddBodyUrlEncoded,
+                 UpdateBodyUrlEncoded, RemoveBodyUrlEncoded, UpdateAuth, UpdatePreScript, UpdatePostScript,
+                 UpdateVariablesData, UpdateSkipParentScripts, AddConsoleEntries, ClearConsoleEntries,
+                 UpdateHierarchyVariables, UpdateLastResponseFilePath, PersistRequest, ResetSaveError,
+                 CheckRequestSaveStatus, SaveRequestToCollection, UpdateTabSourceIdAfterSave, RefreshFromDatabase,
+                 PersistedChanged, ApplyCurlToRequest, UndoCurlPaste, ClearCurlPasteSnapshot, ShowCurlPasteError,
+                 ClearCurlPasteError, RefreshAutoHeaders, UpdateAutoHeaderActive>;
 
 }  // namespace tolvo

@@ -15,16 +15,19 @@
 #include <algorithm>
 
 #include "core/event_loop.h"
+#include "core/logging/app_logger.h"
 #include "core/validation/url_param_utils.h"
 #include "features/scripts/presentation/script_execution_factory.h"
 #include "presentation/common/environment_variable_code_forge_editor.h"
 #include "presentation/common/environment_variable_suggest_box.h"
 #include "presentation/request/auth_editors.h"
 #include "presentation/request/key_value_table.h"
+#include "presentation/request/request_save_flow.h"
 #include "presentation/request/request_scripts_screen.h"
 #include "presentation/request/request_variables_screen.h"
 #include "presentation/theme/colors.h"
 #include "presentation/theme/glyph.h"
+#include "presentation/widgets/badges.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/code_editor/code_forge_editor.h"
 #include "services/import/curl_request_translator.h"
@@ -32,6 +35,13 @@
 namespace tolvo {
 
 namespace {
+
+const QString kViewerCannotSave = QStringLiteral(
+    "As a viewer, you cannot save new requests to collections. Contact the workspace owner for edit access.");
+const QString kCannotSave =
+    QStringLiteral("This request cannot be saved at this time. Please check your request data and try again.");
+const QString kNotInCollection = QStringLiteral(
+    "This request cannot be saved because it is not part of any collection. Please add it to a collection first.");
 
 QString q(const std::string& s) {
     return QString::fromStdString(s);
@@ -126,7 +136,11 @@ QString TabContentWidget::responseFileExtension(const std::string& contentType) 
 }
 
 TabContentWidget::TabContentWidget(RequestTabServices services, TabModel tab, QWidget* parent)
-    : Themed<QWidget>(parent), services_(std::move(services)), tab_(std::move(tab)) {
+    : Themed<QWidget>(parent),
+      services_(std::move(services)),
+      tab_(std::move(tab)),
+      tabContentId_(tab_.sourceId),
+      breadcrumbText_(q(tab_.breadcrumbText)) {
     setObjectName(QStringLiteral("requestTab"));
     setAccessibleName(q(tab_.tabName));
     const auto workspace = workspaceId().value_or(0);
@@ -156,7 +170,7 @@ TabContentWidget::TabContentWidget(RequestTabServices services, TabModel tab, QW
 }
 
 TabContentWidget::~TabContentWidget() {
-    if (services_.actions) services_.actions->unregister(tab_.sourceId);
+    if (services_.actions) services_.actions->unregister(tabContentId_);
     tabSubscription_ = Subscription();
     executionSubscription_ = Subscription();
     tabBloc_->close();
@@ -172,8 +186,16 @@ RequestSettingsTarget TabContentWidget::settingsTarget() const {
     return {.requestId = tabBloc_->tabContentId()};
 }
 
+bool TabContentWidget::isRepointed() const {
+    return savedToCollection_ || tab_.sourceId != tabContentId_;
+}
+
 bool TabContentWidget::isUnsaved() const {
-    return tab_.tabType == TabType::orphanedRequest || tab_.tabType == TabType::historyItem;
+    return !isRepointed() && (tab_.tabType == TabType::orphanedRequest || tab_.tabType == TabType::historyItem);
+}
+
+bool TabContentWidget::canEdit() const {
+    return services_.canEdit && services_.canEdit();
 }
 
 VariableInputServices TabContentWidget::inputServices() {
@@ -195,11 +217,17 @@ QWidget* TabContentWidget::buildRequestLine() {
     saveButton_ = new ButtonWidget({.text = QStringLiteral("Save"),
                                     .onPressed = [this] { save(); },
                                     .variant = ButtonVariant::secondary,
-                                    .size = ButtonSize::small},
+                                    .size = ButtonSize::small,
+                                    .icon = glyph::kSave},
                                    box);
     saveButton_->setObjectName(QStringLiteral("requestSaveButton"));
     saveButton_->setAccessibleName(QStringLiteral("Save"));
     saveButton_->setVisible(isUnsaved());
+    viewOnly_ = new ViewOnlyBadge(QStringLiteral("Local Only"), box);
+    viewOnly_->setObjectName(QStringLiteral("requestViewOnlyBadge"));
+    viewOnly_->setAccessibleName(QStringLiteral("Local Only"));
+    viewOnly_->setVisible(!canEdit());
+    top->addWidget(viewOnly_);
     top->addWidget(saveButton_);
     column->addLayout(top);
 
@@ -491,7 +519,7 @@ QWidget* TabContentWidget::buildResponseSection() {
     panel_->setObjectName(QStringLiteral("responsePanel"));
     ResponsePanelInputs inputs;
     if (tab_.tabType == TabType::apiRequest) {
-        inputs.nodeId = tab_.sourceId;
+        inputs.nodeId = tabContentId_;
         inputs.showHistory = true;
     }
     panel_->setInputs(inputs);
@@ -508,11 +536,12 @@ void TabContentWidget::registerActions() {
             if (self) (self.data()->*action)();
         };
     };
-    services_.actions->registerActions(tab_.sourceId,
-                                       TabActions{.save = guarded(&TabContentWidget::save),
-                                                  .send = guarded(&TabContentWidget::send),
-                                                  .focusUrl = guarded(&TabContentWidget::focusUrl),
-                                                  .sendAndDownload = guarded(&TabContentWidget::sendAndDownload)});
+    const TabActions actions{.save = guarded(&TabContentWidget::save),
+                             .send = guarded(&TabContentWidget::send),
+                             .focusUrl = guarded(&TabContentWidget::focusUrl),
+                             .sendAndDownload = guarded(&TabContentWidget::sendAndDownload)};
+    services_.actions->registerActions(tabContentId_, actions);
+    if (tab_.sourceId != tabContentId_) services_.actions->registerActions(tab_.sourceId, actions);
 }
 
 // The Auth, Variables and Scripts screens are made anew on each visit (the Auth toggles start
@@ -669,15 +698,15 @@ void TabContentWidget::render(const RequestTabState& state) {
     renderBody(state, reload);
     subTabs_->setTabText(kHeadersTab, headerCount(state) == 0 ? QStringLiteral("Headers")
                                                               : QStringLiteral("Headers (%1)").arg(headerCount(state)));
-    if (saveButton_)
-        saveButton_->setProps({.text = QStringLiteral("Save"),
-                               .onPressed = [this] { save(); },
-                               .variant = ButtonVariant::secondary,
-                               .size = ButtonSize::small,
-                               .isDisabled = !state.canSave()});
+    renderSaveButton(state);
+    if (state.blocPersistentSave && !saving_) showRefusedSave();
+    if (state.saveResult && state.saveResult != appliedResult_) {
+        appliedResult_ = state.saveResult;
+        applySaveResult(*state.saveResult);
+    }
     if (services_.tabs && state.draft.method != announcedMethod_ && !state.needsLoading) {
         announcedMethod_ = state.draft.method;
-        services_.tabs->add(UpdateTabRequestType{tab_.sourceId, state.draft.method});
+        services_.tabs->add(UpdateTabRequestType{tabContentId_, state.draft.method});
     }
     rendering_ = false;
 }
@@ -766,18 +795,157 @@ void TabContentWidget::writeResponseToFile(const LoadRequestResponse& shown) {
         file.write(QByteArray::fromStdString(shown.response->response.body));
 }
 
+void TabContentWidget::renderSaveButton(const RequestTabState& state) {
+    const bool editable = canEdit();
+    const bool untitled = !savedToCollection_ && tab_.tabType == TabType::orphanedRequest;
+    saveButton_->setProps({.text = QStringLiteral("Save"),
+                           .onPressed = [this] { save(); },
+                           .variant = ButtonVariant::secondary,
+                           .size = ButtonSize::small,
+                           .icon = glyph::kSave,
+                           .isDisabled = !(untitled || (editable && state.canSave()))});
+    saveButton_->setToolTip(editable ? QString() : QStringLiteral("Viewers cannot save changes to the server"));
+    saveButton_->setVisible(isUnsaved());
+    viewOnly_->setVisible(!editable);
+}
+
+// Edits are in the node already (or on their way): saving marks the draft saved where the
+// request has a place, and asks for a collection for a request that has none.
 void TabContentWidget::save() {
-    // Edits are in the node already (or on their way): saving marks the draft saved where the
-    // request has a place, and leaves a request without a collection for the save flow.
+    if (saving_) return;
+    saving_ = true;
     auto subscription = std::make_shared<Subscription>();
     QPointer<TabContentWidget> self(this);
     *subscription = tabBloc_->listen([self, subscription](const RequestTabState& state) {
         if (!self || state.isCheckingSaveStatus) return;
         *subscription = Subscription();
-        if (state.saveStatus == RequestSaveStatus::canSaveExisting)
-            self->tabBloc_->add(PersistRequest{self->tabBloc_->tabContentId()});
+        // Notices are modal: they open after this emission, not inside it.
+        postToEventLoop(
+            [self, state] {
+                if (self) self->decideSave(state);
+            },
+            self);
     });
-    tabBloc_->add(CheckRequestSaveStatus{tabBloc_->tabContentId()});
+    tabBloc_->add(CheckRequestSaveStatus{tabContentId_});
+}
+
+void TabContentWidget::decideSave(const RequestTabState& state) {
+    try {
+        if (state.saveError) {
+            showSaveError(q(state.saveError->message));
+        } else if (!state.saveStatus) {
+            showSaveError(QStringLiteral("Save status unknown"));
+        } else {
+            switch (*state.saveStatus) {
+                case RequestSaveStatus::canSaveExisting:
+                    tabBloc_->add(PersistRequest{tabContentId_});
+                    break;
+                case RequestSaveStatus::requiresCollection:
+                    if (workspaceId() && canEdit()) {
+                        chooseCollectionAndSave(state);
+                    } else {
+                        SaveNoticeDialog::show(this, SaveNoticeDialog::Kind::warning, SaveNoticeDialog::viewerTitle(),
+                                               kViewerCannotSave);
+                    }
+                    break;
+                case RequestSaveStatus::cannotSave:
+                    SaveNoticeDialog::show(this, SaveNoticeDialog::Kind::warning, SaveNoticeDialog::cannotSaveTitle(),
+                                           kCannotSave);
+                    break;
+            }
+        }
+    } catch (const std::exception& e) {
+        showSaveError(QStringLiteral("Unexpected error: ") + QString::fromUtf8(e.what()));
+    }
+    saving_ = false;
+}
+
+void TabContentWidget::chooseCollectionAndSave(const RequestTabState& state) {
+    const auto workspace = workspaceId();
+    if (!workspace) return showSaveError(QStringLiteral("Workspace not found"));
+    if (!canEdit())
+        return SaveNoticeDialog::show(this, SaveNoticeDialog::Kind::warning, SaveNoticeDialog::viewerTitle(),
+                                      kViewerCannotSave);
+    QPointer<TabContentWidget> self(this);
+    try {
+        const auto chosen = services_.chooseCollection
+                                ? services_.chooseCollection(this, *workspace, suggestedRequestName(state.draft))
+                                : std::nullopt;
+        if (!self) return;
+        if (chosen) {
+            followPlacement();
+            tabBloc_->add(SaveRequestToCollection{tabContentId_, *chosen});
+        }
+        url_->lineEdit()->setFocus(Qt::OtherFocusReason);
+    } catch (const std::exception& e) {
+        if (self) showSaveError(QStringLiteral("Failed to show collection dialog: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+// A placement that fails, before or after the request reached its collection, is told, not
+// left for the next save to find.
+void TabContentWidget::followPlacement() {
+    auto subscription = std::make_shared<Subscription>();
+    QPointer<TabContentWidget> self(this);
+    *subscription = tabBloc_->listen([self, subscription](const RequestTabState& state) {
+        if (!self) return;
+        if (state.saveError) {
+            *subscription = Subscription();
+            const QString message = q(state.saveError->message);
+            postToEventLoop(
+                [self, message] {
+                    if (self) self->showSaveError(message);
+                },
+                self);
+        } else if (state.effectiveSourceId && !state.saveResult && !state.isSavingToCollection) {
+            *subscription = Subscription();
+        }
+    });
+}
+
+void TabContentWidget::showSaveError(const QString& message) {
+    SaveNoticeDialog::show(this, SaveNoticeDialog::Kind::error, SaveNoticeDialog::errorTitle(), message);
+}
+
+void TabContentWidget::showRefusedSave() {
+    saving_ = true;
+    tabBloc_->add(ResetSaveError{});
+    QPointer<TabContentWidget> self(this);
+    postToEventLoop(
+        [self] {
+            if (!self) return;
+            self->showSaveError(kNotInCollection);
+            if (self) self->saving_ = false;
+        },
+        this);
+}
+
+void TabContentWidget::applySaveResult(const RequestSavedToCollection& result) {
+    const std::int64_t oldId = tabContentId_;
+    breadcrumbText_ = q(result.breadcrumb);
+    breadcrumb_->setText(breadcrumbText_);
+    savedToCollection_ = true;
+    if (result.nodeId != oldId) {
+        AppLogger::shared()
+            .scoped("tab", "TabContentWidget")
+            .debug("Updating tabContentId from " + std::to_string(oldId) + " to " + std::to_string(result.nodeId),
+                   {.function = "_buildBlocListeners"});
+        if (services_.actions) services_.actions->unregister(oldId);
+        tabContentId_ = result.nodeId;
+        registerActions();
+    }
+    if (services_.tabs)
+        services_.tabs->add(UpdateTabSourceIdEvent{.oldSourceId = oldId,
+                                                   .newSourceId = result.nodeId,
+                                                   .tabName = result.name,
+                                                   .breadcrumb = result.breadcrumb});
+    if (services_.migrateSettings) {
+        const auto workspace = tab_.workspaceId;
+        startOnThreadPool([migrate = services_.migrateSettings, newId = result.nodeId, oldId, workspace] {
+            migrate(std::nullopt, newId, oldId, workspace);
+        });
+    }
+    renderSaveButton(tabBloc_->state());
 }
 
 void TabContentWidget::send() {
@@ -788,14 +956,14 @@ void TabContentWidget::send() {
     }
     const auto& state = tabBloc_->state();
     ExecuteRequest e{.requestData = state.draft,
-                     .requestName = requestNameOf(tab_.breadcrumbText),
+                     .requestName = requestNameOf(breadcrumbText_.toStdString()),
                      .environmentId = services_.activeEnvironmentId ? services_.activeEnvironmentId() : std::nullopt,
                      .workspaceId = *workspace,
-                     .breadcrumbPath = tab_.breadcrumbText};
+                     .breadcrumbPath = breadcrumbText_.toStdString()};
     if (isUnsaved() && !state.effectiveSourceId) {
         e.ephemeralSourceId = tab_.sourceId;
     } else {
-        e.nodeId = tabBloc_->tabContentId();
+        e.nodeId = tabContentId_;
     }
     execution_->add(e);
 }

@@ -55,6 +55,17 @@ struct RequestTabServices {
     std::function<void(QWidget* context, RequestSettingsTarget target)> openSettings{};
     // `tolvo-cli parse-curl` for a command pasted into the URL field; none: pastes are URLs.
     std::function<Future<Json>(std::string command)> parseCurl{};
+    // Whether the user may save requests into collections (owners, managers, editors); none: a
+    // viewer's rights.
+    std::function<bool()> canEdit{};
+    // The collection picker for a request that has no collection yet: the place and name chosen,
+    // none when cancelled. None: such requests cannot be placed.
+    std::function<std::optional<CollectionSelectionResult>(QWidget* context, std::int64_t workspaceId,
+                                                           const std::string& suggestedName)>
+        chooseCollection{};
+    // Hands the settings an unsaved tab had over to the request it became (collection id, new
+    // request id, old source id, workspace id).
+    std::function<void(std::optional<std::int64_t>, std::int64_t, std::int64_t, std::int64_t)> migrateSettings{};
 };
 
 // The body of one request tab (a stored request, an unsaved one or a history item): the
@@ -80,6 +91,12 @@ public:
     EnvironmentVariableSuggestBox* urlField() const { return url_; }
     ButtonWidget* sendButton() const { return send_; }
     ButtonWidget* settingsButton() const { return settings_; }
+    ButtonWidget* saveButton() const { return saveButton_; }
+    QWidget* viewOnlyBadge() const { return viewOnly_; }
+    QString breadcrumbText() const { return breadcrumbText_; }
+    // The node the tab loads, sends and registers under; a saved history item moves it.
+    std::int64_t tabContentId() const { return tabContentId_; }
+    bool isSaving() const { return saving_; }
     // The line under the request line after a cURL paste: its text, the undo link and the close icon.
     QWidget* curlBanner() const { return curlBanner_; }
     QLabel* curlBannerText() const { return curlBannerText_; }
@@ -127,6 +144,15 @@ private:
     QWidget* buildBodyEditor();
     QWidget* buildResponseSection();
     void registerActions();
+    void decideSave(const RequestTabState& state);
+    void chooseCollectionAndSave(const RequestTabState& state);
+    void followPlacement();
+    void showSaveError(const QString& message);
+    void showRefusedSave();
+    void applySaveResult(const RequestSavedToCollection& result);
+    void renderSaveButton(const RequestTabState& state);
+    bool canEdit() const;
+    bool isRepointed() const;
     void render(const RequestTabState& state);
     void renderExecution(const RequestExecutionState& state);
     void renderBody(const RequestTabState& state, bool reload);
@@ -156,11 +182,17 @@ private:
     bool undoingCurlPaste_ = false;  // the undo's state must not overwrite the address that caused it
     bool downloadAfterSend_ = false;
     std::string announcedMethod_;
+    std::int64_t tabContentId_ = 0;
+    QString breadcrumbText_;
+    bool saving_ = false;  // a save flow or the refused-save notice runs
+    bool savedToCollection_ = false;
+    std::optional<RequestSavedToCollection> appliedResult_;
 
     QComboBox* method_ = nullptr;
     EnvironmentVariableSuggestBox* url_ = nullptr;
     ButtonWidget* send_ = nullptr;
     ButtonWidget* saveButton_ = nullptr;
+    QWidget* viewOnly_ = nullptr;
     ButtonWidget* settings_ = nullptr;
     QWidget* curlBanner_ = nullptr;
     QLabel* curlBannerText_ = nullptr;

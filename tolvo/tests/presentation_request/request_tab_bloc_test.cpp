@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "core/validation/url_param_utils.h"
 #include "tests/presentation_request/request_fixture.h"
 
@@ -186,6 +188,85 @@ TEST_F(RequestTabBlocTest, ARequestWithoutACollectionMustBePlacedFirst) {
     orphan->add(ResetSaveError{});
     orphanProbe.settle();
     EXPECT_FALSE(orphan->state().blocPersistentSave);
+}
+
+TEST_F(RequestTabBlocTest, AnUnsavedRequestPlacedInAFolderIsRenamedAndMovedAndKeepsItsId) {
+    w.db->nodes().insert(nodeRow(3, 1, "folder", 1));
+    w.db->nodes().insert(nodeRow(5, 1, "request"));
+    auto orphan = w.tab(5, TabType::orphanedRequest);
+    BlocProbe<RequestTabBloc> orphanProbe(*orphan);
+    orphan->add(LoadRequest{5});
+    ASSERT_TRUE(orphanProbe.waitUntil([&] { return orphan->state().saveStatus.has_value(); }));
+    std::vector<std::int64_t> created;
+    auto heard = w.events.listen([&](const CollectionEvent& event) {
+        if (const auto* c = std::get_if<RequestCreated>(&event)) created.push_back(c->nodeId);
+    });
+    orphan->add(SaveRequestToCollection{5, {.selectedParentId = 3, .requestName = "List users"}});
+    ASSERT_TRUE(orphanProbe.waitUntil([&] { return orphan->state().effectiveSourceId.has_value(); }));
+    orphanProbe.settle();
+
+    const auto& states = orphanProbe.states();
+    const auto result = std::ranges::find_if(states, [](const RequestTabState& s) { return s.saveResult.has_value(); });
+    ASSERT_NE(result, states.end());
+    EXPECT_EQ(result->saveResult,
+              (RequestSavedToCollection{
+                  .nodeId = 5, .name = "List users", .breadcrumb = "collection 1 / folder 3 / List users"}));
+    const auto& done = orphan->state();
+    EXPECT_EQ(done.effectiveSourceId, 5);
+    EXPECT_FALSE(done.saveResult.has_value());
+    EXPECT_FALSE(done.isSavingToCollection);
+    EXPECT_EQ(done.saveStatus, RequestSaveStatus::canSaveExisting);
+    EXPECT_FALSE(done.canSave());
+    EXPECT_EQ(orphan->tabContentId(), 5);
+    EXPECT_EQ(orphan->tabType(), TabType::apiRequest);
+    const auto node = w.requests->collections().getNodeById(5);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->parentId, 3);
+    EXPECT_EQ(node->name, "List users");
+    EXPECT_EQ(created, std::vector<std::int64_t>{5});
+}
+
+TEST_F(RequestTabBlocTest, AHistoryItemSavedIntoACollectionBecomesANewNodeThatTheTabThenFollows) {
+    auto history = w.tab(77, TabType::historyItem);
+    BlocProbe<RequestTabBloc> historyProbe(*history);
+    history->add(LoadRequest{77});
+    ASSERT_TRUE(historyProbe.waitUntil([&] { return history->state().saveStatus.has_value(); }));
+    history->add(UpdateRequestType{77, "DELETE"});
+    historyProbe.settle();
+    history->add(SaveRequestToCollection{77, {.selectedParentId = 1, .requestName = "Remove"}});
+    ASSERT_TRUE(historyProbe.waitUntil([&] { return history->state().effectiveSourceId.has_value(); }));
+    historyProbe.settle();
+
+    const auto saved = *history->state().effectiveSourceId;
+    EXPECT_NE(saved, 77);
+    EXPECT_EQ(history->tabContentId(), saved);
+    EXPECT_EQ(w.persisted(saved).method, "DELETE");
+    EXPECT_EQ(w.requests->collections().getNodeById(saved)->parentId, 1);
+    // From now on the tab writes into the new node and checks it, whatever id it is asked about.
+    history->add(UpdateRequestType{saved, "PATCH"});
+    EXPECT_TRUE(historyProbe.waitUntil([&] { return w.persisted(saved).method == "PATCH"; }));
+    history->add(CheckRequestSaveStatus{77});
+    historyProbe.settle();
+    EXPECT_EQ(history->state().saveStatus, RequestSaveStatus::canSaveExisting);
+    EXPECT_FALSE(history->state().saveError.has_value());
+}
+
+TEST_F(RequestTabBlocTest, AFailedPlacementReportsWhyAndKeepsTheDraft) {
+    auto history = w.tab(78, TabType::historyItem);
+    BlocProbe<RequestTabBloc> historyProbe(*history);
+    history->add(LoadRequest{78});
+    ASSERT_TRUE(historyProbe.waitUntil([&] { return history->state().saveStatus.has_value(); }));
+    history->add(UpdateRequestType{78, "PUT"});
+    historyProbe.settle();
+    w.db->database().execute("DROP TABLE nodes");
+    history->add(SaveRequestToCollection{78, {.selectedParentId = 1, .requestName = "Lost"}});
+    ASSERT_TRUE(historyProbe.waitUntil([&] { return history->state().saveError.has_value(); }));
+    historyProbe.settle();
+    EXPECT_TRUE(history->state().saveError->message.starts_with("Failed to save request to collection: "))
+        << history->state().saveError->message;
+    EXPECT_FALSE(history->state().isSavingToCollection);
+    EXPECT_EQ(history->state().draft.method, "PUT");
+    EXPECT_EQ(history->tabContentId(), 78);
 }
 
 TEST_F(RequestTabBlocTest, AHistoryItemNeverWritesToANode) {

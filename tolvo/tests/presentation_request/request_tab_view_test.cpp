@@ -6,6 +6,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
+#include <mutex>
 
 #include "core/cli/tolvo_cli.h"
 #include "core/cli/windows_proxy_resolver.h"
@@ -13,6 +14,7 @@
 #include "presentation/common/environment_variable_suggest_box.h"
 #include "presentation/request/auth_editors.h"
 #include "presentation/request/key_value_table.h"
+#include "presentation/request/request_save_flow.h"
 #include "presentation/request/request_scripts_screen.h"
 #include "presentation/request/request_tab_view.h"
 #include "presentation/request/request_variables_screen.h"
@@ -60,6 +62,18 @@ protected:
                          .currentWorkspaceId = [this] { return workspace; },
                          .temporaryDirectory = q(w.responses.path().string())},
             .parseCurl = parseCurl,
+            .canEdit = [this] { return editor; },
+            .chooseCollection =
+                [this](QWidget*, std::int64_t workspaceId, const std::string& suggested) {
+                    asked.push_back(suggested);
+                    EXPECT_EQ(workspaceId, 1);
+                    return choice;
+                },
+            .migrateSettings =
+                [this](std::optional<std::int64_t>, std::int64_t newId, std::int64_t oldId, std::int64_t) {
+                    std::lock_guard lock(migratedMutex);
+                    migrated.emplace_back(oldId, newId);
+                },
         };
         if (cookies) services.tab.cookies = cookies;
         view = place(new TabContentWidget(services, TabModel{.id = 100,
@@ -126,6 +140,11 @@ protected:
     std::optional<std::int64_t> workspace = 1;
     std::function<Future<Json>(std::string)> parseCurl{};
     std::shared_ptr<ICookieRepository> cookies{};
+    bool editor = true;
+    std::optional<CollectionSelectionResult> choice{};  // what the collection picker answers
+    std::vector<std::string> asked;                     // the names the picker proposed
+    std::mutex migratedMutex;
+    std::vector<std::pair<std::int64_t, std::int64_t>> migrated;
     TabContentWidget* view = nullptr;
 };
 
@@ -394,6 +413,151 @@ TEST_F(RequestTabViewTest, TheVariablesSubTabWritesEachEditAndTakesVariablesChan
     // Text that is not a list shows an empty editor and stays stored until an edit.
     EXPECT_TRUE(RequestVariablesScreen::parseVariables("{not json").empty());
     EXPECT_TRUE(RequestVariablesScreen::parseVariables(R"({"a":1})").empty());
+}
+
+// The save flow, with the notices it shows answered by OK.
+class SaveFlowTest : public RequestTabViewTest {
+protected:
+    void SetUp() override {
+        RequestTabViewTest::SetUp();
+        ModalDialogs::setDriver([this](QDialog& dialog) {
+            auto* notice = dynamic_cast<SaveNoticeDialog*>(&dialog);
+            ASSERT_NE(notice, nullptr);
+            notices.emplace_back(notice->findChild<QLabel*>(QStringLiteral("saveNoticeTitle"))->text(),
+                                 notice->findChild<QLabel*>(QStringLiteral("saveNoticeBody"))->text());
+            QTest::mouseClick(notice->findChild<ButtonWidget*>(QStringLiteral("saveNoticeOk")), Qt::LeftButton);
+        });
+    }
+    void TearDown() override {
+        ModalDialogs::setDriver({});
+        RequestTabViewTest::TearDown();
+    }
+    void pressSave() {
+        QTest::mouseClick(view->saveButton(), Qt::LeftButton);
+        runEventLoopUntil([&] { return !view->isSaving(); }, 10000);
+        settle();
+    }
+    // An unsaved request, node 5, with no parent.
+    TabContentWidget* openUnsaved() {
+        auto node = nodeRow(5, 1, "request");
+        node.requestJson =
+            std::optional<std::string>(RequestData{.url = "https://api.test/orders/42", .method = "post"}.toJson());
+        w.db->nodes().insert(node);
+        return open(5, TabType::orphanedRequest, "Untitled Request");
+    }
+
+    std::vector<std::pair<QString, QString>> notices;
+};
+
+TEST_F(SaveFlowTest, AnUnsavedRequestIsPlacedInTheChosenFolderAndTheTabFollowsIt) {
+    w.db->nodes().insert(nodeRow(3, 1, "folder", 1));
+    openUnsaved();
+    ASSERT_TRUE(view->saveButton()->isVisible());
+    EXPECT_TRUE(view->saveButton()->isEnabled());
+    EXPECT_FALSE(view->viewOnlyBadge()->isVisible());
+
+    // Cancelling the picker saves nothing and leaves the cursor in the URL field.
+    pressSave();
+    EXPECT_EQ(asked, std::vector<std::string>{"POST 42"});
+    EXPECT_FALSE(w.requests->collections().getNodeById(5)->parentId);
+    EXPECT_TRUE(view->urlField()->lineEdit()->hasFocus());
+
+    choice = CollectionSelectionResult{.selectedParentId = 3, .requestName = "Order 42"};
+    pressSave();
+    ASSERT_TRUE(runEventLoopUntil([&] { return view->tabBloc().state().effectiveSourceId.has_value(); }, 10000));
+    settle();
+    EXPECT_TRUE(notices.empty());
+    EXPECT_EQ(w.requests->collections().getNodeById(5)->parentId, 3);
+    EXPECT_EQ(view->breadcrumbText(), q("collection 1 / folder 3 / Order 42"));
+    EXPECT_FALSE(view->saveButton()->isVisible());
+    EXPECT_EQ(view->tabContentId(), 5);
+    EXPECT_TRUE(actions.get(5));
+    {
+        std::lock_guard lock(migratedMutex);
+        EXPECT_EQ(migrated, (std::vector<std::pair<std::int64_t, std::int64_t>>{{5, 5}}));
+    }
+}
+
+TEST_F(SaveFlowTest, ASavedHistoryItemMovesTheTabToTheNewRequest) {
+    choice = CollectionSelectionResult{.selectedParentId = 1, .requestName = "Again"};
+    open(77, TabType::historyItem, "History");
+    typeInto(view->urlField()->lineEdit(), q(w.echoUrl("/again")));
+    pressSave();
+    ASSERT_TRUE(runEventLoopUntil([&] { return view->tabBloc().state().effectiveSourceId.has_value(); }, 10000));
+    settle();
+    const auto saved = view->tabContentId();
+    EXPECT_NE(saved, 77);
+    EXPECT_EQ(w.persisted(saved).url, w.echoUrl("/again"));
+    // The shortcuts of the tab reach it under the new id, and it sends as a stored request.
+    ASSERT_TRUE(actions.get(saved));
+    actions.get(saved)->send();
+    ASSERT_TRUE(recorded());
+    EXPECT_EQ(w.requests->collections().getNodeById(saved)->parentId, 1);
+    EXPECT_EQ(view->breadcrumbText(), q("collection 1 / Again"));
+}
+
+TEST_F(SaveFlowTest, WhoMayPlaceARequestAndWhatTheyAreTold) {
+    editor = false;
+    openUnsaved();
+    // An unsaved request can be pressed even by a viewer, who is then told why nothing happens.
+    EXPECT_TRUE(view->saveButton()->isEnabled());
+    EXPECT_TRUE(view->viewOnlyBadge()->isVisible());
+    EXPECT_EQ(view->saveButton()->toolTip(), q("Viewers cannot save changes to the server"));
+    pressSave();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].first, q("Viewer Access"));
+    EXPECT_TRUE(asked.empty());
+
+    // Two presses in a row start one flow.
+    editor = true;
+    notices.clear();
+    view->save();
+    view->save();
+    runEventLoopUntil([&] { return !view->isSaving(); }, 10000);
+    settle();
+    EXPECT_EQ(asked.size(), 1u);
+
+    // An automatic save refused for a request outside any collection is explained once.
+    view->tabBloc().add(PersistRequest{999});
+    ASSERT_TRUE(runEventLoopUntil([&] { return !notices.empty(); }, 10000));
+    settle();
+    EXPECT_EQ(notices[0], (std::pair{q("Save Error"),
+                                     q("This request cannot be saved because it is not part of any collection. Please "
+                                       "add it to a collection first.")}));
+    EXPECT_FALSE(view->tabBloc().state().blocPersistentSave);
+    EXPECT_FALSE(view->isSaving());
+}
+
+TEST_F(SaveFlowTest, AStoredRequestIsMarkedSavedWithoutAPicker) {
+    open();
+    EXPECT_FALSE(view->saveButton()->isVisible());
+    typeInto(view->urlField()->lineEdit(), q("https://api.test/changed"));
+    EXPECT_TRUE(view->tabBloc().state().canSave());
+    actions.get(2)->save();
+    runEventLoopUntil([&] { return !view->isSaving(); }, 10000);
+    settle();
+    EXPECT_FALSE(view->tabBloc().state().canSave());
+    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(notices.empty());
+}
+
+TEST(SaveFlowRules, SuggestedNames) {
+    const std::string long31(31, 'a');
+    const std::string long30(30, 'a');
+    const struct {
+        std::string method, url, name;
+    } cases[] = {
+        {"get", "https://api.test/users/", "GET users"},
+        {"post", "https://api.test", "POST api.test"},
+        {" GET ", "  ", "GET Request"},
+        {"", "", "New Request"},
+        {"GET", "?" + long31, "GET ?" + long30.substr(0, 29) + "..."},
+        {"GET", "?" + long30.substr(0, 29), "GET ?" + long30.substr(0, 29)},
+        {"GET", "http://[::1", "GET http://[::1"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(suggestedRequestName(RequestData{.url = c.url, .method = c.method}), c.name)
+            << c.method << " " << c.url;
 }
 
 TEST(RequestTabViewRules, NamesAndFileExtensions) {
