@@ -71,7 +71,7 @@ auto requestSettingsOpener(std::shared_ptr<RequestSettingsRepository> settings) 
 
 // Stored requests, unsaved requests and history items all open in the request editor.
 void addRequestTabs(TabViewDependencies& deps, AppServices& services, TabsBloc& tabs, CurrentWorkspaceBloc& workspace,
-                    TabActionsRegistry& actions, EnhancedThemeManager& theme) {
+                    CollectionBloc& collections, TabActionsRegistry& actions, EnhancedThemeManager& theme) {
     static NativeResponseSaveDialog saveDialog;
     RequestTabServices request{
         .tab = {.requests = services.requests,
@@ -91,6 +91,7 @@ void addRequestTabs(TabViewDependencies& deps, AppServices& services, TabsBloc& 
                      .saveDialog = &saveDialog,
                      .temporaryDirectory = QDir::tempPath()},
         .tabs = &tabs,
+        .collections = &collections,
         .openSettings = requestSettingsOpener(services.requestSettings),
         .parseCurl = [](std::string command) { return TolvoCli::instance().parseCurl(std::move(command)); },
         .canEdit = [&workspace] { return PermissionHelper::canCreate(workspace.state()); },
@@ -177,7 +178,7 @@ QWidget* buildTabArea(AppServices& services, TabsBloc& tabs, CurrentWorkspaceBlo
         collections.add(SelectNode{workspaceId, nodeId, kind});
     };
     deps.requestAppFocus = [] { WindowsOsApp::requestAppFocus(); };
-    addRequestTabs(deps, services, tabs, workspace, actions, theme);
+    addRequestTabs(deps, services, tabs, workspace, collections, actions, theme);
     for (auto& [type, factory] : moreContent) deps.content[type] = std::move(factory);
     return new TabViewWidget(std::move(deps), parent);
 }

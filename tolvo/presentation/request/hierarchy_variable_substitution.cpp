@@ -136,4 +136,20 @@ RequestData substituteHierarchyVariables(const RequestData& request,
     return out;
 }
 
+VariableOptions hierarchyVariableOptions(const ScriptsHierarchy& hierarchy, const RequestData& request) {
+    VariableOptions out;
+    const auto put = [&out](const std::string& name, const std::string& value, const QString& scope) {
+        const QString key = QString::fromStdString(name);
+        std::erase_if(out, [&key](const RequestUrlOptionModel& o) { return o.name == key; });
+        out.push_back(RequestUrlOptionModel::fromScopedVariable(key, QString::fromStdString(value), scope));
+    };
+    if (hierarchy.collection)
+        for (const auto& [name, value] : hierarchy.collection->variables)
+            put(name, value, QStringLiteral("Collection"));
+    for (const auto& folder : hierarchy.folders)
+        for (const auto& [name, value] : folder.variables) put(name, value, QStringLiteral("Folder"));
+    for (const auto& [name, value] : request.parsedVariables()) put(name, value, QStringLiteral("Request"));
+    return out;
+}
+
 }  // namespace tolvo

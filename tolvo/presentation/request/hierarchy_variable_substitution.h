@@ -3,7 +3,9 @@
 #include <map>
 #include <string>
 
+#include "features/scripts/domain/services/node_scripts_service.h"
 #include "model/request_data.h"
+#include "presentation/common/bloc/request_url_option_model.h"
 
 namespace tolvo {
 
@@ -16,5 +18,9 @@ RequestData substituteHierarchyVariables(const RequestData& request,
 
 // The same replacement in one text.
 std::string resolveHierarchyReferences(const std::string& text, const std::map<std::string, std::string>& variables);
+
+// The variables of a request's collection, its folders (outermost first) and the request itself
+// (its enabled rows with a key), one entry per name: the level nearest the request wins.
+VariableOptions hierarchyVariableOptions(const ScriptsHierarchy& hierarchy, const RequestData& request);
 
 }  // namespace tolvo

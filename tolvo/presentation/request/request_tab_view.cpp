@@ -7,12 +7,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTabBar>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <map>
 
 #include "core/event_loop.h"
 #include "core/logging/app_logger.h"
@@ -21,12 +23,14 @@
 #include "presentation/common/environment_variable_code_forge_editor.h"
 #include "presentation/common/environment_variable_suggest_box.h"
 #include "presentation/request/auth_editors.h"
+#include "presentation/request/hierarchy_variable_substitution.h"
 #include "presentation/request/key_value_table.h"
 #include "presentation/request/request_save_flow.h"
 #include "presentation/request/request_scripts_screen.h"
 #include "presentation/request/request_variables_screen.h"
 #include "presentation/theme/colors.h"
 #include "presentation/theme/glyph.h"
+#include "presentation/tree/bloccollection/collection_bloc.h"
 #include "presentation/widgets/badges.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/code_editor/code_forge_editor.h"
@@ -98,9 +102,81 @@ void setComboText(QComboBox* box, const QString& text) {
     }
 }
 
+std::vector<QString> splitBreadcrumb(const QString& text) {
+    std::vector<QString> names;
+    for (const auto& part : text.split(QStringLiteral(" / "))) names.push_back(part);
+    return names;
+}
+
 bool filled(const std::string& text) {
     return text.find_first_not_of(" \t\r\n") != std::string::npos;
 }
+
+template <class Row>
+bool anyRowFilled(const std::vector<Row>& rows) {
+    return std::ranges::any_of(rows, [](const Row& r) { return filled(r.key) || filled(r.value); });
+}
+
+bool authHasContent(const Auth& auth) {
+    static const std::map<AuthType, std::vector<const char*>> keys{
+        {AuthType::basic, {"username"}},
+        {AuthType::bearer, {"token"}},
+        {AuthType::apiKey, {"key", "value"}},
+        {AuthType::jwt, {"jwtSecret"}},
+        {AuthType::oauth2, {"oauth2ClientId", "oauth2TokenURL"}},
+        {AuthType::digest, {"digestUsername"}},
+        {AuthType::awsSigV4, {"awsSigV4AccessKey"}},
+        {AuthType::oauth1, {"oauth1ConsumerKey"}},
+        {AuthType::hawk, {"hawkId"}},
+        {AuthType::ntlm, {"ntlmUsername"}},
+    };
+    if (auth.type == AuthType::inheritFromParent) return true;
+    const auto found = keys.find(auth.type);
+    if (found == keys.end()) return false;
+    const Json map = auth.toMap();
+    return std::ranges::any_of(found->second, [&map](const char* key) {
+        const auto value = map.find(key);
+        return value != map.end() && value->is_string() && filled(value->get<std::string>());
+    });
+}
+
+bool bodyHasContent(const Body& body) {
+    switch (body.type) {
+        case BodyType::none:
+            return false;
+        case BodyType::formData:
+            return anyRowFilled(body.formData);
+        case BodyType::urlEncoded:
+            return anyRowFilled(body.urlEncoded);
+        case BodyType::raw:
+            return filled(body.rawContent);
+        case BodyType::binary:
+            return filled(body.binaryFilePath);
+        case BodyType::graphql:
+            return filled(body.graphqlQuery);
+    }
+    return false;
+}
+
+// The green mark after a sub-tab's label.
+class SubTabDot : public QWidget {
+public:
+    explicit SubTabDot(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("requestSubTabDot"));
+        setAccessibleName(QStringLiteral("Has content"));
+        setFixedSize(10, 10);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0xFF107C10));
+        painter.drawEllipse(QRectF(2, 2, 6, 6));
+    }
+};
 
 // Active rows with something in them, the automatic ones included.
 int headerCount(const RequestTabState& state) {
@@ -110,6 +186,18 @@ int headerCount(const RequestTabState& state) {
 }
 
 }  // namespace
+
+std::vector<bool> TabContentWidget::subTabsWithContent(const RequestTabState& state) {
+    const auto& draft = state.draft;
+    const bool autoHeader = std::ranges::any_of(
+        state.autoHeaders, [](const Header& h) { return h.active && (filled(h.key) || filled(h.value)); });
+    return {anyRowFilled(draft.params), authHasContent(draft.auth), anyRowFilled(draft.headers) || autoHeader,
+            bodyHasContent(draft.body), draft.hasVariables(),       draft.hasScripts()};
+}
+
+QWidget* TabContentWidget::subTabDot(int index) const {
+    return subTabs_->tabButton(index, QTabBar::RightSide);
+}
 
 const QStringList& TabContentWidget::methods() {
     static const QStringList list{QStringLiteral("GET"),    QStringLiteral("POST"),   QStringLiteral("PUT"),
@@ -140,7 +228,7 @@ TabContentWidget::TabContentWidget(RequestTabServices services, TabModel tab, QW
       services_(std::move(services)),
       tab_(std::move(tab)),
       tabContentId_(tab_.sourceId),
-      breadcrumbText_(q(tab_.breadcrumbText)) {
+      crumbNames_(splitBreadcrumb(q(tab_.breadcrumbText))) {
     setObjectName(QStringLiteral("requestTab"));
     setAccessibleName(q(tab_.tabName));
     const auto workspace = workspaceId().value_or(0);
@@ -163,6 +251,8 @@ TabContentWidget::TabContentWidget(RequestTabServices services, TabModel tab, QW
     tabSubscription_ = tabBloc_->listen([this](const RequestTabState& state) { render(state); });
     executionSubscription_ = execution_->listen([this](const RequestExecutionState& state) { renderExecution(state); });
     registerActions();
+    nodeEvents_ = services_.tab.events->listen([this](const CollectionEvent& event) { handleNodeEvent(event); });
+    loadAncestors();
     render(tabBloc_->state());
     renderExecution(execution_->state());
     onThemeChanged();
@@ -173,6 +263,7 @@ TabContentWidget::~TabContentWidget() {
     if (services_.actions) services_.actions->unregister(tabContentId_);
     tabSubscription_ = Subscription();
     executionSubscription_ = Subscription();
+    nodeEvents_ = Subscription();
     tabBloc_->close();
 }
 
@@ -211,8 +302,7 @@ QWidget* TabContentWidget::buildRequestLine() {
     column->setSpacing(6);
 
     auto* top = new QHBoxLayout();
-    breadcrumb_ = label(q(tab_.breadcrumbText.empty() ? tab_.tabName : tab_.breadcrumbText),
-                        QStringLiteral("requestBreadcrumb"), box);
+    breadcrumb_ = new RequestBreadcrumb(box);
     top->addWidget(breadcrumb_, 1);
     saveButton_ = new ButtonWidget({.text = QStringLiteral("Save"),
                                     .onPressed = [this] { save(); },
@@ -318,8 +408,12 @@ QWidget* TabContentWidget::buildEditors() {
     subTabs_->setAccessibleName(QStringLiteral("Request sections"));
     subTabs_->setDrawBase(false);
     subTabs_->setExpanding(false);
-    for (const auto* name : {"Params", "Auth", "Headers", "Body", "Variables", "Scripts"})
-        subTabs_->addTab(QString::fromUtf8(name));
+    for (const auto* name : {"Params", "Auth", "Headers", "Body", "Variables", "Scripts"}) {
+        const int index = subTabs_->addTab(QString::fromUtf8(name));
+        auto* dot = new SubTabDot(subTabs_);
+        subTabs_->setTabButton(index, QTabBar::RightSide, dot);
+        dot->hide();
+    }
     column->addWidget(subTabs_);
     editors_ = new QStackedWidget(box);
     editors_->setObjectName(QStringLiteral("requestSubTabContent"));
@@ -698,7 +792,15 @@ void TabContentWidget::render(const RequestTabState& state) {
     renderBody(state, reload);
     subTabs_->setTabText(kHeadersTab, headerCount(state) == 0 ? QStringLiteral("Headers")
                                                               : QStringLiteral("Headers (%1)").arg(headerCount(state)));
+    const auto dots = subTabsWithContent(state);
+    for (int i = 0; i < static_cast<int>(dots.size()); ++i)
+        if (auto* dot = subTabDot(i)) dot->setVisible(dots[static_cast<std::size_t>(i)]);
     renderSaveButton(state);
+    if (hierarchy_.value() != state.hierarchyVariables) hierarchy_.set(state.hierarchyVariables);
+    if (!state.needsLoading && variablesSeen_ != state.draft.variablesData) {
+        variablesSeen_ = state.draft.variablesData;
+        reloadHierarchyVariables();
+    }
     if (state.blocPersistentSave && !saving_) showRefusedSave();
     if (state.saveResult && state.saveResult != appliedResult_) {
         appliedResult_ = state.saveResult;
@@ -922,8 +1024,7 @@ void TabContentWidget::showRefusedSave() {
 
 void TabContentWidget::applySaveResult(const RequestSavedToCollection& result) {
     const std::int64_t oldId = tabContentId_;
-    breadcrumbText_ = q(result.breadcrumb);
-    breadcrumb_->setText(breadcrumbText_);
+    crumbNames_ = splitBreadcrumb(q(result.breadcrumb));
     savedToCollection_ = true;
     if (result.nodeId != oldId) {
         AppLogger::shared()
@@ -946,6 +1047,146 @@ void TabContentWidget::applySaveResult(const RequestSavedToCollection& result) {
         });
     }
     renderSaveButton(tabBloc_->state());
+    loadAncestors();
+    if (services_.collections)
+        services_.collections->add(
+            SelectNode{.workspaceId = tab_.workspaceId, .nodeId = result.nodeId, .nodeType = NodeType::request});
+    reloadHierarchyVariables();
+}
+
+QString TabContentWidget::breadcrumbText() const {
+    QStringList names;
+    for (const auto& name : crumbNames_) names << name;
+    return names.join(QStringLiteral(" / "));
+}
+
+// The names come from the nodes themselves once the ancestors are known, so a name that holds
+// " / " stays whole; until then the text the tab was opened with is split.
+void TabContentWidget::loadAncestors() {
+    ancestorsLoading_ = true;
+    renderBreadcrumb();
+    const int generation = ++ancestorGeneration_;
+    struct Path {
+        std::vector<std::int64_t> ids;
+        std::optional<std::vector<QString>> names;
+    };
+    // A history row is no node: it has no ancestors until it is saved.
+    const bool isNode = isRepointed() || tab_.tabType != TabType::historyItem;
+    runInBackground([requests = services_.tab.requests, id = tabContentId_, isNode] {
+        Path path;
+        if (!isNode) return path;
+        auto& collections = requests->collections();
+        path.ids = collections.getAncestorIdsDirect(id);
+        std::vector<QString> names;
+        for (auto it = path.ids.rbegin(); it != path.ids.rend(); ++it) {
+            const auto node = collections.getNodeById(*it);
+            if (!node) return path;
+            names.push_back(q(node->name));
+        }
+        const auto own = collections.getNodeById(id);
+        if (!own || path.ids.empty()) return path;
+        names.push_back(q(own->name));
+        path.names = std::move(names);
+        return path;
+    })
+        .then(this,
+              [this, generation](Path path) {
+                  if (generation != ancestorGeneration_) return;
+                  ancestors_ = std::move(path.ids);
+                  ancestorsLoading_ = false;
+                  if (path.names) crumbNames_ = std::move(*path.names);
+                  renderBreadcrumb();
+              })
+        .onError(this, [this, generation](std::exception_ptr) {
+            if (generation != ancestorGeneration_) return;
+            ancestors_ = std::vector<std::int64_t>{};
+            ancestorsLoading_ = false;
+            renderBreadcrumb();
+        });
+}
+
+void TabContentWidget::renderBreadcrumb() {
+    const bool blank = std::ranges::all_of(crumbNames_, [](const QString& n) { return n.trimmed().isEmpty(); });
+    const int links =
+        ancestorsLoading_ || !ancestors_ || !services_.collections ? 0 : static_cast<int>(ancestors_->size());
+    breadcrumb_->setParts(blank ? std::vector<QString>{q(tab_.tabName)} : crumbNames_, blank ? 0 : links,
+                          [this](int part) { openAncestor(part); });
+}
+
+void TabContentWidget::openAncestor(int part) {
+    if (ancestorsLoading_ || !ancestors_ || !services_.collections) return;
+    const int count = static_cast<int>(ancestors_->size());
+    if (part < 0 || part >= count || part + 1 >= static_cast<int>(crumbNames_.size())) return;
+    const std::int64_t nodeId = (*ancestors_)[static_cast<std::size_t>(count - part - 1)];
+    const QString shownName = crumbNames_[static_cast<std::size_t>(part)];
+    QPointer<TabContentWidget> self(this);
+    services_.collections->add(GetNodeInfo{
+        .nodeId = nodeId, .onResult = [self, nodeId, shownName](std::optional<NodeInfo> info) {
+            if (!self) return;
+            const auto workspace = self->workspaceId();
+            // A node gone since the breadcrumb was drawn still opens, as a folder under its shown name.
+            NodeType type = NodeType::folder;
+            std::string name = shownName.toStdString();
+            if (info) {
+                if (info->type == "collection")
+                    type = NodeType::collection;
+                else if (info->type == "request")
+                    type = NodeType::request;
+                name = info->name;
+            }
+            if (!workspace) return;
+            self->services_.collections->add(SelectNode{.workspaceId = *workspace, .nodeId = nodeId, .nodeType = type});
+            if (self->services_.tabs)
+                self->services_.tabs->add(
+                    AddTabEvent{.workspaceId = *workspace,
+                                .tabName = name,
+                                .tabType = type == NodeType::collection ? TabType::collection : TabType::folder,
+                                .sourceId = nodeId,
+                                .method = "GET"});
+        }});
+}
+
+void TabContentWidget::handleNodeEvent(const CollectionEvent& event) {
+    if (const auto* renamed = std::get_if<NodeRenamed>(&event)) {
+        if (crumbNames_.empty()) return;
+        std::optional<std::size_t> at;
+        if (renamed->nodeId == tabContentId_) {
+            at = crumbNames_.size() - 1;
+        } else if (ancestors_) {
+            const auto found = std::ranges::find(*ancestors_, renamed->nodeId);
+            if (found != ancestors_->end()) {
+                const auto k = static_cast<std::size_t>(found - ancestors_->begin());
+                if (ancestors_->size() - k - 1 < crumbNames_.size()) at = ancestors_->size() - k - 1;
+            }
+        }
+        if (!at || crumbNames_[*at] == q(renamed->newName)) return;
+        crumbNames_[*at] = q(renamed->newName);
+        renderBreadcrumb();
+    } else if (const auto* changed = std::get_if<NodeVariablesChanged>(&event)) {
+        if (changed->nodeId == tabContentId_ || !ancestors_ ||
+            std::ranges::find(*ancestors_, changed->nodeId) != ancestors_->end())
+            reloadHierarchyVariables();
+    }
+}
+
+// What the collection and folders above define, for the editors' suggestions; unsaved requests
+// have no such levels until they are placed.
+void TabContentWidget::reloadHierarchyVariables() {
+    if (!services_.scripts || isUnsaved()) return;
+    const auto workspace = workspaceId();
+    if (!workspace || *workspace <= 0) return;
+    const NodeScriptsService* scripts = &services_.scripts->nodeScriptsService();
+    runInBackground([scripts, database = services_.scripts->databaseGetter(), id = tabContentId_,
+                     workspace = *workspace, draft = tabBloc_->state().draft] {
+        const auto db = database();
+        return hierarchyVariableOptions(scripts->loadScriptsHierarchy(*db, id, workspace), draft);
+    }).then(this, [this](VariableOptions options) {
+          tabBloc_->add(UpdateHierarchyVariables{std::move(options)});
+      }).onError(this, [](std::exception_ptr failure) {
+        AppLogger::shared()
+            .scoped("tab", "TabContentWidget")
+            .warning("Failed to load the hierarchy variables", {.error = LogError(errorDetail(failure))});
+    });
 }
 
 void TabContentWidget::send() {
@@ -956,10 +1197,10 @@ void TabContentWidget::send() {
     }
     const auto& state = tabBloc_->state();
     ExecuteRequest e{.requestData = state.draft,
-                     .requestName = requestNameOf(breadcrumbText_.toStdString()),
+                     .requestName = crumbNames_.empty() ? std::string() : crumbNames_.back().trimmed().toStdString(),
                      .environmentId = services_.activeEnvironmentId ? services_.activeEnvironmentId() : std::nullopt,
                      .workspaceId = *workspace,
-                     .breadcrumbPath = breadcrumbText_.toStdString()};
+                     .breadcrumbPath = breadcrumbText().toStdString()};
     if (isUnsaved() && !state.effectiveSourceId) {
         e.ephemeralSourceId = tab_.sourceId;
     } else {

@@ -13,6 +13,7 @@
 #include "presentation/common/variable_options_feed.h"
 #include "presentation/common/variable_sources.h"
 #include "presentation/request/curl_paste.h"
+#include "presentation/request/request_breadcrumb.h"
 #include "presentation/request/request_execution_bloc.h"
 #include "presentation/request/request_tab_bloc.h"
 #include "presentation/theme/themed.h"
@@ -26,6 +27,7 @@ class QTabBar;
 namespace tolvo {
 
 class AuthorizationScreen;
+class CollectionBloc;
 class RequestScriptsScreen;
 class RequestVariablesScreen;
 class ButtonWidget;
@@ -51,6 +53,9 @@ struct RequestTabServices {
     VariableInputServices inputs{};    // the tab's own hierarchy variables are added per tab
     ResponsePanelServices response{};  // history, save dialog, temporary folder
     TabsBloc* tabs = nullptr;          // the tab header follows the method; optional
+    // The collection tree: it selects a request once saved and opens the ancestors the breadcrumb
+    // links to. None: the breadcrumb has no links.
+    CollectionBloc* collections = nullptr;
     // Opens the request settings dialog; none: the tab offers no settings button.
     std::function<void(QWidget* context, RequestSettingsTarget target)> openSettings{};
     // `tolvo-cli parse-curl` for a command pasted into the URL field; none: pastes are URLs.
@@ -93,7 +98,12 @@ public:
     ButtonWidget* settingsButton() const { return settings_; }
     ButtonWidget* saveButton() const { return saveButton_; }
     QWidget* viewOnlyBadge() const { return viewOnly_; }
-    QString breadcrumbText() const { return breadcrumbText_; }
+    // The names from the collection down to the request, and the same joined for display.
+    const std::vector<QString>& breadcrumbNames() const { return crumbNames_; }
+    QString breadcrumbText() const;
+    RequestBreadcrumb* breadcrumb() const { return breadcrumb_; }
+    // The request's ancestors, nearest first, once loaded.
+    const std::optional<std::vector<std::int64_t>>& ancestorIds() const { return ancestors_; }
     // The node the tab loads, sends and registers under; a saved history item moves it.
     std::int64_t tabContentId() const { return tabContentId_; }
     bool isSaving() const { return saving_; }
@@ -130,6 +140,10 @@ public:
     static constexpr int kScriptsTab = 5;
 
     static const QStringList& methods();
+    // Which sub-tabs hold something (Params to Scripts, in order): their labels carry a dot.
+    static std::vector<bool> subTabsWithContent(const RequestTabState& state);
+    // The dot shown on sub-tab `index`, or null.
+    QWidget* subTabDot(int index) const;
     // The request name of a send: the breadcrumb's last part, trimmed.
     static std::string requestNameOf(const std::string& breadcrumb);
     // The file extension a saved response gets from its content type.
@@ -152,6 +166,11 @@ private:
     void applySaveResult(const RequestSavedToCollection& result);
     void renderSaveButton(const RequestTabState& state);
     bool canEdit() const;
+    void loadAncestors();
+    void renderBreadcrumb();
+    void openAncestor(int part);
+    void handleNodeEvent(const CollectionEvent& event);
+    void reloadHierarchyVariables();
     bool isRepointed() const;
     void render(const RequestTabState& state);
     void renderExecution(const RequestExecutionState& state);
@@ -183,7 +202,12 @@ private:
     bool downloadAfterSend_ = false;
     std::string announcedMethod_;
     std::int64_t tabContentId_ = 0;
-    QString breadcrumbText_;
+    std::vector<QString> crumbNames_;
+    std::optional<std::vector<std::int64_t>> ancestors_;
+    bool ancestorsLoading_ = true;
+    int ancestorGeneration_ = 0;
+    std::optional<std::string> variablesSeen_;  // the request variables the hierarchy was loaded with
+    Subscription nodeEvents_;
     bool saving_ = false;  // a save flow or the refused-save notice runs
     bool savedToCollection_ = false;
     std::optional<RequestSavedToCollection> appliedResult_;
@@ -198,7 +222,7 @@ private:
     QLabel* curlBannerText_ = nullptr;
     QWidget* curlUndo_ = nullptr;
     ButtonWidget* curlClose_ = nullptr;
-    QLabel* breadcrumb_ = nullptr;
+    RequestBreadcrumb* breadcrumb_ = nullptr;
     QTabBar* subTabs_ = nullptr;
     QStackedWidget* editors_ = nullptr;
     KeyValueTable* params_ = nullptr;

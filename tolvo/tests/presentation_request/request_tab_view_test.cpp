@@ -18,6 +18,7 @@
 #include "presentation/request/request_scripts_screen.h"
 #include "presentation/request/request_tab_view.h"
 #include "presentation/request/request_variables_screen.h"
+#include "presentation/tree/bloccollection/collection_bloc.h"
 #include "presentation/variables_editor/variables_editor_view.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/code_editor/code_forge_editor.h"
@@ -61,6 +62,7 @@ protected:
                          .history = history,
                          .currentWorkspaceId = [this] { return workspace; },
                          .temporaryDirectory = q(w.responses.path().string())},
+            .collections = collections,
             .parseCurl = parseCurl,
             .canEdit = [this] { return editor; },
             .chooseCollection =
@@ -141,6 +143,7 @@ protected:
     std::function<Future<Json>(std::string)> parseCurl{};
     std::shared_ptr<ICookieRepository> cookies{};
     bool editor = true;
+    CollectionBloc* collections = nullptr;
     std::optional<CollectionSelectionResult> choice{};  // what the collection picker answers
     std::vector<std::string> asked;                     // the names the picker proposed
     std::mutex migratedMutex;
@@ -539,6 +542,168 @@ TEST_F(SaveFlowTest, AStoredRequestIsMarkedSavedWithoutAPicker) {
     EXPECT_FALSE(view->tabBloc().state().canSave());
     EXPECT_TRUE(asked.empty());
     EXPECT_TRUE(notices.empty());
+}
+
+// A request two levels down, in a folder whose name holds the separator, with the tree's
+// state holder to open ancestors with.
+class BreadcrumbTest : public RequestTabViewTest {
+protected:
+    void SetUp() override {
+        RequestTabViewTest::SetUp();
+        auto collection = nodeRow(11, 1, "collection");
+        collection.name = "Shop";
+        collection.variablesData = std::string(
+            R"([{"key":"a","value":"from-collection","enabled":true},{"key":"b","value":"from-collection","enabled":true}])");
+        w.db->nodes().insert(collection);
+        auto folder = nodeRow(12, 1, "folder", 11);
+        folder.name = "Team / Ops";
+        folder.variablesData = std::string(R"([{"key":"b","value":"from-folder","enabled":true}])");
+        w.db->nodes().insert(folder);
+        auto request = nodeRow(13, 1, "request", 12);
+        request.name = "List";
+        RequestData data{.url = w.echoUrl("/list"), .method = "GET"};
+        data.variablesData =
+            R"([{"key":"c","value":"from-request","enabled":true},{"key":"d","value":"off","enabled":false}])";
+        request.requestJson = std::optional<std::string>(data.toJson());
+        w.db->nodes().insert(request);
+        tree = std::make_unique<CollectionBloc>(CollectionBlocDependencies{
+            .repository = std::make_shared<CollectionRepository>(
+                fixedWorkspaceDatabase(w.db),
+                CollectionRepositoryOptions{.tabContent = &w.cache, .clock = &w.clock, .timers = &w.clock}),
+            .collectionEvents = &w.events,
+            .syncEvents = &sync,
+            .timers = &w.clock});
+        collections = tree.get();
+    }
+    void TearDown() override {
+        RequestTabViewTest::TearDown();
+        tree.reset();
+    }
+    TabContentWidget* openList() {
+        open(13, TabType::apiRequest, "Shop / Team / Ops / List");
+        EXPECT_TRUE(runEventLoopUntil([&] { return view->ancestorIds().has_value(); }, 10000));
+        settle();
+        return view;
+    }
+    std::vector<std::pair<QString, bool>> shownParts() const {
+        std::vector<std::pair<QString, bool>> out;
+        for (auto* part : view->breadcrumb()->parts()) out.emplace_back(part->name(), part->isLink());
+        return out;
+    }
+
+    BroadcastChannel<SyncCoordinatorEvent> sync;
+    std::unique_ptr<CollectionBloc> tree;
+};
+
+TEST_F(BreadcrumbTest, TheNamesOfTheNodesLinkToTheAncestorsAndFollowRenames) {
+    openList();
+    EXPECT_EQ(view->ancestorIds(), (std::vector<std::int64_t>{12, 11}));
+    using Parts = std::vector<std::pair<QString, bool>>;
+    EXPECT_EQ(shownParts(), (Parts{{q("Shop"), true}, {q("Team / Ops"), true}, {q("List"), false}}));
+
+    const struct {
+        std::int64_t node;
+        const char* name;
+        Parts parts;
+    } renames[] = {
+        {12, "Ops", {{q("Shop"), true}, {q("Ops"), true}, {q("List"), false}}},
+        {13, "List all", {{q("Shop"), true}, {q("Ops"), true}, {q("List all"), false}}},
+        {99, "Elsewhere", {{q("Shop"), true}, {q("Ops"), true}, {q("List all"), false}}},
+    };
+    for (const auto& r : renames) {
+        w.events.emitEvent(NodeRenamed{.nodeId = r.node, .newName = r.name});
+        drainEvents();
+        EXPECT_EQ(shownParts(), r.parts) << r.name;
+    }
+    EXPECT_EQ(view->breadcrumbText(), q("Shop / Ops / List all"));
+    // Its request variables mark the Variables sub-tab; it has no params.
+    EXPECT_TRUE(view->subTabDot(TabContentWidget::kVariablesTab)->isVisible());
+    EXPECT_FALSE(view->subTabDot(TabContentWidget::kParamsTab)->isVisible());
+
+    // The first link opens the collection: the tree selects it.
+    QTest::mouseClick(view->breadcrumb()->parts()[0], Qt::LeftButton);
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] {
+            w.clock.advance(CollectionBloc::kSelectionDebounce);
+            const auto* loaded = std::get_if<CollectionLoaded>(&tree->state());
+            return loaded && loaded->selectedId == 11;
+        },
+        10000));
+}
+
+TEST_F(BreadcrumbTest, TheEditorsSuggestTheVariablesOfEveryLevelTheNearestWinning) {
+    openList();
+    ASSERT_TRUE(runEventLoopUntil([&] { return view->tabBloc().state().hierarchyVariables.size() == 3; }, 10000));
+    const auto scoped = [](const char* name, const char* value, const char* scope) {
+        return RequestUrlOptionModel::fromScopedVariable(q(name), q(value), q(scope));
+    };
+    EXPECT_EQ(view->tabBloc().state().hierarchyVariables,
+              (VariableOptions{scoped("a", "from-collection", "Collection"), scoped("b", "from-folder", "Folder"),
+                               scoped("c", "from-request", "Request")}));
+
+    // A change of the folder's variables reaches the tab below it.
+    w.db->database().execute("UPDATE nodes SET variables_data = ? WHERE id = 12",
+                             {std::string(R"([{"key":"e","value":"new","enabled":true}])")});
+    w.events.emitEvent(NodeVariablesChanged{.nodeId = 12});
+    EXPECT_TRUE(runEventLoopUntil(
+        [&] {
+            const auto& shown = view->tabBloc().state().hierarchyVariables;
+            return std::ranges::any_of(shown,
+                                       [](const RequestUrlOptionModel& o) { return o.name == QStringLiteral("e"); });
+        },
+        10000));
+}
+
+TEST(RequestTabViewRules, TheSubTabsThatHoldSomethingCarryADot) {
+    const auto with = [](auto change) {
+        RequestTabState state;
+        change(state);
+        return TabContentWidget::subTabsWithContent(state);
+    };
+    using Dots = std::vector<bool>;
+    const struct {
+        const char* what;
+        Dots dots;
+    } cases[] = {
+        {"nothing", with([](RequestTabState&) {})},
+        {"an inactive param", with([](RequestTabState& s) { s.draft.params = {Param{.key = "q", .active = false}}; })},
+        {"blank rows", with([](RequestTabState& s) {
+             s.draft.params = {Param{.key = " "}};
+             s.draft.headers = {Header{.value = "\t"}};
+         })},
+        {"inherited auth", with([](RequestTabState& s) { s.draft.auth.type = AuthType::inheritFromParent; })},
+        {"an api key with only a value", with([](RequestTabState& s) {
+             Auth key;
+             key.type = AuthType::apiKey;
+             Json map = key.toMap();
+             map["value"] = "secret";
+             s.draft.auth = Auth::fromMap(map);
+         })},
+        {"an inactive header",
+         with([](RequestTabState& s) { s.draft.headers = {Header{.key = "X", .active = false}}; })},
+        {"an active automatic header",
+         with([](RequestTabState& s) { s.autoHeaders = {Header{.key = "Host", .value = "a"}}; })},
+        {"a raw body", with([](RequestTabState& s) {
+             s.draft.body.type = BodyType::raw;
+             s.draft.body.rawContent = "{}";
+         })},
+        {"a GraphQL body without a query", with([](RequestTabState& s) {
+             s.draft.body.type = BodyType::graphql;
+             s.draft.body.graphqlVariables = "{}";
+         })},
+        {"a raw text under another type", with([](RequestTabState& s) {
+             s.draft.body.type = BodyType::none;
+             s.draft.body.rawContent = "{}";
+         })},
+    };
+    const Dots expected[] = {
+        {false, false, false, false, false, false}, {true, false, false, false, false, false},
+        {false, false, false, false, false, false}, {false, true, false, false, false, false},
+        {false, true, false, false, false, false},  {false, false, true, false, false, false},
+        {false, false, true, false, false, false},  {false, false, false, true, false, false},
+        {false, false, false, false, false, false}, {false, false, false, false, false, false},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(cases[i].dots, expected[i]) << cases[i].what;
 }
 
 TEST(SaveFlowRules, SuggestedNames) {
