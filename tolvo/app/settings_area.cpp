@@ -1,5 +1,7 @@
 #include "app/settings_area.h"
 
+#include "app/process_objects.h"
+
 #include <QCoreApplication>
 #include <QDir>
 
@@ -16,6 +18,7 @@
 #include "presentation/widgets/settings/ai_integration_page.h"
 #include "presentation/widgets/settings/cli_helper_page.h"
 #include "presentation/widgets/settings/debug_settings_page.h"
+#include "presentation/widgets/settings/script_settings_page.h"
 
 namespace tolvo {
 
@@ -101,17 +104,20 @@ void SettingsArea::open(QWidget* context, SettingsCategory category) {
              .runSmokeTests = {}},
             parent);
     };
-    SettingsDialog::showModal(context,
-                              {.shortcuts = parts.shortcuts,
-                               .requestSettings = parts.services->requestSettings,
-                               .updates = parts.updates,
-                               .aiIntegrationPage = aiIntegrationPage,
-                               .cliHelperPage = cliHelperPage,
-                               .debugPage = debugPage,
-                               .developerBuild = kDeveloperBuild,
-                               .version = versionText(),
-                               .timers = parts.timers},
-                              category);
+    SettingsDialog::showModal(
+        context,
+        {.shortcuts = parts.shortcuts,
+         .requestSettings = parts.services->requestSettings,
+         .updates = parts.updates,
+         .scriptsPage = [settings = parts.services->process->scriptSettings.get()](
+                            QWidget* parent) { return new ScriptSettingsView(*settings, parent); },
+         .aiIntegrationPage = aiIntegrationPage,
+         .cliHelperPage = cliHelperPage,
+         .debugPage = debugPage,
+         .developerBuild = kDeveloperBuild,
+         .version = versionText(),
+         .timers = parts.timers},
+        category);
 }
 
 void addSettingsShortcuts(RootShortcutActionsDependencies& deps, SettingsArea& settings) {

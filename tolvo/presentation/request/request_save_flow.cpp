@@ -93,7 +93,7 @@ SaveNoticeDialog::SaveNoticeDialog(Kind kind, const QString& title, const QStrin
     addAction(ok);
 }
 
-void SaveNoticeDialog::show(QWidget* parent, Kind kind, const QString& title, const QString& body) {
+void SaveNoticeDialog::present(QWidget* parent, Kind kind, const QString& title, const QString& body) {
     SaveNoticeDialog dialog(kind, title, body, parent);
     ModalDialogs::exec(dialog);
 }

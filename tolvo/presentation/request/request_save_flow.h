@@ -19,7 +19,7 @@ public:
     SaveNoticeDialog(Kind kind, const QString& title, const QString& body, QWidget* parent);
 
     // Returns when the notice has been closed.
-    static void show(QWidget* parent, Kind kind, const QString& title, const QString& body);
+    static void present(QWidget* parent, Kind kind, const QString& title, const QString& body);
 
     static QString cannotSaveTitle() { return QStringLiteral("Cannot Save"); }
     static QString viewerTitle() { return QStringLiteral("Viewer Access"); }

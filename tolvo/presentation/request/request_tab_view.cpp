@@ -946,13 +946,13 @@ void TabContentWidget::decideSave(const RequestTabState& state) {
                     if (workspaceId() && canEdit()) {
                         chooseCollectionAndSave(state);
                     } else {
-                        SaveNoticeDialog::show(this, SaveNoticeDialog::Kind::warning, SaveNoticeDialog::viewerTitle(),
-                                               kViewerCannotSave);
+                        SaveNoticeDialog::present(this, SaveNoticeDialog::Kind::warning,
+                                                  SaveNoticeDialog::viewerTitle(), kViewerCannotSave);
                     }
                     break;
                 case RequestSaveStatus::cannotSave:
-                    SaveNoticeDialog::show(this, SaveNoticeDialog::Kind::warning, SaveNoticeDialog::cannotSaveTitle(),
-                                           kCannotSave);
+                    SaveNoticeDialog::present(this, SaveNoticeDialog::Kind::warning,
+                                              SaveNoticeDialog::cannotSaveTitle(), kCannotSave);
                     break;
             }
         }
@@ -966,8 +966,8 @@ void TabContentWidget::chooseCollectionAndSave(const RequestTabState& state) {
     const auto workspace = workspaceId();
     if (!workspace) return showSaveError(QStringLiteral("Workspace not found"));
     if (!canEdit())
-        return SaveNoticeDialog::show(this, SaveNoticeDialog::Kind::warning, SaveNoticeDialog::viewerTitle(),
-                                      kViewerCannotSave);
+        return SaveNoticeDialog::present(this, SaveNoticeDialog::Kind::warning, SaveNoticeDialog::viewerTitle(),
+                                         kViewerCannotSave);
     QPointer<TabContentWidget> self(this);
     try {
         const auto chosen = services_.chooseCollection
@@ -1006,7 +1006,7 @@ void TabContentWidget::followPlacement() {
 }
 
 void TabContentWidget::showSaveError(const QString& message) {
-    SaveNoticeDialog::show(this, SaveNoticeDialog::Kind::error, SaveNoticeDialog::errorTitle(), message);
+    SaveNoticeDialog::present(this, SaveNoticeDialog::Kind::error, SaveNoticeDialog::errorTitle(), message);
 }
 
 void TabContentWidget::showRefusedSave() {

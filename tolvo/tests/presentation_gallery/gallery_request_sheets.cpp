@@ -18,6 +18,7 @@
 #include "network/dio_request_data_source.h"
 #include "presentation/common/environment_variable_suggest_box.h"
 #include "presentation/request/auth_editors.h"
+#include "presentation/request/request_save_flow.h"
 #include "presentation/request/request_scripts_screen.h"
 #include "presentation/request/request_tab_view.h"
 #include "repository/common/workspace_database_getter.h"
@@ -158,8 +159,26 @@ Sheet requestTabSheet(const char* name, int subTab, std::function<void(TabConten
             }};
 }
 
+Sheet saveNoticeSheet() {
+    return {QStringLiteral("request_save_viewer_notice"), [](QWidget*& grab) {
+                auto* window = new QWidget;
+                window->setAutoFillBackground(true);
+                window->resize(700, 420);
+                window->show();
+                auto* notice = new SaveNoticeDialog(
+                    SaveNoticeDialog::Kind::warning, SaveNoticeDialog::viewerTitle(),
+                    QStringLiteral("As a viewer, you cannot save new requests to collections. Contact the workspace "
+                                   "owner for edit access."),
+                    window);
+                notice->show();
+                pump(120);
+                grab = notice;
+                return window;
+            }};
+}
+
 std::vector<Sheet> requestSheets() {
-    return {requestTabSheet("request_tab_params", TabContentWidget::kParamsTab),
+    return {saveNoticeSheet(), requestTabSheet("request_tab_params", TabContentWidget::kParamsTab),
             requestTabSheet("request_tab_auth", TabContentWidget::kAuthTab),
             requestTabSheet("request_tab_headers", TabContentWidget::kHeadersTab),
             requestTabSheet("request_tab_body", TabContentWidget::kBodyTab),

@@ -20,6 +20,7 @@
 #include "presentation/widgets/settings/debug_settings_page.h"
 #include "presentation/widgets/settings/keyboard_shortcuts_page.h"
 #include "presentation/widgets/settings/request_settings_tabs.h"
+#include "presentation/widgets/settings/script_settings_page.h"
 #include "repository/collections/collection_repository.h"
 #include "repository/settings/request_settings_repository.h"
 #include "testing/fake_clock.h"
@@ -118,6 +119,28 @@ Sheet settingsDialogSheet(const QString& name, SettingsCategory category) {
                                                    .version = QStringLiteral("1.4.0.12"),
                                                    .timers = &world().clock},
                                                   category, window);
+                dialog->show();
+                pump(200);
+                grab = dialog;
+                return window;
+            }};
+}
+
+Sheet scriptSettingsSheet() {
+    return {QStringLiteral("settings-scripts"), [](QWidget*& grab) {
+                static InMemoryPreferencesStore preferences;
+                static ScriptSettings settings{[] { return &preferences; }};
+                settings.initialize();
+                settings.setRunFolderScripts(false);
+                settings.setVariablePersistenceMode(VariablePersistenceMode::persist);
+                QWidget* window = backdrop(860, 660);
+                auto* dialog = new SettingsDialog(
+                    {.shortcuts = &world().shortcuts,
+                     .requestSettings = world().settings,
+                     .scriptsPage = [](QWidget* parent) { return new ScriptSettingsView(settings, parent); },
+                     .version = QStringLiteral("1.4.0.12"),
+                     .timers = &world().clock},
+                    SettingsCategory::scripts, window);
                 dialog->show();
                 pump(200);
                 grab = dialog;
@@ -259,6 +282,7 @@ static std::vector<Sheet> settingsSheets() {
         settingsDialogSheet(QStringLiteral("settings-theme"), SettingsCategory::theme),
         settingsDialogSheet(QStringLiteral("settings-request-defaults"), SettingsCategory::requestDefaults),
         settingsDialogSheet(QStringLiteral("settings-shortcuts"), SettingsCategory::shortcuts),
+        scriptSettingsSheet(),
         settingsDialogSheet(QStringLiteral("settings-about"), SettingsCategory::about),
         keyCaptureSheet(),
         debugPageSheet(),
