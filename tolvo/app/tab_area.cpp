@@ -16,6 +16,7 @@
 #include "presentation/tree/node_tab_content.h"
 #include "presentation/utils/permission_helper.h"
 #include "presentation/widgets/tab_search_dialog/tab_search_dialog.h"
+#include "repository/mcp_audit/mcp_audit_repository.h"
 #include "utils/snowflake_id_generator.h"
 #include "windows_os_app.h"
 
@@ -156,20 +157,27 @@ QWidget* buildTabArea(AppServices& services, TabsBloc& tabs, CurrentWorkspaceBlo
                                        host);
     };
     // Collection and folder tabs show their node's pages; the active tab's node is revealed in the tree.
+    auto audit = std::make_shared<McpAuditRepository>(services.workspaceDatabase, &Clock::system());
     for (const auto type : {TabType::collection, TabType::folder})
-        deps.content[type] = [&collections, &tabs, &workspace, &services, scripts = services.scripts.get()](
-                                 const TabModel& tab, QWidget* host) -> QWidget* {
-            return new NodeTabContent(tab.tabType == TabType::collection ? NodeType::collection : NodeType::folder,
-                                      tab.sourceId,
-                                      {.collections = &collections,
-                                       .tabs = &tabs,
-                                       .workspace = &workspace,
-                                       .collectionEvents = &CollectionEventBus::instance(),
-                                       .timers = &TimerFactory::system(),
-                                       .scripts = scripts ? scripts->hierarchicalScripts() : nullptr,
-                                       .runnerPage = runnerPageOf(services),
-                                       .runAll = runAllOf(services)},
-                                      tab.tabName, host);
+        deps.content[type] = [&collections, &tabs, &workspace, &services, &theme, audit,
+                              scripts = services.scripts.get()](const TabModel& tab, QWidget* host) -> QWidget* {
+            return new NodeTabContent(
+                tab.tabType == TabType::collection ? NodeType::collection : NodeType::folder, tab.sourceId,
+                {.collections = &collections,
+                 .tabs = &tabs,
+                 .workspace = &workspace,
+                 .collectionEvents = &CollectionEventBus::instance(),
+                 .timers = &TimerFactory::system(),
+                 .scripts = scripts ? scripts->hierarchicalScripts() : nullptr,
+                 .runnerPage = runnerPageOf(services),
+                 .runAll = runAllOf(services),
+                 .repository = services.collections,
+                 .inputs = {.theme = &theme, .timers = &TimerFactory::system(), .clock = &Clock::system()},
+                 .scope = {.scripts = scripts, .workspace = &workspace, .events = &CollectionEventBus::instance()},
+                 .requestSettings = services.requestSettings,
+                 .audit = audit,
+                 .clock = &Clock::system()},
+                tab.tabName, host);
         };
     deps.revealInTree = [&collections](std::int64_t workspaceId, std::int64_t nodeId, TabType type) {
         const auto kind = type == TabType::collection ? NodeType::collection

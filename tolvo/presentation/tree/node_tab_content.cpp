@@ -15,12 +15,16 @@
 #include "presentation/scripts/scripts_tab_view.h"
 #include "presentation/theme/app_text_styles.h"
 #include "presentation/theme/glyph.h"
+#include "presentation/tree/collection_ai_audit_page.h"
+#include "presentation/tree/node_auth_page.h"
 #include "presentation/utils/permission_helper.h"
 #include "presentation/variables_editor/variables_editor_view.h"
 #include "presentation/widgets/badges.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/common_views.h"
 #include "presentation/widgets/dialogs.h"
+#include "presentation/widgets/info_bar_notice.h"
+#include "presentation/widgets/settings/request_settings_content.h"
 
 namespace tolvo {
 
@@ -141,21 +145,20 @@ NodeTabContent::NodeTabContent(NodeType kind, std::int64_t nodeId, NodeTabDepend
     }
     outer->addLayout(header);
 
-    auto* bar = new QHBoxLayout;
-    bar->setSpacing(0);
-    QStringList pages{QStringLiteral("Overview"), QStringLiteral("Variables"), QStringLiteral("Scripts")};
-    if (deps_.runnerPage) pages << QStringLiteral("Runner");
-    for (const auto& name : pages) {
-        auto* button = new SubTabButton(name, this);
-        const auto page = static_cast<Page>(subTabs_.size());
-        connect(button, &QAbstractButton::clicked, this, [this, page] { selectPage(page); });
-        bar->addWidget(button);
-        subTabs_.push_back(button);
-    }
-    bar->addStretch(1);
-    outer->addLayout(bar);
+    bar_ = new QHBoxLayout;
+    bar_->setSpacing(0);
+    outer->addLayout(bar_);
     pageArea_ = new QVBoxLayout;
     outer->addLayout(pageArea_, 1);
+    if (deps_.repository) {
+        auto resolver = std::make_shared<AuthResolver>(repositoryAuthNodeLookup(deps_.repository));
+        if (kind_ == NodeType::collection)
+            auth_ = std::make_unique<CollectionAuthBloc>(resolver, deps_.repository, deps_.collectionEvents);
+        else
+            auth_ = std::make_unique<FolderAuthBloc>(resolver, deps_.repository, deps_.collectionEvents);
+        auth_->load(nodeId_);
+    }
+    buildSubTabs();
 
     subscriptions_.push_back(deps_.collections->listen([this](const CollectionState&) { render(); }));
     subscriptions_.push_back(deps_.workspace->listen([this](const CurrentWorkspaceState&) { render(); }));
@@ -169,18 +172,85 @@ NodeTabContent::NodeTabContent(NodeType kind, std::int64_t nodeId, NodeTabDepend
             if (n.nodeId != nodeId_) return;
             deps_.collections->add(LoadNodeForOverview{nodeId_, std::string(nodeTypeName(kind_))});
             deps_.collections->add(LoadNodeScriptsAndVariables{nodeId_, true});
+            if (auth_) auth_->load(nodeId_);
+            refreshSharedWithAi();
         }));
+    // A stored auth of this node renews the overview node, and with it the Authentication dot.
+    subscriptions_.push_back(deps_.collectionEvents->listenTo<NodeAuthChanged>([this](const NodeAuthChanged& n) {
+        if (n.nodeId != nodeId_ || n.nodeType != nodeTypeName(kind_)) return;
+        deps_.collections->add(LoadNodeForOverview{nodeId_, std::string(nodeTypeName(kind_))});
+    }));
     deps_.collections->add(LoadNodeForOverview{nodeId_, std::string(nodeTypeName(kind_))});
     deps_.collections->add(LoadNodeScriptsAndVariables{nodeId_, false});
+    refreshSharedWithAi();
     buildPage();
     render();
 }
 
-NodeTabContent::~NodeTabContent() = default;
+// The page goes first: an auth page stores what is pending through the holder on its way out.
+NodeTabContent::~NodeTabContent() {
+    subscriptions_.clear();
+    delete pageWidget_.data();
+}
+
+// One button per sub-tab the tab has: Authentication with an auth holder, Runner with a
+// runner, Settings for a collection with its request settings, and AI Audit while the
+// collection is shared with AI.
+void NodeTabContent::buildSubTabs() {
+    for (auto& [page, button] : subTabs_) delete button;
+    subTabs_.clear();
+    while (auto* item = bar_->takeAt(0)) delete item;
+    const bool collection = kind_ == NodeType::collection;
+    const std::pair<Page, QString> all[] = {
+        {overview, QStringLiteral("Overview")},   {authentication, QStringLiteral("Authentication")},
+        {variables, QStringLiteral("Variables")}, {scripts, QStringLiteral("Scripts")},
+        {runner, QStringLiteral("Runner")},       {settings, QStringLiteral("Settings")},
+        {aiAudit, QStringLiteral("AI Audit")}};
+    for (const auto& [page, name] : all) {
+        if (page == authentication && !auth_) continue;
+        if (page == runner && !deps_.runnerPage) continue;
+        if (page == settings && !(collection && deps_.requestSettings)) continue;
+        if (page == aiAudit && !(collection && deps_.audit && sharedWithAi_)) continue;
+        auto* button = new SubTabButton(name, this);
+        connect(button, &QAbstractButton::clicked, this, [this, page] { selectPage(page); });
+        bar_->addWidget(button);
+        subTabs_.emplace_back(page, button);
+        button->setChecked(page == page_);
+    }
+    bar_->addStretch(1);
+}
+
+// The shared-with-AI flag, read from the stored collection on a worker; turning it off while
+// its page is shown goes back to the overview.
+void NodeTabContent::refreshSharedWithAi() {
+    if (kind_ != NodeType::collection || !deps_.repository || !deps_.audit) return;
+    runInBackground([repository = deps_.repository, id = nodeId_] {
+        const auto row = repository->getNodeById(id);
+        return row && row->isSharedWithAI;
+    }).then(this, [this, alive = std::weak_ptr<bool>(alive_)](bool shared) {
+        if (alive.expired() || shared == sharedWithAi_) return;
+        sharedWithAi_ = shared;
+        if (!shared && page_ == aiAudit) {
+            page_ = overview;
+            buildPage();
+        }
+        buildSubTabs();
+        render();
+    });
+}
 
 void NodeTabContent::onThemeChanged() {
     if (icon_) icon_->setColor(theme().accentColor().normal);
     update();
+}
+
+// A collection that stores any auth but none counts as having its own (inheriting included); a
+// folder only with a scheme of its own.
+bool NodeTabContent::ownAuth() const {
+    if (!lastOverview_ || !lastOverview_->authData) return false;
+    const auto type = lastOverview_->authData->type;
+    if (type == AuthType::none) return false;
+    return kind_ == NodeType::collection || type != AuthType::inheritFromParent;
 }
 
 QString NodeTabContent::kindWord() const {
@@ -211,15 +281,19 @@ void NodeTabContent::runAll() {
 }
 
 QAbstractButton* NodeTabContent::subTabButton(Page page) const {
-    return subTabs_.at(static_cast<std::size_t>(page));
+    for (const auto& [p, button] : subTabs_)
+        if (p == page) return button;
+    return nullptr;
 }
 
 bool NodeTabContent::hasDot(Page page) const {
-    return static_cast<SubTabButton*>(subTabButton(page))->dot();
+    auto* button = static_cast<SubTabButton*>(subTabButton(page));
+    return button && button->dot();
 }
 
 void NodeTabContent::selectPage(Page page) {
     if (page_ == page && pageWidget_) return;
+    if (!subTabButton(page)) return;
     page_ = page;
     buildPage();
     render();
@@ -245,9 +319,56 @@ void NodeTabContent::buildPage() {
                                                         : new QWidget(this);
             break;
         }
+        case authentication:
+            pageWidget_ = new NodeAuthPage(nodeId_,
+                                           {.holder = auth_.get(),
+                                            .timers = deps_.timers,
+                                            .events = deps_.collectionEvents,
+                                            .inputs = deps_.inputs,
+                                            .scope = deps_.scope},
+                                           this);
+            break;
+        case settings:
+            pageWidget_ = buildSettings();
+            break;
+        case aiAudit:
+            pageWidget_ = new CollectionAiAuditPage(nodeId_, workspaceId(), deps_.audit,
+                                                    deps_.clock ? *deps_.clock : Clock::system(), this);
+            break;
     }
     pageArea_->addWidget(pageWidget_);
-    for (std::size_t i = 0; i < subTabs_.size(); ++i) subTabs_[i]->setChecked(static_cast<int>(i) == page_);
+    for (const auto& [p, button] : subTabs_) button->setChecked(p == page_);
+}
+
+// ---- Settings
+
+// The collection's level of the request settings, saved by the editor; a save also says so here.
+QWidget* NodeTabContent::buildSettings() {
+    auto* page = new QWidget(this);
+    page->setObjectName(QStringLiteral("collectionSettingsPage"));
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    QPointer<QWidget> host(page);
+    auto* timers = deps_.timers;
+    column->addWidget(
+        new RequestSettingsContent({.repository = deps_.requestSettings,
+                                    .level = SettingsLevel::collection,
+                                    .collectionId = nodeId_,
+                                    .showHeader = false,
+                                    .onSaved =
+                                        [host, timers] {
+                                            if (host)
+                                                displayInfoBar(
+                                                    host,
+                                                    {.title = QStringLiteral("Collection settings saved successfully"),
+                                                     .severity = InfoBarSeverity::success},
+                                                    std::chrono::seconds(3), *timers);
+                                        },
+                                    .timers = deps_.timers},
+                                   page),
+        1);
+    return page;
 }
 
 void NodeTabContent::render() {
@@ -257,6 +378,15 @@ void NodeTabContent::render() {
     if (s && s->overviewNodeId == nodeId_ && s->overviewNode && s->overviewNode != lastOverview_) {
         lastOverview_ = s->overviewNode;
         name_ = s->overviewNode->name;
+        // The first node decides once whether the tab opens on its own auth.
+        if (!authSelectionDone_) {
+            authSelectionDone_ = true;
+            if (ownAuth() && subTabButton(authentication)) {
+                page_ = authentication;
+                buildPage();
+            }
+        }
+        refreshSharedWithAi();
     }
     if (s && s->scriptsLoaded && s->scriptsNodeId == nodeId_) {
         variablesText_ = s->scriptsVariablesData;
@@ -270,6 +400,7 @@ void NodeTabContent::render() {
     static_cast<SubTabButton*>(subTabButton(variables))
         ->setDot(variablesText_ && !variablesText_->empty() && *variablesText_ != "[]");
     static_cast<SubTabButton*>(subTabButton(scripts))->setDot(!blank(preScript_) || !blank(postScript_));
+    if (auto* button = static_cast<SubTabButton*>(subTabButton(authentication))) button->setDot(ownAuth());
     if (page_ == overview) {
         if (s) renderOverview(*s);
         if (const auto* error = std::get_if<CollectionError>(&deps_.collections->state()))

@@ -13,12 +13,16 @@
 #include "core/events/event_buses.h"
 #include "core/timer.h"
 #include "features/scripts/domain/usecases/execute_hierarchical_scripts_use_case.h"
+#include "presentation/common/bloc/variable_scope_bloc.h"
 #include "presentation/common/bloc_tabs/tabs_bloc.h"
+#include "presentation/common/variable_options_feed.h"
 #include "presentation/theme/themed.h"
 #include "presentation/tree/bloccollection/collection_bloc.h"
+#include "presentation/tree/node_auth_bloc.h"
 #include "presentation/workspace/current_workspace_bloc.h"
 
 class QAbstractButton;
+class QHBoxLayout;
 class QLineEdit;
 class QVBoxLayout;
 
@@ -29,6 +33,9 @@ class GlyphView;
 class ButtonWidget;
 class ScriptsTabView;
 class VariablesEditorView;
+class McpAuditRepository;
+class RequestSettingsRepository;
+class Clock;
 enum class ScriptKind;
 
 struct NodeTabDependencies {
@@ -49,6 +56,16 @@ struct NodeTabDependencies {
     std::function<void(std::int64_t nodeId, NodeType kind, const QString& name, std::int64_t workspaceId, QWidget* host,
                        std::function<void()> onRunStarted)>
         runAll{};
+    // The node's auth holder reads and stores through it, and the collection's shared-with-AI
+    // flag is read from it; none: no Authentication sub-tab.
+    std::shared_ptr<CollectionRepository> repository{};
+    VariableInputServices inputs{};     // the auth editors' inputs
+    VariableScopeDependencies scope{};  // the node's variables offered in them
+    // A collection's request settings (its Settings sub-tab); none: no Settings sub-tab.
+    std::shared_ptr<RequestSettingsRepository> requestSettings{};
+    // The AI activity of a collection shared with AI (its AI Audit sub-tab); none: no such sub-tab.
+    std::shared_ptr<McpAuditRepository> audit{};
+    const Clock* clock = nullptr;  // the AI activity's ages; required with `audit`
 };
 
 // The body of a collection or folder tab: a header with the node's name (and "Local Only" for
@@ -57,7 +74,7 @@ struct NodeTabDependencies {
 // holder, which it asks for the node's overview, scripts and variables.
 class NodeTabContent : public Themed<QWidget> {
 public:
-    enum Page { overview, variables, scripts, runner };
+    enum Page { overview, authentication, variables, scripts, runner, settings, aiAudit };
 
     // `knownName` (the tab's title) stands in for the node's name until its overview arrives.
     NodeTabContent(NodeType kind, std::int64_t nodeId, NodeTabDependencies deps,
@@ -69,11 +86,14 @@ public:
     QString title() const;
     Page page() const { return page_; }
     void selectPage(Page page);
+    // None when the tab has no such sub-tab.
     QAbstractButton* subTabButton(Page page) const;
     bool canEdit() const;
     // Whether a sub-tab's label carries the dot that says it holds something.
     bool hasDot(Page page) const;
     ButtonWidget* runAllButton() const { return runAll_; }
+    NodeAuthHolder* authHolder() const { return auth_.get(); }
+    bool sharedWithAi() const { return sharedWithAi_; }
 
 protected:
     void onThemeChanged() override;
@@ -94,8 +114,12 @@ private:
     void confirmDelete();
     void duplicate();
     void runAll();
+    void buildSubTabs();
+    void refreshSharedWithAi();
+    QWidget* buildSettings();
     std::optional<std::int64_t> workspaceId() const;
     QString kindWord() const;  // "Collection" or "Folder"
+    bool ownAuth() const;
 
     NodeType kind_;
     std::int64_t nodeId_;
@@ -113,7 +137,11 @@ private:
     TextLabel* title_ = nullptr;
     QWidget* badge_ = nullptr;
     ButtonWidget* runAll_ = nullptr;
-    std::vector<QAbstractButton*> subTabs_;
+    QHBoxLayout* bar_ = nullptr;
+    std::vector<std::pair<Page, QAbstractButton*>> subTabs_;
+    std::unique_ptr<NodeAuthHolder> auth_;
+    bool authSelectionDone_ = false;
+    bool sharedWithAi_ = false;
     QVBoxLayout* pageArea_ = nullptr;
     QPointer<QWidget> pageWidget_;
 

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -9,14 +10,24 @@
 
 #include "features/scripts/domain/services/script_engine/script_engine.h"
 #include "model/variable.h"
+#include "presentation/mcp/mcp_audit_log_view.h"
+#include "presentation/request/auth_editors.h"
+#include "presentation/request/inherited_auth_view.h"
 #include "presentation/scripts/scripts_tab_view.h"
+#include "presentation/tree/collection_ai_audit_page.h"
+#include "presentation/tree/node_auth_page.h"
 #include "presentation/tree/node_tab_content.h"
 #include "presentation/variables_editor/variables_editor_view.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/code_editor/code_forge_editor.h"
 #include "presentation/widgets/common_views.h"
 #include "presentation/widgets/dialogs.h"
+#include "presentation/widgets/info_bar_notice.h"
+#include "presentation/widgets/settings/request_settings_content.h"
+#include "presentation/widgets/settings/request_settings_tabs.h"
 #include "presentation/widgets/text_inputs.h"
+#include "repository/mcp_audit/mcp_audit_repository.h"
+#include "repository/settings/request_settings_repository.h"
 #include "tests/presentation_common_bloc_tabs/tabs_fixture.h"
 
 namespace tolvo::testing {
@@ -32,6 +43,10 @@ struct NodeTabTest : ::testing::Test {
     std::shared_ptr<ExecuteHierarchicalScriptsUseCase> scripts;
     decltype(NodeTabDependencies::runnerPage) runnerPage{};
     decltype(NodeTabDependencies::runAll) runAll{};
+    std::shared_ptr<RequestSettingsRepository> requestSettings =
+        std::make_shared<RequestSettingsRepository>(fixedWorkspaceDatabase(world.db), nullptr, &world.clock);
+    std::shared_ptr<McpAuditRepository> audit =
+        std::make_shared<McpAuditRepository>(fixedWorkspaceDatabase(world.db), &world.clock);
 
     void SetUp() override {
         for (auto [id, type, parent, name, ws] :
@@ -64,16 +79,23 @@ struct NodeTabTest : ::testing::Test {
             world.waitUntil([&] { return std::holds_alternative<CurrentWorkspaceLoaded>(world.workspace->state()); }));
         collections->add(GetCollectionDataEvent{workspace, false});
         ASSERT_TRUE(settled([&] { return std::holds_alternative<CollectionLoaded>(collections->state()); }));
-        tab = std::make_unique<NodeTabContent>(kind, id,
-                                               NodeTabDependencies{.collections = collections.get(),
-                                                                   .tabs = world.bloc.get(),
-                                                                   .workspace = world.workspace.get(),
-                                                                   .collectionEvents = &world.collectionBus,
-                                                                   .timers = &world.clock,
-                                                                   .scripts = scripts,
-                                                                   .runnerPage = runnerPage,
-                                                                   .runAll = runAll},
-                                               std::nullopt);
+        tab = std::make_unique<NodeTabContent>(
+            kind, id,
+            NodeTabDependencies{
+                .collections = collections.get(),
+                .tabs = world.bloc.get(),
+                .workspace = world.workspace.get(),
+                .collectionEvents = &world.collectionBus,
+                .timers = &world.clock,
+                .scripts = scripts,
+                .runnerPage = runnerPage,
+                .runAll = runAll,
+                .repository = world.collections,
+                .inputs = {.theme = &EnhancedThemeManager::instance(), .timers = &world.clock, .clock = &world.clock},
+                .requestSettings = requestSettings,
+                .audit = audit,
+                .clock = &world.clock},
+            std::nullopt);
         tab->resize(900, 700);
         tab->show();
         ASSERT_TRUE(settled([&] { return tab->title() != QStringLiteral("Collection Settings"); }));
@@ -256,5 +278,180 @@ TEST_F(NodeTabTest, AViewerSeesLocalOnlyAndNoEdits) {
     EXPECT_TRUE(find<ButtonWidget>("overviewDuplicate")->isInactive());
 }
 
+// ---- Authentication, Settings and AI Audit
+
+Auth storedAuthOf(const db::Node& node) {
+    const auto json = node.authData ? Json::parse(*node.authData, nullptr, false) : Json();
+    return json.is_object() ? Auth::fromMap(json) : Auth{};
+}
+
+struct NodeAuthTabTest : NodeTabTest {
+    void SetUp() override {
+        NodeTabTest::SetUp();
+        world.db->database().execute("UPDATE nodes SET auth_data = ? WHERE id = 10",
+                                     {std::string(R"({"type":"AuthType.basic","username":"ann","password":"pw"})")});
+    }
+    NodeAuthPage* page() const {
+        auto* found = find<QWidget>(tab->kind() == NodeType::collection ? "collectionAuthPage" : "folderAuthPage");
+        return static_cast<NodeAuthPage*>(found);
+    }
+    bool authSettled(const std::function<bool()>& done) {
+        return settled([&] { return page() && done(); });
+    }
+    void pick(const QString& label) {
+        auto* picker = page()->typePicker();
+        const int index = picker->findText(label);
+        ASSERT_GE(index, 0) << label.toStdString();
+        picker->setCurrentIndex(index);
+        emit picker->activated(index);
+    }
+    QLineEdit* field(const char* name) const {
+        auto* editor = page()->fieldsEditor();
+        return editor && editor->input(QString::fromLatin1(name)) ? editor->input(QString::fromLatin1(name))->lineEdit()
+                                                                  : nullptr;
+    }
+    // The fake timers move only when told: typing stays pending until `rest`.
+    void rest() {
+        world.clock.advance(std::chrono::milliseconds(300));
+        drainEvents();
+    }
+};
+
+TEST_F(NodeAuthTabTest, ACollectionWithItsOwnAuthOpensOnItAndEachSchemeKeepsWhatWasTyped) {
+    open(NodeType::collection, 10);
+    ASSERT_TRUE(
+        authSettled([&] { return tab->page() == NodeTabContent::authentication && field("basicAuth_username"); }));
+    EXPECT_TRUE(tab->hasDot(NodeTabContent::authentication));
+    EXPECT_EQ(page()->typePicker()->currentText(), QStringLiteral("Basic Auth"));
+    EXPECT_EQ(page()->typePicker()->findText(QStringLiteral("Inherit auth from parent")), -1);
+    EXPECT_EQ(field("basicAuth_username")->text(), QStringLiteral("ann"));
+
+    pick(QStringLiteral("Bearer Token"));
+    ASSERT_TRUE(authSettled([&] { return storedAuthOf(stored(10)).type == AuthType::bearer; }));
+    QTest::keyClicks(field("bearerAuth_token"), QStringLiteral("abc"));
+    drainEvents();
+    EXPECT_EQ(storedAuthOf(stored(10)).token, "");  // still resting
+    rest();
+    ASSERT_TRUE(authSettled([&] { return storedAuthOf(stored(10)).token == "abc"; }));
+
+    pick(QStringLiteral("Basic Auth"));
+    ASSERT_TRUE(authSettled([&] { return storedAuthOf(stored(10)).type == AuthType::basic; }));
+    EXPECT_EQ(storedAuthOf(stored(10)).username, "ann");
+    EXPECT_EQ(storedAuthOf(stored(10)).password, "pw");
+    EXPECT_EQ(field("basicAuth_username")->text(), QStringLiteral("ann"));
+}
+
+TEST_F(NodeAuthTabTest, TypingWhileAStoreIsUnderWayIsKeptAndAnEditAtClosingIsStored) {
+    open(NodeType::collection, 10);
+    ASSERT_TRUE(authSettled([&] { return field("basicAuth_username"); }));
+    auto* user = field("basicAuth_username");
+    user->selectAll();
+    QTest::keyClicks(user, QStringLiteral("bo"));
+    world.clock.advance(std::chrono::milliseconds(300));  // the store of "bo" is on its way...
+    QTest::keyClicks(user, QStringLiteral("b"));          // ...when typing goes on
+    // Its echo must not put "bo" back: the next store carries "bob".
+    ASSERT_TRUE(authSettled([&] { return storedAuthOf(stored(10)).username == "bob"; }));
+    EXPECT_EQ(field("basicAuth_username")->text(), QStringLiteral("bob"));
+
+    // Closed before the pause is over: the edit is stored on the way out.
+    QTest::keyClicks(field("basicAuth_username"), QStringLiteral("by"));
+    tab.reset();
+    ASSERT_TRUE(world.waitUntil([&] { return storedAuthOf(stored(10)).username == "bobby"; }));
+}
+
+TEST_F(NodeAuthTabTest, AnAuthStoredElsewhereReplacesThePagesValues) {
+    open(NodeType::collection, 10);
+    ASSERT_TRUE(authSettled([&] { return field("basicAuth_username"); }));
+    world.db->database().execute("UPDATE nodes SET auth_data = ? WHERE id = 10",
+                                 {std::string(R"({"type":"AuthType.bearer","token":"synced"})")});
+    world.collectionBus.emitEvent(NodeSyncDataUpdated{.nodeId = 10, .nodeType = "collection"});
+    ASSERT_TRUE(authSettled([&] { return field("bearerAuth_token"); }));
+    EXPECT_EQ(field("bearerAuth_token")->text(), QStringLiteral("synced"));
+    pick(QStringLiteral("Basic Auth"));
+    EXPECT_EQ(field("basicAuth_username")->text(), QString());
+}
+
+TEST_F(NodeAuthTabTest, AFolderInheritsByDefaultAndShowsWhatItInheritsAsItChanges) {
+    // The folder has text that is not an object: it inherits.
+    world.db->database().execute("UPDATE nodes SET auth_data = '[1]' WHERE id = 11");
+    open(NodeType::folder, 11);
+    EXPECT_EQ(tab->page(), NodeTabContent::overview);
+    EXPECT_FALSE(tab->hasDot(NodeTabContent::authentication));
+    tab->selectPage(NodeTabContent::authentication);
+    ASSERT_TRUE(authSettled([&] { return page()->inheritedView(); }));
+    EXPECT_EQ(page()->typePicker()->currentText(), QStringLiteral("Inherit auth from parent"));
+    auto* view = page()->inheritedView();
+    ASSERT_TRUE(settled([&] { return view->headline()->text() == QStringLiteral("Inheriting Basic Auth"); }));
+    EXPECT_EQ(view->source()->text(), QStringLiteral("from Collection: API"));
+
+    // The collection stored as "No Auth" in another tab: nothing is inherited any more.
+    CollectionAuthBloc collection(std::make_shared<AuthResolver>(repositoryAuthNodeLookup(world.collections)),
+                                  world.collections, &world.collectionBus);
+    collection.saveSilently(10, Auth{});
+    ASSERT_TRUE(settled([&] { return view->headline()->text() == QStringLiteral("No Authentication Inherited"); }));
+
+    pick(QStringLiteral("Basic Auth"));
+    ASSERT_TRUE(authSettled([&] { return storedAuthOf(stored(11)).type == AuthType::basic; }));
+    QTest::keyClicks(field("basicAuth_username"), QStringLiteral("zed"));
+    pick(QStringLiteral("Inherit auth from parent"));
+    ASSERT_TRUE(authSettled([&] { return storedAuthOf(stored(11)).type == AuthType::inheritFromParent; }));
+    EXPECT_EQ(Json::parse(*stored(11).authData).size(), 1u);  // only its type
+    pick(QStringLiteral("Basic Auth"));
+    EXPECT_EQ(field("basicAuth_username")->text(), QStringLiteral("zed"));
+}
+
+TEST_F(NodeAuthTabTest, TheSettingsPageSavesThisCollectionsLevelAndSaysSoTwice) {
+    open(NodeType::collection, 10);
+    ASSERT_EQ(tab->subTabButton(NodeTabContent::settings) != nullptr, true);
+    tab->selectPage(NodeTabContent::settings);
+    auto* content = static_cast<RequestSettingsContent*>(find<QWidget>("requestSettingsContent"));
+    ASSERT_NE(content, nullptr);
+    ASSERT_TRUE(settled([&] { return std::holds_alternative<RequestSettingsLoaded>(content->bloc().state()); }));
+    auto* override = content->findChild<QAbstractButton*>(QStringLiteral("httpOverride"));
+    ASSERT_NE(override, nullptr);
+    override->click();
+    drainEvents();
+    content->editor()->general()->followRedirects()->click();
+    drainEvents();
+    ASSERT_TRUE(settled([&] { return !content->saveButton()->isInactive(); }));
+    content->saveButton()->click();
+    ASSERT_TRUE(settled([&] { return shownInfoBars(tab.get()).size() == 2; }));
+    QStringList titles;
+    for (auto* bar : shownInfoBars(tab.get())) titles << bar->title();
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Settings saved successfully"),
+                                   QStringLiteral("Collection settings saved successfully")}));
+    const auto saved = requestSettings->getCollectionSettings(10);
+    ASSERT_TRUE(saved);
+    EXPECT_FALSE(saved->httpConfiguration.followRedirects);
+    EXPECT_FALSE(requestSettings->getCollectionSettings(20));
+
+    // A folder has neither Settings nor AI Audit.
+    open(NodeType::folder, 11);
+    EXPECT_EQ(tab->subTabButton(NodeTabContent::settings), nullptr);
+    EXPECT_EQ(tab->subTabButton(NodeTabContent::aiAudit), nullptr);
+}
+
+TEST_F(NodeAuthTabTest, AiAuditIsThereOnlyWhileTheCollectionIsSharedWithAi) {
+    open(NodeType::collection, 10);
+    EXPECT_EQ(tab->subTabButton(NodeTabContent::aiAudit), nullptr);
+    world.db->database().execute("UPDATE nodes SET is_shared_with_a_i = 1 WHERE id = 10");
+    world.collectionBus.emitEvent(NodeSyncDataUpdated{.nodeId = 10, .nodeType = "collection"});
+    ASSERT_TRUE(settled([&] { return tab->subTabButton(NodeTabContent::aiAudit) != nullptr; }));
+    QTest::mouseClick(tab->subTabButton(NodeTabContent::aiAudit), Qt::LeftButton);
+    EXPECT_EQ(tab->page(), NodeTabContent::aiAudit);
+    EXPECT_NE(find<QWidget>("mcpAuditLogView"), nullptr);
+
+    world.db->database().execute("UPDATE nodes SET is_shared_with_a_i = 0 WHERE id = 10");
+    world.collectionBus.emitEvent(NodeSyncDataUpdated{.nodeId = 10, .nodeType = "collection"});
+    ASSERT_TRUE(settled([&] { return tab->subTabButton(NodeTabContent::aiAudit) == nullptr; }));
+    EXPECT_EQ(tab->page(), NodeTabContent::overview);
+    EXPECT_EQ(find<QWidget>("mcpAuditLogView"), nullptr);
+
+    // Without a workspace the page only says so.
+    CollectionAiAuditPage alone(10, std::nullopt, audit, world.clock);
+    EXPECT_EQ(alone.log(), nullptr);
+    ASSERT_NE(alone.noWorkspaceView(), nullptr);
+    EXPECT_TRUE(alone.findChildren<QAbstractButton*>().isEmpty());
+}
 }  // namespace
 }  // namespace tolvo::testing
