@@ -21,4 +21,10 @@ std::string_view MethodTypeEnum::getShortNameByValue(std::string_view method) {
     return "GET";
 }
 
+bool MethodTypeEnum::isKnown(std::string_view method) {
+    for (const auto& entry : values())
+        if (entry.value == method) return true;
+    return false;
+}
+
 }  // namespace tolvo

@@ -15,6 +15,9 @@ struct MethodTypeEnum {
     static const std::array<MethodTypeEnum, 7>& values();
     // The short label of the method whose value equals `method` exactly; "GET" otherwise.
     static std::string_view getShortNameByValue(std::string_view method);
+    // One of the seven methods, spelt exactly as stored (upper case): what a pasted or imported
+    // cURL command and a generated one may use.
+    static bool isKnown(std::string_view method);
 };
 
 }  // namespace tolvo

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "core/cli/tolvo_cli.h"
+#include "model/method_type.h"
 #include "presentation/dialogs/choice_strip.h"
 #include "presentation/dialogs/dialog_parts.h"
 #include "presentation/dialogs/progress_ring.h"
@@ -27,8 +28,6 @@ namespace {
 QString q(const std::string& s) {
     return QString::fromStdString(s);
 }
-
-const char* kAllowedMethods[] = {"GET", "POST", "PUT", "PATCH", "DELETE", "HEAD", "OPTIONS"};
 
 QColor typeColor(ImportResourceType type, bool dark) {
     switch (type) {
@@ -782,8 +781,7 @@ void UnifiedImportDialog::validateCurl() {
                       auto b = r.url.find_first_not_of(" \t\r\n");
                       if (b == std::string::npos) {
                           curlErrors_ = {QStringLiteral("cURL command is missing a URL.")};
-                      } else if (std::none_of(std::begin(kAllowedMethods), std::end(kAllowedMethods),
-                                              [&](const char* m) { return r.method == m; })) {
+                      } else if (!MethodTypeEnum::isKnown(r.method)) {
                           curlErrors_ = {QStringLiteral("Unsupported HTTP method \"%1\". Allowed: GET, POST, PUT, "
                                                         "PATCH, DELETE, HEAD, OPTIONS.")
                                              .arg(q(r.method))};

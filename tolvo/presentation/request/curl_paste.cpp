@@ -5,6 +5,7 @@
 
 #include "common/text/ascii_case.h"
 #include "core/cli/tolvo_cli.h"
+#include "model/method_type.h"
 #include "services/import/curl_request_translator.h"
 
 namespace tolvo {
@@ -18,8 +19,6 @@ std::u16string_view units(const QString& text) {
 bool isPasteLike(const QString& text, const QString& old) {
     return CurlPasteDetector::isPasteLike(units(text), units(old));
 }
-
-constexpr const char* kMethods[] = {"GET", "POST", "PUT", "PATCH", "DELETE", "HEAD", "OPTIONS"};
 
 }  // namespace
 
@@ -78,7 +77,7 @@ std::expected<RequestData, std::string> curlPasteRequest(const Json& parsed) {
     }
     if (request.url.empty()) return std::unexpected(std::string("cURL command is missing a URL"));
     const std::string method = common::asciiUpper(request.method);
-    if (std::ranges::none_of(kMethods, [&](const char* m) { return method == m; }))
+    if (!MethodTypeEnum::isKnown(method))
         return std::unexpected("Unsupported HTTP method \"" + request.method +
                                "\". Allowed: GET, POST, PUT, PATCH, DELETE, HEAD, OPTIONS.");
     return request;

@@ -7,6 +7,7 @@
 #include "data/database_key_service.h"
 #include "data/workspace_database.h"
 #include "gallery.h"
+#include "presentation/export_dialogs/curl_export_dialog.h"
 #include "presentation/export_dialogs/export_dialog.h"
 #include "presentation/import_dialog/unified_import_dialog.h"
 
@@ -80,6 +81,31 @@ QWidget* backdrop(int width, int height) {
 }
 
 // The fixtures of the command-line tool, found from this program's own data folder.
+// A POST with headers, a JSON body and bearer auth, some of it still in "{{variables}}".
+RequestData curlSample() {
+    RequestData r;
+    r.method = "POST";
+    r.url = "{{baseUrl}}/v1/orders";
+    r.params = {Param{.key = "notify", .value = "true"}};
+    r.headers = {Header{.key = "Accept", .value = "application/json"},
+                 Header{.key = "X-Tenant", .value = "{{tenant}}"}};
+    r.body.type = BodyType::raw;
+    r.body.rawContent = "{\"item\": \"book\", \"quantity\": 2, \"price\": 12.5}";
+    r.auth.type = AuthType::bearer;
+    r.auth.token = "{{token}}";
+    return r;
+}
+
+CurlExportServices curlServices(bool withVariables) {
+    auto services = platformCurlExportServices(&Clock::system(), &TimerFactory::system());
+    if (withVariables)
+        services.loadVariables = [](std::int64_t) {
+            return makeReadyFuture(std::optional<CurlHierarchyVariables>(CurlHierarchyVariables{
+                .values = {{"baseUrl", "https://api.example.com"}, {"token", "abc123"}}, .environmentActive = true}));
+        };
+    return services;
+}
+
 const QString kData = QDir::cleanPath(QStringLiteral(TOLVO_TEST_DATA_DIR "/../../../../tolvo-cli/tests/convert/data")) +
                       QStringLiteral("/");
 
@@ -150,6 +176,38 @@ std::vector<Sheet> importExportSheets() {
                                              world().exportServices(), window);
              dialog->show();
              runEventLoopUntil([dialog] { return dialog->view() == QStringLiteral("configuring"); }, 5000);
+             pump(30);
+             grab = dialog;
+             return window;
+         }},
+        {QStringLiteral("curl_export_dialog"),
+         [](QWidget*& grab) {
+             QWidget* window = backdrop(900, 680);
+             auto* dialog =
+                 new CurlExportDialog(curlSample(), 1, QStringLiteral("Export cURL"), curlServices(true), window);
+             dialog->show();
+             pump(30);
+             grab = dialog;
+             return window;
+         }},
+        {QStringLiteral("curl_export_dialog_unresolved"),
+         [](QWidget*& grab) {
+             QWidget* window = backdrop(900, 680);
+             auto* dialog = new CurlExportDialog(curlSample(), 1, QStringLiteral("Export cURL: Create order"),
+                                                 curlServices(false), window);
+             dialog->show();
+             pump(30);
+             grab = dialog;
+             return window;
+         }},
+        {QStringLiteral("curl_export_dialog_error"),
+         [](QWidget*& grab) {
+             QWidget* window = backdrop(900, 680);
+             auto request = curlSample();
+             request.url.clear();
+             auto* dialog =
+                 new CurlExportDialog(request, 1, QStringLiteral("Export cURL"), curlServices(false), window);
+             dialog->show();
              pump(30);
              grab = dialog;
              return window;

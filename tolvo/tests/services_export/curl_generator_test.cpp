@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "services/export/curl_generator.h"
+#include "testing/fake_clock.h"
+
+namespace tolvo::testing {
+namespace {
+
+RequestData request(std::string method, std::string url) {
+    RequestData r;
+    r.method = std::move(method);
+    r.url = std::move(url);
+    return r;
+}
+
+CurlExportOptions singleLine() {
+    auto o = CurlExportOptions{};
+    o.multiLine = false;
+    return o;
+}
+
+struct Case {
+    const char* name;
+    RequestData request;
+    CurlExportOptions options;
+    std::optional<CurlGenerator::Variables> variables;
+    std::string expected;
+};
+
+std::vector<Case> cases() {
+    std::vector<Case> out;
+    const auto add = [&out](const char* name, RequestData r, CurlExportOptions o, std::string expected,
+                            std::optional<CurlGenerator::Variables> vars = std::nullopt) {
+        out.push_back({name, std::move(r), std::move(o), std::move(vars), std::move(expected)});
+    };
+    add("bare GET, one line", request("GET", "https://api.io/users"), singleLine(), "curl https://api.io/users");
+    add("bare GET, multi-line: the URL never stands alone", request("get", "https://api.io/users"), {},
+        "curl https://api.io/users");
+    add("a lower-case method is sent upper-cased", request("post", "https://api.io"), singleLine(),
+        "curl -X POST https://api.io");
+    {
+        auto r = request("POST", "https://api.io/users");
+        r.headers = {Header{.key = "Content-Type", .value = "application/json"}};
+        r.body.type = BodyType::raw;
+        r.body.rawContent = R"({"a":1})";
+        add("multi-line POST with its own Content-Type", r, {},
+            "curl \\\n  -X POST \\\n  -H \"Content-Type: application/json\" \\\n  -d \"{\\\"a\\\":1}\" "
+            "https://api.io/users");
+        r.headers.clear();
+        add("a JSON body without Content-Type infers it", r, {},
+            "curl \\\n  -X POST \\\n  -H \"Content-Type: application/json\" \\\n  -d \"{\\\"a\\\":1}\" "
+            "https://api.io/users");
+        r.body.rawMode = "Text";
+        add("a text body infers nothing", r, singleLine(), "curl -X POST -d \"{\\\"a\\\":1}\" https://api.io/users");
+        r.body.rawContent = "say \"hi\" \\ $HOME `id`";
+        add("double quote, backslash, dollar and backquote are escaped", r, singleLine(),
+            R"(curl -X POST -d "say \"hi\" \\ \$HOME \`id\`" https://api.io/users)");
+    }
+    {
+        auto r = request("POST", "https://api.io/a?x=1&y=$z");
+        r.body.type = BodyType::formData;
+        r.body.formData = {BodyFormData{.key = "name", .value = "Ada"}, BodyFormData{.key = "  ", .value = "x"},
+                           BodyFormData{.key = "off", .value = "x", .active = false}};
+        add("plain form rows stay bare; a URL with & or $ is quoted", r, singleLine(),
+            "curl -X POST -F name=Ada \"https://api.io/a?x=1&y=\\$z\"");
+    }
+    add("an unresolved reference does not force quotes", request("GET", "{{base}}/a?b=c"), singleLine(),
+        "curl {{base}}/a?b=c");
+    {
+        auto r = request("GET", "{{ base }}/u/{{id}}/{{missing}}");
+        add("resolution trims the name, keeps unknown names and does not resolve twice", r, singleLine(),
+            "curl https://api.io/u/{{other}}/{{missing}}",
+            CurlGenerator::Variables{{"base", "https://api.io"}, {"id", "{{other}}"}, {"other", "no"}});
+        add("an empty map turns resolution off", r, singleLine(), "curl \"{{ base }}/u/{{id}}/{{missing}}\"",
+            CurlGenerator::Variables{});
+        auto off = singleLine();
+        off.resolveVariables = false;
+        add("resolution off ignores the map", r, off, "curl \"{{ base }}/u/{{id}}/{{missing}}\"",
+            CurlGenerator::Variables{{"base", "x"}});
+    }
+    {
+        auto r = request("GET", "https://api.io");
+        r.headers = {Header{.key = "Authorization", .value = "Bearer own"}, Header{.key = "Cookie", .value = "a=1"},
+                     Header{.key = "User-Agent", .value = "me"}, Header{.key = "X-Off", .value = "1", .active = false},
+                     Header{.key = " ", .value = "blank"}};
+        add("with auth, cookies and User-Agent included", r, singleLine(),
+            "curl -H \"User-Agent: me\" -b a=1 https://api.io");
+        auto o = singleLine();
+        o.includeAuth = false;
+        o.includeCookies = false;
+        o.includeUserAgent = false;
+        add("auth and cookies excluded turn them into headers; User-Agent off drops it", r, o,
+            "curl -H \"Authorization: Bearer own\" -H \"Cookie: a=1\" https://api.io");
+    }
+    {
+        auto r = request("GET", "https://api.io/a");
+        r.params = {Param{.key = "q", .value = "a b&c"}, Param{.key = "off", .value = "1", .active = false}};
+        r.auth.type = AuthType::apiKey;
+        r.auth.apiKey = "api_key";
+        r.auth.apiValue = "k/1";
+        r.auth.apiIn = "query";
+        add("an API key in the query follows the params after &", r, singleLine(),
+            "curl \"https://api.io/a?q=a+b%26c&api_key=k%2F1\"");
+        auto o = singleLine();
+        o.includeAuth = false;
+        add("without auth the key is not written", r, o, "curl https://api.io/a?q=a+b%26c");
+    }
+    {
+        auto r = request("GET", "https://api.io");
+        r.auth.type = AuthType::digest;
+        r.auth.digestUsername = "ada";
+        r.auth.digestPassword = "pw";
+        add("digest on one line", r, singleLine(), "curl --digest  -u ada:pw https://api.io");
+        r.auth = {};
+        r.auth.type = AuthType::ntlm;
+        r.auth.ntlmDomain = "CORP";
+        r.auth.ntlmUsername = "ada";
+        r.auth.ntlmPassword = "pw";
+        add("NTLM with its domain", r, singleLine(), "curl --ntlm  -u \"CORP\\\\ada:pw\" https://api.io");
+        r.auth = {};
+        r.auth.type = AuthType::jwt;
+        r.auth.jwtSecret = "s3cret";
+        r.auth.jwtHeaderName = "";
+        r.auth.jwtPrefix = "";
+        add("JWT writes a placeholder, never the secret", r, singleLine(),
+            "curl -H \"Authorization: Bearer <JWT_TOKEN>\" https://api.io");
+        r.auth = {};
+        r.auth.type = AuthType::hawk;
+        add("a scheme curl cannot express writes nothing without comments", r, singleLine(), "curl https://api.io");
+        r.auth.type = AuthType::basic;
+        r.auth.username = "{{user}}";
+        r.auth.password = "p w";
+        add("basic auth is resolved", r, singleLine(), "curl -u \"ada:p w\" https://api.io",
+            CurlGenerator::Variables{{"user", "ada"}});
+    }
+    {
+        auto r = request("POST", "https://api.io/graphql");
+        r.body.type = BodyType::graphql;
+        r.body.graphqlQuery = "{ me }";
+        r.body.graphqlVariables = R"({"id": 1})";
+        add("GraphQL with variables", r, singleLine(),
+            R"(curl -X POST -H "Content-Type: application/json" --data-raw "{\"query\":\"{ me }\",\"variables\":{\"id\":1}}" https://api.io/graphql)");
+        r.body.graphqlVariables = "{not json";
+        add("GraphQL variables that do not parse are left out", r, singleLine(),
+            R"(curl -X POST -H "Content-Type: application/json" --data-raw "{\"query\":\"{ me }\"}" https://api.io/graphql)");
+        r.body.graphqlQuery = "";
+        r.body.graphqlVariables = "{}";
+        add("an empty GraphQL query infers no Content-Type", r, singleLine(),
+            R"(curl -X POST --data-raw "{\"query\":\"\"}" https://api.io/graphql)");
+    }
+    {
+        auto r = request("PUT", "https://api.io");
+        r.body.type = BodyType::urlEncoded;
+        r.body.urlEncoded = {URLEncoded{.key = "a", .value = "1 2"},
+                             URLEncoded{.key = "b", .value = "x", .active = false}};
+        auto o = singleLine();
+        o.followRedirects = true;
+        o.ignoreSSLErrors = true;
+        o.compressRequest = true;
+        add("url-encoded rows and the extra flags", r, o, "curl -X PUT -d a=1+2 -L -k --compressed https://api.io");
+        r.body.type = BodyType::binary;
+        r.body.binaryFilePath = "/tmp/{{x}} file";
+        add("a binary path is never resolved", r, o,
+            "curl -X PUT --data-binary \"@/tmp/{{x}} file\" -L -k --compressed https://api.io",
+            CurlGenerator::Variables{{"x", "y"}});
+    }
+    add("no URL leaves curl alone", request("GET", ""), {}, "curl");
+    return out;
+}
+
+TEST(CurlGeneratorTest, RequestsBecomeTheCommandsTheirOptionsAskFor) {
+    FakeClock clock;
+    for (const auto& c : cases())
+        EXPECT_EQ(CurlGenerator::generate(c.request, c.options, c.variables, clock), c.expected) << c.name;
+}
+
+TEST(CurlGeneratorTest, CommentsFrameTheCommandInLocalTime) {
+    const char* old = std::getenv("TZ");
+    const std::string saved = old ? old : "";
+    setenv("TZ", "UTC", 1);
+    tzset();
+    FakeClock clock(Clock::TimePoint(std::chrono::seconds(1767225600) + std::chrono::milliseconds(42)));
+    auto r = request("post", "{{base}}/a");
+    r.params = {Param{.key = "q", .value = "1"}};
+    r.auth.type = AuthType::oauth1;
+    auto o = CurlExportOptions{};
+    o.includeComments = true;
+    EXPECT_EQ(CurlGenerator::generate(r, o, CurlGenerator::Variables{{"base", "https://api.io"}}, clock),
+              "# Generated cURL command for post https://api.io/a\n"
+              "# Generated on 2026-01-01T00:00:00.042\n"
+              "# OAuth 1.0 auth requires HMAC signature (not directly exportable to cURL)\n"
+              "curl \\\n  -X POST https://api.io/a?q=1\n# End of cURL command");
+    o.multiLine = false;
+    clock.setNow(clock.now() + std::chrono::microseconds(7));
+    EXPECT_EQ(CurlGenerator::generate(request("GET", "https://x.io"), o, std::nullopt, clock),
+              "# Generated cURL command for GET https://x.io\n# Generated on 2026-01-01T00:00:00.042007\ncurl "
+              "https://x.io");
+    if (old)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+
+TEST(CurlGeneratorTest, OnlyAUrlAndOneOfTheSevenMethodsCanBeGenerated) {
+    struct Check {
+        RequestData request;
+        bool can;
+        std::vector<std::string> errors;
+    };
+    const Check checks[] = {
+        {request("options", "https://a.io"), true, {}},
+        {request("GET", ""), false, {"URL is required"}},
+        {request("TRACE", "api.io/a b"),
+         false,
+         {"Invalid HTTP method: TRACE", "URL appears to contain spaces - make sure it's properly encoded"}},
+        {request("get", "http://a.io/a b"), true, {}},
+    };
+    for (const auto& c : checks) {
+        EXPECT_EQ(CurlGenerator::canGenerate(c.request), c.can) << c.request.url;
+        if (!c.can) {
+            EXPECT_EQ(CurlGenerator::getValidationErrors(c.request), c.errors) << c.request.url;
+        }
+    }
+    EXPECT_EQ(CurlGenerator::countVariableReferences("{{a}} {{ b }} {{}} {{c} {{{d}}"), 3);
+}
+
+}  // namespace
+}  // namespace tolvo::testing
