@@ -11,6 +11,7 @@
 #include "app/context_pickers.h"
 #include "app/environment_area.h"
 #include "app/history_area.h"
+#include "app/import_wiring.h"
 #include "app/process_objects.h"
 #include "app/service_adapters.h"
 #include "app/settings_area.h"
@@ -217,7 +218,8 @@ HomePageParts TolvoApplication::homePageParts() {
         return buildTabArea(*services_, *holders_.tabs, *holders_.currentWorkspace, *holders_.collections,
                             recentHistory_.get(), tabActions_, *theme_, parent,
                             environmentTabContent(*services_, *holders_.environments, *holders_.environmentSync,
-                                                  *holders_.currentWorkspace));
+                                                  *holders_.currentWorkspace),
+                            importOpener(*services_, *processObjects_, holders_));
     };
     parts.statusControls = [this](QWidget* parent) { return buildStatusControls(parent); };
     parts.cliBanner = [this](QWidget* parent) { return buildCliBanner(parent); };
@@ -289,6 +291,10 @@ RootShortcutActionsDependencies TolvoApplication::shortcutActions() {
                               .cli = processObjects_->cli.get(),
                               .mcpServer = [this]() -> mcp::McpServer* { return mcp_ ? &mcp_->server() : nullptr; }});
     addSettingsShortcuts(deps, *settings_);
+    deps.showImport = [open = importOpener(*services_, *processObjects_, holders_)](QWidget* context,
+                                                                                    std::int64_t workspaceId) {
+        open(context, workspaceId, ImportTabType::file);
+    };
     treeShortcuts_ = std::make_unique<CollectionTreeShortcuts>(*holders_.collections);
     deps.tree = treeShortcuts_.get();
     return deps;

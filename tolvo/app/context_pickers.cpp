@@ -1,5 +1,6 @@
 #include "app/context_pickers.h"
 
+#include "app/import_wiring.h"
 #include "app/process_objects.h"
 #include "presentation/account_setup/account_setup.h"
 #include "presentation/context_selector/context_switching_overlay.h"
@@ -44,6 +45,9 @@ ContextPickerActions contextPickerActions(AppServices& services, ProcessObjects&
                                       .clock = &process.clock,
                                       .timers = &process.timers},
                                      std::move(workspace));
+    };
+    actions.importInto = [open = importOpener(services, process, holders), host](std::int64_t workspaceId) {
+        if (auto* window = host()) open(window, workspaceId, ImportTabType::file);
     };
     return actions;
 }

@@ -13,6 +13,7 @@
 
 #include <QHBoxLayout>
 
+#include "app/import_wiring.h"
 #include "app/mcp_wiring.h"
 #include "app/process_objects.h"
 #include "app/settings_area.h"
@@ -535,14 +536,17 @@ QWidget* TolvoApplication::buildStatusControls(QWidget* parent) {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
     row->addWidget(buildSessionControls(controls));
-    // The dialogs its entries name are not in the application yet: those entries only close.
+    // Of the dialogs its entries name only the import is in the application yet: the others only close.
     row->addWidget(new UserProfileWidget(
         {.auth = holders_.auth.get(),
          .workspace = holders_.currentWorkspace.get(),
          .timers = &processObjects_->timers,
          .localDataImport = holders_.localDataImport.get(),
          .localPreferences = services_->localModePreferences.get(),
-         .localDatabaseExists = [local = services_->localMode] { return local && local->isLocalDatabaseExists(); }},
+         .localDatabaseExists = [local = services_->localMode] { return local && local->isLocalDatabaseExists(); },
+         .importInto = [open = importOpener(*services_, *processObjects_, holders_)](
+                           QWidget* context,
+                           std::int64_t workspaceId) { open(context, workspaceId, ImportTabType::file); }},
         controls));
     return controls;
 }

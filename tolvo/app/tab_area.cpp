@@ -21,6 +21,7 @@
 #include "windows_os_app.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QTimer>
 #include <algorithm>
 
@@ -140,7 +141,8 @@ runAllOf(AppServices& services) {
 
 QWidget* buildTabArea(AppServices& services, TabsBloc& tabs, CurrentWorkspaceBloc& workspace,
                       CollectionBloc& collections, RecentHistorySource* history, TabActionsRegistry& actions,
-                      EnhancedThemeManager& theme, QWidget* parent, std::map<TabType, TabContentFactory> moreContent) {
+                      EnhancedThemeManager& theme, QWidget* parent, std::map<TabType, TabContentFactory> moreContent,
+                      ImportOpener openImport) {
     TabViewDependencies deps{
         .tabs = &tabs,
         .currentWorkspace = &workspace,
@@ -148,12 +150,21 @@ QWidget* buildTabArea(AppServices& services, TabsBloc& tabs, CurrentWorkspaceBlo
         .timers = &TimerFactory::system(),
         .clock = &Clock::system(),
     };
-    deps.welcome = [&collections, &tabs, &workspace, history](QWidget* host) -> QWidget* {
+    deps.welcome = [&collections, &tabs, &workspace, history, openImport](QWidget* host) -> QWidget* {
+        const auto importOn = [openImport,
+                               host = QPointer<QWidget>(host)](ImportTabType tab) -> std::function<void(std::int64_t)> {
+            if (!openImport) return {};
+            return [openImport, host, tab](std::int64_t workspaceId) {
+                if (host) openImport(host->window(), workspaceId, tab);
+            };
+        };
         return new WelcomeScreenWidget({.tabs = &tabs,
                                         .currentWorkspace = &workspace,
                                         .clock = &Clock::system(),
                                         .history = history,
-                                        .createCollection = collectionCreator(collections)},
+                                        .createCollection = collectionCreator(collections),
+                                        .importCurl = importOn(ImportTabType::curl),
+                                        .importFile = importOn(ImportTabType::file)},
                                        host);
     };
     // Collection and folder tabs show their node's pages; the active tab's node is revealed in the tree.

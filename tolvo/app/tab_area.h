@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/app_services.h"
+#include "app/import_wiring.h"
 #include "core/shortcuts/tab_actions_registry.h"
 #include "presentation/common/bloc_tabs/tabs_bloc.h"
 #include "presentation/common/tab_view_widget/tab_view_widget.h"
@@ -26,7 +27,7 @@ std::unique_ptr<TabsBloc> buildTabsBloc(AppServices& services, CurrentWorkspaceB
 QWidget* buildTabArea(AppServices& services, TabsBloc& tabs, CurrentWorkspaceBloc& workspace,
                       CollectionBloc& collections, RecentHistorySource* history, TabActionsRegistry& actions,
                       EnhancedThemeManager& theme, QWidget* parent,
-                      std::map<TabType, TabContentFactory> moreContent = {});
+                      std::map<TabType, TabContentFactory> moreContent = {}, ImportOpener openImport = {});
 
 // The keyboard shortcuts' tab actions: closing, switching and reopening tabs, the tab search,
 // and the request actions that the active tab's editor registered (those of the tab shown last

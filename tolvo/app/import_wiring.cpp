@@ -1,0 +1,130 @@
+#include "app/import_wiring.h"
+
+#include "app/app_services.h"
+#include "app/application.h"
+#include "app/process_objects.h"
+#include "core/logging/app_logger.h"
+#include "presentation/tree/bloccollection/collection_bloc.h"
+#include "presentation/utils/permission_helper.h"
+#include "repository/common/entity_ids.h"
+#include "services/import/curl_request_translator.h"
+
+namespace tolvo {
+namespace {
+
+constexpr std::chrono::milliseconds kSyncLimit{15000};
+constexpr std::chrono::milliseconds kTreeLimit{5000};
+
+// Resolves when `step` settles (either way) or `limit` passes, whichever comes first.
+Future<void> within(Future<void> step, std::chrono::milliseconds limit, TimerFactory& timers) {
+    Promise<void> done;
+    auto timer = std::shared_ptr<Timer>(timers.startSingleShot(limit, [done] { done.resolve(); }));
+    step.then([done, timer] {
+            timer->stop();
+            done.resolve();
+        })
+        .onError([done, timer](std::exception_ptr) {
+            timer->stop();
+            done.resolve();
+        });
+    return done.future();
+}
+
+std::vector<ImportCollectionChoice> collectionChoices(const CollectionBloc& collections) {
+    std::vector<ImportCollectionChoice> out;
+    if (const auto* loaded = std::get_if<CollectionLoaded>(&collections.state()))
+        for (const auto& item : loaded->collectionModelList)
+            if (item.type == NodeType::collection && item.id != CollectionItemModel::kPlaceholderId)
+                out.push_back({item.id, QString::fromStdString(item.name)});
+    return out;
+}
+
+}  // namespace
+
+Future<void> runPostImportSteps(const PostImportSteps& steps, bool collections, bool environments) {
+    Promise<void> done;
+    within(steps.syncWorkspace(), kSyncLimit, *steps.timers).then([steps, collections, environments, done] {
+        if (environments) steps.syncEnvironments();
+        if (!collections) {
+            done.resolve();
+            return;
+        }
+        within(steps.refreshTree(), kTreeLimit, *steps.timers).then([done] { done.resolve(); });
+    });
+    return done.future();
+}
+
+ImportOpener importOpener(AppServices& services, ProcessObjects& process, AppStateHolders& holders) {
+    return [&services, &process, &holders](QWidget* context, std::int64_t workspaceId, ImportTabType tab) {
+        std::shared_ptr<WorkspaceDatabase> database;
+        try {
+            database = services.workspaceDatabase();
+        } catch (const std::exception& e) {
+            AppLogger()
+                .scoped("import", "ImportDialog")
+                .warning("No workspace database for the import", {.function = "importOpener", .error = e.what()});
+            return;
+        }
+        auto* collections = holders.collections.get();
+        auto* environmentSync = holders.environmentSync.get();
+        auto* coordinator = services.syncCoordinator.get();
+        auto* timers = &process.timers;
+        ImportDialogServices s;
+        s.import = FileImportServices{.database = database,
+                                      .workspaceId = workspaceId,
+                                      .cli = process.cli.get(),
+                                      .newId = [] { return newEntityId(); },
+                                      .clock = &process.clock};
+        s.timers = timers;
+        s.canEdit = PermissionHelper::canCreate(holders.currentWorkspace->state());
+        s.collections = collectionChoices(*collections);
+        s.afterImport = [=](bool withCollections, bool withEnvironments) {
+            return runPostImportSteps(
+                {.syncWorkspace = [coordinator, workspaceId]() -> Future<void> {
+                     if (!coordinator) return makeReadyFuture();
+                     return coordinator->syncNow(workspaceId, {.force = true, .bypassCircuitBreaker = true})
+                         .then([](const SyncCoordinatorResult&) {});
+                 },
+                 .refreshTree = [collections]() -> Future<void> {
+                     // The next loaded tree after the refresh was asked for.
+                     Promise<void> loaded;
+                     auto subscription = std::make_shared<Subscription>();
+                     *subscription = collections->listen([loaded, subscription](const CollectionState& state) {
+                         if (!std::holds_alternative<CollectionLoaded>(state)) return;
+                         loaded.resolve();
+                         subscription->cancel();
+                     });
+                     collections->add(RefreshTreeSilently{});
+                     return loaded.future();
+                 },
+                 .syncEnvironments =
+                     [environmentSync, workspaceId] {
+                         if (environmentSync)
+                             environmentSync->add(
+                                 SyncEnvironmentsEvent{.workspaceId = workspaceId, .forceRefresh = true});
+                     },
+                 .timers = timers},
+                withCollections, withEnvironments);
+        };
+        s.addCurlRequest = [collections, workspaceId](const QString& name, std::int64_t collectionId,
+                                                      const RequestData& request) {
+            collections->add(
+                AddNodeEvent{.name = name.toStdString(),
+                             .nodeType = NodeType::request,
+                             .parentId = collectionId < 0 ? std::nullopt : std::optional<std::int64_t>(collectionId),
+                             .workspaceId = workspaceId,
+                             .requestData = request,
+                             .onCreated = {},
+                             .onFailed = {}});
+        };
+        s.persistCookies = [cookies = services.cookies, workspaceId](const std::string& text, const std::string& url) {
+            if (!cookies || text.empty()) return;
+            runInBackground([cookies, text, url, workspaceId] {
+                return CurlCookiePersister::persist(text, *cookies, url, workspaceId);
+            });
+        };
+        UnifiedImportDialog::show(context, workspaceId, std::move(s), tab);
+    };
+}
+
+}  // namespace tolvo
