@@ -17,6 +17,7 @@
 #include "presentation/bloc/cli_helper/cli_helper_bloc.h"
 #include "presentation/widgets/settings/ai_integration_page.h"
 #include "presentation/widgets/settings/cli_helper_page.h"
+#include "presentation/widgets/settings/cli_smoke_test_dialog.h"
 #include "presentation/widgets/settings/debug_settings_page.h"
 #include "presentation/widgets/settings/script_settings_page.h"
 
@@ -92,7 +93,8 @@ void SettingsArea::open(QWidget* context, SettingsCategory category) {
             {.bloc = bloc, .clock = parts.clock, .timers = parts.timers, .showWhitelist = showCliWhitelistInstructions},
             parent);
     };
-    auto debugPage = [auth = parts.auth](QWidget* parent, std::function<void()> closeDialog) -> QWidget* {
+    auto debugPage = [auth = parts.auth, cli = parts.cli](QWidget* parent,
+                                                          std::function<void()> closeDialog) -> QWidget* {
         const auto stored = DebugSettings::current().apiEnvironment();
         return new DebugSettingsTab(
             {.current =
@@ -101,7 +103,12 @@ void SettingsArea::open(QWidget* context, SettingsCategory category) {
              .switchEnvironment = [](ApiEnvironment e) { Config::setupEnv(e); },
              .signOut = [auth] { auth->add(LogoutRequested{}); },
              .closeSettings = std::move(closeDialog),
-             .runSmokeTests = {}},
+             .runSmokeTests =
+                 [cli](QWidget* context) {
+                     if (cli)
+                         TolvoCliSmokeTestDialog::show(context,
+                                                       {.cli = cli, .newExportFolder = newSmokeTestExportFolder});
+                 }},
             parent);
     };
     SettingsDialog::showModal(
