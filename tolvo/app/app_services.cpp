@@ -151,7 +151,7 @@ void buildSync(AppServices& s) {
         api, std::make_shared<EntityBatchApplier>(database, EntityBatchApplierOptions{.clock = &p.clock}),
         LocalSyncDataSource(database));
     parts.push = std::make_shared<BatchPushUseCase>(api, database);
-    parts.directives = std::make_shared<PreflightDirectiveHandler>(database);
+    parts.directives = std::make_shared<PreflightDirectiveHandler>(database, MonitoringHooks::processDefaults());
     parts.pullRunnerPresets = [presetPull](const std::string& token, bool fullSync, std::int64_t workspaceId) {
         return runInBackground([presetPull, token, fullSync, workspaceId]() -> Result<void> {
             auto pulled = presetPull->call(token, fullSync, workspaceId);

@@ -62,7 +62,7 @@ void ProcessObjects::build(const AppStores& stores) {
     uninstall_.push_back([] { AuthDatabase::install(nullptr); });
     keep(databases, std::make_unique<DatabaseManager>(
                         [accounts = authDatabase] { return std::shared_ptr<AccountDatabase>(accounts); }, log));
-    keep(localMode, std::make_unique<LocalModeService>(files, clock));
+    localMode = std::make_unique<LocalModeService>(files, clock);  // reached only through its users
     keep(contextManager, std::make_unique<WorkspaceContextManager>(WorkspaceContextManager::Options{
                              .accounts = std::make_shared<AuthDatabaseAccountStore>(authDatabase),
                              .databases = files,

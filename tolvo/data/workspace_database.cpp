@@ -28,10 +28,6 @@ std::shared_ptr<WorkspaceDatabase> WorkspaceDatabase::organization(const std::st
                                                std::move(options));
 }
 
-WorkspaceDatabaseOptions WorkspaceDatabaseOptions::processDefaults() {
-    return {.keys = &DatabaseKeyService::instance(), .log = &DatabaseLog::shared(), .clock = &Clock::system()};
-}
-
 WorkspaceDatabase::WorkspaceDatabase(WorkspaceType type, std::string identifier, Options options)
     : type_(type),
       identifier_(identifierFor(type, identifier)),

@@ -44,10 +44,6 @@ struct WorkspaceDatabaseOptions {
     DatabaseLog* log = nullptr;                              // required
     const Clock* clock = nullptr;                            // required
     std::function<void(std::string_view)> statementTrace{};  // sees every statement after the key statement
-
-    // The process-wide key service and log with the system clock, for the objects the
-    // process-wide accessors make when no composition root installed theirs.
-    static WorkspaceDatabaseOptions processDefaults();
 };
 
 // The encrypted database of one workspace context (local, personal or organization). Building

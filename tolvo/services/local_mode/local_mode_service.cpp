@@ -1,6 +1,5 @@
 #include "services/local_mode/local_mode_service.h"
 
-#include "core/installed_instance.h"
 #include "core/required.h"
 #include "data/database_error.h"
 #include "utils/snowflake_id_generator.h"
@@ -25,16 +24,6 @@ void removeIfExists(const std::filesystem::path& file) {
 }
 
 }  // namespace
-
-LocalModeService& LocalModeService::instance() {
-    if (auto* installed = InstalledInstance<LocalModeService>::installed()) return *installed;
-    static LocalModeService service(WorkspaceDatabase::Options::processDefaults(), Clock::system());
-    return service;
-}
-
-void LocalModeService::install(LocalModeService* object) {
-    InstalledInstance<LocalModeService>::install(object);
-}
 
 LocalModeService::LocalModeService(WorkspaceDatabase::Options options, const Clock& clock)
     : options_(std::move(options)), clock_(clock), log_(AppLogger::shared().scoped("lifecycle", "LocalMode")) {

@@ -20,10 +20,6 @@ public:
     static constexpr std::int64_t kLocalWorkspaceId = 1;
     static constexpr const char* kFileName = "tolvo_local.db";
 
-    static LocalModeService& instance();
-    // The composition root installs the one it built at start-up; `instance()` returns it from then on.
-    static void install(LocalModeService* object);
-
     // `options` need the key service and log (std::invalid_argument otherwise); their clock
     // defaults to `clock`.
     LocalModeService(WorkspaceDatabase::Options options, const Clock& clock);

@@ -31,6 +31,7 @@ struct MonitoringHooks {
     std::function<Future<void>(const std::string& url, const std::string& password, const std::string& username)>
         reconfigure;
 
+    // The process-wide credential service and log shipper.
     static MonitoringHooks processDefaults();
 };
 
@@ -39,8 +40,8 @@ using SyncPhaseReport = std::function<void(const std::string& phase, const std::
 // Carries out the directives of a preflight that granted access.
 class PreflightDirectiveHandler {
 public:
-    explicit PreflightDirectiveHandler(WorkspaceDatabaseGetter getter,
-                                       MonitoringHooks hooks = MonitoringHooks::processDefaults());
+    // Empty hooks drop delivered monitoring data.
+    PreflightDirectiveHandler(WorkspaceDatabaseGetter getter, MonitoringHooks hooks);
 
     // Log level, monitoring data (not awaited) and, when asked, the hard reset
     // (reported as "resetting", awaited, its failure ignored). Answers the

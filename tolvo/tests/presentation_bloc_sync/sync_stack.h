@@ -46,7 +46,7 @@ struct SyncDevice {
             api, std::make_shared<EntityBatchApplier>(getter, EntityBatchApplierOptions{.clock = &t.clock}),
             LocalSyncDataSource(getter));
         parts.push = std::make_shared<BatchPushUseCase>(api, getter);
-        parts.directives = std::make_shared<PreflightDirectiveHandler>(getter);
+        parts.directives = std::make_shared<PreflightDirectiveHandler>(getter, MonitoringHooks{});
         parts.clock = &t.clock;
         SyncCoordinator::Options o;
         o.batchSync = std::make_shared<BatchSyncUseCase>(std::move(parts));

@@ -49,7 +49,7 @@ struct SyncRunTest : SyncBatchTest {
             api, std::make_shared<EntityBatchApplier>(getter, EntityBatchApplierOptions{.clock = &clock}),
             LocalSyncDataSource(getter));
         parts.push = std::make_shared<BatchPushUseCase>(api, getter);
-        parts.directives = std::make_shared<PreflightDirectiveHandler>(getter);
+        parts.directives = std::make_shared<PreflightDirectiveHandler>(getter, MonitoringHooks{});
         parts.clock = &clock;
         device->run = std::make_shared<BatchSyncUseCase>(std::move(parts));
         SyncCoordinator::Options o;
