@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QSystemTrayIcon>
 
+#include "app/debug_features.h"
 #include "core/cli/tolvo_cli.h"
 #include "core/logging/app_logger.h"
 #include "core/timer.h"
@@ -11,12 +12,6 @@
 namespace tolvo {
 
 namespace {
-
-#ifdef TOLVO_DEBUG_FEATURES
-constexpr bool kDebugFeatures = true;
-#else
-constexpr bool kDebugFeatures = false;
-#endif
 
 const AppLogger& log() {
     static const AppLogger logger = AppLogger().scoped("lifecycle", "RunnerScheduler");

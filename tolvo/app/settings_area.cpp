@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include "app/debug_features.h"
 #include "core/cli/cli_installation.h"
 #include "core/cli/tolvo_cli.h"
 #include "core/mcp/mcp_server.h"
@@ -24,13 +25,6 @@
 namespace tolvo {
 
 namespace {
-
-// Release builds (which define NDEBUG) never list the debug page.
-#ifdef NDEBUG
-constexpr bool kDeveloperBuild = false;
-#else
-constexpr bool kDeveloperBuild = true;
-#endif
 
 QString versionText() {
     const auto info = buildPackageInfo();
@@ -121,7 +115,7 @@ void SettingsArea::open(QWidget* context, SettingsCategory category) {
          .aiIntegrationPage = aiIntegrationPage,
          .cliHelperPage = cliHelperPage,
          .debugPage = debugPage,
-         .developerBuild = kDeveloperBuild,
+         .developerBuild = kDebugFeatures,
          .version = versionText(),
          .timers = parts.timers},
         category);
