@@ -376,5 +376,31 @@ TEST_F(ResponsePanelTest, OnlyABodyOverHalfAMillionCharactersIsShownInLargeMode)
     }
 }
 
+// A body of several chunks reaches the control whole and in order: a character of two code units
+// across a chunk's end, a NUL inside a chunk, and each chunk's lines where they belong.
+TEST_F(ResponsePanelTest, ABodyOfManyChunksReachesTheControlWholeAndInOrder) {
+    auto* view = place(new CodeForgeResponseViewer(manager.get(), temp.path()), QRect(0, 0, 900, 560));
+    QString content;
+    for (int line = 0; content.size() < CodeForgeResponseViewer::kChunk - 40; ++line)
+        content += QStringLiteral("line %1 of the first chunk\n").arg(line);
+    content += QString(CodeForgeResponseViewer::kChunk - 1 - content.size(), u'a');
+    content += QString::fromUtf8("\xF0\x9F\x98\x80");  // its first code unit ends the first chunk
+    content += QStringLiteral("after the emoji");
+    content += QChar(u'\0');
+    for (int line = 0; content.size() < 3 * CodeForgeResponseViewer::kChunk + 1000; ++line)
+        content += QStringLiteral("tail line %1\n").arg(line);
+    view->setInputs({.content = content, .contentType = QStringLiteral("Text"), .isLargeContent = true,
+                     .highlightingDisabled = true});
+    ASSERT_TRUE(runEventLoopUntil([&] { return !view->isProcessing() && view->isLoaded(); }, 20000));
+    const QByteArray expected = content.toUtf8();
+    ASSERT_EQ(view->control()->length(), expected.size());
+    QByteArray shown(expected.size() + 1, '\0');
+    view->control()->SendScintilla(QsciScintillaBase::SCI_GETTEXT, static_cast<unsigned long>(shown.size()),
+                                   shown.data());
+    shown.chop(1);
+    EXPECT_TRUE(shown == expected);
+    EXPECT_EQ(view->control()->lines(), content.count(u'\n') + 1);
+}
+
 }  // namespace
 }  // namespace tolvo

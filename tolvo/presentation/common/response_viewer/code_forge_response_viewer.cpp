@@ -247,31 +247,51 @@ void CodeForgeResponseViewer::setControlContent(int generation) {
     control_->setReadOnly(true);
     control_->SendScintilla(Sci::SCI_GOTOPOS, 0UL);
     loading_ = true;
-    appendNextChunk(generation, 0);
+    const QString& text = bloc_.state().formatted;
+    chunkStarts_.clear();
+    for (int from = 0; from < text.size();) {
+        chunkStarts_.push_back(from);
+        from = std::min<int>(static_cast<int>(text.size()), from + kChunk);
+        if (from < text.size() && text[from - 1].isHighSurrogate()) ++from;
+    }
+    chunkStarts_.push_back(static_cast<int>(text.size()));
+    insertNextChunk(generation, 0);
 }
 
-void CodeForgeResponseViewer::appendNextChunk(int generation, int from) {
+// The first chunk goes in first, so the top of the body shows at once; the others follow on later
+// turns of the loop, last first, each inserted right after the first chunk. The control tells
+// assistive technology where every insertion lands by measuring the text before it, so
+// insertions near the start stay cheap where appending would cost the whole text each time.
+void CodeForgeResponseViewer::insertNextChunk(int generation, int step) {
     if (generation != loadedGeneration_) return;  // a newer body replaced this one
-    const QString& text = bloc_.state().formatted;
-    if (from >= text.size()) {
+    const int chunks = static_cast<int>(chunkStarts_.size()) - 1;
+    if (step >= chunks) {
         loading_ = false;
         const long lines = control_->SendScintilla(Sci::SCI_GETLINECOUNT);
         control_->setMarginWidth(0, QString(QString::number(lines).size() + 1, u'9'));
         paintMatches();
         return;
     }
-    int end = std::min<int>(static_cast<int>(text.size()), from + kChunk);
-    if (end < text.size() && text[end - 1].isHighSurrogate()) ++end;
-    const QByteArray bytes = QStringView(text).mid(from, end - from).toUtf8();
+    const int chunk = step == 0 ? 0 : chunks - step;
+    const QString& text = bloc_.state().formatted;
+    const int from = chunkStarts_[static_cast<std::size_t>(chunk)];
+    const int to = chunkStarts_[static_cast<std::size_t>(chunk) + 1];
+    const QByteArray bytes = QStringView(text).mid(from, to - from).toUtf8();
     control_->setReadOnly(false);
-    control_->SendScintilla(Sci::SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()), bytes.constData());
+    if (step == 0) {
+        control_->SendScintilla(Sci::SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()), bytes.constData());
+        anchor_ = control_->SendScintilla(Sci::SCI_GETLENGTH);
+    } else {
+        // By length, not up to a NUL: a body may hold NUL characters.
+        control_->SendScintilla(Sci::SCI_SETTARGETRANGE, static_cast<unsigned long>(anchor_), anchor_);
+        control_->SendScintilla(Sci::SCI_REPLACETARGET, static_cast<unsigned long>(bytes.size()), bytes.constData());
+    }
     control_->setReadOnly(true);
-    if (from == 0) control_->SendScintilla(Sci::SCI_GOTOPOS, 0UL);
-    if (end >= text.size()) return appendNextChunk(generation, end);
-    // The rest follows on later turns of the loop: the first screen shows at once.
+    if (step == 0) control_->SendScintilla(Sci::SCI_GOTOPOS, 0UL);
+    if (step + 1 >= chunks) return insertNextChunk(generation, step + 1);
     postToEventLoop(
-        [this, alive = alive_, generation, end] {
-            if (*alive) appendNextChunk(generation, end);
+        [this, alive = alive_, generation, step] {
+            if (*alive) insertNextChunk(generation, step + 1);
         },
         this);
 }

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <memory>
+#include <vector>
 
 #include "presentation/common/response_viewer/response_body_bloc.h"
 #include "presentation/theme/themed.h"
@@ -61,7 +62,7 @@ private:
 
     void render(const ResponseBodyState& state);
     void setControlContent(int generation);
-    void appendNextChunk(int generation, int from);
+    void insertNextChunk(int generation, int step);
     void applyLexer();
     void applyTheme();
     void paintMatches();
@@ -83,6 +84,8 @@ private:
     int matchCurrent_ = -1;
     int loadedGeneration_ = -1;
     bool loading_ = false;
+    std::vector<int> chunkStarts_;  // where each chunk of the loading text begins, and its end
+    long anchor_ = 0;               // the byte after the first chunk in the control
     bool formatAsked_ = false;  // new content waits for the formatter to take it up
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
