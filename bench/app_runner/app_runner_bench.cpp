@@ -42,6 +42,7 @@ struct Server {
     int port = 0;
     Server() {
         http.new_task_queue = [] { return new httplib::ThreadPool(16); };
+        http.set_keep_alive_max_count(1000000);  // the library's default closes every fifth request
         http.Get(".*",
                  [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
         port = http.bind_to_any_port("127.0.0.1");

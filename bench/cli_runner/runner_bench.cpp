@@ -25,6 +25,9 @@ public:
     Server() {
         server_.new_task_queue = [] { return new httplib::ThreadPool(16); };
         server_.set_tcp_nodelay(true);
+        // The library closes a connection after 5 requests by default, which would make the
+        // connection counts measure the server, not the client's reuse.
+        server_.set_keep_alive_max_count(1000000);
         server_.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
             {
                 std::lock_guard lock(mu_);
