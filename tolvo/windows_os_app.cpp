@@ -102,20 +102,26 @@ void WindowsOsApp::initializeTheme() {
 }
 
 void WindowsOsApp::replaceRoutes(const QString& route, const QVariantMap& arguments) {
-    if (!hasRoute(route)) return;
+    auto it = parts_.routes.find(route);
+    if (it == parts_.routes.end()) return;
+    QWidget* next = it->second(navigator_, arguments);
+    if (!next) return;
     for (auto& [name, screen] : stack_) {
         if (!screen) continue;
         navigator_->removeWidget(screen);
         screen->deleteLater();
     }
     stack_.clear();
-    pushRoute(route, arguments);
+    showScreen(route, next);
 }
 
 void WindowsOsApp::pushRoute(const QString& route, const QVariantMap& arguments) {
     auto it = parts_.routes.find(route);
     if (it == parts_.routes.end()) return;
-    QWidget* screen = it->second(navigator_, arguments);
+    if (QWidget* screen = it->second(navigator_, arguments)) showScreen(route, screen);
+}
+
+void WindowsOsApp::showScreen(const QString& route, QWidget* screen) {
     navigator_->addWidget(screen);
     navigator_->setCurrentWidget(screen);
     stack_.emplace_back(route, screen);
@@ -131,6 +137,10 @@ void WindowsOsApp::popRoute() {
     stack_.pop_back();
     if (auto below = stack_.back().second) navigator_->setCurrentWidget(below);
     emit routeChanged(stack_.back().first);
+}
+
+void WindowsOsApp::popToFirstRoute() {
+    while (stack_.size() > 1) popRoute();
 }
 
 QWidget* WindowsOsApp::currentScreen() const {

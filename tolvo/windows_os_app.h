@@ -54,9 +54,12 @@ public:
     bool hasRoute(const QString& route) const { return parts_.routes.count(route) > 0; }
     // Replaces every screen of the navigator by `route`.
     void replaceRoutes(const QString& route, const QVariantMap& arguments = {});
-    // Shows `route` above the current screen; `popRoute` goes back to the one below.
+    // Shows `route` above the current screen; `popRoute` goes back to the one below. A route
+    // whose factory makes no screen for these arguments leaves the navigator as it is.
     void pushRoute(const QString& route, const QVariantMap& arguments = {});
     void popRoute();
+    // Back to the first screen of the navigator.
+    void popToFirstRoute();
     QString currentRoute() const { return stack_.empty() ? QString() : stack_.back().first; }
     QWidget* currentScreen() const;
     QWidget* rootFocus() const { return rootFocus_; }
@@ -77,6 +80,7 @@ protected:
 private:
     void initializeTheme();
     void initializeShortcutsAndZoom();
+    void showScreen(const QString& route, QWidget* screen);
 
     RootWindowParts parts_;
     QStackedWidget* navigator_ = nullptr;

@@ -220,6 +220,12 @@ void buildSession(AppServices& s) {
     s.notifications =
         std::make_shared<NotificationRepository>(std::make_shared<OrganizationApiService>(s.backend), *s.tokens);
     s.localDataImport = std::make_shared<LocalDataImportService>();
+    s.workos = std::make_unique<WorkOSAuthService>(s.backend);
+    s.browser = std::make_unique<DesktopUrlOpener>();
+    s.oauthSessions = std::make_unique<OAuthSessionManager>(*s.browser);
+    s.workosEmail = std::make_shared<WorkOSEmailAuthUseCase>(*s.workos, *s.tokens, *s.profiles, *p.platform, p.clock);
+    s.magicLink = std::make_shared<MagicLinkUseCase>(*s.workos, *s.tokens, *s.profiles, *p.platform, p.clock);
+    s.oauth = std::make_shared<OAuthUseCase>(*s.workos, *s.oauthSessions, *s.authApi, *s.tokens, *s.profiles, p.clock);
 }
 
 void buildScripts(AppServices& s) {

@@ -3,11 +3,15 @@
 #include <memory>
 #include <string>
 
+#include "core/auth/oauth_session_manager.h"
 #include "core/credential_store.h"
 #include "core/encryption/client_secret_service.h"
 #include "core/preferences_store.h"
 #include "core/validation/rate_limiter.h"
 #include "data/auth_database.h"
+#include "domain/auth/magic_link_use_case.h"
+#include "domain/auth/oauth_use_case.h"
+#include "domain/auth/workos_email_auth_use_case.h"
 #include "features/scripts/presentation/script_execution_factory.h"
 #include "network/backend/app_dio_client.h"
 #include "network/cookies/cookie_interceptor.h"
@@ -27,6 +31,7 @@
 #include "services/account_link/account_links.h"
 #include "services/auth/auth_api_service.h"
 #include "services/auth/token_interceptor_wiring.h"
+#include "services/auth/workos_auth_service.h"
 #include "services/context/context_repository.h"
 #include "services/context/post_auth_initialization_service.h"
 #include "services/context/workspace_context_manager.h"
@@ -107,6 +112,13 @@ struct AppServices {
     std::unique_ptr<LocalModePreferences> localModePreferences;
     std::shared_ptr<NotificationRepository> notifications;
     std::shared_ptr<LocalDataImportService> localDataImport;
+    // The hosted sign-in service's flows: e-mail and password, the mailed code and the browser.
+    std::unique_ptr<WorkOSAuthService> workos;
+    std::unique_ptr<DesktopUrlOpener> browser;
+    std::unique_ptr<OAuthSessionManager> oauthSessions;
+    std::shared_ptr<WorkOSEmailAuthUseCase> workosEmail;
+    std::shared_ptr<MagicLinkUseCase> magicLink;
+    std::shared_ptr<OAuthUseCase> oauth;
 
     // Scripts around sends.
     std::unique_ptr<ScriptExecutionFactory> scripts;

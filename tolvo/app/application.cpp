@@ -16,6 +16,7 @@
 #include "app/service_adapters.h"
 #include "app/settings_area.h"
 #include "app/shortcut_dialogs.h"
+#include "app/sign_in_area.h"
 #include "app/startup_steps.h"
 #include "app/tab_area.h"
 #include "core/auth/deep_link_handler.h"
@@ -334,6 +335,10 @@ void TolvoApplication::buildRootWindow() {
             },
             parent);
     };
+    addSignInRoutes(parts.routes, [this] {
+        return signInScreenDependencies(
+            holders_, [this] { return window_.get(); }, TimerFactory::system());
+    });
     parts.onClosing = [this] { shutDown(); };
     window_ = std::make_unique<WindowsOsApp>(std::move(parts));
     listenForPasswordResetLinks();

@@ -13,6 +13,10 @@
 #include "presentation/bloc/account_lists/organization_list_bloc.h"
 #include "presentation/bloc/account_lists/workspace_list_bloc.h"
 #include "presentation/bloc/auth/auth_bloc.h"
+#include "presentation/bloc/auth/email_verification_bloc.h"
+#include "presentation/bloc/auth/password_reset_bloc.h"
+#include "presentation/bloc/auth/user_profile_bloc.h"
+#include "presentation/bloc/auth/workos_auth_bloc.h"
 #include "presentation/bloc/environments/environment_bloc.h"
 #include "presentation/bloc/environments/environment_sync_bloc.h"
 #include "presentation/bloc/history/history_bloc.h"
@@ -62,6 +66,12 @@ struct AppStateHolders {
     std::unique_ptr<EnvironmentBloc> environments;
     std::unique_ptr<EnvironmentSyncBloc> environmentSync;
     std::unique_ptr<HistoryBloc> history;
+
+    // The sign-in screens and the account dialogs (session_wiring.cpp).
+    std::unique_ptr<WorkOSAuthBloc> workosAuth;
+    std::unique_ptr<EmailVerificationBloc> emailVerification;
+    std::unique_ptr<PasswordResetBloc> passwordReset;
+    std::unique_ptr<UserProfileBloc> userProfile;
 };
 
 // The desktop application: runs the start-up sequence, owns every service and state holder,

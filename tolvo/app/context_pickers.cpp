@@ -2,7 +2,9 @@
 
 #include "app/import_wiring.h"
 #include "app/process_objects.h"
+#include "app/sign_in_area.h"
 #include "presentation/account_setup/account_setup.h"
+#include "presentation/auth/auth_gate_sheet.h"
 #include "presentation/context_selector/context_switching_overlay.h"
 #include "presentation/dialogs/workspace/manage_workspaces_dialog.h"
 #include "services/sync_keys/workspace_key_service.h"
@@ -24,6 +26,19 @@ ContextPickerActions contextPickerActions(AppServices& services, ProcessObjects&
                             .onComplete = {},
                             .onError = {}},
                            std::move(start));
+    };
+    // Creating an organization needs an account: without one the sign-in sheet opens instead.
+    actions.createOrganization = [&process, &holders, host] {
+        auto* window = host();
+        if (!window) return;
+        if (std::holds_alternative<Authenticated>(holders.auth->state())) {
+            CreateOrganizationDialog::show(window, *holders.organizationList, *holders.currentOrganization,
+                                           process.timers);
+            return;
+        }
+        AuthGateSheet::showLogin(window,
+                                 signInScreenDependencies(
+                                     holders, [host] { return dynamic_cast<WindowsOsApp*>(host()); }, process.timers));
     };
     actions.createWorkspace = [&holders, host](std::optional<std::int64_t> organizationId) {
         if (auto* window = host())

@@ -17,6 +17,8 @@
 #include "app/mcp_wiring.h"
 #include "app/process_objects.h"
 #include "app/settings_area.h"
+#include "app/sign_in_area.h"
+#include "core/auth/deep_link_handler.h"
 #include "core/encryption/encryption_events.h"
 #include "core/encryption/encryption_manager.h"
 #include "core/events/event_buses.h"
@@ -27,7 +29,11 @@
 #include "core/security/monitoring_credential_service.h"
 #include "data/database_manager.h"
 #include "presentation/account_setup/account_setup.h"
+#include "presentation/auth/auth_gate_sheet.h"
+#include "presentation/auth/profile_dialog.h"
 #include "presentation/auth/user_profile_widget.h"
+#include "presentation/auth/workos_screens.h"
+#include "presentation/dialogs/settings/help_faq_dialog.h"
 #include "presentation/home/home_page.h"
 #include "presentation/shell_status/shell_status.h"
 #include "presentation/sync/sync_dialog.h"
@@ -159,12 +165,34 @@ void TolvoApplication::buildSessionHolders() {
         .localDatabase = {},
         .importer = s.localDataImport,
     });
+    h.workosAuth = std::make_unique<WorkOSAuthBloc>(WorkOSAuthBlocDependencies{
+        .accountDatabase = s.authDatabase,
+        .contexts = s.contextManager,
+        .devices = s.devices,
+        .magicLink = s.magicLink,
+        .oauth = s.oauth,
+        .tokens = s.tokens,
+        .email = s.workosEmail,
+        .rateLimiter = s.rateLimiter.get(),
+        .clock = &Clock::system(),
+    });
+    h.emailVerification = std::make_unique<EmailVerificationBloc>(s.authApi, s.profiles, s.tokens, Clock::system());
+    h.passwordReset = std::make_unique<PasswordResetBloc>(s.authApi);
+    h.userProfile = std::make_unique<UserProfileBloc>(s.authApi, s.profiles, s.tokens);
 }
 
 // ---- root listeners ----
 
 void TolvoApplication::listenToSession() {
     auto& h = holders_;
+    // Every sign-in of the sign-in service ends in the session; a browser sign-in comes back as
+    // a link of the application's scheme.
+    listeners_.push_back(forwardSignInToSession(*h.workosAuth, *h.auth));
+    deepLinks_->setOnAuthCallback([this](const QUrl& link) {
+        QMetaObject::invokeMethod(this, [this, link] {
+            if (holders_.workosAuth) holders_.workosAuth->add(OAuthTokensReceived::fromCallback(link));
+        });
+    });
     listeners_.push_back(onTransition(
         *h.auth, [this](const AuthState& previous, const AuthState& next) { onSessionState(previous, next); }));
     listeners_.push_back(onTransition(*h.localDataImport,
@@ -536,7 +564,6 @@ QWidget* TolvoApplication::buildStatusControls(QWidget* parent) {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
     row->addWidget(buildSessionControls(controls));
-    // Of the dialogs its entries name only the import is in the application yet: the others only close.
     row->addWidget(new UserProfileWidget(
         {.auth = holders_.auth.get(),
          .workspace = holders_.currentWorkspace.get(),
@@ -544,6 +571,21 @@ QWidget* TolvoApplication::buildStatusControls(QWidget* parent) {
          .localDataImport = holders_.localDataImport.get(),
          .localPreferences = services_->localModePreferences.get(),
          .localDatabaseExists = [local = services_->localMode] { return local && local->isLocalDatabaseExists(); },
+         .openProfile =
+             [this](QWidget* context) {
+                 ProfileDialog::show(context->window(), {.profile = holders_.userProfile.get(),
+                                                         .auth = holders_.auth.get(),
+                                                         .verification = holders_.emailVerification.get(),
+                                                         .timers = &processObjects_->timers});
+             },
+         .openSettings = [this](QWidget* context) { settings_->open(context->window(), SettingsCategory::theme); },
+         .openHelp = [](QWidget* context) { HelpFaqDialog::showModal(context->window()); },
+         .signIn =
+             [this](QWidget* context) {
+                 AuthGateSheet::showLogin(context,
+                                          signInScreenDependencies(
+                                              holders_, [this] { return window_.get(); }, TimerFactory::system()));
+             },
          .importInto = [open = importOpener(*services_, *processObjects_, holders_)](
                            QWidget* context,
                            std::int64_t workspaceId) { open(context, workspaceId, ImportTabType::file); }},

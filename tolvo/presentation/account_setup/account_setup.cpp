@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -17,6 +18,7 @@
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/error_notices.h"
 #include "presentation/widgets/info_bar.h"
+#include "presentation/widgets/info_bar_notice.h"
 #include "presentation/widgets/paint_helpers.h"
 #include "presentation/widgets/selection_controls.h"
 #include "presentation/widgets/text_inputs.h"
@@ -239,6 +241,181 @@ void CreateWorkspaceDialog::handleCreate() {
     list_.add(CreateWorkspace{name.toStdString(),
                               description.isEmpty() ? std::nullopt : std::optional(description.toStdString()), orgId_,
                               orgId_ && sharedFlag_ ? "shared" : "non-shared"});
+    refresh();
+}
+
+// ---- create-organization dialog ----
+
+std::optional<QString> organizationNameError(const QString& name) {
+    if (name.isEmpty()) return QStringLiteral("Organization name is required");
+    if (name.size() < 2) return QStringLiteral("Name must be at least 2 characters");
+    if (name.size() > 100) return QStringLiteral("Name must be at most 100 characters");
+    return std::nullopt;
+}
+
+bool isValidOrganizationDomain(const QString& domain) {
+    static const QRegularExpression pattern(QStringLiteral(
+        "^[a-zA-Z0-9][a-zA-Z0-9-]{0,61}[a-zA-Z0-9]?(\\.[a-zA-Z0-9][a-zA-Z0-9-]{0,61}[a-zA-Z0-9]?)*\\.[a-zA-Z]{2,}$"));
+    return domain.isEmpty() || pattern.match(domain).hasMatch();
+}
+
+CreateOrganizationDialog::CreateOrganizationDialog(OrganizationListBloc& list, CurrentOrganizationBloc& current,
+                                                   TimerFactory& timers, QWidget* parent)
+    : ContentDialog(QStringLiteral("Create Organization"), parent),
+      list_(list),
+      current_(current),
+      timers_(timers),
+      shown_(list.state()) {
+    setObjectName(QStringLiteral("createOrganizationDialog"));
+    setAccessibleName(QStringLiteral("Create Organization"));
+    setBarrierDismissible(false);
+    useOwnTitleBar();
+    setPanelSize(QSize(480, 440));
+    auto* body = new QWidget;
+    auto* column = columnOf(body, 0);
+    titleHost_ = new QWidget(body);
+    columnOf(titleHost_, 0);
+    column->addWidget(titleHost_);
+    auto* form = new QWidget(body);
+    auto* fields = new QVBoxLayout(form);
+    fields->setContentsMargins(20, 16, 20, 8);
+    fields->setSpacing(6);
+    fields->addWidget(label(QStringLiteral("Organization Name *"), AppTextStyles::fluentBodyStrong(theme()), form));
+    TextFieldProps nameProps;
+    nameProps.placeholder = QStringLiteral("My Company");
+    nameProps.maxLength = 100;
+    nameProps.onChanged = [this](const QString&) {
+        nameError_.reset();
+        refresh();
+    };
+    nameProps.onSubmitted = [this](const QString&) { handleCreate(); };
+    name_ = named(new TextFieldWidget(nameProps, form), QStringLiteral("organizationNameField"),
+                  QStringLiteral("Organization Name"));
+    fields->addWidget(name_);
+    nameErrorLabel_ = label({}, AppTextStyles::validationError(theme()), form, true);
+    nameErrorLabel_->setObjectName(QStringLiteral("organizationNameError"));
+    fields->addWidget(nameErrorLabel_);
+    fields->addWidget(label(QStringLiteral("2-100 characters"), AppTextStyles::fluentCaption(theme()), form));
+    fields->addSpacing(8);
+    fields->addWidget(label(QStringLiteral("Domain (optional)"), AppTextStyles::fluentBodyStrong(theme()), form));
+    TextFieldProps domainProps;
+    domainProps.placeholder = QString::fromLatin1(kExampleDomain);
+    domainProps.maxLength = 255;
+    domainProps.onChanged = [this](const QString&) {
+        domainError_.reset();
+        refresh();
+    };
+    domainProps.onSubmitted = [this](const QString&) { handleCreate(); };
+    domain_ = named(new TextFieldWidget(domainProps, form), QStringLiteral("organizationDomainField"),
+                    QStringLiteral("Domain (optional)"));
+    fields->addWidget(domain_);
+    domainErrorLabel_ = label({}, AppTextStyles::validationError(theme()), form, true);
+    domainErrorLabel_->setObjectName(QStringLiteral("organizationDomainError"));
+    fields->addWidget(domainErrorLabel_);
+    fields->addWidget(label(QStringLiteral("Optional: Organization website or email domain"),
+                            AppTextStyles::fluentCaption(theme()), form, true));
+    fields->addStretch(1);
+    column->addWidget(form, 1);
+    auto* actions = new QWidget(body);
+    auto* row = new QHBoxLayout(actions);
+    row->setContentsMargins(20, 10, 20, 16);
+    row->addStretch(1);
+    cancel_ = named(makeButton(
+                        QStringLiteral("Cancel"), ButtonVariant::secondary, ButtonSize::medium,
+                        [this] { closeWith(false); }, std::nullopt, actions),
+                    QStringLiteral("cancelCreateOrganization"), QStringLiteral("Cancel"));
+    row->addWidget(cancel_);
+    row->addSpacing(8);
+    create_ = named(makeButton(
+                        QStringLiteral("Create"), ButtonVariant::primary, ButtonSize::medium,
+                        [this] { handleCreate(); }, glyph::kAdd, actions),
+                    QStringLiteral("createOrganizationButton"), QStringLiteral("Create"));
+    row->addWidget(create_);
+    column->addWidget(actions);
+    setContent(body);
+    connect(&list_, &BlocBase::changed, this, [this] { onState(); });
+    refresh();
+}
+
+void CreateOrganizationDialog::show(QWidget* context, OrganizationListBloc& list, CurrentOrganizationBloc& current,
+                                    TimerFactory& timers) {
+    CreateOrganizationDialog dialog(list, current, timers, context);
+    ModalDialogs::exec(dialog);
+}
+
+bool CreateOrganizationDialog::isCreating() const {
+    return std::holds_alternative<OrganizationCreating>(list_.state());
+}
+
+QWidget* CreateOrganizationDialog::titleCloseButton() const {
+    return titleBar_ ? titleBar_->closeButton() : nullptr;
+}
+
+void CreateOrganizationDialog::onState() {
+    const auto state = list_.state();
+    if (state == shown_) return;
+    shown_ = state;
+    if (const auto* created = std::get_if<OrganizationCreated>(&state)) {
+        const auto id = created->organization.id;
+        closeWith(true);
+        current_.add(SelectOrganization{id});
+        return;
+    }
+    if (const auto* error = std::get_if<OrganizationListError>(&state)) {
+        const auto message = QString::fromStdString(error->message);
+        const auto lowered = message.toLower();
+        if (lowered.contains(QStringLiteral("name")))
+            nameError_ = message;
+        else if (lowered.contains(QStringLiteral("domain")))
+            domainError_ = message;
+        else
+            displayInfoBar(this, {.title = message, .severity = InfoBarSeverity::error}, std::chrono::seconds(5),
+                           timers_);
+    }
+    refresh();
+}
+
+void CreateOrganizationDialog::refresh() {
+    const bool creating = isCreating();
+    // The title bar has no close control while creating.
+    if (titleBar_) {
+        titleBar_->hide();
+        titleBar_->setParent(nullptr);
+        titleBar_->deleteLater();
+    }
+    titleBar_ = new DialogTitleBar(
+        QStringLiteral("Create Organization"), creating ? std::function<void()>{} : [this] { closeWith(false); },
+        nullptr, titleHost_);
+    if (auto* close = titleBar_->closeButton())
+        named(close, QStringLiteral("closeCreateOrganization"), QStringLiteral("Close"));
+    titleHost_->layout()->addWidget(titleBar_);
+    name_->setEnabled(!creating);
+    domain_->setEnabled(!creating);
+    nameErrorLabel_->setText(nameError_.value_or(QString()));
+    nameErrorLabel_->setVisible(nameError_.has_value());
+    domainErrorLabel_->setText(domainError_.value_or(QString()));
+    domainErrorLabel_->setVisible(domainError_.has_value());
+    ButtonProps cancel = cancel_->props();
+    cancel.isDisabled = creating;
+    cancel_->setProps(cancel);
+    ButtonProps create = create_->props();
+    create.isLoading = creating;
+    create.isDisabled = creating;
+    create_->setProps(create);
+}
+
+void CreateOrganizationDialog::handleCreate() {
+    if (isCreating()) return;
+    nameError_.reset();
+    domainError_.reset();
+    const auto name = name_->text().trimmed();
+    const auto domain = domain_->text().trimmed();
+    nameError_ = organizationNameError(name);
+    if (!nameError_ && !isValidOrganizationDomain(domain))
+        domainError_ = QStringLiteral("Enter a valid domain (e.g., %1)").arg(QString::fromLatin1(kExampleDomain));
+    if (nameError_ || domainError_) return refresh();
+    list_.add(
+        CreateOrganization{name.toStdString(), domain.isEmpty() ? std::nullopt : std::optional(domain.toStdString())});
     refresh();
 }
 

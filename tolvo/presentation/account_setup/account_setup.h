@@ -6,6 +6,7 @@
 
 #include "core/broadcast_channel.h"
 #include "core/timer.h"
+#include "presentation/bloc/account_lists/organization_list_bloc.h"
 #include "presentation/bloc/account_lists/workspace_list_bloc.h"
 #include "presentation/bloc/auth/auth_bloc.h"
 #include "presentation/bloc/local_data/local_data_import_bloc.h"
@@ -63,6 +64,54 @@ private:
     TextFieldWidget* description_ = nullptr;
     CheckboxWidget* shared_ = nullptr;
     QWidget* errorHost_ = nullptr;
+    ButtonWidget* cancel_ = nullptr;
+    ButtonWidget* create_ = nullptr;
+};
+
+// ---- create-organization dialog ----
+
+// The organization name and domain rules of the organization dialogs: a trimmed name of 2 to
+// 100 UTF-16 units, and a domain that is empty or a dotted host name ending in two letters or more.
+std::optional<QString> organizationNameError(const QString& trimmedName);
+bool isValidOrganizationDomain(const QString& trimmedDomain);
+inline constexpr const char* kExampleDomain = "example.com";
+
+// Asks for the name and optional domain of a new organization; sends CreateOrganization and, once
+// the organization exists, closes and makes it the current one.
+class CreateOrganizationDialog : public ContentDialog {
+public:
+    CreateOrganizationDialog(OrganizationListBloc& list, CurrentOrganizationBloc& current, TimerFactory& timers,
+                             QWidget* parent);
+    using ContentDialog::show;
+    static void show(QWidget* context, OrganizationListBloc& list, CurrentOrganizationBloc& current,
+                     TimerFactory& timers = TimerFactory::system());
+
+    TextFieldWidget* nameField() const { return name_; }
+    TextFieldWidget* domainField() const { return domain_; }
+    ButtonWidget* createButton() const { return create_; }
+    ButtonWidget* cancelButton() const { return cancel_; }
+    QWidget* titleCloseButton() const;
+    std::optional<QString> nameError() const { return nameError_; }
+    std::optional<QString> domainError() const { return domainError_; }
+    bool isCreating() const;
+    void handleCreate();
+
+private:
+    void onState();
+    void refresh();
+
+    OrganizationListBloc& list_;
+    CurrentOrganizationBloc& current_;
+    TimerFactory& timers_;
+    OrganizationListState shown_;
+    std::optional<QString> nameError_;
+    std::optional<QString> domainError_;
+    DialogTitleBar* titleBar_ = nullptr;
+    QWidget* titleHost_ = nullptr;
+    TextFieldWidget* name_ = nullptr;
+    QLabel* nameErrorLabel_ = nullptr;
+    TextFieldWidget* domain_ = nullptr;
+    QLabel* domainErrorLabel_ = nullptr;
     ButtonWidget* cancel_ = nullptr;
     ButtonWidget* create_ = nullptr;
 };

@@ -361,7 +361,7 @@ AuthFormCard::AuthFormCard(AuthFormCardProps props, QWidget* content, QWidget* p
     : Themed<QWidget>(parent), props_(std::move(props)) {
     setObjectName(QStringLiteral("authFormCard"));
     setMaximumWidth(kMaxWidth);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
@@ -370,6 +370,7 @@ AuthFormCard::AuthFormCard(AuthFormCardProps props, QWidget* content, QWidget* p
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     auto* inner = new QWidget;
+    inner_ = inner;
     inner->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(inner);
     column->setContentsMargins(32, 24, 32, 28);
@@ -430,6 +431,10 @@ QString AuthFormCard::title() const {
 
 QString AuthFormCard::subtitle() const {
     return subtitle_->text();
+}
+
+QSize AuthFormCard::sizeHint() const {
+    return {kMaxWidth, inner_->sizeHint().height() + 4};
 }
 
 double AuthFormCard::progressFraction() const {

@@ -127,6 +127,8 @@ public:
     AuthLink* backLink() const { return back_; }
     QWidget* progressBar() const { return progressBar_; }
     double progressFraction() const;
+    // As tall as its content, so the frame gives it the room it needs (and scrolls beyond that).
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -136,6 +138,7 @@ private:
     void restyle();
 
     AuthFormCardProps props_;
+    QWidget* inner_ = nullptr;
     AuthLink* back_ = nullptr;
     QWidget* progressBar_ = nullptr;
     QLabel* title_;

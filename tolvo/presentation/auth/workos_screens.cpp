@@ -329,18 +329,26 @@ void WorkOSAuthScreen::onWorkOSState(const WorkOSAuthState& state) {
     if (const auto* e = std::get_if<WorkOSEmailError>(&state)) return showError(this, deps_, e->message);
     if (const auto* e = std::get_if<MagicLinkError>(&state)) return showError(this, deps_, e->message);
     if (const auto* e = std::get_if<OAuthError>(&state)) return showError(this, deps_, e->message);
-    if (!deps_.navigator.push) return;
+    openFollowUpPage(deps_.navigator, state);
+}
+
+bool openFollowUpPage(const AuthNavigator& navigator, const WorkOSAuthState& state) {
+    if (!navigator.push) return false;
     if (const auto* pending = std::get_if<WorkOSEmailVerificationPending>(&state)) {
-        deps_.navigator.push(QStringLiteral("/auth/verification"),
-                             {{QStringLiteral("email"), QString::fromStdString(pending->email)},
-                              {QStringLiteral("pendingAuthToken"), QString::fromStdString(pending->pendingAuthToken)}});
-    } else if (const auto* sent = std::get_if<MagicLinkSent>(&state)) {
-        const auto sentAt = std::chrono::duration_cast<std::chrono::milliseconds>(sent->sentAt.time_since_epoch());
-        deps_.navigator.push(QStringLiteral("/auth/magic-link"),
-                             {{QStringLiteral("email"), QString::fromStdString(sent->email)},
-                              {QStringLiteral("sentAt"), QDateTime::fromMSecsSinceEpoch(sentAt.count(), Qt::UTC)},
-                              {QStringLiteral("expiresInSeconds"), QVariant::fromValue(sent->expiresInSeconds)}});
+        navigator.push(QStringLiteral("/auth/verification"),
+                       {{QStringLiteral("email"), QString::fromStdString(pending->email)},
+                        {QStringLiteral("pendingAuthToken"), QString::fromStdString(pending->pendingAuthToken)}});
+        return true;
     }
+    if (const auto* sent = std::get_if<MagicLinkSent>(&state)) {
+        const auto sentAt = std::chrono::duration_cast<std::chrono::milliseconds>(sent->sentAt.time_since_epoch());
+        navigator.push(QStringLiteral("/auth/magic-link"),
+                       {{QStringLiteral("email"), QString::fromStdString(sent->email)},
+                        {QStringLiteral("sentAt"), QDateTime::fromMSecsSinceEpoch(sentAt.count(), Qt::UTC)},
+                        {QStringLiteral("expiresInSeconds"), QVariant::fromValue(sent->expiresInSeconds)}});
+        return true;
+    }
+    return false;
 }
 
 void WorkOSAuthScreen::onSession(const AuthState& previous, const AuthState& next) {

@@ -52,6 +52,11 @@ struct AuthScreenDependencies {
 // the error notice instead. Nothing happens when `context` is gone by then.
 void whenOnline(QWidget* context, const AuthScreenDependencies& deps, std::function<void()> send);
 
+// The code page a state of the sign-in service asks for: "/auth/verification" after a sign-up
+// that waits for its mailed code, "/auth/magic-link" once a sign-in code was mailed. False for
+// any other state.
+bool openFollowUpPage(const AuthNavigator& navigator, const WorkOSAuthState& state);
+
 // ---- sign-in and sign-up form
 
 // E-mail and password sign-in and sign-up, the mailed sign-in code and the browser sign-ins.

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "presentation/widgets/info_bar.h"
+#include "presentation/widgets/info_bar_notice.h"
 #include "presentation/widgets/selection_controls.h"
 #include "presentation/widgets/text_inputs.h"
 #include "testing/temp_dir.h"
@@ -275,6 +276,123 @@ TEST_F(ImportDialogTest, AFailedImportShowsItsErrorAndAnotherTryWorks) {
     drain();
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(target->nodes().count({.where = "work_space_id = 501"}), 1);
+}
+
+// ---- create-organization dialog
+
+struct CreateOrganizationTest : SetupTest {
+    ~CreateOrganizationTest() override {
+        organizationsProbe.settle();
+        currentOrgProbe.settle();
+    }
+    EntityRefreshEventBus refreshBus;
+    OrganizationListBloc organizations{{.accountDatabase = db,
+                                        .repository = links.organizationRepository,
+                                        .accessBus = &orgBus,
+                                        .databases = &holder,
+                                        .refreshBus = &refreshBus,
+                                        .clock = &clock,
+                                        .timers = &clock}};
+    CurrentOrganizationBloc organization{{.accounts = store,
+                                          .organizations = links.organizations,
+                                          .workspaces = links.workspaces,
+                                          .manager = &manager,
+                                          .holder = &holder,
+                                          .bus = &orgBus,
+                                          .timers = &clock}};
+    BlocProbe<OrganizationListBloc> organizationsProbe{organizations};
+    BlocProbe<CurrentOrganizationBloc> currentOrgProbe{organization};
+    void settleOrganizations() {
+        organizationsProbe.settle();
+        currentOrgProbe.settle();
+        drain();
+    }
+};
+
+TEST(OrganizationRulesTest, NamesAndDomainsFollowTheirRules) {
+    struct NameCase {
+        QString name;
+        std::optional<QString> error;
+    };
+    QString farName;  // 100 characters, each two UTF-16 units
+    for (int i = 0; i < 100; ++i) farName += QString::fromUcs4(U"\U0001F600", 1);
+    for (const auto& c :
+         std::vector<NameCase>{{QString(), QStringLiteral("Organization name is required")},
+                               {QStringLiteral("A"), QStringLiteral("Name must be at least 2 characters")},
+                               {QStringLiteral("Ab"), std::nullopt},
+                               {QString(100, QLatin1Char('a')), std::nullopt},
+                               {QString(101, QLatin1Char('a')), QStringLiteral("Name must be at most 100 characters")},
+                               {farName, QStringLiteral("Name must be at most 100 characters")}}) {
+        SCOPED_TRACE(c.name.left(8).toStdString());
+        EXPECT_EQ(organizationNameError(c.name), c.error);
+    }
+    for (const auto* domain : {"", "acme.com", "mail.acme-corp.co.uk", "a.io"})
+        EXPECT_TRUE(isValidOrganizationDomain(QString::fromLatin1(domain))) << domain;
+    for (const auto* domain : {"acme", "-acme.com", "acme.c", "acme..com", "acme.com/", "http://acme.com", "ac me.com"})
+        EXPECT_FALSE(isValidOrganizationDomain(QString::fromLatin1(domain))) << domain;
+}
+
+TEST_F(CreateOrganizationTest, TheDialogChecksItsFieldsRoutesRefusalsAndSelectsTheNewOrganization) {
+    QWidget window;
+    window.resize(1000, 700);
+    window.show();
+    CreateOrganizationDialog dialog(organizations, organization, clock, &window);
+    dialog.show();
+    ASSERT_TRUE(dialog.titleCloseButton());
+    type(dialog.nameField(), QStringLiteral(" A "));
+    dialog.createButton()->click();
+    EXPECT_EQ(dialog.nameError(), QStringLiteral("Name must be at least 2 characters"));
+    type(dialog.nameField(), QStringLiteral("Acme"));
+    EXPECT_FALSE(dialog.nameError());
+    type(dialog.domainField(), QStringLiteral("acme"));
+    dialog.createButton()->click();
+    EXPECT_EQ(dialog.domainError(), QStringLiteral("Enter a valid domain (e.g., example.com)"));
+    EXPECT_TRUE(backend.requestsTo("POST", "/api/v0/org").empty());
+
+    // Refusals go under the field they name (the name first), or into an error bar.
+    struct Refusal {
+        const char* error;
+        bool underName, underDomain;
+    };
+    for (const auto& r : std::vector<Refusal>{{"Organization name and domain are taken", true, false},
+                                              {"Domain already claimed", false, true},
+                                              {"Service unavailable", false, false}}) {
+        SCOPED_TRACE(r.error);
+        type(dialog.domainField(), QStringLiteral("   "));
+        backend.respondWith("POST", "/api/v0/org", 409, {{"success", false}, {"error", r.error}});
+        dialog.createButton()->click();
+        settleOrganizations();
+        EXPECT_EQ(dialog.nameError().has_value(), r.underName);
+        EXPECT_EQ(dialog.domainError().has_value(), r.underDomain);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(dialog.nameField()->text(), QStringLiteral("Acme"));
+        if (!r.underName && !r.underDomain) {
+            QStringList bars;
+            for (auto* bar : shownInfoBars(&dialog)) bars << bar->title();
+            EXPECT_TRUE(bars.contains(QString::fromLatin1(r.error))) << bars.join(u'|').toStdString();
+        }
+        type(dialog.nameField(), QStringLiteral("Acme"));
+    }
+    const auto refused = backend.requestsTo("POST", "/api/v0/org");
+    ASSERT_EQ(refused.size(), 3u);
+    EXPECT_TRUE(nlohmann::json::parse(refused[0].body).at("domain").is_null()) << "blanks are no domain";
+
+    type(dialog.domainField(), QStringLiteral("acme.com"));
+    dialog.createButton()->click();
+    settleOrganizations();
+    EXPECT_FALSE(dialog.isVisible());
+    const OrganizationCreated* created = nullptr;
+    for (const auto& state : organizationsProbe.states())
+        if (const auto* c = std::get_if<OrganizationCreated>(&state)) created = c;
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(created->organization.name, "Acme");
+    EXPECT_EQ(created->organization.domain, std::optional<std::string>("acme.com"));
+    // The new organization becomes the current one.
+    bool switched = false;
+    for (const auto& state : currentOrgProbe.states())
+        if (const auto* s = std::get_if<CurrentOrganizationSwitching>(&state))
+            switched = switched || s->targetOrgId == created->organization.id;
+    EXPECT_TRUE(switched);
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QVBoxLayout>
 
+#include "presentation/auth/auth_gate_sheet.h"
 #include "presentation/auth/legacy_forgot_password_screen.h"
 #include "presentation/auth/workos_screens.h"
 #include "presentation/widgets/info_bar_notice.h"
@@ -560,6 +562,136 @@ TEST(SignInFrame, TheBrandingPanelNeedsAThousandPixels) {
     drain();
     EXPECT_TRUE(frame.brandingPanel()->isVisible());
     EXPECT_FALSE(frame.titleMark()->isVisible());
+}
+
+// ---- the sign-in sheet of local mode
+
+TEST_F(SignInScreensTest, TheGateNamesTheFeatureAndLeadsToTheFormOrCloses) {
+    QWidget window;
+    window.resize(1200, 800);
+    window.show();
+    AuthGateSheet sheet(deps(), AuthGateFeature::workspaceExport, false, &window);
+    sheet.show();
+    EXPECT_EQ(sheet.sheetState(), AuthGateSheetState::gate);
+    EXPECT_EQ(authGateSheetStateName(sheet.sheetState()), QStringLiteral("AuthGateSheetState.gate"));
+    EXPECT_EQ(sheet.findChild<QLabel*>(QStringLiteral("authGateTitle"))->text(),
+              QStringLiteral("Sign in to export workspace"));
+    EXPECT_FALSE(sheet.form()->isVisible());
+    sheet.signInButton()->click();
+    EXPECT_EQ(sheet.sheetState(), AuthGateSheetState::login);
+    EXPECT_TRUE(sheet.form()->isVisible());
+    EXPECT_EQ(sheet.titleText(), QStringLiteral("Welcome back"));
+
+    const auto before = auth.state();
+    AuthGateSheet other(deps(), AuthGateFeature::sync, false, &window);
+    other.show();
+    tap(other.notNowLink());
+    EXPECT_FALSE(other.isVisible());
+    EXPECT_EQ(auth.state().index(), before.index());
+}
+
+TEST_F(SignInScreensTest, TheSheetShowsAFailureAboveTheFormUntilTheModeChangesAndClosesOnceSignedIn) {
+    const auto ada = backend.addUser("ada@example.com", "Password-123", "Ada Lovelace");
+    orgs.addWorkspace("Alpha", std::nullopt, ada.id);
+    QWidget window;
+    window.resize(1200, 800);
+    window.show();
+    AuthGateSheet sheet(deps(), AuthGateFeature::sync, true, &window);
+    sheet.show();
+    EXPECT_TRUE(sheet.showsBranding());
+    auto* form = sheet.form();
+    type(form->emailField(), QStringLiteral("ada@example.com"));
+    type(form->passwordField(), QStringLiteral("Wrong-password-1"));
+    form->submitButton()->click();
+    ASSERT_TRUE(probe.waitFor<WorkOSEmailError>());
+    drain();
+    ASSERT_TRUE(sheet.inlineError()->message());
+    EXPECT_EQ(*sheet.inlineError()->message(),
+              QString::fromStdString(std::get<WorkOSEmailError>(bloc.state()).message));
+    EXPECT_TRUE(sheet.inlineError()->isVisible());
+    EXPECT_TRUE(sheet.closeButton()->isEnabled());
+    tap(form->toggleLink());
+    EXPECT_EQ(sheet.titleText(), QStringLiteral("Create your account"));
+    EXPECT_FALSE(sheet.inlineError()->isVisible());
+    tap(form->toggleLink());
+
+    // The sheet stays while the work after the sign-in runs and closes once it is signed in
+    // (after the pause the limiter asks for following a refusal).
+    clock.advance(std::chrono::minutes(5));
+    type(form->passwordField(), QStringLiteral("Password-123"));
+    form->submitButton()->click();
+    ASSERT_TRUE(authProbe.waitUntil([&] { return std::holds_alternative<AuthenticatedInitializing>(auth.state()); }))
+        << authStateName(auth.state());
+    EXPECT_TRUE(sheet.isVisible());
+    ASSERT_TRUE(authProbe.waitUntil([&] {
+        const auto* init = std::get_if<AuthenticatedInitializing>(&auth.state());
+        return !init || init->phase == InitializationPhase::syncingCollections;
+    }));
+    auth.completeInitialization();
+    clock.advance(std::chrono::milliseconds(400));
+    ASSERT_TRUE(authProbe.waitUntil([&] { return std::holds_alternative<Authenticated>(auth.state()); }))
+        << authStateName(auth.state());
+    drain();
+    EXPECT_FALSE(sheet.isVisible());
+}
+
+TEST_F(SignInScreensTest, ClosingTheSheetDuringABrowserSignInCallsItOff) {
+    QWidget window;
+    window.resize(999, 700);
+    window.show();
+    AuthGateSheet sheet(deps(), AuthGateFeature::sync, true, &window);
+    sheet.show();
+    EXPECT_FALSE(sheet.showsBranding());
+    sheet.form()->githubButton()->click();
+    ASSERT_TRUE(probe.waitFor<OAuthInProgress>());
+    drain();
+    EXPECT_TRUE(sheet.isBrowserSignIn());
+    ASSERT_TRUE(sheet.closeButton()->isEnabled());
+    sheet.closeButton()->click();
+    EXPECT_FALSE(sheet.isVisible());
+    ASSERT_TRUE(probe.waitUntil([&] { return !std::holds_alternative<OAuthInProgress>(bloc.state()); }));
+}
+
+TEST_F(SignInScreensTest, AMailedCodeOrAForgottenPasswordClosesTheSheetAndOpensItsPage) {
+    backend.addUser("ada@example.com", "Password-123", "Ada Lovelace");
+    QWidget window;
+    window.resize(1200, 800);
+    window.show();
+    {
+        AuthGateSheet sheet(deps(), AuthGateFeature::sync, true, &window);
+        sheet.show();
+        tap(sheet.form()->forgotPasswordLink());
+        EXPECT_FALSE(sheet.isVisible());
+        ASSERT_TRUE(runEventLoopUntil([&] { return !pushed.empty(); }, 10000));
+        EXPECT_EQ(pushed.back().first, QStringLiteral("/auth/forgot-password"));
+        EXPECT_FALSE(pushed.back().second.contains(QStringLiteral("email")));
+    }
+    pushed.clear();
+    AuthGateSheet sheet(deps(), AuthGateFeature::sync, true, &window);
+    sheet.show();
+    type(sheet.form()->emailField(), QStringLiteral("ada@example.com"));
+    tap(sheet.form()->magicLinkLink());
+    ASSERT_TRUE(runEventLoopUntil([&] { return !pushed.empty(); }, 10000));
+    EXPECT_FALSE(sheet.isVisible());
+    EXPECT_EQ(pushed.back().first, QStringLiteral("/auth/magic-link"));
+    EXPECT_EQ(pushed.back().second.value(QStringLiteral("email")).toString(), QStringLiteral("ada@example.com"));
+}
+
+TEST(AuthInlineErrorTest, AnEmptyMessageTakesNoSpace) {
+    QWidget host;
+    auto* column = new QVBoxLayout(&host);
+    auto* error = new AuthInlineError(&host);
+    column->addWidget(error);
+    host.show();
+    for (const auto& message : {std::optional<QString>(), std::optional(QString())}) {
+        error->setMessage(message);
+        EXPECT_FALSE(error->isVisible());
+        EXPECT_FALSE(error->message());
+    }
+    error->setMessage(QStringLiteral("Invalid email or password"));
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_EQ(error->findChild<QLabel*>(QStringLiteral("authInlineErrorText"))->text(),
+              QStringLiteral("Invalid email or password"));
 }
 
 }  // namespace

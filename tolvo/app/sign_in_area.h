@@ -1,0 +1,22 @@
+#pragma once
+
+#include <functional>
+
+#include "presentation/auth/workos_screens.h"
+#include "windows_os_app.h"
+
+namespace tolvo {
+
+struct AppStateHolders;
+
+// What the sign-in screens work with in the application: its state holders and the root
+// window's navigator, looked up when a screen navigates (the window is built after the routes).
+AuthScreenDependencies signInScreenDependencies(AppStateHolders& holders, std::function<WindowsOsApp*()> window,
+                                                TimerFactory& timers);
+
+// The sign-in screen under "/login" and its four follow-up pages ("/auth/magic-link",
+// "/auth/verification", "/auth/forgot-password", "/auth/reset-password"). A follow-up page whose
+// arguments are missing is not shown.
+void addSignInRoutes(std::map<QString, RootWindowParts::Route>& routes, std::function<AuthScreenDependencies()> deps);
+
+}  // namespace tolvo
