@@ -20,7 +20,7 @@ std::filesystem::path fromEnv(const char* name) {
     return value && *value ? std::filesystem::path(value) : std::filesystem::path();
 }
 
-// The bridge entry every client gets: the bridge finds the port itself.
+// The entry of the clients that start the bridge: it finds the port itself.
 Json bridgeEntry(const std::filesystem::path& bridge, bool typed) {
     Json entry = Json::object();
     if (typed) entry["type"] = "stdio";
@@ -51,7 +51,10 @@ AddResult mergeServer(const std::filesystem::path& path, Json entry, const Merge
     if (std::filesystem::exists(path, ec)) {
         std::ifstream in(path, std::ios::binary);
         std::stringstream buffer;
-        buffer << in.rdbuf();
+        if (in) buffer << in.rdbuf();
+        // A file that cannot be read is never replaced by a fresh one.
+        if (!in || in.bad() || !std::filesystem::is_regular_file(path, ec))
+            return {AddResultKind::failed, texts.writeFailed + "cannot read " + path.string()};
         const auto text = buffer.str();
         if (text.find_first_not_of(" \t\r\n") != std::string::npos) {
             try {
@@ -176,8 +179,8 @@ AddResult ClaudeDesktopConfig::install() const {
     if (!ClaudeCodeConfig(paths_).bridgeExists()) return {AddResultKind::failed, bridgeMissing(paths_.bridge)};
     const auto path = configFilePath();
     if (!isInstalled())
-        return {AddResultKind::cliMissing, "Claude Desktop not detected (no folder at " + path.string() +
-                                               "). Install and launch Claude Desktop once, then retry."};
+        return {AddResultKind::failed, "Claude Desktop not detected (no folder at " + path.string() +
+                                           "). Install and launch Claude Desktop once, then retry."};
     return mergeServer(path, bridgeEntry(paths_.bridge, false),
                        {.notObject = "Existing Claude Desktop config is not a JSON object. Open " + path.string() +
                                      " and fix it, then retry.",
@@ -192,17 +195,29 @@ bool CursorConfig::isInstalled() const {
     return folderExists(configFilePath().parent_path());
 }
 
-std::string CursorConfig::configSnippet() const {
-    return snippet(bridgeEntry(paths_.bridge, false));
+std::optional<std::string> CursorConfig::mcpServerUrl() const {
+    const auto port = paths_.serverPort ? paths_.serverPort() : std::nullopt;
+    if (!port) return std::nullopt;
+    return "http://127.0.0.1:" + std::to_string(*port) + "/mcp";
+}
+
+std::optional<std::string> CursorConfig::configSnippet() const {
+    const auto url = mcpServerUrl();
+    if (!url) return std::nullopt;
+    return snippet(Json{{"url", *url}});
 }
 
 AddResult CursorConfig::install() const {
-    if (!ClaudeCodeConfig(paths_).bridgeExists()) return {AddResultKind::failed, bridgeMissing(paths_.bridge)};
     const auto path = configFilePath();
     if (!isInstalled())
-        return {AddResultKind::cliMissing, "Cursor not detected (no folder at " + path.string() +
-                                               "). Install and launch Cursor once, then retry."};
-    return mergeServer(path, bridgeEntry(paths_.bridge, false),
+        return {AddResultKind::failed, "Cursor not detected (no folder at " + path.string() +
+                                           "). Install and launch Cursor once, then retry."};
+    const auto url = mcpServerUrl();
+    if (!url)
+        return {AddResultKind::failed,
+                "Start the MCP server first — Cursor needs a live URL to connect to. Scroll up to the MCP Server "
+                "section and confirm it shows \"Ready\"."};
+    return mergeServer(path, Json{{"url", *url}},
                        {.notObject = "Existing Cursor mcp.json is not a JSON object. Open " + path.string() +
                                      " and fix it, then retry.",
                         .notJson = "Cursor mcp.json at " + path.string() + " is not valid JSON: ",

@@ -1,11 +1,12 @@
 #pragma once
 
-// Registering the MCP server with AI clients. Every client reaches the server through
-// tolvo-bridge, which reads the port file at each start, so a configuration written once never
-// names a port and stays right when the application's port changes.
+// Registering the MCP server with AI clients. Claude Desktop and Claude Code start tolvo-bridge,
+// which reads the port file at each start; Cursor connects straight to the loopback URL of the
+// running server.
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct AiClientPaths {
     std::filesystem::path bridge;  // tolvo-bridge beside the running executable
     std::filesystem::path userProfile;
     std::filesystem::path appData;
+    // The port the MCP server is bound to; nothing while it is stopped.
+    std::function<std::optional<int>()> serverPort{};
 
     static AiClientPaths fromEnvironment(const std::filesystem::path& executableDirectory);
 };
@@ -74,7 +77,10 @@ public:
     explicit CursorConfig(AiClientPaths paths) : paths_(std::move(paths)) {}
     std::filesystem::path configFilePath() const { return paths_.userProfile / ".cursor" / "mcp.json"; }
     bool isInstalled() const;
-    std::string configSnippet() const;
+    // "http://127.0.0.1:<port>/mcp" while the server has a bound port.
+    std::optional<std::string> mcpServerUrl() const;
+    // Nothing while the server is stopped: Cursor needs a live URL.
+    std::optional<std::string> configSnippet() const;
     AddResult install() const;
 
 private:

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "core/preferences_store.h"
 #include "presentation/widgets/settings/ai_integration_page.h"
@@ -60,15 +61,27 @@ TEST(AiIntegrationPage, RegistersWithClaudeDesktopAndFollowsTheServer) {
     EXPECT_TRUE(fs::exists(w.home.path() / "AppData" / "Claude" / "claude_desktop_config.json"));
 }
 
-TEST(AiIntegrationPage, WithoutTheBridgeNothingCanBeRegistered) {
+// Cursor needs no bridge but a running server: it is given the server's URL.
+TEST(AiIntegrationPage, WithoutTheBridgeOnlyCursorCanBeRegistered) {
     AiPageWorld w;
     fs::create_directories(w.home.path() / ".cursor");
     auto page = w.open(w.home.path() / "missing" / "tolvo-bridge");
-    for (auto client : {AiClient::claudeCode, AiClient::claudeDesktop, AiClient::cursor}) {
+    for (auto client : {AiClient::claudeCode, AiClient::claudeDesktop}) {
         EXPECT_TRUE(page->addButton(client)->isInactive());
         EXPECT_TRUE(page->copyButton(client)->isInactive());
     }
     EXPECT_TRUE(page->detectionLine(AiClient::claudeCode)->text().endsWith(QStringLiteral(" — rebuild to install.")));
+    EXPECT_TRUE(page->copyButton(AiClient::cursor)->isInactive());  // no server yet
+    w.port = 4711;
+    w.clock.advance(std::chrono::seconds(2));
+    EXPECT_FALSE(page->copyButton(AiClient::cursor)->isInactive());
+    ASSERT_FALSE(page->addButton(AiClient::cursor)->isInactive());
+    page->addButton(AiClient::cursor)->click();
+    ASSERT_TRUE(waitFor([&] { return !page->resultText(AiClient::cursor)->text().isEmpty(); }));
+    EXPECT_EQ(page->resultText(AiClient::cursor)->text(),
+              QStringLiteral("Added to Cursor. Reload Cursor to pick up the new server."));
+    std::ifstream written(w.home.path() / ".cursor" / "mcp.json");
+    EXPECT_EQ(nlohmann::json::parse(written)["mcpServers"]["tolvo"]["url"], "http://127.0.0.1:4711/mcp");
 }
 
 TEST(AiIntegrationPage, AutoApprovalIsConfirmedNamingEverythingItLetsThrough) {

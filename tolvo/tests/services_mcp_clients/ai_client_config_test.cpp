@@ -59,7 +59,8 @@ void expectHandshakeThrough(const json& entry, const fs::path& appData) {
 TEST(AiClientConfig, ClaudeDesktopMergesTheBridgeAndTheBridgeRunsWithIt) {
     ClientHome h;
     const ClaudeDesktopConfig desktop(h.paths);
-    EXPECT_EQ(desktop.install().kind, AddResultKind::cliMissing);  // no Claude folder yet
+    EXPECT_EQ(desktop.install().message.rfind("Claude Desktop not detected (no folder at ", 0), 0u);
+    EXPECT_EQ(desktop.install().kind, AddResultKind::failed);
     writeText(desktop.configFilePath(),
               R"({"theme":"dark","mcpServers":{"other":{"command":"x"},"tolvo":{"command":"old"}}})");
     const auto result = desktop.install();
@@ -76,19 +77,50 @@ TEST(AiClientConfig, ClaudeDesktopMergesTheBridgeAndTheBridgeRunsWithIt) {
     expectHandshakeThrough(doc["mcpServers"]["tolvo"], h.paths.appData);
 }
 
-// Cursor goes through the bridge too: what it was given keeps working after the application
-// comes back on another port.
-TEST(AiClientConfig, CursorsConfigurationOutlivesAPortChange) {
+// Cursor connects straight to the running server: without a bound port there is nothing to give
+// it; with one, its entry is replaced whole and everything else in the file stays where it was.
+TEST(AiClientConfig, CursorGetsTheLiveUrlMergedInPlace) {
     ClientHome h;
+    std::optional<int> port;
+    h.paths.serverPort = [&] { return port; };
     const CursorConfig cursor(h.paths);
-    fs::create_directories(cursor.configFilePath().parent_path());
+    EXPECT_EQ(cursor.install().message, "Cursor not detected (no folder at " + cursor.configFilePath().string() +
+                                            "). Install and launch Cursor once, then retry.");
+    writeText(cursor.configFilePath(),
+              R"({"mcpServers":{"other":{"command":"x"},"tolvo":{"command":"old","env":{}}},"theme":"dark"})");
+    EXPECT_FALSE(cursor.configSnippet());
+    const auto stopped = cursor.install();
+    EXPECT_EQ(stopped.kind, AddResultKind::failed);
+    EXPECT_EQ(stopped.message.rfind("Start the MCP server first", 0), 0u) << stopped.message;
+
+    port = 52455;
+    const std::string url = "http://127.0.0.1:52455/mcp";
+    EXPECT_EQ(cursor.mcpServerUrl(), url);
+    const auto result = cursor.install();
+    ASSERT_EQ(result.kind, AddResultKind::ok) << result.message;
+    EXPECT_EQ(result.message, "Added to Cursor. Reload Cursor to pick up the new server.");
+    EXPECT_EQ(readText(cursor.configFilePath()),
+              json::parse(R"({"mcpServers":{"other":{"command":"x"},"tolvo":{"url":")" + url + R"("}},"theme":"dark"})")
+                  .dump(2));
+    EXPECT_EQ(*cursor.configSnippet(), R"({
+  "mcpServers": {
+    "tolvo": {
+      "url": ")" + url + R"("
+    }
+  }
+})");
+
+    writeText(cursor.configFilePath(), " \n\t ");
     ASSERT_EQ(cursor.install().kind, AddResultKind::ok);
-    const auto entry = json::parse(readText(cursor.configFilePath()))["mcpServers"]["tolvo"];
-    EXPECT_EQ(json::parse(cursor.configSnippet())["mcpServers"]["tolvo"], entry);
-    testkit::FakeMcpServer server(h.paths.appData);
-    server.start();
-    server.restartOnNewPort();
-    expectHandshakeThrough(entry, h.paths.appData);
+    EXPECT_EQ(json::parse(readText(cursor.configFilePath())), (json{{"mcpServers", {{"tolvo", {{"url", url}}}}}}));
+
+    // A path that cannot be read as a file is reported, not replaced.
+    fs::remove(cursor.configFilePath());
+    fs::create_directories(cursor.configFilePath() / "inner");
+    const auto unreadable = cursor.install();
+    EXPECT_EQ(unreadable.kind, AddResultKind::failed);
+    EXPECT_EQ(unreadable.message.rfind("Failed to update Cursor mcp.json: ", 0), 0u) << unreadable.message;
+    EXPECT_TRUE(fs::is_directory(cursor.configFilePath() / "inner"));
 }
 
 TEST(AiClientConfig, FilesThatCannotBeMergedAreLeftAlone) {

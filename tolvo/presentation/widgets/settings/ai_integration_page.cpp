@@ -61,7 +61,9 @@ AiIntegrationSettingsTab::AiIntegrationSettingsTab(AiIntegrationPageServices ser
     : Themed<QWidget>(parent), services_(std::move(services)) {
     requireDependency(services_.timers, "AiIntegrationSettingsTab", "a timer factory");
     setObjectName(QStringLiteral("aiIntegrationPage"));
-    bloc_ = std::make_unique<AiIntegrationBloc>(services_.paths, services_.run);
+    auto paths = services_.paths;
+    if (!paths.serverPort) paths.serverPort = services_.serverPort;
+    bloc_ = std::make_unique<AiIntegrationBloc>(std::move(paths), services_.run);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
@@ -264,7 +266,7 @@ void AiIntegrationSettingsTab::copy(AiClient client) {
             target = bloc_->claudeDesktop().configFilePath();
             break;
         case AiClient::cursor:
-            text = bloc_->cursor().configSnippet();
+            text = bloc_->cursor().configSnippet().value_or("");
             target = bloc_->cursor().configFilePath();
             break;
     }
@@ -344,7 +346,9 @@ void AiIntegrationSettingsTab::render() {
          QStringLiteral("Cursor not detected (no folder at ") + cursorPath +
              QStringLiteral("). Install and launch Cursor once, then retry."));
 
-    const std::array<bool, 3> canAdd{bridge, bridge && desktop, bridge && cursor};
+    // Cursor connects to the running server itself and needs no bridge, only a live URL to copy.
+    const std::array<bool, 3> canAdd{bridge, bridge && desktop, cursor};
+    const std::array<bool, 3> canCopy{bridge, bridge, bloc_->cursor().mcpServerUrl().has_value()};
     for (int i = 0; i < 3; ++i) {
         const auto client = static_cast<AiClient>(i);
         const auto& section = s.client(client);
@@ -355,8 +359,8 @@ void AiIntegrationSettingsTab::render() {
                               : std::function<void()>{};
         add_[i]->setProps(props);
         auto copyProps = copy_[i]->props();
-        copyProps.onPressed =
-            bridge && !section.busy ? std::function<void()>([this, client] { copy(client); }) : std::function<void()>{};
+        copyProps.onPressed = canCopy[i] && !section.busy ? std::function<void()>([this, client] { copy(client); })
+                                                          : std::function<void()>{};
         copy_[i]->setProps(copyProps);
         result_[i]->setVisible(!section.message.empty());
         result_[i]->setText(q(section.message));
