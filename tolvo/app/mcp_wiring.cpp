@@ -82,19 +82,18 @@ void McpWiring::workspaceLoaded() {
         },
         .capabilities =
             [this](const mcp::McpLifecycleInputs& in) {
-                return mcp::McpAppCapabilities{.tools = mcp::buildMcpAppTools(mcp::McpToolDependencies{
-                                                   .collections = in.collections,
-                                                   .environments = in.environments,
-                                                   .requests = services_.requests,
-                                                   .resolver = nullptr,
-                                                   .workspaceId = in.workspaceId,
-                                                   .ui = ui_,
-                                                   .history = in.history,
-                                                   .activeEnvironmentId = in.activeEnvironmentId,
-                                                   .cli = nullptr,
-                                                   .runs = runs_,
-                                                   .runQueue = nullptr}),
-                                               .prompts = {}};
+                auto deps = mcp::McpToolDependencies{.collections = in.collections,
+                                                     .environments = in.environments,
+                                                     .requests = services_.requests,
+                                                     .resolver = nullptr,
+                                                     .workspaceId = in.workspaceId,
+                                                     .ui = ui_,
+                                                     .history = in.history,
+                                                     .activeEnvironmentId = in.activeEnvironmentId,
+                                                     .cli = nullptr,
+                                                     .runs = runs_,
+                                                     .runQueue = nullptr};
+                return mcp::buildMcpAppCapabilities(std::move(deps));
             }});
 }
 

@@ -96,11 +96,10 @@ void McpLifecycle::startNow(const McpLifecycleInputs& inputs) {
         // list shows an entry twice.
         server_.resources().clear();
         server_.prompts().clear();
-        if (inputs.capabilities) {
-            auto capabilities = inputs.capabilities(inputs);
-            for (auto& tool : capabilities.tools) server_.tools().registerTool(std::move(tool));
-            for (auto& prompt : capabilities.prompts) server_.prompts().registerPrompt(std::move(prompt));
-        }
+        McpAppCapabilities capabilities;
+        if (inputs.capabilities) capabilities = inputs.capabilities(inputs);
+        for (auto& tool : capabilities.tools) server_.tools().registerTool(std::move(tool));
+        for (auto& prompt : capabilities.prompts) server_.prompts().registerPrompt(std::move(prompt));
         configureRateLimitTiers(server_.rateLimiter());
         if (inputs.collections && inputs.environments && inputs.history) {
             for (auto& resource : buildMcpResources(McpResourceDependencies{.collections = inputs.collections,
@@ -111,6 +110,7 @@ void McpLifecycle::startNow(const McpLifecycleInputs& inputs) {
                 server_.resources().registerResource(std::move(resource));
             }
         }
+        for (auto& resource : capabilities.resources) server_.resources().registerResource(std::move(resource));
     } catch (const std::exception& e) {
         logger().error("Failed to start MCP server", {.error = LogError(e)});
     }

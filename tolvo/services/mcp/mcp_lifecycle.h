@@ -19,11 +19,13 @@ namespace tolvo::mcp {
 
 struct McpLifecycleInputs;
 
-// The tools and prompts of the application, made for one start: a factory the composition
-// root hands in, so that the tool set grows without touching the lifecycle. Listed in order.
+// The tools, prompts and further resources of the application, made for one start: a factory
+// the composition root hands in, so that the set grows without touching the lifecycle. Listed
+// in order; the resources come after the lifecycle's own.
 struct McpAppCapabilities {
     std::vector<std::shared_ptr<McpTool>> tools;
     std::vector<std::shared_ptr<McpPrompt>> prompts;
+    std::vector<std::shared_ptr<McpResource>> resources{};
 };
 using McpCapabilityFactory = std::function<McpAppCapabilities(const McpLifecycleInputs&)>;
 

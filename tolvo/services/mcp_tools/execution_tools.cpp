@@ -14,6 +14,7 @@
 #include "services/mcp/mcp_confirmation.h"
 #include "services/mcp_tools/curl_text.h"
 #include "services/mcp_tools/entity_resolver.h"
+#include "services/mcp_tools/stored_request.h"
 #include "services/mcp_tools/tool_support.h"
 
 namespace tolvo::mcp {
@@ -142,33 +143,6 @@ ExtraVariables shareableVariables(const McpToolDependencies& deps, const Ordered
     return out;
 }
 
-struct Resolved {
-    std::int64_t id = 0;
-    db::Node node;
-    RequestData request;
-};
-
-// Steps shared by send_request and export_as_curl: the node and its stored request.
-std::variant<McpToolResult, Resolved> resolveStored(const McpToolDependencies& deps, const std::string& idArg,
-                                                    std::int64_t ws) {
-    std::int64_t id = 0;
-    try {
-        id = deps.resolver->resolveRequest(idArg, ws);
-    } catch (const McpEntityResolveError& e) {
-        return McpToolResult::error(e.message());
-    }
-    const auto node = deps.collections->getNodeById(id);
-    if (!node || node->type != "request") return McpToolResult::error("Request " + idArg + " not found.");
-    if (!node->requestJson || node->requestJson->empty()) {
-        return McpToolResult::error("Request " + idArg + " has no request data.");
-    }
-    try {
-        return Resolved{.id = id, .node = *node, .request = RequestData::fromJson(*node->requestJson)};
-    } catch (const std::exception& e) {
-        return McpToolResult::error(std::string("Failed to parse request data: ") + e.what());
-    }
-}
-
 // Executes after approval, stores the response in the node's history when asked, and answers
 // with the summary.
 McpToolResult executeAndSummarise(const McpToolDependencies& deps, const RequestData& request, std::int64_t ws,
@@ -219,15 +193,15 @@ std::shared_ptr<McpTool> sendRequest(const McpToolDependencies& deps) {
         if (!workspace) return tool::ready(McpToolResult::error(tool::kNoWorkspace));
         const auto idArg = tool::nonEmpty(args, "id");
         struct Prepared {
-            Resolved target;
+            StoredRequest target;
             OrderedTextMap variables;
         };
         auto prepared = runInBackground([deps, idArg, ws = *workspace]() -> std::variant<McpToolResult, Prepared> {
             if (idArg.empty())
                 return McpToolResult::text(McpDiscoveryHelper::requestDiscoveryText(*deps.collections, ws));
-            auto resolved = resolveStored(deps, idArg, ws);
+            auto resolved = resolveStoredRequest(deps, idArg, ws, StoredRequestWording::execution);
             if (auto* done = std::get_if<McpToolResult>(&resolved)) return *done;
-            auto& target = std::get<Resolved>(resolved);
+            auto& target = std::get<StoredRequest>(resolved);
             auto variables =
                 hierarchyVariables(deps, target.id, ws, "SendRequestTool",
                                    "Variable hierarchy resolution failed for node " + std::to_string(target.id) +
@@ -408,9 +382,9 @@ std::shared_ptr<McpTool> exportAsCurl(const McpToolDependencies& deps) {
         return tool::offLoop([deps, idArg, options, active, ws = *workspace] {
             if (idArg.empty())
                 return McpToolResult::text(McpDiscoveryHelper::requestDiscoveryText(*deps.collections, ws));
-            auto resolved = resolveStored(deps, idArg, ws);
+            auto resolved = resolveStoredRequest(deps, idArg, ws, StoredRequestWording::execution);
             if (auto* done = std::get_if<McpToolResult>(&resolved)) return *done;
-            const auto& target = std::get<Resolved>(resolved);
+            const auto& target = std::get<StoredRequest>(resolved);
             ExtraVariables variables;
             if (options.resolveVariables) {
                 // What an agent reads never carries a secret: those stay placeholders.

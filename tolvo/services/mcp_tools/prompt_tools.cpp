@@ -8,8 +8,10 @@
 #include "core/mcp/security/sensitive_data_redactor.h"
 #include "repository/collections/collection_repository.h"
 #include "repository/history/response_history_repository.h"
+#include "services/mcp_tools/collection_inventory.h"
 #include "services/mcp_tools/entity_resolver.h"
 #include "services/mcp_tools/prompt_builder.h"
+#include "services/mcp_tools/stored_request.h"
 #include "services/mcp_tools/tool_support.h"
 #include "services/mcp_tools/workspace_nodes.h"
 
@@ -25,33 +27,14 @@ const char* const kRequestIdText =
     "The request \xE2\x80\x94 numeric node ID, exact request name, or \"FolderName/RequestName\" path. Omit to list "
     "available requests.";
 
-struct Target {
-    std::int64_t id = 0;
-    std::string name;
-    RequestData request;
-};
+using Target = StoredRequest;
 
 // The steps every request brief starts with: the listing when no request is named, else the
 // request with its stored data, or why not.
 std::variant<McpToolResult, Target> requestPreamble(const McpToolDependencies& deps, const std::string& idArg,
                                                     std::int64_t ws) {
     if (idArg.empty()) return McpToolResult::text(McpDiscoveryHelper::requestDiscoveryText(*deps.collections, ws));
-    std::int64_t id = 0;
-    try {
-        id = deps.resolver->resolveRequest(idArg, ws);
-    } catch (const McpEntityResolveError& e) {
-        return McpToolResult::error(e.message());
-    }
-    const auto node = deps.collections->getNodeById(id);
-    if (!node || node->type != "request") return McpToolResult::error("Request " + idArg + " not found.");
-    if (!node->requestJson || tool::isBlank(*node->requestJson)) {
-        return McpToolResult::error("Request " + idArg + " has no parseable request data.");
-    }
-    try {
-        return Target{.id = id, .name = node->name, .request = RequestData::fromJson(*node->requestJson)};
-    } catch (const std::exception&) {
-        return McpToolResult::error("Request " + idArg + " has no parseable request data.");
-    }
+    return resolveStoredRequest(deps, idArg, ws, StoredRequestWording::parseable);
 }
 
 template <class Build>
@@ -103,12 +86,7 @@ std::vector<std::string> sensitiveQueryNames(const std::string& url) {
     return out;
 }
 
-struct Endpoint {
-    std::string name;
-    std::optional<RequestData> request;
-};
-
-std::string securityAuditText(const db::Node& collection, const std::vector<Endpoint>& endpoints) {
+std::string securityAuditText(const db::Node& collection, const std::vector<CollectionEndpoint>& endpoints) {
     std::string out = "Perform a security audit of the \"" + collection.name + "\" collection.\n\n";
     out += "## Endpoint Inventory (" + std::to_string(endpoints.size()) + " endpoints)\n\n";
     if (endpoints.empty()) out += "(no requests found in this collection)\n";
@@ -180,30 +158,10 @@ std::shared_ptr<McpTool> securityAudit(const McpToolDependencies& deps) {
     return requestTool(deps, std::move(d), [](const McpToolDependencies& deps, const Json& args, std::int64_t ws) {
         const auto idArg = tool::nonEmpty(args, "collection_id");
         return tool::offLoop([deps, idArg, ws] {
-            if (idArg.empty())
-                return McpToolResult::text(McpDiscoveryHelper::collectionDiscoveryText(*deps.collections, ws));
-            std::int64_t id = 0;
-            try {
-                id = deps.resolver->resolveCollection(idArg, ws);
-            } catch (const McpEntityResolveError& e) {
-                return McpToolResult::error(e.message());
-            }
-            const auto collection = deps.collections->getNodeById(id);
-            if (!collection || collection->type != "collection")
-                return McpToolResult::error("Collection " + idArg + " not found.");
-            const auto nodes = McpWorkspaceNodes::load(*deps.collections, ws);
-            std::vector<Endpoint> endpoints;
-            for (const auto* node : nodes.requestsUnder(id)) {
-                Endpoint e{.name = node->name, .request = std::nullopt};
-                if (node->requestJson && !tool::isBlank(*node->requestJson)) {
-                    try {
-                        e.request = RequestData::fromJson(*node->requestJson);
-                    } catch (const std::exception&) {
-                    }
-                }
-                endpoints.push_back(std::move(e));
-            }
-            return McpToolResult::text(securityAuditText(*collection, endpoints));
+            auto inventory = collectionInventory(deps, idArg, ws);
+            if (const auto* done = std::get_if<McpToolResult>(&inventory)) return *done;
+            const auto& found = std::get<CollectionInventory>(inventory);
+            return McpToolResult::text(securityAuditText(found.collection, found.endpoints));
         });
     });
 }

@@ -9,8 +9,8 @@
 #include "core/mcp/security/sensitive_data_redactor.h"
 #include "features/runner/data/repositories/runner_preset_repository.h"
 #include "repository/collections/collection_repository.h"
-#include "repository/common/entity_ids.h"
 #include "services/mcp_tools/entity_resolver.h"
+#include "services/mcp_tools/runner_presets.h"
 #include "services/mcp_tools/runner_run_store.h"
 #include "services/mcp_tools/tool_support.h"
 #include "services/runner/runner_execution_queue.h"
@@ -27,17 +27,6 @@ const AppLogger& logger(const char* component) {
 
 WorkspaceDatabaseGetter databaseOf(const McpToolDependencies& deps) {
     return [collections = deps.collections] { return collections->database(); };
-}
-
-RunnerPresetRepository presetsOf(const McpToolDependencies& deps) {
-    return RunnerPresetRepository(
-        RunnerPresetRepositoryOptions{.database = databaseOf(deps), .newId = &newEntityId, .clock = &Clock::system()});
-}
-
-// A preset bound to neither a collection nor a folder names nothing shared, and stays listed.
-bool isVisible(const McpToolDependencies& deps, const RunnerPreset& preset) {
-    const auto source = preset.collectionId ? preset.collectionId : preset.folderId;
-    return !source || deps.resolver->isUnderSharedCollection(*source);
 }
 
 std::optional<std::int64_t> integerArgument(const Json& args, const char* key) {
@@ -213,7 +202,7 @@ std::shared_ptr<McpTool> listPresets(const McpToolDependencies& deps) {
         return tool::offLoop([deps, collectionId, folderId, ws = *workspace] {
             std::vector<RunnerPreset> presets;
             try {
-                auto repository = presetsOf(deps);
+                auto repository = runnerPresets(deps);
                 presets = collectionId ? repository.getPresetsForCollection(*collectionId)
                           : folderId   ? repository.getPresetsForFolder(*folderId)
                                        : repository.getPresetsForWorkspace(ws);
@@ -223,7 +212,7 @@ std::shared_ptr<McpTool> listPresets(const McpToolDependencies& deps) {
             }
             Json rows = Json::array();
             for (const auto& p : presets) {
-                if (p.workspaceId == ws && isVisible(deps, p)) rows.push_back(presetRow(p));
+                if (p.workspaceId == ws && isPresetVisible(deps, p)) rows.push_back(presetRow(p));
             }
             const auto count = rows.size();
             Json out = Json::object();
@@ -304,8 +293,8 @@ std::shared_ptr<McpTool> executePreset(const McpToolDependencies& deps) {
         }
         const auto ws = *workspace;
         auto loaded = runInBackground([deps, presetId, ws]() -> std::variant<McpToolResult, RunnerPreset> {
-            const auto preset = presetsOf(deps).getPresetById(presetId);
-            if (!preset || !isVisible(deps, *preset)) {
+            const auto preset = runnerPresets(deps).getPresetById(presetId);
+            if (!preset || !isPresetVisible(deps, *preset)) {
                 return McpToolResult::error("Preset not found: " + std::to_string(presetId));
             }
             if (preset->workspaceId != ws) {

@@ -156,6 +156,7 @@ std::vector<std::shared_ptr<McpTool>> buildExecutionTools(const McpToolDependenc
 std::vector<std::shared_ptr<McpTool>> buildRunnerTools(const McpToolDependencies& deps);
 std::vector<std::shared_ptr<McpTool>> buildJsonShapeTools(const McpToolDependencies& deps);
 std::vector<std::shared_ptr<McpTool>> buildHistoryTools(const McpToolDependencies& deps);
+std::vector<std::shared_ptr<McpTool>> buildReadinessTools(const McpToolDependencies& deps);
 std::vector<std::shared_ptr<McpTool>> buildPromptTools(const McpToolDependencies& deps);
 
 }  // namespace tolvo::mcp

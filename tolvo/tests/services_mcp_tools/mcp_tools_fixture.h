@@ -94,20 +94,18 @@ struct McpToolsTest : McpServiceTest {
     void startTools() {
         auto in = inputs();
         in.capabilities = [this](const McpLifecycleInputs& i) {
-            return McpAppCapabilities{
-                .tools = buildMcpAppTools(McpToolDependencies{.collections = i.collections,
-                                                              .environments = i.environments,
-                                                              .requests = requests,
-                                                              .resolver = nullptr,
-                                                              .workspaceId = i.workspaceId,
-                                                              .ui = ui,
-                                                              .history = history,
-                                                              .activeEnvironmentId = activeEnvironment,
-                                                              .cli = &cli,
-                                                              .runs = runs,
-                                                              .runQueue = &runQueue,
-                                                              .clock = &clock}),
-                .prompts = {}};
+            return buildMcpAppCapabilities(McpToolDependencies{.collections = i.collections,
+                                                               .environments = i.environments,
+                                                               .requests = requests,
+                                                               .resolver = nullptr,
+                                                               .workspaceId = i.workspaceId,
+                                                               .ui = ui,
+                                                               .history = history,
+                                                               .activeEnvironmentId = activeEnvironment,
+                                                               .cli = &cli,
+                                                               .runs = runs,
+                                                               .runQueue = &runQueue,
+                                                               .clock = &clock});
         };
         lifecycle->startIfReady(in).wait();
         ASSERT_TRUE(server->isRunning());

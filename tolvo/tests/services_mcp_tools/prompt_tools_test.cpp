@@ -149,5 +149,82 @@ TEST_F(PromptToolsTest, RequestBriefsPickTheirRowAndSayWhatIsMissing) {
         << code;
 }
 
+// The prompts hand their arguments to the tools of their names and give back the tools' text.
+TEST_F(PromptToolsTest, PromptsGiveTheirToolsTextAsOneUserMessage) {
+    const auto listed = rpc("prompts/list")["result"]["prompts"];
+    std::vector<std::string> names;
+    for (const auto& p : listed) names.push_back(p["name"]);
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"security_audit", "optimize_request", "debug_api_error",
+                                        "audit_agent_readiness", "generate_tests", "generate_collection_from_code"}));
+    EXPECT_EQ(listed[0]["arguments"][0],
+              Json::parse(R"({"name":"collectionId","description":"The collection )"
+                          "\xE2\x80\x94"
+                          R"( numeric node ID or exact collection name.","required":true})"));
+
+    const auto get = [&](const std::string& name, Json arguments) {
+        return rpc("prompts/get", Json{{"name", name}, {"arguments", std::move(arguments)}});
+    };
+    const std::vector<std::tuple<std::string, Json, std::string, Json>> cases{
+        {"security_audit", Json::object(), "security_audit", Json::object()},
+        {"security_audit", Json{{"collectionId", "Shop API"}}, "security_audit", Json{{"collection_id", "Shop API"}}},
+        {"optimize_request", Json{{"requestId", "12"}}, "optimize_request", Json{{"request_id", "12"}}},
+        {"debug_api_error", Json{{"requestId", "Broken"}}, "debug_api_error", Json{{"request_id", "Broken"}}},
+        {"generate_tests", Json{{"requestId", "12"}, {"testType", nullptr}}, "generate_tests",
+         Json{{"request_id", "12"}}},
+        {"generate_tests", Json{{"requestId", "12"}, {"testType", "security"}}, "generate_tests",
+         Json{{"request_id", "12"}, {"test_type", "security"}}},
+    };
+    for (const auto& [prompt, arguments, toolName, toolArguments] : cases) {
+        const auto reply = get(prompt, arguments)["result"];
+        ASSERT_EQ(reply["messages"].size(), 1u) << prompt << arguments;
+        EXPECT_EQ(reply["messages"][0]["role"], "user");
+        EXPECT_FALSE(reply.contains("description"));
+        const auto expected = call(toolName, toolArguments);
+        EXPECT_EQ(reply["messages"][0]["content"]["text"], expected.starts_with("!") ? expected.substr(1) : expected)
+            << prompt << arguments;
+    }
+    EXPECT_EQ(
+        get("generate_tests", Json{{"requestId", "12"}, {"testType", 3}})["error"]["message"].get<std::string>().rfind(
+            "Prompt generation failed: ", 0),
+        0u);
+
+    workspace.reset();
+    EXPECT_EQ(get("debug_api_error", Json{{"requestId", "12"}})["result"]["messages"][0]["content"]["text"],
+              "No workspace is currently loaded.");
+}
+
+TEST_F(PromptToolsTest, TheCollectionFromCodePromptAddsAFrameworkHintOnlyForKnownFrameworks) {
+    const auto text = [&](Json arguments) {
+        const auto reply =
+            rpc("prompts/get", Json{{"name", "generate_collection_from_code"}, {"arguments", arguments}});
+        if (reply.contains("error")) return "rpc " + reply["error"]["message"].get<std::string>();
+        EXPECT_EQ(reply["result"]["description"], "Instructions to generate a Tolvo collection from codebase analysis");
+        return reply["result"]["messages"][0]["content"]["text"].get<std::string>();
+    };
+    const auto plain = text(Json::object());
+    EXPECT_EQ(plain.rfind("# Generate Tolvo API Collection from Codebase\n\nScan this codebase", 0), 0u);
+    EXPECT_NE(plain.find("list_collections` \xE2\x80\x94"), std::string::npos);
+    EXPECT_NE(plain.find("duplicate.\n\n## What to scan in the codebase\n"), std::string::npos);
+    EXPECT_NE(plain.find("- Name: `{Project Name} API`\n"), std::string::npos);
+    EXPECT_EQ(plain.find("## Framework"), std::string::npos);
+    EXPECT_EQ(plain.back(), '\n');
+    const std::vector<std::pair<Json, std::string>> hints{
+        {Json{{"framework", "Express"}}, "\n\n## Framework: Node.js (Express)\nScan for: `app.get"},
+        {Json{{"framework", "django"}, {"projectName", "Shop"}}, "\n\n## Framework: Django\nScan for: `urls.py`"},
+        {Json{{"framework", "GO"}}, "\n\n## Framework: Go\nScan for: `http.HandleFunc`"},
+    };
+    for (const auto& [arguments, expected] : hints) {
+        const auto t = text(arguments);
+        const auto at = t.find(expected);
+        ASSERT_NE(at, std::string::npos) << arguments;
+        EXPECT_EQ(t.find("\n\n## What to scan", at) != std::string::npos, true) << arguments;
+    }
+    EXPECT_NE(text(Json{{"projectName", "Shop"}}).find("- Name: `Shop API`"), std::string::npos);
+    for (const char* framework : {"AUTO", "kotlin", "auto"})
+        EXPECT_EQ(text(Json{{"framework", framework}}), plain) << framework;
+    EXPECT_EQ(text(Json{{"projectName", 5}}).rfind("rpc Prompt generation failed: ", 0), 0u);
+}
+
 }  // namespace
 }  // namespace tolvo::mcp

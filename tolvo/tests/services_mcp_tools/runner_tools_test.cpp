@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "features/runner/data/repositories/runner_preset_repository.h"
+#include "features/runner/data/repositories/runner_schedule_repository.h"
 #include "mcp_tools_fixture.h"
 #include "repository/common/entity_ids.h"
 #include "testing/loopback_server.h"
@@ -171,6 +172,72 @@ TEST_F(RunnerToolsTest, RefusedPresetsAndFailedRunsSayWhy) {
     lifecycle->stop("test");
     startTools();
     EXPECT_EQ(callJson("get_run_status", Json{{"runId", unboundRun}})["status"], "not_found");
+}
+
+// The runner resources show what list_presets shows, and never a URL.
+TEST_F(RunnerToolsTest, TheRunnerResourcesShowVisiblePresetsAndTheirSchedulesOnly) {
+    RunnerPresetRepository presets(
+        RunnerPresetRepositoryOptions{.database = [this] { return db; }, .newId = &newEntityId, .clock = &clock});
+    const auto mixed =
+        presets
+            .createPreset(
+                {.workspaceId = 1, .name = "Mixed", .collectionId = 10, .selectedRequestIds = {13, 999, 21, 12}})
+            .id;
+    RunnerScheduleRepository schedules(
+        RunnerScheduleRepositoryOptions{.database = [this] { return db; }, .newId = &newEntityId, .clock = &clock});
+    auto failing = schedules.create(smoke, 1, "1h");
+    failing.consecutiveFailureCount = 5;
+    schedules.update(failing);
+    auto struggling = schedules.create(mixed, 1, "1d");
+    struggling.consecutiveFailureCount = 4;
+    schedules.update(struggling);
+    schedules.create(hidden, 1, "1h");
+
+    int nextId = 0;  // a repeated request id would get the duplicate cache's earlier reply
+    const auto text = [&](const std::string& uri) {
+        const auto reply = rpc("resources/read", Json{{"uri", uri}}, ++nextId);
+        if (!reply.contains("result")) return Json(reply["error"]["message"]);
+        EXPECT_EQ(reply["result"]["contents"][0]["uri"], uri);
+        return Json::parse(reply["result"]["contents"][0]["text"].get<std::string>());
+    };
+    const auto list = text("tolvo://runner/presets");
+    EXPECT_EQ(list["workspaceId"], "1");
+    EXPECT_EQ(list["count"], 5);
+    std::map<std::string, Json> byName;
+    for (const auto& p : list["presets"]) byName[p["name"]] = p;
+    EXPECT_FALSE(byName.contains("Private run"));
+    EXPECT_FALSE(byName.contains("Elsewhere"));
+    EXPECT_EQ(byName["Mixed"]["requestCount"], 4);
+    EXPECT_EQ(byName["Mixed"]["detailUri"], "tolvo://runner/presets/" + std::to_string(mixed));
+
+    const auto detail = text("tolvo://runner/presets/" + std::to_string(mixed));
+    EXPECT_EQ(detail["selectedRequests"],
+              Json::parse(R"([{"id":"13","name":"Broken"},{"id":"12","name":"List orders"}])"));
+    EXPECT_EQ(detail["collectionId"], "10");
+    EXPECT_EQ(detail["parallelLimit"], 5);
+    EXPECT_FALSE(detail.contains("description"));
+    EXPECT_EQ(detail.dump().find("http"), std::string::npos);
+    for (const auto& id : {std::string("0"), std::string("-1"), std::string("abc"), std::to_string(hidden),
+                           std::to_string(otherWorkspace), std::to_string(mixed) + "x"}) {
+        const auto uri = "tolvo://runner/presets/" + id;
+        EXPECT_EQ(text(uri), "Resource not found for URI: " + uri) << id;
+    }
+
+    const auto listed = text("tolvo://runner/schedules");
+    ASSERT_EQ(listed["count"], 2) << listed;
+    std::map<std::string, Json> byPreset;
+    for (const auto& s : listed["schedules"]) byPreset[s["presetName"]] = s;
+    EXPECT_EQ(byPreset["Smoke"]["isAutoDisabled"], true);
+    EXPECT_EQ(byPreset["Smoke"]["interval"], "1h");
+    EXPECT_EQ(byPreset["Mixed"]["isAutoDisabled"], false);
+    EXPECT_EQ(byPreset["Mixed"]["consecutiveFailureCount"], 4);
+    EXPECT_TRUE(byPreset["Mixed"].contains("nextRunDescription"));
+
+    // Without a workspace the resource lists and reads nothing.
+    workspace.reset();
+    EXPECT_EQ(text("tolvo://runner/presets"), "Resource not found for URI: tolvo://runner/presets");
+    for (const auto& r : rpc("resources/list", Json::object(), ++nextId)["result"]["resources"])
+        EXPECT_FALSE(r["uri"].get<std::string>().starts_with("tolvo://runner")) << r;
 }
 
 }  // namespace
