@@ -1,6 +1,7 @@
 #include "services/mcp_tools/field_mappers.h"
 
 #include <chrono>
+#include <map>
 
 #include "common/text/ascii_case.h"
 
@@ -60,81 +61,85 @@ AuthType McpFieldMappers::resolveAuthType(const std::string& name) {
     return AuthType::none;
 }
 
+namespace {
+
+// One text of an auth scheme: the record's field, the configuration key, the value when the
+// key is missing, and whether the value is written in capitals.
+struct AuthText {
+    std::string Auth::*field;
+    const char* key;
+    const char* fallback = "";
+    bool upperCase = false;
+};
+
+const std::vector<AuthText>& authTexts(AuthType type) {
+    static const std::map<AuthType, std::vector<AuthText>> kTexts{
+        {AuthType::basic, {{&Auth::username, "username"}, {&Auth::password, "password"}}},
+        {AuthType::bearer, {{&Auth::token, "token"}}},
+        {AuthType::apiKey, {{&Auth::apiKey, "key"}, {&Auth::apiValue, "value"}}},
+        {AuthType::jwt,
+         {{&Auth::jwtAlgorithm, "algorithm", "HS256", true},
+          {&Auth::jwtSecret, "secret"},
+          {&Auth::jwtPayload, "payload", "{}"},
+          {&Auth::jwtHeaderName, "headerName", "Authorization"},
+          {&Auth::jwtPrefix, "headerPrefix", "Bearer"}}},
+        {AuthType::oauth2,
+         {{&Auth::oauth2GrantType, "grantType", "client_credentials"},
+          {&Auth::oauth2ClientId, "clientId"},
+          {&Auth::oauth2ClientSecret, "clientSecret"},
+          {&Auth::oauth2AuthorizationURL, "authorizationURL"},
+          {&Auth::oauth2TokenURL, "tokenURL"},
+          {&Auth::oauth2RedirectURI, "redirectURI", kDefaultOAuth2RedirectUri.data()},
+          {&Auth::oauth2Scope, "scope"},
+          {&Auth::oauth2Username, "username"},
+          {&Auth::oauth2Password, "password"}}},
+        {AuthType::digest,
+         {{&Auth::digestUsername, "username"},
+          {&Auth::digestPassword, "password"},
+          {&Auth::digestRealm, "realm"},
+          {&Auth::digestAlgorithm, "algorithm", "MD5", true}}},
+        {AuthType::awsSigV4,
+         {{&Auth::awsSigV4AccessKey, "accessKey"},
+          {&Auth::awsSigV4SecretKey, "secretKey"},
+          {&Auth::awsSigV4Region, "region"},
+          {&Auth::awsSigV4Service, "service"},
+          {&Auth::awsSigV4SessionToken, "sessionToken"}}},
+        {AuthType::oauth1,
+         {{&Auth::oauth1ConsumerKey, "consumerKey"},
+          {&Auth::oauth1ConsumerSecret, "consumerSecret"},
+          {&Auth::oauth1Token, "token"},
+          {&Auth::oauth1TokenSecret, "tokenSecret"},
+          {&Auth::oauth1SignatureMethod, "signatureMethod", "HMAC-SHA1"},
+          {&Auth::oauth1Realm, "realm"}}},
+        {AuthType::hawk,
+         {{&Auth::hawkId, "id"},
+          {&Auth::hawkKey, "key"},
+          {&Auth::hawkAlgorithm, "algorithm", "sha256"},
+          {&Auth::hawkExt, "ext"},
+          {&Auth::hawkApp, "app"},
+          {&Auth::hawkDlg, "dlg"}}},
+        {AuthType::ntlm,
+         {{&Auth::ntlmUsername, "username"}, {&Auth::ntlmPassword, "password"}, {&Auth::ntlmDomain, "domain"}}},
+    };
+    static const std::vector<AuthText> kNone;
+    const auto found = kTexts.find(type);
+    return found == kTexts.end() ? kNone : found->second;
+}
+
+}  // namespace
+
 std::optional<Auth> McpFieldMappers::buildAuth(const Json& config, const std::optional<std::string>& type) {
     if (!type) return std::nullopt;
     Auth auth;
     auth.type = resolveAuthType(*type);
     const Json c = config.is_object() ? config : Json::object();
-    switch (auth.type) {
-        case AuthType::basic:
-            auth.username = text(c, "username");
-            auth.password = text(c, "password");
-            break;
-        case AuthType::bearer:
-            auth.token = text(c, "token");
-            break;
-        case AuthType::apiKey:
-            auth.apiKey = text(c, "key");
-            auth.apiValue = text(c, "value");
-            auth.apiIn = common::asciiLower(text(c, "addTo")) == "query" ? "query" : "header";
-            break;
-        case AuthType::jwt:
-            auth.jwtAlgorithm = common::asciiUpper(text(c, "algorithm", "HS256"));
-            auth.jwtSecret = text(c, "secret");
-            auth.jwtSecretBase64 = asBool(member(c, "secretBase64"), false);
-            auth.jwtPayload = text(c, "payload", "{}");
-            auth.jwtHeaderName = text(c, "headerName", "Authorization");
-            auth.jwtPrefix = text(c, "headerPrefix", "Bearer");
-            break;
-        case AuthType::oauth2:
-            auth.oauth2GrantType = text(c, "grantType", "client_credentials");
-            auth.oauth2ClientId = text(c, "clientId");
-            auth.oauth2ClientSecret = text(c, "clientSecret");
-            auth.oauth2AuthorizationURL = text(c, "authorizationURL");
-            auth.oauth2TokenURL = text(c, "tokenURL");
-            auth.oauth2RedirectURI = text(c, "redirectURI", std::string(kDefaultOAuth2RedirectUri));
-            auth.oauth2Scope = text(c, "scope");
-            auth.oauth2Username = text(c, "username");
-            auth.oauth2Password = text(c, "password");
-            break;
-        case AuthType::digest:
-            auth.digestUsername = text(c, "username");
-            auth.digestPassword = text(c, "password");
-            auth.digestRealm = text(c, "realm");
-            auth.digestAlgorithm = common::asciiUpper(text(c, "algorithm", "MD5"));
-            break;
-        case AuthType::awsSigV4:
-            auth.awsSigV4AccessKey = text(c, "accessKey");
-            auth.awsSigV4SecretKey = text(c, "secretKey");
-            auth.awsSigV4Region = text(c, "region");
-            auth.awsSigV4Service = text(c, "service");
-            auth.awsSigV4SessionToken = text(c, "sessionToken");
-            break;
-        case AuthType::oauth1:
-            auth.oauth1ConsumerKey = text(c, "consumerKey");
-            auth.oauth1ConsumerSecret = text(c, "consumerSecret");
-            auth.oauth1Token = text(c, "token");
-            auth.oauth1TokenSecret = text(c, "tokenSecret");
-            auth.oauth1SignatureMethod = text(c, "signatureMethod", "HMAC-SHA1");
-            auth.oauth1Realm = text(c, "realm");
-            break;
-        case AuthType::hawk:
-            auth.hawkId = text(c, "id");
-            auth.hawkKey = text(c, "key");
-            auth.hawkAlgorithm = text(c, "algorithm", "sha256");
-            auth.hawkExt = text(c, "ext");
-            auth.hawkApp = text(c, "app");
-            auth.hawkDlg = text(c, "dlg");
-            break;
-        case AuthType::ntlm:
-            auth.ntlmUsername = text(c, "username");
-            auth.ntlmPassword = text(c, "password");
-            auth.ntlmDomain = text(c, "domain");
-            break;
-        case AuthType::none:
-        case AuthType::inheritFromParent:
-            break;
+    for (const auto& t : authTexts(auth.type)) {
+        auto value = text(c, t.key, t.fallback);
+        auth.*t.field = t.upperCase ? common::asciiUpper(value) : std::move(value);
     }
+    if (auth.type == AuthType::apiKey)
+        auth.apiIn = common::asciiLower(text(c, "addTo")) == "query" ? "query" : "header";
+    if (auth.type == AuthType::jwt) auth.jwtSecretBase64 = asBool(member(c, "secretBase64"), false);
     return auth;
 }
 

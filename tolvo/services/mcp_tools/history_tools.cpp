@@ -1,13 +1,18 @@
-// get_response_timeline, search_responses and analyze_performance: figures from the response
-// history of the requests in collections shared with AI. Nothing is changed.
+// get_response_timeline, search_responses, analyze_performance and detect_error_patterns:
+// figures from the response history of the requests in collections shared with AI. Nothing is
+// changed.
+#include <QString>
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <set>
 
 #include "common/text/ascii_case.h"
 #include "repository/collections/collection_repository.h"
 #include "repository/history/response_history_repository.h"
 #include "services/mcp_tools/entity_resolver.h"
 #include "services/mcp_tools/tool_support.h"
+#include "services/mcp_tools/workspace_nodes.h"
 
 namespace tolvo::mcp {
 namespace {
@@ -275,10 +280,228 @@ std::shared_ptr<McpTool> analyzePerformance(const McpToolDependencies& deps) {
     });
 }
 
+bool isErrorEntry(const db::ResponseHistoryData& row) {
+    return !row.statusCode || *row.statusCode == 0 || *row.statusCode >= 400;
+}
+
+std::string bucketOf(std::int64_t code) {
+    if (code == 0) return "network";
+    if (code >= 400 && code <= 499) return "4xx";
+    if (code >= 500 && code <= 599) return "5xx";
+    return "other";
+}
+
+std::string cutTo200(const std::string& text) {
+    const auto q = QString::fromStdString(text);
+    if (q.size() <= 200) return text;
+    return (q.left(200) + QChar(0x2026)).toStdString();
+}
+
+// The message an error response carries: its "error" text, the "message" of an "error" object,
+// its own "message", else the body as text.
+std::string errorSnippet(const std::optional<nlohmann::ordered_json>& stored) {
+    const char* none = "(no body available)";
+    if (!stored || !stored->is_object() || !stored->contains("body")) return none;
+    const auto& body = (*stored)["body"];
+    Json object;
+    if (body.is_object()) {
+        object = body;
+    } else if (body.is_string()) {
+        const auto text = body.get<std::string>();
+        if (text.empty()) return none;
+        object = Json::parse(text, nullptr, false);
+        if (!object.is_object()) return cutTo200(text);
+    } else {
+        return none;
+    }
+    const auto nonEmptyText = [](const Json& o, const char* key) -> std::optional<std::string> {
+        if (!o.contains(key) || !o[key].is_string() || o[key].get<std::string>().empty()) return std::nullopt;
+        return o[key].get<std::string>();
+    };
+    if (auto e = nonEmptyText(object, "error")) return cutTo200(*e);
+    if (object.contains("error") && object["error"].is_object()) {
+        if (auto m = nonEmptyText(object["error"], "message")) return cutTo200(*m);
+    }
+    if (auto m = nonEmptyText(object, "message")) return cutTo200(*m);
+    return cutTo200(object.dump());
+}
+
+struct ErrorScan {
+    Json out;
+    std::vector<db::ResponseHistoryData> sampled;  // newest first, each with a stored file
+    Json samples = Json::array();
+};
+
+// Loads the sampled responses one after the other, then answers.
+Future<McpToolResult> withSamples(const McpToolDependencies& deps, std::shared_ptr<ErrorScan> scan, std::size_t at) {
+    if (at == scan->sampled.size()) {
+        scan->out["errorSamples"] = scan->samples;
+        return tool::ready(McpToolResult::text(scan->out.dump()));
+    }
+    Future<std::optional<nlohmann::ordered_json>> load = makeReadyFuture(std::optional<nlohmann::ordered_json>());
+    try {
+        load = deps.history->loadResponseFromHistory(scan->sampled[at]);
+    } catch (const std::exception&) {
+        // An unreadable file reads as no body.
+    }
+    return load.onError([](std::exception_ptr) { return std::optional<nlohmann::ordered_json>(); })
+        .then([deps, scan, at](const std::optional<nlohmann::ordered_json>& stored) {
+            const auto& row = scan->sampled[at];
+            Json sample = Json::object();
+            sample["url"] = row.requestUrl;
+            sample["statusCode"] = row.statusCode.value_or(0);
+            sample["timestamp"] = tool::isoTime(row.timestamp);
+            sample["errorSnippet"] = errorSnippet(stored);
+            scan->samples.push_back(std::move(sample));
+            return withSamples(deps, scan, at + 1);
+        });
+}
+
+// The error entries of the scope the agent chose, from `cutoff` on. Blocks.
+std::vector<db::ResponseHistoryData> errorEntries(const McpToolDependencies& deps, const Json& args, std::int64_t ws,
+                                                  Clock::TimePoint cutoff, Clock::TimePoint now) {
+    for (const char* key : {"request_id", "collection_id"}) {
+        const auto& v = tool::member(args, key);
+        if (!v.is_null() && !v.is_string()) throw std::invalid_argument(std::string("`") + key + "` must be a string");
+    }
+    const auto requestArg = tool::nonEmpty(args, "request_id");
+    const auto collectionArg = tool::nonEmpty(args, "collection_id");
+    std::vector<db::ResponseHistoryData> out;
+    const auto keep = [&](std::vector<db::ResponseHistoryData> rows) {
+        for (auto& row : rows) {
+            if (isErrorEntry(row) && row.timestamp.instant >= cutoff) out.push_back(std::move(row));
+        }
+    };
+    try {
+        if (!requestArg.empty()) {
+            keep(deps.history->getResponsesByNodeId(deps.resolver->resolveRequest(requestArg, ws), 1000));
+        } else if (!collectionArg.empty()) {
+            const auto collection = deps.resolver->resolveCollection(collectionArg, ws);
+            const auto nodes = McpWorkspaceNodes::load(*deps.collections, ws);
+            for (const auto* request : nodes.requestsUnder(collection))
+                keep(deps.history->getResponsesByNodeId(request->id, 500));
+        } else {
+            std::map<std::int64_t, bool> shared;
+            for (auto& row : deps.history->getResponsesInDateRange(cutoff, now, ws)) {
+                if (!isErrorEntry(row) || !row.collectionNodeId) continue;
+                auto [it, fresh] = shared.emplace(*row.collectionNodeId, false);
+                if (fresh) it->second = deps.resolver->isUnderSharedCollection(*row.collectionNodeId);
+                if (it->second) out.push_back(std::move(row));
+            }
+        }
+    } catch (const McpEntityResolveError& e) {
+        throw std::invalid_argument(e.message());
+    }
+    return out;
+}
+
+std::shared_ptr<McpTool> detectErrorPatterns(const McpToolDependencies& deps) {
+    Json props = Json::object();
+    props["request_id"] = tool::property("string",
+                                         "Optional: specific request \xE2\x80\x94 numeric node ID, the exact request "
+                                         "name, or \"FolderName/RequestName\" path.");
+    props["collection_id"] = tool::property("string",
+                                            "Optional: collection to analyze \xE2\x80\x94 numeric node ID or exact "
+                                            "collection name. All descendant requests are included.");
+    props["timeframe"] = Json{{"type", "string"},
+                              {"enum", Json::array({"1h", "6h", "24h", "7d"})},
+                              {"description", "Time window to analyze. Default: 24h."},
+                              {"default", "24h"}};
+    McpToolDescription d{
+        .name = "detect_error_patterns",
+        .description =
+            "Detect error patterns from request history. Groups 4xx/5xx errors and network failures by "
+            "status code and URL pattern. Includes sample error messages from the top recent errors. "
+            "Scope by request_id, collection_id, or the whole workspace.",
+        .inputSchema = tool::schema(props, std::nullopt)};
+    return tool::make(std::move(d), [deps](const Json& args) -> Future<McpToolResult> {
+        const auto workspace = deps.workspaceId();
+        if (!workspace) return tool::ready(McpToolResult::error(tool::kNoWorkspace));
+        const auto timeframe = tool::text(args, "timeframe").value_or("24h");
+        using std::chrono::hours;
+        const std::map<std::string, hours> windows{
+            {"1h", hours(1)}, {"6h", hours(6)}, {"24h", hours(24)}, {"7d", hours(24 * 7)}};
+        const auto window = windows.find(timeframe);
+        if (window == windows.end())
+            return tool::ready(McpToolResult::error("Invalid \"timeframe\". Use one of: 1h, 6h, 24h, 7d."));
+        const auto& clock = deps.clock ? *deps.clock : Clock::system();
+        const auto now = clock.now();
+        const auto cutoff = now - window->second;
+        auto scanned = runInBackground([deps, args, timeframe, cutoff, now,
+                                        ws = *workspace]() -> std::variant<McpToolResult, std::shared_ptr<ErrorScan>> {
+            std::vector<db::ResponseHistoryData> errors;
+            try {
+                errors = errorEntries(deps, args, ws, cutoff, now);
+            } catch (const std::exception& e) {
+                return McpToolResult::error(std::string("Failed to load history: ") + e.what());
+            }
+            auto scan = std::make_shared<ErrorScan>();
+            scan->out = Json::object();
+            scan->out["timeframe"] = timeframe;
+            scan->out["totalErrors"] = errors.size();
+            if (errors.empty()) {
+                scan->out["message"] = "No errors found in the specified timeframe.";
+                return McpToolResult::text(scan->out.dump());
+            }
+            std::map<std::int64_t, std::vector<const db::ResponseHistoryData*>> byCode;
+            for (const auto& row : errors) byCode[row.statusCode.value_or(0)].push_back(&row);
+            Json codes = Json::array();
+            for (const auto& [code, rows] : byCode) {
+                const auto* latest = *std::max_element(rows.begin(), rows.end(), [](const auto* a, const auto* b) {
+                    return a->timestamp.instant < b->timestamp.instant;
+                });
+                Json g = Json::object();
+                g["statusCode"] = code;
+                g["bucket"] = bucketOf(code);
+                g["count"] = rows.size();
+                g["mostRecent"] = tool::isoTime(latest->timestamp);
+                codes.push_back(std::move(g));
+            }
+            scan->out["byStatusCode"] = std::move(codes);
+            struct Pattern {
+                std::string url;
+                std::size_t count = 0;
+                std::set<std::int64_t> codes;
+            };
+            std::vector<Pattern> patterns;
+            for (const auto& row : errors) {
+                const auto url = row.requestUrl.substr(0, row.requestUrl.find('?'));
+                auto it = std::find_if(patterns.begin(), patterns.end(), [&](const auto& p) { return p.url == url; });
+                if (it == patterns.end())
+                    it = patterns.insert(patterns.end(), Pattern{.url = url, .count = 0, .codes = {}});
+                ++it->count;
+                it->codes.insert(row.statusCode.value_or(0));
+            }
+            std::stable_sort(patterns.begin(), patterns.end(),
+                             [](const auto& a, const auto& b) { return a.count > b.count; });
+            Json urls = Json::array();
+            for (std::size_t i = 0; i < patterns.size() && i < 10; ++i) {
+                Json g = Json::object();
+                g["urlPattern"] = patterns[i].url;
+                g["count"] = patterns[i].count;
+                g["statusCodes"] = Json(std::vector<std::int64_t>(patterns[i].codes.begin(), patterns[i].codes.end()));
+                urls.push_back(std::move(g));
+            }
+            scan->out["byUrlPattern"] = std::move(urls);
+            std::stable_sort(errors.begin(), errors.end(),
+                             [](const auto& a, const auto& b) { return a.timestamp.instant > b.timestamp.instant; });
+            for (auto& row : errors) {
+                if (scan->sampled.size() == 5) break;
+                if (!row.responseFilePath.empty()) scan->sampled.push_back(std::move(row));
+            }
+            return scan;
+        });
+        return scanned.then([deps](const std::variant<McpToolResult, std::shared_ptr<ErrorScan>>& v) {
+            if (const auto* done = std::get_if<McpToolResult>(&v)) return tool::ready(*done);
+            return withSamples(deps, std::get<std::shared_ptr<ErrorScan>>(v), 0);
+        });
+    });
+}
+
 }  // namespace
 
 std::vector<std::shared_ptr<McpTool>> buildHistoryTools(const McpToolDependencies& deps) {
-    return {responseTimeline(deps), searchResponses(deps), analyzePerformance(deps)};
+    return {responseTimeline(deps), searchResponses(deps), analyzePerformance(deps), detectErrorPatterns(deps)};
 }
 
 }  // namespace tolvo::mcp

@@ -171,6 +171,28 @@ std::shared_ptr<McpTool> createCollection(const McpToolDependencies& deps) {
     });
 }
 
+// A parent given in one argument: the id of a shared collection or folder, else a collection
+// name, else a folder name inside the collection `scope` names; `scopeHint` ends the message for
+// a folder name without a scope.
+Step<std::int64_t> parentByIdOrName(const McpEntityResolver& r, const std::string& parent, const std::string& scope,
+                                    std::int64_t ws, const std::string& scopeHint) {
+    try {
+        if (auto id = r.sharedNodeById(parent, "collection")) return *id;
+        if (auto id = r.sharedNodeById(parent, "folder")) return *id;
+        try {
+            return r.resolveCollection(parent, ws);
+        } catch (const McpEntityResolveError&) {
+            if (scope.empty()) {
+                return McpToolResult::error("Parent \"" + parent +
+                                            "\" is not a collection. For a folder name, supply " + scopeHint);
+            }
+        }
+        return r.resolveFolder(parent, r.resolveCollection(scope, ws));
+    } catch (const McpEntityResolveError& e) {
+        return McpToolResult::error(e.message());
+    }
+}
+
 // The parent of a new folder: a numeric id taken as it stands, or names resolved.
 Step<std::int64_t> folderParent(const McpToolDependencies& deps, const Json& args, std::int64_t ws) {
     const auto& r = *deps.resolver;
@@ -194,22 +216,11 @@ Step<std::int64_t> folderParent(const McpToolDependencies& deps, const Json& arg
             return McpToolResult::error(
                 "Provide either `collection_id` (optionally with `parent_folder_id`) or the legacy `parent_id`.");
         }
-        if (auto id = r.sharedNodeById(legacy, "collection")) return *id;
-        if (auto id = r.sharedNodeById(legacy, "folder")) return *id;
-        try {
-            return r.resolveCollection(legacy, ws);
-        } catch (const McpEntityResolveError&) {
-            if (legacyCollection.empty()) {
-                return McpToolResult::error("Parent \"" + legacy +
-                                            "\" is not a collection. For a folder name, supply "
-                                            "`parent_collection_id` (or use the newer `collection_id` + "
-                                            "`parent_folder_id` pair).");
-            }
-        }
-        return r.resolveFolder(legacy, r.resolveCollection(legacyCollection, ws));
     } catch (const McpEntityResolveError& e) {
         return McpToolResult::error(e.message());
     }
+    return parentByIdOrName(r, legacy, legacyCollection, ws,
+                            "`parent_collection_id` (or use the newer `collection_id` + `parent_folder_id` pair).");
 }
 
 std::shared_ptr<McpTool> createFolder(const McpToolDependencies& deps) {
@@ -326,23 +337,8 @@ std::optional<McpToolResult> requestLimitProblem(const Json& args) {
 
 Step<std::int64_t> requestParent(const McpToolDependencies& deps, const std::string& parentArg,
                                  const std::string& scope, std::int64_t ws) {
-    const auto& r = *deps.resolver;
-    try {
-        if (auto id = r.sharedNodeById(parentArg, "collection")) return *id;
-        if (auto id = r.sharedNodeById(parentArg, "folder")) return *id;
-        try {
-            return r.resolveCollection(parentArg, ws);
-        } catch (const McpEntityResolveError&) {
-            if (scope.empty()) {
-                return McpToolResult::error("Parent \"" + parentArg +
-                                            "\" is not a collection. For a folder name, supply "
-                                            "`parent_collection_id` so the folder can be resolved unambiguously.");
-            }
-        }
-        return r.resolveFolder(parentArg, r.resolveCollection(scope, ws));
-    } catch (const McpEntityResolveError& e) {
-        return McpToolResult::error(e.message());
-    }
+    return parentByIdOrName(*deps.resolver, parentArg, scope, ws,
+                            "`parent_collection_id` so the folder can be resolved unambiguously.");
 }
 
 std::shared_ptr<McpTool> createRequest(const McpToolDependencies& deps) {

@@ -25,7 +25,8 @@ protected:
     }
     // An entry `minutesAgo` before the test clock's now.
     void entry(std::int64_t node, const std::string& name, int minutesAgo, std::optional<std::int64_t> ms,
-               std::optional<std::int64_t> status = 200, const std::string& url = "https://shop.test/orders") {
+               std::optional<std::int64_t> status = 200, const std::string& url = "https://shop.test/orders",
+               const std::string& file = {}) {
         db::ResponseHistoryCompanion h;
         h.id = ++lastId;
         h.requestName = name;
@@ -34,7 +35,7 @@ protected:
         h.requestData = std::string("{}");
         h.collectionNodeId = std::optional<std::int64_t>(node);
         h.workspaceId = std::optional<std::int64_t>(1);
-        h.responseFilePath = std::string();
+        h.responseFilePath = file;
         h.statusCode = status;
         h.durationMs = ms;
         h.timestamp = db::DateTime::fromTimePoint(clock.now() - std::chrono::minutes(minutesAgo));
@@ -113,6 +114,65 @@ TEST_F(HistoryToolsTest, PerformanceFiguresTrendAndOutliers) {
     const auto ping = Json::parse(out["results"][1]["text"].get<std::string>());
     EXPECT_EQ(ping["trend"], "insufficient_data");
     EXPECT_EQ(Json::parse(out["results"][2]["text"].get<std::string>())["timeframe"], "forever");
+}
+
+TEST_F(HistoryToolsTest, ErrorPatternsGroupFailuresAndQuoteTheirMessages) {
+    const auto stored = [&](std::variant<std::monostate, std::string, nlohmann::ordered_json> body) {
+        StoredResponse response;
+        response.statusCode = 500;
+        response.body = std::move(body);
+        return history->saveResponseFileOnly(response).string();
+    };
+    entry(12, "List orders", 5, 10, 500, "https://shop.test/orders?page=1",
+          stored(nlohmann::ordered_json::parse(R"({"error":{"message":"Boom"}})")));
+    entry(12, "List orders", 10, 10, 404, "https://shop.test/orders?page=2", stored(std::string(300, 'x')));
+    entry(12, "List orders", 15, 10, std::nullopt, "https://shop.test/orders/7");
+    entry(13, "Ping", 20, 10, 0, "https://shop.test/ping", "elsewhere/missing.json");
+    entry(13, "Ping", 25, 10, 650, "https://shop.test/ping", stored(std::string(R"({"message":"odd"})")));
+    entry(13, "Ping", 30, 10, 302);
+    entry(13, "Ping", 60 * 48, 10, 503);
+    entry(21, "Private orders", 5, 10, 500);
+    addNode(30, "collection", std::nullopt, [](db::NodesCompanion& c) {
+        c.name = "Empty";
+        c.isSharedWithAI = true;
+    });
+    const auto out = session(Json::array({
+        Json{{"name", "detect_error_patterns"}},
+        Json{{"name", "detect_error_patterns"}, {"arguments", {{"timeframe", "7d"}, {"collection_id", "Shop API"}}}},
+        Json{{"name", "detect_error_patterns"}, {"arguments", {{"request_id", "Ping"}, {"collection_id", "10"}}}},
+        Json{{"name", "detect_error_patterns"}, {"arguments", {{"timeframe", "2d"}}}},
+        Json{{"name", "detect_error_patterns"}, {"arguments", {{"request_id", "Private orders"}}}},
+        Json{{"name", "detect_error_patterns"}, {"arguments", {{"request_id", "Ping"}, {"timeframe", 6}}}},
+        Json{{"name", "detect_error_patterns"}, {"arguments", {{"collection_id", "Empty"}}}},
+    }));
+    const auto& r = out["results"];
+    ASSERT_EQ(r.size(), 7u) << out;
+    const auto all = Json::parse(r[0]["text"].get<std::string>());
+    EXPECT_EQ(all["totalErrors"], 5);
+    std::vector<std::pair<std::int64_t, std::string>> buckets;
+    for (const auto& g : all["byStatusCode"]) buckets.emplace_back(g["statusCode"], g["bucket"]);
+    EXPECT_EQ(buckets, (std::vector<std::pair<std::int64_t, std::string>>{
+                           {0, "network"}, {404, "4xx"}, {500, "5xx"}, {650, "other"}}));
+    EXPECT_EQ(all["byStatusCode"][0]["count"], 2);
+    EXPECT_EQ(all["byUrlPattern"][0].dump(),
+              Json::parse(R"({"urlPattern":"https://shop.test/orders","count":2,"statusCodes":[404,500]})").dump());
+    EXPECT_EQ(all["byUrlPattern"].size(), 3u);  // the orders, order 7, and ping
+    ASSERT_EQ(all["errorSamples"].size(), 4u) << all;
+    EXPECT_EQ(all["errorSamples"][0]["errorSnippet"], "Boom");
+    EXPECT_EQ(all["errorSamples"][0]["url"], "https://shop.test/orders?page=1");
+    EXPECT_EQ(all["errorSamples"][1]["errorSnippet"], std::string(200, 'x') + "\xE2\x80\xA6");
+    EXPECT_EQ(all["errorSamples"][2]["errorSnippet"], "(no body available)");
+    EXPECT_EQ(all["errorSamples"][2]["statusCode"], 0);
+    EXPECT_EQ(all["errorSamples"][3]["errorSnippet"], "odd");
+
+    EXPECT_EQ(Json::parse(r[1]["text"].get<std::string>())["totalErrors"], 6);  // the week includes the 503
+    EXPECT_EQ(Json::parse(r[2]["text"].get<std::string>())["totalErrors"], 2);  // the request wins
+    EXPECT_EQ(r[6]["text"],
+              R"({"timeframe":"24h","totalErrors":0,"message":"No errors found in the specified timeframe."})");
+    EXPECT_EQ(r[3]["text"], "Invalid \"timeframe\". Use one of: 1h, 6h, 24h, 7d.");
+    EXPECT_EQ(r[4]["text"].get<std::string>().rfind("Failed to load history: ", 0), 0u) << r[4];
+    EXPECT_TRUE(r[4]["isError"].get<bool>());
+    EXPECT_TRUE(r[5]["isError"].get<bool>()) << r[5];
 }
 
 }  // namespace
