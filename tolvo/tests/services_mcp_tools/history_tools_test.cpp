@@ -13,10 +13,7 @@ class HistoryToolsTest : public McpToolsTest {
 protected:
     void SetUp() override {
         McpToolsTest::SetUp();
-        addNode(10, "collection", std::nullopt, [](db::NodesCompanion& c) {
-            c.name = "Shop API";
-            c.isSharedWithAI = true;
-        });
+        addSharedCollection(10, "Shop API");
         addNode(12, "request", 10, [](db::NodesCompanion& c) { c.name = "List orders"; });
         addNode(13, "request", 10, [](db::NodesCompanion& c) { c.name = "Ping"; });
         addNode(20, "collection", std::nullopt, [](db::NodesCompanion& c) { c.name = "Private"; });
@@ -132,10 +129,7 @@ TEST_F(HistoryToolsTest, ErrorPatternsGroupFailuresAndQuoteTheirMessages) {
     entry(13, "Ping", 30, 10, 302);
     entry(13, "Ping", 60 * 48, 10, 503);
     entry(21, "Private orders", 5, 10, 500);
-    addNode(30, "collection", std::nullopt, [](db::NodesCompanion& c) {
-        c.name = "Empty";
-        c.isSharedWithAI = true;
-    });
+    addSharedCollection(30, "Empty");
     const auto out = session(Json::array({
         Json{{"name", "detect_error_patterns"}},
         Json{{"name", "detect_error_patterns"}, {"arguments", {{"timeframe", "7d"}, {"collection_id", "Shop API"}}}},

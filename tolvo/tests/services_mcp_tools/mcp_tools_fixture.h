@@ -136,6 +136,13 @@ struct McpToolsTest : McpServiceTest {
     Json callJson(const std::string& name, Json arguments = Json::object()) {
         return Json::parse(call(name, std::move(arguments)), nullptr, false);
     }
+    // A top-level collection the user shared with AI.
+    std::int64_t addSharedCollection(std::int64_t id, const std::string& name) {
+        return addNode(id, "collection", std::nullopt, [&](db::NodesCompanion& c) {
+            c.name = name;
+            c.isSharedWithAI = true;
+        });
+    }
     // The environments' state holder, for the tests that use it.
     virtual EnvironmentBloc* environmentHolder() { return nullptr; }
     std::optional<db::Node> node(std::int64_t id) { return db->getNodeIncludingDeleted(id); }

@@ -40,10 +40,7 @@ class PromptToolsTest : public McpToolsTest {
 protected:
     void SetUp() override {
         McpToolsTest::SetUp();
-        addNode(10, "collection", std::nullopt, [](db::NodesCompanion& c) {
-            c.name = "Shop API";
-            c.isSharedWithAI = true;
-        });
+        addSharedCollection(10, "Shop API");
         addNode(11, "folder", 10, [](db::NodesCompanion& c) { c.name = "Orders"; });
         addNode(12, "request", 11, [](db::NodesCompanion& c) {
             c.name = "List orders";
@@ -62,10 +59,7 @@ protected:
             r.auth.type = AuthType::bearer;
             c.requestJson = std::optional<std::string>(r.toJson());
         });
-        addNode(20, "collection", std::nullopt, [](db::NodesCompanion& c) {
-            c.name = "Empty";
-            c.isSharedWithAI = true;
-        });
+        addSharedCollection(20, "Empty");
         startTools();
     }
     void entry(std::int64_t id, std::int64_t node, std::optional<std::int64_t> status, int minutesAgo) {

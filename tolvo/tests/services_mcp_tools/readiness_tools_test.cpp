@@ -14,10 +14,7 @@ class ReadinessToolsTest : public McpToolsTest {
 protected:
     void SetUp() override {
         McpToolsTest::SetUp();
-        addNode(10, "collection", std::nullopt, [](db::NodesCompanion& c) {
-            c.name = "Shop API";
-            c.isSharedWithAI = true;
-        });
+        addSharedCollection(10, "Shop API");
         addNode(11, "folder", 10, [](db::NodesCompanion& c) { c.name = "Orders"; });
         addNode(12, "request", 11, [](db::NodesCompanion& c) {
             c.name = "List orders";

@@ -19,20 +19,14 @@ protected:
     void SetUp() override {
         McpToolsTest::SetUp();
         echo.start();
-        addNode(10, "collection", std::nullopt, [](db::NodesCompanion& c) {
-            c.name = "Shop API";
-            c.isSharedWithAI = true;
-        });
+        addSharedCollection(10, "Shop API");
         addNode(11, "folder", 10, [](db::NodesCompanion& c) { c.name = "Orders"; });
         addRequest(12, 11, 1, "List orders", "/orders",
                    "lumo.test('ok', () => lumo.expect(lumo.response.status).toBe(200))");
         addRequest(13, 11, 2, "Broken", "/broken", "lumo.test('bad', () => lumo.expect(1).toBe(2))");
         addNode(20, "collection", std::nullopt, [](db::NodesCompanion& c) { c.name = "Private"; });
         addNode(21, "folder", 20, [](db::NodesCompanion& c) { c.name = "Inner"; });
-        addNode(30, "collection", std::nullopt, [](db::NodesCompanion& c) {
-            c.name = "Empty";
-            c.isSharedWithAI = true;
-        });
+        addSharedCollection(30, "Empty");
         RunnerPresetRepository presets(
             RunnerPresetRepositoryOptions{.database = [this] { return db; }, .newId = &newEntityId, .clock = &clock});
         smoke = presets.createPreset({.workspaceId = 1, .name = "Smoke", .collectionId = 10}).id;
