@@ -1,5 +1,7 @@
 #include "presentation/mcp/mcp_audit_log_view.h"
 
+#include "presentation/mcp/audit_sanitization_diff_view.h"
+
 #include <QDateTime>
 #include <QGridLayout>
 #include <QMouseEvent>
@@ -166,6 +168,8 @@ public:
             details_->setMaximumHeight(200);
             grid_->addWidget(details_, row + 2, 0, 1, 2);
         }
+        if (entry.originalBody && entry.sanitizedBody)
+            grid_->addWidget(new AuditSanitizationDiffView(entry, this), row + 3, 0, 1, 2);
         onThemeChanged();
     }
 
