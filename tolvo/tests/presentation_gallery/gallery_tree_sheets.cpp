@@ -7,6 +7,7 @@
 #include "presentation/home/home_page.h"
 #include "presentation/tree/collection_tree_view.h"
 #include "presentation/tree/node_tab_content.h"
+#include "repository/settings/request_settings_repository.h"
 #include "tests/presentation_common_bloc_tabs/tabs_fixture.h"
 
 namespace tolvo::gallery {
@@ -44,6 +45,9 @@ struct GalleryTree : testing::TabsWorld {
         add(16, "request", 10, "Health check", 3, false, "GET");
         add(17, "request", 10, "Update stock", 4, false, "PATCH");
         add(20, "collection", std::nullopt, "Payments", 2, true);
+        db->database().execute("UPDATE nodes SET auth_data = ? WHERE id = 20",
+                               {std::string(R"({"type":"AuthType.bearer","token":"{{paymentsToken}}"})")});
+        add(22, "folder", 20, "Refunds", 2, false);
         add(21, "request", 20, "Charge card", 1, false, "PUT");
         add(30, "collection", std::nullopt, "Internal tools", 3, false);
         tree = std::make_unique<CollectionBloc>(CollectionBlocDependencies{.repository = collections,
@@ -116,19 +120,27 @@ Sheet treeSheet(QString name) {
             }};
 }
 
-// A collection tab on one of its pages.
-Sheet collectionTabSheet(QString name, NodeTabContent::Page page) {
-    return {std::move(name), [page](QWidget*&) {
+// A collection or folder tab on one of its pages.
+Sheet collectionTabSheet(QString name, NodeTabContent::Page page, std::int64_t id = 10,
+                         NodeType kind = NodeType::collection) {
+    return {std::move(name), [page, id, kind](QWidget*&) {
                 QCursor::setPos(4000, 4000);
                 auto* window = new QWidget;
                 window->setAutoFillBackground(true);
                 window->resize(960, 600);
-                auto* tab = new NodeTabContent(NodeType::collection, 10,
+                static auto settings = std::make_shared<RequestSettingsRepository>(fixedWorkspaceDatabase(world().db),
+                                                                                   nullptr, &Clock::system());
+                auto* tab = new NodeTabContent(kind, id,
                                                {.collections = world().tree.get(),
                                                 .tabs = world().bloc.get(),
                                                 .workspace = world().workspace.get(),
                                                 .collectionEvents = &world().collectionBus,
-                                                .timers = &TimerFactory::system()},
+                                                .timers = &TimerFactory::system(),
+                                                .repository = world().collections,
+                                                .inputs = {.theme = &EnhancedThemeManager::instance(),
+                                                           .timers = &TimerFactory::system(),
+                                                           .clock = &Clock::system()},
+                                                .requestSettings = settings},
                                                std::nullopt, window);
                 tab->setGeometry(window->rect());
                 window->show();
@@ -140,10 +152,15 @@ Sheet collectionTabSheet(QString name, NodeTabContent::Page page) {
 }
 
 std::vector<Sheet> treeSheets() {
-    return {sidebarSheet(QStringLiteral("tree_sidebar")), treeSheet(QStringLiteral("tree_view")),
-            collectionTabSheet(QStringLiteral("collection_tab"), NodeTabContent::overview),
-            collectionTabSheet(QStringLiteral("collection_tab_variables"), NodeTabContent::variables),
-            collectionTabSheet(QStringLiteral("collection_tab_scripts"), NodeTabContent::scripts)};
+    return {
+        sidebarSheet(QStringLiteral("tree_sidebar")),
+        treeSheet(QStringLiteral("tree_view")),
+        collectionTabSheet(QStringLiteral("collection_tab"), NodeTabContent::overview),
+        collectionTabSheet(QStringLiteral("collection_tab_variables"), NodeTabContent::variables),
+        collectionTabSheet(QStringLiteral("collection_tab_scripts"), NodeTabContent::scripts),
+        collectionTabSheet(QStringLiteral("collection_tab_auth"), NodeTabContent::authentication, 20),
+        collectionTabSheet(QStringLiteral("collection_tab_settings"), NodeTabContent::settings),
+        collectionTabSheet(QStringLiteral("folder_tab_auth"), NodeTabContent::authentication, 22, NodeType::folder)};
 }
 
 TOLVO_GALLERY_SHEETS(treeSheets);
