@@ -111,9 +111,10 @@ TEST_F(AuditDiffInLogTest, AnOpenedEntryWithBothBodiesShowsTheirDiff) {
         ASSERT_NE(view.detail(), nullptr);
         auto* diff = view.detail()->findChild<QWidget*>(QStringLiteral("auditSanitizationDiff"));
         EXPECT_EQ(diff != nullptr, entry.originalBody.has_value()) << entry.id;
-        if (diff)
+        if (diff) {
             EXPECT_EQ(diff->findChild<QLabel*>(QStringLiteral("auditDiffBodyOriginal"))->text(),
                       QStringLiteral("{\n  \"token\": \"s3cret\"\n}"));
+        }
         QTest::mouseClick(view.row(entry.id), Qt::LeftButton);
         drainEvents();
     }
