@@ -32,7 +32,8 @@ QFont BreadcrumbPart::partFont() const {
 
 QSize BreadcrumbPart::sizeHint() const {
     const QFontMetrics metrics(partFont());
-    return {std::min(metrics.horizontalAdvance(name_) + 8, kMaxWidth), metrics.height() + 6};
+    // Room for the padding on both sides and for rounding, so that a name that fits is never cut.
+    return {std::min(metrics.horizontalAdvance(name_) + 14, kMaxWidth), metrics.height() + 6};
 }
 
 bool BreadcrumbPart::activated() {
@@ -52,7 +53,7 @@ void BreadcrumbPart::paintEvent(QPaintEvent*) {
     }
     painter.setFont(partFont());
     painter.setPen(isLink() ? pick(dark, 0xFFB0B0B0, 0xFF605E5C) : pick(dark, 0xFFFFFFFF, 0xFF1A1A1A));
-    const QRect area = rect().adjusted(4, 0, -4, 0);
+    const QRect area = rect().adjusted(5, 0, -5, 0);
     painter.drawText(area, Qt::AlignVCenter | Qt::AlignLeft,
                      QFontMetrics(partFont()).elidedText(name_, Qt::ElideRight, area.width()));
     if (hasFocus()) paintFocusFrame(painter, QRectF(rect()));

@@ -26,6 +26,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    // The size follows the font, which the theme may change once the part is shown.
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::FontChange) updateGeometry();
+        PointerControl::changeEvent(event);
+    }
     bool acceptsHover() const override { return isLink(); }
     void tapped(QMouseEvent*) override { activated(); }
     bool activated() override;

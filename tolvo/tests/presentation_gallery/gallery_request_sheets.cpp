@@ -132,6 +132,7 @@ Sheet requestTabSheet(const char* name, int subTab, std::function<void(TabConten
                                  .currentWorkspaceId = [] { return std::optional<std::int64_t>(1); },
                                  .saveDialog = &dialog,
                                  .temporaryDirectory = QDir::tempPath()},
+                    .canEdit = [] { return true; },
                 };
                 auto* tab = new TabContentWidget(services,
                                                  TabModel{.id = 9,
