@@ -389,7 +389,9 @@ TEST_F(ResponsePanelTest, ABodyOfManyChunksReachesTheControlWholeAndInOrder) {
     content += QChar(u'\0');
     for (int line = 0; content.size() < 3 * CodeForgeResponseViewer::kChunk + 1000; ++line)
         content += QStringLiteral("tail line %1\n").arg(line);
-    view->setInputs({.content = content, .contentType = QStringLiteral("Text"), .isLargeContent = true,
+    view->setInputs({.content = content,
+                     .contentType = QStringLiteral("Text"),
+                     .isLargeContent = true,
                      .highlightingDisabled = true});
     ASSERT_TRUE(runEventLoopUntil([&] { return !view->isProcessing() && view->isLoaded(); }, 20000));
     const QByteArray expected = content.toUtf8();

@@ -86,7 +86,7 @@ private:
     bool loading_ = false;
     std::vector<int> chunkStarts_;  // where each chunk of the loading text begins, and its end
     long anchor_ = 0;               // the byte after the first chunk in the control
-    bool formatAsked_ = false;  // new content waits for the formatter to take it up
+    bool formatAsked_ = false;      // new content waits for the formatter to take it up
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
