@@ -22,6 +22,7 @@
 #include "presentation/bloc/history/history_bloc.h"
 #include "presentation/bloc/local_data/local_data_import_bloc.h"
 #include "presentation/bloc/notifications/notification_bloc.h"
+#include "presentation/bloc/organization/invitation_bloc.h"
 #include "presentation/bloc/sync/encryption_health_bloc.h"
 #include "presentation/bloc/sync/sync_bloc.h"
 #include "presentation/common/bloc_tabs/tabs_bloc.h"
@@ -72,6 +73,7 @@ struct AppStateHolders {
     std::unique_ptr<EmailVerificationBloc> emailVerification;
     std::unique_ptr<PasswordResetBloc> passwordReset;
     std::unique_ptr<UserProfileBloc> userProfile;
+    std::unique_ptr<InvitationBloc> invitations;
 };
 
 // The desktop application: runs the start-up sequence, owns every service and state holder,

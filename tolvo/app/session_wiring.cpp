@@ -29,6 +29,7 @@
 #include "core/security/monitoring_credential_service.h"
 #include "data/database_manager.h"
 #include "presentation/account_setup/account_setup.h"
+#include "presentation/account_setup/invitation_action_dialog.h"
 #include "presentation/auth/auth_gate_sheet.h"
 #include "presentation/auth/profile_dialog.h"
 #include "presentation/auth/user_profile_widget.h"
@@ -179,6 +180,8 @@ void TolvoApplication::buildSessionHolders() {
     h.emailVerification = std::make_unique<EmailVerificationBloc>(s.authApi, s.profiles, s.tokens, Clock::system());
     h.passwordReset = std::make_unique<PasswordResetBloc>(s.authApi);
     h.userProfile = std::make_unique<UserProfileBloc>(s.authApi, s.profiles, s.tokens);
+    h.invitations = std::make_unique<InvitationBloc>(
+        s.accounts.organizationRepository, EntityRefreshEventBus::instance(), Clock::system(), TimerFactory::system());
 }
 
 // ---- root listeners ----
@@ -599,6 +602,12 @@ QWidget* TolvoApplication::buildSessionControls(QWidget* parent) {
         [this](QWidget* row) -> std::vector<QWidget*> {
             auto& h = holders_;
             NotificationActionHandler actions;
+            actions.showInvitation = [this](QWidget* context, std::int64_t invitationId, const QString& organization,
+                                            const QString& role, const QString& inviter) {
+                InvitationActionDialog::show(
+                    context, *holders_.invitations,
+                    {.invitationId = invitationId, .organizationName = organization, .role = role, .inviter = inviter});
+            };
             actions.openUrl = [](const QString& url) {
                 if (!QDesktopServices::openUrl(QUrl(url)))
                     throw std::runtime_error("No application opens " + url.toStdString());

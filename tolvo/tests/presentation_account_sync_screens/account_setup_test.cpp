@@ -1,4 +1,5 @@
 #include "presentation/account_setup/account_setup.h"
+#include "presentation/account_setup/invitation_action_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include "presentation/widgets/info_bar_notice.h"
 #include "presentation/widgets/selection_controls.h"
 #include "presentation/widgets/text_inputs.h"
+#include "testing/fake_backend_invitation_routes.h"
 #include "testing/temp_dir.h"
 #include "tests/presentation_account_sync_screens/screen_helpers.h"
 #include "tests/presentation_bloc_auth/auth_fixture.h"
@@ -393,6 +395,84 @@ TEST_F(CreateOrganizationTest, TheDialogChecksItsFieldsRoutesRefusalsAndSelectsT
         if (const auto* s = std::get_if<CurrentOrganizationSwitching>(&state))
             switched = switched || s->targetOrgId == created->organization.id;
     EXPECT_TRUE(switched);
+}
+
+// ---- invitation action dialog
+
+TEST(InvitationActionDialogTest, TheRoleIsNamedAndOnlyTheExactAdminRoleIsExplainedAsAdministration) {
+    EntityRefreshEventBus bus;
+    testkit::FakeClock clock;
+    InvitationBloc invitations(nullptr, bus, clock, clock);
+    const auto admin = QStringLiteral(
+        "As an admin, you'll be able to manage workspaces, invite members, and "
+        "configure organization settings.");
+    const auto member =
+        QStringLiteral("As a member, you'll have access to organization workspaces and can collaborate with the team.");
+    struct Case {
+        const char* role;
+        const char* shown;
+        bool adminText;
+    };
+    for (const auto& c : std::vector<Case>{{"admin", "Administrator", true},
+                                           {"Admin", "Administrator", false},
+                                           {"member", "Member", false},
+                                           {"OWNER", "Owner", false},
+                                           {"Release Manager", "Release Manager", false}}) {
+        SCOPED_TRACE(c.role);
+        InvitationActionDialog dialog(invitations,
+                                      {.invitationId = 1,
+                                       .organizationName = QStringLiteral("Acme"),
+                                       .role = QString::fromLatin1(c.role),
+                                       .inviter = QStringLiteral("Unknown")},
+                                      nullptr);
+        EXPECT_EQ(dialog.roleText(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(dialog.explanationText(), c.adminText ? admin : member);
+        EXPECT_FALSE(dialog.errorText());
+    }
+}
+
+TEST_F(SetupTest, AnInvitationDialogShowsAFailedRejectionAndClosesOnlyOnItsOwnAcceptance) {
+    testkit::FakeInvitations sent{backend, orgs};
+    const auto boss = backend.addUser("boss@example.com", "Password-123", "Boss");
+    const auto acme = orgs.addOrganization("Acme", boss.id);
+    const auto globex = orgs.addOrganization("Globex", boss.id);
+    const auto mine = sent.addInvitation(acme, user.email, "admin", boss.id);
+    const auto other = sent.addInvitation(globex, user.email, "member", boss.id);
+    EntityRefreshEventBus bus;
+    InvitationBloc invitations(links.organizationRepository, bus, clock, clock);
+    BlocProbe<InvitationBloc> probe(invitations);
+    InvitationActionDialog dialog(invitations,
+                                  {.invitationId = mine,
+                                   .organizationName = QStringLiteral("Acme"),
+                                   .role = QStringLiteral("admin"),
+                                   .inviter = QStringLiteral("Boss")},
+                                  nullptr);
+    dialog.show();
+
+    backend.respondWith("POST", "/api/v0/invitations/[0-9]+/reject", 500,
+                        {{"success", false}, {"error", "Rejections are paused"}});
+    dialog.rejectButton()->click();
+    ASSERT_TRUE(probe.waitFor<InvitationError>());
+    drain();
+    ASSERT_TRUE(dialog.errorText());
+    EXPECT_TRUE(dialog.errorText()->contains(QStringLiteral("Rejections are paused")))
+        << dialog.errorText()->toStdString();
+    EXPECT_FALSE(dialog.acceptButton()->isInactive());
+    EXPECT_FALSE(dialog.rejectButton()->isInactive());
+
+    invitations.add(AcceptInvitation{other});  // another invitation's outcome leaves it open
+    ASSERT_TRUE(probe.waitFor<InvitationAccepted>());
+    drain();
+    EXPECT_TRUE(dialog.isVisible());
+
+    dialog.acceptButton()->click();
+    ASSERT_TRUE(probe.waitUntil([&] {
+        const auto* accepted = std::get_if<InvitationAccepted>(&invitations.state());
+        return accepted && accepted->invitationId == mine;
+    }));
+    drain();
+    EXPECT_FALSE(dialog.isVisible());
+    probe.settle();
 }
 
 }  // namespace

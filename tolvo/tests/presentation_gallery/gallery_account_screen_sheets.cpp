@@ -5,6 +5,9 @@
 
 #include "core/event_loop.h"
 #include "gallery.h"
+#include "presentation/account_setup/account_setup.h"
+#include "presentation/account_setup/invitation_action_dialog.h"
+#include "presentation/auth/auth_gate_sheet.h"
 #include "presentation/auth/legacy_forgot_password_screen.h"
 #include "presentation/auth/profile_dialog.h"
 #include "presentation/auth/workos_screens.h"
@@ -90,6 +93,15 @@ struct AccountWorld : testing::AuthStack {
     UserProfileBloc profile{api, profileStore, tokenStore};
     EmailVerificationBloc verification{api, profileStore, tokenStore, clock};
     PasswordResetBloc resets{api};
+    EntityRefreshEventBus refreshBus;
+    OrganizationListBloc organizations{{.accountDatabase = db,
+                                        .repository = links.organizationRepository,
+                                        .accessBus = &orgBus,
+                                        .databases = &holder,
+                                        .refreshBus = &refreshBus,
+                                        .clock = &clock,
+                                        .timers = &clock}};
+    InvitationBloc invitations{links.organizationRepository, refreshBus, clock, clock};
 };
 
 AccountWorld& world() {
@@ -174,6 +186,63 @@ std::vector<Sheet> accountScreenSheets() {
              runEventLoopUntil(
                  [&w] { return w.profile.idle() && !std::holds_alternative<ProfileLoading>(w.profile.state()); }, 5000);
              pump(100);
+             grab = dialog;
+             return window;
+         }},
+        {QStringLiteral("sign-in-sheet-gate"),
+         [](QWidget*& grab) {
+             QWidget* window = backdrop(1100, 760);
+             auto* sheet = new AuthGateSheet(screenDeps(), AuthGateFeature::workspaceExport, false, window);
+             sheet->show();
+             pump(120);
+             grab = sheet;
+             return window;
+         }},
+        {QStringLiteral("sign-in-sheet-login"),
+         [](QWidget*& grab) {
+             QWidget* window = backdrop(1200, 800);
+             auto* sheet = new AuthGateSheet(screenDeps(), AuthGateFeature::sync, true, window);
+             sheet->show();
+             sheet->inlineError()->setMessage(QStringLiteral("Invalid email or password"));
+             sheet->form()->emailField()->setText(QStringLiteral("ada@example.com"));
+             pump(120);
+             grab = sheet;
+             return window;
+         }},
+        {QStringLiteral("sign-in-sheet-narrow"),
+         [](QWidget*& grab) {
+             QWidget* window = backdrop(900, 760);
+             auto* sheet = new AuthGateSheet(screenDeps(), AuthGateFeature::sync, true, window);
+             sheet->show();
+             pump(120);
+             grab = sheet;
+             return window;
+         }},
+        {QStringLiteral("create-organization-dialog"),
+         [](QWidget*& grab) {
+             auto& w = world();
+             QWidget* window = backdrop(900, 640);
+             auto* dialog =
+                 new CreateOrganizationDialog(w.organizations, w.organization, TimerFactory::system(), window);
+             dialog->show();
+             dialog->nameField()->setText(QStringLiteral("Acme Labs"));
+             dialog->domainField()->setText(QStringLiteral("acme"));
+             dialog->handleCreate();
+             pump(120);
+             grab = dialog;
+             return window;
+         }},
+        {QStringLiteral("invitation-dialog"),
+         [](QWidget*& grab) {
+             QWidget* window = backdrop(900, 640);
+             auto* dialog = new InvitationActionDialog(world().invitations,
+                                                       {.invitationId = 4242,
+                                                        .organizationName = QStringLiteral("Globex Corporation"),
+                                                        .role = QStringLiteral("admin"),
+                                                        .inviter = QStringLiteral("Hank Scorpio")},
+                                                       window);
+             dialog->show();
+             pump(120);
              grab = dialog;
              return window;
          }},
