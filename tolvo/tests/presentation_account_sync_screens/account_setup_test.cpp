@@ -401,7 +401,7 @@ TEST_F(CreateOrganizationTest, TheDialogChecksItsFieldsRoutesRefusalsAndSelectsT
 
 TEST(InvitationActionDialogTest, TheRoleIsNamedAndOnlyTheExactAdminRoleIsExplainedAsAdministration) {
     EntityRefreshEventBus bus;
-    testkit::FakeClock clock;
+    FakeClock clock;
     InvitationBloc invitations(nullptr, bus, clock, clock);
     const auto admin = QStringLiteral(
         "As an admin, you'll be able to manage workspaces, invite members, and "
