@@ -252,7 +252,6 @@ QWidget* AuthGateSheet::buildLogin() {
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     auto* inner = new QWidget;
-    inner->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(inner);
     column->setContentsMargins(32, 0, 24, 28);
     column->setSpacing(6);
@@ -279,6 +278,7 @@ QWidget* AuthGateSheet::buildLogin() {
     column->addWidget(form_);
     column->addStretch(1);
     scroll->setWidget(inner);
+    inner->setAutoFillBackground(false);  // the scroll area turns it on; the form shows the sheet's surface
     outer->addWidget(scroll, 1);
     row->addWidget(panel);
     return login_;
