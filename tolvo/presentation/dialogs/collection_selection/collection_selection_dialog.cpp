@@ -247,6 +247,7 @@ CollectionSelectionDialog::CollectionSelectionDialog(CollectionSelectionBlocDepe
 
 CollectionSelectionDialog::~CollectionSelectionDialog() {
     closing_ = true;
+    *alive_ = false;
 }
 
 void CollectionSelectionDialog::hideEvent(QHideEvent* event) {
@@ -412,7 +413,13 @@ QWidget* CollectionSelectionDialog::createRow(QWidget* parent) {
     h->addWidget(icon);
     auto* field = new CreateField(
         createType_ == "collection" ? QStringLiteral("New Collection") : QStringLiteral("New Folder"),
-        [this] { submitCreate(); }, [this] { cancelCreate(); }, row);
+        [this, alive = alive_] {
+            if (*alive) submitCreate();
+        },
+        [this, alive = alive_] {
+            if (*alive) cancelCreate();
+        },
+        row);
     createField_ = field;
     h->addWidget(field, 1);
     QMetaObject::invokeMethod(

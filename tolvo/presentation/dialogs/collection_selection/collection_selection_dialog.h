@@ -95,6 +95,9 @@ private:
     std::vector<CollectionItemModel> currentItems_;
     bool isCreating_ = false;
     bool closing_ = false;  // the create field's focus loss while closing creates nothing
+    // False once the destructor has begun: a create field still focused while the dialog's base
+    // hides it must not call back into the members already gone.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::string createType_;
     std::optional<CollectionSelectionResult> result_;
 
