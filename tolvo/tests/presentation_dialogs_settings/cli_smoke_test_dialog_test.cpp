@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <QLabel>
 #include <QRegularExpression>
@@ -69,7 +70,9 @@ TEST(CliSmokeTestDialogTest, TheRealCliPassesAllFourChecksAndARerunStartsAfresh)
     ASSERT_EQ(w.folders.size(), 1u);
     EXPECT_EQ(s.results[3].detail.rfind("output=" + w.folders[0].string() + "\n", 0), 0u) << s.results[3].detail;
     EXPECT_EQ(dialog.summaryText(), QStringLiteral("All 4 tests passed"));
-    EXPECT_EQ(dialog.findChildren<QWidget*>(QRegularExpression(QStringLiteral("^smokeCard "))).size(), 4);
+    // Cards of earlier renders may still wait for their deferred deletion: count the shown ones.
+    const auto cards = dialog.findChildren<QWidget*>(QRegularExpression(QStringLiteral("^smokeCard ")));
+    EXPECT_EQ(std::count_if(cards.begin(), cards.end(), [&](QWidget* card) { return card->isVisibleTo(&dialog); }), 4);
 
     const auto before = probe.states().size();
     dialog.runButton()->click();

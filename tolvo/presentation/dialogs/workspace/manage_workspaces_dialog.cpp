@@ -17,6 +17,7 @@
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/badges.h"
 #include "presentation/widgets/buttons.h"
+#include "presentation/widgets/clear_layout.h"
 #include "presentation/widgets/info_bar_notice.h"
 #include "presentation/widgets/layout_controls.h"
 #include "presentation/widgets/paint_helpers.h"
@@ -36,16 +37,6 @@ W* named(W* widget, const QString& objectName, const QString& label) {
 
 QString q(const std::string& s) {
     return QString::fromStdString(s);
-}
-
-void clearLayout(QLayout* layout) {
-    while (auto* item = layout->takeAt(0)) {
-        if (auto* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
 }
 
 const std::vector<Workspace>* workspacesOf(const WorkspaceListState& state) {

@@ -16,6 +16,7 @@
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/badges.h"
 #include "presentation/widgets/buttons.h"
+#include "presentation/widgets/clear_layout.h"
 #include "presentation/widgets/layout_controls.h"
 #include "presentation/widgets/paint_helpers.h"
 #include "presentation/widgets/selection_controls.h"
@@ -166,16 +167,6 @@ QColor greenColor(bool dark) {
 }
 QColor redColor(bool dark) {
     return pick(dark, 0xFFFF6B6B, 0xFFD13438);
-}
-
-void clearLayout(QLayout* layout) {
-    while (auto* item = layout->takeAt(0)) {
-        if (auto* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "presentation/theme/colors.h"
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/buttons.h"
+#include "presentation/widgets/clear_layout.h"
 #include "presentation/widgets/common_views.h"
 
 namespace tolvo {
@@ -21,16 +22,6 @@ QColor successColor(bool dark) {
 }
 QColor errorColor(bool dark) {
     return pick(dark, 0xFFFF99A4, 0xFFC42B1C);
-}
-
-void clear(QLayout* layout) {
-    while (auto* item = layout->takeAt(0)) {
-        if (auto* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
 }
 
 }  // namespace
@@ -99,7 +90,7 @@ void TolvoCliSmokeTestDialog::render() {
     static_cast<TintedBox*>(summary_)->setColor(tone);
     restyleLabel(summaryLabel_, AppTextStyles::fluentBodyStrong(theme(), tone));
 
-    clear(results_);
+    clearLayout(results_);
     auto* list = results_->parentWidget();
     if (s.results.empty()) {
         auto* empty = styledLabel(QStringLiteral("No tests run yet. Click \"Run all tests\" to begin."),
