@@ -13,6 +13,12 @@ JS_EXPORT void JSContextGroupSetExecutionTimeLimit(JSContextGroupRef group, doub
 JS_EXPORT void JSContextGroupClearExecutionTimeLimit(JSContextGroupRef group);
 }
 
+// Also exported by JavaScriptCore without a public declaration: its VM's promise-job drain and
+// the engine lock. A context group is that VM. The lock holder keeps one reference to the VM.
+void jscRunPromiseJobs(JSContextGroupRef vm) __asm__("_ZN3JSC2VM15drainMicrotasksEv");
+void jscLock(void* holder, JSContextGroupRef vm) __asm__("_ZN3JSC12JSLockHolderC1EPNS_2VME");
+void jscUnlock(void* holder) __asm__("_ZN3JSC12JSLockHolderD1Ev");
+
 namespace tolvo::jsc {
 namespace {
 
@@ -38,14 +44,36 @@ JSClassRef nativeFunctionClass() {
     return cls;
 }
 
+// Runs the evaluation the engine has under way from inside a native call (see Engine::evaluate).
+JSValueRef runEvaluation(JSContextRef, JSObjectRef function, JSObjectRef, size_t, const JSValueRef[], JSValueRef*) {
+    static_cast<Engine*>(JSObjectGetPrivate(function))->runInOneEntry();
+    return nullptr;
+}
+
+JSClassRef evaluationClass() {
+    static JSClassRef cls = [] {
+        JSClassDefinition def = kJSClassDefinitionEmpty;
+        def.className = "Evaluation";
+        def.callAsFunction = runEvaluation;
+        return JSClassCreate(&def);
+    }();
+    return cls;
+}
+
+struct alignas(void*) EngineLock {
+    unsigned char storage[2 * sizeof(void*)];
+};
+
 JSObjectRef evaluateToObject(JSGlobalContextRef context, std::string_view source) {
     JsString src(source);
     JSValueRef exc = nullptr;
     return JSValueToObject(context, JSEvaluateScript(context, src.get(), nullptr, nullptr, 0, &exc), &exc);
 }
 
-// A long script is checked this often; between checks it runs unwatched.
+// A long script is checked this often; between checks it runs unwatched. A budget near zero
+// makes the engine fire its traps so often that it aborts the process.
 constexpr double kScriptSlice = 0.005;
+constexpr double kMinimumSlice = 0.001;
 
 }  // namespace
 
@@ -68,11 +96,14 @@ Engine::Engine(const ContextGroup* group) {
     JSValueProtect(context_, defineProperty_);
     functionPrototype_ = evaluateToObject(context_, "Function.prototype");
     JSValueProtect(context_, functionPrototype_);
+    evaluation_ = JSObjectMake(context_, evaluationClass(), this);
+    JSValueProtect(context_, evaluation_);
 }
 
 Engine::~Engine() {
     JSValueUnprotect(context_, defineProperty_);
     JSValueUnprotect(context_, functionPrototype_);
+    JSValueUnprotect(context_, evaluation_);
     JSGlobalContextRelease(context_);
     JSContextGroupRelease(group_);
 }
@@ -168,14 +199,12 @@ void Engine::clearPendingInterruption() {
     JSEvaluateScript(context_, noop.get(), nullptr, nullptr, 0, nullptr);
 }
 
-// The engine's watchdog gives every entry into the engine (the script, then each promise job
-// it queued) a budget of its own, counted from that entry. A budget of the whole time left
-// would let each job run that long again; in slices, the deadline is looked at every few
-// milliseconds of a long script or job. (A zero budget, which would also catch endless
-// chains of tiny jobs, makes the engine fire its traps so often that it aborts the process.)
+// The engine's watchdog counts its budget from the outermost entry into the engine. The
+// deadline is looked at every few milliseconds of running script.
 void Engine::watch() {
     const double remaining = std::chrono::duration<double>(deadline_ - Clock::now()).count();
-    JSContextGroupSetExecutionTimeLimit(group_, std::clamp(remaining, 0.0, kScriptSlice), &Engine::onTimeLimit, this);
+    JSContextGroupSetExecutionTimeLimit(group_, std::clamp(remaining, kMinimumSlice, kScriptSlice),
+                                        &Engine::onTimeLimit, this);
 }
 
 bool Engine::onTimeLimit(JSContextRef, void* self) {
@@ -188,6 +217,19 @@ bool Engine::onTimeLimit(JSContextRef, void* self) {
     return false;
 }
 
+// The engine runs promise jobs when its lock is released, each job then being an entry of its
+// own with a fresh watchdog budget: an endless chain of tiny jobs (an `await` loop) would never
+// be stopped. Run from a native call instead, the script and all its jobs are one entry, so the
+// deadline covers them together; a time-out empties the job queue.
+void Engine::runInOneEntry() {
+    Pending& run = *pending_;
+    run.result = JSEvaluateScript(context_, run.source, nullptr, nullptr, 1, &run.exception);
+    EngineLock lock;
+    jscLock(&lock, group_);
+    jscRunPromiseJobs(group_);
+    jscUnlock(&lock);
+}
+
 std::expected<JSValueRef, ScriptFailure> Engine::evaluate(std::string_view script, Clock::time_point deadline) {
     timedOut_ = false;
     deadline_ = deadline;
@@ -197,8 +239,10 @@ std::expected<JSValueRef, ScriptFailure> Engine::evaluate(std::string_view scrip
         watch();
     }
     JsString src(script);
-    JSValueRef exc = nullptr;
-    JSValueRef result = JSEvaluateScript(context_, src.get(), nullptr, nullptr, 1, &exc);
+    Pending run{src.get()};
+    pending_ = &run;
+    JSObjectCallAsFunction(context_, evaluation_, nullptr, 0, nullptr, nullptr);
+    pending_ = nullptr;
     if (limited) JSContextGroupClearExecutionTimeLimit(group_);
     const bool timedOut = timedOut_;
     timedOut_ = false;
@@ -207,8 +251,9 @@ std::expected<JSValueRef, ScriptFailure> Engine::evaluate(std::string_view scrip
         clearPendingInterruption();
         return std::unexpected(ScriptFailure{true, {}});
     }
-    if (exc || !result) return std::unexpected(ScriptFailure{false, exc ? toText(exc) : std::string()});
-    return result;
+    if (run.exception || !run.result)
+        return std::unexpected(ScriptFailure{false, run.exception ? toText(run.exception) : std::string()});
+    return run.result;
 }
 
 }  // namespace tolvo::jsc

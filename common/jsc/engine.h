@@ -76,9 +76,8 @@ public:
     std::expected<JSValueRef, JSValueRef> callWithoutArguments(JSValueRef function) const;
 
     // Evaluates a script in the global scope, then runs the promise jobs it queued; the script
-    // and each job are ended when still running at `deadline` (Clock::time_point::max() for
-    // none). The engine stays usable either way. An endless chain of jobs that each end at
-    // once is not stopped (see engine.cpp).
+    // and its jobs are ended together when still running at `deadline` (Clock::time_point::max()
+    // for none), and the jobs left are dropped. The engine stays usable either way.
     std::expected<JSValueRef, ScriptFailure> evaluate(std::string_view script, Clock::time_point deadline);
     std::expected<JSValueRef, ScriptFailure> evaluate(std::string_view script, std::chrono::duration<double> limit) {
         return evaluate(script, Clock::now() + std::chrono::duration_cast<Clock::duration>(limit));
@@ -86,7 +85,16 @@ public:
     // True while an evaluation is being ended by its deadline.
     bool timedOut() const { return timedOut_; }
 
+    // The script and its promise jobs, run inside the native call that evaluate() makes.
+    void runInOneEntry();
+
 private:
+    struct Pending {
+        JSStringRef source = nullptr;
+        JSValueRef result = nullptr;
+        JSValueRef exception = nullptr;
+    };
+
     static bool onTimeLimit(JSContextRef, void* self);
     void watch();
     void clearPendingInterruption();
@@ -95,6 +103,8 @@ private:
     JSGlobalContextRef context_ = nullptr;
     JSObjectRef defineProperty_ = nullptr;
     JSObjectRef functionPrototype_ = nullptr;
+    JSObjectRef evaluation_ = nullptr;
+    Pending* pending_ = nullptr;
     Clock::time_point deadline_ = Clock::time_point::max();
     bool timedOut_ = false;
 };

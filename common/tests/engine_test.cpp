@@ -22,8 +22,8 @@ struct RunawayCase {
 
 class RunawayScripts : public ::testing::TestWithParam<RunawayCase> {};
 
-// Each is stopped by its deadline, also work that runs in promise jobs after the script (each
-// job is an entry into the engine of its own), and the same engine then runs the next script.
+// Each is stopped by its deadline, also work that runs in promise jobs after the script and
+// endless chains of jobs that each end at once, and the same engine then runs the next script.
 TEST_P(RunawayScripts, StopAtTheirDeadlineAndLeaveTheEngineUsable) {
     Engine engine;
     const auto result = engine.evaluate(GetParam().script, 200ms);
@@ -41,7 +41,13 @@ INSTANTIATE_TEST_SUITE_P(
         RunawayCase{"loopInAJob", "(async () => { await null; while (true) {} })();"},
         RunawayCase{"loopsInTwoJobs",
                     "for (let i = 0; i < 2; i++) (async () => { await null; for (;;) {} globalThis.leaked = 1; })();"},
-        RunawayCase{"loopInACallback", "[1, 2, 3].forEach(() => { for (;;) {} });"}),
+        RunawayCase{"loopInACallback", "[1, 2, 3].forEach(() => { for (;;) {} });"},
+        RunawayCase{"awaitLoop", "(async () => { while (true) { await null; } })();"},
+        RunawayCase{"twoAwaitLoops", "for (let i = 0; i < 2; i++) (async () => { for (;;) await null; })();"},
+        RunawayCase{"promiseChain", "(function next() { return Promise.resolve().then(next); })();"},
+        RunawayCase{"jobsLeftByALoop",
+                    "Promise.resolve().then(() => { globalThis.leaked = 1; });"
+                    " (async () => { for (;;) await null; })(); while (true) {}"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Engine, DeepRecursionIsAnErrorNotATimeOut) {

@@ -125,6 +125,8 @@ TEST(Runtime, ScriptsThatRunTooLongAreInterrupted) {
     ASSERT_EQ(rt->GetTestResults().size(), 1u);
     EXPECT_EQ(rt->GetTestResults()[0].Error, "script execution timed out (exceeded 100ms)");
     EXPECT_FALSE(rt->GetAllVariables().contains("after"));
+    EXPECT_EQ(*rt->ExecutePreScript("(async () => { for (;;) await null; })()"),
+              "pre-script error: script execution timed out (exceeded 100ms)");
     EXPECT_EQ(eval(*rt, "lumo.variables.set('out', 'next script runs')"), "next script runs");
     EXPECT_EQ(NewRuntime({}, nullptr).value()->ExecutePreScript("1"), std::nullopt);
 }

@@ -79,7 +79,9 @@ TEST_P(EndlessScripts, TimeOutAndTheirWorkerIsGone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EndlessScripts,
-                         ::testing::Values("while (true) {}", "(async () => { await null; while (true) {} })();"),
+                         ::testing::Values("while (true) {}", "(async () => { await null; while (true) {} })();",
+                                           "(async () => { while (true) { await null; } })();",
+                                           "(function next() { return Promise.resolve().then(next); })();"),
                          [](const auto& info) { return testkit::rowName(info.index, info.param); });
 
 TEST(ScriptWorkerRunner, DeepRecursionIsAScriptError) {

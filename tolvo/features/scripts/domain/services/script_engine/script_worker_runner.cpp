@@ -17,9 +17,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The engine ends a script and each promise job at the limit, so a worker replies by then and
-// is joined. Only an endless chain of jobs that each end at once is not stopped by the engine;
-// its worker is left behind this long after the limit so the caller still gets its answer.
+// The engine ends a script and its promise jobs at the limit, so a worker replies by then and
+// is joined. Only a fault in the engine could keep it past this grace; then the caller still
+// gets its answer and the worker is left behind.
 constexpr auto kStopGrace = std::chrono::milliseconds(2000);
 
 constexpr const char* kSandbox =
