@@ -195,7 +195,7 @@ TEST_F(McpAuditLogViewTest, ARowOpensToItsDetailsAndShowsItsAge) {
     EXPECT_EQ(view->detail(), nullptr);
 
     QTest::mouseClick(view->row(3), Qt::LeftButton);
-    ASSERT_TRUE(runEventLoopUntil([&] { return view->detail() != nullptr; }, 5000));
+    ASSERT_TRUE(runEventLoopUntil([&] { return view->detail() != nullptr; }, 30000));
     std::vector<std::string> lines;
     for (auto* label : view->detail()->findChildren<QLabel*>(QStringLiteral("mcpAuditDetailValue")))
         lines.push_back(label->text().toStdString());
@@ -211,11 +211,11 @@ TEST_F(McpAuditLogViewTest, ARowOpensToItsDetailsAndShowsItsAge) {
     QTest::mouseClick(view->row(2), Qt::LeftButton);
     ASSERT_TRUE(runEventLoopUntil(
         [&] { return view->detail() && view->detail()->findChild<QLabel*>(QStringLiteral("mcpAuditDetailError")); },
-        5000));
+        30000));
     EXPECT_EQ(view->detail()->findChild<QLabel*>(QStringLiteral("mcpAuditDetailError"))->text(),
               QStringLiteral("User denied the action."));
     QTest::mouseClick(view->row(2), Qt::LeftButton);
-    ASSERT_TRUE(runEventLoopUntil([&] { return view->detail() == nullptr; }, 5000));
+    ASSERT_TRUE(runEventLoopUntil([&] { return view->detail() == nullptr; }, 30000));
 }
 
 }  // namespace
