@@ -43,6 +43,9 @@ struct Server {
     Server() {
         http.new_task_queue = [] { return new httplib::ThreadPool(16); };
         http.set_keep_alive_max_count(1000000);  // the library's default closes every fifth request
+        // Without it the response's second write waits for the client's delayed acknowledgement:
+        // some 40 ms a request, which measured the server rather than the runner.
+        http.set_tcp_nodelay(true);
         http.Get(".*",
                  [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
         port = http.bind_to_any_port("127.0.0.1");

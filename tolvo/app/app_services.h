@@ -13,6 +13,7 @@
 #include "domain/auth/oauth_use_case.h"
 #include "domain/auth/workos_email_auth_use_case.h"
 #include "features/scripts/presentation/script_execution_factory.h"
+#include "model/request_data.h"
 #include "network/backend/app_dio_client.h"
 #include "network/cookies/cookie_interceptor.h"
 #include "network/dio_request_data_source.h"
@@ -128,6 +129,17 @@ struct AppServices {
     // "Run All" of node tabs and "Run" of the tree (node id, is a collection, name, workspace id,
     // host, what to do when a run starts); set with runnerPage.
     std::function<void(std::int64_t, bool, const QString&, std::int64_t, QWidget*, std::function<void()>)> runNode{};
+    // The export dialogs, opened over a window; set by the application once its state holders
+    // exist. An entry left empty offers no export.
+    struct ExportOpeners {
+        std::function<void(QWidget*, std::int64_t collectionId, const QString& name, std::int64_t workspaceId)>
+            collection{};
+        std::function<void(QWidget*, std::int64_t environmentId, const std::string& name, std::int64_t workspaceId)>
+            environment{};
+        // In local mode the sign-in sheet comes first, and the export only follows a sign-in.
+        std::function<void(QWidget*, std::int64_t workspaceId, const QString& name)> workspace{};
+        std::function<void(QWidget*, const RequestData& request, std::int64_t nodeId, const QString& title)> curl{};
+    } exports;
 
     // Called when a dead session must end (a refresh that cannot be mended). The session state
     // holder installs itself here once it exists.

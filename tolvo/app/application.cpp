@@ -10,6 +10,7 @@
 #include "app/collection_tree_area.h"
 #include "app/context_pickers.h"
 #include "app/environment_area.h"
+#include "app/export_wiring.h"
 #include "app/history_area.h"
 #include "app/import_wiring.h"
 #include "app/process_objects.h"
@@ -113,6 +114,8 @@ void TolvoApplication::start() {
     EnhancedThemeManager::install(theme_.get());
     followThemeInApplication(*theme_);
     buildStateHolders();
+    services_->exports = exportOpeners(*services_, *processObjects_, holders_,
+                                       [this] { return dynamic_cast<WindowsOsApp*>(window_.get()); });
     buildRootWindow();
     mcp_ = std::make_unique<McpWiring>(*services_, holders_, *options_.stores.preferences,
                                        [this]() -> QWidget* { return window_.get(); });
@@ -229,8 +232,10 @@ HomePageParts TolvoApplication::homePageParts() {
         [this](std::int64_t nodeId, NodeType kind, const QString& name, std::int64_t workspaceId, QWidget* host) {
             if (services_->runNode)
                 services_->runNode(nodeId, kind == NodeType::collection, name, workspaceId, host, {});
-        });
-    addEnvironmentParts(parts, *holders_.environments, *holders_.tabs, *holders_.currentWorkspace);
+        },
+        services_->exports, services_->collections);
+    addEnvironmentParts(parts, *holders_.environments, *holders_.tabs, *holders_.currentWorkspace,
+                        services_->exports.environment);
     addHistoryParts(
         parts, *holders_.history, *holders_.tabs, *holders_.currentWorkspace, services_->collections,
         *holders_.collections,

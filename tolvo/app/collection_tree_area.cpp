@@ -29,14 +29,18 @@ void createNewCollection(CollectionBloc& collections, std::int64_t workspaceId,
 }
 
 void addCollectionTreeParts(HomePageParts& parts, CollectionBloc& collections, TabsBloc& tabs,
-                            CurrentWorkspaceBloc& workspace, TreeRunNode runNode) {
-    parts.sectionViews[SliderSelection::collection] = [&collections, &tabs, &workspace,
-                                                       runNode](QWidget* parent) -> QWidget* {
+                            CurrentWorkspaceBloc& workspace, TreeRunNode runNode, AppServices::ExportOpeners exports,
+                            std::shared_ptr<CollectionRepository> repository) {
+    parts.sectionViews[SliderSelection::collection] = [&collections, &tabs, &workspace, runNode, exports,
+                                                       repository](QWidget* parent) -> QWidget* {
         return new CollectionTreeView({.collections = &collections,
                                        .tabs = &tabs,
                                        .workspace = &workspace,
                                        .currentUserId = [] { return FractionalIndex::currentUserId(); },
-                                       .runNode = runNode},
+                                       .runNode = runNode,
+                                       .exportCollection = exports.collection,
+                                       .repository = repository,
+                                       .exportCurl = exports.curl},
                                       parent);
     };
     auto previousSearch = std::move(parts.search);

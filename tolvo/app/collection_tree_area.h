@@ -16,11 +16,14 @@ std::unique_ptr<CollectionBloc> buildCollectionBloc(AppServices& services);
 
 // The collections section of the home page: the tree view, its search and its add button
 // ("New Collection", opened in a tab), and the focus the search field hands back. `runNode`
-// is the tree's "Run" of a collection or folder (none: no such entry).
+// is the tree's "Run" of a collection or folder (none: no such entry); `exports` and
+// `repository` give its "Export" and "Export as cURL".
 using TreeRunNode =
     std::function<void(std::int64_t nodeId, NodeType kind, const QString& name, std::int64_t workspaceId, QWidget*)>;
 void addCollectionTreeParts(HomePageParts& parts, CollectionBloc& collections, TabsBloc& tabs,
-                            CurrentWorkspaceBloc& workspace, TreeRunNode runNode = {});
+                            CurrentWorkspaceBloc& workspace, TreeRunNode runNode = {},
+                            AppServices::ExportOpeners exports = {},
+                            std::shared_ptr<CollectionRepository> repository = {});
 
 // Creates "New Collection" at the top of the workspace through the tree; `onCreated` hears its id.
 void createNewCollection(CollectionBloc& collections, std::int64_t workspaceId,

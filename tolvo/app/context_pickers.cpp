@@ -56,7 +56,7 @@ ContextPickerActions contextPickerActions(AppServices& services, ProcessObjects&
                                       .currentOrganization = holders.currentOrganization.get(),
                                       .hasKey = [keys](std::int64_t id) { return keys->getKeyVersion(id).has_value(); },
                                       .keyVersion = [keys](std::int64_t id) { return keys->getKeyVersion(id); },
-                                      .requestExport = {},
+                                      .requestExport = services.exports.workspace,
                                       .clock = &process.clock,
                                       .timers = &process.timers},
                                      std::move(workspace));

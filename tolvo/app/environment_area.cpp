@@ -23,9 +23,13 @@ Subscription reloadEnvironmentsAfterSync(EnvironmentSyncBloc& sync, EnvironmentB
 }
 
 void addEnvironmentParts(HomePageParts& parts, EnvironmentBloc& environments, TabsBloc& tabs,
-                         CurrentWorkspaceBloc& workspace) {
-    parts.sectionViews[SliderSelection::environment] = [&environments, &tabs, &workspace](QWidget* parent) -> QWidget* {
-        return new EnvironmentsListView({.environments = &environments, .tabs = &tabs, .workspace = &workspace},
+                         CurrentWorkspaceBloc& workspace, EnvironmentExportOpener exportEnvironment) {
+    parts.sectionViews[SliderSelection::environment] = [&environments, &tabs, &workspace,
+                                                        exportEnvironment](QWidget* parent) -> QWidget* {
+        return new EnvironmentsListView({.environments = &environments,
+                                         .tabs = &tabs,
+                                         .workspace = &workspace,
+                                         .exportEnvironment = exportEnvironment},
                                         parent);
     };
     auto previousSearch = std::move(parts.search);

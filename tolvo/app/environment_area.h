@@ -20,9 +20,13 @@ std::unique_ptr<EnvironmentSyncBloc> buildEnvironmentSyncBloc(AppServices& servi
 
 struct HomePageParts;
 
-// The sidebar's environments section, its search and its "+" (inline creation).
+// Opens the export dialog of one environment (id, name, workspace id).
+using EnvironmentExportOpener = std::function<void(QWidget*, std::int64_t, const std::string&, std::int64_t)>;
+
+// The sidebar's environments section, its search and its "+" (inline creation); its "Export"
+// runs `exportEnvironment` (none: it does nothing).
 void addEnvironmentParts(HomePageParts& parts, EnvironmentBloc& environments, TabsBloc& tabs,
-                         CurrentWorkspaceBloc& workspace);
+                         CurrentWorkspaceBloc& workspace, EnvironmentExportOpener exportEnvironment = {});
 
 // The tab content of environment tabs: the variables of the tab's environment.
 std::map<TabType, TabContentFactory> environmentTabContent(AppServices& services, EnvironmentBloc& environments,

@@ -7,8 +7,11 @@
 
 #include "app/debug_features.h"
 #include "core/cli/cli_installation.h"
+#include "core/cli/profile_user_path.h"
 #include "core/cli/tolvo_cli.h"
 #include "core/mcp/mcp_server.h"
+#include "core/platform/code_signature.h"
+#include "core/platform/security_settings.h"
 #include "core/platform_info.h"
 #include "core/required.h"
 #include "core/update/auto_update_service.h"
@@ -19,6 +22,7 @@
 #include "presentation/widgets/settings/ai_integration_page.h"
 #include "presentation/widgets/settings/cli_helper_page.h"
 #include "presentation/widgets/settings/cli_smoke_test_dialog.h"
+#include "presentation/widgets/settings/cli_whitelist_instructions_dialog.h"
 #include "presentation/widgets/settings/debug_settings_page.h"
 #include "presentation/widgets/settings/script_settings_page.h"
 
@@ -44,11 +48,17 @@ SettingsArea::SettingsArea(SettingsAreaParts parts) : parts_(std::move(parts)) {
     requireDependency(parts_.cli, "The settings dialog", "the command-line tool");
     requireDependency(parts_.mcpServer, "The settings dialog", "the MCP server");
     auto* cli = parts_.cli;
+    const std::filesystem::path home = QDir::homePath().toStdString();
+    userPath_ = std::make_unique<ProfileUserPath>(home / ".profile");
+    securitySettings_ = std::make_unique<NoSecuritySettingsLauncher>();
+    signatures_ = std::make_unique<UnsignedFileSignatureReader>();
     cliInstallation_ = std::make_unique<CliInstallationService>(
         CliInstallationOptions{.bundledBinary = [cli] { return cli->binaryPath(); },
-                               .installDirectory = defaultCliInstallDirectory(QDir::homePath().toStdString()),
+                               .installDirectory = defaultCliInstallDirectory(home),
                                .pathVariable = [] { return qEnvironmentVariable("PATH").toStdString(); },
-                               .version = [cli] { return cli->version(); }});
+                               .version = [cli] { return cli->version(); },
+                               .userPath = userPath_.get(),
+                               .securitySettings = securitySettings_.get()});
     cliHelper_ = std::make_unique<CliHelperBloc>(
         CliHelperBlocDependencies{.service = cliInstallation_.get(), .clock = parts_.clock});
 }
@@ -82,10 +92,20 @@ void SettingsArea::open(QWidget* context, SettingsCategory category) {
              .timers = parts.timers},
             parent);
     };
-    auto cliHelperPage = [parts, bloc = cliHelper_.get()](QWidget* parent) -> QWidget* {
+    auto showWhitelist = [timers = parts.timers, reader = signatures_.get(), bloc = cliHelper_.get(),
+                          canOpen = cliInstallation_->canOpenSecuritySettings()](QWidget* context,
+                                                                                 const CliHelperState& state) {
+        CliWhitelistInstructionsDialog::show(
+            context, state,
+            {.reader = reader,
+             .timers = timers,
+             .copy = {},
+             .openSecuritySettings =
+                 canOpen ? std::function<void()>([bloc] { bloc->add(CliOpenSecuritySettingsRequested{}); }) : nullptr});
+    };
+    auto cliHelperPage = [parts, bloc = cliHelper_.get(), showWhitelist](QWidget* parent) -> QWidget* {
         return new CliHelperSettingsTab(
-            {.bloc = bloc, .clock = parts.clock, .timers = parts.timers, .showWhitelist = showCliWhitelistInstructions},
-            parent);
+            {.bloc = bloc, .clock = parts.clock, .timers = parts.timers, .showWhitelist = showWhitelist}, parent);
     };
     auto debugPage = [auth = parts.auth, cli = parts.cli](QWidget* parent,
                                                           std::function<void()> closeDialog) -> QWidget* {

@@ -16,6 +16,9 @@ class AuthBloc;
 class AutoUpdateService;
 class CliHelperBloc;
 class CliInstallationService;
+class CodeSignatureReader;
+class SecuritySettingsLauncher;
+class UserPathSettings;
 class TolvoCli;
 namespace mcp {
 class McpServer;
@@ -48,6 +51,10 @@ public:
 
 private:
     SettingsAreaParts parts_;
+    // Linux: the login profile's PATH, no security settings page, unsigned executables.
+    std::unique_ptr<UserPathSettings> userPath_;
+    std::unique_ptr<SecuritySettingsLauncher> securitySettings_;
+    std::unique_ptr<CodeSignatureReader> signatures_;
     std::unique_ptr<CliInstallationService> cliInstallation_;
     std::unique_ptr<CliHelperBloc> cliHelper_;
 };

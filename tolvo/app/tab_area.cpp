@@ -95,6 +95,7 @@ void addRequestTabs(TabViewDependencies& deps, AppServices& services, TabsBloc& 
         .tabs = &tabs,
         .collections = &collections,
         .openSettings = requestSettingsOpener(services.requestSettings),
+        .exportCurl = services.exports.curl,
         .parseCurl = [](std::string command) { return TolvoCli::instance().parseCurl(std::move(command)); },
         .canEdit = [&workspace] { return PermissionHelper::canCreate(workspace.state()); },
         .chooseCollection =
@@ -182,6 +183,7 @@ QWidget* buildTabArea(AppServices& services, TabsBloc& tabs, CurrentWorkspaceBlo
                  .scripts = scripts ? scripts->hierarchicalScripts() : nullptr,
                  .runnerPage = runnerPageOf(services),
                  .runAll = runAllOf(services),
+                 .exportCollection = services.exports.collection,
                  .repository = services.collections,
                  .inputs = {.theme = &theme, .timers = &TimerFactory::system(), .clock = &Clock::system()},
                  .scope = {.scripts = scripts, .workspace = &workspace, .events = &CollectionEventBus::instance()},

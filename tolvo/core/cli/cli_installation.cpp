@@ -41,7 +41,71 @@ bool looksBlocked(const std::string& stderrText, int exitCode) {
            text.find("policy") != std::string::npos;
 }
 
+std::vector<std::string> splitPath(const std::string& path) {
+    std::vector<std::string> folders;
+    std::stringstream in(path);
+    for (std::string folder; std::getline(in, folder, ':');)
+        if (!folder.empty()) folders.push_back(folder);
+    return folders;
+}
+
+constexpr const char* kUserPathWriteFailed =
+    "Could not edit user PATH (profile write failed). Open shells will not pick up the change automatically.";
+constexpr const char* kUserPathRemoveFailed =
+    "Could not edit user PATH. The \"tolvo\" command may still work in already-running shells until you reopen "
+    "them.";
+
 }  // namespace
+
+// Shells take a PATH entry as it is written (no quotes, no blanks trimmed), so only the spelling
+// of the same folder is evened out.
+std::string CliInstallationService::normalizePathEntry(const std::string& entry) {
+    if (entry.empty()) return entry;
+    std::string normal = fs::path(entry).lexically_normal().string();
+    while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
+    return normal;
+}
+
+bool CliInstallationService::installFolderIn(const std::vector<std::string>& folders) const {
+    const auto folder = normalizePathEntry(options_.installDirectory.string());
+    return std::ranges::any_of(folders, [&](const std::string& f) { return normalizePathEntry(f) == folder; });
+}
+
+bool CliInstallationService::installFolderOnUserPath() const {
+    if (!options_.userPath) return false;
+    try {
+        return installFolderIn(options_.userPath->read());
+    } catch (const std::exception&) {
+        return false;  // unreadable settings put nothing on PATH
+    }
+}
+
+// The folder goes last, after what the user has there already, and only once.
+std::optional<std::string> CliInstallationService::addToUserPath() const {
+    try {
+        auto folders = options_.userPath->read();
+        if (installFolderIn(folders)) return std::nullopt;
+        folders.push_back(options_.installDirectory.string());
+        options_.userPath->write(folders);
+        return std::nullopt;
+    } catch (const std::exception&) {
+        return kUserPathWriteFailed;
+    }
+}
+
+std::optional<std::string> CliInstallationService::removeFromUserPath() const {
+    if (!options_.userPath) return std::nullopt;
+    try {
+        auto folders = options_.userPath->read();
+        const auto folder = normalizePathEntry(options_.installDirectory.string());
+        const auto removed =
+            std::erase_if(folders, [&](const std::string& f) { return normalizePathEntry(f) == folder; });
+        if (removed > 0) options_.userPath->write(folders);
+        return std::nullopt;
+    } catch (const std::exception&) {
+        return kUserPathRemoveFailed;
+    }
+}
 
 fs::path defaultCliInstallDirectory(const fs::path& home) {
     return home / ".local" / "bin";
@@ -79,6 +143,7 @@ std::optional<fs::path> CliInstallationService::findOnPath(const std::string& na
 
 CliFileFacts CliInstallationService::inspect() const {
     CliFileFacts facts;
+    std::error_code ignored;
     try {
         facts.bundledBinaryPath = options_.bundledBinary();
         std::error_code ec;
@@ -88,6 +153,9 @@ CliFileFacts CliInstallationService::inspect() const {
     }
     if (facts.isBundled) facts.bundledSha256 = sha256Of(facts.bundledBinaryPath);
     facts.installedPath = findOnPath("tolvo", options_.pathVariable());
+    // Put on PATH for new terminals by an install, though not on this process's own PATH yet.
+    if (!facts.installedPath && fs::is_regular_file(installedFile(), ignored) && installFolderOnUserPath())
+        facts.installedPath = installedFile();
     facts.isInstalledInPath = facts.installedPath.has_value();
     if (facts.installedPath) {
         facts.installedSha256 = sha256Of(*facts.installedPath);
@@ -153,8 +221,11 @@ std::optional<std::string> CliInstallationService::install() const {
         fs::remove(partial, ec);
         return "Could not install " + target.string();
     }
-    const auto found = findOnPath("tolvo", options_.pathVariable());
-    if (!found || !sameFile(*found, target))
+    const auto path = options_.pathVariable();
+    if (options_.userPath && !installFolderIn(splitPath(path)))
+        if (auto error = addToUserPath()) return error;
+    const auto found = findOnPath("tolvo", path);
+    if ((found && !sameFile(*found, target)) || (!found && !installFolderOnUserPath()))
         return "Installed " + target.string() + ", but " + options_.installDirectory.string() +
                " is not on your PATH ahead of another tolvo. Add it to PATH in your shell profile.";
     return std::nullopt;
@@ -164,7 +235,7 @@ std::optional<std::string> CliInstallationService::uninstall() const {
     std::error_code ec;
     fs::remove(installedFile(), ec);
     if (ec) return "Could not remove " + installedFile().string() + ": " + ec.message();
-    return std::nullopt;
+    return removeFromUserPath();
 }
 
 }  // namespace tolvo

@@ -5,8 +5,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/future.h"
+#include "core/platform/security_settings.h"
+#include "core/platform/user_path.h"
 
 namespace tolvo {
 
@@ -43,6 +46,11 @@ struct CliInstallationOptions {
     std::filesystem::path installDirectory{};        // required
     std::function<std::string()> pathVariable{};     // required
     std::function<Future<std::string>()> version{};  // required: `tolvo-cli --version`
+    // Where the install puts its folder on PATH for new terminals when the PATH lacks it; none:
+    // the install only reports such a folder.
+    UserPathSettings* userPath = nullptr;
+    // The system's page for security exclusions; none: there is nothing to open.
+    SecuritySettingsLauncher* securitySettings = nullptr;
 };
 
 // The copy of tolvo-cli for terminals: installed as "tolvo" into a folder of the user's own
@@ -59,13 +67,24 @@ public:
     // PATH says so, as the "tolvo" command would not be found.
     std::optional<std::string> install() const;
     std::optional<std::string> uninstall() const;
+    bool canOpenSecuritySettings() const { return options_.securitySettings && options_.securitySettings->available(); }
+    // True when the page opened.
+    bool openSecuritySettings() const { return canOpenSecuritySettings() && options_.securitySettings->open(); }
 
     std::filesystem::path installedFile() const { return options_.installDirectory / "tolvo"; }
     static std::optional<std::string> sha256Of(const std::filesystem::path& file);
     // The first executable named `name` in the folders of `path` (":"-separated).
     static std::optional<std::filesystem::path> findOnPath(const std::string& name, const std::string& path);
+    // A PATH entry as compared with others: without trailing or repeated slashes, "." and ".."
+    // resolved.
+    static std::string normalizePathEntry(const std::string& entry);
 
 private:
+    bool installFolderIn(const std::vector<std::string>& folders) const;
+    bool installFolderOnUserPath() const;
+    std::optional<std::string> addToUserPath() const;
+    std::optional<std::string> removeFromUserPath() const;
+
     CliInstallationOptions options_;
 };
 

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QUrl>
@@ -22,6 +23,7 @@
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/common_views.h"
+#include "presentation/widgets/pointer_control.h"
 #include "presentation/widgets/selection_controls.h"
 
 namespace tolvo {
@@ -81,6 +83,58 @@ ButtonWidget* iconButton(const QString& name, char32_t icon, QWidget* parent) {
 }
 
 }  // namespace
+
+// One option: the kit's check box draws its label on a single line, which the narrow options
+// column would cut off, so the label here is a wrapping text beside a bare box. The whole row
+// is the target of clicks and of the keyboard.
+class WrappingCheckRow : public PointerControl {
+public:
+    WrappingCheckRow(const QString& label, QWidget* parent) : PointerControl(parent) {
+        setObjectName(QStringLiteral("curlOptionRow ") + label);
+        setAccessibleName(label);
+        setFocusPolicy(Qt::StrongFocus);
+        setCursor(Qt::PointingHandCursor);
+        auto* row = rowOf(this, 8);
+        row->setContentsMargins(2, 2, 2, 2);
+        box_ = new CheckboxWidget({.label = std::nullopt, .size = CheckboxSize::small}, this);
+        box_->setObjectName(QStringLiteral("curlOption ") + label);
+        box_->setAccessibleName(label);
+        row->addWidget(box_, 0, Qt::AlignTop);
+        auto style = AppTextStyles::fluentCaption(theme()).withWeight(500);
+        text_ = styledLabel(label, style, this, true);
+        text_->setObjectName(QStringLiteral("curlOptionLabel ") + label);
+        text_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(text_, 1);
+    }
+
+    void setValue(bool value, std::function<void(bool)> onChanged) {
+        onChanged_ = onChanged;
+        value_ = value;
+        box_->setProps({.onChanged = std::move(onChanged), .value = value, .size = CheckboxSize::small});
+    }
+
+protected:
+    void tapped(QMouseEvent*) override { toggle(); }
+    bool activated() override {
+        toggle();
+        return true;
+    }
+    void paintEvent(QPaintEvent*) override {
+        if (!hasFocus()) return;
+        QPainter painter(this);
+        paintFocusFrame(painter, QRectF(rect()));
+    }
+
+private:
+    void toggle() {
+        if (onChanged_) onChanged_(!value_);
+    }
+
+    CheckboxWidget* box_ = nullptr;
+    QLabel* text_ = nullptr;
+    bool value_ = false;
+    std::function<void(bool)> onChanged_;
+};
 
 CurlExportServices platformCurlExportServices(const Clock* clock, TimerFactory* timers) {
     return {.loadVariables = {},
@@ -193,9 +247,7 @@ CurlExportDialog::CurlExportDialog(RequestData request, std::int64_t nodeId, QSt
         optionsColumn->addWidget(groupTitle);
         for (const auto& box : group.boxes) {
             const QString label = QString::fromUtf8(box.label);
-            auto* widget = new CheckboxWidget({.label = label, .size = CheckboxSize::small}, optionsPage);
-            widget->setObjectName(QStringLiteral("curlOption ") + label);
-            widget->setAccessibleName(label);
+            auto* widget = new WrappingCheckRow(label, optionsPage);
             optionsColumn->addWidget(widget);
             boxes_.emplace_back(widget, box.option);
             if (box.option == &CurlExportOptions::resolveVariables) {
@@ -399,10 +451,7 @@ void CurlExportDialog::render() {
     const auto& state = bloc_->state();
     for (auto& [box, option] : boxes_) {
         const auto member = option;
-        box->setProps({.onChanged = [this, member](bool value) { setOption(member, value); },
-                       .value = options_.*member,
-                       .label = box->props().label,
-                       .size = CheckboxSize::small});
+        box->setValue(options_.*member, [this, member](bool value) { setOption(member, value); });
     }
     noEnvironment_->setVisible(options_.resolveVariables && !environmentActive_);
     saveFailed_->setVisible(saveError_.has_value());

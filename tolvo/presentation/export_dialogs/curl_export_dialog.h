@@ -20,7 +20,7 @@ class QStackedWidget;
 namespace tolvo {
 
 class ButtonWidget;
-class CheckboxWidget;
+class WrappingCheckRow;
 class CurlSyntaxText;
 
 // The variables of a request's hierarchy (environment, collection, folders, request; later
@@ -86,7 +86,7 @@ private:
     std::unique_ptr<Timer> copiedReset_, savedReset_, errorReset_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
-    std::vector<std::pair<CheckboxWidget*, bool CurlExportOptions::*>> boxes_;
+    std::vector<std::pair<WrappingCheckRow*, bool CurlExportOptions::*>> boxes_;
     QLabel* noEnvironment_ = nullptr;
     QLabel* saveFailed_ = nullptr;
     ButtonWidget* save_ = nullptr;

@@ -1,11 +1,13 @@
 #include "presentation/export_dialogs/export_dialog.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QScrollArea>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "core/future.h"
@@ -18,12 +20,19 @@
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/common_views.h"
 #include "presentation/widgets/selection_controls.h"
+#include "services/export/yaml_export_folder.h"
 
 namespace tolvo {
 namespace {
 
 QString q(const std::string& s) {
     return QString::fromStdString(s);
+}
+
+// The file manager stands in for Explorer: a folder opens itself, a file opens its folder.
+void revealInFileManager(const QString& path) {
+    const QFileInfo info(path);
+    QDesktopServices::openUrl(QUrl::fromLocalFile(info.isDir() ? info.absoluteFilePath() : info.absolutePath()));
 }
 
 QString kindWord(ExportResourceType kind) {
@@ -93,7 +102,18 @@ ExportDialog::ExportDialog(ExportDialogTarget target, ExportDialogServices servi
     setPanelSize(QSize(550, 500));
     if (!services_.saveDialog) services_.saveDialog = std::make_shared<ExportSaveDialog>();
     if (!services_.timers) services_.timers = &TimerFactory::system();
-    bloc_ = new ExportBloc(ExportBlocOptions{.database = services_.database, .cli = services_.cli}, this);
+    if (!services_.clock) services_.clock = &Clock::system();
+    if (!services_.chooseFolder)
+        services_.chooseFolder = [](QWidget* parent, const QString& title) -> std::optional<QString> {
+            const QString folder = QFileDialog::getExistingDirectory(parent, title);
+            if (folder.isEmpty()) return std::nullopt;
+            return folder;
+        };
+    if (!services_.reveal) services_.reveal = revealInFileManager;
+    bloc_ = new ExportBloc(
+        ExportBlocOptions{
+            .database = services_.database, .cli = services_.cli, .yamlDirectoryEnabled = services_.yamlDirectory},
+        this);
 
     auto* body = new QWidget(this);
     body->setObjectName(QStringLiteral("exportDialogBody"));
@@ -159,9 +179,8 @@ void ExportDialog::initialize() {
 void ExportDialog::onState(const ExportState& state) {
     if (const auto* g = std::get_if<ExportGenerated>(&state)) {
         if (g->presavedPath) {
-            savedPath_ = q(*g->presavedPath);
-            savedName_ = QFileInfo(*savedPath_).fileName();
-            savedSize_.reset();
+            completeFolderExport(*g);
+            return;
         } else if (!saving_ && !savedName_) {
             rebuild();
             saveToFile(g->content, g->fileName);
@@ -429,6 +448,13 @@ void ExportDialog::rebuildActions() {
     const ExportState& state = bloc_->state();
     if (std::holds_alternative<ExportInitial>(state)) return;
     if (savedName_) {
+        if (savedPath_ && target_.kind == ExportResourceType::workspace)
+            add(
+                QStringLiteral("Show in Explorer"), ButtonVariant::secondary,
+                [this] {
+                    if (savedPath_) services_.reveal(*savedPath_);
+                },
+                glyph::kOpenFolder);
         add(QStringLiteral("Done"), ButtonVariant::primary, [this] { closeWith(true); });
         return;
     }
@@ -438,9 +464,15 @@ void ExportDialog::rebuildActions() {
     }
     if (std::holds_alternative<ExportConfiguring>(state)) {
         const bool workspace = target_.kind == ExportResourceType::workspace;
-        add(
-            workspace ? QStringLiteral("Export\u2026") : QStringLiteral("Export"), ButtonVariant::primary,
-            [this] { bloc_->add(ExportExecutionRequested{}); }, glyph::kExport);
+        const bool folder = std::get<ExportConfiguring>(state).format == ExportFormat::tolvoYaml;
+        if (folder)
+            add(
+                QStringLiteral("Choose Folder & Export\u2026"), ButtonVariant::primary, [this] { exportToFolder(); },
+                glyph::kExport);
+        else
+            add(
+                workspace ? QStringLiteral("Export\u2026") : QStringLiteral("Export"), ButtonVariant::primary,
+                [this] { bloc_->add(ExportExecutionRequested{}); }, glyph::kExport);
     } else if (std::holds_alternative<ExportGenerating>(state)) {
         add(QStringLiteral("Exporting..."), ButtonVariant::primary, {}, glyph::kExport, true);
     } else if (std::holds_alternative<ExportError>(state)) {
@@ -505,13 +537,98 @@ void ExportDialog::saveToFile(const std::string& content, const std::string& sug
         file.close();
     }
     info.refresh();
+    if (workspace) return markCompleted(path, info.fileName(), formatFileSize(info.size(), true));
     saving_ = false;
     savedPath_ = path;
     savedName_ = info.fileName();
-    savedSize_ = formatFileSize(info.size(), workspace);
-    if (workspace)
-        completion_ = services_.timers->startSingleShot(std::chrono::seconds(2), [this] { closeWith(true); });
+    savedSize_ = formatFileSize(info.size(), false);
     rebuild();
+}
+
+// The workspace dialog's end: what was written, shown for 2 s before the dialog closes itself.
+void ExportDialog::markCompleted(const QString& path, const QString& name, std::optional<QString> size) {
+    saving_ = false;
+    savedPath_ = path;
+    savedName_ = name;
+    savedSize_ = std::move(size);
+    completion_ = services_.timers->startSingleShot(std::chrono::seconds(2), [this] { closeWith(true); });
+    rebuild();
+}
+
+// "Choose Folder & Export…": the folder the user picks, or the workspace's own folder inside it.
+void ExportDialog::exportToFolder() {
+    std::optional<QString> chosen;
+    try {
+        chosen = services_.chooseFolder(this, QStringLiteral("Choose folder for workspace YAML export"));
+    } catch (const std::exception&) {
+        chosen.reset();
+    }
+    std::weak_ptr<bool> alive = alive_;
+    if (!chosen || chosen->isEmpty()) return;
+    const auto output = resolveYamlOutputDir(*chosen);
+    if (!output || alive.expired()) return;
+    bloc_->add(ExportExecutionRequested{output->toStdString()});
+}
+
+// A folder that carries a marker is used as it is; any other gets a folder named after the
+// workspace. One that another workspace's export wrote is cleared of that export first, after
+// the user agreed.
+std::optional<QString> ExportDialog::resolveYamlOutputDir(const QString& chosen) {
+    namespace fs = std::filesystem;
+    const auto now = services_.clock->now();
+    const fs::path picked = chosen.toStdString();
+    const fs::path output =
+        TolvoDirectoryMeta::read(picked, now) ? picked : picked / sanitizedWorkspaceDirName(target_.name).toStdString();
+    std::error_code ec;
+    fs::create_directories(output, ec);
+    if (ec) return std::nullopt;
+    const auto marker = TolvoDirectoryMeta::read(output, now);
+    if (marker && marker->workspaceId != target_.workspaceId) {
+        std::weak_ptr<bool> alive = alive_;
+        if (!confirmOverwriteOtherWorkspace(marker->workspaceName) || alive.expired()) return std::nullopt;
+        try {
+            yaml_export_folder::cleanPreviousExport(output);
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    }
+    return QString::fromStdString(output.string());
+}
+
+bool ExportDialog::confirmOverwriteOtherWorkspace(const std::string& otherName) {
+    bool replace = false;
+    CommonActionDialog::show(
+        this, {.title = QStringLiteral("This Folder Belongs to \"%1\"").arg(q(otherName)),
+               .message = QStringLiteral("Exporting here will replace all existing collections, requests, and "
+                                         "environments. If this directory is linked to a git-based workspace, the "
+                                         "data will be overwritten on next sync.\n\nChoose a different directory "
+                                         "to avoid conflicts."),
+               .positiveButtonText = QStringLiteral("Replace & Export"),
+               .onPositivePressed = [&replace] { replace = true; },
+               .negativeButtonText = QStringLiteral("Cancel"),
+               .positiveButtonVariant = ButtonVariant::danger});
+    return replace;
+}
+
+// The folder is marked as this workspace's, with what the export wrote, so that the next export
+// for another workspace knows what it may clear.
+void ExportDialog::completeFolderExport(const ExportGenerated& generated) {
+    const std::string folder = *generated.presavedPath;
+    const TolvoDirectoryMeta marker{.workspaceId = target_.workspaceId,
+                                    .workspaceName = target_.name.toStdString(),
+                                    .createdAt = services_.clock->now()};
+    const Json result = generated.folderResult.value_or(Json::object());
+    runInBackground([folder, marker, result] {
+        try {
+            yaml_export_folder::recordExportedFiles(folder, result);
+            marker.write(folder);
+        } catch (const std::exception&) {
+            // A folder without a fresh marker is only asked about again next time.
+        }
+    });
+    const QString path = q(folder);
+    const QStringList segments = QDir::fromNativeSeparators(path).split(u'/', Qt::SkipEmptyParts);
+    markCompleted(path, segments.isEmpty() ? path : segments.last(), std::nullopt);
 }
 
 void showCollectionExportDialog(QWidget* context, std::int64_t collectionId, const QString& name,

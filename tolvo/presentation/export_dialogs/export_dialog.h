@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/clock.h"
 #include "core/timer.h"
 #include "presentation/bloc/export/export_bloc.h"
 #include "presentation/widgets/buttons.h"
@@ -36,6 +37,13 @@ struct ExportDialogServices {
     TolvoCli* cli = nullptr;
     std::shared_ptr<ExportSaveDialog> saveDialog;  // none: the platform's
     TimerFactory* timers = nullptr;
+    // The workspace dialog offers the YAML directory format (a build with the debug features).
+    bool yamlDirectory = false;
+    // The folder for a YAML export, none when cancelled; none: the platform's folder picker.
+    std::function<std::optional<QString>(QWidget* parent, const QString& title)> chooseFolder{};
+    // Shows a saved folder, or the folder of a saved file, in the file manager; none: the platform's.
+    std::function<void(const QString& path)> reveal{};
+    const Clock* clock = nullptr;  // the folder marker's time; none: the system clock
 };
 
 struct ExportDialogTarget {
@@ -64,6 +72,7 @@ public:
     static QString formatFileSize(qint64 bytes, bool withBytes);
     // A folder name from a workspace name that cannot leave the folder it is put in.
     static QString sanitizedWorkspaceDirName(const QString& name);
+    std::optional<QString> savedPath() const { return savedPath_; }
 
 private:
     void onState(const ExportState& state);
@@ -75,6 +84,11 @@ private:
     void rebuildActions();
     void saveToFile(const std::string& content, const std::string& suggestedName);
     void resetToConfiguring();
+    void exportToFolder();
+    std::optional<QString> resolveYamlOutputDir(const QString& chosen);
+    bool confirmOverwriteOtherWorkspace(const std::string& otherName);
+    void completeFolderExport(const ExportGenerated& generated);
+    void markCompleted(const QString& path, const QString& name, std::optional<QString> size);
     void initialize();
     QString heading() const;
 

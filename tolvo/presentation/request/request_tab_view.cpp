@@ -341,11 +341,27 @@ QWidget* TabContentWidget::buildRequestLine() {
     QObject::connect(url_->lineEdit(), &QLineEdit::returnPressed, this, [this] { send(); });
     url_->lineEdit()->installEventFilter(this);
     line->addWidget(url_, 1);
+    if (services_.exportCurl) {
+        curlExport_ =
+            new ButtonWidget({.text = {},
+                              .onPressed =
+                                  [this] {
+                                      services_.exportCurl(this, tabBloc_->state().draft, tabBloc_->tabContentId(),
+                                                           QStringLiteral("Export cURL"));
+                                  },
+                              .variant = ButtonVariant::secondary,
+                              .size = ButtonSize::small,
+                              .icon = glyph::kCode},
+                             box);
+        curlExport_->setObjectName(QStringLiteral("requestCurlExportButton"));
+        curlExport_->setAccessibleName(QStringLiteral("Export as cURL"));
+        curlExport_->setToolTip(QStringLiteral("Export as cURL"));
+        line->addWidget(curlExport_);
+    }
     send_ = new ButtonWidget(
         {.text = QStringLiteral("Send"), .onPressed = [this] { send(); }, .size = ButtonSize::small}, box);
     send_->setObjectName(QStringLiteral("requestSendButton"));
     send_->setAccessibleName(QStringLiteral("Send"));
-    line->addWidget(send_);
     if (services_.openSettings) {
         settings_ = new ButtonWidget({.text = {},
                                       .onPressed = [this] { services_.openSettings(this, settingsTarget()); },
@@ -358,6 +374,7 @@ QWidget* TabContentWidget::buildRequestLine() {
         settings_->setToolTip(QStringLiteral("Request Settings"));
         line->addWidget(settings_);
     }
+    line->addWidget(send_);
     column->addLayout(line);
 
     curlBanner_ = new QWidget(box);

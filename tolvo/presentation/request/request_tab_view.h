@@ -58,6 +58,10 @@ struct RequestTabServices {
     CollectionBloc* collections = nullptr;
     // Opens the request settings dialog; none: the tab offers no settings button.
     std::function<void(QWidget* context, RequestSettingsTarget target)> openSettings{};
+    // Opens the cURL export dialog for the draft (its tab content id and the title); none: the
+    // tab offers no cURL export button.
+    std::function<void(QWidget* context, const RequestData& request, std::int64_t nodeId, const QString& title)>
+        exportCurl{};
     // `tolvo-cli parse-curl` for a command pasted into the URL field; none: pastes are URLs.
     std::function<Future<Json>(std::string command)> parseCurl{};
     // Whether the user may save requests into collections (owners, managers, editors); none: a
@@ -96,6 +100,7 @@ public:
     EnvironmentVariableSuggestBox* urlField() const { return url_; }
     ButtonWidget* sendButton() const { return send_; }
     ButtonWidget* settingsButton() const { return settings_; }
+    ButtonWidget* curlExportButton() const { return curlExport_; }
     ButtonWidget* saveButton() const { return saveButton_; }
     QWidget* viewOnlyBadge() const { return viewOnly_; }
     // The names from the collection down to the request, and the same joined for display.
@@ -218,6 +223,7 @@ private:
     ButtonWidget* saveButton_ = nullptr;
     QWidget* viewOnly_ = nullptr;
     ButtonWidget* settings_ = nullptr;
+    ButtonWidget* curlExport_ = nullptr;
     QWidget* curlBanner_ = nullptr;
     QLabel* curlBannerText_ = nullptr;
     QWidget* curlUndo_ = nullptr;

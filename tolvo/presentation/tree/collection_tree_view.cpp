@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/future.h"
+#include "core/logging/collection_logger.h"
 #include "core/required.h"
 #include "presentation/shortcuts/root_shortcut_actions.h"
 #include "presentation/theme/app_text_styles.h"
@@ -567,6 +569,34 @@ void CollectionTreeView::editingEnded() {
     });
 }
 
+bool CollectionTreeView::carriesRequest(std::int64_t id) const {
+    const auto* s = loadedState();
+    if (!s) return false;
+    const auto* node = CollectionUtils::findNodeById(s->collectionModelList, id);
+    return node && node->type == NodeType::request && node->requestData.has_value();
+}
+
+// The stored request, not the tree's summary of it: the summary holds only the method and the
+// auth type. A node without stored request text opens nothing.
+void CollectionTreeView::exportRequestAsCurl(std::int64_t id, const QString& name) {
+    const auto fail = [](std::exception_ptr failure) {
+        CollectionLogger::shared().logExportFailed("cURL", LogError(errorDetail(failure)));
+    };
+    runInBackground([repository = deps_.repository, id] { return repository->getNodeRequestJson(id); })
+        .then(this,
+              [this, id, name, fail](const std::optional<std::string>& json) {
+                  if (!json || QString::fromStdString(*json).trimmed().isEmpty()) return;
+                  try {
+                      const auto request = RequestData::fromJson(*json);
+                      deps_.exportCurl(this, request, id,
+                                       QStringLiteral("Export \"") + name + QStringLiteral("\" as cURL"));
+                  } catch (...) {
+                      fail(std::current_exception());
+                  }
+              })
+        .onError(this, fail);
+}
+
 void CollectionTreeView::confirmDelete(std::int64_t id) {
     if (!canEdit()) return;
     const auto* row = model_.rowAt(model_.rowOf(id));
@@ -760,6 +790,21 @@ void CollectionTreeView::showContextMenu(int rowIndex, const QPoint& globalPos) 
                 };
             self->deps_.collections->add(std::move(event));
         });
+    }
+    if (!container && deps_.exportCurl && deps_.repository && carriesRequest(row.id))
+        addItem(QStringLiteral("Export as cURL"), 0xE943, [self, row] {
+            if (self) self->exportRequestAsCurl(row.id, row.name);
+        });
+    if (row.type == NodeType::collection && deps_.exportCollection)
+        addItem(QStringLiteral("Export"), 0xEDE1, [self, row] {
+            if (!self || !self->workspaceId()) return;
+            try {
+                self->deps_.exportCollection(self, row.id, row.name, *self->workspaceId());
+            } catch (const std::exception& e) {
+                CollectionLogger::shared().logExportFailed("collection", LogError(e));
+            }
+        });
+    if (edit) {
         menu->addSeparator();
         addItem(QStringLiteral("Delete"), 0xE74D, [self, id = row.id] {
             if (self)

@@ -32,6 +32,14 @@ struct CollectionTreeViewDependencies {
     std::function<void(std::int64_t nodeId, NodeType kind, const QString& name, std::int64_t workspaceId,
                        QWidget* host)>
         runNode{};
+    // "Export" of a collection (collection id, name, workspace id); none: no such entry.
+    std::function<void(QWidget* host, std::int64_t collectionId, const QString& name, std::int64_t workspaceId)>
+        exportCollection{};
+    // "Export as cURL" of a request: its stored request is read through `repository` and opened
+    // in the cURL export dialog (request, node id, title). Either none: no such entry.
+    std::shared_ptr<CollectionRepository> repository{};
+    std::function<void(QWidget* host, const RequestData& request, std::int64_t nodeId, const QString& title)>
+        exportCurl{};
 };
 
 class CollectionTreeView;
@@ -113,6 +121,7 @@ public:
     void toggleExpand(const TreeRow& row);
     void startRename(std::int64_t id);
     void confirmDelete(std::int64_t id);
+    void exportRequestAsCurl(std::int64_t id, const QString& name);
     void showContextMenu(int row, const QPoint& globalPos);
     QMenu* contextMenu() const { return menu_; }
     void dropNode(std::int64_t draggedId, const CollectionTreeList::DropTarget& target);
@@ -125,6 +134,7 @@ protected:
 private:
     friend class CollectionTreeList;
     void render();
+    bool carriesRequest(std::int64_t id) const;
     void renderTreeChanges(const CollectionLoaded& loaded, const CollectionLoaded* before);
     void scrollToNode(std::int64_t id);
     std::optional<std::int64_t> activeTabSourceId() const;

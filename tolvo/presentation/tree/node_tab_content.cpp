@@ -492,6 +492,17 @@ QWidget* NodeTabContent::buildOverview() {
                           .size = ButtonSize::small,
                           .icon = glyph::kCopy},
                          page);
+    if (kind_ == NodeType::collection && deps_.exportCollection) {
+        auto* exportButton = new ButtonWidget({.text = QStringLiteral("Export Collection"),
+                                               .onPressed = [this] { exportCollection(); },
+                                               .variant = ButtonVariant::secondary,
+                                               .size = ButtonSize::small,
+                                               .icon = glyph::kExport},
+                                              page);
+        exportButton->setObjectName(QStringLiteral("overviewExport"));
+        exportButton->setAccessibleName(exportButton->props().text);
+        row->addWidget(exportButton);
+    }
     duplicateButton->setObjectName(QStringLiteral("overviewDuplicate"));
     duplicateButton->setAccessibleName(duplicateButton->props().text);
     auto* deleteButton = new ButtonWidget(
@@ -510,6 +521,13 @@ QWidget* NodeTabContent::buildOverview() {
     column->addStretch(1);
     setEditing(false);
     return page;
+}
+
+void NodeTabContent::exportCollection() {
+    const auto* loaded = std::get_if<CurrentWorkspaceLoaded>(&deps_.workspace->state());
+    if (!loaded) return;
+    const QString name = editing_ ? nameField_->text().trimmed() : QString::fromStdString(name_.value_or(""));
+    deps_.exportCollection(this, nodeId_, name, loaded->workspace.id);
 }
 
 void NodeTabContent::setEditing(bool editing) {

@@ -56,6 +56,10 @@ struct NodeTabDependencies {
     std::function<void(std::int64_t nodeId, NodeType kind, const QString& name, std::int64_t workspaceId, QWidget* host,
                        std::function<void()> onRunStarted)>
         runAll{};
+    // "Export Collection" of a collection's overview (collection id, name, workspace id); none: no
+    // such button.
+    std::function<void(QWidget* host, std::int64_t collectionId, const QString& name, std::int64_t workspaceId)>
+        exportCollection{};
     // The node's auth holder reads and stores through it, and the collection's shared-with-AI
     // flag is read from it; none: no Authentication sub-tab.
     std::shared_ptr<CollectionRepository> repository{};
@@ -110,6 +114,7 @@ private:
     void runScript(ScriptKind kind);
     void saveName();
     void setEditing(bool editing);
+    void exportCollection();
     void showMessage(const QString& text, bool error);
     void confirmDelete();
     void duplicate();

@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QProcess>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
+#include <sstream>
 
 #include "core/cli/cli_installation.h"
+#include "core/cli/profile_user_path.h"
 #include "core/cli/tolvo_cli.h"
 #include "core/cli/windows_proxy_resolver.h"
 #include "presentation/widgets/settings/cli_helper_page.h"
+#include "presentation/widgets/settings/cli_whitelist_instructions_dialog.h"
+#include "presentation/widgets/text_inputs.h"
 #include "settings_world.h"
 #include "testing/temp_dir.h"
 
@@ -32,7 +39,11 @@ struct CliWorld {
     std::unique_ptr<CliInstallationService> service;
     std::unique_ptr<CliHelperBloc> bloc;
 
-    explicit CliWorld(std::optional<std::string> standIn = std::nullopt, bool installDirOnPath = true) {
+    std::unique_ptr<ProfileUserPath> profile;  // the user's PATH for new terminals, when asked for
+
+    explicit CliWorld(std::optional<std::string> standIn = std::nullopt, bool installDirOnPath = true,
+                      bool withProfile = false) {
+        if (withProfile) profile = std::make_unique<ProfileUserPath>(home.path() / ".profile");
         if (standIn) {
             appDir = home.path() / "app";
             writeScript(appDir / "tolvo-cli", *standIn);
@@ -48,7 +59,8 @@ struct CliWorld {
             CliInstallationOptions{.bundledBinary = [this] { return cli->binaryPath(); },
                                    .installDirectory = home.path() / "bin",
                                    .pathVariable = [this] { return path; },
-                                   .version = [this] { return cli->version(); }});
+                                   .version = [this] { return cli->version(); },
+                                   .userPath = profile.get()});
         bloc = std::make_unique<CliHelperBloc>(CliHelperBlocDependencies{.service = service.get(), .clock = &clock});
         settle();
     }
@@ -138,6 +150,237 @@ TEST(CliHelperPage, AnInstallLeftOffPathIsReportedNotCelebrated) {
     page->button(QStringLiteral("Re-check"))->click();
     w.settle();
     EXPECT_FALSE(w.bloc->state().installError.has_value());
+}
+
+std::string contentOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(CliHelperPage, AnInstallPutsItsFolderOnTheUserPathOnceAndARemovalTakesOnlyThatBack) {
+    CliWorld w(std::nullopt, /*installDirOnPath=*/false, /*withProfile=*/true);
+    const std::string before = "# mine\nexport EDITOR=vi\n";
+    std::ofstream(w.home.path() / ".profile") << before;
+    for (int round = 0; round < 2; ++round) {
+        w.bloc->add(CliInstallRequested{});
+        w.settle();
+        EXPECT_FALSE(w.bloc->state().installError.has_value()) << w.bloc->state().installError.value_or("");
+    }
+    EXPECT_EQ(w.profile->read(), std::vector<std::string>{(w.home.path() / "bin").string()});
+    EXPECT_TRUE(contentOf(w.home.path() / ".profile").starts_with(before));
+    const auto& s = w.bloc->state();
+    EXPECT_TRUE(s.isInstalledInPath);
+    EXPECT_EQ(s.installedPath, w.service->installedFile().string());
+    EXPECT_EQ(s.status, CliHelperStatus::available);
+
+    w.bloc->add(CliUninstallRequested{});
+    w.settle();
+    EXPECT_FALSE(w.bloc->state().installError.has_value());
+    EXPECT_FALSE(fs::exists(w.service->installedFile()));
+    EXPECT_EQ(contentOf(w.home.path() / ".profile"), before);
+    EXPECT_FALSE(w.bloc->state().isInstalledInPath);
+}
+
+TEST(CliHelperPage, AFolderAlreadyOnPathInAnotherSpellingIsNotAddedAgain) {
+    for (const std::string spelling : {"%s", "%s/", "%s//", "%s/./", "%s/../bin"}) {
+        CliWorld w(std::nullopt, /*installDirOnPath=*/false, /*withProfile=*/true);
+        std::string entry = spelling;
+        entry.replace(entry.find("%s"), 2, (w.home.path() / "bin").string());
+        w.path = entry + ":" + w.path;
+        w.bloc->add(CliInstallRequested{});
+        w.settle();
+        EXPECT_FALSE(w.bloc->state().installError.has_value()) << entry;
+        EXPECT_FALSE(fs::exists(w.home.path() / ".profile")) << entry;
+    }
+}
+
+// What a login shell makes of the profile: each folder is appended to PATH word for word, and
+// nothing in a folder's name runs.
+TEST(ProfileUserPathTest, FoldersReadBackAndReachTheShellLiterally) {
+    testkit::TempDir dir;
+    const fs::path marker = dir.path() / "ran";
+    const std::vector<std::string> folders{dir.path().string() + "/plain bin", "/opt/it's/bin",
+                                           "/opt/$(touch " + marker.string() + ")/`id`/\\x\"y"};
+    ProfileUserPath profile(dir.path() / ".profile");
+    profile.write(folders);
+    EXPECT_EQ(profile.read(), folders);
+    QProcess shell;
+    shell.setProcessEnvironment([] {
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+        return env;
+    }());
+    shell.start(QStringLiteral("/bin/sh"),
+                {QStringLiteral("-c"), QStringLiteral(". \"$1\"; printf %s \"$PATH\""), QStringLiteral("sh"),
+                 QString::fromStdString((dir.path() / ".profile").string())});
+    ASSERT_TRUE(shell.waitForFinished(10000));
+    std::string expected = "/usr/bin:/bin";
+    for (const auto& f : folders) expected += ":" + f;
+    EXPECT_EQ(shell.readAllStandardOutput().toStdString(), expected);
+    EXPECT_FALSE(fs::exists(marker));
+    EXPECT_THROW(profile.write({"/opt/a\nrm -rf /"}), std::invalid_argument);
+    EXPECT_EQ(profile.read(), folders);
+
+    // A linked profile stays linked; the file behind the link gets the block.
+    const fs::path real = dir.path() / "dotfiles" / "profile";
+    fs::create_directories(real.parent_path());
+    std::ofstream(real) << "export A=1\n";
+    fs::create_symlink(real, dir.path() / ".linked");
+    ProfileUserPath linked(dir.path() / ".linked");
+    linked.write({"/opt/bin"});
+    EXPECT_TRUE(fs::is_symlink(dir.path() / ".linked"));
+    EXPECT_EQ(ProfileUserPath(real).read(), std::vector<std::string>{"/opt/bin"});
+    linked.write({});
+    EXPECT_EQ(contentOf(real), "export A=1\n");
+}
+
+TEST(CliHelperBlocRules, OnlyTwoHashesThatDifferMakeACopyOutdated) {
+    const auto facts = [](bool onPath, std::optional<std::string> bundled, std::optional<std::string> installed) {
+        CliFileFacts f;
+        f.isInstalledInPath = onPath;
+        f.bundledSha256 = std::move(bundled);
+        f.installedSha256 = std::move(installed);
+        return f;
+    };
+    EXPECT_TRUE(isOutdatedCopy(facts(true, "a", "b")));
+    EXPECT_FALSE(isOutdatedCopy(facts(true, "a", "a")));
+    EXPECT_FALSE(isOutdatedCopy(facts(true, "a", std::nullopt)));
+    EXPECT_FALSE(isOutdatedCopy(facts(true, std::nullopt, "b")));
+    EXPECT_FALSE(isOutdatedCopy(facts(false, "a", "b")));
+}
+
+// A reader that answers only when the test lets it.
+struct HeldSignatureReader : CodeSignatureReader {
+    mutable std::mutex mutex;
+    mutable std::condition_variable released;
+    bool open = false;
+    std::optional<SignerInfo> answer;
+
+    std::optional<SignerInfo> read(const fs::path&) const override {
+        std::unique_lock lock(mutex);
+        released.wait(lock, [this] { return open; });
+        return answer;
+    }
+    void release(std::optional<SignerInfo> signer) {
+        {
+            std::lock_guard lock(mutex);
+            answer = std::move(signer);
+            open = true;
+        }
+        released.notify_all();
+    }
+};
+
+CliHelperState blockedState() {
+    CliHelperState s;
+    s.status = CliHelperStatus::blockedByPolicy;
+    s.bundledBinaryPath = "/opt/tolvo/tolvo-cli";
+    s.bundledSha256 = std::string(64, 'a');
+    return s;
+}
+
+QStringList shownFields(QWidget& dialog) {
+    QStringList out;
+    for (auto* field : dialog.findChildren<CopyableField*>())
+        if (field->objectName().startsWith(QStringLiteral("whitelistField ")))
+            out << field->objectName().mid(15) + QStringLiteral(": ") + field->shownText();
+    return out;
+}
+
+TEST(CliWhitelistDialogTest, PlaceholdersWhileTheSignatureIsReadThenItsValuesAndCopyAll) {
+    FakeClock clock;
+    HeldSignatureReader reader;
+    std::vector<std::string> copied;
+    auto state = blockedState();
+    state.installedPath = "/home/u/.local/bin/tolvo";
+    CliWhitelistInstructionsDialog dialog(
+        state, {.reader = &reader, .timers = &clock, .copy = [&](const std::string& t) { copied.push_back(t); }},
+        nullptr);
+    dialog.show();
+    drainEvents();
+    const QString sha = QString(64, QLatin1Char('a'));
+    EXPECT_EQ(
+        shownFields(dialog),
+        (QStringList{QStringLiteral("Full path: /home/u/.local/bin/tolvo"), QStringLiteral("SHA-256: ") + sha,
+                     QStringLiteral("Authenticode cert thumbprint (SHA-1): Reading signature…"),
+                     QStringLiteral("Signer (Common Name): Reading…"), QStringLiteral("Signature status: Reading…")}));
+    EXPECT_EQ(dialog.findChild<QWidget*>(QStringLiteral("whitelistPersonalUser")), nullptr);
+
+    reader.release(SignerInfo{.status = "Valid", .thumbprint = "", .commonName = "Tolvo Ltd"});
+    ASSERT_TRUE(runEventLoopUntil([&] { return !dialog.bloc().state().reading; }, 10000));
+    drainEvents();
+    EXPECT_EQ(
+        shownFields(dialog).mid(2),
+        (QStringList{QStringLiteral("Authenticode cert thumbprint (SHA-1): Not signed"),
+                     QStringLiteral("Signer (Common Name): Tolvo Ltd"), QStringLiteral("Signature status: Valid")}));
+
+    // Two presses within 2 s: "Copied" lasts until 2 s after the first.
+    QTest::mouseClick(dialog.copyAllButton(), Qt::LeftButton);
+    clock.advance(std::chrono::seconds(1));
+    QTest::mouseClick(dialog.copyAllButton(), Qt::LeftButton);
+    drainEvents();
+    EXPECT_EQ(dialog.copyAllButton()->props().text, QStringLiteral("Copied"));
+    clock.advance(std::chrono::seconds(1));
+    drainEvents();
+    EXPECT_EQ(dialog.copyAllButton()->props().text, QStringLiteral("Copy all"));
+    ASSERT_EQ(copied.size(), 2u);
+    EXPECT_EQ(copied[0],
+              "# Tolvo CLI — Allow-list values\nFull path: /home/u/.local/bin/tolvo\nSHA-256: " + std::string(64, 'a') +
+                  "\nCert thumbprint (SHA-1): \nSigner (CN): Tolvo Ltd\nSignature status: Valid");
+}
+
+TEST(CliWhitelistDialogTest, AnUnsignedFileAndAMissingHashLeaveTheirPlaceholdersAndLinesOut) {
+    FakeClock clock;
+    testkit::TempDir dir;
+    const fs::path binary = dir.path() / "tolvo-cli";
+    std::ofstream(binary) << "x";
+    auto state = blockedState();
+    state.bundledBinaryPath = binary.string();
+    state.bundledSha256.reset();
+    UnsignedFileSignatureReader reader;
+    std::vector<std::string> copied;
+    int opened = 0;
+    CliWhitelistInstructionsDialog dialog(state,
+                                          {.reader = &reader,
+                                           .timers = &clock,
+                                           .copy = [&](const std::string& t) { copied.push_back(t); },
+                                           .openSecuritySettings = [&] { ++opened; }},
+                                          nullptr);
+    dialog.show();
+    ASSERT_TRUE(runEventLoopUntil([&] { return !dialog.bloc().state().reading; }, 10000));
+    drainEvents();
+    EXPECT_EQ(shownFields(dialog).mid(1),
+              (QStringList{QStringLiteral("SHA-256: Computing…"),
+                           QStringLiteral("Authenticode cert thumbprint (SHA-1): Not signed"),
+                           QStringLiteral("Signer (Common Name): —"), QStringLiteral("Signature status: NotSigned")}));
+    QTest::mouseClick(dialog.copyAllButton(), Qt::LeftButton);
+    drainEvents();
+    ASSERT_EQ(copied.size(), 1u);
+    EXPECT_EQ(copied[0], "# Tolvo CLI — Allow-list values\nFull path: " + binary.string() +
+                             "\nCert thumbprint (SHA-1): \nSigner (CN): \nSignature status: NotSigned");
+    auto* open = dialog.findChild<ButtonWidget*>(QStringLiteral("whitelistOpenSecurity"));
+    ASSERT_NE(open, nullptr);
+    QTest::mouseClick(open, Qt::LeftButton);
+    EXPECT_EQ(opened, 1);
+
+    // A missing file or a failed read gives no signature at all.
+    EXPECT_EQ(reader.read(dir.path() / "missing"), std::nullopt);
+    EXPECT_EQ(reader.read({}), std::nullopt);
+}
+
+TEST(CliWhitelistDialogTest, ADialogClosedWhileTheSignatureIsReadHearsNothingMore) {
+    FakeClock clock;
+    HeldSignatureReader reader;
+    {
+        CliWhitelistInstructionsDialog dialog(blockedState(), {.reader = &reader, .timers = &clock}, nullptr);
+        dialog.show();
+        drainEvents();
+    }
+    reader.release(SignerInfo{.status = "Valid", .thumbprint = "AB", .commonName = "Tolvo"});
+    if (auto* pool = QThreadPool::globalInstance()) pool->waitForDone(10000);
+    drainEvents();
 }
 
 TEST(CliHelperPage, AFailedOrBlockedProbeShowsItsDiagnostics) {

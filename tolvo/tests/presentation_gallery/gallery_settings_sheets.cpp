@@ -9,6 +9,7 @@
 #include "core/cli/cli_installation.h"
 #include "core/events/event_buses.h"
 #include "core/logging/collection_logger.h"
+#include "core/platform/code_signature.h"
 #include "core/preferences_store.h"
 #include "core/shortcuts/app_shortcut_manager.h"
 #include "gallery.h"
@@ -17,6 +18,7 @@
 #include "presentation/dialogs/settings/request_settings_dialog.h"
 #include "presentation/dialogs/settings/settings_dialog.h"
 #include "presentation/widgets/settings/cli_helper_page.h"
+#include "presentation/widgets/settings/cli_whitelist_instructions_dialog.h"
 #include "presentation/widgets/settings/debug_settings_page.h"
 #include "presentation/widgets/settings/keyboard_shortcuts_page.h"
 #include "presentation/widgets/settings/request_settings_tabs.h"
@@ -173,6 +175,25 @@ Sheet cliHelperSheet() {
             }};
 }
 
+// The allow-list instructions once the signature is read, with the box for personal users.
+Sheet whitelistSheet() {
+    return {QStringLiteral("settings-cli-whitelist"), [](QWidget*& grab) {
+                static const UnsignedFileSignatureReader reader;
+                QWidget* window = backdrop(760, 780);
+                CliHelperState state;
+                state.status = CliHelperStatus::blockedByPolicy;
+                state.bundledBinaryPath = QCoreApplication::applicationFilePath().toStdString();
+                state.bundledSha256 = CliInstallationService::sha256Of(state.bundledBinaryPath);
+                auto* dialog = new CliWhitelistInstructionsDialog(
+                    state, {.reader = &reader, .timers = &world().clock, .openSecuritySettings = [] {}}, window);
+                dialog->show();
+                runEventLoopUntil([dialog] { return !dialog->bloc().state().reading; }, 5000);
+                pump(120);
+                grab = dialog;
+                return window;
+            }};
+}
+
 Sheet debugPageSheet() {
     return {QStringLiteral("settings-debug"), [](QWidget*& grab) {
                 QWidget* window = backdrop(860, 660);
@@ -287,6 +308,7 @@ static std::vector<Sheet> settingsSheets() {
         keyCaptureSheet(),
         debugPageSheet(),
         cliHelperSheet(),
+        whitelistSheet(),
         helpSheet(),
         saveRequestSheet(QStringLiteral("save-request-top"), false),
         saveRequestSheet(QStringLiteral("save-request-collection"), true),

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <atomic>
+#include <map>
 
 #include "core/cli/tolvo_cli.h"
 #include "core/event_loop.h"
@@ -191,6 +192,101 @@ TEST(ExportDialogTest, TheExportIsSavedWithItsExtensionOrACancelReturnsToTheDefa
     EXPECT_EQ(ExportDialog::formatFileSize(1048576, true), QStringLiteral("1.00 MB"));
     EXPECT_EQ(ExportDialog::formatFileSize(1023, true), QStringLiteral("1023 B"));
     EXPECT_EQ(ExportDialog::formatFileSize(500, false), QStringLiteral("0.49 KB"));
+}
+
+// Answers the confirmations by title with the button of that text; remembers the titles.
+struct Confirmations {
+    std::map<QString, QString> answers;
+    std::vector<QString> titles;
+    Confirmations() {
+        ModalDialogs::setDriver([this](QDialog& d) {
+            titles.push_back(d.windowTitle());
+            const auto it = answers.find(d.windowTitle());
+            if (it == answers.end()) return;
+            for (auto* b : d.findChildren<ButtonWidget*>())
+                if (b->props().text == it->second) return b->click();
+        });
+    }
+    ~Confirmations() { ModalDialogs::setDriver({}); }
+};
+
+TEST(ExportDialogTest, AFolderExportMarksItsFolderAndAsksBeforeItReplacesAnotherWorkspacesExport) {
+    DialogWorld w;
+    auto c = nodeRow(10, 1, "collection");
+    c.name = std::string("Shop");
+    w.db->nodes().insert(c);
+    auto r = nodeRow(11, 1, "request", 10);
+    r.name = std::string("List");
+    r.requestJson = std::string(R"({"method":"GET","url":"https://shop.test/items"})");
+    w.db->nodes().insert(r);
+    testkit::TempDir out;
+    QString picked = QString::fromStdString(out.path().string());
+    std::vector<QString> revealed;
+    auto open = [&] {
+        auto dialog = std::make_unique<ExportDialog>(
+            ExportDialogTarget{ExportResourceType::workspace, 1, QStringLiteral("Team/API"), 1},
+            ExportDialogServices{.database = w.db,
+                                 .cli = &w.cli,
+                                 .saveDialog = nullptr,
+                                 .timers = &w.clock,
+                                 .yamlDirectory = true,
+                                 .chooseFolder = [&](QWidget*, const QString& title) -> std::optional<QString> {
+                                     EXPECT_EQ(title, QStringLiteral("Choose folder for workspace YAML export"));
+                                     return picked;
+                                 },
+                                 .reveal = [&](const QString& path) { revealed.push_back(path); },
+                                 .clock = &w.clock},
+            nullptr);
+        dialog->show();
+        EXPECT_TRUE(runEventLoopUntil([&] { return dialog->view() == QStringLiteral("configuring"); }, kLimitMs));
+        dialog->bloc().add(ExportFormatSelected{ExportFormat::tolvoYaml});
+        EXPECT_TRUE(runEventLoopUntil([&] { return dialog->bloc().idle(); }, kLimitMs));
+        return dialog;
+    };
+    const auto markerOf = [&](const std::filesystem::path& folder) {
+        return TolvoDirectoryMeta::read(folder, std::chrono::system_clock::now());
+    };
+
+    // A folder without a marker gets the workspace's own folder inside it.
+    auto dialog = open();
+    button(dialog->actionRow(), QStringLiteral("Choose Folder & Export\u2026"))->click();
+    ASSERT_TRUE(runEventLoopUntil([&] { return dialog->view() == QStringLiteral("completed"); }, kLimitMs));
+    const auto own = out.path() / "Team-API";
+    EXPECT_EQ(dialog->savedPath(), QString::fromStdString(own.string()));
+    EXPECT_EQ(dialog->savedName(), QStringLiteral("Team-API"));
+    EXPECT_FALSE(dialog->savedSize().has_value());
+    ASSERT_TRUE(runEventLoopUntil([&] { return markerOf(own).has_value(); }, kLimitMs));
+    EXPECT_EQ(markerOf(own)->workspaceId, 1);
+    EXPECT_TRUE(std::filesystem::exists(own / yaml_export_folder::kRecordName));
+    button(dialog->actionRow(), QStringLiteral("Show in Explorer"))->click();
+    EXPECT_EQ(revealed, std::vector<QString>{QString::fromStdString(own.string())});
+    w.clock.advance(std::chrono::seconds(2));
+    drainEvents();
+    EXPECT_FALSE(dialog->isVisible());
+
+    // A folder another workspace exported into is only replaced when the user says so, and then
+    // only that export's files go.
+    TolvoDirectoryMeta{.workspaceId = 7, .workspaceName = "Other", .createdAt = std::chrono::system_clock::now()}.write(
+        own);
+    out.write("Team-API/notes.txt", "user's");
+    picked = QString::fromStdString(own.string());
+    Confirmations confirm;
+    const QString question = QStringLiteral("This Folder Belongs to \"Other\"");
+    confirm.answers[question] = QStringLiteral("Cancel");
+    dialog = open();
+    button(dialog->actionRow(), QStringLiteral("Choose Folder & Export\u2026"))->click();
+    drainEvents();
+    EXPECT_EQ(confirm.titles, std::vector<QString>{question});
+    EXPECT_EQ(dialog->view(), QStringLiteral("configuring"));
+    EXPECT_EQ(markerOf(own)->workspaceId, 7);
+
+    confirm.answers[question] = QStringLiteral("Replace & Export");
+    button(dialog->actionRow(), QStringLiteral("Choose Folder & Export\u2026"))->click();
+    ASSERT_TRUE(runEventLoopUntil([&] { return dialog->view() == QStringLiteral("completed"); }, kLimitMs));
+    EXPECT_EQ(dialog->savedPath(), QString::fromStdString(own.string()));
+    ASSERT_TRUE(runEventLoopUntil([&] { return markerOf(own) && markerOf(own)->workspaceId == 1; }, kLimitMs));
+    EXPECT_EQ(testkit::readFile(own / "notes.txt"), "user's");
+    EXPECT_EQ(confirm.titles.size(), 2u);
 }
 
 TEST(YamlExportFolderTest, FolderNamesStayInsideAndCleaningRemovesOnlyWhatTheExportWrote) {

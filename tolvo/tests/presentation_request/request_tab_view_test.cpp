@@ -63,6 +63,8 @@ protected:
                          .currentWorkspaceId = [this] { return workspace; },
                          .temporaryDirectory = q(w.responses.path().string())},
             .collections = collections,
+            .exportCurl = [this](QWidget*, const RequestData& request, std::int64_t nodeId,
+                                 const QString& title) { curlExports.emplace_back(request.url, nodeId, title); },
             .parseCurl = parseCurl,
             .canEdit = [this] { return editor; },
             .chooseCollection =
@@ -149,6 +151,7 @@ protected:
     std::mutex migratedMutex;
     std::vector<std::pair<std::int64_t, std::int64_t>> migrated;
     TabContentWidget* view = nullptr;
+    std::vector<std::tuple<std::string, std::int64_t, QString>> curlExports;  // URL, node, title
 };
 
 TEST_F(RequestTabViewTest, TypingAUrlAndPressingSendShowsTheResponseAndKeepsTheEdit) {
@@ -171,6 +174,16 @@ TEST_F(RequestTabViewTest, TypingAUrlAndPressingSendShowsTheResponseAndKeepsTheE
     w.clock.advance(300ms);
     EXPECT_TRUE(runEventLoopUntil([&] { return w.persisted().url == w.echoUrl("/users"); }, 10000));
     EXPECT_EQ(w.persisted().params.at(0).value, "2");
+}
+
+TEST_F(RequestTabViewTest, TheCurlExportButtonOpensTheDialogForTheDraftAsTyped) {
+    open();
+    ASSERT_NE(view->curlExportButton(), nullptr);
+    EXPECT_EQ(view->curlExportButton()->toolTip(), q("Export as cURL"));
+    typeInto(view->urlField()->lineEdit(), q("https://api.test/orders"));
+    QTest::mouseClick(view->curlExportButton(), Qt::LeftButton);
+    using Opened = std::tuple<std::string, std::int64_t, QString>;
+    EXPECT_EQ(curlExports, (std::vector<Opened>{{"https://api.test/orders", 2, q("Export cURL")}}));
 }
 
 TEST_F(RequestTabViewTest, ParamsHeadersAndARawBodyTypedIntoTheirTablesAreSent) {

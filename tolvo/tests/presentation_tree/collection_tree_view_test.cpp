@@ -30,6 +30,8 @@ struct TreeViewTest : ::testing::Test {
     std::unique_ptr<BlocProbe<CollectionBloc>> probe;
     std::unique_ptr<CollectionTreeView> view;
     decltype(CollectionTreeViewDependencies::runNode) runNode{};
+    decltype(CollectionTreeViewDependencies::exportCollection) exportCollection{};
+    decltype(CollectionTreeViewDependencies::exportCurl) exportCurl{};
 
     void SetUp() override {
         node(10, "collection", std::nullopt, "API", 1, true);
@@ -74,7 +76,10 @@ struct TreeViewTest : ::testing::Test {
                                            .tabs = world.bloc.get(),
                                            .workspace = world.workspace.get(),
                                            .currentUserId = [] { return std::int64_t{0}; },
-                                           .runNode = runNode});
+                                           .runNode = runNode,
+                                           .exportCollection = exportCollection,
+                                           .repository = world.collections,
+                                           .exportCurl = exportCurl});
         view->resize(300, 500);
         view->show();
         ASSERT_TRUE(settled([&] { return std::holds_alternative<CollectionLoaded>(collections->state()); }));
@@ -290,6 +295,69 @@ TEST_F(TreeViewTest, RunOpensTheRunnerOfACollectionOrFolderAlsoForAViewer) {
     using Opened = std::tuple<std::int64_t, NodeType, QString, std::int64_t>;
     EXPECT_EQ(opened, (std::vector<Opened>{{30, NodeType::collection, QStringLiteral("Seen"), 2},
                                            {31, NodeType::folder, QStringLiteral("Part"), 2}}));
+}
+
+TEST_F(TreeViewTest, ExportsOpenTheCollectionOrTheStoredRequestInTheirDialogsForEveryRole) {
+    RequestData health;
+    health.method = "POST";
+    health.url = "https://api.example.com/health";
+    health.headers = {{.key = "Accept", .value = "application/json"}};
+    auto row = nodeRow(15, 1, "request", 10);
+    row.name = "Status";
+    row.sortOrder = 4;
+    row.requestJson = health.toJson();
+    world.db->nodes().insert(row);
+    node(30, "collection", std::nullopt, "Seen", 1, true, 2);
+    node(31, "folder", 30, "Part", 1, false, 2);
+    std::vector<std::tuple<std::int64_t, QString, std::int64_t>> collectionsOpened;
+    exportCollection = [&](QWidget* host, std::int64_t id, const QString& name, std::int64_t workspace) {
+        EXPECT_EQ(host, view.get());
+        collectionsOpened.emplace_back(id, name, workspace);
+    };
+    std::vector<std::tuple<RequestData, std::int64_t, QString>> curlOpened;
+    exportCurl = [&](QWidget*, const RequestData& request, std::int64_t id, const QString& title) {
+        curlOpened.emplace_back(request, id, title);
+    };
+    auto labelsAt = [&](std::int64_t id) {
+        if (view->contextMenu()) view->contextMenu()->close();
+        drainEvents();
+        view->showContextMenu(view->model().rowOf(id), QPoint(10, 10));
+        QStringList labels;
+        if (auto* menu = view->contextMenu())
+            for (auto* action : menu->actions())
+                if (!action->isSeparator()) labels << action->text();
+        return labels;
+    };
+    auto trigger = [&](const char* name) {
+        view->contextMenu()->findChild<QAction*>(QString::fromLatin1(name))->trigger();
+    };
+
+    open();
+    EXPECT_EQ(labelsAt(10),
+              (QStringList{QStringLiteral("New Folder"), QStringLiteral("New Request"), QStringLiteral("Open Tab"),
+                           QStringLiteral("Rename"), QStringLiteral("Duplicate"), QStringLiteral("Export"),
+                           QStringLiteral("Delete")}));
+    trigger("treeMenu_Export");
+    EXPECT_FALSE(labelsAt(11).contains(QStringLiteral("Export")));
+    EXPECT_EQ(labelsAt(15), (QStringList{QStringLiteral("Rename"), QStringLiteral("Duplicate"),
+                                         QStringLiteral("Export as cURL"), QStringLiteral("Delete")}));
+    trigger("treeMenu_ExportascURL");
+    ASSERT_TRUE(settled([&] { return !curlOpened.empty(); }));
+    EXPECT_EQ(std::get<0>(curlOpened[0]).url, health.url);
+    EXPECT_EQ(std::get<0>(curlOpened[0]).headers, health.headers);
+    EXPECT_EQ(std::get<1>(curlOpened[0]), 15);
+    EXPECT_EQ(std::get<2>(curlOpened[0]), QStringLiteral("Export \"Status\" as cURL"));
+    if (view->contextMenu()) view->contextMenu()->close();
+
+    // A viewer exports too: the collection, never a folder.
+    open(2);
+    EXPECT_EQ(labelsAt(30), (QStringList{QStringLiteral("Open Tab"), QStringLiteral("Export")}));
+    trigger("treeMenu_Export");
+    EXPECT_EQ(labelsAt(31), QStringList{QStringLiteral("Open Tab")});
+    if (view->contextMenu()) view->contextMenu()->close();
+    using Opened = std::tuple<std::int64_t, QString, std::int64_t>;
+    EXPECT_EQ(collectionsOpened,
+              (std::vector<Opened>{{10, QStringLiteral("API"), 1}, {30, QStringLiteral("Seen"), 2}}));
 }
 
 TEST_F(TreeViewTest, DeleteAsksFirstAndTheDialogWaitsForItsOwnDeletion) {

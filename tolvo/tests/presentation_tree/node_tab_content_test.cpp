@@ -43,6 +43,7 @@ struct NodeTabTest : ::testing::Test {
     std::shared_ptr<ExecuteHierarchicalScriptsUseCase> scripts;
     decltype(NodeTabDependencies::runnerPage) runnerPage{};
     decltype(NodeTabDependencies::runAll) runAll{};
+    decltype(NodeTabDependencies::exportCollection) exportCollection{};
     std::shared_ptr<RequestSettingsRepository> requestSettings =
         std::make_shared<RequestSettingsRepository>(fixedWorkspaceDatabase(world.db), nullptr, &world.clock);
     std::shared_ptr<McpAuditRepository> audit =
@@ -90,6 +91,7 @@ struct NodeTabTest : ::testing::Test {
                 .scripts = scripts,
                 .runnerPage = runnerPage,
                 .runAll = runAll,
+                .exportCollection = exportCollection,
                 .repository = world.collections,
                 .inputs = {.theme = &EnhancedThemeManager::instance(), .timers = &world.clock, .clock = &world.clock},
                 .requestSettings = requestSettings,
@@ -270,12 +272,24 @@ TEST_F(NodeTabTest, RunAllOpensTheRunnerOfTheNodeAndARunStartedThereShowsTheRunn
     EXPECT_NE(find<QWidget>("fakeRunnerPage"), nullptr);
 }
 
-TEST_F(NodeTabTest, AViewerSeesLocalOnlyAndNoEdits) {
+TEST_F(NodeTabTest, AViewerSeesLocalOnlyAndNoEditsButMayExportTheCollection) {
+    std::vector<std::tuple<std::int64_t, QString, std::int64_t>> exported;
+    exportCollection = [&](QWidget*, std::int64_t id, const QString& name, std::int64_t workspace) {
+        exported.emplace_back(id, name, workspace);
+    };
     open(NodeType::collection, 20, 2);
+    ASSERT_TRUE(settled([&] { return tab->title() == QStringLiteral("Seen"); }));
     EXPECT_TRUE(find<QWidget>("nodeTabLocalOnly")->isVisible());
     EXPECT_FALSE(find<ButtonWidget>("overviewEdit")->isVisible());
     EXPECT_TRUE(find<ButtonWidget>("overviewDelete")->isInactive());
     EXPECT_TRUE(find<ButtonWidget>("overviewDuplicate")->isInactive());
+    press("overviewExport");
+    using Exported = std::tuple<std::int64_t, QString, std::int64_t>;
+    EXPECT_EQ(exported, (std::vector<Exported>{{20, QStringLiteral("Seen"), 2}}));
+
+    // A folder is exported with its collection only.
+    open(NodeType::folder, 11);
+    EXPECT_EQ(find<ButtonWidget>("overviewExport"), nullptr);
 }
 
 // ---- Authentication, Settings and AI Audit

@@ -24,6 +24,11 @@ std::string toString(CliHelperStatus status) {
     return "installedOutdated";
 }
 
+bool isOutdatedCopy(const CliFileFacts& facts) {
+    return facts.isInstalledInPath && facts.bundledSha256 && facts.installedSha256 &&
+           *facts.bundledSha256 != *facts.installedSha256;
+}
+
 CliHelperBloc::CliHelperBloc(CliHelperBlocDependencies deps) : Bloc(CliHelperState{}), deps_(deps) {
     requireDependency(deps_.service, "CliHelperBloc", "the installation service");
     requireDependency(deps_.clock, "CliHelperBloc", "a clock");
@@ -54,6 +59,21 @@ void CliHelperBloc::on(const CliInstallRequested&) {
 
 void CliHelperBloc::on(const CliUninstallRequested&) {
     change(false);
+}
+
+void CliHelperBloc::on(const CliOpenSecuritySettingsRequested&) {
+    const auto notOpened = [this] {
+        auto next = state();
+        next.installError =
+            "Could not open Windows Security. Open it manually from the Start menu, then add a file exclusion for "
+            "the path shown above.";
+        emitState(next);
+    };
+    work([service = deps_.service] { return service->openSecuritySettings(); },
+         [notOpened](bool opened) {
+             if (!opened) notOpened();
+         },
+         [notOpened](std::exception_ptr) { notOpened(); });
 }
 
 void CliHelperBloc::change(bool install) {
@@ -88,8 +108,7 @@ void CliHelperBloc::refresh(bool recopy, bool endsInstall) {
             auto facts = service->inspect();
             // The managed copy on PATH follows the application's: an update of the application
             // updates it on the next check. A failed copy keeps what was there.
-            if (recopy && facts.isBundled && facts.installedIsManaged && facts.installedSha256 != facts.bundledSha256 &&
-                !service->install())
+            if (recopy && facts.isBundled && facts.installedIsManaged && isOutdatedCopy(facts) && !service->install())
                 facts = service->inspect();
             return facts;
         },
@@ -128,9 +147,8 @@ void CliHelperBloc::probeWith(CliFileFacts facts, bool endsInstall) {
             next.probeStderr = probe->stderrText;
             switch (probe->kind) {
                 case CliProbe::Kind::answered:
-                    next.status = facts.isInstalledInPath && facts.installedSha256 != facts.bundledSha256
-                                      ? CliHelperStatus::installedOutdated
-                                      : CliHelperStatus::available;
+                    next.status =
+                        isOutdatedCopy(facts) ? CliHelperStatus::installedOutdated : CliHelperStatus::available;
                     break;
                 case CliProbe::Kind::notFound:
                     next.status = CliHelperStatus::binaryNotBundled;

@@ -38,7 +38,12 @@ struct CliHelperStarted {};
 struct CliProbeRequested {};
 struct CliInstallRequested {};
 struct CliUninstallRequested {};
-using CliHelperEvent = std::variant<CliHelperStarted, CliProbeRequested, CliInstallRequested, CliUninstallRequested>;
+struct CliOpenSecuritySettingsRequested {};
+using CliHelperEvent = std::variant<CliHelperStarted, CliProbeRequested, CliInstallRequested, CliUninstallRequested,
+                                    CliOpenSecuritySettingsRequested>;
+
+// An outdated copy on PATH: both files hashed, and differently.
+bool isOutdatedCopy(const CliFileFacts& facts);
 
 struct CliHelperBlocDependencies {
     CliInstallationService* service = nullptr;  // required
@@ -57,6 +62,7 @@ private:
     void on(const CliProbeRequested&);
     void on(const CliInstallRequested&);
     void on(const CliUninstallRequested&);
+    void on(const CliOpenSecuritySettingsRequested&);
 
     // Reads the facts again and probes; `recopy` first brings an outdated managed copy up to date.
     void refresh(bool recopy, bool endsInstall);

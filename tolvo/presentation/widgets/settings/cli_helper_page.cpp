@@ -508,37 +508,4 @@ void CliHelperSettingsTab::render() {
     column_->addStretch(1);
 }
 
-void showCliWhitelistInstructions(QWidget* context, const CliHelperState& state) {
-    auto* content = new QWidget;
-    auto* v = new QVBoxLayout(content);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(8);
-    const QString path = q(state.bundledBinaryPath);
-    const QString sha = state.bundledSha256 ? q(*state.bundledSha256) : QString();
-    v->addWidget(copyable(QStringLiteral("Full path"), path, content));
-    v->addWidget(copyable(QStringLiteral("SHA-256"), sha, content));
-    auto* heading = label(QStringLiteral("Add to your security tool"), "title", content);
-    v->addWidget(heading);
-    for (const auto& [name, instruction] : cliSecurityVendors()) {
-        auto* row = new QFrame(content);
-        row->setProperty("cliCard", true);
-        auto* rv = new QVBoxLayout(row);
-        rv->setContentsMargins(12, 12, 12, 12);
-        rv->addWidget(label(name, "title", row));
-        rv->addWidget(label(instruction, "caption", row));
-        v->addWidget(row);
-    }
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setMinimumHeight(360);
-    scroll->setWidget(content);
-    const QString all = QStringLiteral("Path: ") + path + QStringLiteral("\nSHA-256: ") + sha;
-    CommonActionDialog::show(context, {.title = QStringLiteral("CLI whitelist instructions"),
-                                       .positiveButtonText = QStringLiteral("Copy all"),
-                                       .onPositivePressed = [all] { QGuiApplication::clipboard()->setText(all); },
-                                       .negativeButtonText = QStringLiteral("Done"),
-                                       .customContent = scroll});
-}
-
 }  // namespace tolvo

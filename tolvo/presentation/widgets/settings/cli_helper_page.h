@@ -61,8 +61,4 @@ private:
 // The security products and how to allow tolvo-cli in each.
 const std::vector<std::pair<QString, QString>>& cliSecurityVendors();
 
-// "CLI whitelist instructions": what an administrator needs to allow tolvo-cli, with the
-// security products' steps.
-void showCliWhitelistInstructions(QWidget* context, const CliHelperState& state);
-
 }  // namespace tolvo
