@@ -146,6 +146,7 @@ UnifiedImportDialog::UnifiedImportDialog(std::int64_t workspaceId, ImportDialogS
     useOwnTitleBar();
     setPanelSize(QSize(800, 600));
     if (!services_.timers) services_.timers = &TimerFactory::system();
+    if (!services_.openFiles) services_.openFiles = openFilesWithPlatformDialog;
     services_.import.workspaceId = workspaceId;
     import_ = std::make_unique<FileImport>(services_.import);
 
@@ -478,10 +479,44 @@ QWidget* UnifiedImportDialog::curlTab() {
     pasteButton->setObjectName(QStringLiteral("curlPaste"));
     pasteButton->setAccessibleName(QStringLiteral("Paste"));
     headRow->addWidget(pasteButton);
+    ButtonProps browse;
+    browse.text = curlFileLoading_ ? QStringLiteral("Loading...") : QStringLiteral("Browse File");
+    browse.variant = ButtonVariant::secondary;
+    browse.size = ButtonSize::small;
+    browse.icon = glyph::kOpenFolder;
+    if (services_.canEdit && !curlFileLoading_) browse.onPressed = [this] { browseCurlFile(); };
+    auto* browseButton = new ButtonWidget(std::move(browse), head);
+    browseButton->setObjectName(QStringLiteral("curlBrowse"));
+    browseButton->setAccessibleName(QStringLiteral("Browse File"));
+    headRow->addWidget(browseButton);
     col->addWidget(head);
     curlField_->setParent(page);
     curlField_->show();
     col->addWidget(curlField_, 1);
+    if (curlFile_) {
+        auto* selected = new QWidget(page);
+        auto* selectedRow = rowOf(selected, 6);
+        auto* name =
+            styledLabel(QStringLiteral("Selected: ") + *curlFile_, AppTextStyles::fluentCaption(theme()), selected);
+        name->setObjectName(QStringLiteral("curlSelectedFile"));
+        selectedRow->addWidget(name);
+        auto* clear = new ButtonWidget({.onPressed = [this] { clearCurlFile(); },
+                                        .variant = ButtonVariant::secondary,
+                                        .size = ButtonSize::small,
+                                        .icon = glyph::kClose},
+                                       selected);
+        clear->setObjectName(QStringLiteral("curlClearFile"));
+        clear->setAccessibleName(QStringLiteral("Clear selected file"));
+        selectedRow->addWidget(clear);
+        selectedRow->addStretch(1);
+        col->addWidget(selected);
+    }
+    if (error_) {
+        auto* failed =
+            styledLabel(*error_, AppTextStyles::fluentCaption(theme(), pick(dark, 0xFFFF6B6B, 0xFFD13438)), page, true);
+        failed->setObjectName(QStringLiteral("curlFileError"));
+        col->addWidget(failed);
+    }
     if (validating_) {
         col->addWidget(
             styledLabel(QStringLiteral("Validating cURL command..."), AppTextStyles::fluentCaption(theme()), page));
@@ -556,8 +591,7 @@ void UnifiedImportDialog::addMoreFiles() {
     if (picking_) return;
     picking_ = true;
     rebuild();
-    std::vector<PickedFile> picked;
-    if (services_.openFiles) picked = services_.openFiles(this, FileDropZone::importExtensions());
+    const std::vector<PickedFile> picked = services_.openFiles(this, FileDropZone::importExtensions());
     picking_ = false;
     bool added = false;
     for (const auto& p : picked) {
@@ -739,6 +773,36 @@ void UnifiedImportDialog::setCurlText(const QString& text) {
     }
     debounce_ = services_.timers->startSingleShot(std::chrono::milliseconds(500), [this] { validateCurl(); });
     rebuildActions();
+}
+
+void UnifiedImportDialog::browseCurlFile() {
+    if (curlFileLoading_) return;
+    curlFileLoading_ = true;
+    error_.reset();
+    rebuild();
+    try {
+        const auto picked =
+            services_.openFiles(this, {QStringLiteral("txt"), QStringLiteral("curl"), QStringLiteral("sh")});
+        if (!picked.empty()) {
+            QFile file(picked.front().path);
+            if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
+            const QString text = QString::fromUtf8(file.readAll());
+            curlFile_ = picked.front().name;
+            curlField_->setText(text);
+            setCurlText(text);
+        }
+    } catch (const std::exception& e) {
+        error_ = QStringLiteral("Failed to read file: ") + QString::fromUtf8(e.what());
+    }
+    curlFileLoading_ = false;
+    rebuild();
+}
+
+void UnifiedImportDialog::clearCurlFile() {
+    curlFile_.reset();
+    curlField_->setText(QString());
+    setCurlText(QString());
+    rebuild();
 }
 
 void UnifiedImportDialog::pasteFromClipboard() {

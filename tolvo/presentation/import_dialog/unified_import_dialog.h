@@ -35,7 +35,7 @@ struct ImportDialogServices {
     // Owner, manager or editor of the workspace.
     bool canEdit = false;
     std::vector<ImportCollectionChoice> collections;
-    OpenFilesDialog openFiles;                          // none: the platform's
+    OpenFilesDialog openFiles;                          // none: the platform's (also for cURL files)
     std::function<std::optional<QString>()> clipboard;  // none: the system clipboard
     // After at least one imported file: sync, tree refresh, environment sync.
     std::function<Future<void>(bool collections, bool environments)> afterImport;
@@ -63,6 +63,10 @@ public:
     void addMoreFiles();
     void removeFile(int index);
     void startImport();
+    // "Browse File": a command read from a text file.
+    void browseCurlFile();
+    void clearCurlFile();
+    std::optional<QString> curlFileName() const { return curlFile_; }
     const std::vector<ImportFileRef>& selectedFiles() const { return files_; }
     const std::vector<ImportFileInfo>& analyses() const { return infos_; }
     bool isAnalyzing() const { return analyzing_; }
@@ -118,6 +122,8 @@ private:
     std::optional<QString> error_;
 
     QString curlText_;
+    std::optional<QString> curlFile_;  // the name of the file the command came from
+    bool curlFileLoading_ = false;
     QString lastValidated_;
     std::vector<QString> curlErrors_;
     std::optional<RequestData> parsed_;

@@ -398,9 +398,7 @@ const QStringList& FileDropZone::importExtensions() {
     return extensions;
 }
 
-namespace {
-
-std::vector<PickedFile> openImportFiles(QWidget* parent, const QStringList& extensions) {
+std::vector<PickedFile> openFilesWithPlatformDialog(QWidget* parent, const QStringList& extensions) {
     QStringList patterns;
     for (const QString& e : extensions) patterns << QStringLiteral("*.") + e;
     const QStringList paths = QFileDialog::getOpenFileNames(
@@ -410,13 +408,11 @@ std::vector<PickedFile> openImportFiles(QWidget* parent, const QStringList& exte
     return files;
 }
 
-}  // namespace
-
 FileDropZone::FileDropZone(std::function<void(const std::vector<PickedFile>&)> onFilesSelected, OpenFilesDialog dialog,
                            QWidget* parent)
     : PointerControl(parent),
       onFilesSelected_(std::move(onFilesSelected)),
-      dialog_(dialog ? std::move(dialog) : OpenFilesDialog(openImportFiles)) {
+      dialog_(dialog ? std::move(dialog) : OpenFilesDialog(openFilesWithPlatformDialog)) {
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }

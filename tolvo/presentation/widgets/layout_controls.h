@@ -145,6 +145,8 @@ struct PickedFile {
 
 // Opens the file dialog for import files; tests replace the dialog.
 using OpenFilesDialog = std::function<std::vector<PickedFile>(QWidget* parent, const QStringList& extensions)>;
+// The platform's dialog, several files of those extensions.
+std::vector<PickedFile> openFilesWithPlatformDialog(QWidget* parent, const QStringList& extensions);
 
 class FileDropZone : public PointerControl {
 public:

@@ -117,6 +117,40 @@ TEST(UnifiedImportDialogTest, ACurlCommandIsValidatedByTheToolThenImportedUnderI
     EXPECT_TRUE(dialog.answer().value_or(false));
 }
 
+TEST(UnifiedImportDialogTest, ACurlCommandReadFromAFileIsValidatedAndTheFileCanBeLetGo) {
+    DialogWorld w;
+    testkit::TempDir dir;
+    const auto file = dir.write("orders.sh", "curl -X DELETE https://api.example.com/orders/7");
+    std::vector<QStringList> asked;
+    std::vector<PickedFile> answer{{QString::fromStdString(file.string()), QStringLiteral("orders.sh")}};
+    auto s = w.services();
+    s.timers = &w.clock;
+    s.openFiles = [&](QWidget*, const QStringList& extensions) {
+        asked.push_back(extensions);
+        return answer;
+    };
+    UnifiedImportDialog dialog(1, std::move(s), ImportTabType::curl, nullptr);
+    dialog.show();
+    button(&dialog, QStringLiteral("Browse File"))->click();
+    EXPECT_EQ(asked, (std::vector<QStringList>{{QStringLiteral("txt"), QStringLiteral("curl"), QStringLiteral("sh")}}));
+    EXPECT_EQ(dialog.curlFileName(), QStringLiteral("orders.sh"));
+    w.clock.advance(std::chrono::milliseconds(500));
+    ASSERT_TRUE(runEventLoopUntil([&] { return dialog.parsedCurl().has_value(); }, kLimitMs));
+    EXPECT_EQ(dialog.parsedCurl()->method, "DELETE");
+    EXPECT_EQ(dialog.parsedCurl()->url, "https://api.example.com/orders/7");
+
+    dialog.findChild<ButtonWidget*>(QStringLiteral("curlClearFile"))->click();
+    EXPECT_EQ(dialog.curlFileName(), std::nullopt);
+    EXPECT_FALSE(dialog.parsedCurl().has_value());
+
+    answer = {{QString::fromStdString((dir.path() / "gone.sh").string()), QStringLiteral("gone.sh")}};
+    button(&dialog, QStringLiteral("Browse File"))->click();
+    auto* failed = dialog.findChild<QLabel*>(QStringLiteral("curlFileError"));
+    ASSERT_NE(failed, nullptr);
+    EXPECT_TRUE(failed->text().startsWith(QStringLiteral("Failed to read file: "))) << failed->text().toStdString();
+    EXPECT_EQ(dialog.curlFileName(), std::nullopt);
+}
+
 TEST(CurlRequestTranslatorTest, ReadsTheParsedCommand) {
     const auto r = CurlRequestTranslator::translate(Json::parse(
         R"({"url":"https://a/x?q=1","method":"post","headers":{"Content-Type":"text/xml"},"cookies":"a=1; b=2","authType":"basic","authToken":"YW5uOnB3"})"));
