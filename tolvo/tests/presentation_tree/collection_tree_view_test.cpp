@@ -107,6 +107,17 @@ struct TreeViewTest : ::testing::Test {
         const auto* row = view->model().rowAt(view->model().rowOf(id));
         return treeRowGeometry(rectOf(id), *row, false).name.center();
     }
+    // Opens the menu of a node (closing the one open) and gives its entries.
+    QStringList menuAt(std::int64_t id) {
+        if (view->contextMenu()) view->contextMenu()->close();
+        drainEvents();
+        view->showContextMenu(view->model().rowOf(id), QPoint(10, 10));
+        QStringList labels;
+        if (auto* menu = view->contextMenu())
+            for (auto* action : menu->actions())
+                if (!action->isSeparator()) labels << action->text();
+        return labels;
+    }
     void click(std::int64_t id) { QTest::mouseClick(view->list()->viewport(), Qt::LeftButton, {}, nameOf(id)); }
     void key(int k) { QTest::keyClick(view->list(), static_cast<Qt::Key>(k)); }
     // Drags node `dragged` over the list and drops it at `pos`; whether the list took it.
@@ -276,21 +287,11 @@ TEST_F(TreeViewTest, RunOpensTheRunnerOfACollectionOrFolderAlsoForAViewer) {
         opened.emplace_back(id, kind, name, workspace);
     };
     open(2);
-    auto labelsAt = [&](std::int64_t id) {
-        if (view->contextMenu()) view->contextMenu()->close();
-        drainEvents();
-        view->showContextMenu(view->model().rowOf(id), QPoint(10, 10));
-        QStringList labels;
-        if (auto* menu = view->contextMenu())
-            for (auto* action : menu->actions())
-                if (!action->isSeparator()) labels << action->text();
-        return labels;
-    };
-    EXPECT_EQ(labelsAt(30), (QStringList{QStringLiteral("Open Tab"), QStringLiteral("Run")}));
+    EXPECT_EQ(menuAt(30), (QStringList{QStringLiteral("Open Tab"), QStringLiteral("Run")}));
     view->contextMenu()->findChild<QAction*>(QStringLiteral("treeMenu_Run"))->trigger();
-    EXPECT_EQ(labelsAt(31), (QStringList{QStringLiteral("Open Tab"), QStringLiteral("Run")}));
+    EXPECT_EQ(menuAt(31), (QStringList{QStringLiteral("Open Tab"), QStringLiteral("Run")}));
     view->contextMenu()->findChild<QAction*>(QStringLiteral("treeMenu_Run"))->trigger();
-    EXPECT_FALSE(labelsAt(32).contains(QStringLiteral("Run")));
+    EXPECT_FALSE(menuAt(32).contains(QStringLiteral("Run")));
     if (view->contextMenu()) view->contextMenu()->close();
     using Opened = std::tuple<std::int64_t, NodeType, QString, std::int64_t>;
     EXPECT_EQ(opened, (std::vector<Opened>{{30, NodeType::collection, QStringLiteral("Seen"), 2},
@@ -318,29 +319,19 @@ TEST_F(TreeViewTest, ExportsOpenTheCollectionOrTheStoredRequestInTheirDialogsFor
     exportCurl = [&](QWidget*, const RequestData& request, std::int64_t id, const QString& title) {
         curlOpened.emplace_back(request, id, title);
     };
-    auto labelsAt = [&](std::int64_t id) {
-        if (view->contextMenu()) view->contextMenu()->close();
-        drainEvents();
-        view->showContextMenu(view->model().rowOf(id), QPoint(10, 10));
-        QStringList labels;
-        if (auto* menu = view->contextMenu())
-            for (auto* action : menu->actions())
-                if (!action->isSeparator()) labels << action->text();
-        return labels;
-    };
     auto trigger = [&](const char* name) {
         view->contextMenu()->findChild<QAction*>(QString::fromLatin1(name))->trigger();
     };
 
     open();
-    EXPECT_EQ(labelsAt(10),
+    EXPECT_EQ(menuAt(10),
               (QStringList{QStringLiteral("New Folder"), QStringLiteral("New Request"), QStringLiteral("Open Tab"),
                            QStringLiteral("Rename"), QStringLiteral("Duplicate"), QStringLiteral("Export"),
                            QStringLiteral("Delete")}));
     trigger("treeMenu_Export");
-    EXPECT_FALSE(labelsAt(11).contains(QStringLiteral("Export")));
-    EXPECT_EQ(labelsAt(15), (QStringList{QStringLiteral("Rename"), QStringLiteral("Duplicate"),
-                                         QStringLiteral("Export as cURL"), QStringLiteral("Delete")}));
+    EXPECT_FALSE(menuAt(11).contains(QStringLiteral("Export")));
+    EXPECT_EQ(menuAt(15), (QStringList{QStringLiteral("Rename"), QStringLiteral("Duplicate"),
+                                       QStringLiteral("Export as cURL"), QStringLiteral("Delete")}));
     trigger("treeMenu_ExportascURL");
     ASSERT_TRUE(settled([&] { return !curlOpened.empty(); }));
     EXPECT_EQ(std::get<0>(curlOpened[0]).url, health.url);
@@ -351,9 +342,9 @@ TEST_F(TreeViewTest, ExportsOpenTheCollectionOrTheStoredRequestInTheirDialogsFor
 
     // A viewer exports too: the collection, never a folder.
     open(2);
-    EXPECT_EQ(labelsAt(30), (QStringList{QStringLiteral("Open Tab"), QStringLiteral("Export")}));
+    EXPECT_EQ(menuAt(30), (QStringList{QStringLiteral("Open Tab"), QStringLiteral("Export")}));
     trigger("treeMenu_Export");
-    EXPECT_EQ(labelsAt(31), QStringList{QStringLiteral("Open Tab")});
+    EXPECT_EQ(menuAt(31), QStringList{QStringLiteral("Open Tab")});
     if (view->contextMenu()) view->contextMenu()->close();
     using Opened = std::tuple<std::int64_t, QString, std::int64_t>;
     EXPECT_EQ(collectionsOpened,
