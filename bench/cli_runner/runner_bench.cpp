@@ -1,69 +1,53 @@
 // Whole-run throughput of the request runner against a loopback server: 2,000 and 20,000
 // requests with a post-response test each, run sequentially and with a parallel limit of 8,
 // next to a bare libcurl loop over the same requests. The server counts the connections each
-// run opened (distinct client ports), so connection reuse shows next to the speed.
+// run opened, so connection reuse shows next to the speed.
+//
+// Then the whole program: tolvo-cli on a YAML collection directory and on the same requests as
+// a payload on standard input, each request with two tests, with its time, CPU time and peak
+// memory, at 2,000 and 20,000 requests for the streamed outputs (terminal and NDJSON).
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
-#include <httplib.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <map>
-#include <memory>
-#include <mutex>
-#include <set>
-#include <thread>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
+#include "bench/loopback/keep_alive_server.h"
 #include "internal/runner/runner.h"
+
+extern char** environ;
 
 namespace {
 
+namespace fs = std::filesystem;
 using namespace tolvo::cli;
+using Clock = std::chrono::steady_clock;
 
-class Server {
-public:
-    Server() {
-        server_.new_task_queue = [] { return new httplib::ThreadPool(16); };
-        server_.set_tcp_nodelay(true);
-        // The library closes a connection after 5 requests by default, which would make the
-        // connection counts measure the server, not the client's reuse.
-        server_.set_keep_alive_max_count(1000000);
-        server_.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
-            {
-                std::lock_guard lock(mu_);
-                ports_.insert(req.remote_port);
-            }
-            res.set_content(R"({"ok":true,"items":[1,2,3]})", "application/json");
-        });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~Server() {
-        server_.stop();
-        thread_.join();
-    }
-    std::string url(int i) const { return "http://127.0.0.1:" + std::to_string(port_) + "/items/" + std::to_string(i); }
-    // The connections opened since the last call.
-    std::size_t takeConnections() {
-        std::lock_guard lock(mu_);
-        const auto n = ports_.size();
-        ports_.clear();
-        return n;
-    }
-
-private:
-    httplib::Server server_;
-    std::thread thread_;
-    int port_ = 0;
-    std::mutex mu_;
-    std::set<int> ports_;
-};
-
-Server& server() {
-    static Server s;
+tolvo::bench::KeepAliveServer& server() {
+    static tolvo::bench::KeepAliveServer s(R"({"ok":true,"items":[1,2,3]})");
     return s;
 }
+
+std::string itemUrl(int i) {
+    return server().url("/items/" + std::to_string(i));
+}
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// ---- In-process runs -------------------------------------------------------------------------
 
 config::InputPayload payload(const std::string& mode, int requests) {
     config::InputPayload p;
@@ -74,7 +58,7 @@ config::InputPayload payload(const std::string& mode, int requests) {
         r.id = "req_" + std::to_string(i);
         r.name = "item " + std::to_string(i);
         r.method = "GET";
-        r.url = server().url(i);
+        r.url = itemUrl(i);
         r.timeout = 30;
         r.followRedirects = true;
         r.postscript = "lumo.test('ok', () => lumo.expect(lumo.response.json().ok).toBe(true))";
@@ -96,17 +80,16 @@ std::size_t discard(char*, std::size_t size, std::size_t n, void*) {
 void BM_BareCurlLoop(benchmark::State& state) {
     const int requests = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = Clock::now();
         CURL* h = curl_easy_init();
         curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, discard);
         curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "gzip");
         for (int i = 0; i < requests; ++i) {
-            curl_easy_setopt(h, CURLOPT_URL, server().url(i).c_str());
+            curl_easy_setopt(h, CURLOPT_URL, itemUrl(i).c_str());
             curl_easy_perform(h);
         }
         curl_easy_cleanup(h);
-        figures[requests].bare =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / requests;
+        figures[requests].bare = secondsSince(start) / requests;
     }
     server().takeConnections();
     state.counters["req/s"] = 1 / figures[requests].bare;
@@ -121,10 +104,10 @@ void runWith(benchmark::State& state, const std::string& mode) {
     server().takeConnections();
     for (auto _ : state) {
         runner::RunContext ctx;
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = Clock::now();
         std::size_t passed = 0;
         const auto outcome = r.Run(ctx, [&passed](const runner::RequestResult& res) { passed += res.Tests.size(); });
-        perRequest = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / requests;
+        perRequest = secondsSince(start) / requests;
         if (outcome.summary.Success != requests || passed != static_cast<std::size_t>(requests))
             state.SkipWithError("requests or tests failed");
         benchmark::DoNotOptimize(passed);
@@ -140,6 +123,191 @@ void BM_RunnerParallel8(benchmark::State& state) {
     runWith(state, "parallel");
 }
 
+// ---- The whole program ----------------------------------------------------------------------
+
+constexpr const char* kTwoTests =
+    "lumo.test('status', () => lumo.expect(lumo.response.status).toBe(200));\n"
+    "lumo.test('body', () => lumo.expect(lumo.response.json().ok).toBe(true));\n";
+
+// A collection directory as the desktop application's git export writes it, and the same
+// requests as a run payload.
+class Collection {
+public:
+    explicit Collection(int requests)
+        : dir_(fs::temp_directory_path() /
+               ("tolvo_runner_bench_" + std::to_string(::getpid()) + "_" + std::to_string(requests))) {
+        fs::create_directories(dir_ / "items");
+        write(dir_ / "collection.yaml", "id: \"1\"\nversion: 1\nname: Bench\n");
+        write(dir_ / "items" / "folder.yaml", "id: \"2\"\nversion: 1\nname: Items\nsortOrder: 1\n");
+        nlohmann::json list = nlohmann::json::array();
+        std::string script;
+        for (const char* p = kTwoTests; *p; ++p) script += *p == '\n' ? std::string("\n    ") : std::string(1, *p);
+        for (int i = 0; i < requests; ++i) {
+            const std::string n = std::to_string(i);
+            write(dir_ / "items" / ("GET_item-" + n + ".yaml"),
+                  "id: \"" + std::to_string(100 + i) + "\"\nversion: 1\nname: item " + n + "\nmethod: GET\nurl: " +
+                      itemUrl(i) + "\nsortOrder: " + n + "\nauthType: none\npostScript: |\n    " + script + "\n");
+            list.push_back({{"id", "req_" + n},
+                            {"name", "item " + n},
+                            {"method", "GET"},
+                            {"url", itemUrl(i)},
+                            {"postscript", kTwoTests}});
+        }
+        write(payloadFile(), nlohmann::json{{"version", "1.0"}, {"mode", "sequential"}, {"requests", list}}.dump());
+    }
+    ~Collection() {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    fs::path dir() const { return dir_; }
+    fs::path payloadFile() const { return dir_.string() + ".json"; }
+
+private:
+    static void write(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
+    fs::path dir_;
+};
+
+struct ProgramRun {
+    int exitCode = -1;
+    double wall = 0, cpu = 0;  // seconds
+    double peakMiB = 0;
+};
+
+// Runs tolvo-cli with `args`, standard input from `input` (or empty), output discarded.
+ProgramRun spawnProgram(const std::vector<std::string>& args, const std::string& input) {
+    std::vector<std::string> all{TOLVO_CLI_PROGRAM};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, input.empty() ? "/dev/null" : input.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    ProgramRun run;
+    const auto start = Clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        rusage usage{};
+        if (wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+        run.wall = secondsSince(start);
+        const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+        run.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+        run.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;  // reported in KiB
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return run;
+}
+
+bool readAll(int fd, void* data, std::size_t size) {
+    auto* p = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::read(fd, p, size);
+        if (n <= 0) return false;
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool writeAll(int fd, const void* data, std::size_t size) {
+    const auto* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n <= 0) return false;
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// On Linux a program's peak memory also counts the peak of the process that started it, so the
+// program is started from a small process forked before the benchmark grows.
+class Spawner {
+public:
+    Spawner() {
+        int requests[2], replies[2];
+        if (::pipe(requests) != 0 || ::pipe(replies) != 0) return;
+        if (::fork() == 0) {
+            ::close(requests[1]);
+            ::close(replies[0]);
+            serve(requests[0], replies[1]);
+            ::_exit(0);
+        }
+        ::close(requests[0]);
+        ::close(replies[1]);
+        requests_ = requests[1];
+        replies_ = replies[0];
+    }
+
+    ProgramRun run(const std::vector<std::string>& args, const std::string& input) {
+        std::string message = input + '\0';
+        for (const auto& a : args) message += a + '\0';
+        const std::size_t size = message.size();
+        ProgramRun run;
+        if (!writeAll(requests_, &size, sizeof size) || !writeAll(requests_, message.data(), size) ||
+            !readAll(replies_, &run, sizeof run))
+            return {};
+        return run;
+    }
+
+private:
+    static void serve(int requests, int replies) {
+        std::size_t size = 0;
+        while (readAll(requests, &size, sizeof size)) {
+            std::string message(size, '\0');
+            if (!readAll(requests, message.data(), size)) return;
+            std::vector<std::string> parts;
+            for (std::size_t at = 0; at < size;) {
+                const std::size_t end = message.find('\0', at);
+                parts.push_back(message.substr(at, end - at));
+                at = end + 1;
+            }
+            const std::string input = parts.front();
+            parts.erase(parts.begin());
+            const ProgramRun run = spawnProgram(parts, input);
+            if (!writeAll(replies, &run, sizeof run)) return;
+        }
+    }
+
+    int requests_ = -1;
+    int replies_ = -1;
+};
+
+Spawner spawner;  // made before main, while the process is small
+
+std::map<std::string, ProgramRun> programRuns;  // by label
+
+void measureProgram(benchmark::State& state, const std::string& label, const std::vector<std::string>& args,
+                    const std::string& input) {
+    ProgramRun run;
+    for (auto _ : state) run = spawner.run(args, input);
+    if (run.exitCode != 0) state.SkipWithError(("tolvo-cli exited with " + std::to_string(run.exitCode)).c_str());
+    server().takeConnections();
+    programRuns[label] = run;
+    state.counters["cpu_s"] = run.cpu;
+    state.counters["peak_MiB"] = run.peakMiB;
+}
+
+void BM_ProgramOnYamlDirectory(benchmark::State& state) {
+    const int requests = static_cast<int>(state.range(0));
+    const std::string format = state.range(1) ? "terminal" : "ndjson";
+    const Collection collection(requests);
+    measureProgram(state, "directory " + format + " " + std::to_string(requests),
+                   {"--format", format, collection.dir().string()}, "");
+}
+
+void BM_ProgramOnStdinPayload(benchmark::State& state) {
+    const int requests = static_cast<int>(state.range(0));
+    const Collection collection(requests);
+    measureProgram(state, "stdin ndjson " + std::to_string(requests), {"--format", "ndjson"},
+                   collection.payloadFile().string());
+}
+
+// ---- The figures side by side ----------------------------------------------------------------
+
 void BM_Ratios(benchmark::State& state) {
     for (auto _ : state) {
     }
@@ -153,11 +321,23 @@ void BM_Ratios(benchmark::State& state) {
     if (figures.count(2000) && figures.count(20000))
         std::printf("parallel(8) time per request at 20,000 over 2,000: %.2f\n",
                     figures[20000].parallel / figures[2000].parallel);
+    for (const auto& [label, run] : programRuns) {
+        const int n = std::stoi(label.substr(label.rfind(' ') + 1));
+        const double bare = figures.count(n) ? figures[n].bare * n : 0;
+        std::printf("tolvo-cli %s: %.2f s (%.2f times the bare loop), CPU %.2f s, peak RSS %.1f MiB\n", label.c_str(),
+                    run.wall, bare > 0 ? run.wall / bare : 0, run.cpu, run.peakMiB);
+    }
 }
 
 BENCHMARK(BM_BareCurlLoop)->Arg(2000)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunnerSequential)->Arg(2000)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunnerParallel8)->Arg(2000)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProgramOnYamlDirectory)
+    ->ArgsProduct({{2000, 20000}, {0, 1}})
+    ->ArgNames({"requests", "terminal"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProgramOnStdinPayload)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Ratios)->Iterations(1);
 
 }  // namespace
