@@ -14,6 +14,12 @@ Runtime::Runtime(VariableMap variables, std::ostream* writer, RuntimeOptions opt
       console_(writer),
       tests_(timeoutText_) {}
 
+// The protection would keep the lumo object, and with it the whole global object, alive after
+// the engine let it go: on a VM a thread keeps, every request's global would stay.
+Runtime::~Runtime() {
+    if (lumo_) JSValueUnprotect(engine_.context(), lumo_);
+}
+
 std::expected<std::unique_ptr<Runtime>, std::string> InjectAll(std::unique_ptr<Runtime> rt) {
     jsc::Engine& engine = rt->engine_;
     rt->lumo_ = engine.newObject();

@@ -36,6 +36,7 @@ struct RuntimeOptions {
 class Runtime {
 public:
     Runtime(VariableMap variables, std::ostream* writer, RuntimeOptions options);
+    ~Runtime();
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
 

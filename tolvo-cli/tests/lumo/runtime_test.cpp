@@ -1,10 +1,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <sstream>
 
 #include "internal/lumo/runtime.h"
+
+// Exported by JavaScriptCore but left out of its public headers: a full collection, swept at once.
+extern "C" JS_EXPORT void JSSynchronousGarbageCollectForDebugging(JSContextRef ctx);
 
 namespace {
 
@@ -201,6 +205,29 @@ TEST(Runtime, ReplacedLumoGlobalDoesNotBreakTheRuntime) {
     EXPECT_EQ(rt->ExecutePostScript("saved.variables.set('out', typeof saved.request + typeof saved.response)", {}),
               std::nullopt);
     EXPECT_EQ(rt->GetAllVariables()["out"], "objectobject");
+}
+
+// The runtimes of a parallel worker come and go on the VM the worker keeps. A runtime that is
+// gone must leave nothing behind there: the functions it gave its scripts (which hold what the
+// request's scripts changed) are collected with its global object.
+TEST(Runtime, ARuntimeThatIsGoneLeavesNothingOnTheVMItShared) {
+    const tolvo::jsc::ContextGroup group;
+    RuntimeOptions options;
+    options.group = &group;
+    std::vector<std::shared_ptr<RequestModifier>> modifiers;
+    for (int i = 0; i < 20; ++i) {
+        auto rt = runtime({}, nullptr, options);
+        modifiers.push_back(std::make_shared<RequestModifier>());
+        rt->RegisterRequest(modifiers.back(), "https://h/x", "GET", "");
+        EXPECT_EQ(eval(*rt, "lumo.request.url = 'https://h/y'; lumo.variables.set('out', 1)"), "1");
+    }
+    const tolvo::jsc::Engine collector(&group);
+    JSSynchronousGarbageCollectForDebugging(collector.context());
+    // The collector scans the stack conservatively, so a stale pointer may keep the last one.
+    const auto released =
+        std::count_if(modifiers.begin(), modifiers.end(), [](const auto& m) { return m.use_count() == 1; });
+    EXPECT_GE(released, 18) << released << " of 20 released";
+    EXPECT_EQ(modifiers.front()->URL, "https://h/y");
 }
 
 }  // namespace
