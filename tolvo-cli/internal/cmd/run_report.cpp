@@ -26,6 +26,7 @@ public:
 
     void result(const runner::RequestResult& r) {
         std::lock_guard lock(mu_);
+        if (format_ == "junit") junit_.Add(r);
         if (isDocument() && progress_ == DocumentProgress::ProgressLines) {
             progressWriter_.WriteRequestProgress(++done_, total_, r);
             return;
@@ -33,6 +34,9 @@ public:
         if (writesNdjson()) ndjson_.Write(r), ctx_.out.flush();
         if (format_ != "ndjson") terminal_.WriteResult(r);
     }
+
+    // Only the JSON document needs the whole results at its end.
+    bool needsResults() const { return format_ == "json"; }
 
     void end(const runner::RunOutcome& outcome) {
         if (writesNdjson()) ndjson_.Write(outcome.summary), ctx_.out.flush();
@@ -45,7 +49,7 @@ public:
                 ctx_.err << "Error writing JSON: " << *e << "\n";
             }
         } else if (format_ == "junit") {
-            if (auto e = JUnitWriter{}.WriteResults(ctx_.out, outcome.results, outcome.summary)) {
+            if (auto e = junit_.Write(ctx_.out, outcome.summary)) {
                 ctx_.err << "Error writing JUnit XML: " << *e << "\n";
             }
         }
@@ -64,6 +68,7 @@ private:
     TerminalWriter terminal_;
     ProgressWriter progressWriter_;
     NDJSONWriter ndjson_;
+    JUnitWriter junit_;
     std::mutex mu_;
 };
 
@@ -78,6 +83,7 @@ int runAndReport(config::InputPayload payload, const std::string& format, bool b
     r.Bail = bail;
     r.Logger = log;
     RunReport report(format, ctx, progress, total);
+    r.KeepResults = report.needsResults();
     runner::RunContext runContext;
     runner::RunOutcome outcome;
     {

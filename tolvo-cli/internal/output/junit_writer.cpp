@@ -1,5 +1,6 @@
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <ostream>
 
@@ -133,14 +134,18 @@ void addResult(pugi::xml_node suite, const runner::RequestResult& r, SuiteCounts
     }
 }
 
+std::string startTag(pugi::xml_node node) {
+    std::string out = std::string("<") + node.name();
+    for (pugi::xml_attribute a : node.attributes())
+        out += std::string(" ") + a.name() + "=\"" + escaped(a.value()) + "\"";
+    return out + ">";
+}
+
 // Indented by two spaces per level; an element without children is written
 // as a start tag directly followed by its end tag.
 void writeElement(std::string& out, pugi::xml_node node, int depth) {
     const std::string indent(static_cast<std::size_t>(depth) * 2, ' ');
-    out += indent + "<" + node.name();
-    for (pugi::xml_attribute a : node.attributes())
-        out += std::string(" ") + a.name() + "=\"" + escaped(a.value()) + "\"";
-    out += ">";
+    out += indent + startTag(node);
     if (node.first_child()) {
         for (pugi::xml_node child : node.children()) {
             out += "\n";
@@ -151,31 +156,62 @@ void writeElement(std::string& out, pugi::xml_node node, int depth) {
     out += std::string("</") + node.name() + ">";
 }
 
+constexpr int kCaseDepth = 2;  // testsuites > testsuite > testcase
+
 }  // namespace
 
-WriteError JUnitWriter::WriteResults(std::ostream& w, const std::vector<runner::RequestResult>& results,
-                                     const runner::Summary& summary) const {
+JUnitWriter::Cases JUnitWriter::render(const runner::RequestResult& result) {
+    pugi::xml_document doc;
+    pugi::xml_node suite = doc.append_child("testsuite");
+    SuiteCounts counts;
+    addResult(suite, result, counts);
+    tests_ += counts.tests;
+    failures_ += counts.failures;
+    errors_ += counts.errors;
+    Cases cases{result.Index, {}};
+    for (pugi::xml_node c : suite.children()) {
+        cases.xml += "\n";
+        writeElement(cases.xml, c, kCaseDepth);
+    }
+    return cases;
+}
+
+void JUnitWriter::Add(const runner::RequestResult& result) {
+    Cases cases = render(result);
+    // Results mostly come in order, so the place is found near the end.
+    const auto at = std::upper_bound(cases_.begin(), cases_.end(), cases.index,
+                                     [](int index, const Cases& c) { return index < c.index; });
+    cases_.insert(at, std::move(cases));
+}
+
+WriteError JUnitWriter::Write(std::ostream& w, const runner::Summary& summary) const {
     pugi::xml_document doc;
     pugi::xml_node suites = doc.append_child("testsuites");
     pugi::xml_node suite = suites.append_child("testsuite");
     suite.append_attribute("name") = "tolvo-cli";
-    SuiteCounts counts;
-    for (const auto& r : results) addResult(suite, r, counts);
-    // The counters stand before the cases' content but are known only after them.
-    suite.append_attribute("tests") = counts.tests;
-    suite.append_attribute("failures") = counts.failures;
-    suite.append_attribute("errors") = counts.errors;
+    suite.append_attribute("tests") = tests_;
+    suite.append_attribute("failures") = failures_;
+    suite.append_attribute("errors") = errors_;
     suite.append_attribute("time") = seconds3(summary.Duration).c_str();
 
     const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     w.write(declaration.data(), static_cast<std::streamsize>(declaration.size()));
     if (!w) return std::string("write failed");
-    std::string body;
-    writeElement(body, suites, 0);
-    w.write(body.data(), static_cast<std::streamsize>(body.size()));
+    std::string head = startTag(suites) + "\n  " + startTag(suite);
+    w.write(head.data(), static_cast<std::streamsize>(head.size()));
+    for (const auto& c : cases_) w.write(c.xml.data(), static_cast<std::streamsize>(c.xml.size()));
+    const std::string tail = std::string(cases_.empty() ? "" : "\n  ") + "</testsuite>\n</testsuites>";
+    w.write(tail.data(), static_cast<std::streamsize>(tail.size()));
     w.flush();
     if (!w) return std::string("write failed");
     return std::nullopt;
+}
+
+WriteError JUnitWriter::WriteResults(std::ostream& w, const std::vector<runner::RequestResult>& results,
+                                     const runner::Summary& summary) const {
+    JUnitWriter document;
+    for (const auto& r : results) document.cases_.push_back(document.render(r));
+    return document.Write(w, summary);
 }
 
 }  // namespace tolvo::cli

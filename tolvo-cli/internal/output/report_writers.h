@@ -45,10 +45,27 @@ public:
                             const runner::Summary& summary) const;
 };
 
+// The JUnit document of a run. Results may be added as they finish, in any order: each keeps
+// only the XML text of its cases, placed by the request's index. WriteResults writes the
+// results in the order given.
 class JUnitWriter {
 public:
+    void Add(const runner::RequestResult& result);
+    WriteError Write(std::ostream& w, const runner::Summary& summary) const;
+
     WriteError WriteResults(std::ostream& w, const std::vector<runner::RequestResult>& results,
                             const runner::Summary& summary) const;
+
+private:
+    struct Cases {
+        int index = 0;
+        std::string xml;  // each case on a line of its own, a line break before each
+    };
+    Cases render(const runner::RequestResult& result);  // also counts the cases
+    std::vector<Cases> cases_;                          // by index
+    int tests_ = 0;
+    int failures_ = 0;
+    int errors_ = 0;
 };
 
 class NDJSONWriter {

@@ -54,27 +54,34 @@ RequestResult NewErrorResult(int index, std::string id, std::string name, std::s
     return r;
 }
 
-Summary BuildSummary(const std::vector<RequestResult>& results, std::chrono::nanoseconds duration) {
-    Summary s;
-    for (const auto& r : results) {
-        (IsSuccess(r) ? s.Success : s.Failure)++;
-        for (const auto& t : r.Tests) (t.Passed ? s.Tests.Passed : s.Tests.Failed)++;
-        if (r.ScriptError) ++s.ScriptErrors;
-    }
-    s.Total = static_cast<int>(results.size());
+void Tally::add(const RequestResult& r) {
+    (IsSuccess(r) ? counts_.Success : counts_.Failure)++;
+    for (const auto& t : r.Tests) (t.Passed ? counts_.Tests.Passed : counts_.Tests.Failed)++;
+    if (r.ScriptError) ++counts_.ScriptErrors;
+    ++counts_.Total;
+    failed_ = failed_ || FailsRun(r);
+}
+
+Summary Tally::summary(std::chrono::nanoseconds duration) const {
+    Summary s = counts_;
     s.Tests.Total = s.Tests.Passed + s.Tests.Failed;
     s.Duration = std::chrono::duration<double>(duration).count();
     s.Timestamp = utcTimestamp();
     return s;
 }
 
-std::vector<RequestResult> RunSequential(RunContext& ctx, const std::vector<config::Request>& requests,
-                                         const templating::Variables& variables, std::chrono::nanoseconds delay,
-                                         const ResultCallback& callback, lumo::Runtime* runtime,
-                                         const std::optional<config::ScriptPair>& collectionScripts,
-                                         const std::vector<config::FolderScript>& folderScripts, bool bail,
-                                         logger::Logger& log, const RunSettings& settings) {
-    std::vector<RequestResult> results;
+Summary BuildSummary(const std::vector<RequestResult>& results, std::chrono::nanoseconds duration) {
+    Tally tally;
+    for (const auto& r : results) tally.add(r);
+    return tally.summary(duration);
+}
+
+void RunSequential(RunContext& ctx, const std::vector<config::Request>& requests,
+                   const templating::Variables& variables, std::chrono::nanoseconds delay,
+                   const ResultCallback& deliver, lumo::Runtime* runtime,
+                   const std::optional<config::ScriptPair>& collectionScripts,
+                   const std::vector<config::FolderScript>& folderScripts, bool bail, logger::Logger& log,
+                   const RunSettings& settings) {
     const auto folders = folderIndex(folderScripts);
     http::CookieJar jar;
     http::Connection connection;
@@ -82,11 +89,11 @@ std::vector<RequestResult> RunSequential(RunContext& ctx, const std::vector<conf
         const auto completed = Int("completedRequests", static_cast<std::int64_t>(j));
         if (ctx.cancelled()) {
             log.Info("Run cancelled", {completed});
-            return results;
+            return;
         }
         if (j > 0 && delay > std::chrono::nanoseconds::zero() && !ctx.waitFor(delay)) {
             log.Info("Run cancelled during delay", {completed});
-            return results;
+            return;
         }
         const auto& request = requests[j];
         log.Debug("Executing request", {Int("index", static_cast<std::int64_t>(j)), String("name", request.name),
@@ -102,26 +109,23 @@ std::vector<RequestResult> RunSequential(RunContext& ctx, const std::vector<conf
         env.log = &log;
         env.settings = &settings;
         RequestResult result = executeRequest(static_cast<int>(j), request, env);
-        if (callback) callback(result);
-        results.push_back(std::move(result));
-        if (bail && FailsRun(results.back())) return results;
+        const bool stop = bail && FailsRun(result);
+        deliver(std::move(result));
+        if (stop) return;
     }
-    return results;
 }
 
 // Up to the limit of requests run at once, on that many worker threads that
 // take the requests in payload order. A worker checks the stop flag and the
 // cancellation before it starts its next request, so bail and cancellation
 // only stop new starts; requests in flight run to their end.
-std::vector<RequestResult> RunParallel(RunContext& ctx, const std::vector<config::Request>& requests,
-                                       const templating::Variables& variables, int parallelLimit,
-                                       const ResultCallback& callback, bool bail, logger::Logger& log,
-                                       const RunSettings& settings) {
-    std::vector<std::optional<RequestResult>> slots(requests.size());
+void RunParallel(RunContext& ctx, const std::vector<config::Request>& requests, const templating::Variables& variables,
+                 int parallelLimit, const ResultCallback& deliver, bool bail, logger::Logger& log,
+                 const RunSettings& settings) {
     std::size_t next = 0;
     bool stop = false;
-    std::mutex mu;  // guards slots, next and stop
-    std::mutex callbackMu;
+    std::mutex mu;  // guards next and stop
+    std::mutex deliverMu;
     http::CookieJar jar;
     const std::size_t capacity = parallelLimit > 0 ? static_cast<std::size_t>(parallelLimit) : requests.size();
 
@@ -155,25 +159,17 @@ std::vector<RequestResult> RunParallel(RunContext& ctx, const std::vector<config
             env.log = &log;
             env.settings = &settings;
             RequestResult result = executeRequest(static_cast<int>(index), request, env);
-            {
+            if (bail && FailsRun(result)) {
                 std::lock_guard lock(mu);
-                slots[index] = result;
-                if (bail && FailsRun(result)) stop = true;
+                stop = true;
             }
-            if (callback) {
-                std::lock_guard lock(callbackMu);
-                callback(result);
-            }
+            std::lock_guard lock(deliverMu);
+            deliver(std::move(result));
         }
     };
     std::vector<std::thread> workers;
     for (std::size_t i = 0; i < std::min(capacity, requests.size()); ++i) workers.emplace_back(worker);
     for (auto& t : workers) t.join();
-
-    std::vector<RequestResult> results;
-    for (auto& s : slots)
-        if (s) results.push_back(std::move(*s));
-    return results;
 }
 
 RunOutcome Runner::Run(RunContext& ctx, const ResultCallback& callback) const {
@@ -194,20 +190,29 @@ RunOutcome Runner::Run(RunContext& ctx, const ResultCallback& callback) const {
              {String("mode", Payload.mode), Int("requestCount", static_cast<std::int64_t>(Payload.requests.size()))});
 
     std::vector<RequestResult> results;
+    Tally tally;
+    const ResultCallback deliver = [&](const RequestResult& result) {
+        tally.add(result);
+        if (callback) callback(result);
+        if (KeepResults) results.push_back(result);
+    };
     if (parallel) {
-        results = RunParallel(ctx, Payload.requests, variables, Payload.parallelLimit, callback, Bail, out, Settings);
+        RunParallel(ctx, Payload.requests, variables, Payload.parallelLimit, deliver, Bail, out, Settings);
+        // Parallel requests finish in any order; the kept results are in payload order.
+        std::sort(results.begin(), results.end(),
+                  [](const RequestResult& a, const RequestResult& b) { return a.Index < b.Index; });
     } else {
         const auto delay = std::chrono::nanoseconds(static_cast<long long>(Payload.delay * 1e9));
-        results = RunSequential(ctx, Payload.requests, variables, delay, callback, runtime.get(),
-                                Payload.collectionScripts, Payload.folderScripts, Bail, out, Settings);
+        RunSequential(ctx, Payload.requests, variables, delay, deliver, runtime.get(), Payload.collectionScripts,
+                      Payload.folderScripts, Bail, out, Settings);
     }
 
     const auto duration = std::chrono::steady_clock::now() - start;
     RunOutcome outcome;
-    outcome.summary = BuildSummary(results, duration);
+    outcome.summary = tally.summary(duration);
     out.Info("Run completed", {Int("success", outcome.summary.Success), Int("failure", outcome.summary.Failure),
                                Int("total", outcome.summary.Total), logger::Duration("duration", duration)});
-    outcome.exitCode = std::any_of(results.begin(), results.end(), FailsRun) ? 1 : 0;
+    outcome.exitCode = tally.failed() ? 1 : 0;
     outcome.results = std::move(results);
     return outcome;
 }

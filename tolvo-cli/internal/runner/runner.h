@@ -38,7 +38,7 @@ private:
 using ResultCallback = std::function<void(const RequestResult&)>;
 
 struct RunOutcome {
-    std::vector<RequestResult> results;
+    std::vector<RequestResult> results;  // in payload order; empty unless the runner keeps them
     Summary summary;
     int exitCode = 0;
 };
@@ -54,6 +54,9 @@ public:
     config::InputPayload Payload;
     std::ostream* Stderr = nullptr;  // where a sequential run echoes script console lines
     bool Bail = false;
+    // Off: each result goes only to the callback as it finishes, so a long run's memory stays
+    // flat; the summary and the exit code are counted as the results come.
+    bool KeepResults = true;
     std::shared_ptr<logger::Logger> Logger;
     RunSettings Settings;
 
@@ -75,17 +78,30 @@ struct PipelineEnv {
 
 RequestResult executeRequest(int index, const config::Request& request, const PipelineEnv& env);
 
-std::vector<RequestResult> RunSequential(RunContext& ctx, const std::vector<config::Request>& requests,
-                                         const templating::Variables& variables, std::chrono::nanoseconds delay,
-                                         const ResultCallback& callback, lumo::Runtime* runtime,
-                                         const std::optional<config::ScriptPair>& collectionScripts,
-                                         const std::vector<config::FolderScript>& folderScripts, bool bail,
-                                         logger::Logger& log, const RunSettings& settings = {});
+// Each finished request's result goes to `deliver`, in the order the requests finish (one call
+// at a time). The sequential run goes in payload order with one script runtime for all.
+void RunSequential(RunContext& ctx, const std::vector<config::Request>& requests,
+                   const templating::Variables& variables, std::chrono::nanoseconds delay,
+                   const ResultCallback& deliver, lumo::Runtime* runtime,
+                   const std::optional<config::ScriptPair>& collectionScripts,
+                   const std::vector<config::FolderScript>& folderScripts, bool bail, logger::Logger& log,
+                   const RunSettings& settings = {});
 
-std::vector<RequestResult> RunParallel(RunContext& ctx, const std::vector<config::Request>& requests,
-                                       const templating::Variables& variables, int parallelLimit,
-                                       const ResultCallback& callback, bool bail, logger::Logger& log,
-                                       const RunSettings& settings = {});
+void RunParallel(RunContext& ctx, const std::vector<config::Request>& requests, const templating::Variables& variables,
+                 int parallelLimit, const ResultCallback& deliver, bool bail, logger::Logger& log,
+                 const RunSettings& settings = {});
+
+// The counts of a run, kept as its results come.
+class Tally {
+public:
+    void add(const RequestResult& result);
+    Summary summary(std::chrono::nanoseconds duration) const;
+    bool failed() const { return failed_; }  // some result fails the run
+
+private:
+    Summary counts_;
+    bool failed_ = false;
+};
 
 Summary BuildSummary(const std::vector<RequestResult>& results, std::chrono::nanoseconds duration);
 

@@ -218,6 +218,25 @@ TEST(JUnitWriter, CasesFailuresAndErrors) {
               "</testsuites>");
 }
 
+// Results added as parallel requests finish make the same document as the run's results in order.
+TEST(JUnitWriter, ResultsAddedInAnyOrderAreWrittenInRequestOrder) {
+    std::vector<RequestResult> results;
+    for (int i = 0; i < 3; ++i) {
+        auto r = ok("R" + std::to_string(i), i == 1 ? 500 : 200);
+        r.Index = i;
+        r.Tests = {TestResult{"t" + std::to_string(i), i != 2, std::nullopt, 0.001}};
+        results.push_back(r);
+    }
+    std::ostringstream whole;
+    JUnitWriter().WriteResults(whole, results, summaryOf(2, 1, 2, 1));
+    JUnitWriter streamed;
+    for (const int i : {2, 0, 1}) streamed.Add(results[static_cast<std::size_t>(i)]);
+    std::ostringstream out;
+    EXPECT_EQ(streamed.Write(out, summaryOf(2, 1, 2, 1)), std::nullopt);
+    EXPECT_EQ(out.str(), whole.str());
+    EXPECT_THAT(out.str(), testing::HasSubstr("tests=\"4\" failures=\"2\" errors=\"0\""));
+}
+
 // A script that threw fails the request in every report, as it fails the run's exit code.
 TEST(ReportWriters, AScriptErrorIsAFailureInEveryForm) {
     auto r = ok("Login", 200);

@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -172,6 +173,38 @@ TEST_F(RunnerTest, BailStopsAfterTheFirstFailure) {
         EXPECT_EQ(stopped.exitCode, 1);
     }
     EXPECT_EQ(sent("/d"), 0);
+}
+
+// A run that keeps no results (a long run streamed to its report) still hands every result to
+// the callback and counts the same summary and exit code, in both modes.
+TEST_F(RunnerTest, ResultsThatAreNotKeptStillReachTheCallbackAndTheCounts) {
+    auto failingTest = req("/status/200");
+    failingTest.postscript = "lumo.test('t', () => lumo.expect(1).toBe(2)); lumo.test('u', () => {})";
+    auto throwing = req("/b");
+    throwing.prescript = "throw new Error('boom')";
+    const auto payload = payloadOf({req("/a"), failingTest, req("/status/500"), throwing});
+    for (const char* mode : {"sequential", "parallel"}) {
+        for (const bool keep : {true, false}) {
+            Runner r;
+            r.Payload = payload;
+            r.Payload.mode = mode;
+            r.Payload.parallelLimit = 2;
+            r.KeepResults = keep;
+            std::vector<int> seen;
+            RunContext ctx;
+            const auto out = r.Run(ctx, [&seen](const RequestResult& res) { seen.push_back(res.Index); });
+            const std::string label = std::string(mode) + (keep ? " kept" : " streamed");
+            std::sort(seen.begin(), seen.end());
+            EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3})) << label;
+            EXPECT_EQ(out.results.size(), keep ? 4u : 0u) << label;
+            EXPECT_EQ(out.summary.Total, 4) << label;
+            EXPECT_EQ(out.summary.Success, 3) << label;
+            EXPECT_EQ(out.summary.Failure, 1) << label;
+            EXPECT_EQ(out.summary.Tests, (runner::TestSummary{1, 1, 2})) << label;
+            EXPECT_EQ(out.summary.ScriptErrors, 1) << label;
+            EXPECT_EQ(out.exitCode, 1) << label;
+        }
+    }
 }
 
 TEST_F(RunnerTest, DelaysComeBetweenRequestsAndCancellationEndsTheRun) {
