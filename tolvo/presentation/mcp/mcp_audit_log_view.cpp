@@ -545,8 +545,12 @@ void McpAuditLogView::toggle(std::int64_t id) {
     render();
 }
 
+// Rows of an earlier render are hidden at once but deleted later: only the shown one counts.
 QWidget* McpAuditLogView::row(std::int64_t id) const {
-    return rows_->findChild<QWidget*>(QStringLiteral("mcpAuditRow%1").arg(id));
+    for (auto* r : rows_->findChildren<QWidget*>(QStringLiteral("mcpAuditRow%1").arg(id))) {
+        if (!r->isHidden()) return r;
+    }
+    return nullptr;
 }
 
 QWidget* McpAuditLogView::detail() const {
