@@ -1,8 +1,8 @@
-// Loads a 10 MB JSON body into the response panel and measures, on the UI loop, the time until
-// the panel first paints the response (status, time, size and the body's placeholder), the time
-// until the formatted body first paints, and the longest stall of the loop while the body is
-// prepared, formatted and handed to the code view. Goals: first paint under 500 ms, no stall over
-// 50 ms (release build).
+// Loads a JSON body into the response panel and measures, on the UI loop, the time until the panel
+// first paints the response (status, time, size and the body's placeholder), the time until the
+// formatted body first paints, and the longest stall of the loop while the body is prepared,
+// formatted and handed to the code view. Two sizes: 10 MB, shown as plain text (goals: first paint
+// under 500 ms, no stall over 50 ms, release build), and 300 KB, which stays highlighted.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -26,9 +26,9 @@ namespace {
 
 using namespace tolvo;
 
-std::string tenMegabytesOfJson() {
+std::string jsonOfSize(std::size_t bytes) {
     std::string body = "[";
-    for (int i = 0; body.size() < 10 * 1024 * 1024; ++i) {
+    for (int i = 0; body.size() < bytes; ++i) {
         body +=
             R"({"id":)" + std::to_string(i) + R"(,"name":"item number )" + std::to_string(i) +
             R"(","tags":["alpha","beta","gamma"],"price":12.5,"active":true,"owner":{"id":7,"email":"ada@example.com"}},)";
@@ -81,7 +81,7 @@ private:
     QElapsedTimer& clock_;
 };
 
-void BM_TenMegabyteJsonIntoTheResponsePanel(benchmark::State& state) {
+void BM_JsonIntoTheResponsePanel(benchmark::State& state) {
     static InMemoryPreferencesStore prefs;
     ThemePersistence::initialize(&prefs);
     EnhancedThemeManager theme;
@@ -90,7 +90,7 @@ void BM_TenMegabyteJsonIntoTheResponsePanel(benchmark::State& state) {
     response->statusCode = 200;
     response->statusMessage = "OK";
     response->response.headers = HttpHeaders{{"Content-Type", "application/json"}};
-    response->response.body = tenMegabytesOfJson();
+    response->response.body = jsonOfSize(static_cast<std::size_t>(state.range(0)));
     response->sizeKb = static_cast<double>(response->response.body.size()) / 1024.0;
 
     double firstPaint = 0, bodyPaint = 0, longestStall = 0, total = 0;
@@ -128,18 +128,23 @@ void BM_TenMegabyteJsonIntoTheResponsePanel(benchmark::State& state) {
                        !panel->bodyView()->isProcessing() && paint.at >= 0 && panelPaint.at >= 0;
             },
             120000);
-        total = static_cast<double>(clock.elapsed());
         ticker.stop();
-        firstPaint = static_cast<double>(panelPaint.at);
-        bodyPaint = static_cast<double>(paint.at);
-        longestStall = static_cast<double>(stall);
+        // The worst of the runs counts.
+        total = std::max(total, static_cast<double>(clock.elapsed()));
+        firstPaint = std::max(firstPaint, static_cast<double>(panelPaint.at));
+        bodyPaint = std::max(bodyPaint, static_cast<double>(paint.at));
+        longestStall = std::max(longestStall, static_cast<double>(stall));
     }
     state.counters["first_paint_ms"] = firstPaint;
     state.counters["body_first_paint_ms"] = bodyPaint;
     state.counters["longest_stall_ms"] = longestStall;
     state.counters["fully_loaded_ms"] = total;
 }
-BENCHMARK(BM_TenMegabyteJsonIntoTheResponsePanel)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_JsonIntoTheResponsePanel)
+    ->Arg(10 * 1024 * 1024)
+    ->Arg(300 * 1024)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 

@@ -1,3 +1,4 @@
+#include <Qsci/qscilexerjson.h>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -12,6 +13,7 @@
 #include "presentation/common/response_viewer/optimized_response_viewer.h"
 #include "presentation/common/response_viewer/response_placeholders.h"
 #include "presentation/widgets/code_editor/find_bar.h"
+#include "presentation/widgets/code_editor/text_offsets.h"
 #include "presentation/widgets/info_bar_notice.h"
 #include "testing/fake_clock.h"
 #include "tests/network/send_fixture.h"
@@ -39,6 +41,35 @@ public:
         extensions = e;
         return answer;
     }
+};
+
+// Holds the jobs a view starts until the test lets them go; then they run on the shared pool.
+class HeldJobs {
+public:
+    std::function<void(std::function<void()>)> starter() {
+        return [this](std::function<void()> job) { held_.push_back(std::move(job)); };
+    }
+    int held() const { return static_cast<int>(held_.size()); }
+    void release() {
+        for (auto& job : std::exchange(held_, {})) {
+            ++started_;
+            startOnThreadPool([this, job = std::move(job)] {
+                job();
+                ++finished_;
+            });
+        }
+    }
+    // Every released job has run, and what it posted back has been delivered.
+    bool settled() {
+        if (finished_ < started_) return false;
+        drainEvents();
+        return true;
+    }
+
+private:
+    std::vector<std::function<void()>> held_;
+    int started_ = 0;
+    std::atomic<int> finished_ = 0;
 };
 
 // A loopback server answering with the kinds of body the panel must show.
@@ -346,15 +377,22 @@ TEST_F(ResponsePanelTest, TheBodyToolbarCopiesTheRawTextWrapsWithoutReformatting
 
 TEST_F(ResponsePanelTest, ViewsWithNothingToListSayWhy) {
     make();
-    auto bare = std::make_shared<ResponseWithMetrics>(*fetch("/xml"));
-    bare->response.headers = HttpHeaders{};
-    show(bare);
     // The notice a view shows: its title and message.
     const auto notice = [](QWidget* view) {
         for (auto* n : view->findChildren<CenteredNotice*>())
             if (n->isVisibleTo(view)) return n->title() + u'|' + n->message();
         return QString();
     };
+    // Before any response the panel invites to send; the lists behind it have no response to list.
+    panel->setInputs({});
+    drainEvents();
+    EXPECT_EQ(panel->visibleContent()->objectName(), q("enhancedResponseEmptyState"));
+    EXPECT_EQ(notice(panel->headersView()).toStdString(), "No Response|Execute a request to see headers");
+    EXPECT_EQ(notice(panel->cookiesView()).toStdString(), "No Response|Execute a request to see cookies");
+
+    auto bare = std::make_shared<ResponseWithMetrics>(*fetch("/xml"));
+    bare->response.headers = HttpHeaders{};
+    show(bare);
     EXPECT_EQ(notice(panel->headersView()).toStdString(), "No Headers|This response contains no headers");
     EXPECT_EQ(notice(panel->cookiesView()).toStdString(), "No Cookies|This response set no cookies");
     EXPECT_EQ(notice(panel->scriptsView()).toStdString(),
@@ -402,6 +440,78 @@ TEST_F(ResponsePanelTest, ABodyOfManyChunksReachesTheControlWholeAndInOrder) {
     shown.chop(1);
     EXPECT_TRUE(shown == expected);
     EXPECT_EQ(view->control()->lines(), content.count(u'\n') + 1);
+}
+
+// While the whole body is built on a worker the first chunk is shown and may be read; the whole one
+// then takes its place with what belongs to the document set again, and the reader stays where
+// they were.
+TEST_F(ResponsePanelTest, TheWholeBodyTakesTheFirstChunksPlaceWithItsSettingsAndTheReadersPlace) {
+    HeldJobs jobs;
+    auto* view = place(new CodeForgeResponseViewer(manager.get(), temp.path()), QRect(0, 0, 900, 560));
+    view->setWorkStarter(jobs.starter());
+    CodeEditorControl* control = view->control();
+    QString json = q("[");
+    for (int i = 0; json.size() < 200000; ++i) json += q(R"({"id":%1,"name":"item %1"},)").arg(i);
+    json += q(R"({"note":"Grüße 😀 needle"}])");
+    view->setInputs({.content = json, .contentType = q("JSON")});
+    ASSERT_TRUE(runEventLoopUntil([&] { return jobs.held() == 1; }, 20000));
+    const QString formatted = view->formattedContent();
+    ASSERT_GT(formatted.size(), CodeForgeResponseViewer::kChunk);
+    ASSERT_FALSE(view->isLoaded());
+    const long lexer = control->SendScintilla(QsciScintillaBase::SCI_GETLEXER);
+    EXPECT_EQ(lexer, QsciScintillaBase::SCLEX_JSON);
+    // The reader scrolls the first chunk and selects in it meanwhile.
+    control->SendScintilla(QsciScintillaBase::SCI_SETSEL, 120UL, 100L);
+    control->SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, 50UL);
+    ASSERT_EQ(control->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE), 50);
+
+    jobs.release();
+    ASSERT_TRUE(runEventLoopUntil([&] { return view->isLoaded(); }, 20000));
+    EXPECT_EQ(control->length(), formatted.toUtf8().size());
+    EXPECT_EQ(control->SendScintilla(QsciScintillaBase::SCI_GETANCHOR), 120);
+    EXPECT_EQ(control->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS), 100);
+    EXPECT_EQ(control->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE), 50);
+    EXPECT_TRUE(control->isReadOnly());
+    EXPECT_EQ(control->SendScintilla(QsciScintillaBase::SCI_GETCODEPAGE), QsciScintillaBase::SC_CP_UTF8);
+    EXPECT_EQ(control->SendScintilla(QsciScintillaBase::SCI_GETUNDOCOLLECTION), 0);
+    // The lexer works on the new document: a property past the first chunk is styled as one.
+    EXPECT_EQ(control->SendScintilla(QsciScintillaBase::SCI_GETLEXER), lexer);
+    const long note = text_offsets::utf8OffsetOf(formatted, static_cast<int>(formatted.lastIndexOf(q("\"note\""))));
+    ASSERT_GT(note, CodeForgeResponseViewer::kChunk);
+    control->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
+    EXPECT_EQ(control->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(note) + 1),
+              QsciLexerJSON::Property);
+    // Offsets in UTF-16 still meet the right bytes behind characters of two, three and four bytes.
+    view->findState().open(false);
+    view->findState().setQuery(q("needle"));
+    EXPECT_EQ(control->selectedText(), q("needle"));
+}
+
+// A body replaced, or a view closed, while the whole body is still being built never reaches the
+// control (nor a view that is gone).
+TEST_F(ResponsePanelTest, ABodyReplacedOrClosedWhileItIsBuiltIsNeverShown) {
+    HeldJobs jobs;
+    auto* kept = place(new CodeForgeResponseViewer(manager.get(), temp.path()), QRect(0, 0, 900, 280));
+    auto* closed = place(new CodeForgeResponseViewer(manager.get(), temp.path()), QRect(0, 280, 900, 280));
+    const CodeForgeResponseViewer::Inputs large{.content = QString(3 * CodeForgeResponseViewer::kChunk, u'x'),
+                                                .contentType = q("Text"),
+                                                .isLargeContent = true,
+                                                .highlightingDisabled = true};
+    for (auto* view : {kept, closed}) {
+        view->setWorkStarter(jobs.starter());
+        view->setInputs(large);
+    }
+    ASSERT_TRUE(runEventLoopUntil([&] { return jobs.held() == 2; }, 20000));
+    EXPECT_GT(closed->control()->length(), 0);
+    ASSERT_FALSE(kept->isLoaded());
+
+    kept->setInputs({.content = q("a short body"), .contentType = q("Text")});
+    ASSERT_TRUE(runEventLoopUntil([&] { return kept->isLoaded(); }, 20000));
+    delete closed;
+    jobs.release();
+    ASSERT_TRUE(runEventLoopUntil([&] { return jobs.settled(); }, 20000));
+    EXPECT_EQ(kept->control()->text(), q("a short body"));
+    EXPECT_TRUE(kept->isLoaded());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "presentation/theme/app_text_styles.h"
 #include "presentation/theme/colors.h"
 #include "presentation/theme/glyph.h"
+#include "presentation/widgets/code_editor/background_document.h"
 #include "presentation/widgets/code_editor/find_bar.h"
 #include "presentation/widgets/code_editor/highlight_theme.h"
 #include "presentation/widgets/code_editor/text_offsets.h"
@@ -162,10 +163,8 @@ CodeForgeResponseViewer::CodeForgeResponseViewer(EnhancedThemeManager* theme, QS
     control_ = new CodeEditorControl(frame_);
     control_->setObjectName(QStringLiteral("responseBodyControl"));
     control_->setAccessibleName(QStringLiteral("Response body"));
-    control_->setUtf8(true);
-    control_->setReadOnly(true);
+    setDocumentSettings();
     control_->setFrameShape(QFrame::NoFrame);
-    control_->SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 0UL);
     control_->SendScintilla(Sci::SCI_SETIDLESTYLING, Sci::SC_IDLESTYLING_TOVISIBLE);
     control_->setMarginType(0, QsciScintilla::NumberMargin);
     control_->setMarginLineNumbers(0, true);
@@ -242,58 +241,74 @@ void CodeForgeResponseViewer::render(const ResponseBodyState& state) {
 void CodeForgeResponseViewer::setControlContent(int generation) {
     loadedGeneration_ = generation;
     if (find_.isActive()) find_.textChanged();
+    const QString& text = bloc_.state().formatted;
+    int head = std::min<int>(static_cast<int>(text.size()), kChunk);
+    if (head < text.size() && text[head - 1].isHighSurrogate()) ++head;
+    const QByteArray top = QStringView(text).first(head).toUtf8();
     control_->setReadOnly(false);
     control_->SendScintilla(Sci::SCI_CLEARALL);
+    // The rest would cost the loop dearly in the shown document: every insertion grows the
+    // control's buffers (copying and touching all of them) and reports its position to assistive
+    // technology (measuring all the text before it). A document nobody shows has neither cost.
+    // It is made while the shown one is empty: making it resets the control's count of the lines
+    // it shows.
+    std::shared_ptr<BackgroundDocument> whole;
+    if (head < text.size()) whole = std::make_shared<BackgroundDocument>(*control_);
+    // By length, not up to a NUL: a body may hold NUL characters.
+    control_->SendScintilla(Sci::SCI_APPENDTEXT, static_cast<unsigned long>(top.size()), top.constData());
     control_->setReadOnly(true);
     control_->SendScintilla(Sci::SCI_GOTOPOS, 0UL);
+    if (!whole) return finishLoading();
     loading_ = true;
-    const QString& text = bloc_.state().formatted;
-    chunkStarts_.clear();
-    for (int from = 0; from < text.size();) {
-        chunkStarts_.push_back(from);
-        from = std::min<int>(static_cast<int>(text.size()), from + kChunk);
-        if (from < text.size() && text[from - 1].isHighSurrogate()) ++from;
-    }
-    chunkStarts_.push_back(static_cast<int>(text.size()));
-    insertNextChunk(generation, 0);
+    startWork_([this, alive = alive_, whole, text, generation] {
+        const bool filled = whole->append(text.toUtf8());
+        postToEventLoop([this, alive, whole, generation, filled] {
+            if (*alive) showWholeBody(generation, *whole, filled);
+        });
+    });
 }
 
-// The first chunk goes in first, so the top of the body shows at once; the others follow on later
-// turns of the loop, last first, each inserted right after the first chunk. The control tells
-// assistive technology where every insertion lands by measuring the text before it, so
-// insertions near the start stay cheap where appending would cost the whole text each time.
-void CodeForgeResponseViewer::insertNextChunk(int generation, int step) {
+void CodeForgeResponseViewer::showWholeBody(int generation, BackgroundDocument& document, bool filled) {
     if (generation != loadedGeneration_) return;  // a newer body replaced this one
-    const int chunks = static_cast<int>(chunkStarts_.size()) - 1;
-    if (step >= chunks) {
-        loading_ = false;
-        const long lines = control_->SendScintilla(Sci::SCI_GETLINECOUNT);
-        control_->setMarginWidth(0, QString(QString::number(lines).size() + 1, u'9'));
-        paintMatches();
-        return;
+    if (!filled) {
+        // The worker's document could not take it all: the rest goes in here, stall or not.
+        const QString& text = bloc_.state().formatted;
+        const QByteArray rest = text.toUtf8().sliced(control_->SendScintilla(Sci::SCI_GETLENGTH));
+        control_->setReadOnly(false);
+        control_->SendScintilla(Sci::SCI_APPENDTEXT, static_cast<unsigned long>(rest.size()), rest.constData());
+        control_->setReadOnly(true);
+        return finishLoading();
     }
-    const int chunk = step == 0 ? 0 : chunks - step;
-    const QString& text = bloc_.state().formatted;
-    const int from = chunkStarts_[static_cast<std::size_t>(chunk)];
-    const int to = chunkStarts_[static_cast<std::size_t>(chunk) + 1];
-    const QByteArray bytes = QStringView(text).mid(from, to - from).toUtf8();
-    control_->setReadOnly(false);
-    if (step == 0) {
-        control_->SendScintilla(Sci::SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()), bytes.constData());
-        anchor_ = control_->SendScintilla(Sci::SCI_GETLENGTH);
-    } else {
-        // By length, not up to a NUL: a body may hold NUL characters.
-        control_->SendScintilla(Sci::SCI_SETTARGETRANGE, static_cast<unsigned long>(anchor_), anchor_);
-        control_->SendScintilla(Sci::SCI_REPLACETARGET, static_cast<unsigned long>(bytes.size()), bytes.constData());
+    // The whole body starts with what is shown, so the place the reader has got to stays valid.
+    const long anchor = control_->SendScintilla(Sci::SCI_GETANCHOR);
+    const long caret = control_->SendScintilla(Sci::SCI_GETCURRENTPOS);
+    const long firstLine = control_->SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE);
+    const long xOffset = control_->SendScintilla(Sci::SCI_GETXOFFSET);
+    document.showIn(*control_);
+    setDocumentSettings();
+    positions_->documentReplaced();
+    if (lexer_) {
+        control_->setLexer(lexer_);
+        applyTheme();
     }
+    control_->SendScintilla(Sci::SCI_SETSELECTION, static_cast<unsigned long>(caret), anchor);
+    control_->SendScintilla(Sci::SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(firstLine));
+    control_->SendScintilla(Sci::SCI_SETXOFFSET, static_cast<unsigned long>(xOffset));
+    finishLoading();
+}
+
+void CodeForgeResponseViewer::finishLoading() {
+    loading_ = false;
+    const long lines = control_->SendScintilla(Sci::SCI_GETLINECOUNT);
+    control_->setMarginWidth(0, QString(QString::number(lines).size() + 1, u'9'));
+    paintMatches();
+}
+
+// What belongs to the shown document rather than to the control.
+void CodeForgeResponseViewer::setDocumentSettings() {
+    control_->setUtf8(true);
     control_->setReadOnly(true);
-    if (step == 0) control_->SendScintilla(Sci::SCI_GOTOPOS, 0UL);
-    if (step + 1 >= chunks) return insertNextChunk(generation, step + 1);
-    postToEventLoop(
-        [this, alive = alive_, generation, step] {
-            if (*alive) insertNextChunk(generation, step + 1);
-        },
-        this);
+    control_->SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 0UL);
 }
 
 void CodeForgeResponseViewer::applyLexer() {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include "core/event_loop.h"
 #include "presentation/common/response_viewer/response_body_bloc.h"
 #include "presentation/theme/themed.h"
 #include "presentation/widgets/code_editor/code_forge_editor.h"
@@ -13,13 +15,15 @@ class QsciLexer;
 
 namespace tolvo {
 
+class BackgroundDocument;
 class FindBar;
 class EditorPositions;
 
 // The read-only, highlighted view of one response body: formatted by its type and length
 // (large bodies on a worker, placeholder meanwhile), with its own find bar (Ctrl+F). Bodies
-// over 500,000 characters are shown as plain text without folding, and reach the control in
-// pieces across turns of the event loop, so the loop never stalls on them.
+// over 500,000 characters are shown as plain text without folding. A body longer than one chunk
+// shows its first chunk at once while the whole of it is put into a document of its own on a
+// worker, which then takes the first one's place, so the loop never stalls on it.
 class CodeForgeResponseViewer : public Themed<QWidget>, private FindTarget {
 public:
     struct Inputs {
@@ -30,12 +34,14 @@ public:
         bool isLargeContent = false;        // no folding, no guide lines
         bool highlightingDisabled = false;  // plain text and the large-response banner
     };
-    static constexpr int kChunk = 256 * 1024;  // characters handed to the control per turn
+    static constexpr int kChunk = 256 * 1024;  // characters shown before the whole body is ready
 
     CodeForgeResponseViewer(EnhancedThemeManager* theme, QString temporaryDirectory, QWidget* parent = nullptr);
     ~CodeForgeResponseViewer() override;
 
     void setInputs(Inputs inputs);
+    // Where the whole of a long body is built: on the shared thread pool unless told otherwise.
+    void setWorkStarter(std::function<void(std::function<void()>)> start) { startWork_ = std::move(start); }
     const Inputs& inputs() const { return inputs_; }
 
     CodeEditorControl* control() const { return control_; }
@@ -62,7 +68,9 @@ private:
 
     void render(const ResponseBodyState& state);
     void setControlContent(int generation);
-    void insertNextChunk(int generation, int step);
+    void showWholeBody(int generation, BackgroundDocument& document, bool filled);
+    void finishLoading();
+    void setDocumentSettings();
     void applyLexer();
     void applyTheme();
     void paintMatches();
@@ -84,9 +92,8 @@ private:
     int matchCurrent_ = -1;
     int loadedGeneration_ = -1;
     bool loading_ = false;
-    std::vector<int> chunkStarts_;  // where each chunk of the loading text begins, and its end
-    long anchor_ = 0;               // the byte after the first chunk in the control
-    bool formatAsked_ = false;      // new content waits for the formatter to take it up
+    bool formatAsked_ = false;  // new content waits for the formatter to take it up
+    std::function<void(std::function<void()>)> startWork_ = startOnThreadPool;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

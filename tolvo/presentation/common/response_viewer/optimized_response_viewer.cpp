@@ -373,10 +373,11 @@ void OptimizedResponseViewer::render(const ResponsePanelState& state) {
     content_->setVisible(!minimized_);
     const ResponsePtr current = state.current();
     content_->setCurrentWidget(current ? static_cast<QWidget*>(views_) : empty_);
+    // The lists follow even with no response, behind the invitation: they then say so themselves.
+    renderLists(state);
     if (!current) return;
     views_->setCurrentIndex(std::clamp(state.selectedTab, 0, 3));
     renderBody(state);
-    renderLists(state);
     renderScripts(state);
 }
 

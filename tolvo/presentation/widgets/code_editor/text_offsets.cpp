@@ -88,6 +88,10 @@ long long TextLineTable::utf8Offset(QStringView text, int utf16) const {
 }
 
 EditorPositions::EditorPositions(QsciScintillaBase& control) : control_(control) {
+    documentReplaced();
+}
+
+void EditorPositions::documentReplaced() {
     control_.SendScintilla(QsciScintillaBase::SCI_ALLOCATELINECHARACTERINDEX,
                            QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16);
 }

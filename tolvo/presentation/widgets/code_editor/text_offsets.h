@@ -51,6 +51,9 @@ class EditorPositions {
 public:
     explicit EditorPositions(QsciScintillaBase& control);
     ~EditorPositions();
+    // The control shows another document: the index is made for that one (the one it had went
+    // with the old document).
+    void documentReplaced();
     EditorPositions(const EditorPositions&) = delete;
     EditorPositions& operator=(const EditorPositions&) = delete;
 

@@ -1,0 +1,48 @@
+#include "presentation/widgets/code_editor/background_document.h"
+
+#include <Qsci/qsciscintillabase.h>
+
+#include <cstddef>
+#include <new>
+
+namespace tolvo {
+
+// The control's loader interface, laid out as the control's library defines it: the library
+// ships no header for it. Only the control creates and frees the object behind it.
+class BackgroundDocument::Loader {
+public:
+    virtual int Release() = 0;
+    virtual int AddData(const char* data, std::ptrdiff_t length) = 0;  // 0 or a status code
+    virtual void* ConvertToDocument() = 0;
+
+protected:
+    ~Loader() = default;
+};
+
+BackgroundDocument::BackgroundDocument(QsciScintillaBase& control) {
+    // No room is made in advance: doing so here would touch the whole buffer on the UI loop.
+    const long loader = control.SendScintilla(QsciScintillaBase::SCI_CREATELOADER, 0UL,
+                                              static_cast<long>(QsciScintillaBase::SC_DOCUMENTOPTION_DEFAULT));
+    loader_ = reinterpret_cast<Loader*>(loader);
+    if (!loader_) throw std::bad_alloc();
+}
+
+BackgroundDocument::~BackgroundDocument() {
+    if (loader_) loader_->Release();
+}
+
+bool BackgroundDocument::append(QByteArrayView utf8) {
+    if (!loader_) return false;
+    return utf8.isEmpty() || loader_->AddData(utf8.data(), utf8.size()) == 0;
+}
+
+void BackgroundDocument::showIn(QsciScintillaBase& control) {
+    if (!loader_) return;
+    void* document = loader_->ConvertToDocument();
+    loader_ = nullptr;
+    control.SendScintilla(QsciScintillaBase::SCI_SETDOCPOINTER, 0UL, document);
+    // The control took its own reference; the one the loader held is given up.
+    control.SendScintilla(QsciScintillaBase::SCI_RELEASEDOCUMENT, 0UL, document);
+}
+
+}  // namespace tolvo
