@@ -1,8 +1,9 @@
 // Loads a JSON body into the response panel and measures, on the UI loop, the time until the panel
 // first paints the response (status, time, size and the body's placeholder), the time until the
-// formatted body first paints, and the longest stall of the loop while the body is prepared,
-// formatted and handed to the code view. Two sizes: 10 MB, shown as plain text (goals: first paint
-// under 500 ms, no stall over 50 ms, release build), and 300 KB, which stays highlighted.
+// formatted body first paints, the longest stall of the loop while the body is prepared, formatted
+// and handed to the code view, and the longest single event of the loop in that time. Two sizes:
+// 10 MB, shown as plain text (goals: first paint under 500 ms, no stall over 50 ms, release
+// build), and 300 KB, which stays highlighted. Each figure is the worst of the runs.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -36,6 +37,30 @@ std::string jsonOfSize(std::size_t bytes) {
     body.back() = ']';
     return body;
 }
+
+// Times every event the UI loop hands out while `measuring`: the longest one is the work of one
+// turn of the loop, apart from the time the system gave to other processes (on a loaded machine
+// the ticker's stall holds both).
+class TimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool measuring = false;
+    qint64 longestEvent = 0;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (!measuring || depth_ > 0) return QApplication::notify(receiver, event);
+        QElapsedTimer clock;
+        clock.start();
+        ++depth_;
+        const bool handled = QApplication::notify(receiver, event);
+        --depth_;
+        longestEvent = std::max(longestEvent, clock.elapsed());
+        return handled;
+    }
+
+private:
+    int depth_ = 0;
+};
 
 // Notes the first paint of a widget once `ready` holds.
 class PaintWatch : public QObject {
@@ -93,7 +118,8 @@ void BM_JsonIntoTheResponsePanel(benchmark::State& state) {
     response->response.body = jsonOfSize(static_cast<std::size_t>(state.range(0)));
     response->sizeKb = static_cast<double>(response->response.body.size()) / 1024.0;
 
-    double firstPaint = 0, bodyPaint = 0, longestStall = 0, total = 0;
+    auto* app = static_cast<TimedApplication*>(QApplication::instance());
+    double firstPaint = 0, bodyPaint = 0, longestStall = 0, longestEvent = 0, total = 0;
     for (auto _ : state) {
         QWidget window;
         window.resize(1100, 800);
@@ -115,6 +141,8 @@ void BM_JsonIntoTheResponsePanel(benchmark::State& state) {
             stall = std::max(stall, now - lastTick);
             lastTick = now;
         });
+        app->longestEvent = 0;
+        app->measuring = true;
         clock.start();
         ticker.start();
         ResponsePanelInputs inputs;
@@ -129,15 +157,18 @@ void BM_JsonIntoTheResponsePanel(benchmark::State& state) {
             },
             120000);
         ticker.stop();
+        app->measuring = false;
         // The worst of the runs counts.
         total = std::max(total, static_cast<double>(clock.elapsed()));
         firstPaint = std::max(firstPaint, static_cast<double>(panelPaint.at));
         bodyPaint = std::max(bodyPaint, static_cast<double>(paint.at));
         longestStall = std::max(longestStall, static_cast<double>(stall));
+        longestEvent = std::max(longestEvent, static_cast<double>(app->longestEvent));
     }
     state.counters["first_paint_ms"] = firstPaint;
     state.counters["body_first_paint_ms"] = bodyPaint;
     state.counters["longest_stall_ms"] = longestStall;
+    state.counters["longest_event_ms"] = longestEvent;
     state.counters["fully_loaded_ms"] = total;
 }
 BENCHMARK(BM_JsonIntoTheResponsePanel)
@@ -150,7 +181,7 @@ BENCHMARK(BM_JsonIntoTheResponsePanel)
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

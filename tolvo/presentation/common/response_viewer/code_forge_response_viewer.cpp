@@ -163,7 +163,9 @@ CodeForgeResponseViewer::CodeForgeResponseViewer(EnhancedThemeManager* theme, QS
     control_ = new CodeEditorControl(frame_);
     control_->setObjectName(QStringLiteral("responseBodyControl"));
     control_->setAccessibleName(QStringLiteral("Response body"));
-    setDocumentSettings();
+    control_->setUtf8(true);
+    control_->setReadOnly(true);
+    control_->SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 0UL);
     control_->setFrameShape(QFrame::NoFrame);
     control_->SendScintilla(Sci::SCI_SETIDLESTYLING, Sci::SC_IDLESTYLING_TOVISIBLE);
     control_->setMarginType(0, QsciScintilla::NumberMargin);
@@ -251,9 +253,12 @@ void CodeForgeResponseViewer::setControlContent(int generation) {
     // control's buffers (copying and touching all of them) and reports its position to assistive
     // technology (measuring all the text before it). A document nobody shows has neither cost.
     // It is made while the shown one is empty: making it resets the control's count of the lines
-    // it shows.
+    // it shows, and the shown one is put on show again.
     std::shared_ptr<BackgroundDocument> whole;
-    if (head < text.size()) whole = std::make_shared<BackgroundDocument>(*control_);
+    if (head < text.size()) {
+        whole = std::make_shared<BackgroundDocument>(*control_, [this] { prepareDocument(); });
+        if (lexer_) applyTheme();  // the lexer, set again, reset the control's styles
+    }
     // By length, not up to a NUL: a body may hold NUL characters.
     control_->SendScintilla(Sci::SCI_APPENDTEXT, static_cast<unsigned long>(top.size()), top.constData());
     control_->setReadOnly(true);
@@ -285,12 +290,7 @@ void CodeForgeResponseViewer::showWholeBody(int generation, BackgroundDocument& 
     const long firstLine = control_->SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE);
     const long xOffset = control_->SendScintilla(Sci::SCI_GETXOFFSET);
     document.showIn(*control_);
-    setDocumentSettings();
-    positions_->documentReplaced();
-    if (lexer_) {
-        control_->setLexer(lexer_);
-        applyTheme();
-    }
+    control_->setReadOnly(true);
     control_->SendScintilla(Sci::SCI_SETSELECTION, static_cast<unsigned long>(caret), anchor);
     control_->SendScintilla(Sci::SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(firstLine));
     control_->SendScintilla(Sci::SCI_SETXOFFSET, static_cast<unsigned long>(xOffset));
@@ -304,11 +304,13 @@ void CodeForgeResponseViewer::finishLoading() {
     paintMatches();
 }
 
-// What belongs to the shown document rather than to the control.
-void CodeForgeResponseViewer::setDocumentSettings() {
+// What belongs to a document rather than to the control, set on a new one while it is empty: the
+// worker's additions keep the line index and the lexer's state up to date.
+void CodeForgeResponseViewer::prepareDocument() {
     control_->setUtf8(true);
-    control_->setReadOnly(true);
     control_->SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 0UL);
+    positions_->documentReplaced();
+    if (lexer_) control_->setLexer(lexer_);
 }
 
 void CodeForgeResponseViewer::applyLexer() {

@@ -70,7 +70,7 @@ private:
     void setControlContent(int generation);
     void showWholeBody(int generation, BackgroundDocument& document, bool filled);
     void finishLoading();
-    void setDocumentSettings();
+    void prepareDocument();
     void applyLexer();
     void applyTheme();
     void paintMatches();

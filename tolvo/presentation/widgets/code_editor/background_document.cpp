@@ -19,12 +19,19 @@ protected:
     ~Loader() = default;
 };
 
-BackgroundDocument::BackgroundDocument(QsciScintillaBase& control) {
+BackgroundDocument::BackgroundDocument(QsciScintillaBase& control, const std::function<void()>& prepare) {
+    using Sci = QsciScintillaBase;
     // No room is made in advance: doing so here would touch the whole buffer on the UI loop.
-    const long loader = control.SendScintilla(QsciScintillaBase::SCI_CREATELOADER, 0UL,
-                                              static_cast<long>(QsciScintillaBase::SC_DOCUMENTOPTION_DEFAULT));
-    loader_ = reinterpret_cast<Loader*>(loader);
+    loader_ = reinterpret_cast<Loader*>(
+        control.SendScintilla(Sci::SCI_CREATELOADER, 0UL, static_cast<long>(Sci::SC_DOCUMENTOPTION_DEFAULT)));
     if (!loader_) throw std::bad_alloc();
+    // The loader's document stays the loader's: it is shown with a reference of the control's own.
+    void* shown = control.SendScintillaPtrResult(Sci::SCI_GETDOCPOINTER);
+    control.SendScintilla(Sci::SCI_ADDREFDOCUMENT, 0UL, shown);
+    control.SendScintilla(Sci::SCI_SETDOCPOINTER, 0UL, loader_->ConvertToDocument());
+    prepare();
+    control.SendScintilla(Sci::SCI_SETDOCPOINTER, 0UL, shown);
+    control.SendScintilla(Sci::SCI_RELEASEDOCUMENT, 0UL, shown);
 }
 
 BackgroundDocument::~BackgroundDocument() {
