@@ -5,6 +5,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@ namespace tolvo {
 // Lists of environments under text keys, valid for `cacheExpiry`, at most
 // `maxCacheSize` keys (the least recently used goes first). A cleanup every
 // 300 seconds removes expired keys. `Environment` is the environment record.
+// Repositories read and fill it from workers while the cleanup runs on the UI loop.
 template <class Environment>
 class EnvironmentCacheManager {
 public:
@@ -38,21 +40,27 @@ public:
     }
 
     void putEnvironmentList(const std::string& key, const std::vector<Environment>& environments) {
+        std::lock_guard lock(mutex_);
         while (entries_.size() >= options_.maxCacheSize && !accessOrder_.empty()) forget(accessOrder_.front());
         entries_[key] = Entry{environments, clock_.now()};
         touch(key);
     }
 
-    // The stored list itself; an expired entry stays until the next cleanup.
-    const std::vector<Environment>* getEnvironmentList(const std::string& key) {
+    // A copy of the stored list while it is valid; an expired entry stays until the next cleanup.
+    std::optional<std::vector<Environment>> getEnvironmentList(const std::string& key) {
+        std::lock_guard lock(mutex_);
         auto it = entries_.find(key);
-        if (it == entries_.end() || !valid(it->second)) return nullptr;
+        if (it == entries_.end() || !valid(it->second)) return std::nullopt;
         touch(key);
-        return &it->second.environments;
+        return it->second.environments;
     }
 
-    void invalidate(const std::string& key) { forget(key); }
+    void invalidate(const std::string& key) {
+        std::lock_guard lock(mutex_);
+        forget(key);
+    }
     void clear() {
+        std::lock_guard lock(mutex_);
         entries_.clear();
         accessOrder_.clear();
     }
@@ -60,7 +68,10 @@ public:
         cleanup_.reset();
         clear();
     }
-    std::size_t size() const { return entries_.size(); }
+    std::size_t size() const {
+        std::lock_guard lock(mutex_);
+        return entries_.size();
+    }
 
 private:
     struct Entry {
@@ -78,6 +89,7 @@ private:
         accessOrder_.remove(key);
     }
     void removeExpired() {
+        std::lock_guard lock(mutex_);
         std::vector<std::string> expired;
         for (const auto& [k, e] : entries_) {
             if (!valid(e)) expired.push_back(k);
@@ -87,6 +99,7 @@ private:
 
     Options options_;
     const Clock& clock_;
+    mutable std::mutex mutex_;
     std::map<std::string, Entry> entries_;
     std::list<std::string> accessOrder_;  // least recently used first
     std::unique_ptr<Timer> cleanup_;
@@ -114,20 +127,29 @@ public:
     }
 
     void cacheEnvironmentVariables(std::int64_t environmentId, const std::vector<Variable>& variables) {
+        std::lock_guard lock(mutex_);
         entries_[environmentId] = Entry{variables, clock_.now()};
     }
     // A copy of the stored list while it is valid.
     std::optional<std::vector<Variable>> getCachedEnvironmentVariables(std::int64_t environmentId) const {
+        std::lock_guard lock(mutex_);
         auto it = entries_.find(environmentId);
         if (it == entries_.end() || !valid(it->second)) return std::nullopt;
         return it->second.variables;
     }
     bool isCacheValidForEnvironment(std::int64_t environmentId) const {
+        std::lock_guard lock(mutex_);
         auto it = entries_.find(environmentId);
         return it != entries_.end() && valid(it->second);
     }
-    void clearEnvironmentCache(std::int64_t environmentId) { entries_.erase(environmentId); }
-    std::size_t size() const { return entries_.size(); }
+    void clearEnvironmentCache(std::int64_t environmentId) {
+        std::lock_guard lock(mutex_);
+        entries_.erase(environmentId);
+    }
+    std::size_t size() const {
+        std::lock_guard lock(mutex_);
+        return entries_.size();
+    }
 
 private:
     struct Entry {
@@ -137,10 +159,12 @@ private:
 
     bool valid(const Entry& e) const { return clock_.now() - e.cachedAt <= std::chrono::seconds(900); }
     void removeExpired() {
+        std::lock_guard lock(mutex_);
         std::erase_if(entries_, [this](const auto& kv) { return !valid(kv.second); });
     }
 
     const Clock& clock_;
+    mutable std::mutex mutex_;
     std::map<std::int64_t, Entry> entries_;
     std::unique_ptr<Timer> cleanup_;
 };

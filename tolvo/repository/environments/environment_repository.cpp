@@ -76,7 +76,7 @@ std::vector<EnvironmentModel> EnvironmentRepository::searchEnvironments(std::int
     const auto key = searchKey(workspaceId, query);
     {
         std::lock_guard lock(listMutex_);
-        if (const auto* cached = lists_->getEnvironmentList(key)) return *cached;
+        if (auto cached = lists_->getEnvironmentList(key)) return std::move(*cached);
     }
     const auto rows =
         db()->environments().select({.where = std::string(kLiveEnvironments) + " AND name LIKE ? ESCAPE '\\'",

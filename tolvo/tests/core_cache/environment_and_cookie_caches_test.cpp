@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "core/cache/cookie_cache_manager.h"
 #include "core/cache/environment_caches.h"
 #include "testing/fake_clock.h"
@@ -75,6 +78,34 @@ TEST(CookieCacheManagerTest, StatisticsOfAFreshManagerAndCleanupAtTheLifetime) {
     cookies.performCleanup();
     EXPECT_EQ(cookies.getStatistics()["securityCacheSize"], 0);
     EXPECT_EQ(cookies.getStatistics()["domainCacheSize"], 1);
+}
+
+// Repositories fill and read both caches from several workers at once.
+TEST(EnvironmentCachesTest, WorkersShareThemSafely) {
+    FakeClock timers;
+    EnvironmentContentCache<std::string> variables(Clock::system(), timers);
+    EnvironmentCacheManager<Env> lists({}, Clock::system(), timers);
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 4; ++w) {
+        workers.emplace_back([&, w] {
+            for (int i = 0; i < 3000; ++i) {
+                const std::int64_t id = (i + w) % 8;
+                variables.cacheEnvironmentVariables(id, {"v" + std::to_string(i)});
+                if (auto copy = variables.getCachedEnvironmentVariables(id)) {
+                    EXPECT_EQ(copy->size(), 1u);
+                }
+                if (i % 7 == 0) variables.clearEnvironmentCache(id);
+                lists.putEnvironmentList("main_" + std::to_string(id), {Env{i}});
+                if (auto copy = lists.getEnvironmentList("main_" + std::to_string(id))) {
+                    EXPECT_EQ(copy->size(), 1u);
+                }
+                if (i % 5 == 0) lists.invalidate("main_" + std::to_string(id));
+            }
+        });
+    }
+    for (auto& t : workers) t.join();
+    EXPECT_LE(variables.size(), 8u);
+    EXPECT_LE(lists.size(), 8u);
 }
 
 }  // namespace

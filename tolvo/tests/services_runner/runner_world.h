@@ -3,6 +3,7 @@
 // A workspace for runner tests: one collection with requests against a loopback server, the
 // real tolvo-cli found in the build tree, and a fake clock for the wrapper's time limits.
 
+#include <QThreadPool>
 #include <csignal>
 #include <fstream>
 #include <memory>
@@ -47,6 +48,14 @@ struct RunnerWorld {
         c.name = std::string("Shop");
         db->nodes().insert(c);
     }
+    // A payload still being built on a worker holds this world's database, wrapper and clock;
+    // the database's statement trace writes into the fixture. All of it must end first.
+    ~RunnerWorld() {
+        if (auto* pool = QThreadPool::globalInstance())
+            while (!pool->waitForDone(10)) drainEvents(1);
+    }
+    RunnerWorld(const RunnerWorld&) = delete;
+    RunnerWorld& operator=(const RunnerWorld&) = delete;
 
     RunnerExecutorOptions options() {
         return {.database = [db = db] { return db; }, .cli = &cli, .clock = &clock};

@@ -153,7 +153,7 @@ void EnvironmentBloc::emitLoaded(List environments, std::optional<std::int64_t> 
 }
 
 EnvironmentBloc::List EnvironmentBloc::cachedOrEmpty(std::int64_t workspaceId) {
-    const auto* cached = cache_->getEnvironmentList(mainKey(workspaceId));
+    const auto cached = cache_->getEnvironmentList(mainKey(workspaceId));
     return cached ? *cached : List{};
 }
 
@@ -214,7 +214,7 @@ void EnvironmentBloc::on(const GetEnvironments& e) {
     workspaceId_ = e.workspaceId;
     ensureSubscribedTo(e.workspaceId);
     if (e.forceRefresh) cache_->invalidate(mainKey(e.workspaceId));
-    const auto* cached = cache_->getEnvironmentList(mainKey(e.workspaceId));
+    const auto cached = cache_->getEnvironmentList(mainKey(e.workspaceId));
     const bool wasLoaded = std::holds_alternative<LoadEnvironment>(state());
     if (!cached && !wasLoaded) emitState(LoadingEnvironment{});
     struct Read {
