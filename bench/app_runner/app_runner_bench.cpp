@@ -130,7 +130,11 @@ void BM_CliRunDirectly(benchmark::State& state) {
 void BM_RunThroughTheApplication(benchmark::State& state) {
     auto& w = world();
     for (auto _ : state) {
-        RunnerExecutionService service({.database = [d = w.db] { return d; }, .cli = &w.cli});
+        // Paced as the application's runner dialog paces it.
+        RunnerExecutionService service({.database = [d = w.db] { return d; },
+                                        .cli = &w.cli,
+                                        .clock = &Clock::system(),
+                                        .snapshotTimers = &TimerFactory::system()});
         std::optional<RunnerProgress> last;
         service.executeRequests({}, kCollection, 1,
                                 {.onProgress =
@@ -145,7 +149,22 @@ void BM_RunThroughTheApplication(benchmark::State& state) {
     state.counters["requests"] = kRequests;
 }
 
+// The application's part before tolvo-cli starts: the requests read from the database and the
+// payload built, which the run above includes.
+void BM_PayloadFromTheDatabase(benchmark::State& state) {
+    auto& w = world();
+    RunnerExecutionService service({.database = [d = w.db] { return d; }, .cli = &w.cli});
+    const AuthResolver auth(databaseAuthNodeLookup(*w.db));
+    const NodeScriptsService scripts;
+    for (auto _ : state) {
+        const auto requests = service.loadRequestsForNode(kCollection);
+        benchmark::DoNotOptimize(RunnerPayloadBuilder(*w.db, auth, scripts).build({}, 5, requests, 1).encodeUtf8());
+    }
+    state.counters["requests"] = kRequests;
+}
+
 BENCHMARK(BM_CliRunDirectly)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RunThroughTheApplication)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PayloadFromTheDatabase)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

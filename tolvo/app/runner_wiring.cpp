@@ -113,7 +113,8 @@ RunnerDialogServices RunnerWiring::dialogServices() {
             .cli = &TolvoCli::instance(),
             .queue = &queue_,
             .clock = &Clock::system(),
-            .timers = &TimerFactory::system()};
+            .timers = &TimerFactory::system(),
+            .snapshotTimers = &TimerFactory::system()};
 }
 
 QWidget* RunnerWiring::runnerPage(std::int64_t nodeId, bool isCollection, const QString& name, std::int64_t workspaceId,

@@ -21,21 +21,28 @@ void checkUtf8(const std::string& line) {
 
 }  // namespace
 
+// Whole runs of text between line ends are copied at once: a run's output has thousands of lines.
 void LineSplitter::feed(std::string_view bytes, const std::function<void(std::string)>& line) {
-    for (char c : bytes) {
+    while (!bytes.empty()) {
         if (pendingCarriageReturn_) {
             pendingCarriageReturn_ = false;
-            if (c == '\n') continue;  // the "\n" of a "\r\n" that straddled two reads
+            if (bytes.front() == '\n') {  // the "\n" of a "\r\n" that straddled two reads
+                bytes.remove_prefix(1);
+                continue;
+            }
         }
-        if (c == '\n' || c == '\r') {
-            pendingCarriageReturn_ = c == '\r';
-            std::string done;
-            done.swap(pending_);
-            checkUtf8(done);
-            line(std::move(done));
-        } else {
-            pending_.push_back(c);
+        const auto end = bytes.find_first_of("\r\n");
+        if (end == std::string_view::npos) {
+            pending_.append(bytes);
+            return;
         }
+        pending_.append(bytes.substr(0, end));
+        pendingCarriageReturn_ = bytes[end] == '\r';
+        bytes.remove_prefix(end + 1);
+        std::string done;
+        done.swap(pending_);
+        checkUtf8(done);
+        line(std::move(done));
     }
 }
 

@@ -51,6 +51,8 @@ struct RunnerDialogServices {
     RunnerExecutionQueue* queue = nullptr;
     const Clock* clock = nullptr;
     TimerFactory* timers = nullptr;  // the "Saved" mark
+    // Paces the run's progress (see RunnerExecutorOptions); none: a snapshot per turn of the loop.
+    TimerFactory* snapshotTimers = nullptr;
 };
 
 class RunnerDialog : public ContentDialog {

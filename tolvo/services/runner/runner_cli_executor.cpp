@@ -91,14 +91,20 @@ std::optional<CliSummary> CliSummary::tryDecode(const Json& o) {
     return s;
 }
 
-std::size_t requestIndexForResult(const CliRequestResult& result, const std::vector<LoadedRequest>& requests) {
-    if (!result.id.empty()) {
-        for (std::size_t i = 0; i < requests.size(); ++i)
-            if (std::to_string(requests[i].id) == result.id) return i;
-    }
-    if (requests.empty()) return 0;
-    const auto last = static_cast<int>(requests.size()) - 1;
+RequestPositions::RequestPositions(const std::vector<LoadedRequest>& requests) : count_(requests.size()) {
+    for (std::size_t i = 0; i < requests.size(); ++i) byId_.try_emplace(std::to_string(requests[i].id), i);
+}
+
+std::size_t RequestPositions::of(const CliRequestResult& result) const {
+    if (!result.id.empty())
+        if (const auto it = byId_.find(result.id); it != byId_.end()) return it->second;
+    if (count_ == 0) return 0;
+    const auto last = static_cast<int>(count_) - 1;
     return static_cast<std::size_t>(std::clamp(result.index, 0, last));
+}
+
+std::size_t requestIndexForResult(const CliRequestResult& result, const std::vector<LoadedRequest>& requests) {
+    return RequestPositions(requests).of(result);
 }
 
 RunnerRequestResult mapCliResult(const CliRequestResult& r, const LoadedRequest& request, RunnerTime startedAt) {
@@ -182,6 +188,7 @@ void RunnerCliExecutor::execute(RunnerConfig config, int parallelLimit,
 
 void RunnerCliExecutor::start(std::shared_ptr<Built> built) {
     requests_ = std::move(built->requests);
+    positions_.emplace(requests_);
     if (requests_.empty()) return finish(RunnerProgress::nothingToRun());
     if (cancelled_) {
         // Cancelled while the payload was being built: nothing is sent.
@@ -215,19 +222,14 @@ void RunnerCliExecutor::onLine(const std::string& line) {
         const Json value = Json::parse(line);
         if (!value.is_object()) return;
         if (const auto result = CliRequestResult::tryDecode(value)) {
-            const auto& request = requests_[requestIndexForResult(*result, requests_)];
+            const auto& request = requests_[positions_->of(*result)];
             auto mapped = mapCliResult(*result, request, startedAt_);
             total_ += mapped.duration;
             (mapped.success ? passed_ : failed_) += 1;
             lastName_ = mapped.requestName;
             lastIndex_ = result->index;
             results_.push_back(std::move(mapped));
-            if (!snapshotPosted_) {
-                snapshotPosted_ = true;
-                postToEventLoop([weak = weak_from_this()] {
-                    if (auto self = weak.lock()) self->emitRunning();
-                });
-            }
+            if (!snapshotPosted_) scheduleSnapshot();
         } else if (const auto summary = CliSummary::tryDecode(value)) {
             log().debug("CLI summary received", {.metadata = LogMetadata{{"success", summary->success},
                                                                          {"failure", summary->failure},
@@ -262,12 +264,27 @@ void RunnerCliExecutor::onExit(std::exception_ptr failure) {
 
 void RunnerCliExecutor::finish(RunnerProgress last) {
     finished_ = true;
+    snapshotTimer_.reset();
     run_.reset();
     emitProgress(last);
 }
 
+void RunnerCliExecutor::scheduleSnapshot() {
+    snapshotPosted_ = true;
+    auto show = [weak = weak_from_this()] {
+        if (auto self = weak.lock()) self->emitRunning();
+    };
+    if (!options_.snapshotTimers) return postToEventLoop(std::move(show));
+    auto wait = std::chrono::milliseconds(0);
+    if (lastSnapshotAt_)
+        wait = std::max(
+            wait, kSnapshotInterval - std::chrono::duration_cast<std::chrono::milliseconds>(now() - *lastSnapshotAt_));
+    snapshotTimer_ = options_.snapshotTimers->startSingleShot(wait, std::move(show));
+}
+
 void RunnerCliExecutor::emitRunning() {
     snapshotPosted_ = false;
+    lastSnapshotAt_ = now();
     if (finished_) return;  // the final snapshot already holds these results
     auto p = RunnerProgress::running(static_cast<int>(requests_.size()), startedAt_);
     p.completedRequests = static_cast<int>(results_.size());

@@ -13,9 +13,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/clock.h"
+#include "core/timer.h"
 #include "features/runner/data/models/runner_records.h"
 
 namespace tolvo {
@@ -71,7 +73,16 @@ struct CliSummary {
 };
 
 // The request a result line belongs to: the one whose id it names, else the one at its index
-// (clamped into the list).
+// (clamped into the list). The ids are looked up once, not for every line.
+class RequestPositions {
+public:
+    explicit RequestPositions(const std::vector<LoadedRequest>& requests);
+    std::size_t of(const CliRequestResult& result) const;
+
+private:
+    std::unordered_map<std::string, std::size_t> byId_;
+    std::size_t count_ = 0;
+};
 std::size_t requestIndexForResult(const CliRequestResult& result, const std::vector<LoadedRequest>& requests);
 RunnerRequestResult mapCliResult(const CliRequestResult& result, const LoadedRequest& request, RunnerTime startedAt);
 
@@ -86,10 +97,16 @@ struct RunnerExecutorOptions {
     WorkspaceDatabaseGetter database;
     TolvoCli* cli = nullptr;
     const Clock* clock = nullptr;
+    // Paces the running snapshots: at most one per `kSnapshotInterval`, the results of the time
+    // between shown together. Every snapshot copies all results so far, so one per result line
+    // costs time growing with the square of the run. None: one snapshot per turn of the loop.
+    TimerFactory* snapshotTimers = nullptr;
 };
 
 class RunnerCliExecutor : public std::enable_shared_from_this<RunnerCliExecutor> {
 public:
+    static constexpr std::chrono::milliseconds kSnapshotInterval{100};
+
     explicit RunnerCliExecutor(RunnerExecutorOptions options);
 
     // Once per executor. `load` runs on a worker and gives the requests in run order; the payload
@@ -110,6 +127,7 @@ private:
     void onExit(std::exception_ptr failure);
     void finish(RunnerProgress last);
     void emitProgress(const RunnerProgress& p);
+    void scheduleSnapshot();
     void emitRunning();
     RunnerTime now() const;
 
@@ -124,8 +142,12 @@ private:
     std::chrono::milliseconds total_{0};
     bool cancelled_ = false;
     bool finished_ = false;
-    // Results that arrived together are shown in one snapshot, on the next turn of the loop.
+    std::optional<RequestPositions> positions_;
+    // Results that arrived together are shown in one snapshot, on the next turn of the loop (or
+    // when the pacing timer fires).
     bool snapshotPosted_ = false;
+    std::optional<RunnerTime> lastSnapshotAt_;
+    std::unique_ptr<Timer> snapshotTimer_;
     std::optional<int> lastIndex_;
     std::string lastName_;
 };

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <set>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "common/text/base64.h"
 #include "data/workspace_database.h"
@@ -68,14 +69,29 @@ struct Hierarchy {
     std::vector<std::int64_t> folderIds;  // outermost first
 };
 
-Hierarchy walkParents(WorkspaceDatabase& db, std::int64_t requestId) {
+// The rows of one payload's build, each read once: the requests of a run share their parents.
+class NodeRows {
+public:
+    explicit NodeRows(WorkspaceDatabase& db) : db_(db) {}
+    const std::optional<db::Node>& get(std::int64_t id) {
+        auto it = rows_.find(id);
+        if (it == rows_.end()) it = rows_.emplace(id, db_.getNodeIncludingDeleted(id)).first;
+        return it->second;
+    }
+
+private:
+    WorkspaceDatabase& db_;
+    std::unordered_map<std::int64_t, std::optional<db::Node>> rows_;
+};
+
+Hierarchy walkParents(NodeRows& rows, std::int64_t requestId) {
     Hierarchy h;
-    const auto self = db.getNodeIncludingDeleted(requestId);
+    const auto& self = rows.get(requestId);
     if (!self) return h;
     std::set<std::int64_t> visited;
     for (auto id = self->parentId; id;) {
         if (!visited.insert(*id).second) break;
-        const auto node = db.getNodeIncludingDeleted(*id);
+        const auto& node = rows.get(*id);
         if (!node) break;
         if (node->type == "collection") {
             h.collectionId = node->id;
@@ -109,7 +125,16 @@ OrderedTextMap environmentVariables(WorkspaceDatabase& db, std::int64_t workspac
 class DatabaseAuthNodeLookup : public AuthNodeLookup {
 public:
     explicit DatabaseAuthNodeLookup(WorkspaceDatabase& db) : db_(db) {}
+    // A lookup serves one payload's build, so a row read once stays as it was read.
     std::optional<AuthTreeNode> nodeById(std::int64_t id) override {
+        auto it = nodes_.find(id);
+        if (it == nodes_.end()) it = nodes_.emplace(id, read(id)).first;
+        return it->second;
+    }
+    std::vector<CollectionItemModel> nodesHierarchy(std::int64_t) override { return {}; }
+
+private:
+    std::optional<AuthTreeNode> read(std::int64_t id) const {
         const auto node =
             db_.nodes().selectFirst({.where = "id = ? AND deleted_at IS NULL", .params = {db::SqlValue(id)}});
         if (!node) return std::nullopt;
@@ -121,10 +146,9 @@ public:
                             .requestJson = node->requestJson,
                             .authData = node->authData};
     }
-    std::vector<CollectionItemModel> nodesHierarchy(std::int64_t) override { return {}; }
 
-private:
     WorkspaceDatabase& db_;
+    std::unordered_map<std::int64_t, std::optional<AuthTreeNode>> nodes_;
 };
 
 }  // namespace
@@ -331,7 +355,8 @@ CliInputPayload RunnerPayloadBuilder::build(const RunnerConfig& config, int para
 
     std::vector<Hierarchy> hierarchies;
     std::vector<Auth> auths;
-    for (const auto* r : kept) hierarchies.push_back(walkParents(db_, r->id));
+    NodeRows rows(db_);
+    for (const auto* r : kept) hierarchies.push_back(walkParents(rows, r->id));
     for (const auto* r : kept) auths.push_back(auth_.resolveAuthForRequest(r->request, r->id));
 
     std::vector<std::int64_t> collections;

@@ -117,7 +117,8 @@ std::optional<CliAuth> toCliAuth(const Auth& auth);
 // Throws std::runtime_error when a body file cannot be read.
 std::optional<CliBody> toCliBody(const Body& body, const std::string& requestName);
 
-// The auth lookups over the tree rows of a workspace database.
+// The auth lookups over the tree rows of a workspace database, for one payload: each row is read
+// once and kept.
 std::shared_ptr<AuthNodeLookup> databaseAuthNodeLookup(WorkspaceDatabase& db);
 
 }  // namespace tolvo

@@ -334,6 +334,38 @@ TEST(RunnerRunTest, CancelMidRunEndsTheChildAtOnceAndKeepsTheResultsSoFar) {
     EXPECT_EQ(run.w.cli.runningChildren(), 0);
 }
 
+// Paced snapshots: results that arrive within the interval wait for it, and none is lost.
+TEST(RunnerRunTest, PacedSnapshotsShowTheResultsThatWaitedOnceTheIntervalPassesAndTheLastHasAll) {
+    RunnerWorld w;
+    testkit::SlowServer server;
+    w.addRequest("fast", RunnerWorld::get(server.baseUrl() + "/fast"));
+    w.addRequest("second", RunnerWorld::get(server.baseUrl() + "/fast"));
+    w.addRequest("slow", RunnerWorld::get(server.baseUrl() + "/slow"));
+    auto options = w.options();
+    options.snapshotTimers = &w.clock;
+    RunnerExecutionService service(options);
+    Recorder rec;
+    service.executeRequests(RunnerConfig{}, RunnerWorld::kCollection, RunnerWorld::kWorkspace, rec.listener());
+    const auto snapshotShows = [&](int completed) {
+        return runEventLoopUntil(
+            [&] {
+                w.clock.advance(RunnerCliExecutor::kSnapshotInterval);
+                return !rec.snapshots.empty() && rec.snapshots.back().completedRequests >= completed;
+            },
+            kRunLimitMs);
+    };
+    ASSERT_TRUE(snapshotShows(1));
+    ASSERT_TRUE(server.waitForSlowRequests(1));
+    ASSERT_TRUE(snapshotShows(2));
+    EXPECT_LE(rec.snapshots.size(), 2u);
+    EXPECT_EQ(rec.snapshots.back().status, RunnerStatus::running);
+    server.release();
+    ASSERT_TRUE(rec.waitFinished());
+    EXPECT_EQ(rec.last().status, RunnerStatus::completed);
+    ASSERT_EQ(rec.last().results.size(), 3u);
+    EXPECT_EQ(rec.last().results[2].requestName, "slow");
+}
+
 TEST(RunnerRunTest, AChildKilledFromOutsideIsAFailedRunNotACompletedOne) {
     HeldRun run;
     const auto pid = run.startAndHold();
