@@ -64,10 +64,15 @@ struct alignas(void*) EngineLock {
     unsigned char storage[2 * sizeof(void*)];
 };
 
-JSObjectRef evaluateToObject(JSGlobalContextRef context, std::string_view source) {
-    JsString src(source);
-    JSValueRef exc = nullptr;
-    return JSValueToObject(context, JSEvaluateScript(context, src.get(), nullptr, nullptr, 0, &exc), &exc);
+// A property of a global constructor of a fresh context ("Object", "defineProperty"), read
+// without evaluating a script.
+JSObjectRef builtin(JSGlobalContextRef context, const char* owner, const char* name) {
+    const JsString ownerName(owner);
+    const JsString memberName(name);
+    const JSValueRef ownerValue =
+        JSObjectGetProperty(context, JSContextGetGlobalObject(context), ownerName.get(), nullptr);
+    const JSObjectRef ownerObject = JSValueToObject(context, ownerValue, nullptr);
+    return JSValueToObject(context, JSObjectGetProperty(context, ownerObject, memberName.get(), nullptr), nullptr);
 }
 
 // A long script is checked this often; between checks it runs unwatched. A budget near zero
@@ -92,9 +97,9 @@ Engine::Engine(const ContextGroup* group) {
     setProcessOptions();
     group_ = group ? JSContextGroupRetain(group->get()) : JSContextGroupCreate();
     context_ = JSGlobalContextCreateInGroup(group_, nullptr);
-    defineProperty_ = evaluateToObject(context_, "Object.defineProperty");
+    defineProperty_ = builtin(context_, "Object", "defineProperty");
     JSValueProtect(context_, defineProperty_);
-    functionPrototype_ = evaluateToObject(context_, "Function.prototype");
+    functionPrototype_ = builtin(context_, "Function", "prototype");
     JSValueProtect(context_, functionPrototype_);
     evaluation_ = JSObjectMake(context_, evaluationClass(), this);
     JSValueProtect(context_, evaluation_);
@@ -134,11 +139,16 @@ JSValueRef Engine::get(JSObjectRef object, std::string_view name) const {
 
 void Engine::defineAccessor(JSObjectRef object, std::string_view name, NativeFunction getter, NativeFunction setter,
                             bool configurable) const {
+    // The descriptor's keys, made engine strings once: accessors are defined for every request.
+    static const JsString getKey("get"), setKey("set"), enumerableKey("enumerable"), configurableKey("configurable");
     JSObjectRef descriptor = newObject();
-    set(descriptor, "get", newFunction(std::move(getter)));
-    if (setter) set(descriptor, "set", newFunction(std::move(setter)));
-    set(descriptor, "enumerable", boolean(true));
-    set(descriptor, "configurable", boolean(configurable));
+    const auto put = [&](const JsString& key, JSValueRef value) {
+        JSObjectSetProperty(context_, descriptor, key.get(), value, kJSPropertyAttributeNone, nullptr);
+    };
+    put(getKey, newFunction(std::move(getter)));
+    if (setter) put(setKey, newFunction(std::move(setter)));
+    put(enumerableKey, boolean(true));
+    put(configurableKey, boolean(configurable));
     const JSValueRef args[] = {object, text(name), descriptor};
     JSObjectCallAsFunction(context_, defineProperty_, nullptr, 3, args, nullptr);
 }
@@ -231,6 +241,11 @@ void Engine::runInOneEntry() {
 }
 
 std::expected<JSValueRef, ScriptFailure> Engine::evaluate(std::string_view script, Clock::time_point deadline) {
+    const JsString src(script);
+    return evaluate(src, deadline);
+}
+
+std::expected<JSValueRef, ScriptFailure> Engine::evaluate(const JsString& src, Clock::time_point deadline) {
     timedOut_ = false;
     deadline_ = deadline;
     const bool limited = deadline != Clock::time_point::max();
@@ -238,7 +253,6 @@ std::expected<JSValueRef, ScriptFailure> Engine::evaluate(std::string_view scrip
         if (deadline <= Clock::now()) return std::unexpected(ScriptFailure{true, {}});
         watch();
     }
-    JsString src(script);
     Pending run{src.get()};
     pending_ = &run;
     JSObjectCallAsFunction(context_, evaluation_, nullptr, 0, nullptr, nullptr);

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/jsc/js_string.h"
+
 namespace tolvo::jsc {
 
 using Clock = std::chrono::steady_clock;
@@ -79,6 +81,9 @@ public:
     // and its jobs are ended together when still running at `deadline` (Clock::time_point::max()
     // for none), and the jobs left are dropped. The engine stays usable either way.
     std::expected<JSValueRef, ScriptFailure> evaluate(std::string_view script, Clock::time_point deadline);
+    // The same for a text already made an engine string, which saves converting a text that is
+    // evaluated again and again (a prelude) each time.
+    std::expected<JSValueRef, ScriptFailure> evaluate(const JsString& script, Clock::time_point deadline);
     std::expected<JSValueRef, ScriptFailure> evaluate(std::string_view script, std::chrono::duration<double> limit) {
         return evaluate(script, Clock::now() + std::chrono::duration_cast<Clock::duration>(limit));
     }
