@@ -26,6 +26,24 @@ TEST(ScriptEngine, AnEndlessScriptEndsWithTheTimeoutError) {
     EXPECT_TRUE(r.consoleOutput.empty());
 }
 
+// Workers keep their engine VM from one script to the next, but every script starts from a fresh
+// global object: what one script changed in the built-ins, its globals or the lumo API is gone
+// for the next.
+TEST(ScriptEngine, AScriptSeesNothingTheOneBeforeItChanged) {
+    const QuickJSScriptEngine engine;
+    const auto first = engine.executePreScript(
+        "Object.prototype.polluted = 1; Array.prototype.map = null; var leaked = 2; globalThis.shared = 3;"
+        " lumo.setVar('first', 'ran'); lumo.setVar = function () {};",
+        context(), std::chrono::seconds(5));
+    ASSERT_FALSE(first.error) << first.error->message;
+    EXPECT_EQ(first.modifiedVariables.get("first"), "ran");
+    const auto next = engine.executePreScript(
+        "lumo.setVar('seen', [typeof ({}).polluted, typeof [].map, typeof leaked, typeof shared].join());", context(),
+        std::chrono::seconds(5));
+    ASSERT_FALSE(next.error) << next.error->message;
+    EXPECT_EQ(next.modifiedVariables.get("seen"), "undefined,function,undefined,undefined");
+}
+
 TEST(ScriptEngine, WorkerRepliesBecomeErrors) {
     struct Reply {
         ScriptWorkerResult worker;

@@ -62,8 +62,8 @@ TEST(ScriptWorkerRunner, AStateThatCannotBeJsonIsReported) {
     EXPECT_EQ(r.errorMessage, "Failed to extract script state");
 }
 
-// The worker is joined before the answer is given, so the threads are compared as the call
-// returns. The engine's own helper threads take the name of the worker that starts them; a
+// A worker is back waiting for the next script before the answer is given, so the threads are
+// compared as the call returns. The engine's own helper threads take the name of the worker that starts them; a
 // first run of the same script starts them, so the second adds none.
 class EndlessScripts : public ::testing::TestWithParam<std::string> {};
 
@@ -83,6 +83,22 @@ INSTANTIATE_TEST_SUITE_P(Table, EndlessScripts,
                                            "(async () => { while (true) { await null; } })();",
                                            "(function next() { return Promise.resolve().then(next); })();"),
                          [](const auto& info) { return testkit::rowName(info.index, info.param); });
+
+// The scripts run one after another on the worker kept from the first, on its engine VM; the
+// host functions, globals and built-ins one of them changed are its own.
+TEST(ScriptWorkerRunner, AKeptWorkerGivesEachScriptAWorldOfItsOwn) {
+    ASSERT_TRUE(run("__state.warm = 1;").stateJson);
+    const auto before = threadsNamed("script-executor");
+    ASSERT_TRUE(run("Object.prototype.polluted = 1; var leaked = 2; __crypto_md5 = function () { return 'x'; };"
+                    " __state.changed = true;")
+                    .stateJson);
+    const auto r = run("__state.seen = [typeof ({}).polluted, typeof leaked, __crypto_md5('')];");
+    for (const auto& id : threadsNamed("script-executor"))
+        EXPECT_TRUE(before.contains(id)) << "thread " << id << " was started for a later script";
+    ASSERT_TRUE(r.stateJson) << r.errorMessage.value_or("");
+    EXPECT_EQ(Json::parse(*r.stateJson)["seen"],
+              Json::parse(R"(["undefined", "undefined", "d41d8cd98f00b204e9800998ecf8427e"])"));
+}
 
 TEST(ScriptWorkerRunner, DeepRecursionIsAScriptError) {
     const auto r = run("function down(n) { return down(n + 1) + 1; } down(0);");

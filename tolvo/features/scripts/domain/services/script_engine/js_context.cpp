@@ -7,7 +7,9 @@ constexpr const char* kTerminated = "JavaScript execution terminated.";
 
 }  // namespace
 
-JsContext::JsContext() {
+JsContext::JsContext() : JsContext(nullptr) {}
+
+JsContext::JsContext(const jsc::ContextGroup* group) : engine_(group) {
     engine_.set(engine_.global(), "sendMessage",
                 engine_.newFunction([this](const jsc::Engine::Args& args, JSValueRef* exception) {
                     return sendMessage(args, exception);
@@ -35,6 +37,10 @@ void JsContext::registerHostFunction(std::string channel, HostFunction function)
 }
 
 JsContext::Outcome JsContext::evaluate(std::string_view script) {
+    return evaluate(jsc::JsString(script));
+}
+
+JsContext::Outcome JsContext::evaluate(const jsc::JsString& script) {
     if (timedOut_) return {true, kTerminated};
     const auto result = engine_.evaluate(script, deadline_);
     if (result) return {false, engine_.toText(*result)};

@@ -27,6 +27,8 @@ public:
     };
 
     JsContext();
+    // A fresh global object on the engine VM of `group` (nullptr: a VM of its own).
+    explicit JsContext(const jsc::ContextGroup* group);
     JsContext(const JsContext&) = delete;
     JsContext& operator=(const JsContext&) = delete;
 
@@ -35,6 +37,8 @@ public:
     bool timedOut() const { return timedOut_; }
 
     Outcome evaluate(std::string_view script);
+    // A text made an engine string once (a prelude, the same for many scripts).
+    Outcome evaluate(const jsc::JsString& script);
     // Parses `jsonText` in the engine and stores the value under `name` on the global object;
     // false when the text is not JSON.
     bool setGlobalJson(std::string_view name, std::string_view jsonText);

@@ -4,10 +4,13 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "features/scripts/domain/services/script_engine/host_bridges.h"
 #include "features/scripts/domain/services/script_engine/js_context.h"
@@ -17,14 +20,41 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The engine ends a script and its promise jobs at the limit, so a worker replies by then and
-// is joined. Only a fault in the engine could keep it past this grace; then the caller still
-// gets its answer and the worker is left behind.
+// The engine ends a script and its promise jobs at the limit, so a worker replies by then. Only a
+// fault in the engine could keep it past this grace; then the caller still gets its answer and
+// the worker is left to it.
 constexpr auto kStopGrace = std::chrono::milliseconds(2000);
 
 constexpr const char* kSandbox =
     "var XMLHttpRequest = undefined; var fetch = undefined; var WebSocket = undefined;"
     " var Worker = undefined; var SharedWorker = undefined; var importScripts = undefined;";
+
+// The texts every script's engine evaluates, made engine strings once.
+const jsc::JsString& sandboxText() {
+    static const jsc::JsString text(kSandbox);
+    return text;
+}
+const jsc::JsString& stateText() {
+    static const jsc::JsString text("JSON.stringify(__state)");
+    return text;
+}
+
+// The preludes a worker met last, as engine strings: there are only a few different ones, each
+// long and evaluated for every script.
+class PreludeTexts {
+public:
+    const jsc::JsString& of(const std::string& text) {
+        for (auto& [known, string] : entries_)
+            if (known == text) return *string;
+        if (entries_.size() == kKept) entries_.erase(entries_.begin());
+        entries_.emplace_back(text, std::make_unique<jsc::JsString>(text));
+        return *entries_.back().second;
+    }
+
+private:
+    static constexpr std::size_t kKept = 4;
+    std::vector<std::pair<std::string, std::unique_ptr<jsc::JsString>>> entries_;
+};
 
 struct Reply {
     std::optional<std::string> stateJson;
@@ -49,41 +79,123 @@ Reply timedOutReply() {
     return Reply{std::nullopt, false, std::nullopt, true};
 }
 
-Reply runInEngine(JsContext& engine, const ScriptWorkerRequest& request) {
-    engine.evaluate(kSandbox);
-    injectCryptoBridges(engine);
-    injectUtilityBridges(engine);
+// A fresh engine on the worker's VM with the sandbox and the host bridges: all a script needs
+// before its own context and prelude.
+std::unique_ptr<JsContext> preparedEngine(const jsc::ContextGroup& vm) {
+    auto engine = std::make_unique<JsContext>(&vm);
+    engine->evaluate(sandboxText());
+    injectCryptoBridges(*engine);
+    injectUtilityBridges(*engine);
+    return engine;
+}
+
+Reply runInEngine(JsContext& engine, const ScriptWorkerRequest& request, PreludeTexts& preludes) {
     if (!engine.setGlobalJson("__ctx", request.contextJson))
         return Reply{std::nullopt, true, "Failed to initialize Lumo API: the script context is not JSON"};
-    const auto prelude = engine.evaluate(request.apiText);
+    const auto prelude = engine.evaluate(preludes.of(request.apiText));
     if (engine.timedOut()) return timedOutReply();
     if (prelude.threw) return Reply{std::nullopt, true, "Failed to initialize Lumo API: " + prelude.text};
     const auto script = engine.evaluate(request.script);
     if (engine.timedOut()) return timedOutReply();
     if (script.threw) {
-        const auto state = engine.evaluate("JSON.stringify(__state)");
+        const auto state = engine.evaluate(stateText());
         std::optional<std::string> stateJson;
         if (!state.threw) stateJson = state.text;
         return Reply{stateJson, true, script.text};
     }
-    const auto state = engine.evaluate("JSON.stringify(__state)");
+    const auto state = engine.evaluate(stateText());
     if (engine.timedOut()) return timedOutReply();
     if (state.threw) return Reply{std::nullopt, true, "Failed to extract script state"};
     return Reply{state.text, false, std::nullopt};
 }
 
-void workerEntry(const ScriptWorkerRequest& request, Clock::time_point deadline, Channel& channel) {
-    pthread_setname_np(pthread_self(), "script-executor");
+// Runs the script in `engine` (made here when none was prepared), which then goes.
+Reply runJob(std::unique_ptr<JsContext> engine, const jsc::ContextGroup& vm, PreludeTexts& preludes,
+             const ScriptWorkerRequest& request, Clock::time_point deadline) {
     try {
-        JsContext engine;
-        engine.setDeadline(deadline);
-        channel.send(runInEngine(engine, request));
+        if (!engine) engine = preparedEngine(vm);
+        engine->setDeadline(deadline);
+        return runInEngine(*engine, request, preludes);
     } catch (const std::exception& e) {
-        channel.send(Reply{std::nullopt, false, std::string("Unexpected error: ") + e.what()});
+        return Reply{std::nullopt, false, std::string("Unexpected error: ") + e.what()};
     } catch (...) {
-        channel.send(Reply{std::nullopt, false, "Unexpected error: unknown failure"});
+        return Reply{std::nullopt, false, "Unexpected error: unknown failure"};
     }
 }
+
+std::unique_ptr<JsContext> tryPreparedEngine(const jsc::ContextGroup& vm) {
+    try {
+        return preparedEngine(vm);
+    } catch (...) {
+        return nullptr;  // made again when the script comes
+    }
+}
+
+struct Job {
+    ScriptWorkerRequest request;
+    Clock::time_point deadline;
+    std::shared_ptr<Channel> channel;
+};
+
+// The kept script workers, each with its engine VM. A script goes to a worker that waits for
+// one, or to a new worker when none does, so scripts never queue behind each other. A worker
+// whose script is done waits for the next one, unless enough others already wait, and makes the
+// next script's fresh engine while it waits. A worker held past its script's grace (only a
+// fault in the engine could do that) is never back.
+class WorkerPool {
+public:
+    // Never destroyed: waiting workers may still be blocked in it while the program exits.
+    static WorkerPool& shared() {
+        static WorkerPool* pool = new WorkerPool;
+        return *pool;
+    }
+
+    void submit(Job job) {
+        std::unique_lock lock(mutex_);
+        if (waiting_ > jobs_.size()) {
+            jobs_.push_back(std::move(job));
+            lock.unlock();
+            available_.notify_one();
+            return;
+        }
+        lock.unlock();
+        std::thread([this, job = std::move(job)]() mutable { work(std::move(job)); }).detach();
+    }
+
+private:
+    static constexpr std::size_t kMaxWaiting = 2;
+
+    void work(Job job) {
+        pthread_setname_np(pthread_self(), "script-executor");
+        const jsc::ContextGroup vm;
+        PreludeTexts preludes;
+        std::unique_ptr<JsContext> next;
+        for (;;) {
+            Reply reply = runJob(std::move(next), vm, preludes, job.request, job.deadline);
+            bool stays = false;
+            {
+                // Counted as waiting before the caller has its answer, so that the caller's next
+                // script finds this worker.
+                std::lock_guard lock(mutex_);
+                stays = waiting_ < kMaxWaiting;
+                if (stays) ++waiting_;
+            }
+            job.channel->send(std::move(reply));
+            if (!stays) return;
+            next = tryPreparedEngine(vm);
+            std::unique_lock lock(mutex_);
+            available_.wait(lock, [this] { return !jobs_.empty(); });
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+            --waiting_;
+        }
+    }
+
+    std::mutex mutex_;  // guards jobs_ and waiting_
+    std::condition_variable available_;
+    std::deque<Job> jobs_;
+    std::size_t waiting_ = 0;
+};
 
 }  // namespace
 
@@ -91,18 +203,13 @@ ScriptWorkerResult runScriptInWorker(const ScriptWorkerRequest& request) {
     try {
         auto channel = std::make_shared<Channel>();
         const auto deadline = Clock::now() + std::chrono::milliseconds(request.timeoutMs);
-        std::thread worker([request, deadline, channel] { workerEntry(request, deadline, *channel); });
+        WorkerPool::shared().submit(Job{request, deadline, channel});
         std::unique_lock lock(channel->mutex);
         const bool replied = channel->arrived.wait_until(lock, deadline, [&] { return channel->reply.has_value(); });
         if (!replied)
             channel->arrived.wait_until(lock, deadline + kStopGrace, [&] { return channel->reply.has_value(); });
         const std::optional<Reply> reply = channel->reply;
         lock.unlock();
-        if (reply) {
-            worker.join();
-        } else {
-            worker.detach();
-        }
         if (!reply || reply->timedOut) return ScriptWorkerResult{std::nullopt, false, std::nullopt, true};
         return ScriptWorkerResult{reply->stateJson, reply->isScriptError, reply->errorMessage, false};
     } catch (const std::exception& e) {

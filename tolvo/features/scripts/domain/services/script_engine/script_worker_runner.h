@@ -23,9 +23,12 @@ struct ScriptWorkerResult {
     bool timedOut = false;
 };
 
-// Runs one script on a fresh worker thread ("script-executor") with a fresh engine instance:
-// sandbox, host bridges, prelude, script, then the run state as JSON text. Blocks the caller
-// until the reply or the time limit; never throws.
+// Runs one script on a worker thread ("script-executor") in a fresh engine instance: sandbox,
+// host bridges, prelude, script, then the run state as JSON text. Workers are kept from one
+// script to the next with their engine VM, which keeps most of an engine's start-up (and the
+// prelude's compiled code); every script still gets a global object of its own, so none sees
+// another's globals, prototypes or variables. Blocks the caller until the reply or the time
+// limit; never throws.
 ScriptWorkerResult runScriptInWorker(const ScriptWorkerRequest& request);
 
 inline constexpr const char* kWorkerErrorPrefix = "Script worker error: ";
