@@ -1,15 +1,14 @@
 #include <benchmark/benchmark.h>
-#include <httplib.h>
-
-#include <thread>
 
 #include <memory>
 
+#include "bench/loopback/keep_alive_server.h"
 #include "features/scripts/domain/services/lumo_api/lumo_api_generator.h"
 #include "features/scripts/domain/services/script_engine/script_engine.h"
 #include "features/scripts/domain/services/script_engine/script_worker_runner.h"
 #include "features/scripts/domain/usecases/execute_hierarchical_scripts_use_case.h"
 #include "features/scripts/presentation/script_execution_factory.h"
+#include "internal/lumo/runtime.h"
 #include "network/dio_request_data_source.h"
 
 namespace tolvo {
@@ -61,13 +60,8 @@ BENCHMARK(BM_ScriptsAtThreeLevels)->Unit(benchmark::kMillisecond);
 // A whole request: three levels of pre-request scripts, the send to a loopback server, and three
 // levels of post-response scripts.
 void BM_RequestWithScriptsAtThreeLevels(benchmark::State& state) {
-    httplib::Server server;
-    server.Get(".*", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content(R"({"id": 1, "items": [1, 2, 3]})", "application/json");
-    });
-    const int port = server.bind_to_any_port("127.0.0.1");
-    std::thread serving([&] { server.listen_after_bind(); });
-    while (!server.is_running()) std::this_thread::yield();
+    const bench::KeepAliveServer server(R"({"id": 1, "items": [1, 2, 3]})");
+    const int port = server.port();
     ScriptAwareRequestExecutionService service(
         std::make_shared<ExecuteHierarchicalScriptsUseCase>(std::make_shared<QuickJSScriptEngine>()),
         ScriptContextBuilder{}, BuiltInFunctionsService::instance(),
@@ -93,10 +87,41 @@ void BM_RequestWithScriptsAtThreeLevels(benchmark::State& state) {
         if (!r.response || r.passedTestCount() != 2) state.SkipWithError("the scripted request failed");
         benchmark::DoNotOptimize(r);
     }
-    server.stop();
-    serving.join();
 }
 BENCHMARK(BM_RequestWithScriptsAtThreeLevels)->Unit(benchmark::kMillisecond);
+
+// The console tool's scripts of one request at three levels (pre-request and post-response of
+// the collection, the folder and the request), as a parallel worker runs them: a fresh runtime
+// with its own globals on the engine VM the worker keeps. `state.range(0)` set: the one runtime
+// a sequential run keeps for all its requests.
+void BM_CliScriptsAtThreeLevels(benchmark::State& state) {
+    const bool reused = state.range(0) != 0;
+    const jsc::ContextGroup group;
+    cli::lumo::RuntimeOptions options;
+    options.group = &group;
+    cli::lumo::ResponseData response{
+        200, {{"Content-Type", "application/json"}}, R"({"id": 1, "items": [1, 2, 3]})", 3, 29};
+    const char* pre[] = {"lumo.variables.set('c', lumo.uuid());",
+                         "lumo.request.headers.add('X-Folder', lumo.variables.get('c'));",
+                         "lumo.request.setAuth('bearer', lumo.crypto.sha256('t'));"};
+    const char* post[] = {"lumo.variables.set('last', String(lumo.response.json().id));",
+                          "lumo.test('f', () => lumo.expect(lumo.response.json().items.length).toBe(3));",
+                          "lumo.test('c', () => lumo.expect(lumo.response.status).toBe(200));"};
+    auto shared = cli::lumo::NewRuntime({{"host", "api.test"}}, nullptr, options);
+    for (auto _ : state) {
+        std::unique_ptr<cli::lumo::Runtime> fresh;
+        if (!reused) fresh = std::move(*cli::lumo::NewRuntime({{"host", "api.test"}}, nullptr, options));
+        cli::lumo::Runtime& rt = reused ? **shared : *fresh;
+        rt.ResetTests();
+        rt.RegisterRequest(std::make_shared<cli::lumo::RequestModifier>(), "https://api.test/users", "GET", "");
+        for (const char* s : pre)
+            if (rt.ExecutePreScript(s)) state.SkipWithError("a pre-request script failed");
+        for (const char* s : post)
+            if (rt.ExecutePostScript(s, response)) state.SkipWithError("a post-response script failed");
+        if (rt.GetTestResults().size() != 2) state.SkipWithError("the tests did not run");
+    }
+}
+BENCHMARK(BM_CliScriptsAtThreeLevels)->ArgName("reused")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tolvo
