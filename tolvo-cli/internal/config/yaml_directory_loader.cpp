@@ -1,11 +1,15 @@
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
 #include <optional>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "common/text/ascii_case.h"
@@ -30,14 +34,37 @@ struct YamlDecodeError {
     std::string text;
 };
 
+// The entries of a mapping by their keys' text, read once: the parser's own lookup turns every
+// key of the mapping into text again for each key it is asked for. The first entry of a key
+// counts, as with that lookup.
+class Fields {
+public:
+    explicit Fields(const YAML::Node& map) {
+        if (!map.IsMap()) return;
+        for (const auto& entry : map)
+            if (entry.first.IsScalar()) entries_.emplace_back(entry.first.Scalar(), entry.second);
+    }
+
+    // The entry's value; nullptr when the mapping has no such key.
+    const YAML::Node* find(std::string_view key) const {
+        for (const auto& [name, node] : entries_)
+            if (name == key) return &node;
+        return nullptr;
+    }
+
+private:
+    std::vector<std::pair<std::string, YAML::Node>> entries_;
+};
+
 // The node under the first of `keys` present in the mapping. The directory
 // writer of the desktop application spells some keys differently
 // ("prescript", "authConfigData", "isAuthOverridden"); both are read.
-YAML::Node field(const YAML::Node& map, std::initializer_list<const char*> keys) {
+// nullptr when none is.
+const YAML::Node* field(const Fields& map, std::initializer_list<const char*> keys) {
     for (const char* key : keys) {
-        if (YAML::Node n = map[key]; n.IsDefined() && !n.IsNull()) return n;
+        if (const YAML::Node* n = map.find(key); n && n->IsDefined() && !n->IsNull()) return n;
     }
-    return YAML::Node(YAML::NodeType::Undefined);
+    return nullptr;
 }
 
 [[noreturn]] void wrongType(const YAML::Node& n, const char* key, const char* want) {
@@ -45,27 +72,27 @@ YAML::Node field(const YAML::Node& map, std::initializer_list<const char*> keys)
                           " of type " + want};
 }
 
-std::string text(const YAML::Node& map, std::initializer_list<const char*> keys) {
-    const YAML::Node n = field(map, keys);
-    if (!n.IsDefined()) return {};
-    if (!n.IsScalar()) wrongType(n, *keys.begin(), "string");
-    return n.Scalar();
+std::string text(const Fields& map, std::initializer_list<const char*> keys) {
+    const YAML::Node* n = field(map, keys);
+    if (!n) return {};
+    if (!n->IsScalar()) wrongType(*n, *keys.begin(), "string");
+    return n->Scalar();
 }
 
 template <typename T>
-T number(const YAML::Node& map, const char* key, const char* want) {
-    const YAML::Node n = field(map, {key});
-    if (!n.IsDefined()) return T{};
+T number(const Fields& map, const char* key, const char* want) {
+    const YAML::Node* n = field(map, {key});
+    if (!n) return T{};
     T value{};
-    if (!n.IsScalar() || !YAML::convert<T>::decode(n, value)) wrongType(n, key, want);
+    if (!n->IsScalar() || !YAML::convert<T>::decode(*n, value)) wrongType(*n, key, want);
     return value;
 }
 
-bool flag(const YAML::Node& map, std::initializer_list<const char*> keys) {
-    const YAML::Node n = field(map, keys);
-    if (!n.IsDefined()) return false;
+bool flag(const Fields& map, std::initializer_list<const char*> keys) {
+    const YAML::Node* n = field(map, keys);
+    if (!n) return false;
     bool value = false;
-    if (!n.IsScalar() || !YAML::convert<bool>::decode(n, value)) wrongType(n, *keys.begin(), "bool");
+    if (!n->IsScalar() || !YAML::convert<bool>::decode(*n, value)) wrongType(*n, *keys.begin(), "bool");
     return value;
 }
 
@@ -132,7 +159,7 @@ struct YamlAuth {
     std::string config;
 };
 
-YamlAuth authOf(const YAML::Node& map) {
+YamlAuth authOf(const Fields& map) {
     return {text(map, {"authType"}), text(map, {"authConfig", "authConfigData"})};
 }
 
@@ -144,14 +171,15 @@ std::optional<AuthConfig> parseYAMLAuth(const YamlAuth& a) {
 }
 
 template <typename T>
-std::vector<T> keyValues(const YAML::Node& map, const char* key) {
+std::vector<T> keyValues(const Fields& map, const char* key) {
     std::vector<T> out;
-    const YAML::Node list = field(map, {key});
-    if (!list.IsDefined()) return out;
-    if (!list.IsSequence()) wrongType(list, key, "list");
-    for (const auto& item : list) {
+    const YAML::Node* list = field(map, {key});
+    if (!list) return out;
+    if (!list->IsSequence()) wrongType(*list, key, "list");
+    for (const auto& item : *list) {
         if (!item.IsMap()) wrongType(item, key, "mapping");
-        out.push_back({text(item, {"key"}), text(item, {"value"}), flag(item, {"enabled", "isEnabled"})});
+        const Fields entry(item);
+        out.push_back({text(entry, {"key"}), text(entry, {"value"}), flag(entry, {"enabled", "isEnabled"})});
     }
     return out;
 }
@@ -215,7 +243,7 @@ Loaded<YAML::Node> readYamlFile(const fs::path& path, const std::string& invalid
 Loaded<YamlCollection> readYAMLCollection(const fs::path& path) {
     auto doc = readYamlFile(path, "invalid YAML in collection.yaml: ");
     if (auto* e = std::get_if<std::string>(&doc)) return "failed to read collection.yaml: " + *e;
-    const YAML::Node& d = std::get<YAML::Node>(doc);
+    const Fields d(std::get<YAML::Node>(doc));
     try {
         number<std::int64_t>(d, "id", "int64");
         return YamlCollection{authOf(d), text(d, {"preScript", "prescript"}), text(d, {"postScript", "postscript"}),
@@ -234,21 +262,21 @@ std::string derivedName(std::string file) {
     return file;
 }
 
-std::optional<RequestBody> bodyOf(const YAML::Node& d) {
+std::optional<RequestBody> bodyOf(const Fields& d) {
     const std::string type = text(d, {"bodyType"});
     const std::string contentType = text(d, {"bodyContentType"});
-    if (const YAML::Node body = field(d, {"body"}); body.IsDefined()) {
-        if (!body.IsScalar()) wrongType(body, "body", "string");
-        std::string content = body.Scalar();
+    if (const YAML::Node* body = field(d, {"body"})) {
+        if (!body->IsScalar()) wrongType(*body, "body", "string");
+        std::string content = body->Scalar();
         const auto first = content.find_first_not_of(" \t\r\n");
         const auto last = content.find_last_not_of(" \t\r\n");
         content = first == std::string::npos ? "" : content.substr(first, last - first + 1);
         if (type.empty() || type == "none" || content.empty()) return std::nullopt;
         return RequestBody{type, content, contentType};
     }
-    const YAML::Node data = field(d, {"bodyData"});
-    if (!data.IsDefined()) return std::nullopt;
-    const std::string stored = data.IsScalar() ? data.Scalar() : jsonText(data);
+    const YAML::Node* data = field(d, {"bodyData"});
+    if (!data) return std::nullopt;
+    const std::string stored = data->IsScalar() ? data->Scalar() : jsonText(*data);
     if (stored.empty()) return std::nullopt;
     return convertStoredBody(type, contentType, stored);
 }
@@ -256,12 +284,12 @@ std::optional<RequestBody> bodyOf(const YAML::Node& d) {
 Loaded<YamlRequest> readYAMLRequest(const fs::path& path) {
     auto doc = readYamlFile(path, "invalid YAML: ");
     if (auto* e = std::get_if<std::string>(&doc)) return *e;
-    const YAML::Node& d = std::get<YAML::Node>(doc);
+    const Fields d(std::get<YAML::Node>(doc));
     try {
         YamlRequest r;
-        if (const YAML::Node id = field(d, {"id"}); id.IsDefined()) {
-            if (!id.IsScalar()) wrongType(id, "id", "scalar");
-            r.id = id.Scalar();
+        if (const YAML::Node* id = field(d, {"id"})) {
+            if (!id->IsScalar()) wrongType(*id, "id", "scalar");
+            r.id = id->Scalar();
         }
         r.name = text(d, {"name"});
         if (r.name.empty()) r.name = derivedName(path.filename().string());
@@ -292,19 +320,83 @@ bool isYAMLRequestFile(const std::string& name) {
     return low != "folder.yaml" && low != "folder.yml" && low != "collection.yaml" && low != "collection.yml";
 }
 
+void listPlainRequestFiles(const fs::path& dir, bool top, std::vector<fs::path>& out) {
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeEc;
+        const fs::file_status status = it->symlink_status(typeEc);
+        if (typeEc) continue;
+        const std::string name = it->path().filename().string();
+        if (fs::is_directory(status)) {
+            if (!(top && exporter::isSuiteSupportDirectory(name))) listPlainRequestFiles(dir / name, false, out);
+        } else if (fs::is_regular_file(status) && isYAMLRequestFile(name)) {
+            out.push_back(dir / name);
+        }
+    }
+}
+
+// The request files of a collection directory parsed ahead, several at a time. The walk takes
+// each file's result from here, in its own order and after its own checks, so what it reads and
+// reports is what reading the files one by one gives. Only plain files in directories reached
+// without a link are read ahead; the walk reads the others itself.
+class RequestFiles {
+public:
+    explicit RequestFiles(const fs::path& dir) {
+        std::vector<fs::path> files;
+        listPlainRequestFiles(dir, true, files);
+        if (files.size() < kAheadFrom) return;
+        std::vector<std::optional<Loaded<YamlRequest>>> parsed(files.size());
+        std::atomic<std::size_t> next{0};
+        const auto work = [&] {
+            for (std::size_t i; (i = next++) < files.size();) {
+                try {
+                    parsed[i] = readYAMLRequest(files[i]);
+                } catch (...) {
+                    // left to the walk, which meets the failure itself
+                }
+            }
+        };
+        std::vector<std::thread> helpers;
+        const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
+        try {
+            for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            // fewer helpers, or none
+        }
+        work();
+        for (auto& t : helpers) t.join();
+        for (std::size_t i = 0; i < files.size(); ++i)
+            if (parsed[i]) ahead_.emplace(files[i].string(), std::move(*parsed[i]));
+    }
+
+    Loaded<YamlRequest> read(const fs::path& file) {
+        if (const auto it = ahead_.find(file.string()); it != ahead_.end()) {
+            Loaded<YamlRequest> r = std::move(it->second);
+            ahead_.erase(it);
+            return r;
+        }
+        return readYAMLRequest(file);
+    }
+
+private:
+    static constexpr std::size_t kAheadFrom = 16;  // fewer are read as the walk meets them
+    static constexpr unsigned kMaxThreads = 8;
+    std::unordered_map<std::string, Loaded<YamlRequest>> ahead_;
+};
+
 std::optional<std::string> readFolderRequests(const fs::path& dir, const std::string& label,
-                                              std::vector<YamlRequest>& out, WalkGuard& guard) {
+                                              std::vector<YamlRequest>& out, WalkGuard& guard, RequestFiles& files) {
     auto listed = sortedEntries(dir);
     if (auto* e = std::get_if<std::string>(&listed)) return *e;
     for (const auto& entry : std::get<0>(listed)) {
         const std::string entryLabel = label + "/" + entry.name;
         if (entry.isDirectory) {
             if (auto e = guard.enter(dir, entry, entryLabel)) return e;
-            if (auto e = readFolderRequests(dir / entry.name, entryLabel, out, guard)) return e;
+            if (auto e = readFolderRequests(dir / entry.name, entryLabel, out, guard, files)) return e;
             guard.leave();
         } else if (isYAMLRequestFile(entry.name)) {
             if (auto e = guard.checkFile(dir / entry.name, entryLabel)) return e;
-            auto r = readYAMLRequest(dir / entry.name);
+            auto r = files.read(dir / entry.name);
             if (auto* e = std::get_if<std::string>(&r)) return "error reading " + label + "/" + entry.name + ": " + *e;
             out.push_back(std::move(std::get<YamlRequest>(r)));
         }
@@ -312,7 +404,8 @@ std::optional<std::string> readFolderRequests(const fs::path& dir, const std::st
     return std::nullopt;
 }
 
-Loaded<YamlFolderEntry> readYAMLFolder(const fs::path& dir, const std::string& label, WalkGuard& guard) {
+Loaded<YamlFolderEntry> readYAMLFolder(const fs::path& dir, const std::string& label, WalkGuard& guard,
+                                       RequestFiles& files) {
     YamlFolderEntry f;
     f.dirName = dir.filename().string();
     f.folder.name = label;
@@ -323,19 +416,20 @@ Loaded<YamlFolderEntry> readYAMLFolder(const fs::path& dir, const std::string& l
             YAML::Node d = YAML::Load(std::get<0>(content));
             if (auto tooLarge = yamlExpansionError(d, std::get<0>(content).size())) return invalid + *tooLarge;
             if (!d.IsMap()) d = YAML::Node(YAML::NodeType::Map);
-            f.folder.id = number<std::int64_t>(d, "id", "int64");
-            f.folder.name = text(d, {"name"});
-            f.folder.sortOrder = number<double>(d, "sortOrder", "float64");
-            f.folder.auth = authOf(d);
-            f.folder.preScript = text(d, {"preScript", "prescript"});
-            f.folder.postScript = text(d, {"postScript", "postscript"});
+            const Fields folder(d);
+            f.folder.id = number<std::int64_t>(folder, "id", "int64");
+            f.folder.name = text(folder, {"name"});
+            f.folder.sortOrder = number<double>(folder, "sortOrder", "float64");
+            f.folder.auth = authOf(folder);
+            f.folder.preScript = text(folder, {"preScript", "prescript"});
+            f.folder.postScript = text(folder, {"postScript", "postscript"});
         } catch (const YAML::Exception& e) {
             return invalid + e.what();
         } catch (const YamlDecodeError& e) {
             return invalid + e.text;
         }
     }
-    if (auto e = readFolderRequests(dir, label, f.requests, guard)) return *e;
+    if (auto e = readFolderRequests(dir, label, f.requests, guard, files)) return *e;
     return f;
 }
 
@@ -344,19 +438,20 @@ Loaded<YamlWalk> walkYAMLDirectory(const fs::path& dir) {
     if (auto* e = std::get_if<std::string>(&listed)) return *e;
     YamlWalk w;
     WalkGuard guard(dir);
+    RequestFiles files(dir);
     for (const auto& entry : std::get<0>(listed)) {
         if (entry.isDirectory) {
             // environments/, the runners/ of an exported suite and dot-folders hold no requests.
             if (exporter::isSuiteSupportDirectory(entry.name)) continue;
             if (auto e = guard.enter(dir, entry, entry.name)) return "error reading folder " + entry.name + ": " + *e;
-            auto f = readYAMLFolder(dir / entry.name, entry.name, guard);
+            auto f = readYAMLFolder(dir / entry.name, entry.name, guard, files);
             if (auto* e = std::get_if<std::string>(&f)) return "error reading folder " + entry.name + ": " + *e;
             guard.leave();
             w.folders.push_back(std::move(std::get<YamlFolderEntry>(f)));
         } else if (isYAMLRequestFile(entry.name)) {
             if (auto e = guard.checkFile(dir / entry.name, entry.name))
                 return "error reading " + entry.name + ": " + *e;
-            auto r = readYAMLRequest(dir / entry.name);
+            auto r = files.read(dir / entry.name);
             if (auto* e = std::get_if<std::string>(&r)) return "error reading " + entry.name + ": " + *e;
             w.requests.push_back(std::move(std::get<YamlRequest>(r)));
         }
@@ -446,13 +541,14 @@ Loaded<EnvironmentValues> readEnvironmentValues(const EnvironmentFile& file) {
         if (!vars.IsSequence()) wrongType(vars, "variables", "list");
         for (const auto& v : vars) {
             if (!v.IsMap()) wrongType(v, "variables", "mapping");
-            if (!flag(v, {"enabled"})) continue;
-            const std::string key = text(v, {"key"});
-            if (text(v, {"type"}) == "secret") {
+            const Fields variable(v);
+            if (!flag(variable, {"enabled"})) continue;
+            const std::string key = text(variable, {"key"});
+            if (text(variable, {"type"}) == "secret") {
                 out.secrets.push_back(key);
                 continue;
             }
-            if (const std::string value = text(v, {"value"}); !value.empty()) out.values[key] = value;
+            if (const std::string value = text(variable, {"value"}); !value.empty()) out.values[key] = value;
         }
     } catch (const YamlDecodeError& e) {
         return invalid + e.text;

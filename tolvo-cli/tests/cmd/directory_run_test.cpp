@@ -216,6 +216,36 @@ TEST_F(DirectoryRun, SymbolicLinksStayInsideTheDirectoryAndALoopIsAnError) {
     EXPECT_EQ(server.requests().size(), 2u);
 }
 
+// A directory of many request files is read several files at a time. The run still goes in the
+// walk's order (the files' own order within a folder, then a folder reached through a link
+// inside the directory), and a broken directory fails on its first broken file in that order.
+TEST_F(DirectoryRun, ManyYamlRequestFilesKeepTheWalksOrderAndItsFirstError) {
+    dir.write("collection.yaml", "name: c\n");
+    std::vector<std::string> expected;
+    for (int i = 0; i < 20; ++i) {
+        const std::string n = (i < 10 ? "r0" : "r") + std::to_string(i);
+        dir.write("a/GET_" + n + ".yaml",
+                  "method: GET\nurl: " + url("/" + n) + "\nsortOrder: " + std::to_string(20 - i) + "\n");
+    }
+    for (const char* folder : {"a/", "z/"})
+        for (int i = 19; i >= 0; --i) expected.push_back(folder + std::string(i < 10 ? "r0" : "r") + std::to_string(i));
+    std::filesystem::create_symlink("a", dir.file("z"));
+    const auto r = runIn({"--format", "ndjson", dir.path().string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(field(r.out, "id"), expected);
+
+    dir.write("a/GET_r15.yaml", "headers: [");
+    dir.write("a/GET_r05.yaml", "headers: 3");
+    dir.write("b/folder.yaml", "sortOrder: [x]");
+    const auto broken = runIn({dir.path().string()});
+    EXPECT_EQ(broken.exitCode, 2);
+    EXPECT_EQ(broken.err.rfind("Error: failed to walk directory: error reading folder a: error reading a/GET_r05.yaml: "
+                               "invalid YAML: ",
+                               0),
+              0u)
+        << broken.err;
+}
+
 TEST_F(DirectoryRun, ARequestFileWhoseAliasesExpandPastTheBudgetEndsTheRunAtOnce) {
     std::string bomb = "a0: &a0 [x, x, x, x, x, x, x, x, x, x]\n";
     for (int i = 1; i < 10; ++i) {
