@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QThreadPool>
 #include <QUrlQuery>
 #include <QWindow>
 
@@ -439,6 +440,14 @@ void TolvoApplication::shutDown() {
         if (holders_.auth) holders_.auth->close();
     });
     listeners_.clear();
+    // Work still running on the pool's workers uses services and stores of this application, so
+    // they go only once it has ended. The loop keeps turning meanwhile: some of that work waits
+    // for an answer from it.
+    guarded("Failed to wait for background work", [] {
+        QDeadlineTimer limit(std::chrono::seconds(10));
+        while (!QThreadPool::globalInstance()->waitForDone(10) && !limit.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    });
 }
 
 }  // namespace tolvo
