@@ -3,14 +3,13 @@
 // into a snapshot) against tolvo-cli run directly on the same payload, in the same run. The
 // goal is the application's run within 1.2 times the direct one.
 #include <benchmark/benchmark.h>
-#include <httplib.h>
 
 #include <QCoreApplication>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
+#include "bench/loopback/keep_alive_server.h"
 #include "core/cli/tolvo_cli.h"
 #include "core/event_loop.h"
 #include "data/database_key_service.h"
@@ -36,29 +35,10 @@ QCoreApplication& app() {
     return instance;
 }
 
-struct Server {
-    httplib::Server http;
-    std::thread thread;
-    int port = 0;
-    Server() {
-        http.new_task_queue = [] { return new httplib::ThreadPool(16); };
-        http.set_keep_alive_max_count(1000000);  // the library's default closes every fifth request
-        // Without it the response's second write waits for the client's delayed acknowledgement:
-        // some 40 ms a request, which measured the server rather than the runner.
-        http.set_tcp_nodelay(true);
-        http.Get(".*",
-                 [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
-        port = http.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { http.listen_after_bind(); });
-    }
-    ~Server() {
-        http.stop();
-        thread.join();
-    }
-};
-
 struct World {
-    Server server;
+    // Blocks in read on each kept-alive connection: a server that polls between requests (as the
+    // HTTP library's does, some 25 ms a request) would set the pace of both runs.
+    bench::KeepAliveServer server{"{}"};
     fs::path dir = fs::temp_directory_path() / ("tolvo_app_runner_bench_" + std::to_string(::getpid()));
     DatabaseKeyService keys{[] { return DeviceIdentity{"bench-device", ""}; }, DatabaseLog::shared()};
     std::shared_ptr<WorkspaceDatabase> db;
@@ -87,7 +67,7 @@ struct World {
             for (int i = 0; i < kRequests; ++i) {
                 RequestData r;
                 r.method = "GET";
-                r.url = "http://127.0.0.1:" + std::to_string(server.port) + "/items/" + std::to_string(i);
+                r.url = server.url("/items/" + std::to_string(i));
                 r.postscript = "lumo.test('ok', () => lumo.expect(lumo.response.status).toBe(200))";
                 auto n = db::NodesCompanion::insert("request", "Request " + std::to_string(i),
                                                     "uuid-" + std::to_string(i), 1, at, at);
@@ -143,8 +123,18 @@ void BM_RunThroughTheApplication(benchmark::State& state) {
                                      },
                                  .onFailure = [&](std::exception_ptr) { last = RunnerProgress::failed("failed"); }});
         runEventLoopUntil([&] { return last.has_value(); });
-        if (last->status != RunnerStatus::completed || last->passedRequests != kRequests)
-            state.SkipWithError("the run did not pass every request");
+        if (last->status != RunnerStatus::completed || last->passedRequests != kRequests) {
+            std::string why = "the run did not pass every request: " + std::to_string(last->passedRequests) +
+                              " passed, " + std::to_string(last->failedRequests) + " failed";
+            if (last->errorMessage) why += ", " + *last->errorMessage;
+            for (const auto& r : last->results)
+                if (!r.success) {
+                    why += "; first failure: " + r.requestName + " status " + std::to_string(r.statusCode) + " " +
+                           r.error.value_or("");
+                    break;
+                }
+            state.SkipWithError(why.c_str());
+        }
     }
     state.counters["requests"] = kRequests;
 }
