@@ -4,8 +4,10 @@
 #include "app/application.h"
 #include "app/process_objects.h"
 #include "core/logging/app_logger.h"
+#include "presentation/common/bloc_tabs/tabs_bloc.h"
 #include "presentation/tree/bloccollection/collection_bloc.h"
 #include "presentation/utils/permission_helper.h"
+#include "presentation/workspace/current_workspace_bloc.h"
 #include "repository/common/entity_ids.h"
 #include "services/import/curl_request_translator.h"
 
@@ -30,9 +32,9 @@ Future<void> within(Future<void> step, std::chrono::milliseconds limit, TimerFac
     return done.future();
 }
 
-std::vector<ImportCollectionChoice> collectionChoices(const CollectionBloc& collections) {
+std::vector<ImportCollectionChoice> collectionChoices(const CollectionState& state) {
     std::vector<ImportCollectionChoice> out;
-    if (const auto* loaded = std::get_if<CollectionLoaded>(&collections.state()))
+    if (const auto* loaded = std::get_if<CollectionLoaded>(&state))
         for (const auto& item : loaded->collectionModelList)
             if (item.type == NodeType::collection && item.id != CollectionItemModel::kPlaceholderId)
                 out.push_back({item.id, QString::fromStdString(item.name)});
@@ -77,7 +79,7 @@ ImportOpener importOpener(AppServices& services, ProcessObjects& process, AppSta
                                       .clock = &process.clock};
         s.timers = timers;
         s.canEdit = PermissionHelper::canCreate(holders.currentWorkspace->state());
-        s.collections = collectionChoices(*collections);
+        s.collections = collectionChoices(collections->state());
         s.afterImport = [=](bool withCollections, bool withEnvironments) {
             return runPostImportSteps(
                 {.syncWorkspace = [coordinator, workspaceId]() -> Future<void> {
@@ -106,16 +108,39 @@ ImportOpener importOpener(AppServices& services, ProcessObjects& process, AppSta
                  .timers = timers},
                 withCollections, withEnvironments);
         };
+        s.watchCollections = [collections](CollectionChoicesListener listener) {
+            return collections->listen([listener](const CollectionState& state) {
+                if (std::holds_alternative<CollectionLoaded>(state)) listener(collectionChoices(state));
+            });
+        };
         s.addCurlRequest = [collections, workspaceId](const QString& name, std::int64_t collectionId,
-                                                      const RequestData& request) {
-            collections->add(
-                AddNodeEvent{.name = name.toStdString(),
-                             .nodeType = NodeType::request,
-                             .parentId = collectionId < 0 ? std::nullopt : std::optional<std::int64_t>(collectionId),
-                             .workspaceId = workspaceId,
-                             .requestData = request,
-                             .onCreated = {},
-                             .onFailed = {}});
+                                                      const RequestData& request,
+                                                      std::function<void(std::int64_t)> onCreated,
+                                                      std::function<void(const std::string&)> onFailed) {
+            collections->add(AddNodeEvent{.name = name.toStdString(),
+                                          .nodeType = NodeType::request,
+                                          .parentId = collectionId,
+                                          .workspaceId = workspaceId,
+                                          .requestData = request,
+                                          .onCreated = std::move(onCreated),
+                                          .onFailed = std::move(onFailed)});
+        };
+        s.openRequestTab = [tabs = holders.tabs.get(), current = holders.currentWorkspace.get(),
+                            clock = &process.clock](const QString& name, std::optional<std::int64_t> nodeId,
+                                                    const RequestData& request) {
+            const auto* loaded = std::get_if<CurrentWorkspaceLoaded>(&current->state());
+            if (!loaded || !tabs) return;
+            // A standalone request is made by the tab holder from its JSON; the time only names it
+            // until then.
+            const auto millis =
+                std::chrono::duration_cast<std::chrono::milliseconds>(clock->now().time_since_epoch()).count();
+            tabs->add(AddTabEvent{.workspaceId = loaded->workspace.id,
+                                  .tabName = name.toStdString(),
+                                  .tabType = nodeId ? TabType::apiRequest : TabType::orphanedRequest,
+                                  .sourceId = nodeId.value_or(millis),
+                                  .isNewRequest = !nodeId,
+                                  .method = request.method.empty() ? std::string("GET") : request.method,
+                                  .requestJson = nodeId ? std::nullopt : std::optional<std::string>(request.toJson())});
         };
         s.persistCookies = [cookies = services.cookies, workspaceId](const std::string& text, const std::string& url) {
             if (!cookies || text.empty()) return;

@@ -2,8 +2,12 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFileInfo>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QLocale>
+#include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -194,12 +198,24 @@ UnifiedImportDialog::UnifiedImportDialog(std::int64_t workspaceId, ImportDialogS
     curlField_ = new TextFieldWidget(std::move(props), this);
     curlField_->setObjectName(QStringLiteral("curlCommandField"));
     curlField_->setAccessibleName(QStringLiteral("cURL Command"));
+    if (services_.watchCollections)
+        collectionsWatch_ = services_.watchCollections([this](std::vector<ImportCollectionChoice> collections) {
+            if (collections == services_.collections) return;
+            services_.collections = std::move(collections);
+            const bool targetGone = std::none_of(services_.collections.begin(), services_.collections.end(),
+                                                 [this](const auto& c) { return c.id == target_; });
+            if (targetGone) target_ = ImportCollectionChoice::kStandalone;
+            if (tab_ == ImportTabType::curl && configuring_) rebuild();
+        });
     rebuild();
 }
 
 UnifiedImportDialog::~UnifiedImportDialog() {
     *alive_ = false;
+    collectionsWatch_ = Subscription();
     debounce_.reset();
+    focusName_.reset();
+    pause_.reset();
 }
 
 void UnifiedImportDialog::show(QWidget* context, std::int64_t workspaceId, ImportDialogServices services,
@@ -243,14 +259,32 @@ QWidget* UnifiedImportDialog::fileTab() {
                      0, Qt::AlignHCenter);
         auto* sub = styledLabel(syncing_ ? QStringLiteral("Loading imported data into workspace...") : progressMessage_,
                                 AppTextStyles::fluentCaption(theme()), view);
+        sub->setObjectName(QStringLiteral("importProgressMessage"));
         sub->setAlignment(Qt::AlignHCenter);
         v->addWidget(sub, 0, Qt::AlignHCenter);
         auto* track = new TintedBox(view, 1.5, 0, 0.2);
+        track->setObjectName(QStringLiteral("importProgressTrack"));
         track->setColor(accent);
         track->setFixedSize(400, 3);
         auto* fill = new TintedBox(track, 1.5, 0, 1.0);
+        fill->setObjectName(QStringLiteral("importProgressFill"));
         fill->setColor(accent);
-        fill->setGeometry(0, 0, syncing_ ? 400 : static_cast<int>(400 * progress_ / 100.0), 3);
+        auto* motion = new QPropertyAnimation(fill, "geometry", fill);
+        if (syncing_) {
+            // No share to show while the workspace syncs: a segment runs along the track.
+            motion->setDuration(1200);
+            motion->setStartValue(QRect(-120, 0, 120, 3));
+            motion->setEndValue(QRect(400, 0, 120, 3));
+            motion->setLoopCount(-1);
+        } else {
+            const int width = static_cast<int>(400 * progress_ / 100.0);
+            motion->setDuration(300);
+            motion->setEasingCurve(QEasingCurve::OutCubic);
+            motion->setStartValue(QRect(0, 0, std::min(shownWidth_, width), 3));
+            motion->setEndValue(QRect(0, 0, width, 3));
+            shownWidth_ = width;
+        }
+        motion->start();
         v->addWidget(track, 0, Qt::AlignHCenter);
         if (!syncing_) {
             auto* percent = styledLabel(QStringLiteral("%1% complete").arg(static_cast<int>(progress_)),
@@ -290,10 +324,15 @@ QWidget* UnifiedImportDialog::fileTab() {
         auto* text = styledLabel(*error_, AppTextStyles::fluentCaption(theme(), red), banner, true);
         text->setObjectName(QStringLiteral("importErrorText"));
         row->addWidget(text, 1);
-        auto* close = makeButton(QStringLiteral("Dismiss"), ButtonVariant::secondary, ButtonSize::small, [this] {
-            error_.reset();
-            rebuild();
-        });
+        auto* close = new ButtonWidget({.onPressed =
+                                            [this] {
+                                                error_.reset();
+                                                rebuild();
+                                            },
+                                        .variant = ButtonVariant::secondary,
+                                        .size = ButtonSize::small,
+                                        .icon = glyph::kClose},
+                                       banner);
         close->setObjectName(QStringLiteral("importErrorDismiss"));
         close->setAccessibleName(QStringLiteral("Dismiss"));
         row->addWidget(close, 0, Qt::AlignTop);
@@ -314,6 +353,14 @@ QWidget* UnifiedImportDialog::fileTab() {
         zone->setAccessibleName(QStringLiteral("Choose files to import"));
         zone->setEnabled(services_.canEdit);
         col->addWidget(zone, 1);
+        if (!services_.canEdit) {
+            // A viewer sees what the tab offers, dimmed, and cannot use it.
+            for (QWidget* dimmed : {static_cast<QWidget*>(formats), static_cast<QWidget*>(zone)}) {
+                auto* faded = new QGraphicsOpacityEffect(dimmed);
+                faded->setOpacity(0.5);
+                dimmed->setGraphicsEffect(faded);
+            }
+        }
         return page;
     }
     auto* head = new QWidget(page);
@@ -436,12 +483,21 @@ QWidget* UnifiedImportDialog::curlTab() {
         name->setObjectName(QStringLiteral("curlRequestName"));
         name->setAccessibleName(QStringLiteral("Request Name"));
         name->setText(requestName_);
+        curlNameField_ = name;
         col->addWidget(name);
         col->addWidget(styledLabel(QStringLiteral("Save to Collection"), AppTextStyles::fluentCaption(theme()), page));
-        QString targetName = QStringLiteral("Standalone Request");
-        for (const auto& c : services_.collections)
-            if (c.id == target_) targetName = c.name;
-        col->addWidget(styledLabel(targetName, AppTextStyles::fluentBody(theme()), page));
+        auto* target = new QComboBox(page);
+        target->setObjectName(QStringLiteral("curlTargetCollection"));
+        target->setAccessibleName(QStringLiteral("Save to Collection"));
+        target->addItem(QStringLiteral("Standalone Request"), QVariant::fromValue(ImportCollectionChoice::kStandalone));
+        for (const auto& c : services_.collections) {
+            target->addItem(c.name, QVariant::fromValue(c.id));
+            if (c.id == target_) target->setCurrentIndex(target->count() - 1);
+        }
+        QObject::connect(target, &QComboBox::activated, this, [this, target](int index) {
+            if (index >= 0) target_ = target->itemData(index).toLongLong();
+        });
+        col->addWidget(target);
         auto* preview = new TintedBox(page, 4, 0.75, 0.05);
         preview->setObjectName(QStringLiteral("curlPreview"));
         preview->setColor(pick(dark, 0xFF9D9D9D, 0xFF5C5C5C));
@@ -460,9 +516,16 @@ QWidget* UnifiedImportDialog::curlTab() {
                                          .arg(QString::fromStdString(parsed_->body.rawContent).size()),
                                      AppTextStyles::fluentCaption(theme()), preview));
         col->addWidget(preview);
+        if (curlError_) {
+            const QColor red = pick(dark, 0xFFFF6B6B, 0xFFD13438);
+            auto* failed = note(page, red, glyph::kErrorBadge, QString(), *curlError_, theme());
+            failed->setObjectName(QStringLiteral("curlImportError"));
+            col->addWidget(failed);
+        }
         col->addStretch(1);
         return page;
     }
+    curlNameField_ = nullptr;
     col->addWidget(note(page, pick(dark, 0xFF4FC3F7, 0xFF0078D4), glyph::kInfo, QString(),
                         QStringLiteral("Paste your cURL command below OR browse a file containing cURL commands."),
                         theme()));
@@ -511,15 +574,20 @@ QWidget* UnifiedImportDialog::curlTab() {
         selectedRow->addStretch(1);
         col->addWidget(selected);
     }
-    if (error_) {
-        auto* failed =
-            styledLabel(*error_, AppTextStyles::fluentCaption(theme(), pick(dark, 0xFFFF6B6B, 0xFFD13438)), page, true);
+    if (curlError_) {
+        auto* failed = styledLabel(
+            *curlError_, AppTextStyles::fluentCaption(theme(), pick(dark, 0xFFFF6B6B, 0xFFD13438)), page, true);
         failed->setObjectName(QStringLiteral("curlFileError"));
         col->addWidget(failed);
     }
     if (validating_) {
-        col->addWidget(
-            styledLabel(QStringLiteral("Validating cURL command..."), AppTextStyles::fluentCaption(theme()), page));
+        auto* busy = new QWidget(page);
+        busy->setObjectName(QStringLiteral("curlValidating"));
+        auto* busyRow = rowOf(busy, 8);
+        busyRow->addWidget(new ProgressRing(16, busy));
+        busyRow->addWidget(
+            styledLabel(QStringLiteral("Validating cURL command..."), AppTextStyles::fluentCaption(theme()), busy), 1);
+        col->addWidget(busy);
     } else if (!curlErrors_.empty()) {
         const QColor red = pick(dark, 0xFFFF6B6B, 0xFFD13438);
         QStringList lines;
@@ -667,78 +735,128 @@ bool UnifiedImportDialog::confirmOverwriteIfNeeded() {
     return overwrite;
 }
 
+void UnifiedImportDialog::after(std::chrono::milliseconds pause, std::function<void()> next) {
+    pause_ = services_.timers->startSingleShot(pause, std::move(next));
+}
+
 void UnifiedImportDialog::startImport() {
     if (importing_ || !confirmOverwriteIfNeeded()) return;
     importing_ = true;
     progress_ = 0;
+    shownWidth_ = 0;
     error_.reset();
     const bool anyValid = std::any_of(infos_.begin(), infos_.end(), [](const auto& i) { return i.valid; });
     if (!anyValid) {
         error_ = QStringLiteral("No valid files to import");
-        importing_ = false;
-        rebuild();
+        endImport();
         return;
     }
-    progress_ = 5;
-    progressMessage_ = QStringLiteral("Preparing import...");
     rebuild();
-    std::weak_ptr<bool> alive = alive_;
-    import_
-        ->importFiles(files_, infos_,
-                      [this, alive](int k, int n, const ImportFileRef& file, ImportResourceType type) {
-                          if (alive.expired()) return;
-                          progressMessage_ = QStringLiteral("Importing ") + q(file.name) + QStringLiteral("...");
-                          currentType_ = type;
-                          progress_ = static_cast<double>(k) / n * 80 + 5;
-                          rebuild();
-                      })
-        .then(this, [this](const FileImportOutcome& outcome) { finishImport(outcome); })
-        .onError(this, [this](std::exception_ptr failure) {
-            error_ = QStringLiteral("Unexpected error: ") + q(exceptionMessage(failure));
-            importing_ = syncing_ = false;
-            progressMessage_.clear();
-            currentType_ = ImportResourceType::unknown;
-            rebuild();
-        });
+    after(std::chrono::milliseconds(200), [this] {
+        progress_ = 5;
+        progressMessage_ = QStringLiteral("Preparing import...");
+        rebuild();
+        std::weak_ptr<bool> alive = alive_;
+        // The files go on after the dialog closed; only its view stops following them.
+        import_
+            ->importFiles(
+                files_, infos_,
+                [this, alive](int k, int n, const ImportFileRef& file, ImportResourceType type) {
+                    if (alive.expired()) return;
+                    fileMessage_ = QStringLiteral("Importing ") + q(file.name) + QStringLiteral("...");
+                    progressMessage_ = fileMessage_;
+                    currentType_ = type;
+                    fileEntities_ = 0;
+                    for (std::size_t i = 0; i < files_.size() && i < infos_.size(); ++i)
+                        if (files_[i].path == file.path && infos_[i].analysis)
+                            fileEntities_ = infos_[i].analysis->entities.total();
+                    progress_ = static_cast<double>(k) / n * 80 + 5;
+                    rebuild();
+                },
+                [this, alive](int taken) {
+                    if (!alive.expired()) showEntitiesRead(taken);
+                })
+            .then(this, [this](const FileImportOutcome& outcome) { finishImport(outcome); })
+            .onError(this, [this](std::exception_ptr failure) {
+                error_ = QStringLiteral("Unexpected error: ") + q(exceptionMessage(failure));
+                endImport();
+            });
+    });
+}
+
+// A long file shows how far its reading has come, a few times a second at most.
+void UnifiedImportDialog::showEntitiesRead(int taken) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastCount_ < std::chrono::milliseconds(200)) return;
+    lastCount_ = now;
+    const QString count =
+        fileEntities_ >= taken
+            ? QStringLiteral("%1 of %2 items read").arg(QLocale().toString(taken), QLocale().toString(fileEntities_))
+            : QStringLiteral("%1 items read").arg(QLocale().toString(taken));
+    progressMessage_ = fileMessage_ + QStringLiteral("\n") + count;
+    if (auto* subtitle = findChild<QLabel*>(QStringLiteral("importProgressMessage")))
+        subtitle->setText(progressMessage_);
+}
+
+void UnifiedImportDialog::endImport() {
+    importing_ = syncing_ = false;
+    progressMessage_.clear();
+    currentType_ = ImportResourceType::unknown;
+    rebuild();
 }
 
 void UnifiedImportDialog::finishImport(const FileImportOutcome& outcome) {
     progress_ = 90;
     progressMessage_ = QStringLiteral("Import complete, syncing...");
     rebuild();
-    auto conclude = [this, outcome] {
-        progress_ = 100;
-        importing_ = syncing_ = false;
-        progressMessage_.clear();
-        currentType_ = ImportResourceType::unknown;
+    after(std::chrono::milliseconds(300), [this, outcome] {
+        if (outcome.successes > 0 && services_.afterImport) {
+            syncing_ = true;
+            progress_ = 95;
+            rebuild();
+            services_.afterImport(outcome.collectionsImported, outcome.environmentsImported)
+                .then(this, [this, outcome] { concludeImport(outcome); })
+                .onError(this, [this, outcome](std::exception_ptr) { concludeImport(outcome); });
+            return;
+        }
+        concludeImport(outcome);
+    });
+}
+
+void UnifiedImportDialog::concludeImport(const FileImportOutcome& outcome) {
+    syncing_ = false;
+    progress_ = 100;
+    rebuild();
+    after(std::chrono::milliseconds(500), [this, outcome] {
         auto notify = services_.notify;
-        const auto secrets = redactedSecretNames(outcome.warnings);
-        const bool anySecret = std::any_of(outcome.warnings.begin(), outcome.warnings.end(),
-                                           [](const ImportWarning& w) { return w.isRedactedSecret(); });
         if (outcome.failures > 0 && outcome.successes == 0) {
             QStringList lines;
             for (const auto& e : outcome.errors) lines << q(e);
             error_ = QStringLiteral("Import failed:\n") + lines.join(QStringLiteral("\n"));
-            rebuild();
+            endImport();
         } else {
-            QString title;
             if (outcome.failures == 0) {
-                QString noun = outcome.collectionsImported && outcome.environmentsImported
-                                   ? QStringLiteral("collection(s) and environment(s)")
-                               : outcome.collectionsImported  ? QStringLiteral("collection(s)")
-                               : outcome.environmentsImported ? QStringLiteral("environment(s)")
-                                                              : QStringLiteral("file(s)");
-                title = QStringLiteral("Successfully imported %1 ").arg(outcome.successes) + noun;
-                if (notify) notify({.title = title, .severity = InfoBarSeverity::success});
-            } else {
-                title = QStringLiteral("Import completed \u2014 %1 successful, %2 failed")
-                            .arg(outcome.successes)
-                            .arg(outcome.failures);
-                if (notify) notify({.title = title, .severity = InfoBarSeverity::warning});
+                const QString noun = outcome.collectionsImported && outcome.environmentsImported
+                                         ? QStringLiteral("collection(s) and environment(s)")
+                                     : outcome.collectionsImported  ? QStringLiteral("collection(s)")
+                                     : outcome.environmentsImported ? QStringLiteral("environment(s)")
+                                                                    : QStringLiteral("file(s)");
+                if (notify)
+                    notify({.title = QStringLiteral("Successfully imported %1 ").arg(outcome.successes) + noun,
+                            .severity = InfoBarSeverity::success});
+            } else if (notify) {
+                notify({.title = QStringLiteral("Import completed \u2014 %1 successful, %2 failed")
+                                     .arg(outcome.successes)
+                                     .arg(outcome.failures),
+                        .severity = InfoBarSeverity::warning});
             }
+            importing_ = false;
             closeWith(true);
         }
+        const bool anySecret = std::any_of(outcome.warnings.begin(), outcome.warnings.end(),
+                                           [](const ImportWarning& w) { return w.isRedactedSecret(); });
         if (anySecret && notify) {
+            const auto secrets = redactedSecretNames(outcome.warnings);
             const int n = static_cast<int>(secrets.size());
             QStringList lines;
             for (int i = 0; i < n && i < 10; ++i) lines << QStringLiteral("\u2022 ") + q(secrets[i]);
@@ -750,17 +868,7 @@ void UnifiedImportDialog::finishImport(const FileImportOutcome& outcome) {
                                               "Environments:\n") +
                                lines.join(QStringLiteral("\n"))});
         }
-    };
-    if (outcome.successes > 0 && services_.afterImport) {
-        syncing_ = true;
-        progress_ = 95;
-        rebuild();
-        services_.afterImport(outcome.collectionsImported, outcome.environmentsImported)
-            .then(this, conclude)
-            .onError(this, [conclude](std::exception_ptr) { conclude(); });
-        return;
-    }
-    conclude();
+    });
 }
 
 void UnifiedImportDialog::setCurlText(const QString& text) {
@@ -778,7 +886,7 @@ void UnifiedImportDialog::setCurlText(const QString& text) {
 void UnifiedImportDialog::browseCurlFile() {
     if (curlFileLoading_) return;
     curlFileLoading_ = true;
-    error_.reset();
+    curlError_.reset();
     rebuild();
     try {
         const auto picked =
@@ -792,7 +900,7 @@ void UnifiedImportDialog::browseCurlFile() {
             setCurlText(text);
         }
     } catch (const std::exception& e) {
-        error_ = QStringLiteral("Failed to read file: ") + QString::fromUtf8(e.what());
+        curlError_ = QStringLiteral("Failed to read file: ") + QString::fromUtf8(e.what());
     }
     curlFileLoading_ = false;
     rebuild();
@@ -883,6 +991,14 @@ void UnifiedImportDialog::proceedToCurlConfiguration() {
     if (!curlErrors_.empty() || !parsed_) return;
     configuring_ = true;
     rebuild();
+    focusName_ = services_.timers->startSingleShot(std::chrono::milliseconds(100), [this] {
+        if (configuring_ && curlNameField_) curlNameField_->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void UnifiedImportDialog::setCurlTarget(std::int64_t collectionId) {
+    target_ = collectionId;
+    if (tab_ == ImportTabType::curl && configuring_) rebuild();
 }
 
 void UnifiedImportDialog::backToCurlPaste() {
@@ -898,6 +1014,8 @@ void UnifiedImportDialog::setCurlRequestName(const QString& name) {
 void UnifiedImportDialog::importCurl() {
     if (!parsed_ || curlImporting_) return;
     curlImporting_ = true;
+    curlError_.reset();
+    rebuild();
     if (!cookies_.empty() && services_.persistCookies) services_.persistCookies(cookies_, parsed_->url);
     RequestData request;
     request.method = parsed_->method;
@@ -907,9 +1025,35 @@ void UnifiedImportDialog::importCurl() {
     request.body = parsed_->body;
     request.auth = parsed_->auth;
     const QString name = requestName_.isEmpty() ? QStringLiteral("Imported Request") : requestName_;
-    if (services_.addCurlRequest) services_.addCurlRequest(name, target_, request);
-    curlImporting_ = false;
-    closeWith(true);
+    const auto failed = [this](const QString& detail) {
+        curlImporting_ = false;
+        curlError_ = QStringLiteral("Import failed: ") + detail;
+        rebuild();
+    };
+    try {
+        if (target_ == ImportCollectionChoice::kStandalone) {
+            if (services_.openRequestTab) services_.openRequestTab(name, std::nullopt, request);
+            curlImporting_ = false;
+            closeWith(true);
+            return;
+        }
+        if (!services_.addCurlRequest) throw std::runtime_error("No collection can take the request");
+        std::weak_ptr<bool> alive = alive_;
+        // The tab opens once the node is stored, also when the dialog was closed meanwhile.
+        services_.addCurlRequest(
+            name, target_, request,
+            [this, alive, open = services_.openRequestTab, name, request](std::int64_t nodeId) {
+                if (open) open(name, nodeId, request);
+                if (alive.expired()) return;
+                curlImporting_ = false;
+                closeWith(true);
+            },
+            [alive, failed](const std::string& message) {
+                if (!alive.expired()) failed(q(message));
+            });
+    } catch (const std::exception& e) {
+        failed(q(e.what()));
+    }
 }
 
 }  // namespace tolvo

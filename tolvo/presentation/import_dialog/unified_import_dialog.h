@@ -6,11 +6,13 @@
 
 #include <QLabel>
 #include <QStackedWidget>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "core/broadcast_channel.h"
 #include "core/timer.h"
 #include "model/request_data.h"
 #include "presentation/widgets/buttons.h"
@@ -25,16 +27,23 @@ namespace tolvo {
 enum class ImportTabType { file, curl };
 
 struct ImportCollectionChoice {
-    std::int64_t id = -1;  // -1: a standalone request
+    static constexpr std::int64_t kStandalone = -1;
+    std::int64_t id = kStandalone;
     QString name;
+    bool operator==(const ImportCollectionChoice&) const = default;
 };
+
+using CollectionChoicesListener = std::function<void(std::vector<ImportCollectionChoice>)>;
 
 struct ImportDialogServices {
     FileImportServices import;
     TimerFactory* timers = nullptr;
     // Owner, manager or editor of the workspace.
     bool canEdit = false;
+    // The workspace's collections in the tree's order, and their list again each time the tree
+    // reloads while the dialog is open (none: the list stays as given).
     std::vector<ImportCollectionChoice> collections;
+    std::function<Subscription(CollectionChoicesListener)> watchCollections;
     OpenFilesDialog openFiles;                          // none: the platform's (also for cURL files)
     std::function<std::optional<QString>()> clipboard;  // none: the system clipboard
     // After at least one imported file: sync, tree refresh, environment sync.
@@ -42,8 +51,15 @@ struct ImportDialogServices {
     std::function<void(const InfoBarNotice&)> notify;
     // "Overwrite existing items?"; none: the kit's action dialog.
     std::function<bool(const QString& message)> confirmOverwrite;
-    // Creates the request from a cURL command (in a collection, or standalone with -1).
-    std::function<void(const QString& name, std::int64_t collectionId, const RequestData& request)> addCurlRequest;
+    // Stores a cURL command's request in a collection: `onCreated` hears the new node's id,
+    // `onFailed` why it was not stored.
+    std::function<void(const QString& name, std::int64_t collectionId, const RequestData& request,
+                       std::function<void(std::int64_t nodeId)> onCreated,
+                       std::function<void(const std::string& message)> onFailed)>
+        addCurlRequest;
+    // Opens the imported request's tab: the stored node, or without one a new unsaved request.
+    std::function<void(const QString& name, std::optional<std::int64_t> nodeId, const RequestData& request)>
+        openRequestTab;
     std::function<void(const std::string& cookies, const std::string& url)> persistCookies;
 };
 
@@ -72,6 +88,7 @@ public:
     bool isAnalyzing() const { return analyzing_; }
     bool isImporting() const { return importing_; }
     double progress() const { return progress_; }
+    QString progressMessage() const { return progressMessage_; }
     std::optional<QString> errorText() const { return error_; }
     QWidget* actionRow() const { return actions_; }
 
@@ -87,7 +104,11 @@ public:
     std::optional<RequestData> parsedCurl() const { return parsed_; }
     QString curlRequestName() const { return requestName_; }
     void setCurlRequestName(const QString& name);
-    void setCurlTarget(std::int64_t collectionId) { target_ = collectionId; }
+    void setCurlTarget(std::int64_t collectionId);
+    std::int64_t curlTarget() const { return target_; }
+    bool isImportingCurl() const { return curlImporting_; }
+    std::optional<QString> curlImportError() const { return curlError_; }
+    const std::vector<ImportCollectionChoice>& collectionChoices() const { return services_.collections; }
 
     static QString prettyFormatName(const std::string& formatDetected);
     static QString entitiesSummary(const EntityCounts& counts);
@@ -103,7 +124,11 @@ private:
     void analyze();
     void validateCurl();
     bool confirmOverwriteIfNeeded();
+    void after(std::chrono::milliseconds pause, std::function<void()> next);
+    void showEntitiesRead(int taken);
     void finishImport(const FileImportOutcome& outcome);
+    void concludeImport(const FileImportOutcome& outcome);
+    void endImport();
 
     std::int64_t workspaceId_;
     ImportDialogServices services_;
@@ -118,6 +143,11 @@ private:
     bool syncing_ = false;
     double progress_ = 0;
     QString progressMessage_;
+    QString fileMessage_;   // "Importing <name>..." of the file being imported
+    int fileEntities_ = 0;  // what its analysis counted
+    std::chrono::steady_clock::time_point lastCount_{};
+    std::unique_ptr<Timer> pause_;
+    int shownWidth_ = 0;  // of the progress bar's fill, where its next move starts
     ImportResourceType currentType_ = ImportResourceType::unknown;
     std::optional<QString> error_;
 
@@ -132,13 +162,17 @@ private:
     int validationRun_ = 0;
     bool configuring_ = false;
     bool curlImporting_ = false;
+    std::optional<QString> curlError_;  // a cURL file that did not read, or an import that failed
     QString requestName_;
-    std::int64_t target_ = -1;
+    std::int64_t target_ = ImportCollectionChoice::kStandalone;
     std::unique_ptr<Timer> debounce_;
+    std::unique_ptr<Timer> focusName_;
+    Subscription collectionsWatch_;
 
     QStackedWidget* pages_ = nullptr;
     QWidget* actions_ = nullptr;
     TextFieldWidget* curlField_ = nullptr;
+    TextFieldWidget* curlNameField_ = nullptr;
 };
 
 }  // namespace tolvo

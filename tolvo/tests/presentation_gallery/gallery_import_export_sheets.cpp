@@ -169,6 +169,29 @@ std::vector<Sheet> importExportSheets() {
              grab = dialog;
              return window;
          }},
+        {QStringLiteral("import_dialog_curl_import_failed"),
+         [](QWidget*& grab) {
+             QWidget* window = backdrop(900, 680);
+             auto services = world().importServices();
+             services.collections.push_back({11, QStringLiteral("Billing and Invoices")});
+             services.addCurlRequest = [](const QString&, std::int64_t, const RequestData&,
+                                          std::function<void(std::int64_t)>,
+                                          std::function<void(const std::string&)> onFailed) {
+                 onFailed("Failed to add request: database is locked");
+             };
+             auto* dialog = new UnifiedImportDialog(1, std::move(services), ImportTabType::curl, window);
+             dialog->show();
+             dialog->setCurlText(QStringLiteral(
+                 "curl -X PUT https://api.example.com/v1/invoices/42 -H 'Content-Type: application/json' "
+                 "-d '{\"paid\": true}'"));
+             runEventLoopUntil([dialog] { return dialog->parsedCurl().has_value(); }, 20000);
+             dialog->proceedToCurlConfiguration();
+             dialog->setCurlTarget(11);
+             dialog->importCurl();
+             pump(30);
+             grab = dialog;
+             return window;
+         }},
         {QStringLiteral("export_dialog_collection"),
          [](QWidget*& grab) {
              QWidget* window = backdrop(700, 600);

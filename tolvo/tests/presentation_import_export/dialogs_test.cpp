@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QFile>
+#include <QLocale>
 #include <atomic>
 #include <map>
 
@@ -40,6 +42,9 @@ struct DialogWorld {
     std::vector<InfoBarNotice> notices;
     std::vector<std::pair<bool, bool>> synced;
     std::vector<QString> added;
+    std::vector<QString> tabs;
+    bool refuseNodes = false;
+    std::int64_t lastNode = 500;
 
     DialogWorld() { addWorkspace(*db, 1); }
 
@@ -54,8 +59,22 @@ struct DialogWorld {
             return makeReadyFuture();
         };
         s.confirmOverwrite = [](const QString&) { return true; };
-        s.addCurlRequest = [this](const QString& name, std::int64_t, const RequestData& r) {
-            added.push_back(name + QStringLiteral(" ") + QString::fromStdString(r.method + " " + r.url));
+        s.addCurlRequest = [this](const QString& name, std::int64_t collectionId, const RequestData& r,
+                                  std::function<void(std::int64_t)> onCreated,
+                                  std::function<void(const std::string&)> onFailed) {
+            added.push_back(name + QStringLiteral(" ") + QString::fromStdString(r.method + " " + r.url) +
+                            QStringLiteral(" in %1").arg(collectionId));
+            // The tree answers later, as the collection state holder does.
+            postToEventLoop([this, onCreated, onFailed] {
+                if (refuseNodes)
+                    onFailed("Failed to add request: disk full");
+                else
+                    onCreated(++lastNode);
+            });
+        };
+        s.openRequestTab = [this](const QString& name, std::optional<std::int64_t> nodeId, const RequestData& r) {
+            tabs.push_back(name + (nodeId ? QStringLiteral(" node %1").arg(*nodeId) : QStringLiteral(" standalone")) +
+                           QString::fromStdString(" " + r.method));
         };
         return s;
     }
@@ -85,6 +104,38 @@ TEST(UnifiedImportDialogTest, FilesAreAnalysedThenImportedIntoTheWorkspaceAndThe
         EXPECT_NE(e.path().filename().string().rfind("tolvo_import_", 0), 0u) << e.path();
 }
 
+TEST(UnifiedImportDialogTest, ALongFileShowsHowManyOfItsItemsHaveBeenRead) {
+    DialogWorld w;
+    testkit::TempDir dir;
+    Json items = Json::array();
+    for (int i = 0; i < 2000; ++i)
+        items.push_back(
+            {{"name", "Request " + std::to_string(i)},
+             {"request", {{"method", "GET"}, {"url", "https://api.example.com/items/" + std::to_string(i)}}}});
+    const auto file = dir.write(
+        "big.json",
+        Json{{"info",
+              {{"name", "Big"}, {"schema", "https://schema.getpostman.com/json/collection/v2.1.0/collection.json"}}},
+             {"item", items}}
+            .dump());
+    UnifiedImportDialog dialog(1, w.services(), ImportTabType::file, nullptr);
+    dialog.show();
+    dialog.chooseFiles({{QString::fromStdString(file.string()), QStringLiteral("big.json")}});
+    ASSERT_TRUE(runEventLoopUntil([&] { return !dialog.isAnalyzing() && dialog.analyses().size() == 1; }, kLimitMs));
+    ASSERT_TRUE(dialog.analyses()[0].analysis);
+    const int total = dialog.analyses()[0].analysis->entities.total();
+    button(dialog.actionRow(), QStringLiteral("Import"))->click();
+    ASSERT_TRUE(
+        runEventLoopUntil([&] { return dialog.progressMessage().contains(QStringLiteral("items read")); }, kLimitMs));
+    const QStringList lines = dialog.progressMessage().split(u'\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], QStringLiteral("Importing big.json..."));
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral(" of %1 items read").arg(QLocale().toString(total))))
+        << lines[1].toStdString();
+    ASSERT_TRUE(runEventLoopUntil([&] { return dialog.answer().has_value(); }, kLimitMs));
+    EXPECT_EQ(w.db->nodes().count({.where = "type = 'request'"}), 2000);
+}
+
 TEST(UnifiedImportDialogTest, AViewerCanNeitherAddFilesNorImport) {
     DialogWorld w;
     UnifiedImportDialog dialog(1, w.services(false), ImportTabType::file, nullptr);
@@ -112,9 +163,65 @@ TEST(UnifiedImportDialogTest, ACurlCommandIsValidatedByTheToolThenImportedUnderI
     button(dialog.actionRow(), QStringLiteral("Proceed"))->click();
     ASSERT_TRUE(dialog.curlConfiguring());
     button(dialog.actionRow(), QStringLiteral("Import"))->click();
-    ASSERT_EQ(w.added.size(), 1u);
-    EXPECT_EQ(w.added[0], QStringLiteral("POST users POST https://api.example.com/users/"));
+    EXPECT_TRUE(w.added.empty());
+    EXPECT_EQ(w.tabs, std::vector<QString>{QStringLiteral("POST users standalone POST")});
     EXPECT_TRUE(dialog.answer().value_or(false));
+}
+
+TEST(UnifiedImportDialogTest, ACurlRequestSavedToACollectionOpensItsNodeOnceStoredOrSaysWhyNot) {
+    DialogWorld w;
+    auto s = w.services();
+    s.collections = {{10, QStringLiteral("Shop API")}, {11, QStringLiteral("Billing")}};
+    CollectionChoicesListener treeReloaded;
+    s.watchCollections = [&](CollectionChoicesListener listener) {
+        treeReloaded = std::move(listener);
+        return Subscription([&treeReloaded] { treeReloaded = nullptr; });
+    };
+    UnifiedImportDialog dialog(1, std::move(s), ImportTabType::curl, nullptr);
+    dialog.show();
+    dialog.setCurlText(QStringLiteral("curl https://api.example.com/v1/orders -H 'Accept: text/plain'"));
+    ASSERT_TRUE(runEventLoopUntil([&] { return dialog.parsedCurl().has_value(); }, kLimitMs));
+    button(dialog.actionRow(), QStringLiteral("Proceed"))->click();
+    // The name field takes the focus a moment after the step shows.
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] {
+            auto* field = dialog.findChild<QWidget*>(QStringLiteral("curlRequestName"));
+            auto* focused = dialog.window()->focusWidget();
+            return field && focused && (focused == field || field->isAncestorOf(focused));
+        },
+        5000));
+
+    // The tree reloads with a new collection while the step is shown: the list follows it.
+    treeReloaded({{10, QStringLiteral("Shop API")}, {11, QStringLiteral("Billing")}, {12, QStringLiteral("Search")}});
+    drainEvents();
+    QComboBox* target = nullptr;  // the list of the page shown (an earlier page may wait for deletion)
+    for (auto* shown : dialog.findChildren<QComboBox*>(QStringLiteral("curlTargetCollection")))
+        if (shown->isVisible()) target = shown;
+    ASSERT_NE(target, nullptr);
+    ASSERT_EQ(target->count(), 4);
+    EXPECT_EQ(target->itemText(0), QStringLiteral("Standalone Request"));
+    EXPECT_EQ(target->itemText(3), QStringLiteral("Search"));
+    target->setCurrentIndex(2);
+    emit target->activated(2);
+    EXPECT_EQ(dialog.curlTarget(), 11);
+
+    w.refuseNodes = true;
+    button(dialog.actionRow(), QStringLiteral("Import"))->click();
+    EXPECT_TRUE(dialog.isImportingCurl());  // until the tree answers
+    ASSERT_TRUE(runEventLoopUntil([&] { return !dialog.isImportingCurl(); }, kLimitMs));
+    EXPECT_EQ(dialog.curlImportError(), QStringLiteral("Import failed: Failed to add request: disk full"));
+    EXPECT_TRUE(dialog.findChild<QWidget*>(QStringLiteral("curlImportError")));
+    EXPECT_FALSE(dialog.answer().has_value());
+    EXPECT_TRUE(w.tabs.empty());
+
+    // An emptied name imports as "Imported Request"; the tab opens on the stored node.
+    dialog.setCurlRequestName(QString());
+    w.refuseNodes = false;
+    button(dialog.actionRow(), QStringLiteral("Import"))->click();
+    ASSERT_TRUE(runEventLoopUntil([&] { return dialog.answer().has_value(); }, kLimitMs));
+    ASSERT_EQ(w.added.size(), 2u);
+    EXPECT_EQ(w.added[1], QStringLiteral("Imported Request GET https://api.example.com/v1/orders in 11"));
+    EXPECT_EQ(w.tabs, std::vector<QString>{QStringLiteral("Imported Request node 501 GET")});
 }
 
 TEST(UnifiedImportDialogTest, ACurlCommandReadFromAFileIsValidatedAndTheFileCanBeLetGo) {
