@@ -52,13 +52,17 @@ SettingsArea::SettingsArea(SettingsAreaParts parts) : parts_(std::move(parts)) {
     userPath_ = std::make_unique<ProfileUserPath>(home / ".profile");
     securitySettings_ = std::make_unique<NoSecuritySettingsLauncher>();
     signatures_ = std::make_unique<UnsignedFileSignatureReader>();
-    cliInstallation_ = std::make_unique<CliInstallationService>(
-        CliInstallationOptions{.bundledBinary = [cli] { return cli->binaryPath(); },
-                               .installDirectory = defaultCliInstallDirectory(home),
-                               .pathVariable = [] { return qEnvironmentVariable("PATH").toStdString(); },
-                               .version = [cli] { return cli->version(); },
-                               .userPath = userPath_.get(),
-                               .securitySettings = securitySettings_.get()});
+    cliInstallation_ = std::make_unique<CliHelperInstallationService>(CliHelperInstallationOptions{
+        .bundledBinary = [cli] { return cli->binaryPath(); },
+        .installDirectory = defaultCliInstallDirectory(home),
+        .pathVariable = [] { return qEnvironmentVariable("PATH").toStdString(); },
+        .version = [cli] { return cli->version(std::chrono::seconds(3)); },
+        .userPath = userPath_.get(),
+        .securitySettings = securitySettings_.get(),
+        .identify =
+            [timers = parts_.timers](const std::filesystem::path& program) {
+                return answersAsTolvoCli(program, WindowsProxyResolver::processEnvironment(), *timers);
+            }});
     cliHelper_ = std::make_unique<CliHelperBloc>(
         CliHelperBlocDependencies{.service = cliInstallation_.get(), .clock = parts_.clock});
 }

@@ -15,7 +15,7 @@ namespace tolvo {
 class AuthBloc;
 class AutoUpdateService;
 class CliHelperBloc;
-class CliInstallationService;
+class CliHelperInstallationService;
 class CodeSignatureReader;
 class SecuritySettingsLauncher;
 class UserPathSettings;
@@ -55,7 +55,7 @@ private:
     std::unique_ptr<UserPathSettings> userPath_;
     std::unique_ptr<SecuritySettingsLauncher> securitySettings_;
     std::unique_ptr<CodeSignatureReader> signatures_;
-    std::unique_ptr<CliInstallationService> cliInstallation_;
+    std::unique_ptr<CliHelperInstallationService> cliInstallation_;
     std::unique_ptr<CliHelperBloc> cliHelper_;
 };
 

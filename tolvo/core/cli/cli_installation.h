@@ -1,15 +1,18 @@
 #pragma once
 
 #include <chrono>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/cli/windows_proxy_resolver.h"
 #include "core/future.h"
 #include "core/platform/security_settings.h"
 #include "core/platform/user_path.h"
+#include "core/timer.h"
 
 namespace tolvo {
 
@@ -28,7 +31,9 @@ struct CliFileFacts {
     bool operator==(const CliFileFacts&) const = default;
 };
 
-// How `tolvo-cli --version` went.
+// How `tolvo-cli --version` went: it answered; the program is missing (not found, or exit code
+// 2); a security tool or policy refused it (exit codes 5, 225, 740, 995 or 126, or a refusal's
+// words in its standard error or start failure); or it failed otherwise (a time-out included).
 struct CliProbe {
     enum class Kind { answered, notFound, blocked, failed };
     Kind kind = Kind::failed;
@@ -39,7 +44,7 @@ struct CliProbe {
     bool operator==(const CliProbe&) const = default;
 };
 
-struct CliInstallationOptions {
+struct CliHelperInstallationOptions {
     // The application's own tolvo-cli; throws when there is none.
     std::function<std::filesystem::path()> bundledBinary{};  // required
     // Where the copy for terminals goes ("tolvo" in it), and the PATH it is looked up on.
@@ -51,16 +56,27 @@ struct CliInstallationOptions {
     UserPathSettings* userPath = nullptr;
     // The system's page for security exclusions; none: there is nothing to open.
     SecuritySettingsLauncher* securitySettings = nullptr;
+    // Whether a "tolvo" found on PATH that is not the managed copy answers `--version` as
+    // tolvo-cli does (`answersAsTolvoCli`); none: any such file counts.
+    std::function<Future<bool>(const std::filesystem::path&)> identify{};
 };
 
 // The copy of tolvo-cli for terminals: installed as "tolvo" into a folder of the user's own
 // (no administrator rights), found again on PATH, compared by SHA-256 with the application's
 // copy. File operations block: call them from a worker.
-class CliInstallationService {
+class CliHelperInstallationService {
 public:
-    explicit CliInstallationService(CliInstallationOptions options);
+    explicit CliHelperInstallationService(CliHelperInstallationOptions options);
 
-    CliFileFacts inspect() const;
+    // `acceptForeign` false: a "tolvo" on PATH other than the managed copy is passed over, as
+    // one that `identify` did not confirm.
+    CliFileFacts inspect(bool acceptForeign = true) const;
+    // The facts still to be confirmed by `identify`: a foreign "tolvo" was found on PATH.
+    bool needsIdentity(const CliFileFacts& facts) const {
+        return options_.identify && facts.installedPath && !facts.installedIsManaged;
+    }
+    // Never fails: a program that cannot be asked is not tolvo-cli.
+    Future<bool> identify(const std::filesystem::path& program) const;
     // Never fails: a failure is described in the result.
     Future<CliProbe> probe() const;
     // None on success, else what went wrong. An install that works but leaves the folder off
@@ -85,8 +101,15 @@ private:
     std::optional<std::string> addToUserPath() const;
     std::optional<std::string> removeFromUserPath() const;
 
-    CliInstallationOptions options_;
+    CliHelperInstallationOptions options_;
 };
+
+CliProbe::Kind classifyProbeFailure(std::exception_ptr failure);
+
+// Runs `program --version` (no shell, 3 s at most, killed after that) and answers whether it
+// exits with 0 and prints a text that begins with "tolvo-cli" (in any case, after blanks).
+Future<bool> answersAsTolvoCli(const std::filesystem::path& program, const ChildEnvironment& environment,
+                               TimerFactory& timers);
 
 // The default folder of the copy for terminals: ~/.local/bin, from `home`.
 std::filesystem::path defaultCliInstallDirectory(const std::filesystem::path& home);

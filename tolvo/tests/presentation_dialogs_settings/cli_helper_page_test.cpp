@@ -36,7 +36,7 @@ struct CliWorld {
     fs::path appDir = TOLVO_BIN_DIR;
     std::string path;
     std::unique_ptr<TolvoCli> cli;
-    std::unique_ptr<CliInstallationService> service;
+    std::unique_ptr<CliHelperInstallationService> service;
     std::unique_ptr<CliHelperBloc> bloc;
 
     std::unique_ptr<ProfileUserPath> profile;  // the user's PATH for new terminals, when asked for
@@ -55,12 +55,16 @@ struct CliWorld {
                             .buildTreeDirectory = {},
                             .environment = [] { return WindowsProxyResolver::processEnvironment(); },
                             .timers = &clock});
-        service = std::make_unique<CliInstallationService>(
-            CliInstallationOptions{.bundledBinary = [this] { return cli->binaryPath(); },
-                                   .installDirectory = home.path() / "bin",
-                                   .pathVariable = [this] { return path; },
-                                   .version = [this] { return cli->version(); },
-                                   .userPath = profile.get()});
+        service = std::make_unique<CliHelperInstallationService>(CliHelperInstallationOptions{
+            .bundledBinary = [this] { return cli->binaryPath(); },
+            .installDirectory = home.path() / "bin",
+            .pathVariable = [this] { return path; },
+            .version = [this] { return cli->version(); },
+            .userPath = profile.get(),
+            .identify =
+                [this](const fs::path& program) {
+                    return answersAsTolvoCli(program, WindowsProxyResolver::processEnvironment(), clock);
+                }});
         bloc = std::make_unique<CliHelperBloc>(CliHelperBlocDependencies{.service = service.get(), .clock = &clock});
         settle();
     }
@@ -109,7 +113,7 @@ TEST(CliHelperPage, InstallsTheCopyForTerminalsAndTellsAnOutdatedOneApart) {
         w.settle();
     }
     EXPECT_TRUE(fs::exists(w.service->installedFile()));
-    EXPECT_EQ(CliInstallationService::sha256Of(w.service->installedFile()), w.bloc->state().bundledSha256);
+    EXPECT_EQ(CliHelperInstallationService::sha256Of(w.service->installedFile()), w.bloc->state().bundledSha256);
     EXPECT_TRUE(w.bloc->state().isInstalledInPath);
     EXPECT_FALSE(w.bloc->state().isInstalling);
     EXPECT_TRUE(page->pills().contains(QStringLiteral("On PATH")));
@@ -120,20 +124,41 @@ TEST(CliHelperPage, InstallsTheCopyForTerminalsAndTellsAnOutdatedOneApart) {
     page->button(QStringLiteral("Re-check"))->click();
     w.settle();
     EXPECT_EQ(w.bloc->state().status, CliHelperStatus::available);
-    EXPECT_EQ(CliInstallationService::sha256Of(w.service->installedFile()), w.bloc->state().bundledSha256);
+    EXPECT_EQ(CliHelperInstallationService::sha256Of(w.service->installedFile()), w.bloc->state().bundledSha256);
 
-    // Another tolvo ahead on PATH that differs is outdated, and offers update and removal.
+    // Another tolvo-cli ahead on PATH that differs is outdated, and offers update and removal.
     PromptAnswers removal{{QStringLiteral("Remove Tolvo CLI from PATH?"), QStringLiteral("Remove")}};
     page->button(QStringLiteral("Remove"))->click();
     w.settle();
     EXPECT_FALSE(fs::exists(w.service->installedFile()));
-    writeScript(w.home.path() / "other" / "tolvo", "echo old\n");
+    writeScript(w.home.path() / "other" / "tolvo", "echo 'tolvo-cli 0.0.1'\n");
     page->button(QStringLiteral("Re-check"))->click();
     w.settle();
     EXPECT_EQ(w.bloc->state().status, CliHelperStatus::installedOutdated);
     EXPECT_TRUE(page->pills().contains(QStringLiteral("PATH: outdated")));
     EXPECT_NE(page->button(QStringLiteral("Re-install to update")), nullptr);
     EXPECT_NE(page->button(QStringLiteral("Remove")), nullptr);
+}
+
+TEST(CliHelperPage, AForeignTolvoOnPathCountsOnlyWhenItAnswersAsTolvoCli) {
+    const std::vector<std::pair<std::string, bool>> cases{
+        {"echo '  Tolvo-CLI 9.9.9'\n", true},
+        {"echo 'tolvo, the other program'\n", false},
+        {"echo 'tolvo-cli 9.9.9'\nexit 3\n", false},
+    };
+    for (const auto& [script, counts] : cases) {
+        CliWorld w;
+        const auto foreign = w.home.path() / "other" / "tolvo";
+        writeScript(foreign, script);
+        w.bloc->add(CliProbeRequested{});
+        w.settle();
+        const auto& s = w.bloc->state();
+        EXPECT_EQ(s.isInstalledInPath, counts) << script;
+        EXPECT_EQ(s.installedPath, counts ? std::optional(foreign.string()) : std::nullopt) << script;
+        // Not our copy: never replaced, only shown as differing from the application's.
+        EXPECT_EQ(s.status, counts ? CliHelperStatus::installedOutdated : CliHelperStatus::available) << script;
+        EXPECT_TRUE(fs::exists(foreign));
+    }
 }
 
 TEST(CliHelperPage, AnInstallLeftOffPathIsReportedNotCelebrated) {
@@ -249,6 +274,32 @@ TEST(CliHelperBlocRules, OnlyTwoHashesThatDifferMakeACopyOutdated) {
     EXPECT_FALSE(isOutdatedCopy(facts(true, "a", std::nullopt)));
     EXPECT_FALSE(isOutdatedCopy(facts(true, std::nullopt, "b")));
     EXPECT_FALSE(isOutdatedCopy(facts(false, "a", "b")));
+}
+
+TEST(CliHelperBlocRules, AFailedProbeIsToldApartByItsExitCodeItsWordsOrItsKind) {
+    using Kind = CliProbe::Kind;
+    struct Case {
+        std::exception_ptr failure;
+        Kind kind;
+    };
+    const Case cases[] = {
+        {std::make_exception_ptr(TolvoCliException("version", 740, "whatever")), Kind::blocked},
+        {std::make_exception_ptr(TolvoCliException("version", 126, "")), Kind::blocked},
+        {std::make_exception_ptr(TolvoCliException("version", 2, "usage")), Kind::notFound},
+        {std::make_exception_ptr(TolvoCliException("version", 1, "ACCESS IS DENIED")), Kind::blocked},
+        {std::make_exception_ptr(TolvoCliException("version", 1, "Quarantined by the scanner")), Kind::blocked},
+        {std::make_exception_ptr(TolvoCliException("version", 1, "")), Kind::failed},
+        {std::make_exception_ptr(TolvoCliException("version", 1, "segfault")), Kind::failed},
+        {std::make_exception_ptr(TolvoCliTimeoutException("timed out after 0:00:05", std::chrono::seconds(5))),
+         Kind::failed},
+        {std::make_exception_ptr(std::runtime_error("tolvo-cli version could not start: VIRUS detected")),
+         Kind::blocked},
+        {std::make_exception_ptr(std::runtime_error("tolvo-cli version could not start: Permission denied")),
+         Kind::blocked},
+        {std::make_exception_ptr(std::runtime_error("tolvo-cli version could not start: No such file")), Kind::failed},
+        {std::make_exception_ptr(TolvoCliNotFoundError("tolvo-cli not found")), Kind::notFound},
+    };
+    for (const auto& c : cases) EXPECT_EQ(classifyProbeFailure(c.failure), c.kind) << exceptionMessage(c.failure);
 }
 
 // A reader that answers only when the test lets it.

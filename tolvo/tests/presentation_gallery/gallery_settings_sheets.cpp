@@ -46,7 +46,7 @@ struct SettingsGalleryWorld {
             .userId = [] { return std::int64_t{0}; }, .tabContent = &tabContent, .clock = &clock, .timers = &clock});
     CollectionEventBus collectionEvents;
     // The CLI helper over this program as its "bundled" binary and an install folder off PATH.
-    CliInstallationService cliInstallation{
+    CliHelperInstallationService cliInstallation{
         {.bundledBinary = [] { return std::filesystem::path(QCoreApplication::applicationFilePath().toStdString()); },
          .installDirectory = std::filesystem::temp_directory_path() / "tolvo-gallery-bin",
          .pathVariable = [] { return std::string(); },
@@ -183,7 +183,7 @@ Sheet whitelistSheet() {
                 CliHelperState state;
                 state.status = CliHelperStatus::blockedByPolicy;
                 state.bundledBinaryPath = QCoreApplication::applicationFilePath().toStdString();
-                state.bundledSha256 = CliInstallationService::sha256Of(state.bundledBinaryPath);
+                state.bundledSha256 = CliHelperInstallationService::sha256Of(state.bundledBinaryPath);
                 auto* dialog = new CliWhitelistInstructionsDialog(
                     state, {.reader = &reader, .timers = &world().clock, .openSecuritySettings = [] {}}, window);
                 dialog->show();

@@ -112,15 +112,29 @@ void CliHelperBloc::refresh(bool recopy, bool endsInstall) {
                 facts = service->inspect();
             return facts;
         },
-        [this, endsInstall](CliFileFacts facts) { probeWith(std::move(facts), endsInstall); },
-        [this, endsInstall](std::exception_ptr failure) {
-            auto next = state();
-            next.status = CliHelperStatus::failed;
-            next.lastProbedAt = deps_.clock->now();
-            next.probeStderr = errorDetail(failure);
-            if (endsInstall) next.isInstalling = false;
-            emitState(next);
-        });
+        [this, endsInstall](CliFileFacts facts) { confirmThenProbe(std::move(facts), endsInstall); },
+        [this, endsInstall](std::exception_ptr failure) { refreshFailed(failure, endsInstall); });
+}
+
+void CliHelperBloc::refreshFailed(std::exception_ptr failure, bool endsInstall) {
+    auto next = state();
+    next.status = CliHelperStatus::failed;
+    next.lastProbedAt = deps_.clock->now();
+    next.probeStderr = errorDetail(failure);
+    if (endsInstall) next.isInstalling = false;
+    emitState(next);
+}
+
+// A "tolvo" on PATH that is not our copy counts only when it answers as tolvo-cli does.
+void CliHelperBloc::confirmThenProbe(CliFileFacts facts, bool endsInstall) {
+    if (!deps_.service->needsIdentity(facts)) return probeWith(std::move(facts), endsInstall);
+    const auto program = *facts.installedPath;
+    follow(deps_.service->identify(program), [this, facts, endsInstall](bool isCli) {
+        if (isCli) return probeWith(facts, endsInstall);
+        work([service = deps_.service] { return service->inspect(false); },
+             [this, endsInstall](CliFileFacts others) { probeWith(std::move(others), endsInstall); },
+             [this, endsInstall](std::exception_ptr failure) { refreshFailed(failure, endsInstall); });
+    });
 }
 
 void CliHelperBloc::probeWith(CliFileFacts facts, bool endsInstall) {
@@ -139,10 +153,12 @@ void CliHelperBloc::probeWith(CliFileFacts facts, bool endsInstall) {
             // Nothing to start: the application's own copy is missing.
             next.status = CliHelperStatus::binaryNotBundled;
             next.bundledVersion.reset();
+            next.probeStdout.reset();
             next.probeExitCode.reset();
             next.probeStderr.reset();
         } else {
             next.bundledVersion = probe->version;
+            next.probeStdout = probe->version;
             next.probeExitCode = probe->exitCode;
             next.probeStderr = probe->stderrText;
             switch (probe->kind) {

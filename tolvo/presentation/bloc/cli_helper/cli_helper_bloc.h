@@ -26,8 +26,9 @@ struct CliHelperState {
     std::optional<std::string> bundledSha256;
     std::optional<std::string> installedSha256;
     std::optional<Clock::TimePoint> lastProbedAt;
-    std::optional<int> probeExitCode;
+    std::optional<std::string> probeStdout;  // the probe's output, as `bundledVersion`
     std::optional<std::string> probeStderr;
+    std::optional<int> probeExitCode;
     std::optional<std::string> installError;
     bool isInstalling = false;
 
@@ -46,8 +47,8 @@ using CliHelperEvent = std::variant<CliHelperStarted, CliProbeRequested, CliInst
 bool isOutdatedCopy(const CliFileFacts& facts);
 
 struct CliHelperBlocDependencies {
-    CliInstallationService* service = nullptr;  // required
-    const Clock* clock = nullptr;               // required
+    CliHelperInstallationService* service = nullptr;  // required
+    const Clock* clock = nullptr;                     // required
 };
 
 // The health of the application's tolvo-cli and of the copy for terminals, for the whole
@@ -66,7 +67,9 @@ private:
 
     // Reads the facts again and probes; `recopy` first brings an outdated managed copy up to date.
     void refresh(bool recopy, bool endsInstall);
+    void confirmThenProbe(CliFileFacts facts, bool endsInstall);
     void probeWith(CliFileFacts facts, bool endsInstall);
+    void refreshFailed(std::exception_ptr failure, bool endsInstall);
     void change(bool install);
 
     CliHelperBlocDependencies deps_;
