@@ -54,7 +54,15 @@ std::vector<LoadedRequest> RunnerExecutionService::loadRequestsForNode(std::int6
         }
     };
     walk(*root);
-    std::ranges::stable_sort(out, {}, &LoadedRequest::sortOrder);
+    // A request is a large record (its auth alone holds dozens of texts): sort their places, then
+    // move each one once.
+    std::vector<std::size_t> order(out.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::ranges::stable_sort(order, {}, [&out](std::size_t i) { return out[i].sortOrder; });
+    std::vector<LoadedRequest> sorted;
+    sorted.reserve(out.size());
+    for (const std::size_t i : order) sorted.push_back(std::move(out[i]));
+    out = std::move(sorted);
     log().debug("Loaded " + std::to_string(out.size()) + " requests from node " + std::to_string(nodeId));
     return out;
 }

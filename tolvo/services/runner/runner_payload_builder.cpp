@@ -1,5 +1,6 @@
 #include "services/runner/runner_payload_builder.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -73,6 +74,23 @@ struct Hierarchy {
 class NodeRows {
 public:
     explicit NodeRows(WorkspaceDatabase& db) : db_(db) {}
+    // Reads many rows in a few statements: each statement is a trip to the database's worker.
+    void preload(const std::vector<std::int64_t>& ids) {
+        constexpr std::size_t kBatch = 500;
+        for (std::size_t start = 0; start < ids.size(); start += kBatch) {
+            const std::size_t end = std::min(ids.size(), start + kBatch);
+            std::string where = "id IN (";
+            std::vector<db::SqlValue> params;
+            for (std::size_t i = start; i < end; ++i) {
+                where += i == start ? "?" : ", ?";
+                params.emplace_back(ids[i]);
+                rows_.try_emplace(ids[i], std::nullopt);
+            }
+            where += ")";
+            for (auto& row : db_.nodes().select({.where = where, .params = std::move(params)}))
+                rows_[row.id] = std::move(row);
+        }
+    }
     const std::optional<db::Node>& get(std::int64_t id) {
         auto it = rows_.find(id);
         if (it == rows_.end()) it = rows_.emplace(id, db_.getNodeIncludingDeleted(id)).first;
@@ -354,10 +372,18 @@ CliInputPayload RunnerPayloadBuilder::build(const RunnerConfig& config, int para
     if (kept.empty()) return payload;
 
     std::vector<Hierarchy> hierarchies;
-    std::vector<Auth> auths;
+    hierarchies.reserve(kept.size());
     NodeRows rows(db_);
+    std::vector<std::int64_t> ids;
+    ids.reserve(kept.size());
+    for (const auto* r : kept) ids.push_back(r->id);
+    rows.preload(ids);
     for (const auto* r : kept) hierarchies.push_back(walkParents(rows, r->id));
-    for (const auto* r : kept) auths.push_back(auth_.resolveAuthForRequest(r->request, r->id));
+    // Only an inheriting request needs its auth looked up; the others send their own.
+    std::vector<std::optional<Auth>> inherited(kept.size());
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        if (kept[i]->request.auth.type == AuthType::inheritFromParent)
+            inherited[i] = auth_.resolveAuthForRequest(kept[i]->request, kept[i]->id);
 
     std::vector<std::int64_t> collections;
     std::vector<std::int64_t> folders;
@@ -399,7 +425,7 @@ CliInputPayload RunnerPayloadBuilder::build(const RunnerConfig& config, int para
             if (!isBlank(h.key)) out.headers.push_back({h.key, h.value, h.active});
         for (const auto& p : data.params) out.parameters.push_back({p.key, p.value, p.active});
         out.body = toCliBody(data.body, r.name);
-        out.auth = toCliAuth(auths[i]);
+        out.auth = toCliAuth(inherited[i] ? *inherited[i] : data.auth);
         out.prescript = scriptOrNone(data.prescript);
         out.postscript = scriptOrNone(data.postscript);
         payload.requests.push_back(std::move(out));
