@@ -30,6 +30,13 @@ struct Recorder {
     bool waitFinished() {
         return runEventLoopUntil([this] { return finished(); }, kRunLimitMs);
     }
+    // What the run had said when a wait ran out.
+    std::string told() const {
+        if (failure) return "the run failed before its first snapshot";
+        if (snapshots.empty()) return "no snapshot";
+        return std::to_string(snapshots.size()) + " snapshots, the last: " + last().toString() + " " +
+               last().errorMessage.value_or("");
+    }
 };
 
 std::string testScript(int expectedStatus) {
@@ -341,22 +348,25 @@ TEST(RunnerRunTest, PacedSnapshotsShowTheResultsThatWaitedOnceTheIntervalPassesA
     w.addRequest("fast", RunnerWorld::get(server.baseUrl() + "/fast"));
     w.addRequest("second", RunnerWorld::get(server.baseUrl() + "/fast"));
     w.addRequest("slow", RunnerWorld::get(server.baseUrl() + "/slow"));
+    // The pacing has a clock of its own: moved on while the test waits, the wrapper's clock
+    // would reach the run's time limit on a slow machine.
+    FakeClock pacing;
     auto options = w.options();
-    options.snapshotTimers = &w.clock;
+    options.snapshotTimers = &pacing;
     RunnerExecutionService service(options);
     Recorder rec;
     service.executeRequests(RunnerConfig{}, RunnerWorld::kCollection, RunnerWorld::kWorkspace, rec.listener());
     const auto snapshotShows = [&](int completed) {
         return runEventLoopUntil(
             [&] {
-                w.clock.advance(RunnerCliExecutor::kSnapshotInterval);
+                pacing.advance(RunnerCliExecutor::kSnapshotInterval);
                 return !rec.snapshots.empty() && rec.snapshots.back().completedRequests >= completed;
             },
             kRunLimitMs);
     };
-    ASSERT_TRUE(snapshotShows(1));
-    ASSERT_TRUE(server.waitForSlowRequests(1));
-    ASSERT_TRUE(snapshotShows(2));
+    ASSERT_TRUE(snapshotShows(1)) << rec.told();
+    ASSERT_TRUE(server.waitForSlowRequests(1)) << rec.told();
+    ASSERT_TRUE(snapshotShows(2)) << rec.told();
     EXPECT_LE(rec.snapshots.size(), 2u);
     EXPECT_EQ(rec.snapshots.back().status, RunnerStatus::running);
     server.release();
