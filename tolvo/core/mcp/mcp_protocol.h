@@ -16,6 +16,7 @@ namespace tolvo::mcp {
 // Every payload the server writes keeps its keys in the order it builds them.
 using Json = nlohmann::ordered_json;
 
+class McpServer;
 class McpSession;
 
 struct McpToolDescription {
@@ -164,9 +165,11 @@ inline constexpr int kRateLimited = -32010;
 Json jsonRpcResult(const std::optional<Json>& id, Json result);
 Json jsonRpcError(int code, const std::optional<Json>& id, const std::string& message);
 
-// What a tool that needs its caller gets: the session the request arrived on, if any.
+// What a tool that needs its caller gets: the session the request arrived on, if any, and the
+// server that holds that session's event streams (the way back to the client).
 struct McpToolContext {
     std::shared_ptr<McpSession> session;
+    McpServer* server = nullptr;
 };
 
 class McpTool {

@@ -692,7 +692,7 @@ Future<Json> McpServer::callTool(const JsonRpcRequest& request, const std::share
         Future<McpToolResult> running;
         try {
             if (auto* withContext = dynamic_cast<McpToolWithContext*>(tool.get())) {
-                running = withContext->callWithContext(arguments, McpToolContext{.session = session});
+                running = withContext->callWithContext(arguments, McpToolContext{.session = session, .server = this});
             } else {
                 running = tool->call(arguments);
             }

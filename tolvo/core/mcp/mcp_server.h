@@ -107,6 +107,8 @@ public:
     // Asks the client on the session's first stream; settles with its whole response object or
     // fails with McpOutboundError.
     Future<Json> sendServerRequest(Json params, const std::shared_ptr<McpSession>& session);
+    // Server requests still waiting for their client's answer.
+    std::size_t pendingServerRequestCount() const { return pendingServerRequests_.size(); }
 
     // The router; runs on the event loop.
     Future<McpHttpResponse> handleRequest(McpHttpRequest request);

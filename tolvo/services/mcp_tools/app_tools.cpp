@@ -1,5 +1,7 @@
 #include "services/mcp_tools/app_tools.h"
 
+#include <algorithm>
+
 #include "services/mcp_tools/app_prompts.h"
 #include "services/mcp_tools/entity_resolver.h"
 #include "services/mcp_tools/environment_tool.h"
@@ -20,9 +22,13 @@ std::vector<std::shared_ptr<McpTool>> buildMcpAppTools(McpToolDependencies deps)
     tools.push_back(buildImportTool(deps));
     if (!deps.runs) deps.runs = std::make_shared<RunnerMcpRunStore>();
     for (auto build :
-         {buildRunnerTools, buildJsonShapeTools, buildHistoryTools, buildReadinessTools, buildPromptTools}) {
+         {buildRunnerTools, buildJsonShapeTools, buildHistoryTools, buildReadinessTools, buildSamplingTools}) {
         for (auto& t : build(deps)) tools.push_back(std::move(t));
     }
+    auto briefs = buildPromptTools(deps);
+    const auto auditAt = std::min<std::ptrdiff_t>(3, static_cast<std::ptrdiff_t>(briefs.size()));
+    briefs.insert(briefs.begin() + auditAt, buildReadinessAuditTool(deps));
+    for (auto& t : briefs) tools.push_back(std::move(t));
     return tools;
 }
 

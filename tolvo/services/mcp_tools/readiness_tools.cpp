@@ -333,7 +333,11 @@ std::shared_ptr<McpTool> getReadinessReport(const McpToolDependencies& deps) {
 }  // namespace
 
 std::vector<std::shared_ptr<McpTool>> buildReadinessTools(const McpToolDependencies& deps) {
-    return {saveReadinessReport(deps), listReadinessReports(deps), getReadinessReport(deps), auditAgentReadiness(deps)};
+    return {saveReadinessReport(deps), listReadinessReports(deps), getReadinessReport(deps)};
+}
+
+std::shared_ptr<McpTool> buildReadinessAuditTool(const McpToolDependencies& deps) {
+    return auditAgentReadiness(deps);
 }
 
 }  // namespace tolvo::mcp

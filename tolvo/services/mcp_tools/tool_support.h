@@ -156,7 +156,14 @@ std::vector<std::shared_ptr<McpTool>> buildExecutionTools(const McpToolDependenc
 std::vector<std::shared_ptr<McpTool>> buildRunnerTools(const McpToolDependencies& deps);
 std::vector<std::shared_ptr<McpTool>> buildJsonShapeTools(const McpToolDependencies& deps);
 std::vector<std::shared_ptr<McpTool>> buildHistoryTools(const McpToolDependencies& deps);
+// save_readiness_report, list_readiness_reports and get_readiness_report.
 std::vector<std::shared_ptr<McpTool>> buildReadinessTools(const McpToolDependencies& deps);
+// audit_agent_readiness, listed among the briefs.
+std::shared_ptr<McpTool> buildReadinessAuditTool(const McpToolDependencies& deps);
+// analyze_response and generate_test_script, which ask the calling client's model when they can.
+std::vector<std::shared_ptr<McpTool>> buildSamplingTools(const McpToolDependencies& deps);
+// security_audit, optimize_request and debug_api_error, then generate_tests and
+// generate_collection_from_code (audit_agent_readiness goes between the two groups).
 std::vector<std::shared_ptr<McpTool>> buildPromptTools(const McpToolDependencies& deps);
 
 }  // namespace tolvo::mcp
