@@ -4,6 +4,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/mcp/sampling/sampling_service.h"
 #include "mcp_doubles.h"
 #include "mcp_test_support.h"
 
@@ -165,6 +166,80 @@ TEST_F(McpStreamTest, AServerRequestWithoutAnAnswerFailsAfterSixtySeconds) {
     } catch (const McpOutboundError& e) {
         EXPECT_EQ(e.kind(), "timeout");
     }
+}
+
+// The last server request a stream carried.
+Json lastRequest(const StreamReader& stream) {
+    const auto text = stream.text();
+    const auto data = text.substr(text.rfind("data: ") + 6);
+    return Json::parse(data.substr(0, data.find('\n')));
+}
+
+TEST_F(McpStreamTest, SamplingAsksWithOneUserMessageAndReadsOnlyTheTextOfTheAnswer) {
+    const auto plain = initialize();
+    auto failure = [](Future<SamplingResult> f) -> std::string {
+        EXPECT_TRUE(runEventLoopUntil([&] { return f.isReady(); }, 30000));
+        try {
+            f.value();
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return "no failure";
+    };
+    EXPECT_EQ(failure(McpSamplingService(*server, server->sessions().get(plain)).createMessage(5, "hi", "")),
+              "SamplingUnsupportedException: Client did not advertise sampling support.");
+    const auto id = initialize(Json{{"sampling", Json::object()}});
+    auto session = server->sessions().get(id);
+    EXPECT_NE(failure(McpSamplingService(*server, session).createMessage(5, "hi", "")).find("no SSE stream is open"),
+              std::string::npos);
+
+    StreamReader stream(port(), id);
+    ASSERT_TRUE(stream.waitFor(": keepalive"));
+    const auto answer = [&](Json reply) {
+        const auto request = lastRequest(stream);
+        reply["jsonrpc"] = "2.0";
+        reply["id"] = request["id"];
+        EXPECT_EQ(post(port(), reply).status, 202);
+        return request;
+    };
+    auto asked = McpSamplingService(*server, session).createMessage(50, "Explain", "");
+    ASSERT_TRUE(stream.waitFor("sampling/createMessage"));
+    const auto request = answer(Json{{"result", {{"content", {{"type", "text"}, {"text", "One block"}}}}}});
+    EXPECT_EQ(request["params"].dump(),
+              R"({"messages":[{"role":"user","content":{"type":"text","text":"Explain"}}],"maxTokens":50,)"
+              R"("temperature":0.3})")
+        << "no systemPrompt when it is empty";
+    ASSERT_TRUE(runEventLoopUntil([&] { return asked.isReady(); }, 30000));
+    EXPECT_EQ(asked.value().text, "One block");
+
+    struct Case {
+        Json reply;
+        const char* failure;
+    };
+    for (const auto& c :
+         {Case{Json::parse(R"({"result":{"content":[{"type":"text","text":"a"},{"type":"image"},
+                                                {"type":"text","text":"b"}]}})"),
+               nullptr},
+          Case{Json::parse(R"({"result":{"content":[{"type":"image","data":"x"}]}})"),
+               "SamplingFailedException: Sampling response had no text content blocks."},
+          Case{Json::parse(R"({"error":{"code":-1}})"), "SamplingFailedException (code=-1): Unknown sampling error."},
+          Case{Json::parse(R"({"result":"text"})"),
+               "SamplingFailedException: Sampling response missing \"result\" object."}}) {
+        const auto before = count(stream.text(), "sampling/createMessage");
+        auto next = McpSamplingService(*server, session).createMessage(50, "Explain", "Be brief");
+        ASSERT_TRUE(runEventLoopUntil([&] { return count(stream.text(), "sampling/createMessage") > before; }, 30000));
+        EXPECT_EQ(answer(c.reply)["params"]["systemPrompt"], "Be brief");
+        if (c.failure) {
+            EXPECT_EQ(failure(next), c.failure);
+        } else {
+            ASSERT_TRUE(runEventLoopUntil([&] { return next.isReady(); }, 30000));
+            EXPECT_EQ(next.value().text, "a\nb");
+        }
+    }
+
+    auto silent = McpSamplingService(*server, session).createMessage(5, "hi", "");
+    clock.advance(std::chrono::seconds(60));
+    EXPECT_EQ(failure(silent), "SamplingTimeoutException: no response in 60s");
 }
 
 TEST_F(McpStreamTest, TheSweepEndsIdleSessionsOnTheirOwnTerms) {
