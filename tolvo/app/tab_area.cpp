@@ -12,10 +12,12 @@
 #include "presentation/common/welcome_screen_widget/welcome_screen_widget.h"
 #include "presentation/dialogs/collection_selection/collection_selection_dialog.h"
 #include "presentation/dialogs/settings/request_settings_dialog.h"
+#include "presentation/mcp/agent_readiness_report_dialog.h"
 #include "presentation/request/request_tab_view.h"
 #include "presentation/tree/node_tab_content.h"
 #include "presentation/utils/permission_helper.h"
 #include "presentation/widgets/tab_search_dialog/tab_search_dialog.h"
+#include "repository/agent_readiness/agent_readiness_repository.h"
 #include "repository/mcp_audit/mcp_audit_repository.h"
 #include "utils/snowflake_id_generator.h"
 #include "windows_os_app.h"
@@ -170,8 +172,9 @@ QWidget* buildTabArea(AppServices& services, TabsBloc& tabs, CurrentWorkspaceBlo
     };
     // Collection and folder tabs show their node's pages; the active tab's node is revealed in the tree.
     auto audit = std::make_shared<McpAuditRepository>(services.workspaceDatabase, &Clock::system());
+    auto readiness = std::make_shared<AgentReadinessRepository>(services.workspaceDatabase, &Clock::system());
     for (const auto type : {TabType::collection, TabType::folder})
-        deps.content[type] = [&collections, &tabs, &workspace, &services, &theme, audit,
+        deps.content[type] = [&collections, &tabs, &workspace, &services, &theme, audit, readiness,
                               scripts = services.scripts.get()](const TabModel& tab, QWidget* host) -> QWidget* {
             return new NodeTabContent(
                 tab.tabType == TabType::collection ? NodeType::collection : NodeType::folder, tab.sourceId,
@@ -184,6 +187,10 @@ QWidget* buildTabArea(AppServices& services, TabsBloc& tabs, CurrentWorkspaceBlo
                  .runnerPage = runnerPageOf(services),
                  .runAll = runAllOf(services),
                  .exportCollection = services.exports.collection,
+                 .openReadiness =
+                     [readiness](QWidget* host, std::int64_t collectionId, const QString& name) {
+                         AgentReadinessReportDialog::show(host, collectionId, name, readiness, Clock::system());
+                     },
                  .repository = services.collections,
                  .inputs = {.theme = &theme, .timers = &TimerFactory::system(), .clock = &Clock::system()},
                  .scope = {.scripts = scripts, .workspace = &workspace, .events = &CollectionEventBus::instance()},

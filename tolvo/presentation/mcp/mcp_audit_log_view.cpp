@@ -347,7 +347,7 @@ McpAuditLogView::McpAuditLogView(McpAuditLogBloc& bloc, const Clock& clock, QWid
     auto* header = new QWidget(this);
     auto* headerRow = rowOf(header, 8);
     headerRow->setContentsMargins(0, 0, 0, 0);
-    title_ = namedLabel(QStringLiteral("AI activity"), QStringLiteral("mcpAuditLogTitle"), header);
+    title_ = namedLabel(QStringLiteral("AI Activity Summary"), QStringLiteral("mcpAuditLogTitle"), header);
     headerRow->addWidget(title_);
     headerRow->addStretch(1);
     lastActivity_ = namedLabel(QString(), QStringLiteral("mcpAuditLastActivity"), header);
@@ -514,9 +514,9 @@ void McpAuditLogView::render() {
         const auto shown = loaded->filteredLogs();
         if (shown.empty()) {
             message_->setText(loaded->selectedFilters.empty()
-                                  ? QStringLiteral("No AI activity yet.\nAudit entries appear once Claude Code or "
+                                  ? QStringLiteral("No AI activity yet\nAudit entries appear once Claude Code or "
                                                    "another MCP client uses this collection's data.")
-                                  : QStringLiteral("No entries match your filters.\nClear the filter chips above to "
+                                  : QStringLiteral("No entries match your filters\nClear the filter chips above to "
                                                    "see the full timeline."));
         }
         message_->setVisible(shown.empty());

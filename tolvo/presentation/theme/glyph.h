@@ -79,6 +79,11 @@ inline constexpr char32_t kSwitchUser = 0xE748;
 inline constexpr char32_t kReadMail = 0xE8C3;
 inline constexpr char32_t kCloudDownload = 0xEBD3;
 inline constexpr char32_t kCloudOffline = 0xEC9C;
+inline constexpr char32_t kRefresh = 0xE72C;
+inline constexpr char32_t kUp = 0xE74A;
+inline constexpr char32_t kDown = 0xEF42;
+inline constexpr char32_t kCompletedCircle = 0xE930;
+inline constexpr char32_t kEnvironmentEditor = 0xF5B4;
 }  // namespace glyph
 
 bool hasGlyph(char32_t codePoint);

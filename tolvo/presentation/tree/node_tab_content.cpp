@@ -503,6 +503,17 @@ QWidget* NodeTabContent::buildOverview() {
         exportButton->setAccessibleName(exportButton->props().text);
         row->addWidget(exportButton);
     }
+    if (kind_ == NodeType::collection && deps_.openReadiness) {
+        auto* readinessButton = new ButtonWidget({.text = QStringLiteral("Readiness"),
+                                                  .onPressed = [this] { openReadiness(); },
+                                                  .variant = ButtonVariant::secondary,
+                                                  .size = ButtonSize::small,
+                                                  .icon = glyph::kShield},
+                                                 page);
+        readinessButton->setObjectName(QStringLiteral("overviewReadiness"));
+        readinessButton->setAccessibleName(readinessButton->props().text);
+        row->addWidget(readinessButton);
+    }
     duplicateButton->setObjectName(QStringLiteral("overviewDuplicate"));
     duplicateButton->setAccessibleName(duplicateButton->props().text);
     auto* deleteButton = new ButtonWidget(
@@ -528,6 +539,13 @@ void NodeTabContent::exportCollection() {
     if (!loaded) return;
     const QString name = editing_ ? nameField_->text().trimmed() : QString::fromStdString(name_.value_or(""));
     deps_.exportCollection(this, nodeId_, name, loaded->workspace.id);
+}
+
+void NodeTabContent::openReadiness() {
+    QString name = editing_ && nameField_ ? nameField_->text().trimmed() : QString();
+    if (name.isEmpty()) name = QString::fromStdString(name_.value_or("")).trimmed();
+    if (name.isEmpty()) name = QStringLiteral("Collection");
+    deps_.openReadiness(this, nodeId_, name);
 }
 
 void NodeTabContent::setEditing(bool editing) {

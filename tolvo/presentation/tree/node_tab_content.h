@@ -60,6 +60,9 @@ struct NodeTabDependencies {
     // such button.
     std::function<void(QWidget* host, std::int64_t collectionId, const QString& name, std::int64_t workspaceId)>
         exportCollection{};
+    // "Readiness" of a collection's overview: the agent-readiness reports of the collection (its id
+    // and name); none: no such button.
+    std::function<void(QWidget* host, std::int64_t collectionId, const QString& name)> openReadiness{};
     // The node's auth holder reads and stores through it, and the collection's shared-with-AI
     // flag is read from it; none: no Authentication sub-tab.
     std::shared_ptr<CollectionRepository> repository{};
@@ -115,6 +118,7 @@ private:
     void saveName();
     void setEditing(bool editing);
     void exportCollection();
+    void openReadiness();
     void showMessage(const QString& text, bool error);
     void confirmDelete();
     void duplicate();

@@ -1,14 +1,20 @@
 // The MCP server's screens: the confirmation an agent's action asks for, and the AI activity.
 #include <QCoreApplication>
+#include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QVBoxLayout>
 #include <memory>
 
 #include "core/timer.h"
 #include "gallery.h"
+#include "presentation/mcp/agent_readiness_report_dialog.h"
 #include "presentation/mcp/mcp_audit_log_view.h"
 #include "presentation/mcp/mcp_confirm_dialog.h"
+#include "presentation/mcp/readiness_charts.h"
+#include "presentation/mcp/readiness_report_detail_view.h"
 #include "testing/fake_clock.h"
 #include "tests/data/workspace_fixture.h"
+#include "utils/snowflake_id_generator.h"
 
 namespace tolvo::gallery {
 namespace {
@@ -118,10 +124,144 @@ Sheet auditSheet(QString name, bool empty, std::optional<std::int64_t> open = st
             }};
 }
 
+// Three readiness audits of one collection over a week, the newest compared with the one before.
+struct GalleryReadiness {
+    testing::WorkspaceFixture fixture;
+    std::shared_ptr<WorkspaceDatabase> db = fixture.open();
+    FakeClock clock{Clock::TimePoint(std::chrono::seconds(1765876200))};
+    std::shared_ptr<AgentReadinessRepository> repository =
+        std::make_shared<AgentReadinessRepository>(fixedWorkspaceDatabase(db), &clock);
+
+    GalleryReadiness() {
+        SnowflakeIDGenerator::initializeOffline();
+        testing::addWorkspace(*db, 1);
+        db->nodes().insert(testing::nodeRow(10, 1, "collection", std::nullopt));
+        db->nodes().insert(testing::nodeRow(11, 1, "collection", std::nullopt));
+        add(48, 6 * 24 * 60, R"([{"name":"Clarity","score":8,"maxScore":20},{"name":"Auth","score":12,"maxScore":20}])",
+            "[]", std::nullopt);
+        add(61, 2 * 24 * 60, R"([{"name":"Clarity","score":10,"maxScore":20},{"name":"Auth","score":14,"maxScore":20},
+                {"name":"Error Handling","score":13,"maxScore":20}])",
+            "[]", std::nullopt);
+        add(74, 35,
+            R"([{"name":"Clarity","score":15,"maxScore":20,"findings":[
+                 {"severity":"warning","message":"Three requests are named after their HTTP method only.",
+                  "suggestion":"update_request id=12 name=\"List orders\" description=\"Pages of the shop's orders\""},
+                 {"severity":"success","message":"Folders group endpoints by resource."}]},
+               {"name":"Auth","score":17,"maxScore":20,"findings":[
+                 {"severity":"critical","message":"The API key of Search travels in the query string.",
+                  "suggestion":"Move to env: store the key as an environment variable of type: secret"}]},
+               {"name":"Error Handling","score":12,"maxScore":20,"findings":[
+                 {"severity":"info","message":"Errors carry a code but no stable message."}]},
+               {"name":"Documentation","score":16,"maxScore":20,"findings":[]},
+               {"name":"Test Coverage","score":14,"maxScore":20,"findings":[
+                 {"severity":"warning","message":"Only two requests assert their response shape."}]}])",
+            R"([{"requestId":"12","requestName":"List orders","method":"GET","url":"{{host}}/orders","score":58,
+                 "issues":["Name says nothing beyond the method","No description"]},
+               {"requestId":"13","requestName":"Create order","method":"POST","url":"{{host}}/orders","score":81,"issues":[]},
+               {"requestId":"14","requestName":"Search","method":"GET","url":"{{host}}/search?api_key={{key}}","score":34,
+                 "issues":["Secret in the query string"]},
+               {"requestId":"15","requestName":"Delete order","method":"DELETE","url":"{{host}}/orders/{{id}}","score":72,
+                 "issues":["No test script"]},
+               {"requestId":"","requestName":"Health","method":"GET","url":"{{host}}/health","score":95,"issues":[]}])",
+            std::string(R"({"previousScore":61,"currentScore":74,"improvementAreas":["Clarity: 50% \u2192 75%",
+                 "Auth: 70% \u2192 85%"],"regressionAreas":["Error Handling: 65% \u2192 60%"]})"));
+    }
+    void add(std::int64_t score, int minutesAgo, std::string categories, std::string endpoints,
+             std::optional<std::string> notes) {
+        FakeClock at(clock.now() - std::chrono::minutes(minutesAgo));
+        AgentReadinessRepository(fixedWorkspaceDatabase(db), &at)
+            .insert({.collectionId = 10,
+                     .collectionName = "Shop API",
+                     .workspaceId = 1,
+                     .overallScore = score,
+                     .maxScore = 100,
+                     .summary = "Endpoints are grouped well and mostly authenticated; names and descriptions still "
+                                "leave an agent guessing, and one key travels in a URL.",
+                     .categoriesData = std::move(categories),
+                     .endpointScoresData = std::move(endpoints),
+                     .comparisonNotesData = std::move(notes)});
+    }
+    static GalleryReadiness& shared() {
+        static GalleryReadiness readiness;
+        return readiness;
+    }
+};
+
+Sheet readinessDialogSheet(QString name, std::int64_t collection) {
+    return {std::move(name), [collection](QWidget*& grab) {
+                auto& data = GalleryReadiness::shared();
+                QWidget* window = backdrop(920, 720);
+                auto* dialog = new AgentReadinessReportDialog(collection, QStringLiteral("Shop API"), data.repository,
+                                                              data.clock, window);
+                dialog->show();
+                runEventLoopUntil([dialog] { return dialog->bloc().idle(); }, 5000);
+                pump(800);
+                grab = dialog;
+                return window;
+            }};
+}
+
+// The whole detail of the newest report, with the distribution open.
+Sheet readinessDetailSheet() {
+    return {
+        QStringLiteral("readiness_report_detail"), [](QWidget*&) {
+            auto& data = GalleryReadiness::shared();
+            const auto reports = data.repository->getAllForCollection(10);
+            ReadinessReportState state{.loading = false, .reports = reports, .error = {}, .selectedId = reports[0].id};
+            auto* view =
+                new ReadinessReportDetailView(reports[0], state.trendPoints(), state.previousOfSelected(), data.clock);
+            view->resize(560, 2500);
+            view->setAutoFillBackground(true);
+            view->show();
+            pump(50);
+            if (auto* toggle = view->findChild<QWidget*>(QStringLiteral("readinessDistributionToggle"))) {
+                const QPointF at(5, 5);
+                QMouseEvent release(QEvent::MouseButtonRelease, at, toggle->mapToGlobal(at), Qt::LeftButton,
+                                    Qt::NoButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(toggle, &release);
+            }
+            pump(800);
+            return view;
+        }};
+}
+
+Sheet readinessChartsSheet() {
+    return {QStringLiteral("readiness_charts"), [](QWidget*&) {
+                auto* rings = new QWidget;
+                auto* ringRow = new QHBoxLayout(rings);
+                for (auto [score, max] :
+                     std::vector<std::pair<int, int>>{{95, 100}, {17, 20}, {72, 100}, {61, 100}, {40, 100}, {0, 0}})
+                    ringRow->addWidget(new ReadinessScoreRing(score, max, 96, 8, rings));
+                auto* bars = new QWidget;
+                auto* barColumn = new QVBoxLayout(bars);
+                for (int score : {100, 85, 70, 45, 0}) barColumn->addWidget(new ReadinessScoreBar(score, 100, 6, bars));
+                auto* histogram = new ReadinessScoreHistogram({1, 3, 0, 6, 2}, 120);
+                auto* empty = new ReadinessScoreHistogram({0, 0, 0, 0, 0}, 120);
+                auto* trend = new ReadinessTrendSparkline(
+                    {{1, 48, 100}, {2, 61, 100}, {3, 55, 100}, {4, 74, 100}, {5, 88, 100}}, 4);
+                auto* single = new ReadinessTrendSparkline({{1, 48, 100}}, 1);
+                QWidget* window = page(QStringLiteral("Readiness charts"),
+                                       {{QStringLiteral("Rings: A, B, C, D, F and 0 of 0"), rings},
+                                        {QStringLiteral("Bars"), bars},
+                                        {QStringLiteral("Histogram"), histogram},
+                                        {QStringLiteral("Histogram without endpoints"), empty},
+                                        {QStringLiteral("Trend, fourth report chosen"), trend},
+                                        {QStringLiteral("Trend of one report"), single}},
+                                       720);
+                pump(800);
+                return window;
+            }};
+}
+
 std::vector<Sheet> mcpSheets() {
-    return {confirmSheet(), auditSheet(QStringLiteral("mcp_audit_log"), false),
+    return {confirmSheet(),
+            auditSheet(QStringLiteral("mcp_audit_log"), false),
             auditSheet(QStringLiteral("mcp_audit_log_empty"), true),
-            auditSheet(QStringLiteral("mcp_audit_log_detail"), false, 4)};
+            auditSheet(QStringLiteral("mcp_audit_log_detail"), false, 4),
+            readinessDialogSheet(QStringLiteral("readiness_report_dialog"), 10),
+            readinessDialogSheet(QStringLiteral("readiness_report_dialog_empty"), 11),
+            readinessDetailSheet(),
+            readinessChartsSheet()};
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ TEST_F(McpAuditLogViewTest, AnEmptyLogSaysSoAndAFailureShowsItsMessage) {
     bloc->add(LoadMcpAuditLog{.workspaceId = 1, .collectionId = 10});
     ASSERT_TRUE(settled());
     drainEvents();
-    EXPECT_TRUE(view->messageLabel()->text().startsWith(QStringLiteral("No AI activity yet.")));
+    EXPECT_TRUE(view->messageLabel()->text().startsWith(QStringLiteral("No AI activity yet\n")));
 
     auto broken =
         std::make_shared<McpAuditRepository>([]() -> std::shared_ptr<WorkspaceDatabase> { return nullptr; }, &clock);
@@ -122,7 +122,7 @@ TEST_F(McpAuditLogViewTest, ChipsFilterTheRowsAndClearingAllEmptiesOnlyThisWorks
     ASSERT_TRUE(settled());
     drainEvents();
     EXPECT_TRUE(names().empty());
-    EXPECT_TRUE(view->messageLabel()->text().startsWith(QStringLiteral("No entries match your filters.")));
+    EXPECT_TRUE(view->messageLabel()->text().startsWith(QStringLiteral("No entries match your filters\n")));
     view->clearFiltersButton()->click();
     ASSERT_TRUE(settled());
     drainEvents();

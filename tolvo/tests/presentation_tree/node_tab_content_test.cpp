@@ -44,6 +44,7 @@ struct NodeTabTest : ::testing::Test {
     decltype(NodeTabDependencies::runnerPage) runnerPage{};
     decltype(NodeTabDependencies::runAll) runAll{};
     decltype(NodeTabDependencies::exportCollection) exportCollection{};
+    decltype(NodeTabDependencies::openReadiness) openReadiness{};
     std::shared_ptr<RequestSettingsRepository> requestSettings =
         std::make_shared<RequestSettingsRepository>(fixedWorkspaceDatabase(world.db), nullptr, &world.clock);
     std::shared_ptr<McpAuditRepository> audit =
@@ -92,6 +93,7 @@ struct NodeTabTest : ::testing::Test {
                 .runnerPage = runnerPage,
                 .runAll = runAll,
                 .exportCollection = exportCollection,
+                .openReadiness = openReadiness,
                 .repository = world.collections,
                 .inputs = {.theme = &EnhancedThemeManager::instance(), .timers = &world.clock, .clock = &world.clock},
                 .requestSettings = requestSettings,
@@ -290,6 +292,17 @@ TEST_F(NodeTabTest, AViewerSeesLocalOnlyAndNoEditsButMayExportTheCollection) {
     // A folder is exported with its collection only.
     open(NodeType::folder, 11);
     EXPECT_EQ(find<ButtonWidget>("overviewExport"), nullptr);
+}
+
+TEST_F(NodeTabTest, ReadinessOpensTheReportsOfTheCollectionUnderItsName) {
+    std::vector<std::pair<std::int64_t, QString>> opened;
+    openReadiness = [&](QWidget*, std::int64_t id, const QString& name) { opened.emplace_back(id, name); };
+    open(NodeType::collection, 10);
+    ASSERT_TRUE(settled([&] { return tab->title() == QStringLiteral("API"); }));
+    press("overviewReadiness");
+    EXPECT_EQ(opened, (std::vector<std::pair<std::int64_t, QString>>{{10, QStringLiteral("API")}}));
+    open(NodeType::folder, 11);
+    EXPECT_EQ(find<ButtonWidget>("overviewReadiness"), nullptr) << "reports belong to collections";
 }
 
 // ---- Authentication, Settings and AI Audit
