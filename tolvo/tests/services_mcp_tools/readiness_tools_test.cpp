@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "mcp_tools_fixture.h"
+#include "presentation/mcp/agent_readiness_report_dialog.h"
+#include "presentation/mcp/readiness_report_detail_view.h"
 #include "repository/agent_readiness/agent_readiness_repository.h"
 
 namespace tolvo::mcp {
@@ -118,6 +120,35 @@ TEST_F(ReadinessToolsTest, SavedReportsCarryWhatChangedSinceThePreviousOne) {
     EXPECT_EQ(got["comparisonNotes"], second["comparisonNotes"]);
     EXPECT_EQ(got["workspaceId"], "1");
     EXPECT_EQ(got["overallScore"], 100);
+}
+
+TEST_F(ReadinessToolsTest, AnAgentsAuditOfTheCollectionShowsInTheReportDialog) {
+    // The agent fills in the shape the brief asks for and saves it; the user allows it.
+    const auto brief = call("audit_agent_readiness", Json{{"collection_id", "Shop API"}});
+    const auto open = brief.find("```json\n") + 8;
+    auto report = Json::parse(brief.substr(open, brief.find("\n```\n\nReturn ONLY") - open));
+    report["overallScore"] = 68;
+    report["summary"] = "Requests are grouped, but one has no request data.";
+    report["categories"][0]["score"] = 12;
+    report["categories"][0]["findings"][0] =
+        Json{{"severity", "warning"},
+             {"message", "\"Blank\" has no method or URL."},
+             {"suggestion", "update_request id=13 method=GET url={{host}}/health"}};
+    report["endpointScores"][0] = Json{{"requestId", "13"}, {"requestName", "Blank"}, {"method", "GET"}, {"url", ""},
+                                       {"score", 20},       {"issues", {"No URL"}}};
+    answers = {true};
+    const auto saved = Json::parse(call("save_readiness_report", report), nullptr, false);
+    ASSERT_TRUE(saved.is_object() && saved.value("created", false)) << saved;
+
+    auto repository = std::make_shared<AgentReadinessRepository>([this] { return db; }, &clock);
+    AgentReadinessReportDialog dialog(10, QStringLiteral("Shop API"), repository, clock, nullptr);
+    dialog.show();
+    ASSERT_TRUE(runEventLoopUntil([&] { return dialog.bloc().idle() && dialog.detail(); }, 30000));
+    EXPECT_EQ(std::to_string(dialog.detail()->reportId()), saved["reportId"].get<std::string>());
+    auto* action = dialog.findChild<QAbstractButton*>(QStringLiteral("readinessSuggestionAction"));
+    ASSERT_TRUE(action);
+    EXPECT_EQ(action->accessibleName(), QStringLiteral("Update request"));
+    EXPECT_TRUE(dialog.findChild<QWidget*>(QStringLiteral("readinessEndpointRow")));
 }
 
 TEST_F(ReadinessToolsTest, RejectedReportsNeverReachTheUser) {
