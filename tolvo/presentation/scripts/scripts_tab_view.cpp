@@ -3,8 +3,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QDateTime>
-#include <QDialogButtonBox>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,11 +11,15 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTextCursor>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "features/scripts/presentation/utils/javascript_syntax_highlighter.h"
+#include "presentation/scripts/console_output_view.h"
 #include "presentation/theme/colors.h"
 #include "presentation/widgets/dialogs.h"
 
@@ -43,80 +45,201 @@ QToolButton* toolButton(const QString& text, const QString& name, QWidget* paren
     return b;
 }
 
-QString timeOf(std::chrono::system_clock::time_point at) {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
-    return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime().toString(QStringLiteral("HH:mm:ss"));
-}
-
 }  // namespace
 
 ScriptSnippetPickerDialog::ScriptSnippetPickerDialog(ScriptKind kind, QWidget* parent)
     : Themed<QDialog>(parent),
       type_(kind == ScriptKind::preRequest ? ScriptTemplateType::preRequest : ScriptTemplateType::postResponse) {
     setObjectName(QStringLiteral("scriptSnippetPicker"));
-    setWindowTitle(QStringLiteral("Insert Snippet"));
-    resize(640, 420);
+    setWindowTitle(QStringLiteral("Script Snippets"));
+    setMaximumSize(550, 500);
+    resize(550, 480);
     auto* column = new QVBoxLayout(this);
+    auto* kindBadge = new QLabel(
+        kind == ScriptKind::preRequest ? QStringLiteral("Pre-request") : QStringLiteral("Post-response"), this);
+    kindBadge->setObjectName(QStringLiteral("snippetKindBadge"));
+    column->addWidget(kindBadge, 0, Qt::AlignLeft);
+    auto* panes = new QHBoxLayout();
+    auto* listPane = new QVBoxLayout();
     search_ = new QLineEdit(this);
     search_->setObjectName(QStringLiteral("snippetSearch"));
     search_->setAccessibleName(QStringLiteral("Search snippets"));
     search_->setPlaceholderText(QStringLiteral("Search snippets..."));
-    column->addWidget(search_);
-    auto* split = new QSplitter(Qt::Horizontal, this);
-    list_ = new QListWidget(split);
+    search_->setClearButtonEnabled(true);
+    listPane->addWidget(search_);
+    list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("snippetList"));
     list_->setAccessibleName(QStringLiteral("Snippets"));
-    preview_ = new QPlainTextEdit(split);
+    listPane->addWidget(list_, 1);
+    noMatches_ = new QLabel(QStringLiteral("No snippets found"), this);
+    noMatches_->setObjectName(QStringLiteral("snippetNoMatches"));
+    noMatches_->setAlignment(Qt::AlignCenter);
+    listPane->addWidget(noMatches_, 1);
+    panes->addLayout(listPane, 1);
+
+    previewPane_ = new QWidget(this);
+    previewPane_->setObjectName(QStringLiteral("snippetPreviewPane"));
+    auto* previewColumn = new QVBoxLayout(previewPane_);
+    previewColumn->setContentsMargins(0, 0, 0, 0);
+    previewEmpty_ = new QLabel(QStringLiteral("Select a snippet to preview"), previewPane_);
+    previewEmpty_->setObjectName(QStringLiteral("snippetPreviewEmpty"));
+    previewEmpty_->setAlignment(Qt::AlignCenter);
+    previewColumn->addWidget(previewEmpty_, 1);
+    previewHead_ = new QWidget(previewPane_);
+    auto* head = new QHBoxLayout(previewHead_);
+    head->setContentsMargins(8, 4, 8, 4);
+    auto* language = new QLabel(QStringLiteral("JavaScript"), previewHead_);
+    language->setObjectName(QStringLiteral("snippetLanguage"));
+    head->addWidget(language, 1);
+    categoryBadge_ = new QLabel(previewHead_);
+    categoryBadge_->setObjectName(QStringLiteral("snippetCategoryBadge"));
+    head->addWidget(categoryBadge_);
+    previewColumn->addWidget(previewHead_);
+    preview_ = new QPlainTextEdit(previewPane_);
     preview_->setObjectName(QStringLiteral("snippetPreview"));
     preview_->setAccessibleName(QStringLiteral("Preview"));
     preview_->setReadOnly(true);
-    column->addWidget(split, 1);
-    auto* buttons = new QDialogButtonBox(this);
-    auto* insert = buttons->addButton(QStringLiteral("Insert"), QDialogButtonBox::AcceptRole);
-    insert->setObjectName(QStringLiteral("snippetInsert"));
-    auto* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    preview_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    previewColumn->addWidget(preview_, 1);
+    panes->addWidget(previewPane_, 1);
+    column->addLayout(panes, 1);
+
+    auto* footer = new QHBoxLayout();
+    footer->addStretch(1);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("snippetCancel"));
-    column->addWidget(buttons);
+    footer->addWidget(cancel);
+    insert_ = new QPushButton(QStringLiteral("Insert"), this);
+    insert_->setObjectName(QStringLiteral("snippetInsert"));
+    insert_->setDefault(true);
+    footer->addWidget(insert_);
+    column->addLayout(footer);
+
     QObject::connect(search_, &QLineEdit::textChanged, this, [this] { fill(); });
+    QObject::connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        if (!item) return;
+        const QVariant category = item->data(Qt::UserRole + 1);
+        if (category.isValid()) {  // a category header folds or unfolds its group
+            const auto c = static_cast<ScriptTemplateCategory>(category.toInt());
+            if (!collapsed_.erase(c)) collapsed_.insert(c);
+            fill();
+        }
+    });
     QObject::connect(list_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
-        chosen_.reset();
-        preview_->clear();
+        if (!item || !item->data(Qt::UserRole).isValid()) return;  // a selection hidden by a search stays
+        const auto id = item->data(Qt::UserRole).toString().toStdString();
+        for (const auto& t : ScriptTemplates::all())
+            if (t.id == id) select(t);
+    });
+    QObject::connect(list_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
         if (!item || !item->data(Qt::UserRole).isValid()) return;
         const auto id = item->data(Qt::UserRole).toString().toStdString();
         for (const auto& t : ScriptTemplates::all())
             if (t.id == id) chosen_ = t;
-        if (chosen_) preview_->setPlainText(q(chosen_->code));
+        accept();
     });
-    QObject::connect(list_, &QListWidget::itemDoubleClicked, this, [this] {
+    QObject::connect(insert_, &QPushButton::clicked, this, [this] {
         if (chosen_) accept();
     });
-    QObject::connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-        if (chosen_) accept();
-    });
-    QObject::connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QObject::connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    select(std::nullopt);
     fill();
+    onThemeChanged();
+}
+
+QListWidgetItem* ScriptSnippetPickerDialog::categoryHeader(ScriptTemplateCategory category) const {
+    for (int i = 0; i < list_->count(); ++i) {
+        QListWidgetItem* item = list_->item(i);
+        const QVariant c = item->data(Qt::UserRole + 1);
+        if (c.isValid() && c.toInt() == static_cast<int>(category)) return item;
+    }
+    return nullptr;
 }
 
 void ScriptSnippetPickerDialog::fill() {
+    const QSignalBlocker quiet(list_);
     list_->clear();
     const std::string text = search_->text().toStdString();
+    bool any = false;
     for (const auto category : ScriptTemplates::getCategoriesForType(type_)) {
         const auto found = ScriptTemplates::matching(type_, category, text);
         if (found.empty()) continue;
-        auto* heading =
-            new QListWidgetItem(QString::fromUtf8(scriptTemplateCategoryLabel(category).data(),
-                                                  static_cast<int>(scriptTemplateCategoryLabel(category).size())),
-                                list_);
+        any = true;
+        const bool open = !collapsed_.contains(category);
+        const auto label = scriptTemplateCategoryLabel(category);
+        auto* heading = new QListWidgetItem((open ? QStringLiteral("▾ ") : QStringLiteral("▸ ")) +
+                                                QString::fromUtf8(label.data(), static_cast<int>(label.size())),
+                                            list_);
+        heading->setData(Qt::UserRole + 1, static_cast<int>(category));
         heading->setFlags(Qt::ItemIsEnabled);
         QFont bold = heading->font();
         bold.setBold(true);
         heading->setFont(bold);
+        if (!open) continue;
         for (const auto& t : found) {
-            auto* item = new QListWidgetItem(QStringLiteral("  ") + q(t.title), list_);
+            auto* item =
+                new QListWidgetItem(QStringLiteral("    ") + q(t.title) + QStringLiteral("\n    ") +
+                                        QFontMetrics(list_->font()).elidedText(q(t.description), Qt::ElideRight, 210),
+                                    list_);
             item->setData(Qt::UserRole, q(t.id));
             item->setToolTip(q(t.description));
+            if (chosen_ && chosen_->id == t.id) item->setSelected(true);
         }
     }
+    list_->setVisible(any);
+    noMatches_->setVisible(!any);
+}
+
+void ScriptSnippetPickerDialog::select(const std::optional<ScriptTemplate>& snippet) {
+    chosen_ = snippet;
+    insert_->setEnabled(chosen_.has_value());
+    renderPreview();
+}
+
+void ScriptSnippetPickerDialog::renderPreview() {
+    previewEmpty_->setVisible(!chosen_);
+    previewHead_->setVisible(chosen_.has_value());
+    preview_->setVisible(chosen_.has_value());
+    if (!chosen_) return;
+    const auto label = scriptTemplateCategoryLabel(chosen_->category);
+    categoryBadge_->setText(QString::fromUtf8(label.data(), static_cast<int>(label.size())));
+    preview_->clear();
+    QTextCursor cursor(preview_->document());
+    const bool dark = isDarkTheme();
+    const QString code = q(chosen_->code);
+    for (const auto& run : JavaScriptSyntaxHighlighter::highlight(code.toStdU16String())) {
+        const SyntaxStyle style = JavaScriptSyntaxHighlighter::style(run.tokenClass, dark);
+        QTextCharFormat format;
+        QFont font(QStringLiteral("Consolas"));
+        font.setStyleHint(QFont::Monospace);
+        font.setPixelSize(12);
+        font.setWeight(static_cast<QFont::Weight>(style.weight));
+        font.setItalic(style.italic);
+        format.setFont(font);
+        format.setForeground(QColor::fromRgb(style.rgb));
+        cursor.insertText(QString::fromStdU16String(run.text), format);
+    }
+    preview_->moveCursor(QTextCursor::Start);
+}
+
+void ScriptSnippetPickerDialog::onThemeChanged() {
+    Themed<QDialog>::onThemeChanged();
+    const bool dark = isDarkTheme();
+    const QString accent = theme().accentColor().normal.name();
+    const QString text = tolvo::pick(dark, 0xFFE0E0E0, 0xFF1A1A1A).name();
+    const QString muted = tolvo::pick(dark, 0xFF9D9D9D, 0xFF6A6A6A).name();
+    const QString border = tolvo::pick(dark, 0xFF3F3F3F, 0xFFD0D0D0).name();
+    const QString fill = tolvo::pick(dark, 0xFF1E1E1E, 0xFFFFFFFF).name();
+    setStyleSheet(QStringLiteral("QDialog { background: %6; }"
+                                 "QLabel { color: %2; }"
+                                 "#snippetPreviewEmpty, #snippetNoMatches { color: %3; }"
+                                 "#snippetKindBadge, #snippetCategoryBadge { color: %1; border: 1px solid %1; "
+                                 "border-radius: 8px; padding: 1px 8px; }"
+                                 "QListWidget, QPlainTextEdit, QLineEdit { color: %2; background: %5; "
+                                 "border: 1px solid %4; border-radius: 4px; }"
+                                 "QListWidget::item:selected { color: %1; border: 1px solid %1; }")
+                      .arg(accent, text, muted, border, fill, tolvo::pick(dark, 0xFF2B2B2B, 0xFFF7F7F7).name()));
+    renderPreview();
 }
 
 std::optional<ScriptTemplate> ScriptSnippetPickerDialog::pick(ScriptKind kind, QWidget* parent) {
@@ -285,15 +408,7 @@ void ScriptsTabView::renderToolbar() {
 }
 
 QString ScriptsTabView::consoleAsText(const std::vector<ConsoleEntry>& entries) {
-    QStringList lines;
-    lines.reserve(static_cast<int>(entries.size()));
-    for (const auto& e : entries) {
-        const auto label = consoleLevelLabel(e.level);
-        lines << QStringLiteral("[") + timeOf(e.timestamp) + QStringLiteral("] [") +
-                     QString::fromUtf8(label.data(), static_cast<int>(label.size())) + QStringLiteral("] ") +
-                     q(e.message);
-    }
-    return lines.join(u'\n');
+    return consoleCopyText(entries);
 }
 
 void ScriptsTabView::renderConsole() {
@@ -302,7 +417,8 @@ void ScriptsTabView::renderConsole() {
     copy_->setVisible(!entries_.empty());
     clear_->setVisible(!entries_.empty());
     wrap_->setVisible(!entries_.empty());
-    consoleText_->setPlainText(consoleAsText(entries_));
+    // Drawn like the response's console, without the source tags; every line, oldest first.
+    writeConsoleLines(*consoleText_, entries_, isDarkTheme(), {.withSource = false});
     renderToolbar();
 }
 
@@ -338,6 +454,7 @@ void ScriptsTabView::onThemeChanged() {
                                  "QPlainTextEdit { color: %2; background: %4; border: 1px solid %3; "
                                  "font-family: monospace; }")
                       .arg(accent, text, border, fill));
+    renderConsole();
 }
 
 ResponseForScript sampleScriptResponse() {

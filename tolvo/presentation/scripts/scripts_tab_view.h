@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
@@ -28,24 +30,44 @@ namespace tolvo {
 
 enum class ScriptKind { preRequest, postResponse };
 
-// The snippets of one kind of script, searched and grouped by category; the chosen one, or none.
+// "Script Snippets": the snippets of one kind of script, searched and grouped by category (a
+// click on a category's header folds it), the selected one previewed with its syntax coloured;
+// "Insert" hands it back, a double click at once.
 class ScriptSnippetPickerDialog : public Themed<QDialog> {
 public:
     ScriptSnippetPickerDialog(ScriptKind kind, QWidget* parent = nullptr);
     QLineEdit* search() const { return search_; }
     QListWidget* list() const { return list_; }
     QPlainTextEdit* preview() const { return preview_; }
+    QLabel* previewEmpty() const { return previewEmpty_; }
+    QLabel* noMatches() const { return noMatches_; }
+    QLabel* categoryBadge() const { return categoryBadge_; }
+    QPushButton* insertButton() const { return insert_; }
     std::optional<ScriptTemplate> chosen() const { return chosen_; }
+    // The header item of a category in the list, or null while it has no match.
+    QListWidgetItem* categoryHeader(ScriptTemplateCategory category) const;
     // Shows the dialog modally (tests answer it through ModalDialogs).
     static std::optional<ScriptTemplate> pick(ScriptKind kind, QWidget* parent);
 
+protected:
+    void onThemeChanged() override;
+
 private:
     void fill();
+    void select(const std::optional<ScriptTemplate>& snippet);
+    void renderPreview();
 
     ScriptTemplateType type_;
     QLineEdit* search_;
     QListWidget* list_;
+    QLabel* noMatches_;
+    QWidget* previewPane_;
+    QLabel* previewEmpty_;
+    QWidget* previewHead_;
+    QLabel* categoryBadge_;
     QPlainTextEdit* preview_;
+    QPushButton* insert_;
+    std::set<ScriptTemplateCategory> collapsed_;
     std::optional<ScriptTemplate> chosen_;
 };
 

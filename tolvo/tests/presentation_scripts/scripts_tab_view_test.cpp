@@ -2,11 +2,14 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
 #include <QToolButton>
+#include <set>
 
 #include "presentation/scripts/scripts_tab_view.h"
 #include "presentation/widgets/dialogs.h"
@@ -128,6 +131,43 @@ TEST_F(ScriptsTabViewTest, APickedSnippetGoesInAtTheSelectionBaseAndIsReported) 
     preReported.clear();
     QTest::mouseClick(view->snippetButton(), Qt::LeftButton);
     EXPECT_TRUE(preReported.empty());
+}
+
+TEST_F(ScriptsTabViewTest, ThePickerSearchesFoldsAndPreviewsTheSnippetsOfItsKind) {
+    ScriptSnippetPickerDialog picker(ScriptKind::preRequest, host.get());
+    picker.show();
+    EXPECT_EQ(picker.windowTitle(), QStringLiteral("Script Snippets"));
+    EXPECT_FALSE(picker.insertButton()->isEnabled());
+    EXPECT_TRUE(picker.previewEmpty()->isVisible());
+    EXPECT_EQ(picker.categoryHeader(ScriptTemplateCategory::response), nullptr) << "no response snippets before a send";
+
+    QTest::keyClicks(picker.search(), QStringLiteral("BEARER"));
+    EXPECT_NE(picker.categoryHeader(ScriptTemplateCategory::request), nullptr);
+    EXPECT_NE(picker.categoryHeader(ScriptTemplateCategory::authentication), nullptr);
+    EXPECT_EQ(picker.categoryHeader(ScriptTemplateCategory::variables), nullptr);
+    const auto found = picker.list()->findItems(QStringLiteral("Set Folder Bearer Token"), Qt::MatchContains);
+    ASSERT_EQ(found.size(), 1);
+    picker.list()->setCurrentItem(found.front());
+    EXPECT_TRUE(picker.insertButton()->isEnabled());
+    EXPECT_EQ(picker.categoryBadge()->text(), QStringLiteral("Authentication"));
+    EXPECT_TRUE(picker.preview()->toPlainText().contains(QStringLiteral("lumo.folderAuth.setBearerToken")));
+    // The keyword is coloured apart from the plain text.
+    const QTextBlock first = picker.preview()->document()->firstBlock();
+    std::set<QRgb> colours;
+    for (auto it = first.begin(); !it.atEnd(); ++it)
+        colours.insert(it.fragment().charFormat().foreground().color().rgb());
+    EXPECT_GT(colours.size(), 1u);
+
+    // A folded group keeps its header; a search that hides the selection keeps it selected.
+    emit picker.list()->itemClicked(picker.categoryHeader(ScriptTemplateCategory::authentication));
+    EXPECT_TRUE(picker.list()->findItems(QStringLiteral("Set Folder Bearer Token"), Qt::MatchContains).isEmpty());
+    EXPECT_NE(picker.categoryHeader(ScriptTemplateCategory::authentication), nullptr);
+    picker.search()->setText(QStringLiteral("no snippet says this"));
+    EXPECT_TRUE(picker.noMatches()->isVisible());
+    EXPECT_TRUE(picker.insertButton()->isEnabled());
+    picker.insertButton()->click();
+    ASSERT_TRUE(picker.chosen());
+    EXPECT_EQ(picker.chosen()->id, "folder_set_bearer");
 }
 
 TEST_F(ScriptsTabViewTest, CopyLogsTakesEveryLineAndConfirmsForAMoment) {

@@ -18,6 +18,7 @@
 #include "presentation/common/response_viewer/response_placeholders.h"
 #include "presentation/common/response_viewer/script_results_views.h"
 #include "presentation/dialogs/progress_ring.h"
+#include "presentation/scripts/console_output_view.h"
 #include "presentation/theme/app_text_styles.h"
 #include "presentation/theme/colors.h"
 #include "presentation/theme/glyph.h"
@@ -685,7 +686,7 @@ void OptimizedResponseViewer::renderScripts(const ResponsePanelState& state) {
     if (!results.empty() && entries.empty()) {
         layout->addWidget(new TestResultsView(results, summary, QStringLiteral("Tests"), scripts_));
     } else if (results.empty() && !entries.empty()) {
-        layout->addWidget(new ConsoleOutputView(entries, QStringLiteral("Console"), scripts_));
+        layout->addWidget(new ConsoleOutputView(entries, {.timers = services_.timers}, scripts_));
     } else if (!results.empty()) {
         const int stretch = qRound(state.splitRatio * 1000);
         layout->addWidget(new TestResultsView(results, summary, QStringLiteral("Tests"), scripts_), stretch);
@@ -695,7 +696,7 @@ void OptimizedResponseViewer::renderScripts(const ResponsePanelState& state) {
                 bloc_.add(SetResponseSplitRatio{bloc_.state().splitRatio + static_cast<double>(dx) / w});
             },
             scripts_));
-        layout->addWidget(new ConsoleOutputView(entries, QStringLiteral("Console"), scripts_), 1000 - stretch);
+        layout->addWidget(new ConsoleOutputView(entries, {.timers = services_.timers}, scripts_), 1000 - stretch);
     } else {
         layout->addWidget(new CenteredNotice(glyph::kCode, QStringLiteral("No script results"),
                                              QStringLiteral("Run a request with scripts to see results here"),

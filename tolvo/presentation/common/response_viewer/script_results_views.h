@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QComboBox>
 #include <set>
 #include <vector>
 
@@ -37,26 +36,6 @@ private:
     QString title_;
     std::set<int> expanded_;
     QWidget* body_ = nullptr;
-};
-
-// The console lines of a run under a title, with a level filter and a copy of the log.
-class ConsoleOutputView : public Themed<QWidget> {
-public:
-    ConsoleOutputView(std::vector<ConsoleEntry> entries, QString title, QWidget* parent = nullptr);
-    // "All" or one level's name.
-    void setFilter(const QString& level);
-    int shownCount() const;
-    QString logText() const;
-    QComboBox* filter() const { return filter_; }
-    GlyphButton* copyButton() const { return copy_; }
-
-private:
-    void render();
-
-    std::vector<ConsoleEntry> entries_;
-    QComboBox* filter_;
-    GlyphButton* copy_;
-    QWidget* list_;
 };
 
 }  // namespace tolvo
