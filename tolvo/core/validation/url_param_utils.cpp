@@ -94,9 +94,15 @@ std::string UrlParamUtils::extractBaseUrl(const std::string& url) {
     std::string out;
     const QString scheme = parsed->scheme();
     if (!scheme.isEmpty()) out += scheme.toStdString() + "://";
+    // Credentials written in the address go out as written; so does a port that is not the
+    // scheme's own (https on port 80 is not https on 443).
+    const QString userInfo = parsed->userInfo(QUrl::FullyEncoded);
+    if (!userInfo.isEmpty()) out += userInfo.toStdString() + "@";
     out += parsed->host(QUrl::FullyEncoded).toStdString();
     const int port = parsed->port();
-    if (port != -1 && port != 80 && port != 443) out += ":" + std::to_string(port);
+    const bool schemesOwn =
+        (scheme == QLatin1String("http") && port == 80) || (scheme == QLatin1String("https") && port == 443);
+    if (port != -1 && !schemesOwn) out += ":" + std::to_string(port);
     out += parsed->path(QUrl::FullyEncoded).toStdString();
     const QString fragment = parsed->fragment(QUrl::FullyEncoded);
     if (!fragment.isEmpty()) out += "#" + fragment.toStdString();

@@ -61,9 +61,11 @@ TEST(UrlParamUtilsTest, BaseUrls) {
     const std::vector<Case> cases = {
         {"", ""},
         {"HTTPS://API.Example.com:443/v1/users?x=1#top", "https://api.example.com/v1/users#top"},
-        {"https://api.example.com:80/v1", "https://api.example.com/v1"},
+        {"https://api.example.com:80/v1", "https://api.example.com:80/v1"},
+        {"http://api.example.com:80/v1", "http://api.example.com/v1"},
         {"http://localhost:8080/a?b=c", "http://localhost:8080/a"},
-        {"https://user:pw@api.example.com/a", "https://api.example.com/a"},
+        {"https://user:pw@api.example.com/a", "https://user:pw@api.example.com/a"},
+        {"http://ann:p%40ss@127.0.0.1:9/a?x=1", "http://ann:p%40ss@127.0.0.1:9/a"},
         {"{{baseUrl}}/users?page=1", "{{baseUrl}}/users"},
     };
     for (const auto& c : cases) EXPECT_EQ(UrlParamUtils::extractBaseUrl(c.url), c.base) << c.url;
