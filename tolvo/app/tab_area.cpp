@@ -14,6 +14,7 @@
 #include "presentation/dialogs/settings/request_settings_dialog.h"
 #include "presentation/mcp/agent_readiness_report_dialog.h"
 #include "presentation/request/request_tab_view.h"
+#include "presentation/tree/node_auth_bloc.h"
 #include "presentation/tree/node_tab_content.h"
 #include "presentation/utils/permission_helper.h"
 #include "presentation/widgets/tab_search_dialog/tab_search_dialog.h"
@@ -109,6 +110,9 @@ void addRequestTabs(TabViewDependencies& deps, AppServices& services, TabsBloc& 
                                                           .logger = &CollectionLogger::shared()},
                                                          workspaceId, QString::fromStdString(suggested));
             },
+        .graphql = {.introspection = &GraphQLIntrospectionService::instance(),
+                    .cache = &GraphQLSchemaCache::instance()},
+        .authResolver = std::make_shared<AuthResolver>(repositoryAuthNodeLookup(services.collections)),
         .migrateSettings =
             [settings = services.requestSettings](std::optional<std::int64_t> collectionId, std::int64_t newId,
                                                   std::int64_t oldId, std::int64_t workspaceId) {

@@ -146,9 +146,11 @@ std::optional<int> OAuth2CallbackServer::extractPort(const std::string& redirect
 }
 
 int OAuth2CallbackServer::start(int port) {
-    stop();
+    std::lock_guard life(lifecycle_);
+    shutDown();
     {
         std::lock_guard lock(mu_);
+        if (cancelled_) throw OAuth2CallbackCancelledException();
         stopped_ = false;
         result_.reset();
         expectedState_.reset();
@@ -202,10 +204,16 @@ void OAuth2CallbackServer::completeWith(OAuthCallbackResult result) {
 void OAuth2CallbackServer::stop() {
     {
         std::lock_guard lock(mu_);
+        cancelled_ = true;
         stopped_ = true;
         expectedState_.reset();
     }
     changed_.notify_all();
+    std::lock_guard life(lifecycle_);
+    shutDown();
+}
+
+void OAuth2CallbackServer::shutDown() {
     if (server_) server_->stop();
     if (thread_.joinable()) thread_.join();
     server_.reset();
@@ -312,13 +320,17 @@ OAuth2TokenResponse OAuth2AuthorizationService::authorize(
     } catch (const OAuth2CallbackServerException& e) {
         forget(server);
         throw OAuth2AuthorizationException(std::string("Failed to start callback server: ") + e.what());
+    } catch (const OAuth2CallbackCancelledException&) {  // cancelled before the listener was up
+        forget(server);
+        throw;
     }
     try {
         const std::string effectiveRedirect = buildEffectiveRedirectUri(redirectUri, port);
         const std::string state = generateState();
         const std::optional<PKCEPair> pair = pkce ? std::optional(PKCEPair::generate()) : std::nullopt;
         auto parsed = parseRequestUrl(authorizationUrl);
-        if (!parsed) throw OAuth2AuthorizationException(parsed.error().message);
+        // Not a failure of the flow: the caller shows the parser's own words.
+        if (!parsed) throw std::invalid_argument(parsed.error().message);
         QueryPairs query = parsed->query;
         setQueryValue(query, "response_type", "code");
         setQueryValue(query, "client_id", clientId);

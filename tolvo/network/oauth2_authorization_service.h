@@ -57,19 +57,23 @@ public:
     ~OAuth2CallbackServer();
 
     static std::optional<int> extractPort(const std::string& redirectUri);
-    // Binds the port (0: any free port) and returns the port bound.
+    // Binds the port (0: any free port) and returns the port bound. Throws
+    // OAuth2CallbackCancelledException when the server was stopped before.
     int start(int port);
     // Sets the state the callback must carry. A callback that arrives after this and before the
     // wait begins is kept for the wait.
     void expectState(const std::string& state);
     // Blocks until a usable callback arrives; throws on time-out or when stopped.
     OAuthCallbackResult waitForCallback(const std::string& expectedState, std::chrono::milliseconds timeout);
+    // Closes the listener for good; a wait under way, or one to come, ends as cancelled.
     void stop();
 
 private:
+    void shutDown();
     void handleRequest(const httplib::Request& req, httplib::Response& res);
     void completeWith(OAuthCallbackResult result);
 
+    std::mutex lifecycle_;  // start and stop come from different threads
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
     std::mutex mu_;
@@ -77,6 +81,7 @@ private:
     std::optional<std::string> expectedState_;
     std::optional<OAuthCallbackResult> result_;
     bool stopped_ = false;
+    bool cancelled_ = false;
 };
 
 // Runs the authorization-code grant (with or without PKCE) in the user's browser.

@@ -11,7 +11,11 @@
 #include <QVBoxLayout>
 
 #include "core/auth/jwt_generator.h"
+#include "presentation/request/inherited_auth_view.h"
+#include "presentation/request/oauth2_auth_section.h"
 #include "presentation/theme/colors.h"
+#include "presentation/widgets/badges.h"
+#include "presentation/widgets/common_views.h"
 
 namespace tolvo {
 
@@ -36,6 +40,8 @@ void showChoice(QComboBox* box, const std::vector<std::pair<QString, std::string
     // A stored value outside the list stays stored and shows no entry until one is picked.
     if (box->currentIndex() != index) box->setCurrentIndex(index);
 }
+
+constexpr char32_t kShieldGlyph = 0xEA18;
 
 bool startsWithBrace(const QString& text) {
     return text.startsWith(u'{');
@@ -245,45 +251,6 @@ const std::vector<AuthFieldSpec>& authFieldsOf(AuthType type) {
            {},
            &Auth::oauth1Realm,
            QStringLiteral("oauth1Realm")}}},
-        {AuthType::oauth2,
-         {{QStringLiteral("Grant Type"),
-           Kind::choice,
-           {},
-           {{QStringLiteral("Client Credentials"), "client_credentials"},
-            {QStringLiteral("Password"), "password"},
-            {QStringLiteral("Authorization Code"), "authorization_code"}},
-           &Auth::oauth2GrantType,
-           QStringLiteral("oauth2GrantType")},
-          {QStringLiteral("Token URL"),
-           Kind::plain,
-           QStringLiteral("https://example.com/oauth/token"),
-           {},
-           &Auth::oauth2TokenURL,
-           QStringLiteral("oauth2TokenURL")},
-          {QStringLiteral("Client ID"),
-           Kind::plain,
-           QStringLiteral("Enter client ID"),
-           {},
-           &Auth::oauth2ClientId,
-           QStringLiteral("oauth2ClientId")},
-          {QStringLiteral("Client Secret"),
-           Kind::secret,
-           QStringLiteral("Enter client secret"),
-           {},
-           &Auth::oauth2ClientSecret,
-           QStringLiteral("oauth2ClientSecret")},
-          {QStringLiteral("Scope"),
-           Kind::plain,
-           QStringLiteral("e.g., read write"),
-           {},
-           &Auth::oauth2Scope,
-           QStringLiteral("oauth2Scope")},
-          {QStringLiteral("Access Token"),
-           Kind::secret,
-           QStringLiteral("Obtained or pasted access token"),
-           {},
-           &Auth::oauth2AccessToken,
-           QStringLiteral("oauth2AccessToken")}}},
     };
     static const std::vector<AuthFieldSpec> none;
     const auto found = specs.find(type);
@@ -292,9 +259,13 @@ const std::vector<AuthFieldSpec>& authFieldsOf(AuthType type) {
 
 AuthFieldsEditor::AuthFieldsEditor(VariableInputServices services, AuthType type, Auth record,
                                    std::function<void(const Auth&)> onChanged, bool keepFocusedRow, QWidget* parent)
+    : AuthFieldsEditor(services, authFieldsOf(type), std::move(record), std::move(onChanged), keepFocusedRow, parent) {}
+
+AuthFieldsEditor::AuthFieldsEditor(VariableInputServices services, std::vector<AuthFieldSpec> rows, Auth record,
+                                   std::function<void(const Auth&)> onChanged, bool keepFocusedRow, QWidget* parent)
     : Themed<QWidget>(parent),
       services_(services),
-      type_(type),
+      rows_(std::move(rows)),
       record_(std::move(record)),
       onChanged_(std::move(onChanged)),
       keepFocusedRow_(keepFocusedRow) {
@@ -303,7 +274,7 @@ AuthFieldsEditor::AuthFieldsEditor(VariableInputServices services, AuthType type
     form->setContentsMargins(0, 0, 0, 0);
     form->setVerticalSpacing(12);
     form->setRowWrapPolicy(QFormLayout::WrapLongRows);
-    for (const auto& spec : authFieldsOf(type_)) {
+    for (const auto& spec : rows_) {
         auto* label = new QLabel(spec.label, this);
         label->setMinimumWidth(150);
         if (spec.kind == Kind::choice) {
@@ -383,7 +354,7 @@ void AuthFieldsEditor::edited(const AuthFieldSpec& spec, const QString& text) {
 void AuthFieldsEditor::setRecord(const Auth& record) {
     syncing_ = true;
     record_ = record;
-    for (const auto& spec : authFieldsOf(type_)) {
+    for (const auto& spec : rows_) {
         if (spec.kind == Kind::choice) {
             showChoice(choices_.value(spec.name), spec.entries, record.*spec.field);
             continue;
@@ -538,8 +509,8 @@ void JwtAuthEditor::renderPreview() {
     preview_->setText(QStringLiteral("Configure fields above to generate token"));
 }
 
-AuthorizationScreen::AuthorizationScreen(VariableInputServices services, RequestTabBloc& bloc, QWidget* parent)
-    : Themed<QWidget>(parent), services_(services), bloc_(bloc) {
+AuthorizationScreen::AuthorizationScreen(AuthScreenServices services, RequestTabBloc& bloc, QWidget* parent)
+    : Themed<QWidget>(parent), services_(std::move(services)), bloc_(bloc) {
     setObjectName(QStringLiteral("authorizationScreen"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -576,26 +547,38 @@ void AuthorizationScreen::rebuild(const Auth& auth) {
     for (auto* child : content_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) child->deleteLater();
     fields_ = nullptr;
     jwt_ = nullptr;
+    oauth2_ = nullptr;
+    inherited_ = nullptr;
     notice_ = nullptr;
     auto* layout = content_->layout();
     const auto report = [this](const Auth& changed) { bloc_.add(UpdateAuth{changed}); };
     if (auth.type == AuthType::jwt) {
-        jwt_ = new JwtAuthEditor(services_, auth, report, content_);
+        jwt_ = new JwtAuthEditor(services_.inputs, auth, report, content_);
         layout->addWidget(jwt_);
+    } else if (auth.type == AuthType::oauth2) {
+        oauth2_ = new OAuth2AuthSection(services_.inputs, services_.oauth2, auth, report, content_);
+        layout->addWidget(oauth2_);
     } else if (!authFieldsOf(auth.type).empty()) {
-        fields_ = new AuthFieldsEditor(services_, auth.type, auth, report, true, content_);
+        fields_ = new AuthFieldsEditor(services_.inputs, auth.type, auth, report, true, content_);
         layout->addWidget(fields_);
+    } else if (auth.type == AuthType::inheritFromParent && services_.resolver) {
+        inherited_ = new InheritedAuthView(bloc_.tabContentId(), services_.resolver, services_.events, content_);
+        layout->addWidget(inherited_);
     } else {
-        notice_ = new QLabel(auth.type == AuthType::inheritFromParent
-                                 ? QStringLiteral("This request uses the authorization of its folder or collection")
-                                 : QStringLiteral("This request does not use any authorization"),
-                             content_);
+        const QString title = auth.type == AuthType::inheritFromParent
+                                  ? QStringLiteral("This request uses the authorization of its folder or collection")
+                                  : QStringLiteral("This request does not use any authorization");
+        notice_ = new EmptyStateView(kShieldGlyph, title, std::nullopt, content_);
         notice_->setObjectName(QStringLiteral("authNotice"));
-        notice_->setAlignment(Qt::AlignCenter);
+        notice_->setAccessibleName(title);
         notice_->setMinimumHeight(120);
         layout->addWidget(notice_);
     }
     shownType_ = auth.type;
+}
+
+QString AuthorizationScreen::noticeText() const {
+    return notice_ ? notice_->accessibleName() : QString();
 }
 
 void AuthorizationScreen::render(const RequestTabState& state) {
@@ -611,6 +594,8 @@ void AuthorizationScreen::render(const RequestTabState& state) {
         fields_->setRecord(auth);
     } else if (jwt_) {
         jwt_->setRecord(auth);
+    } else if (oauth2_) {
+        oauth2_->setRecord(auth);
     }
     rendering_ = false;
 }

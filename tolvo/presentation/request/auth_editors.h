@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "core/auth/auth_resolver.h"
+#include "core/events/event_buses.h"
 #include "model/auth.h"
 #include "presentation/common/environment_variable_suggest_box.h"
+#include "presentation/request/oauth2_token_bloc.h"
 #include "presentation/request/request_tab_bloc.h"
 #include "presentation/theme/themed.h"
 
@@ -20,6 +23,9 @@ class QPlainTextEdit;
 class QToolButton;
 
 namespace tolvo {
+
+class InheritedAuthView;
+class OAuth2AuthSection;
 
 // The label of each scheme, in the order the selectors list them.
 const std::vector<std::pair<AuthType, QString>>& authLabels();
@@ -36,7 +42,7 @@ struct AuthFieldSpec {
     QString name;  // object name of the input
 };
 
-// The rows of the schemes edited as rows of fields (all but none, OAuth 2.0's flow and the
+// The rows of the schemes edited as rows of fields (all but none, JWT, OAuth 2.0 and the
 // inherited view); empty for the others.
 const std::vector<AuthFieldSpec>& authFieldsOf(AuthType type);
 
@@ -48,6 +54,9 @@ const std::vector<AuthFieldSpec>& authFieldsOf(AuthType type);
 class AuthFieldsEditor : public Themed<QWidget> {
 public:
     AuthFieldsEditor(VariableInputServices services, AuthType type, Auth record,
+                     std::function<void(const Auth&)> onChanged, bool keepFocusedRow, QWidget* parent = nullptr);
+    // The rows given instead of those of a scheme (OAuth 2.0 shows the rows of its grant type).
+    AuthFieldsEditor(VariableInputServices services, std::vector<AuthFieldSpec> rows, Auth record,
                      std::function<void(const Auth&)> onChanged, bool keepFocusedRow, QWidget* parent = nullptr);
 
     void setRecord(const Auth& record);
@@ -66,7 +75,7 @@ private:
     void applySecretRule(const AuthFieldSpec& spec);
 
     VariableInputServices services_;
-    AuthType type_;
+    std::vector<AuthFieldSpec> rows_;
     Auth record_;
     std::function<void(const Auth&)> onChanged_;
     bool keepFocusedRow_;
@@ -107,29 +116,43 @@ private:
     bool syncing_ = false;
 };
 
+// What the "Auth" sub-tab is built with.
+struct AuthScreenServices {
+    VariableInputServices inputs{};
+    OAuth2TokenServices oauth2{};              // the OAuth 2.0 editor's token requests and browser
+    std::shared_ptr<AuthResolver> resolver{};  // the inherited auth's source; none: a notice only
+    CollectionEventBus* events = nullptr;      // the inherited view follows stored auth changes
+};
+
 // The "Auth" sub-tab: the scheme selector and the editor of the scheme in force. Picking
 // another scheme starts it from a fresh record; nothing carries over between schemes.
 class AuthorizationScreen : public Themed<QWidget> {
 public:
-    AuthorizationScreen(VariableInputServices services, RequestTabBloc& bloc, QWidget* parent = nullptr);
+    AuthorizationScreen(AuthScreenServices services, RequestTabBloc& bloc, QWidget* parent = nullptr);
 
     QComboBox* typePicker() const { return type_; }
     AuthFieldsEditor* fieldsEditor() const { return fields_; }
     JwtAuthEditor* jwtEditor() const { return jwt_; }
-    QLabel* notice() const { return notice_; }
+    OAuth2AuthSection* oauth2Editor() const { return oauth2_; }
+    InheritedAuthView* inheritedView() const { return inherited_; }
+    // The empty state of "No Auth" (or of an inherited auth without a resolver), and its title.
+    QWidget* notice() const { return notice_; }
+    QString noticeText() const;
 
 private:
     void render(const RequestTabState& state);
     void rebuild(const Auth& auth);
 
-    VariableInputServices services_;
+    AuthScreenServices services_;
     RequestTabBloc& bloc_;
     Subscription subscription_;
     QComboBox* type_;
     QWidget* content_;
-    QLabel* notice_ = nullptr;
+    QWidget* notice_ = nullptr;
     AuthFieldsEditor* fields_ = nullptr;
     JwtAuthEditor* jwt_ = nullptr;
+    OAuth2AuthSection* oauth2_ = nullptr;
+    InheritedAuthView* inherited_ = nullptr;
     std::optional<AuthType> shownType_;
     bool rendering_ = false;
 };

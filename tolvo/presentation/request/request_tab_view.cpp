@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStyle>
@@ -22,23 +23,29 @@
 #include "features/scripts/presentation/script_execution_factory.h"
 #include "presentation/common/environment_variable_code_forge_editor.h"
 #include "presentation/common/environment_variable_suggest_box.h"
+#include "presentation/common/response_viewer/script_results_views.h"
 #include "presentation/request/auth_editors.h"
+#include "presentation/request/graphql_editor.h"
 #include "presentation/request/hierarchy_variable_substitution.h"
 #include "presentation/request/key_value_table.h"
 #include "presentation/request/request_save_flow.h"
 #include "presentation/request/request_scripts_screen.h"
 #include "presentation/request/request_variables_screen.h"
+#include "presentation/scripts/console_output_view.h"
 #include "presentation/theme/colors.h"
 #include "presentation/theme/glyph.h"
 #include "presentation/tree/bloccollection/collection_bloc.h"
 #include "presentation/widgets/badges.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/code_editor/code_forge_editor.h"
+#include "presentation/widgets/common_views.h"
 #include "services/import/curl_request_translator.h"
 
 namespace tolvo {
 
 namespace {
+
+constexpr char32_t kRefreshGlyph = 0xE72C;
 
 const QString kViewerCannotSave = QStringLiteral(
     "As a viewer, you cannot save new requests to collections. Contact the workspace owner for edit access.");
@@ -234,6 +241,8 @@ TabContentWidget::TabContentWidget(RequestTabServices services, TabModel tab, QW
     const auto workspace = workspaceId().value_or(0);
     tabBloc_ = std::make_unique<RequestTabBloc>(services_.tab, tab_.sourceId, tab_.tabType, workspace);
     execution_ = createRequestExecutionBloc(services_.tab.requests, services_.scripts, services_.scriptConfig);
+    if (services_.graphql.introspection && services_.graphql.cache)
+        schemaBloc_ = std::make_unique<GraphQLSchemaBloc>(services_.graphql);
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(12, 8, 12, 0);
@@ -255,6 +264,7 @@ TabContentWidget::TabContentWidget(RequestTabServices services, TabModel tab, QW
     loadAncestors();
     render(tabBloc_->state());
     renderExecution(execution_->state());
+    if (schemaBloc_) renderSchema(schemaBloc_->state());
     onThemeChanged();
     tabBloc_->add(LoadRequest{tab_.sourceId});
 }
@@ -264,6 +274,7 @@ TabContentWidget::~TabContentWidget() {
     tabSubscription_ = Subscription();
     executionSubscription_ = Subscription();
     nodeEvents_ = Subscription();
+    schemaSubscription_ = Subscription();
     tabBloc_->close();
 }
 
@@ -505,6 +516,7 @@ QWidget* TabContentWidget::buildBodyEditor() {
     QObject::connect(bodyType_, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (rendering_ || index < 0) return;
         const auto type = bodyTypes()[static_cast<std::size_t>(index)].first;
+        if (type != BodyType::graphql && schemaBloc_) schemaBloc_->add(ForgetGraphQLSchema{});
         if (type != tabBloc_->state().draft.body.type) tabBloc_->add(UpdateBodyType{type});
     });
     rawMode_ = new QComboBox(page);
@@ -515,9 +527,19 @@ QWidget* TabContentWidget::buildBodyEditor() {
         if (rendering_ || mode.toStdString() == tabBloc_->state().draft.body.rawMode) return;
         tabBloc_->add(UpdateRawBodyMode{mode.toStdString()});
     });
-    pickers->addWidget(bodyType_);
+    auto* title = label(QStringLiteral("Request Body"), QStringLiteral("requestBodyTitle"), page);
+    pickers->addWidget(title, 1);
     pickers->addWidget(rawMode_);
-    pickers->addStretch(1);
+    if (schemaBloc_) {
+        schemaWarning_ = new GlyphView(glyph::kWarning, 16, page);
+        schemaWarning_->setObjectName(QStringLiteral("graphqlSchemaWarning"));
+        pickers->addWidget(schemaWarning_);
+        fetchSchema_ = new ButtonWidget({}, page);
+        fetchSchema_->setObjectName(QStringLiteral("graphqlFetchSchema"));
+        pickers->addWidget(fetchSchema_);
+        schemaSubscription_ = schemaBloc_->listen([this](const GraphQLSchemaState& state) { renderSchema(state); });
+    }
+    pickers->addWidget(bodyType_);
     column->addLayout(pickers);
 
     bodyPages_ = new QStackedWidget(page);
@@ -580,22 +602,11 @@ QWidget* TabContentWidget::buildBodyEditor() {
     binaryColumn->addWidget(binaryPath_);
     binaryColumn->addStretch(1);
     bodyPages_->addWidget(binaryPage);
-    auto* graphql = new QSplitter(Qt::Horizontal, bodyPages_);
-    graphql->setObjectName(QStringLiteral("graphqlEditors"));
-    const auto graphqlChanged = [this](const QString&) {
-        if (rendering_) return;
-        tabBloc_->add(UpdateGraphQLBody{graphqlQuery_->editor()->text().toStdString(),
-                                        graphqlVariables_->editor()->text().toStdString()});
-    };
-    graphqlQuery_ = new EnvironmentVariableCodeForgeEditor(
-        inputServices(), {.language = QStringLiteral("GraphQL"), .onChanged = graphqlChanged}, graphql);
-    graphqlQuery_->setObjectName(QStringLiteral("graphqlQueryEditor"));
-    graphqlQuery_->setAccessibleName(QStringLiteral("Query"));
-    graphqlVariables_ = new EnvironmentVariableCodeForgeEditor(
-        inputServices(), {.language = QStringLiteral("JSON"), .onChanged = graphqlChanged}, graphql);
-    graphqlVariables_->setObjectName(QStringLiteral("graphqlVariablesEditor"));
-    graphqlVariables_->setAccessibleName(QStringLiteral("Variables"));
-    bodyPages_->addWidget(graphql);
+    graphqlPage_ = new QWidget(bodyPages_);
+    graphqlPage_->setObjectName(QStringLiteral("graphqlBody"));
+    auto* graphqlColumn = new QVBoxLayout(graphqlPage_);
+    graphqlColumn->setContentsMargins(0, 0, 0, 0);
+    bodyPages_->addWidget(graphqlPage_);
     column->addWidget(bodyPages_, 1);
     return page;
 }
@@ -613,16 +624,31 @@ QWidget* TabContentWidget::buildResponseSection() {
     responseSection_->addWidget(loadingPage_);
 
     failurePage_ = new QWidget(responseSection_);
+    failurePage_->setObjectName(QStringLiteral("requestFailure"));
     auto* failure = new QVBoxLayout(failurePage_);
-    failure->addStretch(1);
-    auto* title = label(QStringLiteral("Request Failed"), QStringLiteral("requestFailedTitle"), failurePage_);
+    failure->setContentsMargins(0, 0, 0, 0);
+    failureHead_ = new QWidget(failurePage_);
+    failureHead_->setObjectName(QStringLiteral("requestFailureHead"));
+    auto* head = new QBoxLayout(QBoxLayout::TopToBottom, failureHead_);
+    failureIcon_ = new GlyphView(glyph::kErrorBadge, 28, failureHead_);
+    failureIcon_->setObjectName(QStringLiteral("requestFailedIcon"));
+    head->addWidget(failureIcon_, 0, Qt::AlignHCenter);
+    auto* title = label(QStringLiteral("Request Failed"), QStringLiteral("requestFailedTitle"), failureHead_);
     title->setAlignment(Qt::AlignCenter);
-    failure->addWidget(title);
-    failureText_ = label({}, QStringLiteral("requestFailedMessage"), failurePage_);
+    head->addWidget(title);
+    failureText_ = label({}, QStringLiteral("requestFailedMessage"), failureHead_);
     failureText_->setAlignment(Qt::AlignCenter);
     failureText_->setWordWrap(true);
-    failure->addWidget(failureText_);
+    head->addWidget(failureText_);
     failure->addStretch(1);
+    failure->addWidget(failureHead_);
+    failure->addStretch(1);
+    failureDetails_ = new QScrollArea(failurePage_);
+    failureDetails_->setObjectName(QStringLiteral("requestFailureDetails"));
+    failureDetails_->setWidgetResizable(true);
+    failureDetails_->setFrameShape(QFrame::NoFrame);
+    failure->addWidget(failureDetails_, 1);
+    failureDetails_->hide();
     responseSection_->addWidget(failurePage_);
 
     ResponsePanelCallbacks callbacks;
@@ -683,7 +709,11 @@ void TabContentWidget::showSubTab(int index) {
         scriptsHost_->layout()->addWidget(scriptsScreen_);
     }
     if (index == kAuthTab && !authScreen_) {
-        authScreen_ = new AuthorizationScreen(inputServices(), *tabBloc_, authHost_);
+        authScreen_ = new AuthorizationScreen({.inputs = inputServices(),
+                                               .oauth2 = services_.oauth2,
+                                               .resolver = services_.authResolver,
+                                               .events = services_.tab.events},
+                                              *tabBloc_, authHost_);
         authHost_->layout()->addWidget(authScreen_);
     }
     editors_->setCurrentIndex(index);
@@ -807,6 +837,7 @@ void TabContentWidget::render(const RequestTabState& state) {
     autoHeaders_->setText(autoLines.isEmpty() ? QString()
                                               : QStringLiteral("Automatic headers\n") + autoLines.join(u'\n'));
     renderBody(state, reload);
+    if (schemaBloc_) renderSchema(schemaBloc_->state());
     subTabs_->setTabText(kHeadersTab, headerCount(state) == 0 ? QStringLiteral("Headers")
                                                               : QStringLiteral("Headers (%1)").arg(headerCount(state)));
     const auto dots = subTabsWithContent(state);
@@ -842,15 +873,101 @@ void TabContentWidget::renderBody(const RequestTabState& state, bool reload) {
     bodyPages_->setCurrentIndex(pages.at(body.type));
     formData_->setRows(rowsOf(body.formData), reload);
     urlEncoded_->setRows(rowsOf(body.urlEncoded), reload);
+    renderGraphQL(body, reload);
     // Editors that keep their own text reload it only when the draft came from outside them.
     if (reload) {
         if (rawBody_->editor()->text() != q(body.rawContent)) rawBody_->editor()->setContent(q(body.rawContent));
-        if (graphqlQuery_->editor()->text() != q(body.graphqlQuery))
-            graphqlQuery_->editor()->setContent(q(body.graphqlQuery));
-        if (graphqlVariables_->editor()->text() != q(body.graphqlVariables))
-            graphqlVariables_->editor()->setContent(q(body.graphqlVariables));
         if (binaryPath_->lineEdit()->text() != q(body.binaryFilePath)) binaryPath_->setText(q(body.binaryFilePath));
     }
+}
+
+GraphQLEditor* TabContentWidget::graphqlEditor() const {
+    return graphql_.data();
+}
+
+// A failure alone is told in the middle; with tests or console lines, it heads their lists.
+void TabContentWidget::renderFailure(const RequestExecutionFailure& failure) {
+    failureText_->setText(q(failure.message));
+    const bool withResults = !failure.consoleOutput.empty() || !failure.testResults.empty();
+    auto* layout = static_cast<QVBoxLayout*>(failurePage_->layout());
+    auto* head = static_cast<QBoxLayout*>(failureHead_->layout());
+    head->setDirection(withResults ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    failureIcon_->setFixedSize(withResults ? QSize(16, 16) : QSize(28, 28));
+    failureText_->setAlignment(withResults ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
+    failureText_->setMaximumHeight(withResults ? failureText_->fontMetrics().lineSpacing() * 2 + 2 : QWIDGETSIZE_MAX);
+    layout->setStretch(0, withResults ? 0 : 1);
+    layout->setStretch(2, withResults ? 0 : 1);
+    failureDetails_->setVisible(withResults);
+    delete failureDetails_->takeWidget();
+    if (!withResults) return;
+    auto* lists = new QWidget;
+    auto* column = new QVBoxLayout(lists);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    if (!failure.testResults.empty()) {
+        auto* tests = new TestResultsView(failure.testResults, TestSummary::fromResults(failure.testResults),
+                                          QStringLiteral("Tests"), lists);
+        tests->setMaximumHeight(250);
+        column->addWidget(tests);
+    }
+    if (!failure.consoleOutput.empty())
+        column->addWidget(new ConsoleOutputView(failure.consoleOutput,
+                                                {.maximumHeight = 300, .timers = services_.inputs.timers}, lists));
+    column->addStretch(1);
+    failureDetails_->setWidget(lists);
+}
+
+// The GraphQL editor keeps its own texts; a body replaced from outside gives a fresh one.
+void TabContentWidget::renderGraphQL(const Body& body, bool reload) {
+    const bool changedOutside =
+        reload && graphqlShownBody_ &&
+        (graphqlShownBody_->type != body.type || graphqlShownBody_->rawContent != body.rawContent ||
+         graphqlShownBody_->rawMode != body.rawMode || graphqlShownBody_->graphqlQuery != body.graphqlQuery ||
+         graphqlShownBody_->graphqlVariables != body.graphqlVariables ||
+         graphqlShownBody_->binaryFilePath != body.binaryFilePath);
+    graphqlShownBody_ = body;
+    if (body.type != BodyType::graphql && !graphql_) return;
+    if (graphql_ && !changedOutside) {
+        graphql_->setBody(body);
+        return;
+    }
+    delete graphql_;
+    graphql_ = new GraphQLEditor(
+        inputServices(), body,
+        [this](const Body& changed) {
+            tabBloc_->add(UpdateGraphQLBody{changed.graphqlQuery, changed.graphqlVariables});
+        },
+        graphqlPage_);
+    if (schemaBloc_) graphql_->setSchema(schemaBloc_->state().schema);
+    graphqlPage_->layout()->addWidget(graphql_);
+}
+
+void TabContentWidget::renderSchema(const GraphQLSchemaState& state) {
+    const bool graphqlBody = tabBloc_->state().draft.body.type == BodyType::graphql;
+    schemaWarning_->setVisible(graphqlBody && state.error.has_value());
+    schemaWarning_->setToolTip(state.error ? q(*state.error) : QString());
+    schemaWarning_->setAccessibleName(state.error ? q(*state.error) : QStringLiteral("Schema"));
+    schemaWarning_->setColor(pick(isDarkTheme(), 0xFFFFC862, 0xFFC27C0E));
+    fetchSchema_->setVisible(graphqlBody);
+    const bool loaded = state.schema != nullptr;
+    const QString caption = state.loading ? QStringLiteral("Loading...")
+                            : loaded      ? QStringLiteral("Re-fetch")
+                                          : QStringLiteral("Fetch Schema");
+    fetchSchema_->setProps(
+        {.text = caption,
+         .onPressed =
+             [this] {
+                 const auto& draft = tabBloc_->state().draft;
+                 schemaBloc_->add(FetchGraphQLSchema{draft.url, draft.headers});
+             },
+         .variant = ButtonVariant::secondary,
+         .size = ButtonSize::small,
+         .icon = state.loading ? std::nullopt : std::optional<char32_t>(loaded ? kRefreshGlyph : glyph::kDownload),
+         .isLoading = state.loading});
+    fetchSchema_->setAccessibleName(caption);
+    fetchSchema_->setToolTip(loaded ? QStringLiteral("Re-fetch schema from server")
+                                    : QStringLiteral("Fetch GraphQL schema via introspection"));
+    if (graphql_) graphql_->setSchema(state.schema);
 }
 
 void TabContentWidget::renderExecution(const RequestExecutionState& state) {
@@ -876,7 +993,7 @@ void TabContentWidget::renderExecution(const RequestExecutionState& state) {
     // it asks again.
     const bool download = std::exchange(downloadAfterSend_, false);
     if (const auto* failure = std::get_if<RequestExecutionFailure>(&state)) {
-        failureText_->setText(q(failure->message));
+        renderFailure(*failure);
         responseSection_->setCurrentWidget(failurePage_);
         return;
     }
@@ -1259,6 +1376,8 @@ void TabContentWidget::onThemeChanged() {
                        "QCheckBox { color: %1; }"
                        "QSplitter::handle { background: %4; height: 1px; }")
             .arg(text, muted, fill, border, accent, pick(dark, 0xFFFF6B6B, 0xFFD13438).name()));
+    if (failureIcon_) failureIcon_->setColor(pick(dark, 0xFFFF6B6B, 0xFFD13438));
+    if (schemaBloc_ && fetchSchema_) renderSchema(schemaBloc_->state());
 }
 
 std::function<QWidget*(const TabModel&, QWidget*)> requestTabFactory(RequestTabServices services) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/auth/auth_resolver.h"
 #include "core/shortcuts/tab_actions_registry.h"
 #include "model/tab_model.h"
 #include "presentation/common/bloc_tabs/tabs_bloc.h"
@@ -13,6 +14,8 @@
 #include "presentation/common/variable_options_feed.h"
 #include "presentation/common/variable_sources.h"
 #include "presentation/request/curl_paste.h"
+#include "presentation/request/graphql_schema_bloc.h"
+#include "presentation/request/oauth2_token_bloc.h"
 #include "presentation/request/request_breadcrumb.h"
 #include "presentation/request/request_execution_bloc.h"
 #include "presentation/request/request_tab_bloc.h"
@@ -20,6 +23,7 @@
 
 class QComboBox;
 class QLabel;
+class QScrollArea;
 class QSplitter;
 class QStackedWidget;
 class QTabBar;
@@ -33,6 +37,8 @@ class RequestVariablesScreen;
 class ButtonWidget;
 class EnvironmentVariableCodeForgeEditor;
 class EnvironmentVariableSuggestBox;
+class GlyphView;
+class GraphQLEditor;
 class KeyValueTable;
 
 // Which settings the request settings dialog edits: a stored request's or an unsaved tab's.
@@ -72,6 +78,13 @@ struct RequestTabServices {
     std::function<std::optional<CollectionSelectionResult>(QWidget* context, std::int64_t workspaceId,
                                                            const std::string& suggestedName)>
         chooseCollection{};
+    // The OAuth 2.0 editor's token requests and browser flow; the defaults reach the network and
+    // the desktop's browser.
+    OAuth2TokenServices oauth2{};
+    // The GraphQL body's introspection and the schemas every tab shares; none: no "Fetch Schema".
+    GraphQLSchemaServices graphql{};
+    // Where an inherited auth comes from, shown in the Auth sub-tab; none: only a notice.
+    std::shared_ptr<AuthResolver> authResolver{};
     // Hands the settings an unsaved tab had over to the request it became (collection id, new
     // request id, old source id, workspace id).
     std::function<void(std::optional<std::int64_t>, std::int64_t, std::int64_t, std::int64_t)> migrateSettings{};
@@ -126,11 +139,17 @@ public:
     KeyValueTable* urlEncodedTable() const { return urlEncoded_; }
     QComboBox* bodyTypePicker() const { return bodyType_; }
     QComboBox* rawModePicker() const { return rawMode_; }
+    GraphQLEditor* graphqlEditor() const;
+    GraphQLSchemaBloc* schemaBloc() const { return schemaBloc_.get(); }
+    ButtonWidget* fetchSchemaButton() const { return fetchSchema_; }
+    GlyphView* schemaWarning() const { return schemaWarning_; }
     EnvironmentVariableCodeForgeEditor* rawBodyEditor() const { return rawBody_; }
     OptimizedResponseViewer* responsePanel() const { return panel_; }
     QStackedWidget* responseSection() const { return responseSection_; }
     QLabel* loadingText() const { return loadingText_; }
     QLabel* failureText() const { return failureText_; }
+    // The tests and console of a failed send, when it had any.
+    QScrollArea* failureDetails() const { return failureDetails_; }
     QLabel* autoHeadersList() const { return autoHeaders_; }
     bool downloadAfterSend() const { return downloadAfterSend_; }
     AuthorizationScreen* authScreen() const { return authScreen_; }
@@ -180,6 +199,9 @@ private:
     void render(const RequestTabState& state);
     void renderExecution(const RequestExecutionState& state);
     void renderBody(const RequestTabState& state, bool reload);
+    void renderGraphQL(const Body& body, bool reload);
+    void renderFailure(const RequestExecutionFailure& failure);
+    void renderSchema(const GraphQLSchemaState& state);
     void urlEdited(const QString& text);
     void urlFocusLost();
     void convertCurl(const QString& text, const QString& revert);
@@ -247,14 +269,22 @@ private:
     KeyValueTable* formData_ = nullptr;
     KeyValueTable* urlEncoded_ = nullptr;
     EnvironmentVariableSuggestBox* binaryPath_ = nullptr;
-    EnvironmentVariableCodeForgeEditor* graphqlQuery_ = nullptr;
-    EnvironmentVariableCodeForgeEditor* graphqlVariables_ = nullptr;
+    QWidget* graphqlPage_ = nullptr;
+    QPointer<GraphQLEditor> graphql_;
+    std::optional<Body> graphqlShownBody_;
+    std::unique_ptr<GraphQLSchemaBloc> schemaBloc_;
+    Subscription schemaSubscription_;
+    GlyphView* schemaWarning_ = nullptr;
+    ButtonWidget* fetchSchema_ = nullptr;
     QSplitter* splitter_ = nullptr;
     QStackedWidget* responseSection_ = nullptr;
     QLabel* loadingText_ = nullptr;
     QLabel* failureText_ = nullptr;
     QWidget* loadingPage_ = nullptr;
     QWidget* failurePage_ = nullptr;
+    QWidget* failureHead_ = nullptr;
+    GlyphView* failureIcon_ = nullptr;
+    QScrollArea* failureDetails_ = nullptr;
     OptimizedResponseViewer* panel_ = nullptr;
     bool rendering_ = false;
 };

@@ -11,6 +11,7 @@
 #include "presentation/common/variable_scope_provider.h"
 #include "presentation/request/auth_editors.h"
 #include "presentation/request/inherited_auth_view.h"
+#include "presentation/request/oauth2_auth_section.h"
 #include "presentation/theme/app_text_styles.h"
 #include "presentation/widgets/common_views.h"
 
@@ -239,6 +240,7 @@ void NodeAuthPage::rebuild() {
     delete editor_.data();
     fields_ = nullptr;
     jwt_ = nullptr;
+    oauth2_ = nullptr;
     notice_ = nullptr;
     inherited_ = nullptr;
     auto* host = picker_->parentWidget();
@@ -246,6 +248,8 @@ void NodeAuthPage::rebuild() {
     const bool folder = deps_.holder->kind() == NodeType::folder;
     if (selected_ == AuthType::jwt) {
         editor_ = jwt_ = new JwtAuthEditor(deps_.inputs, build(), report, host);
+    } else if (selected_ == AuthType::oauth2) {
+        editor_ = oauth2_ = new OAuth2AuthSection(deps_.inputs, deps_.oauth2, build(), report, host);
     } else if (!authFieldsOf(selected_).empty()) {
         editor_ = fields_ = new AuthFieldsEditor(deps_.inputs, selected_, build(), report, true, host);
     } else if (selected_ == AuthType::inheritFromParent && folder) {

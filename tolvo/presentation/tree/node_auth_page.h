@@ -13,6 +13,7 @@
 #include "core/debounced_async_saver.h"
 #include "presentation/common/bloc/variable_scope_bloc.h"
 #include "presentation/common/variable_options_feed.h"
+#include "presentation/request/oauth2_token_bloc.h"
 #include "presentation/theme/themed.h"
 #include "presentation/tree/node_auth_bloc.h"
 
@@ -25,6 +26,7 @@ namespace tolvo {
 class AuthFieldsEditor;
 class InheritedAuthView;
 class JwtAuthEditor;
+class OAuth2AuthSection;
 class TextLabel;
 
 struct NodeAuthPageDependencies {
@@ -33,6 +35,7 @@ struct NodeAuthPageDependencies {
     CollectionEventBus* events = nullptr;  // the inherited view follows stored auth changes
     VariableInputServices inputs{};        // the scheme editors' inputs
     VariableScopeDependencies scope{};     // the node's variables offered to those inputs
+    OAuth2TokenServices oauth2{};          // the OAuth 2.0 editor's token requests and browser
 };
 
 // The "Authentication" page of a collection or folder tab: the scheme selector and the editor
@@ -50,6 +53,7 @@ public:
     QComboBox* typePicker() const { return picker_; }
     AuthFieldsEditor* fieldsEditor() const { return fields_; }
     JwtAuthEditor* jwtEditor() const { return jwt_; }
+    OAuth2AuthSection* oauth2Editor() const { return oauth2_; }
     TextLabel* notice() const { return notice_; }
     InheritedAuthView* inheritedView() const { return inherited_; }
 
@@ -81,6 +85,7 @@ private:
     QPointer<QWidget> editor_;
     AuthFieldsEditor* fields_ = nullptr;
     JwtAuthEditor* jwt_ = nullptr;
+    OAuth2AuthSection* oauth2_ = nullptr;
     TextLabel* notice_ = nullptr;
     InheritedAuthView* inherited_ = nullptr;
     bool rendering_ = false;

@@ -13,12 +13,16 @@
 #include "presentation/common/environment_variable_code_forge_editor.h"
 #include "presentation/common/environment_variable_suggest_box.h"
 #include "presentation/request/auth_editors.h"
+#include "presentation/request/graphql_editor.h"
+#include "presentation/request/inherited_auth_view.h"
 #include "presentation/request/key_value_table.h"
+#include "presentation/request/oauth2_auth_section.h"
 #include "presentation/request/request_save_flow.h"
 #include "presentation/request/request_scripts_screen.h"
 #include "presentation/request/request_tab_view.h"
 #include "presentation/request/request_variables_screen.h"
 #include "presentation/tree/bloccollection/collection_bloc.h"
+#include "presentation/tree/node_auth_bloc.h"
 #include "presentation/variables_editor/variables_editor_view.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/code_editor/code_forge_editor.h"
@@ -26,6 +30,8 @@
 #include "presentation/widgets/text_inputs.h"
 #include "repository/cookies/cookie_repository.h"
 #include "repository/cookies/workspace_cookie_table.h"
+#include "testing/fake_oauth_server.h"
+#include "testing/graphql_server.h"
 #include "tests/presentation_request/request_fixture.h"
 #include "tests/presentation_widgets/widget_fixture.h"
 
@@ -73,6 +79,8 @@ protected:
                     EXPECT_EQ(workspaceId, 1);
                     return choice;
                 },
+            .graphql = {.introspection = &introspection, .cache = &schemaCache},
+            .authResolver = authResolver,
             .migrateSettings =
                 [this](std::optional<std::int64_t>, std::int64_t newId, std::int64_t oldId, std::int64_t) {
                     std::lock_guard lock(migratedMutex);
@@ -138,6 +146,9 @@ protected:
     }
 
     RequestWorld w;
+    GraphQLIntrospectionService introspection;
+    GraphQLSchemaCache schemaCache;
+    std::shared_ptr<AuthResolver> authResolver{};
     std::shared_ptr<ResponseHistoryRepository> history =
         std::make_shared<ResponseHistoryRepository>(fixedWorkspaceDatabase(w.db), &w.files, &w.clock);
     TabActionsRegistry actions;
@@ -174,6 +185,16 @@ TEST_F(RequestTabViewTest, TypingAUrlAndPressingSendShowsTheResponseAndKeepsTheE
     w.clock.advance(300ms);
     EXPECT_TRUE(runEventLoopUntil([&] { return w.persisted().url == w.echoUrl("/users"); }, 10000));
     EXPECT_EQ(w.persisted().params.at(0).value, "2");
+}
+
+TEST_F(RequestTabViewTest, CredentialsWrittenInTheUrlAreKeptAndSent) {
+    open();
+    const std::string url = "http://ann:p%40ss@127.0.0.1:" + std::to_string(w.echo.port()) + "/private";
+    typeInto(view->urlField()->lineEdit(), q(url));
+    EXPECT_EQ(view->tabBloc().state().draft.url, url);
+    const Json body = sendAndEcho();
+    EXPECT_EQ(body["path"], "/private");
+    EXPECT_EQ(echoedHeader(body, "Authorization"), "Basic YW5uOnBAc3M=");  // ann:p@ss
 }
 
 TEST_F(RequestTabViewTest, TheCurlExportButtonOpensTheDialogForTheDraftAsTyped) {
@@ -781,7 +802,7 @@ TEST_F(RequestAuthTest, EachSchemeTypedIntoItsEditorIsSentAsItsHeaderOrQuery) {
     typeInto(view->urlField()->lineEdit(), q(w.echoUrl("/auth")));
     auto* screen = authTab();
     ASSERT_TRUE(screen);
-    EXPECT_EQ(screen->notice()->text(), q("This request does not use any authorization"));
+    EXPECT_EQ(screen->noticeText(), q("This request does not use any authorization"));
 
     pick(screen, AuthType::basic);
     typeInto(field(screen, "basicAuth_username"), q("ann"));
@@ -837,6 +858,43 @@ TEST_F(RequestAuthTest, AJwtIsSignedFromItsFieldsAndSent) {
     typeInto(screen->jwtEditor()->secret()->lineEdit(), q("a-secret-that-is-long-enough-for-hs256!!"));
     EXPECT_TRUE(screen->jwtEditor()->preview()->text().startsWith(q("Authorization: Bearer ey")));
     EXPECT_TRUE(echoedHeader(sendAndEcho(), "Authorization").starts_with("Bearer ey"));
+}
+
+TEST_F(RequestAuthTest, AnInheritedAuthNamesTheCollectionItComesFromAndATokenFetchedIsSent) {
+    Auth bearer;
+    bearer.type = AuthType::bearer;
+    bearer.token = "from-collection";
+    auto collection = nodeRow(20, 1, "collection");
+    collection.name = "Secured";
+    collection.authData = std::optional<std::string>(bearer.toMap().dump());
+    w.db->nodes().insert(collection);
+    auto request = nodeRow(21, 1, "request", 20);
+    RequestData inherits{.url = w.echoUrl("/inherited"), .method = "GET"};
+    inherits.auth.type = AuthType::inheritFromParent;
+    request.requestJson = std::optional<std::string>(inherits.toJson());
+    w.db->nodes().insert(request);
+    authResolver = std::make_shared<AuthResolver>(repositoryAuthNodeLookup(std::make_shared<CollectionRepository>(
+        fixedWorkspaceDatabase(w.db),
+        CollectionRepositoryOptions{.tabContent = &w.cache, .clock = &w.clock, .timers = &w.clock})));
+    open(21, TabType::apiRequest, "Secured / Inherits");
+    auto* screen = authTab();
+    ASSERT_NE(screen->inheritedView(), nullptr);
+    EXPECT_TRUE(runEventLoopUntil(
+        [&] { return screen->inheritedView()->headline()->text() == q("Inheriting Bearer Token"); }, 10000));
+    EXPECT_EQ(screen->inheritedView()->source()->text(), q("from Collection: Secured"));
+    EXPECT_EQ(echoedHeader(sendAndEcho(), "Authorization"), "Bearer from-collection");
+
+    // OAuth 2.0 in the request's own editor: a token fetched goes into the draft and is sent.
+    testkit::FakeOAuthServer tokens;
+    tokens.start();
+    pick(screen, AuthType::oauth2);
+    ASSERT_NE(screen->oauth2Editor(), nullptr);
+    typeInto(screen->oauth2Editor()->fields()->input(QStringLiteral("oauth2TokenURL"))->lineEdit(),
+             q(tokens.tokenUrl()));
+    screen->oauth2Editor()->primaryButton()->click();
+    ASSERT_TRUE(
+        runEventLoopUntil([&] { return view->tabBloc().state().draft.auth.oauth2AccessToken == "tok-1"; }, 20000));
+    EXPECT_EQ(echoedHeader(sendAndEcho(), "Authorization"), "Bearer tok-1");
 }
 
 TEST(AuthEditorTables, EverySchemeHasALabelAndTheFieldEditorsTheirRows) {
@@ -994,6 +1052,116 @@ TEST(CurlPasteRules, RecognitionFailuresAndRequests) {
     EXPECT_EQ(curlPasteRequest(Json{{"url", ""}}).error(), "cURL command is missing a URL");
     EXPECT_EQ(curlPasteRequest(Json{{"url", "https://x.test/"}, {"method", "patch"}})->method, "PATCH");
     EXPECT_TRUE(curlPasteRequest(Json{{"url", 5}}).error().starts_with("Failed to translate cURL output: "));
+}
+
+}  // namespace
+}  // namespace tolvo::testing
+
+namespace tolvo::testing {
+namespace {
+
+// A GraphQL body against a loopback GraphQL endpoint.
+class GraphQLBodyTest : public RequestTabViewTest {
+protected:
+    void useGraphQL() {
+        view->subTabs()->setCurrentIndex(TabContentWidget::kBodyTab);
+        view->bodyTypePicker()->setCurrentIndex(5);
+        settle();
+        ASSERT_EQ(view->tabBloc().state().draft.body.type, BodyType::graphql);
+    }
+    void fetch() {
+        view->fetchSchemaButton()->click();
+        ASSERT_TRUE(runEventLoopUntil(
+            [&] { return !view->schemaBloc()->state().loading && view->schemaBloc()->idle(); }, 20000));
+        settle();
+    }
+    QString caption() const { return view->fetchSchemaButton()->props().text; }
+    std::size_t introspections() const { return server.requests().size(); }
+
+    testkit::GraphQLServer server;
+};
+
+TEST_F(GraphQLBodyTest, FetchSchemaUsesTheSharedCacheReFetchAsksAgainAndAFailureKeepsTheSchema) {
+    open();
+    typeInto(view->urlField()->lineEdit(), q(server.endpoint()));
+    view->subTabs()->setCurrentIndex(TabContentWidget::kHeadersTab);
+    typeInto(view->headersTable()->keyBox(0)->lineEdit(), q("Authorization"));
+    typeInto(view->headersTable()->valueBox(0)->lineEdit(), q("Bearer live"));
+    useGraphQL();
+    EXPECT_EQ(caption(), q("Fetch Schema"));
+    EXPECT_EQ(view->fetchSchemaButton()->toolTip(), q("Fetch GraphQL schema via introspection"));
+    ASSERT_NE(view->graphqlEditor(), nullptr);
+    EXPECT_FALSE(view->graphqlEditor()->explorerButton()->isVisibleTo(view));
+
+    fetch();
+    ASSERT_TRUE(view->schemaBloc()->state().schema);
+    EXPECT_EQ(caption(), q("Re-fetch"));
+    EXPECT_EQ(view->fetchSchemaButton()->toolTip(), q("Re-fetch schema from server"));
+    EXPECT_TRUE(view->graphqlEditor()->explorerButton()->isVisibleTo(view));
+    EXPECT_EQ(introspections(), 1u);
+    EXPECT_EQ(server.lastAuthorization(), "Bearer live");
+
+    // Another tab with the same URL text finds the schema without a request.
+    GraphQLSchemaBloc other({.introspection = &introspection, .cache = &schemaCache});
+    other.add(FetchGraphQLSchema{server.endpoint(), {}});
+    ASSERT_TRUE(runEventLoopUntil([&] { return other.state().schema != nullptr; }, 10000));
+    EXPECT_EQ(introspections(), 1u);
+
+    fetch();  // "Re-fetch" always asks
+    EXPECT_EQ(introspections(), 2u);
+    const auto schema = view->schemaBloc()->state().schema;
+    server.answer(500, "oops");
+    fetch();
+    EXPECT_EQ(view->schemaBloc()->state().schema, schema) << "a failed re-fetch keeps the schema";
+    EXPECT_TRUE(view->schemaWarning()->isVisibleTo(view));
+    EXPECT_EQ(view->schemaWarning()->toolTip(), q("Server error (500). Try again later."));
+    EXPECT_EQ(caption(), q("Re-fetch"));
+
+    // Another body type forgets the schema.
+    view->bodyTypePicker()->setCurrentIndex(3);
+    settle();
+    useGraphQL();
+    EXPECT_EQ(caption(), q("Fetch Schema"));
+    EXPECT_FALSE(view->schemaWarning()->isVisibleTo(view));
+
+    view->urlField()->lineEdit()->setFocus();
+    view->urlField()->lineEdit()->selectAll();
+    QTest::keyClick(view->urlField()->lineEdit(), Qt::Key_Backspace);
+    settle();
+    fetch();
+    EXPECT_EQ(view->schemaWarning()->toolTip(), q("Enter a URL first"));
+    EXPECT_EQ(introspections(), 3u);
+}
+
+TEST_F(GraphQLBodyTest, TheEditorReportsAfterAPauseAndABodyChangedElsewhereGivesAFreshEditor) {
+    open();
+    useGraphQL();
+    QPointer<GraphQLEditor> editor = view->graphqlEditor();
+    drainEvents();
+    EXPECT_EQ(editor->variablesEditor()->editor()->text(), QString()) << "\"{}\" shows as an empty editor";
+    editor->queryEditor()->editor()->control()->setFocus();
+    QTest::keyClicks(editor->queryEditor()->editor()->control(), q("{ me }"));
+    EXPECT_EQ(view->tabBloc().state().draft.body.graphqlQuery, "");
+    w.clock.advance(300ms);
+    settle();
+    EXPECT_EQ(view->tabBloc().state().draft.body.graphqlQuery, "{ me }");
+    EXPECT_EQ(view->tabBloc().state().draft.body.graphqlVariables, "{}");
+
+    RequestData elsewhere = view->tabBloc().state().draft;
+    elsewhere.body.graphqlQuery = "{ users { id } }";
+    w.requests->persistToNode(2, elsewhere);
+    ASSERT_TRUE(runEventLoopUntil([&] { return editor.isNull() && view->graphqlEditor(); }, 10000));
+    drainEvents();
+    EXPECT_EQ(view->graphqlEditor()->queryEditor()->editor()->text(), q("{ users { id } }"));
+}
+
+TEST(GraphQLBodyRules, IntrospectionCarriesTheActiveHeadersWithKeyAndValueTheLaterWinning) {
+    const std::vector<Header> headers{{.key = "A", .value = "1"},
+                                      {.key = "B", .value = "off", .active = false},
+                                      {.key = "", .value = "x"},
+                                      {.key = "C", .value = ""},
+                                      {.key = "A", .value = "2"}};
+    EXPECT_EQ(introspectionHeaders(headers), (std::map<std::string, std::string>{{"A", "2"}}));
 }
 
 }  // namespace

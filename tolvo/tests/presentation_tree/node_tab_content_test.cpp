@@ -13,6 +13,7 @@
 #include "presentation/mcp/mcp_audit_log_view.h"
 #include "presentation/request/auth_editors.h"
 #include "presentation/request/inherited_auth_view.h"
+#include "presentation/request/oauth2_auth_section.h"
 #include "presentation/scripts/scripts_tab_view.h"
 #include "presentation/tree/collection_ai_audit_page.h"
 #include "presentation/tree/node_auth_page.h"
@@ -28,6 +29,7 @@
 #include "presentation/widgets/text_inputs.h"
 #include "repository/mcp_audit/mcp_audit_repository.h"
 #include "repository/settings/request_settings_repository.h"
+#include "testing/fake_oauth_server.h"
 #include "tests/presentation_common_bloc_tabs/tabs_fixture.h"
 
 namespace tolvo::testing {
@@ -366,6 +368,24 @@ TEST_F(NodeAuthTabTest, ACollectionWithItsOwnAuthOpensOnItAndEachSchemeKeepsWhat
     EXPECT_EQ(storedAuthOf(stored(10)).username, "ann");
     EXPECT_EQ(storedAuthOf(stored(10)).password, "pw");
     EXPECT_EQ(field("basicAuth_username")->text(), QStringLiteral("ann"));
+}
+
+TEST_F(NodeAuthTabTest, TheCollectionsOAuth2EditorStoresTheTokenItFetches) {
+    testkit::FakeOAuthServer tokens;
+    tokens.start();
+    open(NodeType::collection, 10);
+    ASSERT_TRUE(authSettled([&] { return field("basicAuth_username"); }));
+    pick(QStringLiteral("OAuth 2.0"));
+    ASSERT_TRUE(authSettled([&] { return page()->oauth2Editor() != nullptr; }));
+    auto* url = page()->oauth2Editor()->fields()->input(QStringLiteral("oauth2TokenURL"))->lineEdit();
+    url->setFocus();
+    QTest::keyClicks(url, QString::fromStdString(tokens.tokenUrl()));
+    page()->oauth2Editor()->primaryButton()->click();
+    ASSERT_TRUE(world.waitUntil([&] { return page()->oauth2Editor()->record().oauth2AccessToken == "tok-1"; }));
+    rest();
+    ASSERT_TRUE(authSettled([&] { return storedAuthOf(stored(10)).oauth2AccessToken == "tok-1"; }));
+    EXPECT_EQ(storedAuthOf(stored(10)).type, AuthType::oauth2);
+    EXPECT_EQ(storedAuthOf(stored(10)).oauth2TokenURL, tokens.tokenUrl());
 }
 
 TEST_F(NodeAuthTabTest, TypingWhileAStoreIsUnderWayIsKeptAndAnEditAtClosingIsStored) {

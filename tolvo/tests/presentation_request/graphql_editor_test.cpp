@@ -1,0 +1,161 @@
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include "core/event_loop.h"
+#include "features/graphql/data/graphql_introspection_service.h"
+#include "presentation/common/environment_variable_code_forge_editor.h"
+#include "presentation/request/graphql_editor.h"
+#include "presentation/widgets/common_views.h"
+#include "testing/fake_clock.h"
+#include "testing/graphql_server.h"
+#include "tests/presentation_widgets/widget_fixture.h"
+
+namespace tolvo::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+std::shared_ptr<const GraphQLSchema> testSchema() {
+    return std::make_shared<const GraphQLSchema>(
+        GraphQLIntrospectionService::schemaFromAnswer(testkit::GraphQLServer::schemaAnswer()));
+}
+
+TEST(GraphQLEditorRules, AFieldGoesInBeforeTheLastBraceOrIntoANewBlock) {
+    struct Case {
+        QString query, text;
+        int caret;
+    };
+    const Case cases[] = {
+        {QString(), QStringLiteral("{\n  me\n}"), 6},
+        {QStringLiteral("query"), QStringLiteral("query\n  me"), 10},
+        {QStringLiteral("{ user { id } }"), QStringLiteral("{ user { id }   me\n}"), 18},
+    };
+    for (const auto& c : cases) {
+        const auto inserted = insertFieldIntoQuery(c.query, QStringLiteral("me"));
+        EXPECT_EQ(inserted.text, c.text) << c.query.toStdString();
+        EXPECT_EQ(inserted.caret, c.caret) << c.query.toStdString();
+    }
+    // The caret follows the first occurrence of the name.
+    EXPECT_EQ(insertFieldIntoQuery(QStringLiteral("{ users }"), QStringLiteral("user")).caret, 6);
+}
+
+TEST(GraphQLEditorRules, TheExplorerFilterMatchesNamesAndTypesInAnyCase) {
+    const auto schema = testSchema();
+    const auto titles = [](const std::vector<SchemaExplorerSection>& sections) {
+        std::vector<std::pair<QString, QStringList>> out;
+        for (const auto& s : sections) {
+            QStringList names;
+            for (const auto* f : s.fields) names << q(f->name);
+            out.emplace_back(s.title, names);
+        }
+        return out;
+    };
+    using Shown = std::vector<std::pair<QString, QStringList>>;
+    EXPECT_EQ(titles(schemaExplorerSections(*schema, {})),
+              (Shown{{QStringLiteral("Query"), {QStringLiteral("me"), QStringLiteral("user"), QStringLiteral("users")}},
+                     {QStringLiteral("Mutation"), {QStringLiteral("rename")}}}));
+    // "user" is only a type of the mutation's field: by type it is listed; a filter matching
+    // nothing in a section hides that section.
+    EXPECT_EQ(titles(schemaExplorerSections(*schema, QStringLiteral("USER"))),
+              (Shown{{QStringLiteral("Query"), {QStringLiteral("me"), QStringLiteral("user"), QStringLiteral("users")}},
+                     {QStringLiteral("Mutation"), {QStringLiteral("rename")}}}));
+    EXPECT_EQ(titles(schemaExplorerSections(*schema, QStringLiteral("ren"))),
+              (Shown{{QStringLiteral("Mutation"), {QStringLiteral("rename")}}}));
+    EXPECT_TRUE(schemaExplorerSections(*schema, QStringLiteral("nothing")).empty());
+}
+
+class GraphQLEditorTest : public WidgetFixture {
+protected:
+    void TearDown() override {
+        delete editor;
+        WidgetFixture::TearDown();
+    }
+    GraphQLEditor* make(Body body) {
+        editor = place(new GraphQLEditor({.theme = manager.get(), .timers = &clock, .clock = &clock}, std::move(body),
+                                         [this](const Body& b) { reported.push_back(b); }),
+                       QRect(0, 0, 900, 400));
+        drainEvents();
+        return editor;
+    }
+    CodeForgeEditor* query() const { return editor->queryEditor()->editor(); }
+
+    FakeClock clock;
+    GraphQLEditor* editor = nullptr;
+    std::vector<Body> reported;
+};
+
+TEST_F(GraphQLEditorTest, FieldsOfTheSchemaAreOfferedAndAPickCompletesTheWord) {
+    make(Body{.type = BodyType::graphql});
+    editor->setSchema(testSchema());
+    query()->control()->setFocus();
+    QTest::keyClicks(query()->control(), q("{ us"));
+    clock.advance(150ms);
+    std::vector<QString> labels;
+    for (const auto& item : editor->completionItems()) labels.push_back(item.label);
+    EXPECT_EQ(labels, (std::vector<QString>{QStringLiteral("user  User"), QStringLiteral("users  [User!]!")}));
+    editor->pickCompletion(1);
+    EXPECT_TRUE(query()->text().startsWith(q("{ users {"))) << query()->text().toStdString();
+    clock.advance(300ms);
+    ASSERT_FALSE(reported.empty());
+    EXPECT_EQ(q(reported.back().graphqlQuery), query()->text());
+
+    // Without a schema nothing is offered.
+    editor->setSchema(nullptr);
+    EXPECT_TRUE(editor->completionItems().empty());
+    EXPECT_FALSE(editor->explorerButton()->isVisibleTo(editor));
+}
+
+TEST_F(GraphQLEditorTest, TheExplorerInsertsAFieldAndTheFormatterAndVariablesPanelBehave) {
+    make(Body{.type = BodyType::graphql, .graphqlQuery = "{me{id}}", .graphqlVariables = "{\"a\": 1}"});
+    EXPECT_EQ(query()->text(), q("{me{id}}"));
+    EXPECT_EQ(query()->caretOffset(), 0);
+    EXPECT_EQ(editor->variablesEditor()->editor()->text(), q("{\"a\": 1}"));
+
+    editor->setSchema(testSchema());
+    ASSERT_TRUE(editor->explorerButton()->isVisibleTo(editor));
+    editor->explorerButton()->click();
+    ASSERT_TRUE(editor->explorerFlyout());
+    auto* content = editor->explorerContent();
+    ASSERT_TRUE(content);
+    EXPECT_EQ(content->search()->placeholderText(), q("Search fields..."));
+    QTest::keyClicks(content->search(), q("USERS"));
+    ASSERT_EQ(content->shown().size(), 1u);
+    EXPECT_EQ(content->shown()[0].first, q("Query (1)"));
+    QTest::mouseClick(content->fieldRow(q("users")), Qt::LeftButton);
+    drainEvents();
+    EXPECT_FALSE(editor->explorerFlyout()) << "a chosen field closes the flyout";
+    EXPECT_EQ(query()->text(), q("{me{id}  users\n}"));
+    clock.advance(300ms);
+    EXPECT_EQ(reported.back().graphqlQuery, "{me{id}  users\n}");
+    EXPECT_EQ(reported.back().graphqlVariables, "{\"a\": 1}") << "the body given is the base of a report";
+
+    query()->setContent(q("query {\nusers {\nid\n}\n}"));
+    editor->formatButton()->click();
+    EXPECT_EQ(query()->text(), q("query {\n  users {\n    id\n  }\n}"));
+    clock.advance(300ms);
+    EXPECT_EQ(reported.back().graphqlQuery, "query {\n  users {\n    id\n  }\n}");
+
+    editor->hideVariablesButton()->click();
+    EXPECT_TRUE(editor->variablesHidden());
+    EXPECT_FALSE(editor->variablesColumn()->isVisibleTo(editor));
+    EXPECT_TRUE(editor->showVariablesButton()->isVisibleTo(editor));
+    editor->showVariablesButton()->click();
+    EXPECT_EQ(editor->variablesEditor()->editor()->text(), q("{\"a\": 1}"));
+
+    // A blank query is not formatted.
+    delete editor;
+    reported.clear();
+    make(Body{.type = BodyType::graphql, .graphqlQuery = "   "});
+    editor->formatButton()->click();
+    clock.advance(300ms);
+    EXPECT_EQ(query()->text(), q("   "));
+    EXPECT_TRUE(reported.empty());
+}
+
+}  // namespace
+}  // namespace tolvo::testing
