@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -534,11 +535,22 @@ AuthorizationScreen::AuthorizationScreen(AuthScreenServices services, RequestTab
     });
     header->addWidget(type_);
     column->addLayout(header);
-    content_ = new QWidget(this);
+    // The editors scroll below the header: OAuth 2.0 with its token is taller than the pane.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("authorizationScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("authorizationBody"));
+    auto* bodyColumn = new QVBoxLayout(body);
+    bodyColumn->setContentsMargins(0, 0, 8, 0);
+    content_ = new QWidget(body);
     auto* contentColumn = new QVBoxLayout(content_);
     contentColumn->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(content_);
-    column->addStretch(1);
+    bodyColumn->addWidget(content_);
+    bodyColumn->addStretch(1);
+    scroll->setWidget(body);
+    column->addWidget(scroll, 1);
     subscription_ = bloc_.listen([this](const RequestTabState& state) { render(state); });
     render(bloc_.state());
 }
@@ -575,6 +587,19 @@ void AuthorizationScreen::rebuild(const Auth& auth) {
         layout->addWidget(notice_);
     }
     shownType_ = auth.type;
+    limitEditorWidth();
+}
+
+// A row is a 150 px label and an input of 35 % of the window, and no wider.
+void AuthorizationScreen::limitEditorWidth() {
+    QWidget* editor = fields_ ? static_cast<QWidget*>(fields_) : jwt_ ? static_cast<QWidget*>(jwt_) : nullptr;
+    if (oauth2_) editor = oauth2_->fields();
+    if (editor) editor->setMaximumWidth(static_cast<int>(window()->width() * 0.35) + 150);
+}
+
+void AuthorizationScreen::resizeEvent(QResizeEvent* event) {
+    Themed<QWidget>::resizeEvent(event);
+    limitEditorWidth();
 }
 
 QString AuthorizationScreen::noticeText() const {

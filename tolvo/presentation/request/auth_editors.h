@@ -139,9 +139,13 @@ public:
     QWidget* notice() const { return notice_; }
     QString noticeText() const;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void render(const RequestTabState& state);
     void rebuild(const Auth& auth);
+    void limitEditorWidth();
 
     AuthScreenServices services_;
     RequestTabBloc& bloc_;

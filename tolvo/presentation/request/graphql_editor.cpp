@@ -1,5 +1,6 @@
 #include "presentation/request/graphql_editor.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -146,7 +147,7 @@ SchemaExplorerContent::SchemaExplorerContent(std::shared_ptr<const GraphQLSchema
     search_->setObjectName(QStringLiteral("schemaSearch"));
     search_->setAccessibleName(QStringLiteral("Search fields"));
     search_->setPlaceholderText(QStringLiteral("Search fields..."));
-    search_->addAction(QIcon(glyphPixmap(glyph::kSearch, 14, iconColor(isDarkTheme()))), QLineEdit::LeadingPosition);
+    searchIcon_ = search_->addAction(QIcon(), QLineEdit::LeadingPosition);
     connect(search_, &QLineEdit::textChanged, this, [this] { render(); });
     column->addWidget(search_);
     auto* scroll = new QScrollArea(this);
@@ -159,6 +160,12 @@ SchemaExplorerContent::SchemaExplorerContent(std::shared_ptr<const GraphQLSchema
     rows_->setSpacing(0);
     scroll->setWidget(list_);
     column->addWidget(scroll, 1);
+    onThemeChanged();
+}
+
+void SchemaExplorerContent::onThemeChanged() {
+    Themed<QWidget>::onThemeChanged();
+    searchIcon_->setIcon(QIcon(glyphPixmap(glyph::kSearch, 14, iconColor(isDarkTheme()), devicePixelRatioF())));
     render();
 }
 

@@ -13,6 +13,7 @@
 #include "presentation/common/variable_options_feed.h"
 #include "presentation/theme/themed.h"
 
+class QAction;
 class QLabel;
 class QLineEdit;
 class QToolButton;
@@ -58,10 +59,14 @@ public:
     QWidget* fieldRow(const QString& name) const;
     QLabel* emptyText() const { return empty_; }
 
+protected:
+    void onThemeChanged() override;
+
 private:
     void render();
 
     std::shared_ptr<const GraphQLSchema> schema_;
+    QAction* searchIcon_ = nullptr;
     std::function<void(const QString&)> onField_;
     QLineEdit* search_;
     QWidget* list_;

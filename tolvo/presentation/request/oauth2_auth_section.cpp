@@ -111,13 +111,13 @@ OAuth2AuthSection::OAuth2AuthSection(VariableInputServices inputs, OAuth2TokenSe
 
     auto* heading = new QHBoxLayout();
     heading->setSpacing(8);
-    auto* key = new GlyphView(kKeyGlyph, 16, this);
-    key->setObjectName(QStringLiteral("oauth2KeyIcon"));
-    heading->addWidget(key);
-    auto* title = new TextLabel(QStringLiteral("Access Token"), this);
-    title->setObjectName(QStringLiteral("oauth2TokenTitle"));
-    title->setAccessibleName(title->text());
-    heading->addWidget(title);
+    keyIcon_ = new GlyphView(kKeyGlyph, 16, this);
+    keyIcon_->setObjectName(QStringLiteral("oauth2KeyIcon"));
+    heading->addWidget(keyIcon_);
+    tokenTitle_ = new TextLabel(QStringLiteral("Access Token"), this);
+    tokenTitle_->setObjectName(QStringLiteral("oauth2TokenTitle"));
+    tokenTitle_->setAccessibleName(tokenTitle_->text());
+    heading->addWidget(tokenTitle_);
     statusText_ = new QLabel(this);
     statusText_->setObjectName(QStringLiteral("oauth2TokenStatus"));
     heading->addWidget(statusText_);
@@ -129,9 +129,9 @@ OAuth2AuthSection::OAuth2AuthSection(VariableInputServices inputs, OAuth2TokenSe
     errorBox_->setAttribute(Qt::WA_StyledBackground);
     auto* errorRow = new QHBoxLayout(errorBox_);
     errorRow->setContentsMargins(10, 8, 10, 8);
-    auto* errorIcon = new GlyphView(glyph::kErrorBadge, 16, errorBox_);
-    errorIcon->setObjectName(QStringLiteral("oauth2ErrorIcon"));
-    errorRow->addWidget(errorIcon, 0, Qt::AlignTop);
+    errorIcon_ = new GlyphView(glyph::kErrorBadge, 16, errorBox_);
+    errorIcon_->setObjectName(QStringLiteral("oauth2ErrorIcon"));
+    errorRow->addWidget(errorIcon_, 0, Qt::AlignTop);
     errorText_ = new QLabel(errorBox_);
     errorText_->setObjectName(QStringLiteral("oauth2Error"));
     errorText_->setWordWrap(true);
@@ -296,21 +296,23 @@ void OAuth2AuthSection::render(const OAuth2TokenState& state) {
 
 void OAuth2AuthSection::onThemeChanged() {
     Themed<QWidget>::onThemeChanged();
+    if (!bloc_) return;
     const bool dark = isDarkTheme();
     const QColor red = pick(dark, 0xFFFF6B6B, 0xFFD13438);
     const QString text = pick(dark, 0xFFE0E0E0, 0xFF1A1A1A).name();
     const QString pill = pick(dark, 0xFF2D2D2D, 0xFFF0F0F0).name();
-    setStyleSheet(QStringLiteral("#oauth2ErrorBox { background: %1; border: 1px solid %2; border-radius: 6px; }"
+    setStyleSheet(QStringLiteral("#oauth2Divider { border: none; max-height: 1px; background: %6; }"
+                                 "#oauth2ErrorBox { background: %1; border: 1px solid %2; border-radius: 6px; }"
                                  "#oauth2Error { color: %3; }"
                                  "#oauth2TokenStatus { color: %4; background: %5; border-radius: 9px; "
                                  "padding: 1px 8px; }"
                                  "#oauth2AccessToken { color: %4; }"
                                  "QLabel { color: %4; }")
-                      .arg(pick(dark, 0xFF442726, 0xFFFDE7E9).name(), red.name(), red.name(), text, pill));
-    if (auto* key = findChild<GlyphView*>(QStringLiteral("oauth2KeyIcon"))) key->setColor(theme().accentColor().normal);
-    if (auto* icon = findChild<GlyphView*>(QStringLiteral("oauth2ErrorIcon"))) icon->setColor(red);
-    if (auto* title = findChild<TextLabel*>(QStringLiteral("oauth2TokenTitle")))
-        title->setStyle(AppTextStyles::fluentBodyStrong(theme()));
+                      .arg(pick(dark, 0xFF442726, 0xFFFDE7E9).name(), red.name(), red.name(), text, pill,
+                           pick(dark, 0xFF3F3F3F, 0xFFE0E0E0).name()));
+    keyIcon_->setColor(theme().accentColor().normal);
+    errorIcon_->setColor(red);
+    tokenTitle_->setStyle(AppTextStyles::fluentBodyStrong(theme()));
     render(bloc_->state());
 }
 

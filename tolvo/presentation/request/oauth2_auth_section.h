@@ -18,6 +18,8 @@ class QVBoxLayout;
 namespace tolvo {
 
 class ButtonWidget;
+class GlyphView;
+class TextLabel;
 
 // The rows of the OAuth 2.0 form for a grant type, in the order shown (the grant type first).
 std::vector<AuthFieldSpec> oauth2FieldsOf(OAuth2GrantType grant);
@@ -72,7 +74,9 @@ private:
 
     QVBoxLayout* fieldsHost_ = nullptr;
     QPointer<AuthFieldsEditor> fields_;
-    QWidget* pillHost_ = nullptr;
+    GlyphView* keyIcon_ = nullptr;
+    TextLabel* tokenTitle_ = nullptr;
+    GlyphView* errorIcon_ = nullptr;
     QLabel* statusText_ = nullptr;
     QWidget* errorBox_ = nullptr;
     QLabel* errorText_ = nullptr;
