@@ -1,6 +1,7 @@
 // The request editor: a request tab with a response from a loopback server, once per sub-tab.
 #include <QComboBox>
 #include <QDir>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -18,10 +19,14 @@
 #include "network/dio_request_data_source.h"
 #include "presentation/common/environment_variable_suggest_box.h"
 #include "presentation/request/auth_editors.h"
+#include "presentation/request/graphql_editor.h"
 #include "presentation/request/request_save_flow.h"
 #include "presentation/request/request_scripts_screen.h"
 #include "presentation/request/request_tab_view.h"
+#include "presentation/scripts/console_output_view.h"
+#include "presentation/widgets/buttons.h"
 #include "repository/common/workspace_database_getter.h"
+#include "testing/graphql_server.h"
 #include "testing/loopback_server.h"
 #include "utils/snowflake_id_generator.h"
 
@@ -99,7 +104,37 @@ struct RequestGalleryWorld {
         stored.prescript = "lumo.request.setHeader('X-Trace', 'gallery');\nconsole.log('Sending', lumo.request.url);";
         stored.postscript = "lumo.test('Status is 200', () => {\n  lumo.expect(lumo.response.status).toBe(200);\n});";
         requests->persistToNode(2, stored);
+
+        // Request 3 signs in with OAuth 2.0 (a token already fetched), request 4 has a GraphQL body.
+        auto oauth = db::NodesCompanion::insert("request", "Sign-in flow", "uuid-3", 1, at, at);
+        oauth.id = 3;
+        oauth.parentId = std::optional<std::int64_t>(1);
+        db->nodes().insert(oauth);
+        RequestData signedIn{.url = echo.baseUrl() + "/me", .method = "GET"};
+        signedIn.auth.type = AuthType::oauth2;
+        signedIn.auth.oauth2GrantType = "pkce";
+        signedIn.auth.oauth2ClientId = "tolvo-desktop";
+        signedIn.auth.oauth2AuthorizationURL = "https://auth.example.com/oauth/authorize";
+        signedIn.auth.oauth2TokenURL = "https://auth.example.com/oauth/token";
+        signedIn.auth.oauth2RedirectURI = "http://localhost:8080/callback";
+        signedIn.auth.oauth2Scope = "openid profile";
+        signedIn.auth.oauth2AccessToken =
+            "eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJhbm4iLCJzY29wZSI6Im9wZW5pZCBwcm9maWxlIn0.Zm9vYmFy";
+        signedIn.auth.oauth2TokenExpiresAt = "2099-01-01T12:00:00.000";
+        requests->persistToNode(3, signedIn);
+        auto query = db::NodesCompanion::insert("request", "Users query", "uuid-4", 1, at, at);
+        query.id = 4;
+        query.parentId = std::optional<std::int64_t>(1);
+        db->nodes().insert(query);
+        RequestData users{.url = graphql.endpoint(), .method = "POST"};
+        users.body.type = BodyType::graphql;
+        users.body.graphqlQuery = "query Users {\n  users {\n    id\n    name\n  }\n}";
+        users.body.graphqlVariables = "{\n  \"first\": 10\n}";
+        requests->persistToNode(4, users);
     }
+    testkit::GraphQLServer graphql;
+    GraphQLIntrospectionService introspection;
+    GraphQLSchemaCache schemas;
 };
 
 RequestGalleryWorld& requestWorld() {
@@ -107,8 +142,9 @@ RequestGalleryWorld& requestWorld() {
     return instance;
 }
 
-Sheet requestTabSheet(const char* name, int subTab, std::function<void(TabContentWidget*)> then = {}) {
-    return {QString::fromLatin1(name), [subTab, then](QWidget*&) {
+Sheet requestTabSheet(const char* name, int subTab, std::function<void(TabContentWidget*)> then = {},
+                      std::int64_t sourceId = 2, const char* breadcrumb = "Orders API / Get order") {
+    return {QString::fromLatin1(name), [subTab, then, sourceId, breadcrumb](QWidget*&) {
                 auto& w = requestWorld();
                 auto* window = new QWidget;
                 window->setAutoFillBackground(true);
@@ -133,13 +169,14 @@ Sheet requestTabSheet(const char* name, int subTab, std::function<void(TabConten
                                  .saveDialog = &dialog,
                                  .temporaryDirectory = QDir::tempPath()},
                     .canEdit = [] { return true; },
+                    .graphql = {.introspection = &w.introspection, .cache = &w.schemas},
                 };
                 auto* tab = new TabContentWidget(services,
                                                  TabModel{.id = 9,
                                                           .workspaceId = 1,
                                                           .tabName = "Get order",
-                                                          .sourceId = 2,
-                                                          .breadcrumbText = "Orders API / Get order"},
+                                                          .sourceId = sourceId,
+                                                          .breadcrumbText = breadcrumb},
                                                  window);
                 layout->addWidget(tab);
                 window->show();
@@ -157,6 +194,75 @@ Sheet requestTabSheet(const char* name, int subTab, std::function<void(TabConten
                 if (then) then(tab);
                 pump(300);
                 return window;
+            }};
+}
+
+std::vector<ConsoleEntry> sampleConsole() {
+    using std::chrono::system_clock;
+    const auto at = system_clock::time_point(std::chrono::seconds(1700000000));
+    return {ConsoleEntry(ConsoleLevel::info, "Collection setup: base URL is https://api.example.com",
+                         ConsoleSource::collectionPre, at),
+            ConsoleEntry(ConsoleLevel::log, "Folder token refreshed", ConsoleSource::folderPre,
+                         at + std::chrono::seconds(1)),
+            ConsoleEntry(ConsoleLevel::debug, "Headers: {\"Accept\":\"application/json\"}", ConsoleSource::requestPre,
+                         at + std::chrono::seconds(1)),
+            ConsoleEntry(ConsoleLevel::warn, "Response took 1240 ms, over the 1000 ms budget",
+                         ConsoleSource::requestPost, at + std::chrono::seconds(2)),
+            ConsoleEntry(ConsoleLevel::error, "TypeError: Cannot read properties of undefined (reading 'id')",
+                         ConsoleSource::requestPost, at + std::chrono::seconds(2)),
+            ConsoleEntry(ConsoleLevel::log,
+                         "A line from a script that ran outside the hierarchy, long enough to need "
+                         "the horizontal scrollbar when wrapping is off",
+                         ConsoleSource::unknown, at + std::chrono::seconds(3))};
+}
+
+// The read-only console of a run, wide (level drop-down and buttons) and narrow (overflow menu,
+// a filter that matches nothing).
+Sheet consoleSheet() {
+    return {QStringLiteral("console_output_view"), [](QWidget*&) {
+                auto* wide = new ConsoleOutputView(sampleConsole(), {});
+                wide->setFixedSize(680, 220);
+                auto* narrow = new ConsoleOutputView(sampleConsole(), {});
+                narrow->setFixedSize(240, 160);
+                narrow->setFilter(ConsoleLevel::info);
+                narrow->setFilter(std::nullopt);
+                narrow->setFilter(ConsoleLevel::info);
+                auto* filtered = new ConsoleOutputView({sampleConsole()[0]}, {});
+                filtered->setFixedSize(240, 160);
+                filtered->setFilter(ConsoleLevel::error);
+                auto* empty = new ConsoleOutputView({}, {});
+                empty->setFixedSize(240, 160);
+                auto* row = new QWidget;
+                auto* line = new QHBoxLayout(row);
+                line->setContentsMargins(0, 0, 0, 0);
+                line->addWidget(narrow);
+                line->addWidget(filtered);
+                line->addWidget(empty);
+                line->addStretch(1);
+                return page(QStringLiteral("Console"),
+                            {{QStringLiteral("Wide: all levels, source tags"), wide},
+                             {QStringLiteral("Narrow: Info only; a filter without matches; no output"), row}},
+                            760);
+            }};
+}
+
+Sheet schemaExplorerSheet() {
+    return {QStringLiteral("graphql_schema_explorer"), [](QWidget*&) {
+                auto schema = std::make_shared<const GraphQLSchema>(
+                    GraphQLIntrospectionService::schemaFromAnswer(testkit::GraphQLServer::schemaAnswer()));
+                auto* all = new SchemaExplorerContent(schema, [](const QString&) {});
+                all->setFixedSize(280, 360);
+                auto* filtered = new SchemaExplorerContent(schema, [](const QString&) {});
+                filtered->setFixedSize(280, 360);
+                filtered->search()->setText(QStringLiteral("ren"));
+                auto* row = new QWidget;
+                auto* line = new QHBoxLayout(row);
+                line->setContentsMargins(0, 0, 0, 0);
+                line->addWidget(all);
+                line->addWidget(filtered);
+                line->addStretch(1);
+                return page(QStringLiteral("Schema explorer"),
+                            {{QStringLiteral("Every root type; filtered by \"ren\""), row}}, 640);
             }};
 }
 
@@ -179,7 +285,16 @@ Sheet saveNoticeSheet() {
 }
 
 std::vector<Sheet> requestSheets() {
-    return {saveNoticeSheet(), requestTabSheet("request_tab_params", TabContentWidget::kParamsTab),
+    return {saveNoticeSheet(), consoleSheet(), schemaExplorerSheet(),
+            requestTabSheet("request_tab_params", TabContentWidget::kParamsTab),
+            requestTabSheet("request_tab_auth_oauth2", TabContentWidget::kAuthTab, {}, 3, "Orders API / Sign-in flow"),
+            requestTabSheet(
+                "request_tab_body_graphql", TabContentWidget::kBodyTab,
+                [](TabContentWidget* tab) {
+                    tab->fetchSchemaButton()->click();
+                    runEventLoopUntil([tab] { return tab->schemaBloc()->state().schema != nullptr; }, 10000);
+                },
+                4, "Orders API / Users query"),
             requestTabSheet("request_tab_auth", TabContentWidget::kAuthTab),
             requestTabSheet("request_tab_headers", TabContentWidget::kHeadersTab),
             requestTabSheet("request_tab_body", TabContentWidget::kBodyTab),
