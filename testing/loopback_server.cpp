@@ -77,6 +77,13 @@ EchoServer::EchoServer() {
                                  {"query", q == std::string::npos ? "" : req.target.substr(q + 1)},
                                  {"headers", headers},
                                  {"body", req.body}};
+        // A multipart body reaches the library as its parts: each part by name, with its file name.
+        if (!req.files.empty()) {
+            nlohmann::ordered_json parts = nlohmann::ordered_json::object();
+            for (const auto& [name, part] : req.files)
+                parts[name] = {{"filename", part.filename}, {"content", part.content}};
+            j["parts"] = parts;
+        }
         res.set_content(j.dump(), "application/json");
     };
     auto& s = http();

@@ -24,6 +24,7 @@
 #include "windows_os_app.h"
 
 #include <QDir>
+#include <QFileDialog>
 #include <QPointer>
 #include <QTimer>
 #include <algorithm>
@@ -112,6 +113,10 @@ void addRequestTabs(TabViewDependencies& deps, AppServices& services, TabsBloc& 
             },
         .graphql = {.introspection = &GraphQLIntrospectionService::instance(),
                     .cache = &GraphQLSchemaCache::instance()},
+        .pickFile = [](QWidget* context) -> std::optional<QString> {
+            const QString path = QFileDialog::getOpenFileName(context, QStringLiteral("Select File"));
+            return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
+        },
         .authResolver = std::make_shared<AuthResolver>(repositoryAuthNodeLookup(services.collections)),
         .migrateSettings =
             [settings = services.requestSettings](std::optional<std::int64_t> collectionId, std::int64_t newId,

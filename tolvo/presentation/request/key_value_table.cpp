@@ -1,8 +1,11 @@
 #include "presentation/request/key_value_table.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QToolButton>
+#include <algorithm>
 
 #include "presentation/theme/colors.h"
 
@@ -51,7 +54,34 @@ void KeyValueTable::addCells() {
     cells.remove = remove;
     line->addWidget(cells.active);
     line->addWidget(cells.key, 2);
+    if (props_.withType) {
+        cells.type = new QComboBox(cells.row);
+        cells.type->setObjectName(props_.name + QStringLiteral("Type_") + n);
+        cells.type->setAccessibleName(QStringLiteral("Type"));
+        cells.type->addItems({QStringLiteral("Text"), QStringLiteral("File")});
+        cells.type->setFixedWidth(90);
+        QObject::connect(cells.type, &QComboBox::activated, this, [this, index](int picked) {
+            if (showing_ || index >= static_cast<int>(rows_.size()) || !props_.onChanged) return;
+            auto row = rows_[static_cast<std::size_t>(index)];
+            row.type = picked == 1 ? "File" : "Text";
+            row.value.clear();  // a text is no file path, nor the other way round
+            rows_[static_cast<std::size_t>(index)] = row;
+            props_.onChanged(index, row);
+        });
+        line->addWidget(cells.type);
+    }
     line->addWidget(cells.value, 3);
+    if (props_.withType) {
+        auto* pick = new QToolButton(cells.row);
+        pick->setText(QStringLiteral("…"));
+        pick->setObjectName(props_.name + QStringLiteral("PickFile_") + n);
+        pick->setAccessibleName(QStringLiteral("Choose file"));
+        pick->setToolTip(QStringLiteral("Choose file"));
+        pick->setAutoRaise(true);
+        QObject::connect(pick, &QToolButton::clicked, this, [this, index] { pickFileFor(index); });
+        cells.pickFile = pick;
+        line->addWidget(pick);
+    }
     line->addWidget(cells.remove);
     QObject::connect(cells.active, &QCheckBox::toggled, this, [this, index](bool on) {
         if (showing_ || index >= static_cast<int>(rows_.size()) || !props_.onChanged) return;
@@ -64,6 +94,27 @@ void KeyValueTable::addCells() {
     });
     layout_->insertWidget(index, cells.row);
     cells_.push_back(cells);
+}
+
+// The path lands in the row that asked for it, wherever it moved while the dialog was open; a
+// row removed meanwhile gets nothing.
+void KeyValueTable::pickFileFor(int index) {
+    if (picking_ || !props_.pickFile || index >= static_cast<int>(rows_.size())) return;
+    const std::string id = rows_[static_cast<std::size_t>(index)].id;
+    picking_ = true;
+    QPointer<KeyValueTable> self(this);
+    const auto path = props_.pickFile(this);
+    if (!self) return;
+    picking_ = false;
+    if (!path) return;
+    const auto found = std::ranges::find(rows_, id, &KeyValueRow::id);
+    if (found == rows_.end()) return;
+    found->value = path->toStdString();
+    const int at = static_cast<int>(found - rows_.begin());
+    showing_ = true;
+    cells_[static_cast<std::size_t>(at)].value->setText(*path);
+    showing_ = false;
+    if (props_.onChanged) props_.onChanged(at, *found);
 }
 
 void KeyValueTable::edited(int index, bool isKey, const QString& text) {
@@ -123,6 +174,11 @@ void KeyValueTable::showRow(int index, bool replaceTyping) {
     cells.active->setChecked(real ? row.active : true);
     cells.active->setEnabled(real);
     cells.remove->setVisible(real);
+    if (cells.type) {
+        cells.type->setCurrentIndex(row.type == "File" ? 1 : 0);
+        cells.type->setEnabled(real);
+        cells.pickFile->setVisible(real && row.type == "File");
+    }
 }
 
 void KeyValueTable::onThemeChanged() {

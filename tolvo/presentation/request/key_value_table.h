@@ -11,6 +11,7 @@
 
 class QAbstractButton;
 class QCheckBox;
+class QComboBox;
 
 namespace tolvo {
 
@@ -20,6 +21,7 @@ struct KeyValueRow {
     std::string key;
     std::string value;
     bool active = true;
+    std::string type = "Text";  // form-data rows: "Text" or "File"
     bool operator==(const KeyValueRow&) const = default;
 };
 
@@ -36,6 +38,10 @@ public:
         std::function<void()> onAdd{};
         std::function<void(int index, const KeyValueRow& row)> onChanged{};
         std::function<void(int index)> onRemove{};
+        // Form-data rows: a "Text"/"File" column, and for a file row a button that picks the
+        // file (the path chosen, none when cancelled).
+        bool withType = false;
+        std::function<std::optional<QString>(QWidget* context)> pickFile{};
     };
 
     KeyValueTable(VariableInputServices services, Props props, QWidget* parent = nullptr);
@@ -52,6 +58,8 @@ public:
     EnvironmentVariableSuggestBox* valueBox(int row) const { return cells_[static_cast<std::size_t>(row)].value; }
     QCheckBox* activeBox(int row) const { return cells_[static_cast<std::size_t>(row)].active; }
     QAbstractButton* removeButton(int row) const { return cells_[static_cast<std::size_t>(row)].remove; }
+    QComboBox* typeBox(int row) const { return cells_[static_cast<std::size_t>(row)].type; }
+    QAbstractButton* pickFileButton(int row) const { return cells_[static_cast<std::size_t>(row)].pickFile; }
 
 protected:
     void onThemeChanged() override;
@@ -63,8 +71,11 @@ private:
         EnvironmentVariableSuggestBox* key = nullptr;
         EnvironmentVariableSuggestBox* value = nullptr;
         QAbstractButton* remove = nullptr;
+        QComboBox* type = nullptr;
+        QAbstractButton* pickFile = nullptr;
     };
     void addCells();
+    void pickFileFor(int index);
     void edited(int index, bool isKey, const QString& text);
     void showRow(int index, bool replaceTyping);
 
@@ -76,6 +87,7 @@ private:
     // Text typed into the empty last row, applied once the row exists.
     std::optional<std::pair<int, KeyValueRow>> typedIntoNewRow_;
     bool showing_ = false;
+    bool picking_ = false;  // one file dialog at a time
 };
 
 }  // namespace tolvo

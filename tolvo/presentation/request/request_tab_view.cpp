@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <map>
+#include <type_traits>
 
 #include "core/event_loop.h"
 #include "core/logging/app_logger.h"
@@ -60,11 +61,11 @@ QString q(const std::string& s) {
 
 const std::vector<std::pair<BodyType, QString>>& bodyTypes() {
     static const std::vector<std::pair<BodyType, QString>> types{
-        {BodyType::none, QStringLiteral("none")},
-        {BodyType::formData, QStringLiteral("form-data")},
-        {BodyType::urlEncoded, QStringLiteral("x-www-form-urlencoded")},
-        {BodyType::raw, QStringLiteral("raw")},
-        {BodyType::binary, QStringLiteral("binary")},
+        {BodyType::none, QStringLiteral("None")},
+        {BodyType::formData, QStringLiteral("Form Data")},
+        {BodyType::urlEncoded, QStringLiteral("URL Encoded")},
+        {BodyType::raw, QStringLiteral("Raw")},
+        {BodyType::binary, QStringLiteral("Binary")},
         {BodyType::graphql, QStringLiteral("GraphQL")},
     };
     return types;
@@ -84,12 +85,26 @@ std::vector<KeyValueRow> rowsOf(const std::vector<Row>& list) {
     return out;
 }
 
+std::vector<KeyValueRow> rowsOf(const std::vector<BodyFormData>& list) {
+    std::vector<KeyValueRow> out;
+    out.reserve(list.size());
+    for (const auto& r : list) out.push_back({r.id, r.key, r.value, r.active, r.type});
+    return out;
+}
+
 template <class Row>
 Row withCells(Row row, const KeyValueRow& cells) {
     row.key = cells.key;
     row.value = cells.value;
     row.active = cells.active;
+    if constexpr (std::is_same_v<Row, BodyFormData>) row.type = cells.type;
     return row;
+}
+
+// The name of a file as a path shows it: what follows the last "/", the whole path without one.
+QString fileNameOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return QString::fromStdString(slash == std::string::npos ? path : path.substr(slash + 1));
 }
 
 QLabel* label(const QString& text, const QString& name, QWidget* parent) {
@@ -544,12 +559,15 @@ QWidget* TabContentWidget::buildBodyEditor() {
 
     bodyPages_ = new QStackedWidget(page);
     bodyPages_->setObjectName(QStringLiteral("bodyContent"));
-    auto* none = label(QStringLiteral("This request does not have a body"), QStringLiteral("noBodyText"), bodyPages_);
-    none->setAlignment(Qt::AlignCenter);
+    auto* none = new EmptyStateView(glyph::kDocument, QStringLiteral("This request doesn't have body"),
+                                    QStringLiteral("This request will be sent without a body."), bodyPages_);
+    none->setObjectName(QStringLiteral("noBodyText"));
+    none->setAccessibleName(QStringLiteral("This request doesn't have body"));
     bodyPages_->addWidget(none);
     formData_ = new KeyValueTable(
         inputServices(),
         {.name = QStringLiteral("formData"),
+         .valuePlaceholder = QStringLiteral("Value"),
          .onAdd = [this] { tabBloc_->add(AddBodyFormData{}); },
          .onChanged =
              [this](int index, const KeyValueRow& row) {
@@ -557,7 +575,9 @@ QWidget* TabContentWidget::buildBodyEditor() {
                  if (index >= static_cast<int>(list.size())) return;
                  tabBloc_->add(UpdateBodyFormData{index, withCells(list[static_cast<std::size_t>(index)], row)});
              },
-         .onRemove = [this](int index) { tabBloc_->add(RemoveBodyFormData{index}); }},
+         .onRemove = [this](int index) { tabBloc_->add(RemoveBodyFormData{index}); },
+         .withType = true,
+         .pickFile = [this](QWidget* context) { return pickFile(context); }},
         bodyPages_);
     bodyPages_->addWidget(formData_);
     urlEncoded_ = new KeyValueTable(
@@ -585,23 +605,7 @@ QWidget* TabContentWidget::buildBodyEditor() {
     rawBody_->setObjectName(QStringLiteral("rawBodyEditor"));
     rawBody_->setAccessibleName(QStringLiteral("Body"));
     bodyPages_->addWidget(rawBody_);
-    binaryPath_ =
-        new EnvironmentVariableSuggestBox(inputServices(),
-                                          {.placeholder = QStringLiteral("File path"),
-                                           .onChanged =
-                                               [this](const QString& text) {
-                                                   if (!rendering_)
-                                                       tabBloc_->add(UpdateBinaryFilePath{text.toStdString()});
-                                               }},
-                                          bodyPages_);
-    binaryPath_->setObjectName(QStringLiteral("binaryFilePath"));
-    binaryPath_->lineEdit()->setAccessibleName(QStringLiteral("File path"));
-    auto* binaryPage = new QWidget(bodyPages_);
-    auto* binaryColumn = new QVBoxLayout(binaryPage);
-    binaryColumn->setContentsMargins(0, 0, 0, 0);
-    binaryColumn->addWidget(binaryPath_);
-    binaryColumn->addStretch(1);
-    bodyPages_->addWidget(binaryPage);
+    bodyPages_->addWidget(buildBinaryPage());
     graphqlPage_ = new QWidget(bodyPages_);
     graphqlPage_->setObjectName(QStringLiteral("graphqlBody"));
     auto* graphqlColumn = new QVBoxLayout(graphqlPage_);
@@ -609,6 +613,95 @@ QWidget* TabContentWidget::buildBodyEditor() {
     bodyPages_->addWidget(graphqlPage_);
     column->addWidget(bodyPages_, 1);
     return page;
+}
+
+// No file: an invitation to browse; a file: its name with Change and Remove.
+QWidget* TabContentWidget::buildBinaryPage() {
+    auto* page = new QStackedWidget(bodyPages_);
+    page->setObjectName(QStringLiteral("binaryBody"));
+    auto* choose = new QWidget(page);
+    auto* chooseColumn = new QVBoxLayout(choose);
+    chooseColumn->addStretch(1);
+    auto* icon = new GlyphView(glyph::kOpenFolder, 32, choose);
+    icon->setObjectName(QStringLiteral("binaryIcon"));
+    chooseColumn->addWidget(icon, 0, Qt::AlignHCenter);
+    auto* title = label(QStringLiteral("Choose a file to upload"), QStringLiteral("binaryChooseTitle"), choose);
+    title->setAlignment(Qt::AlignCenter);
+    chooseColumn->addWidget(title);
+    auto* hint = label(QStringLiteral("Select any file type to include in the request body"),
+                       QStringLiteral("binaryChooseHint"), choose);
+    hint->setAlignment(Qt::AlignCenter);
+    chooseColumn->addWidget(hint);
+    binaryBrowse_ = new ButtonWidget({}, choose);
+    binaryBrowse_->setObjectName(QStringLiteral("binaryBrowse"));
+    chooseColumn->addWidget(binaryBrowse_, 0, Qt::AlignHCenter);
+    chooseColumn->addStretch(1);
+    page->addWidget(choose);
+
+    auto* chosen = new QWidget(page);
+    auto* chosenColumn = new QVBoxLayout(chosen);
+    auto* row = new QHBoxLayout();
+    auto* fileIcon = new GlyphView(glyph::kDocument, 24, chosen);
+    fileIcon->setObjectName(QStringLiteral("binaryFileIcon"));
+    row->addWidget(fileIcon);
+    auto* names = new QVBoxLayout();
+    names->addWidget(label(QStringLiteral("Selected File"), QStringLiteral("binarySelectedCaption"), chosen));
+    binaryFileName_ = label({}, QStringLiteral("binaryFileName"), chosen);
+    names->addWidget(binaryFileName_);
+    row->addLayout(names, 1);
+    binaryChange_ = new ButtonWidget({}, chosen);
+    binaryChange_->setObjectName(QStringLiteral("binaryChange"));
+    row->addWidget(binaryChange_);
+    binaryRemove_ = new ButtonWidget({.text = QStringLiteral("Remove"),
+                                      .onPressed = [this] { tabBloc_->add(UpdateBinaryFilePath{""}); },
+                                      .variant = ButtonVariant::danger,
+                                      .size = ButtonSize::small},
+                                     chosen);
+    binaryRemove_->setObjectName(QStringLiteral("binaryRemove"));
+    binaryRemove_->setAccessibleName(QStringLiteral("Remove"));
+    row->addWidget(binaryRemove_);
+    chosenColumn->addLayout(row);
+    chosenColumn->addStretch(1);
+    page->addWidget(chosen);
+    binaryPages_ = page;
+    renderBinary();
+    return page;
+}
+
+void TabContentWidget::renderBinary() {
+    const std::string& path = tabBloc_->state().draft.body.binaryFilePath;
+    binaryPages_->setCurrentIndex(path.empty() ? 0 : 1);
+    binaryFileName_->setText(fileNameOf(path));
+    binaryFileName_->setToolTip(QString::fromStdString(path));
+    const auto browse = [this] {
+        if (const auto path = pickFile(this)) tabBloc_->add(UpdateBinaryFilePath{path->toStdString()});
+    };
+    binaryBrowse_->setProps({.text = QStringLiteral("Browse"),
+                             .onPressed = browse,
+                             .variant = ButtonVariant::primary,
+                             .size = ButtonSize::medium,
+                             .icon = glyph::kOpenFolder,
+                             .isLoading = pickingFile_});
+    binaryBrowse_->setAccessibleName(QStringLiteral("Browse"));
+    binaryChange_->setProps({.text = QStringLiteral("Change"),
+                             .onPressed = browse,
+                             .variant = ButtonVariant::secondary,
+                             .size = ButtonSize::small,
+                             .isLoading = pickingFile_});
+    binaryChange_->setAccessibleName(QStringLiteral("Change"));
+}
+
+// One file dialog at a time for the whole body; none while one is open.
+std::optional<QString> TabContentWidget::pickFile(QWidget* context) {
+    if (pickingFile_ || !services_.pickFile) return std::nullopt;
+    pickingFile_ = true;
+    renderBinary();
+    QPointer<TabContentWidget> self(this);
+    const auto path = services_.pickFile(context);
+    if (!self) return std::nullopt;
+    pickingFile_ = false;
+    renderBinary();
+    return path;
 }
 
 QWidget* TabContentWidget::buildResponseSection() {
@@ -874,10 +967,10 @@ void TabContentWidget::renderBody(const RequestTabState& state, bool reload) {
     formData_->setRows(rowsOf(body.formData), reload);
     urlEncoded_->setRows(rowsOf(body.urlEncoded), reload);
     renderGraphQL(body, reload);
+    renderBinary();
     // Editors that keep their own text reload it only when the draft came from outside them.
     if (reload) {
         if (rawBody_->editor()->text() != q(body.rawContent)) rawBody_->editor()->setContent(q(body.rawContent));
-        if (binaryPath_->lineEdit()->text() != q(body.binaryFilePath)) binaryPath_->setText(q(body.binaryFilePath));
     }
 }
 

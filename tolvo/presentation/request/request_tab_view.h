@@ -83,6 +83,9 @@ struct RequestTabServices {
     OAuth2TokenServices oauth2{};
     // The GraphQL body's introspection and the schemas every tab shares; none: no "Fetch Schema".
     GraphQLSchemaServices graphql{};
+    // The platform's file dialog for a binary body or a form-data file: the path chosen, none
+    // when cancelled. None: no file can be picked.
+    std::function<std::optional<QString>(QWidget* context)> pickFile{};
     // Where an inherited auth comes from, shown in the Auth sub-tab; none: only a notice.
     std::shared_ptr<AuthResolver> authResolver{};
     // Hands the settings an unsaved tab had over to the request it became (collection id, new
@@ -140,6 +143,11 @@ public:
     QComboBox* bodyTypePicker() const { return bodyType_; }
     QComboBox* rawModePicker() const { return rawMode_; }
     GraphQLEditor* graphqlEditor() const;
+    // The binary body: Browse without a file; the file's name, Change and Remove with one.
+    ButtonWidget* binaryBrowseButton() const { return binaryBrowse_; }
+    ButtonWidget* binaryChangeButton() const { return binaryChange_; }
+    ButtonWidget* binaryRemoveButton() const { return binaryRemove_; }
+    QLabel* binaryFileName() const { return binaryFileName_; }
     GraphQLSchemaBloc* schemaBloc() const { return schemaBloc_.get(); }
     ButtonWidget* fetchSchemaButton() const { return fetchSchema_; }
     GlyphView* schemaWarning() const { return schemaWarning_; }
@@ -180,6 +188,9 @@ private:
     QWidget* buildRequestLine();
     QWidget* buildEditors();
     QWidget* buildBodyEditor();
+    QWidget* buildBinaryPage();
+    void renderBinary();
+    std::optional<QString> pickFile(QWidget* context);
     QWidget* buildResponseSection();
     void registerActions();
     void decideSave(const RequestTabState& state);
@@ -268,7 +279,12 @@ private:
     EnvironmentVariableCodeForgeEditor* rawBody_ = nullptr;
     KeyValueTable* formData_ = nullptr;
     KeyValueTable* urlEncoded_ = nullptr;
-    EnvironmentVariableSuggestBox* binaryPath_ = nullptr;
+    QStackedWidget* binaryPages_ = nullptr;
+    QLabel* binaryFileName_ = nullptr;
+    ButtonWidget* binaryBrowse_ = nullptr;
+    ButtonWidget* binaryChange_ = nullptr;
+    ButtonWidget* binaryRemove_ = nullptr;
+    bool pickingFile_ = false;
     QWidget* graphqlPage_ = nullptr;
     QPointer<GraphQLEditor> graphql_;
     std::optional<Body> graphqlShownBody_;

@@ -80,6 +80,11 @@ protected:
                     return choice;
                 },
             .graphql = {.introspection = &introspection, .cache = &schemaCache},
+            .pickFile =
+                [this](QWidget*) {
+                    ++fileDialogs;
+                    return pickedFile;
+                },
             .authResolver = authResolver,
             .migrateSettings =
                 [this](std::optional<std::int64_t>, std::int64_t newId, std::int64_t oldId, std::int64_t) {
@@ -149,6 +154,8 @@ protected:
     GraphQLIntrospectionService introspection;
     GraphQLSchemaCache schemaCache;
     std::shared_ptr<AuthResolver> authResolver{};
+    std::optional<QString> pickedFile{};  // what the file dialog answers
+    int fileDialogs = 0;
     std::shared_ptr<ResponseHistoryRepository> history =
         std::make_shared<ResponseHistoryRepository>(fixedWorkspaceDatabase(w.db), &w.files, &w.clock);
     TabActionsRegistry actions;
@@ -197,6 +204,64 @@ TEST_F(RequestTabViewTest, CredentialsWrittenInTheUrlAreKeptAndSent) {
     EXPECT_EQ(echoedHeader(body, "Authorization"), "Basic YW5uOnBAc3M=");  // ann:p@ss
 }
 
+TEST_F(RequestTabViewTest, AFormDataFileAndABinaryBodyArePickedAndSent) {
+    const auto write = [&](const char* name, const char* content) {
+        const auto path = w.responses.path() / name;
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        std::fputs(content, f);
+        std::fclose(f);
+        return q(path.string());
+    };
+    open();
+    typeInto(view->urlField()->lineEdit(), q(w.echoUrl("/upload")));
+    view->methodPicker()->setCurrentText(q("POST"));
+    view->subTabs()->setCurrentIndex(TabContentWidget::kBodyTab);
+    view->bodyTypePicker()->setCurrentText(q("Form Data"));
+    settle();
+    auto* rows = view->formDataTable();
+    typeInto(rows->keyBox(0)->lineEdit(), q("note"));
+    typeInto(rows->valueBox(0)->lineEdit(), q("hi"));
+    typeInto(rows->keyBox(1)->lineEdit(), q("upload"));
+    typeInto(rows->valueBox(1)->lineEdit(), q("typed"));
+    rows->typeBox(1)->setCurrentIndex(1);
+    emit rows->typeBox(1)->activated(1);
+    settle();
+    EXPECT_EQ(view->tabBloc().state().draft.body.formData[1].type, "File");
+    EXPECT_EQ(view->tabBloc().state().draft.body.formData[1].value, "") << "a new type starts without a value";
+    ASSERT_TRUE(rows->pickFileButton(1)->isVisibleTo(view));
+    EXPECT_FALSE(rows->pickFileButton(0)->isVisibleTo(view));
+    pickedFile = write("report.txt", "file-bytes");
+    rows->pickFileButton(1)->click();
+    settle();
+    EXPECT_EQ(q(view->tabBloc().state().draft.body.formData[1].value), *pickedFile);
+    Json echoed = sendAndEcho();
+    EXPECT_TRUE(echoedHeader(echoed, "Content-Type").starts_with("multipart/form-data; boundary="));
+    EXPECT_EQ(echoed["parts"]["upload"]["filename"], "report.txt") << echoed.dump();
+    EXPECT_EQ(echoed["parts"]["upload"]["content"], "file-bytes");
+    EXPECT_EQ(echoed["parts"]["note"]["content"], "hi");
+
+    view->bodyTypePicker()->setCurrentText(q("Binary"));
+    settle();
+    ASSERT_TRUE(view->binaryBrowseButton()->isVisibleTo(view));
+    pickedFile = write("payload.bin", "binary-bytes");
+    view->binaryBrowseButton()->click();
+    settle();
+    EXPECT_EQ(view->binaryFileName()->text(), q("payload.bin"));
+    ASSERT_TRUE(view->binaryRemoveButton()->isVisibleTo(view));
+    echoed = sendAndEcho();
+    EXPECT_EQ(echoed["body"], "binary-bytes");
+    EXPECT_EQ(echoedHeader(echoed, "Content-Type"), "application/octet-stream");
+    view->binaryRemoveButton()->click();
+    settle();
+    EXPECT_EQ(view->tabBloc().state().draft.body.binaryFilePath, "");
+    EXPECT_TRUE(view->binaryBrowseButton()->isVisibleTo(view));
+    pickedFile.reset();  // cancelled: nothing changes
+    view->binaryBrowseButton()->click();
+    settle();
+    EXPECT_EQ(view->tabBloc().state().draft.body.binaryFilePath, "");
+    EXPECT_EQ(fileDialogs, 3);
+}
+
 TEST_F(RequestTabViewTest, TheCurlExportButtonOpensTheDialogForTheDraftAsTyped) {
     open();
     ASSERT_NE(view->curlExportButton(), nullptr);
@@ -222,7 +287,7 @@ TEST_F(RequestTabViewTest, ParamsHeadersAndARawBodyTypedIntoTheirTablesAreSent) 
     EXPECT_TRUE(view->subTabs()->tabText(TabContentWidget::kHeadersTab).startsWith(q("Headers (")));
 
     view->subTabs()->setCurrentIndex(TabContentWidget::kBodyTab);
-    view->bodyTypePicker()->setCurrentText(q("raw"));
+    view->bodyTypePicker()->setCurrentText(q("Raw"));
     settle();
     EXPECT_EQ(view->rawModePicker()->currentText(), q("JSON"));
     auto* control = view->rawBodyEditor()->editor()->control();
@@ -319,7 +384,7 @@ TEST_F(RequestTabViewTest, AnOutsideChangeReplacesWhatTheEditorsShow) {
         [&] { return view->urlField()->lineEdit()->text() == q("https://api.test/from-elsewhere"); }, 10000));
     settle();
     EXPECT_EQ(view->rawBodyEditor()->editor()->text(), q("outside"));
-    EXPECT_EQ(view->bodyTypePicker()->currentText(), q("raw"));
+    EXPECT_EQ(view->bodyTypePicker()->currentText(), q("Raw"));
 }
 
 TEST_F(RequestTabViewTest, TestScriptIsADryRunWithTheRequestsOwnVariablesAndASendRunsTheScriptForReal) {
