@@ -1,0 +1,275 @@
+// The send path of a request tab, from the tab's `ExecuteRequest` to the `LoadRequestResponse`
+// state the response viewer renders, next to a bare libcurl request to the same loopback server
+// in the same run. The tab's path is the application's: the execution state holder made with the
+// script provider, which looks the request's hierarchy up for scripts and variables in an
+// encrypted workspace database, then sends through the request repository and the HTTP data
+// source on a worker and delivers the response on the event loop. The history write that follows
+// each response runs outside the measured time, as it does not hold the response up.
+// The goal is to stay within 1.5 times the bare request's time.
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "bench/loopback/keep_alive_server.h"
+#include "core/cache/tab_caches.h"
+#include "core/event_loop.h"
+#include "core/responses/response_file_manager.h"
+#include "data/database_key_service.h"
+#include "data/database_log.h"
+#include "data/workspace_database.h"
+#include "features/scripts/presentation/script_execution_factory.h"
+#include "network/dio_request_data_source.h"
+#include "presentation/request/request_execution_bloc.h"
+#include "repository/common/workspace_database_getter.h"
+#include "repository/requests/request_repository.h"
+#include "utils/snowflake_id_generator.h"
+
+namespace tolvo {
+namespace {
+
+constexpr int kSends = 1000;
+constexpr std::int64_t kRequestNode = 2;
+const char* kBody = R"({"ok":true,"items":[1,2,3],"name":"bench"})";
+
+struct BenchDirectory {
+    std::filesystem::path path;
+    BenchDirectory() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tolvo-send-bench-XXXXXX").string();
+        path = mkdtemp(pattern.data());
+    }
+    ~BenchDirectory() { std::filesystem::remove_all(path); }
+};
+
+class DefaultSettings : public EffectiveSettingsSource {
+public:
+    RequestSettingsModel getEffectiveSettings(std::optional<std::int64_t>, std::optional<std::int64_t>,
+                                              std::optional<std::int64_t>) override {
+        return {};
+    }
+};
+
+bench::KeepAliveServer& server() {
+    static bench::KeepAliveServer s(kBody);
+    return s;
+}
+
+double millisPerSend[2];  // bare libcurl, the tab's path
+
+std::size_t discard(char*, std::size_t size, std::size_t n, void*) {
+    return size * n;
+}
+
+void BM_BareCurlRequest(benchmark::State& state) {
+    const std::string url = server().url("/items");
+    for (auto _ : state) {
+        CURL* h = curl_easy_init();
+        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, discard);
+        curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");  // as the default request settings ask
+        curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kSends; ++i)
+            if (curl_easy_perform(h) != CURLE_OK) state.SkipWithError("a bare request failed");
+        millisPerSend[0] =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / kSends;
+        curl_easy_cleanup(h);
+    }
+    state.counters["ms/request"] = millisPerSend[0];
+}
+
+// One workspace database holding a collection with one request, the repositories and the script
+// provider the application builds, and the tab's execution state holder.
+struct TabWorld {
+    BenchDirectory dir;
+    DatabaseKeyService keys{[] { return DeviceIdentity{"bench-device", ""}; }, DatabaseLog::shared()};
+    std::shared_ptr<WorkspaceDatabase> db;
+    ResponseFileManager files;
+    TabContentCache cache;
+    ScriptSettings scriptSettings;
+    std::shared_ptr<DioRequestDataSource> source;
+    std::shared_ptr<RequestRepository> requests;
+    std::unique_ptr<ScriptExecutionFactory> scripts;
+    std::unique_ptr<RequestExecutionBloc> execution;
+
+    explicit TabWorld(bool withScriptProvider = true) : files(dir.path / "responses") {
+        WorkspaceDatabase::Options options;
+        options.directory = [this] { return dir.path; };
+        options.keys = &keys;
+        options.log = &DatabaseLog::shared();
+        options.clock = &Clock::system();
+        db = std::make_shared<WorkspaceDatabase>(WorkspaceType::local, "local", options);
+        auto workspace = db::WorkspacesCompanion::insert("Bench", db::DateTime::now());
+        workspace.id = 1;
+        db->workspaces().insert(workspace);
+        auto collection =
+            db::NodesCompanion::insert("collection", "Bench API", "u", 1, db::DateTime::now(), db::DateTime::now());
+        collection.id = 1;
+        db->nodes().insert(collection);
+        auto request =
+            db::NodesCompanion::insert("request", "Items", "u2", 1, db::DateTime::now(), db::DateTime::now());
+        request.id = kRequestNode;
+        request.parentId = std::optional<std::int64_t>(1);
+        request.requestJson = std::optional<std::string>(draft().toJson());
+        db->nodes().insert(request);
+
+        DioRequestDataSource::Collaborators collaborators;
+        collaborators.client = DioRequestDataSource::createRequestClient();
+        source = std::make_shared<DioRequestDataSource>(std::move(collaborators));
+        requests = std::make_shared<RequestRepository>(
+            fixedWorkspaceDatabase(db),
+            RequestRepositoryOptions{
+                .dataSource = source,
+                .files = &files,
+                .collections = {.tabContent = &cache, .clock = &Clock::system(), .timers = &TimerFactory::system()},
+                .clock = &Clock::system()});
+        scripts = std::make_unique<ScriptExecutionFactory>(fixedWorkspaceDatabase(db),
+                                                           ScriptExecutionFactory::sendThrough(source),
+                                                           std::make_shared<DefaultSettings>(), scriptSettings);
+        execution =
+            createRequestExecutionBloc(requests, scripts.get(), [this] { return scriptSettings.toExecutionConfig(); });
+    }
+    ~TabWorld() {
+        execution.reset();
+        drainEvents();
+        scripts->dispose();
+        db->closeConnection();
+    }
+    static RequestData draft() { return RequestData{.url = server().url("/items"), .method = "GET"}; }
+
+    // One send as the tab makes it; true when its response reached the state.
+    bool send(double& elapsedMs) {
+        const auto* before = std::get_if<LoadRequestResponse>(&execution->state());
+        const ResponsePtr previous = before ? before->response : nullptr;
+        const auto start = std::chrono::steady_clock::now();
+        execution->add(ExecuteRequest{.requestData = draft(),
+                                      .requestName = "Items",
+                                      .nodeId = kRequestNode,
+                                      .workspaceId = 1,
+                                      .breadcrumbPath = "Bench API / Items",
+                                      .executeScripts = true});
+        const bool shown = waitFor([&] {
+            const auto* r = std::get_if<LoadRequestResponse>(&execution->state());
+            return r && r->response != previous;
+        });
+        elapsedMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const auto* shownState = std::get_if<LoadRequestResponse>(&execution->state());
+        if (!shown || !shownState->response || shownState->response->statusCode != 200) return false;
+        // The history write is the next thing the tab does; it does not hold the response up.
+        return waitFor([&] {
+            const auto* r = std::get_if<LoadRequestResponse>(&execution->state());
+            return r && r->responseFilePath.has_value();
+        });
+    }
+    // Sleeps in the event loop as the application does (no polling), for at most 30 s.
+    static bool waitFor(const std::function<bool()>& done) {
+        bool expired = false;
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [&] { expired = true; });
+        watchdog.start(30000);
+        runEventLoopUntil([&] { return expired || done(); });
+        return done();
+    }
+};
+
+void BM_TabSendToResponse(benchmark::State& state) {
+    TabWorld world;
+    double warm = 0;
+    if (!world.send(warm)) state.SkipWithError("the first send failed");
+    for (auto _ : state) {
+        double elapsed = 0;
+        for (int i = 0; i < kSends; ++i)
+            if (!world.send(elapsed)) {
+                state.SkipWithError("a send failed");
+                break;
+            }
+        millisPerSend[1] = elapsed / kSends;
+    }
+    state.counters["ms/request"] = millisPerSend[1];
+}
+
+// Where the time goes: the same sends without the script provider (no look-up of the request's
+// hierarchy for scripts and variables), and the HTTP data source alone, called on this thread.
+void BM_TabSendWithoutScriptProvider(benchmark::State& state) {
+    TabWorld world(false);
+    double warm = 0;
+    if (!world.send(warm)) state.SkipWithError("the first send failed");
+    double perSend = 0;
+    for (auto _ : state) {
+        double elapsed = 0;
+        for (int i = 0; i < kSends; ++i)
+            if (!world.send(elapsed)) {
+                state.SkipWithError("a send failed");
+                break;
+            }
+        perSend = elapsed / kSends;
+    }
+    state.counters["ms/request"] = perSend;
+}
+
+// The request repository's send (inherited auth, effective settings, the data source) on this
+// thread, without the state holder's hops to a worker and back.
+void BM_RepositoryExecuteAlone(benchmark::State& state) {
+    TabWorld world(false);
+    double perSend = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kSends; ++i) {
+            const auto result =
+                world.requests->execute({.request = TabWorld::draft(), .workspaceId = 1, .nodeId = kRequestNode});
+            if (!result || result->statusCode != 200) state.SkipWithError("a send failed");
+        }
+        perSend = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / kSends;
+    }
+    state.counters["ms/request"] = perSend;
+}
+
+void BM_DataSourceAlone(benchmark::State& state) {
+    TabWorld world(false);
+    const RequestSettingsModel settings;
+    double perSend = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kSends; ++i) {
+            const auto result = world.source->executeBlocking(TabWorld::draft(), nullptr, {}, settings);
+            if (!result || result->statusCode != 200) state.SkipWithError("a send failed");
+        }
+        perSend = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / kSends;
+    }
+    state.counters["ms/request"] = perSend;
+}
+
+void BM_Ratio(benchmark::State& state) {
+    for (auto _ : state) {
+    }
+    const double ratio = millisPerSend[0] > 0 ? millisPerSend[1] / millisPerSend[0] : 0;
+    state.counters["tab/bare"] = ratio;
+    std::printf(
+        "bare libcurl %.3f ms a request, the tab's send to its response %.3f ms; the tab takes %.2f times the bare "
+        "request (goal: at most 1.5)\n",
+        millisPerSend[0], millisPerSend[1], ratio);
+}
+
+BENCHMARK(BM_BareCurlRequest)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TabSendToResponse)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ratio)->Iterations(1);
+BENCHMARK(BM_TabSendWithoutScriptProvider)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepositoryExecuteAlone)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DataSourceAlone)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tolvo
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    tolvo::SnowflakeIDGenerator::initializeOffline();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
