@@ -52,6 +52,9 @@ void KeyValueTable::addCells() {
     remove->setToolTip(QStringLiteral("Remove"));
     remove->setAutoRaise(true);
     cells.remove = remove;
+    QSizePolicy keepRemove = remove->sizePolicy();
+    keepRemove.setRetainSizeWhenHidden(true);
+    remove->setSizePolicy(keepRemove);
     line->addWidget(cells.active);
     line->addWidget(cells.key, 2);
     if (props_.withType) {
@@ -80,6 +83,9 @@ void KeyValueTable::addCells() {
         pick->setAutoRaise(true);
         QObject::connect(pick, &QToolButton::clicked, this, [this, index] { pickFileFor(index); });
         cells.pickFile = pick;
+        QSizePolicy keep = pick->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);  // the columns stay aligned across rows
+        pick->setSizePolicy(keep);
         line->addWidget(pick);
     }
     line->addWidget(cells.remove);

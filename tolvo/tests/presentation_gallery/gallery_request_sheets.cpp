@@ -131,6 +131,23 @@ struct RequestGalleryWorld {
         users.body.graphqlQuery = "query Users {\n  users {\n    id\n    name\n  }\n}";
         users.body.graphqlVariables = "{\n  \"first\": 10\n}";
         requests->persistToNode(4, users);
+
+        // Request 5 uploads a form with a file, request 6 a binary body.
+        for (const auto& [id, name] : {std::pair{5, "Upload receipt"}, std::pair{6, "Upload archive"}}) {
+            auto node = db::NodesCompanion::insert("request", name, "uuid-" + std::to_string(id), 1, at, at);
+            node.id = id;
+            node.parentId = std::optional<std::int64_t>(1);
+            db->nodes().insert(node);
+        }
+        RequestData form{.url = echo.baseUrl() + "/receipts", .method = "POST"};
+        form.body.type = BodyType::formData;
+        form.body.formData = {BodyFormData{.key = "orderId", .value = "A-1001"},
+                              BodyFormData{.key = "receipt", .type = "File", .value = "/home/ann/receipts/A-1001.pdf"}};
+        requests->persistToNode(5, form);
+        RequestData archive{.url = echo.baseUrl() + "/archives", .method = "PUT"};
+        archive.body.type = BodyType::binary;
+        archive.body.binaryFilePath = "/home/ann/exports/orders-2024.zip";
+        requests->persistToNode(6, archive);
     }
     testkit::GraphQLServer graphql;
     GraphQLIntrospectionService introspection;
@@ -285,48 +302,51 @@ Sheet saveNoticeSheet() {
 }
 
 std::vector<Sheet> requestSheets() {
-    return {saveNoticeSheet(), consoleSheet(), schemaExplorerSheet(),
-            requestTabSheet("request_tab_params", TabContentWidget::kParamsTab),
-            requestTabSheet("request_tab_auth_oauth2", TabContentWidget::kAuthTab, {}, 3, "Orders API / Sign-in flow"),
-            requestTabSheet(
-                "request_tab_body_graphql", TabContentWidget::kBodyTab,
-                [](TabContentWidget* tab) {
-                    tab->fetchSchemaButton()->click();
-                    runEventLoopUntil([tab] { return tab->schemaBloc()->state().schema != nullptr; }, 10000);
-                },
-                4, "Orders API / Users query"),
-            requestTabSheet("request_tab_auth", TabContentWidget::kAuthTab),
-            requestTabSheet("request_tab_headers", TabContentWidget::kHeadersTab),
-            requestTabSheet("request_tab_body", TabContentWidget::kBodyTab),
-            requestTabSheet("request_tab_variables", TabContentWidget::kVariablesTab),
-            requestTabSheet(
-                "request_tab_scripts", TabContentWidget::kScriptsTab,
-                [](TabContentWidget* tab) {
-                    // The console beside the editor, with the lines of a run.
-                    auto& bloc = tab->tabBloc();
-                    bloc.add(AddConsoleEntries{
-                        {ConsoleEntry(ConsoleLevel::info, "Running pre-request script...", ConsoleSource::requestPre),
-                         ConsoleEntry(ConsoleLevel::log, "Sending " + requestWorld().echo.baseUrl() + "/orders/A-1001",
-                                      ConsoleSource::requestPre),
-                         ConsoleEntry(ConsoleLevel::info, "Script finished", ConsoleSource::requestPre)}});
-                    runEventLoopUntil([&bloc] { return bloc.idle(); }, 5000);
-                    tab->scriptsScreen()->panel()->consoleButton()->click();
-                }),
-            requestTabSheet("request_tab_curl_error", TabContentWidget::kParamsTab,
-                            [](TabContentWidget* tab) {
-                                auto& bloc = tab->tabBloc();
-                                bloc.add(ShowCurlPasteError{"Error: no URL found in curl command"});
-                                runEventLoopUntil([&bloc] { return bloc.idle(); }, 5000);
-                            }),
-            // Last: the applied command is written into the gallery's request.
-            requestTabSheet("request_tab_curl_applied", TabContentWidget::kHeadersTab, [](TabContentWidget* tab) {
+    return {
+        saveNoticeSheet(), consoleSheet(), schemaExplorerSheet(),
+        requestTabSheet("request_tab_params", TabContentWidget::kParamsTab),
+        requestTabSheet("request_tab_auth_oauth2", TabContentWidget::kAuthTab, {}, 3, "Orders API / Sign-in flow"),
+        requestTabSheet(
+            "request_tab_body_graphql", TabContentWidget::kBodyTab,
+            [](TabContentWidget* tab) {
+                tab->fetchSchemaButton()->click();
+                runEventLoopUntil([tab] { return tab->schemaBloc()->state().schema != nullptr; }, 10000);
+            },
+            4, "Orders API / Users query"),
+        requestTabSheet("request_tab_body_form_data", TabContentWidget::kBodyTab, {}, 5, "Orders API / Upload receipt"),
+        requestTabSheet("request_tab_body_binary", TabContentWidget::kBodyTab, {}, 6, "Orders API / Upload archive"),
+        requestTabSheet("request_tab_auth", TabContentWidget::kAuthTab),
+        requestTabSheet("request_tab_headers", TabContentWidget::kHeadersTab),
+        requestTabSheet("request_tab_body", TabContentWidget::kBodyTab),
+        requestTabSheet("request_tab_variables", TabContentWidget::kVariablesTab),
+        requestTabSheet(
+            "request_tab_scripts", TabContentWidget::kScriptsTab,
+            [](TabContentWidget* tab) {
+                // The console beside the editor, with the lines of a run.
                 auto& bloc = tab->tabBloc();
-                RequestData pasted{.url = requestWorld().echo.baseUrl() + "/orders?status=open", .method = "POST"};
-                pasted.headers = {Header{.key = "Authorization", .value = "Bearer {{token}}"},
-                                  Header{.key = "Content-Type", .value = "application/json"}};
-                bloc.add(ApplyCurlToRequest{pasted});
+                bloc.add(AddConsoleEntries{
+                    {ConsoleEntry(ConsoleLevel::info, "Running pre-request script...", ConsoleSource::requestPre),
+                     ConsoleEntry(ConsoleLevel::log, "Sending " + requestWorld().echo.baseUrl() + "/orders/A-1001",
+                                  ConsoleSource::requestPre),
+                     ConsoleEntry(ConsoleLevel::info, "Script finished", ConsoleSource::requestPre)}});
                 runEventLoopUntil([&bloc] { return bloc.idle(); }, 5000);
-            })};
+                tab->scriptsScreen()->panel()->consoleButton()->click();
+            }),
+        requestTabSheet("request_tab_curl_error", TabContentWidget::kParamsTab,
+                        [](TabContentWidget* tab) {
+                            auto& bloc = tab->tabBloc();
+                            bloc.add(ShowCurlPasteError{"Error: no URL found in curl command"});
+                            runEventLoopUntil([&bloc] { return bloc.idle(); }, 5000);
+                        }),
+        // Last: the applied command is written into the gallery's request.
+        requestTabSheet("request_tab_curl_applied", TabContentWidget::kHeadersTab, [](TabContentWidget* tab) {
+            auto& bloc = tab->tabBloc();
+            RequestData pasted{.url = requestWorld().echo.baseUrl() + "/orders?status=open", .method = "POST"};
+            pasted.headers = {Header{.key = "Authorization", .value = "Bearer {{token}}"},
+                              Header{.key = "Content-Type", .value = "application/json"}};
+            bloc.add(ApplyCurlToRequest{pasted});
+            runEventLoopUntil([&bloc] { return bloc.idle(); }, 5000);
+        })};
 }
 
 }  // namespace
