@@ -46,12 +46,16 @@ std::vector<ImportCollectionChoice> collectionChoices(const CollectionState& sta
 Future<void> runPostImportSteps(const PostImportSteps& steps, bool collections, bool environments) {
     Promise<void> done;
     within(steps.syncWorkspace(), kSyncLimit, *steps.timers).then([steps, collections, environments, done] {
-        if (environments) steps.syncEnvironments();
-        if (!collections) {
+        // The environments follow the tree; their sync is started, not waited for.
+        auto finish = [steps, environments, done] {
+            if (environments) steps.syncEnvironments();
             done.resolve();
+        };
+        if (!collections) {
+            finish();
             return;
         }
-        within(steps.refreshTree(), kTreeLimit, *steps.timers).then([done] { done.resolve(); });
+        within(steps.refreshTree(), kTreeLimit, *steps.timers).then(finish);
     });
     return done.future();
 }

@@ -77,7 +77,8 @@ TEST(PostImportSteps, TheSyncComesFirstThenTheTreeAndTheEnvironmentsEachWithinIt
         int doneAfterMs;  // after the sync was asked for
     };
     const Case cases[] = {
-        {true, true, true, true, {"sync", "environments", "tree"}, 0},
+        {true, true, true, true, {"sync", "tree", "environments"}, 0},
+        {true, true, true, false, {"sync", "tree", "environments"}, 5000},
         {true, false, true, true, {"sync", "tree"}, 0},
         {false, true, true, true, {"sync", "environments"}, 0},
         {true, false, false, false, {"sync", "tree"}, 20000},
