@@ -80,7 +80,7 @@ std::string isoLocalDateTime(Clock::TimePoint time) {
     const std::time_t t = std::chrono::system_clock::to_time_t(seconds);
     std::tm local{};
     localtime_r(&t, &local);
-    char buffer[40];
+    char buffer[96];  // room for any int in each field
     std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", local.tm_year + 1900, local.tm_mon + 1,
                   local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(millis));
     return buffer;
