@@ -1,6 +1,7 @@
 #include "app/history_area.h"
 
 #include "core/responses/response_cleanup_service.h"
+#include "presentation/history/clear_history_button.h"
 #include "presentation/history/history_view.h"
 #include "presentation/home/home_page.h"
 
@@ -26,6 +27,9 @@ void addHistoryParts(HomePageParts& parts, HistoryBloc& history, TabsBloc& tabs,
                                 .collections = collections,
                                 .tree = &tree},
                                parent);
+    };
+    parts.headerActions[SliderSelection::history] = [&history, &workspace](QWidget* parent) -> QWidget* {
+        return new ClearAllHistoryButton(&history, &workspace, parent);
     };
     auto previousSearch = std::move(parts.search);
     parts.search = [&history, &workspace, previousSearch](SliderSelection section, const QString& query) {

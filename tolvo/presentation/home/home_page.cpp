@@ -425,6 +425,13 @@ QWidget* MyWindowsHomePage::buildSidebar() {
     sectionTitle_ = new StyledLabel(sectionTitle(selection_), bodyStrong, header);
     sectionTitle_->setObjectName(QStringLiteral("sidebarTitle"));
     headerRow->addWidget(sectionTitle_, 1);
+    for (const auto& [section, factory] : parts_.headerActions) {
+        if (!factory) continue;
+        auto* action = factory(header);
+        action->setVisible(section == selection_);
+        headerRow->addWidget(action);
+        headerActions_[section] = action;
+    }
     column->addWidget(header);
 
     sectionViews_ = new QStackedWidget(sidebar);
@@ -514,6 +521,7 @@ void MyWindowsHomePage::refreshSidebar() {
         it = builtSections_.emplace(selection_, view).first;
     }
     sectionViews_->setCurrentWidget(it->second);
+    for (const auto& [section, action] : headerActions_) action->setVisible(section == selection_);
     search_->setPlaceholderText(searchPlaceholder(selection_));
     search_->setAccessibleName(searchPlaceholder(selection_));
     search_->setEnabled(!search_->text().isEmpty() || !parts_.canSearch || parts_.canSearch(selection_));

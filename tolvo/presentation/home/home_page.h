@@ -60,6 +60,8 @@ struct HomePageParts {
         QString disabledTip;
     };
     std::map<SliderSelection, AddAction> addActions;
+    // A control at the right end of a section's header (the history's clear-all button).
+    std::map<SliderSelection, Factory> headerActions;
     // Whether closing the window keeps the application running in the tray.
     std::function<bool()> keepRunningInTray;
     // Moves the keyboard focus into the collection tree (Escape in the search field).
@@ -151,6 +153,7 @@ private:
     std::map<SliderSelection, QWidget*> builtSections_;
     QLineEdit* search_ = nullptr;
     GlyphButton* addButton_ = nullptr;
+    std::map<SliderSelection, QWidget*> headerActions_;
     QTimer searchTimer_;
     QTimer membershipTimer_;
 

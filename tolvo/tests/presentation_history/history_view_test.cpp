@@ -1,5 +1,7 @@
 #include "presentation/history/history_view.h"
 
+#include "presentation/history/clear_history_button.h"
+
 #include <gtest/gtest.h>
 
 #include <QMenu>
@@ -214,6 +216,40 @@ TEST_F(HistoryViewTest, TheMenuSavesAnEntryIntoTheChosenCollectionAndStaysInside
     for (const auto& c : std::vector<Case>{
              {{100, 100}, {100, 100}}, {{990, 690}, {832, 612}}, {{0, 0}, {8, 8}}, {{900, 300}, {832, 300}}})
         EXPECT_EQ(HistoryView::menuPosition(c.at, window), c.placed) << c.at.x() << "," << c.at.y();
+}
+
+TEST_F(HistoryViewTest, ClearAllAsksFirstAndThenDeletesEveryEntryOfTheWorkspace) {
+    seed();
+    selectWorkspace();
+    mount();
+    ClearAllHistoryButton button(&historyBloc, workspace.get());
+    button.show();
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(button.isEnabled());
+    EXPECT_EQ(button.toolTip(), QStringLiteral("Clear all history"));
+
+    QString answer = QStringLiteral("Cancel");
+    QStringList asked;
+    ModalDialogs::setDriver([&](QDialog& dialog) {
+        asked << dialog.windowTitle();
+        for (auto* b : dialog.findChildren<QAbstractButton*>())
+            if (auto* kit = dynamic_cast<ButtonWidget*>(b); kit && kit->props().text == answer) {
+                QTest::mouseClick(kit, Qt::LeftButton);
+                return;
+            }
+        ADD_FAILURE() << "no " << answer.toStdString() << " button";
+    });
+    QTest::mouseClick(&button, Qt::LeftButton);
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(history->getHistoryItem(1));
+
+    answer = QStringLiteral("Delete");
+    QTest::mouseClick(&button, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return historyBloc.idle() && !button.isEnabled(); }));
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("Clear All History"), QStringLiteral("Clear All History")}));
+    for (std::int64_t id : {1, 2, 3}) EXPECT_FALSE(history->getHistoryItem(id)) << id;
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(shows(QStringLiteral("historyWelcome")));
 }
 
 }  // namespace
