@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "core/required.h"
+#include "presentation/context_selector/context_segment.h"
 #include "presentation/context_selector/environment_picker.h"
 #include "presentation/context_selector/flyout_parts.h"
 #include "presentation/context_selector/organization_picker.h"
@@ -34,77 +35,6 @@ HierarchicalContextSelector*& mounted() {
 QString q(const std::string& s) {
     return QString::fromStdString(s);
 }
-
-// A level of the breadcrumb: icon, label and an optional trailing icon on a hover button.
-class Segment : public Themed<QAbstractButton> {
-public:
-    Segment(char32_t icon, const QString& label, bool secondary, std::optional<char32_t> trailing, QWidget* parent)
-        : Themed<QAbstractButton>(parent), secondary_(secondary) {
-        setText(label);
-        setAccessibleName(label);
-        setAttribute(Qt::WA_Hover, true);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(8, 4, 8, 4);
-        row->setSpacing(6);
-        icon_ = new GlyphView(icon, 16, this);
-        row->addWidget(icon_);
-        label_ = new TextLabel(label, this);
-        label_->setAttribute(Qt::WA_TransparentForMouseEvents, true);
-        row->addWidget(label_, 1);
-        if (trailing) {
-            trailing_ = new GlyphView(*trailing, 12, this);
-            row->addWidget(trailing_);
-        }
-        for (auto* w : findChildren<QWidget*>()) w->setAttribute(Qt::WA_TransparentForMouseEvents, true);
-        onThemeChanged();
-    }
-    bool isSecondary() const { return secondary_; }
-    QSize sizeHint() const override { return layout()->sizeHint().expandedTo(QSize(0, 28)); }
-
-protected:
-    void onThemeChanged() override {
-        const bool dark = isDarkTheme();
-        const QColor color =
-            secondary_ ? flyout::secondaryGrey(dark) : (dark ? QColor(Qt::white) : QColor(0x1A, 0x1A, 0x1A));
-        auto style = AppTextStyles::fluentBody(theme());
-        style.color = color;
-        label_->setStyle(style);
-        icon_->setColor(color);
-        if (trailing_) trailing_->setColor(flyout::secondaryGrey(dark));
-    }
-    void paintEvent(QPaintEvent*) override {
-        if (!isDown() && !underMouse()) return;
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(isDarkTheme() ? QColor(255, 255, 255, isDown() ? 26 : 14) : QColor(0, 0, 0, isDown() ? 20 : 10));
-        p.drawRoundedRect(QRectF(rect()), 6, 6);
-    }
-    bool event(QEvent* e) override {
-        if (e->type() == QEvent::HoverEnter || e->type() == QEvent::HoverLeave) update();
-        return Themed<QAbstractButton>::event(e);
-    }
-
-private:
-    bool secondary_;
-    GlyphView* icon_ = nullptr;
-    TextLabel* label_ = nullptr;
-    GlyphView* trailing_ = nullptr;
-};
-
-// The card a flyout's content sits on.
-class FlyoutCard : public Themed<QWidget> {
-public:
-    using Themed<QWidget>::Themed;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        flyout::paintCard(p, rect(), isDarkTheme());
-    }
-};
 
 }  // namespace
 
@@ -179,9 +109,13 @@ HierarchicalContextSelector::~HierarchicalContextSelector() {
 void HierarchicalContextSelector::openEnvironmentSelector() {
     auto* selector = mounted();
     if (!selector) return;
-    // In the compact layout the environment has no segment: the picker opens below the button.
-    auto* anchor = selector->segment(selector->compact_ ? QStringLiteral("compact_segment")
-                                                        : QStringLiteral("environment_segment"));
+    // The compact layout has no environment segment: its flyout opens on the environment view.
+    if (selector->compact_) {
+        auto* button = selector->segment(QStringLiteral("compact_segment"));
+        selector->showCompactFlyout(button ? static_cast<QWidget*>(button) : selector, CompactView::environment);
+        return;
+    }
+    auto* anchor = selector->segment(QStringLiteral("environment_segment"));
     selector->openEnvironmentFlyout(anchor ? static_cast<QWidget*>(anchor) : selector);
 }
 
@@ -197,36 +131,64 @@ QFrame* HierarchicalContextSelector::openFlyout() const {
     return flyout_.data();
 }
 
+namespace {
+
+// The pickers have no meta-object of their own, so findChild cannot tell them from other widgets.
+template <class T>
+T* findInFlyout(QFrame* flyout) {
+    if (!flyout) return nullptr;
+    for (auto* widget : flyout->findChildren<QWidget*>())
+        if (auto* found = dynamic_cast<T*>(widget)) return found;
+    return nullptr;
+}
+
+}  // namespace
+
 EnvironmentPickerPopover* HierarchicalContextSelector::environmentPicker() const {
-    return flyout_ ? flyout_->findChild<EnvironmentPickerPopover*>() : nullptr;
+    return findInFlyout<EnvironmentPickerPopover>(flyout_.data());
 }
 
 ContextListPicker* HierarchicalContextSelector::contextPicker() const {
-    return flyout_ ? flyout_->findChild<ContextListPicker*>() : nullptr;
+    return findInFlyout<ContextListPicker>(flyout_.data());
+}
+
+QWidget* HierarchicalContextSelector::makeOrganizationPicker(bool showHeader) {
+    if (!deps_.organization || !deps_.organizationList) return nullptr;
+    return new OrganizationPickerPopover({.organization = deps_.organization,
+                                          .organizations = deps_.organizationList,
+                                          .clock = deps_.clock,
+                                          .onDismiss = [this] { closeFlyouts(); },
+                                          .showHeader = showHeader,
+                                          .actions = deps_.actions});
+}
+
+QWidget* HierarchicalContextSelector::makeWorkspacePicker(bool showHeader) {
+    if (!deps_.organization || !deps_.workspaceList) return nullptr;
+    return new WorkspacePickerPopover({.organization = deps_.organization,
+                                       .workspace = deps_.workspace,
+                                       .workspaces = deps_.workspaceList,
+                                       .clock = deps_.clock,
+                                       .onDismiss = [this] { closeFlyouts(); },
+                                       .showHeader = showHeader,
+                                       .actions = deps_.actions});
+}
+
+QWidget* HierarchicalContextSelector::makeEnvironmentPicker() {
+    return new EnvironmentPickerPopover(
+        {.environments = deps_.environments, .workspace = deps_.workspace, .onDismiss = [this] { closeFlyouts(); }});
 }
 
 void HierarchicalContextSelector::openOrganizationPicker(QWidget* anchor) {
-    if (!deps_.organization || !deps_.organizationList) return;
-    showFlyout(anchor, new OrganizationPickerPopover({.organization = deps_.organization,
-                                                      .organizations = deps_.organizationList,
-                                                      .clock = deps_.clock,
-                                                      .onDismiss = [this] { closeFlyouts(); },
-                                                      .showHeader = true,
-                                                      .actions = deps_.actions}));
+    if (auto* picker = makeOrganizationPicker(true)) showFlyout(anchor, picker);
 }
 
 void HierarchicalContextSelector::openWorkspacePicker(QWidget* anchor) {
-    if (!deps_.organization || !deps_.workspaceList) return;
-    showFlyout(anchor, new WorkspacePickerPopover({.organization = deps_.organization,
-                                                   .workspace = deps_.workspace,
-                                                   .workspaces = deps_.workspaceList,
-                                                   .clock = deps_.clock,
-                                                   .onDismiss = [this] { closeFlyouts(); },
-                                                   .showHeader = true,
-                                                   .actions = deps_.actions}));
+    if (auto* picker = makeWorkspacePicker(true)) showFlyout(anchor, picker);
 }
 
 void HierarchicalContextSelector::closeFlyouts() {
+    compactCard_ = nullptr;
+    compactViewWidget_ = nullptr;
     if (flyout_) {
         auto* flyout = flyout_.data();
         flyout_ = nullptr;
@@ -256,6 +218,7 @@ void HierarchicalContextSelector::followWidth() {
     const bool compact = win && win != this && win->width() < kCompactBelow;
     if (compact != compact_) {
         compact_ = compact;
+        closeFlyouts();  // their anchors go with the old layout
         render();
     }
 }
@@ -274,6 +237,16 @@ void HierarchicalContextSelector::onThemeChanged() {
     render();
 }
 
+HierarchicalContextSelector::LevelTexts HierarchicalContextSelector::levelTexts() const {
+    const auto organizationState =
+        deps_.organization ? deps_.organization->state() : CurrentOrganizationState{CurrentOrganizationPersonal{}};
+    return {.organization = context_text::organizationName(organizationState, localMode()),
+            .organizationIcon =
+                std::holds_alternative<CurrentOrganizationPersonal>(organizationState) ? kPersonGlyph : kGroupGlyph,
+            .workspace = context_text::workspaceLabel(deps_.workspace->state()),
+            .environment = context_text::environmentName(*deps_.environments)};
+}
+
 void HierarchicalContextSelector::render() {
     delete bar_;
     bar_ = new QWidget(this);
@@ -282,17 +255,14 @@ void HierarchicalContextSelector::render() {
     row_ = new QHBoxLayout(bar_);
     row_->setContentsMargins(2, 2, 2, 2);
     row_->setSpacing(0);
-    const bool local = localMode();
-    const auto organizationState =
-        deps_.organization ? deps_.organization->state() : CurrentOrganizationState{CurrentOrganizationPersonal{}};
-    const QString organization = context_text::organizationName(organizationState, local);
-    const char32_t organizationIcon =
-        std::holds_alternative<CurrentOrganizationPersonal>(organizationState) ? kPersonGlyph : kGroupGlyph;
-    const QString workspace = context_text::workspaceLabel(deps_.workspace->state());
-    const QString environment = context_text::environmentName(*deps_.environments);
+    const LevelTexts texts = levelTexts();
+    const QString& organization = texts.organization;
+    const char32_t organizationIcon = texts.organizationIcon;
+    const QString& workspace = texts.workspace;
+    const QString& environment = texts.environment;
     auto add = [this](const QString& key, char32_t icon, const QString& full, int max, bool secondary,
                       std::optional<char32_t> trailing, const QString& tip) {
-        auto* s = new Segment(icon, context_text::truncate(full, max), secondary, trailing, bar_);
+        auto* s = new ContextSegment(icon, context_text::truncate(full, max), secondary, trailing, bar_);
         s->setObjectName(key);
         s->setAccessibleName(full);
         if (!tip.isEmpty()) s->setToolTip(tip);
@@ -303,12 +273,15 @@ void HierarchicalContextSelector::render() {
         const QString both = organization + QStringLiteral(" > ") + workspace;
         const QString shown =
             context_text::truncate(organization, 12) + QStringLiteral(" > ") + context_text::truncate(workspace, 12);
-        auto* s = new Segment(organizationIcon, shown, false, glyph::kChevronDown, bar_);
+        auto* s = new ContextSegment(organizationIcon, shown, false, glyph::kChevronDown, bar_);
         s->setObjectName(QStringLiteral("compact_segment"));
         s->setAccessibleName(both);
         s->setToolTip(both);
         row_->addWidget(s);
-        connect(s, &QAbstractButton::clicked, this, [this, s] { openEnvironmentFlyout(s); });
+        connect(s, &QAbstractButton::clicked, this, [this, s] { showCompactFlyout(s, CompactView::main); });
+        // The main menu shows the levels as they are now.
+        if (compactCard_) flyoutAnchor_ = s;
+        if (compactCard_ && compactView_ == CompactView::main) setCompactView(CompactView::main, false);
         return;
     }
     auto tipOf = [](const QString& full) { return full.size() > 20 ? full : QString(); };
@@ -354,34 +327,45 @@ QFrame* HierarchicalContextSelector::showFlyout(QWidget* anchor, QWidget* conten
     layout->setContentsMargins(0, 0, 0, 0);
     content->setParent(flyout);
     layout->addWidget(content);
-    flyout->adjustSize();
-    const QPoint below = anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height() + 4));
-    flyout->move(below.x() - flyout->width() / 2, below.y());
     flyout_ = flyout;
+    flyoutAnchor_ = anchor;
+    placeFlyout(anchor);
     flyout->show();
     return flyout;
 }
 
+void HierarchicalContextSelector::placeFlyout(QWidget* anchor) {
+    if (!flyout_ || !anchor) return;
+    flyout_->adjustSize();
+    const QPoint below = anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height() + 4));
+    flyout_->move(below.x() - flyout_->width() / 2, below.y());
+}
+
 void HierarchicalContextSelector::openEnvironmentFlyout(QWidget* anchor) {
-    auto* picker = new EnvironmentPickerPopover(
-        {.environments = deps_.environments, .workspace = deps_.workspace, .onDismiss = [this] { closeFlyouts(); }});
-    showFlyout(anchor, picker);
+    showFlyout(anchor, makeEnvironmentPicker());
 }
 
 void HierarchicalContextSelector::openLocalFlyout(QWidget* anchor, bool organization) {
-    auto* card = new FlyoutCard;
+    showFlyout(anchor, buildLocalFlyout(organization, true));
+}
+
+QWidget* HierarchicalContextSelector::buildLocalFlyout(bool organization, bool showHeader) {
+    // With its header the flyout is a card of its own; without, it sits in the compact flyout's.
+    QWidget* card = showHeader ? new FlyoutCard : new QWidget;
     card->setObjectName(organization ? QStringLiteral("localOrganizationFlyout")
                                      : QStringLiteral("localWorkspaceFlyout"));
     card->setAccessibleName(organization ? QStringLiteral("Organizations") : QStringLiteral("Workspaces"));
     card->setFixedWidth(organization ? 300 : 320);
     auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(8, 10, 8, 8);
+    column->setContentsMargins(8, showHeader ? 10 : 4, 8, 8);
     column->setSpacing(6);
-    auto* title = new TextLabel(card->accessibleName(), card);
-    title->setObjectName(QStringLiteral("localFlyoutTitle"));
-    title->setAccessibleName(title->text());
-    title->setStyle(AppTextStyles::fluentCaption(theme()));
-    column->addWidget(title);
+    if (showHeader) {
+        auto* title = new TextLabel(card->accessibleName(), card);
+        title->setObjectName(QStringLiteral("localFlyoutTitle"));
+        title->setAccessibleName(title->text());
+        title->setStyle(AppTextStyles::fluentCaption(theme()));
+        column->addWidget(title);
+    }
     const auto accent = theme().accentColor().normal;
     auto* row = new QWidget(card);
     row->setObjectName(QStringLiteral("localFlyoutCurrent"));
@@ -416,7 +400,8 @@ void HierarchicalContextSelector::openLocalFlyout(QWidget* anchor, bool organiza
     line->addLayout(texts, 1);
     column->addWidget(row);
     if (organization) {
-        auto* create = new Segment(glyph::kAdd, QStringLiteral("Create Organization"), false, std::nullopt, card);
+        auto* create =
+            new ContextSegment(glyph::kAdd, QStringLiteral("Create Organization"), false, std::nullopt, card);
         create->setObjectName(QStringLiteral("localCreateOrganization"));
         connect(create, &QAbstractButton::clicked, this, [this] {
             closeFlyouts();
@@ -424,7 +409,7 @@ void HierarchicalContextSelector::openLocalFlyout(QWidget* anchor, bool organiza
         });
         column->addWidget(create);
     }
-    showFlyout(anchor, card);
+    return card;
 }
 
 }  // namespace tolvo

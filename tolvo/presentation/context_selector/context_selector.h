@@ -53,6 +53,8 @@ struct ContextSelectorDependencies {
 class HierarchicalContextSelector : public Themed<QWidget> {
 public:
     static constexpr int kCompactBelow = 1000;
+    // The views of the compact flyout.
+    enum class CompactView { main, organization, workspace, environment };
 
     explicit HierarchicalContextSelector(ContextSelectorDependencies deps, QWidget* parent = nullptr);
     ~HierarchicalContextSelector() override;
@@ -65,6 +67,10 @@ public:
     QFrame* openFlyout() const;
     EnvironmentPickerPopover* environmentPicker() const;
     ContextListPicker* contextPicker() const;  // the organization or workspace picker, if open
+    // The compact flyout's current view, and its widget while the flyout is open
+    // ("compact_main", "compact_org", "compact_workspace" or "compact_env").
+    CompactView compactView() const { return compactView_; }
+    QWidget* compactViewWidget() const { return compactViewWidget_.data(); }
     void closeFlyouts();
 
 protected:
@@ -73,6 +79,14 @@ protected:
     void onThemeChanged() override;
 
 private:
+    // The three levels as the state holders name them.
+    struct LevelTexts {
+        QString organization;
+        char32_t organizationIcon = 0;
+        QString workspace;
+        QString environment;
+    };
+    LevelTexts levelTexts() const;
     void render();
     void followWidth();
     bool localMode() const;
@@ -81,12 +95,28 @@ private:
     void openLocalFlyout(QWidget* anchor, bool organization);
     void openOrganizationPicker(QWidget* anchor);
     void openWorkspacePicker(QWidget* anchor);
+    // The pickers, closing whatever flyout holds them; none without their state holders.
+    QWidget* makeOrganizationPicker(bool showHeader);
+    QWidget* makeWorkspacePicker(bool showHeader);
+    QWidget* makeEnvironmentPicker();
     QFrame* showFlyout(QWidget* anchor, QWidget* content);
+    void placeFlyout(QWidget* anchor);
+    QWidget* buildLocalFlyout(bool organization, bool showHeader);
+    // The compact flyout: a main menu of the three levels and one view per level.
+    void showCompactFlyout(QWidget* anchor, CompactView view);
+    void setCompactView(CompactView view, bool animated = true);
+    QWidget* buildCompactView(CompactView view);
+    QWidget* buildCompactMainMenu();
+    QWidget* buildCompactLevelView(CompactView view);
 
     ContextSelectorDependencies deps_;
     bool compact_ = false;
     bool environmentsRequested_ = false;
     QPointer<QFrame> flyout_;
+    QPointer<QWidget> flyoutAnchor_;
+    QPointer<QWidget> compactCard_;
+    QPointer<QWidget> compactViewWidget_;
+    CompactView compactView_ = CompactView::main;
     QHBoxLayout* row_ = nullptr;
     QWidget* bar_ = nullptr;
     QPointer<QWidget> watchedWindow_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QFrame>
 #include <QTest>
 
@@ -137,6 +138,74 @@ TEST_F(ContextSelectorTest, TheEnvironmentSegmentFollowsTheActiveOneAndItsPicker
     EXPECT_TRUE(selector->isCompact());
     EXPECT_EQ(selector->segment(QStringLiteral("environment_segment")), nullptr);
     EXPECT_EQ(selector->segment(QStringLiteral("compact_segment"))->toolTip(), QStringLiteral("Personal > Alpha"));
+}
+
+TEST_F(ContextSelectorTest, TheCompactFlyoutOpensOnItsMenuAndEachLevelHasItsViewWithABackButton) {
+    ASSERT_NO_FATAL_FAILURE(activate(ids[2]));
+    QWidget window;
+    window.resize(999, 60);
+    auto* selector = new HierarchicalContextSelector(
+        {.workspace = world.workspace.get(), .environments = environments.get()}, &window);
+    window.show();
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(selector->isCompact());
+    auto view = [&] { return selector->compactViewWidget() ? selector->compactViewWidget()->objectName() : QString(); };
+    auto item = [&](const char* key) {
+        return selector->compactViewWidget()->findChild<QAbstractButton*>(QStringLiteral("compactItem_") +
+                                                                          QString::fromLatin1(key));
+    };
+    auto back = [&] {
+        QTest::mouseClick(selector->compactViewWidget()->findChild<QAbstractButton*>(QStringLiteral("compactBack")),
+                          Qt::LeftButton);
+        return settle();
+    };
+
+    QTest::mouseClick(selector->segment(QStringLiteral("compact_segment")), Qt::LeftButton);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(view(), QStringLiteral("compact_main"));
+    EXPECT_EQ(selector->compactView(), HierarchicalContextSelector::CompactView::main);
+    EXPECT_EQ(item("organization")->text(), QStringLiteral("Personal"));
+    EXPECT_EQ(item("workspace")->text(), QStringLiteral("Alpha"));
+    EXPECT_EQ(item("environment")->text(), QStringLiteral("Prod"));
+
+    // Local mode: the organization and workspace views hold the fixed local flyouts.
+    QTest::mouseClick(item("organization"), Qt::LeftButton);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(view(), QStringLiteral("compact_org"));
+    EXPECT_NE(selector->compactViewWidget()->findChild<QWidget*>(QStringLiteral("localOrganizationFlyout")), nullptr);
+    EXPECT_EQ(selector->compactViewWidget()->findChild<QWidget*>(QStringLiteral("localFlyoutTitle")), nullptr);
+    ASSERT_TRUE(back());
+    EXPECT_EQ(view(), QStringLiteral("compact_main"));
+    QTest::mouseClick(item("workspace"), Qt::LeftButton);
+    ASSERT_TRUE(settle());
+    ASSERT_NE(selector->compactViewWidget()->findChild<QWidget*>(QStringLiteral("localFlyoutName")), nullptr);
+    EXPECT_EQ(selector->compactViewWidget()->findChild<TextLabel*>(QStringLiteral("localFlyoutName"))->text(),
+              QStringLiteral("Alpha"));
+    ASSERT_TRUE(back());
+
+    // Choosing an environment in its view switches it and closes the flyout.
+    QTest::keyClick(item("environment"), Qt::Key_Return);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(view(), QStringLiteral("compact_env"));
+    ASSERT_NE(selector->environmentPicker(), nullptr);
+    ASSERT_EQ(selector->environmentPicker()->itemCount(), 4);
+    QTest::mouseClick(selector->environmentPicker()->rowOf(1), Qt::LeftButton);  // "Dev"
+    ASSERT_TRUE(settle([&] { return activeId() == ids[0]; }));
+    EXPECT_EQ(selector->openFlyout(), nullptr);
+
+    // The next opening starts on the menu again, which shows the new environment.
+    QTest::mouseClick(selector->segment(QStringLiteral("compact_segment")), Qt::LeftButton);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(view(), QStringLiteral("compact_main"));
+    EXPECT_EQ(item("environment")->text(), QStringLiteral("Dev"));
+    selector->closeFlyouts();
+
+    // The shortcut opens the compact flyout on its environment view.
+    HierarchicalContextSelector::openEnvironmentSelector();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(view(), QStringLiteral("compact_env"));
+    key(selector->environmentPicker(), Qt::Key_Escape);
+    EXPECT_EQ(selector->openFlyout(), nullptr);
 }
 
 }  // namespace
