@@ -17,6 +17,7 @@
 #include "presentation/theme/glyph.h"
 #include "presentation/tree/collection_ai_audit_page.h"
 #include "presentation/tree/node_auth_page.h"
+#include "presentation/tree/share_with_ai_card.h"
 #include "presentation/utils/permission_helper.h"
 #include "presentation/variables_editor/variables_editor_view.h"
 #include "presentation/widgets/badges.h"
@@ -157,6 +158,7 @@ NodeTabContent::NodeTabContent(NodeType kind, std::int64_t nodeId, NodeTabDepend
         else
             auth_ = std::make_unique<FolderAuthBloc>(resolver, deps_.repository, deps_.collectionEvents);
         auth_->load(nodeId_);
+        authTester_ = std::make_unique<AuthTester>();
     }
     buildSubTabs();
 
@@ -479,6 +481,14 @@ QWidget* NodeTabContent::buildOverview() {
     message_ = label(QString(), AppTextStyles::fluentBody(theme()), page, QStringLiteral("overviewMessage"));
     message_->hide();
     info->addWidget(message_);
+
+    if (kind_ == NodeType::collection && deps_.repository) {
+        QVBoxLayout* sharing = nullptr;
+        column->addWidget(card(page, sharing));
+        sharing->addWidget(new ShareWithAiCard(
+            nodeId_, canEdit(), deps_.repository, [this](const QString& text, bool error) { showMessage(text, error); },
+            page));
+    }
 
     QVBoxLayout* actions = nullptr;
     column->addWidget(card(page, actions));

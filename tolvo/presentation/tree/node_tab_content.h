@@ -13,6 +13,7 @@
 #include "core/events/event_buses.h"
 #include "core/timer.h"
 #include "features/scripts/domain/usecases/execute_hierarchical_scripts_use_case.h"
+#include "network/auth_tester.h"
 #include "presentation/common/bloc/variable_scope_bloc.h"
 #include "presentation/common/bloc_tabs/tabs_bloc.h"
 #include "presentation/common/variable_options_feed.h"
@@ -100,6 +101,8 @@ public:
     bool hasDot(Page page) const;
     ButtonWidget* runAllButton() const { return runAll_; }
     NodeAuthHolder* authHolder() const { return auth_.get(); }
+    // The authentication tester of the tab, made with its auth holder.
+    AuthTester* authTester() const { return authTester_.get(); }
     bool sharedWithAi() const { return sharedWithAi_; }
 
 protected:
@@ -149,6 +152,7 @@ private:
     QHBoxLayout* bar_ = nullptr;
     std::vector<std::pair<Page, QAbstractButton*>> subTabs_;
     std::unique_ptr<NodeAuthHolder> auth_;
+    std::unique_ptr<AuthTester> authTester_;
     bool authSelectionDone_ = false;
     bool sharedWithAi_ = false;
     QVBoxLayout* pageArea_ = nullptr;

@@ -18,6 +18,7 @@
 #include "presentation/tree/collection_ai_audit_page.h"
 #include "presentation/tree/node_auth_page.h"
 #include "presentation/tree/node_tab_content.h"
+#include "presentation/tree/share_with_ai_card.h"
 #include "presentation/variables_editor/variables_editor_view.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/code_editor/code_forge_editor.h"
@@ -296,6 +297,42 @@ TEST_F(NodeTabTest, AViewerSeesLocalOnlyAndNoEditsButMayExportTheCollection) {
     EXPECT_EQ(find<ButtonWidget>("overviewExport"), nullptr);
 }
 
+TEST_F(NodeTabTest, TheAiSharingSwitchStoresTheFlagAndFlipsBackWhenTheStoreFails) {
+    open(NodeType::collection, 10);
+    auto* card = find<ShareWithAiCard>("shareAi_10");
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(settled([&] { return card->load() == ShareWithAiCard::Load::loaded; }));
+    ASSERT_NE(card->toggle(), nullptr);
+    EXPECT_FALSE(card->toggle()->isChecked());
+    EXPECT_TRUE(card->toggle()->isEnabled());
+
+    QTest::mouseClick(card->toggle(), Qt::LeftButton);
+    EXPECT_EQ(card->shared(), true);  // shown at once
+    ASSERT_TRUE(settled([&] { return !card->saving() && stored(10).isSharedWithAI; }));
+    EXPECT_EQ(message(), QStringLiteral("Collection exposed to MCP tools"));
+    EXPECT_EQ(stored(10).syncStatus, "pending_push");
+
+    world.db->database().execute(
+        "CREATE TRIGGER refuse BEFORE UPDATE ON nodes WHEN NEW.id = 10 AND NEW.is_shared_with_a_i = 0 BEGIN SELECT "
+        "RAISE(ABORT, "
+        "'disk is full'); END");
+    QTest::mouseClick(card->toggle(), Qt::LeftButton);
+    ASSERT_TRUE(settled([&] { return !card->saving() && !message().contains(QStringLiteral("exposed")); }));
+    EXPECT_EQ(card->shared(), true);
+    EXPECT_TRUE(card->toggle()->isChecked());
+    EXPECT_TRUE(message().startsWith(QStringLiteral("Failed to update share setting: "))) << message().toStdString();
+    EXPECT_TRUE(stored(10).isSharedWithAI);
+
+    // A viewer sees the switch but cannot change it; folders have no such card.
+    open(NodeType::collection, 20, 2);
+    auto* seen = find<ShareWithAiCard>("shareAi_20");
+    ASSERT_NE(seen, nullptr);
+    ASSERT_TRUE(settled([&] { return seen->toggle() != nullptr; }));
+    EXPECT_FALSE(seen->toggle()->isEnabled());
+    open(NodeType::folder, 11);
+    EXPECT_EQ(find<ShareWithAiCard>("shareAi_11"), nullptr);
+}
+
 TEST_F(NodeTabTest, ReadinessOpensTheReportsOfTheCollectionUnderItsName) {
     std::vector<std::pair<std::int64_t, QString>> opened;
     openReadiness = [&](QWidget*, std::int64_t id, const QString& name) { opened.emplace_back(id, name); };
@@ -351,6 +388,8 @@ TEST_F(NodeAuthTabTest, ACollectionWithItsOwnAuthOpensOnItAndEachSchemeKeepsWhat
     ASSERT_TRUE(
         authSettled([&] { return tab->page() == NodeTabContent::authentication && field("basicAuth_username"); }));
     EXPECT_TRUE(tab->hasDot(NodeTabContent::authentication));
+    ASSERT_NE(tab->authTester(), nullptr);
+    EXPECT_EQ(tab->authTester()->transferOptions().receiveTimeout, AuthTester::kTimeout);
     EXPECT_EQ(page()->typePicker()->currentText(), QStringLiteral("Basic Auth"));
     EXPECT_EQ(page()->typePicker()->findText(QStringLiteral("Inherit auth from parent")), -1);
     EXPECT_EQ(field("basicAuth_username")->text(), QStringLiteral("ann"));
