@@ -1,5 +1,7 @@
 // The title bar's context selector (wide and compact) and its environment picker.
+#include <QAbstractButton>
 #include <QCursor>
+#include <QFrame>
 
 #include "core/event_loop.h"
 #include "gallery.h"
@@ -66,10 +68,29 @@ QWidget* selectorSheet(int width) {
     return window;
 }
 
+// The compact button's flyout, on its menu or on the environment view (as the shortcut opens it).
+QWidget* compactFlyoutSheet(QWidget*& grab, bool environment) {
+    auto* window = selectorSheet(900);
+    auto* selector = window->findChild<HierarchicalContextSelector*>();
+    if (environment)
+        HierarchicalContextSelector::openEnvironmentSelector();
+    else
+        selector->segment(QStringLiteral("compact_segment"))->click();
+    pump(100);
+    runEventLoopUntil([&] { return world().environments->idle(); }, 10000);
+    pump(300);
+    grab = selector->openFlyout();
+    return window;
+}
+
 std::vector<Sheet> contextSheets() {
     return {
         {QStringLiteral("context_selector"), [](QWidget*&) { return selectorSheet(1100); }},
         {QStringLiteral("context_selector_compact"), [](QWidget*&) { return selectorSheet(900); }},
+        {QStringLiteral("context_selector_compact_flyout"),
+         [](QWidget*& grab) { return compactFlyoutSheet(grab, false); }},
+        {QStringLiteral("context_selector_compact_environments"),
+         [](QWidget*& grab) { return compactFlyoutSheet(grab, true); }},
         {QStringLiteral("context_switch_overlay"),
          [](QWidget*& grab) {
              static BroadcastChannel<ContextSwitchingState> progress;
