@@ -1,7 +1,9 @@
 // Loads a JSON body into the response panel and measures, on the UI loop, the time until the panel
 // first paints the response (status, time, size and the body's placeholder), the time until the
 // formatted body first paints, the longest stall of the loop while the body is prepared, formatted
-// and handed to the code view, and the longest single event of the loop in that time. Two sizes:
+// and handed to the code view, and the longest single event of the loop in that time, by the clock
+// and by the processor time of the UI thread (which leaves out the time the system gave to
+// other processes, so it holds on a loaded machine too). Two sizes:
 // 10 MB, shown as plain text (goals: first paint under 500 ms, no stall over 50 ms, release
 // build), and 300 KB, which stays highlighted. Each figure is the worst of the runs.
 #include <benchmark/benchmark.h>
@@ -12,6 +14,7 @@
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
+#include <ctime>
 #include <functional>
 #include <memory>
 
@@ -38,23 +41,33 @@ std::string jsonOfSize(std::size_t bytes) {
     return body;
 }
 
+// Processor time of the calling thread, in milliseconds.
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 // Times every event the UI loop hands out while `measuring`: the longest one is the work of one
 // turn of the loop, apart from the time the system gave to other processes (on a loaded machine
-// the ticker's stall holds both).
+// the ticker's stall holds both); its processor time leaves out the waits for a processor too.
 class TimedApplication : public QApplication {
 public:
     using QApplication::QApplication;
     bool measuring = false;
     qint64 longestEvent = 0;
+    double longestEventCpu = 0;
 
     bool notify(QObject* receiver, QEvent* event) override {
         if (!measuring || depth_ > 0) return QApplication::notify(receiver, event);
         QElapsedTimer clock;
         clock.start();
+        const double cpuStart = threadCpuMs();
         ++depth_;
         const bool handled = QApplication::notify(receiver, event);
         --depth_;
         longestEvent = std::max(longestEvent, clock.elapsed());
+        longestEventCpu = std::max(longestEventCpu, threadCpuMs() - cpuStart);
         return handled;
     }
 
@@ -119,7 +132,7 @@ void BM_JsonIntoTheResponsePanel(benchmark::State& state) {
     response->sizeKb = static_cast<double>(response->response.body.size()) / 1024.0;
 
     auto* app = static_cast<TimedApplication*>(QApplication::instance());
-    double firstPaint = 0, bodyPaint = 0, longestStall = 0, longestEvent = 0, total = 0;
+    double firstPaint = 0, bodyPaint = 0, longestStall = 0, longestEvent = 0, longestEventCpu = 0, total = 0;
     for (auto _ : state) {
         QWidget window;
         window.resize(1100, 800);
@@ -142,6 +155,7 @@ void BM_JsonIntoTheResponsePanel(benchmark::State& state) {
             lastTick = now;
         });
         app->longestEvent = 0;
+        app->longestEventCpu = 0;
         app->measuring = true;
         clock.start();
         ticker.start();
@@ -164,11 +178,13 @@ void BM_JsonIntoTheResponsePanel(benchmark::State& state) {
         bodyPaint = std::max(bodyPaint, static_cast<double>(paint.at));
         longestStall = std::max(longestStall, static_cast<double>(stall));
         longestEvent = std::max(longestEvent, static_cast<double>(app->longestEvent));
+        longestEventCpu = std::max(longestEventCpu, app->longestEventCpu);
     }
     state.counters["first_paint_ms"] = firstPaint;
     state.counters["body_first_paint_ms"] = bodyPaint;
     state.counters["longest_stall_ms"] = longestStall;
     state.counters["longest_event_ms"] = longestEvent;
+    state.counters["longest_event_cpu_ms"] = longestEventCpu;
     state.counters["fully_loaded_ms"] = total;
 }
 BENCHMARK(BM_JsonIntoTheResponsePanel)

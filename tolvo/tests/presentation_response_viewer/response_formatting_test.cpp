@@ -148,6 +148,10 @@ TEST_F(ResponseBodyBlocTest, ALaterBodyWinsOverALateResultAndTheSameBodyIsNotFor
     format(q("{\"small\":1}"), "Text");
     EXPECT_EQ(probe.last().generation, generation + 1);
     EXPECT_EQ(probe.last().formatted, q("{\"small\":1}"));
+    // Another text of the same length is new too.
+    format(q("{\"small\":2}"), "Text");
+    EXPECT_EQ(probe.last().generation, generation + 2);
+    EXPECT_EQ(probe.last().formatted, q("{\"small\":2}"));
 }
 
 }  // namespace

@@ -34,7 +34,9 @@ public:
         bool isLargeContent = false;        // no folding, no guide lines
         bool highlightingDisabled = false;  // plain text and the large-response banner
     };
-    static constexpr int kChunk = 256 * 1024;  // characters shown before the whole body is ready
+    // Characters shown before the whole body is ready: many screens full, yet little for the
+    // loop to put into the shown document (its cost grows with the length).
+    static constexpr int kChunk = 64 * 1024;
 
     CodeForgeResponseViewer(EnhancedThemeManager* theme, QString temporaryDirectory, QWidget* parent = nullptr);
     ~CodeForgeResponseViewer() override;

@@ -1,7 +1,5 @@
 #include "presentation/common/response_viewer/response_body_bloc.h"
 
-#include <QHash>
-
 #include "presentation/common/response_viewer/response_body_formatting.h"
 
 namespace tolvo {
@@ -10,9 +8,14 @@ ResponseBodyBloc::ResponseBodyBloc(QString temporaryDirectory, QObject* parent)
     : Bloc(ResponseBodyState{}, parent), temporaryDirectory_(std::move(temporaryDirectory)) {}
 
 void ResponseBodyBloc::on(const FormatResponseBody& event) {
-    const std::size_t hash = qHash(event.content);
-    if (contentHash_ == hash && contentType_ == event.contentType) return;
-    contentHash_ = hash;
+    // The same text again is not formatted again. Compared, not hashed: hashing a body of many
+    // megabytes would cost the UI loop more than comparing it, which mostly stops at the length
+    // or at the shared buffer, and two bodies of equal hash would not both be shown.
+    const auto sameText = [](const QString& a, const QString& b) {
+        return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+    };
+    if (content_ && sameText(*content_, event.content) && contentType_ == event.contentType) return;
+    content_ = event.content;
     contentType_ = event.contentType;
     const int generation = state().generation + 1;
     const qsizetype length = event.content.size();

@@ -39,7 +39,7 @@ private:
     void on(const FormatResponseBody& event);
 
     QString temporaryDirectory_;
-    std::optional<std::size_t> contentHash_;
+    std::optional<QString> content_;  // the text last taken (shared with the view, not copied)
     QString contentType_;
 };
 
