@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,6 +61,42 @@ struct AuthConfig {
     bool operator==(const AuthConfig&) const = default;
 };
 
+// An optional record kept on the heap when present. A run holds every request of its payload,
+// and most requests have no auth of their own: each then costs one pointer rather than the
+// whole record. Reads like std::optional and turns into one where a function asks for that.
+template <typename T>
+class HeapOptional {
+public:
+    HeapOptional() = default;
+    HeapOptional(std::nullopt_t) {}
+    HeapOptional(T value) : value_(std::make_unique<T>(std::move(value))) {}
+    HeapOptional(const std::optional<T>& value) : value_(value ? std::make_unique<T>(*value) : nullptr) {}
+    HeapOptional(std::optional<T>&& value) : value_(value ? std::make_unique<T>(std::move(*value)) : nullptr) {}
+    HeapOptional(const HeapOptional& other) : value_(other ? std::make_unique<T>(*other) : nullptr) {}
+    HeapOptional(HeapOptional&&) noexcept = default;
+    HeapOptional& operator=(const HeapOptional& other) {
+        if (this != &other) value_ = other ? std::make_unique<T>(*other) : nullptr;
+        return *this;
+    }
+    HeapOptional& operator=(HeapOptional&&) noexcept = default;
+
+    explicit operator bool() const { return value_ != nullptr; }
+    bool has_value() const { return value_ != nullptr; }
+    T& operator*() { return *value_; }
+    const T& operator*() const { return *value_; }
+    T* operator->() { return value_.get(); }
+    const T* operator->() const { return value_.get(); }
+    void reset() { value_.reset(); }
+    operator std::optional<T>() const { return value_ ? std::optional<T>(*value_) : std::nullopt; }
+
+    bool operator==(const HeapOptional& other) const {
+        return has_value() == other.has_value() && (!value_ || *value_ == *other.value_);
+    }
+
+private:
+    std::unique_ptr<T> value_;
+};
+
 struct Request {
     std::string id{};
     std::string name{};
@@ -69,7 +106,7 @@ struct Request {
     std::vector<Header> headers{};
     std::vector<Parameter> parameters{};
     std::optional<RequestBody> body{};
-    std::optional<AuthConfig> auth{};
+    HeapOptional<AuthConfig> auth{};
     std::string prescript{};
     std::string postscript{};
     double timeout = 0;  // seconds; the payload reader turns 0 into 30

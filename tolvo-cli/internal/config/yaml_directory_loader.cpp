@@ -365,14 +365,20 @@ public:
         }
         work();
         for (auto& t : helpers) t.join();
+        index_.reserve(files.size());
         for (std::size_t i = 0; i < files.size(); ++i)
-            if (parsed[i]) ahead_.emplace(files[i].string(), std::move(*parsed[i]));
+            if (parsed[i]) index_.emplace(files[i].string(), i);
+        parsed_ = std::move(parsed);
     }
 
+    // Each result is handed out once and its memory let go of then, so the files read ahead
+    // are not held twice while the walk moves them into its folders.
     Loaded<YamlRequest> read(const fs::path& file) {
-        if (const auto it = ahead_.find(file.string()); it != ahead_.end()) {
-            Loaded<YamlRequest> r = std::move(it->second);
-            ahead_.erase(it);
+        if (const auto it = index_.find(file.string()); it != index_.end()) {
+            std::optional<Loaded<YamlRequest>>& slot = parsed_[it->second];
+            index_.erase(it);
+            Loaded<YamlRequest> r = std::move(*slot);
+            slot.reset();
             return r;
         }
         return readYAMLRequest(file);
@@ -381,7 +387,8 @@ public:
 private:
     static constexpr std::size_t kAheadFrom = 16;  // fewer are read as the walk meets them
     static constexpr unsigned kMaxThreads = 8;
-    std::unordered_map<std::string, Loaded<YamlRequest>> ahead_;
+    std::vector<std::optional<Loaded<YamlRequest>>> parsed_;
+    std::unordered_map<std::string, std::size_t> index_;  // a file's place in parsed_
 };
 
 std::optional<std::string> readFolderRequests(const fs::path& dir, const std::string& label,
@@ -607,18 +614,18 @@ VarMap readDotEnvFile(const fs::path& path) {
 Request buildYAMLRequest(const std::string& folderId, const std::optional<AuthConfig>& collectionAuth,
                          const std::optional<AuthConfig>& folderAuth, YamlRequest y) {
     Request r;
-    r.id = (y.id.empty() || y.id == "0") ? folderId + "/" + y.name : y.id;
-    r.name = y.name;
+    r.id = (y.id.empty() || y.id == "0") ? folderId + "/" + y.name : std::move(y.id);
+    r.name = std::move(y.name);
     r.folderId = folderId;
-    r.method = y.method;
-    r.url = y.url;
+    r.method = std::move(y.method);
+    r.url = std::move(y.url);
     r.headers = std::move(y.headers);
     r.parameters = std::move(y.parameters);
     r.body = std::move(y.body);
     r.auth = parseYAMLAuth(y.auth);
     if (!r.auth && !y.authOverridden) r.auth = folderAuth ? folderAuth : collectionAuth;
-    r.prescript = y.preScript;
-    r.postscript = y.postScript;
+    r.prescript = std::move(y.preScript);
+    r.postscript = std::move(y.postScript);
     r.timeout = 30;
     r.followRedirects = true;
     return r;
@@ -699,6 +706,11 @@ PayloadResult loadFromYAMLDirectory(const std::string& dirText, const std::strin
     const auto collectionAuth = parseYAMLAuth(c.auth);
 
     sortFolders(w.folders);
+    // The requests are moved into the payload folder by folder and each folder's read form let
+    // go of after it, so a large collection is not held twice over while it is turned around.
+    std::size_t total = w.requests.size();
+    for (const auto& f : w.folders) total += f.requests.size();
+    p.requests.reserve(total);
     for (auto& f : w.folders) {
         const std::string id = f.folder.id == 0 ? f.dirName : std::to_string(f.folder.id);
         if (!f.folder.preScript.empty() || !f.folder.postScript.empty()) {
@@ -707,9 +719,11 @@ PayloadResult loadFromYAMLDirectory(const std::string& dirText, const std::strin
         const auto folderAuth = parseYAMLAuth(f.folder.auth);
         sortBySortOrder(f.requests, &YamlRequest::sortOrder);
         for (auto& r : f.requests) p.requests.push_back(buildYAMLRequest(id, collectionAuth, folderAuth, std::move(r)));
+        std::vector<YamlRequest>().swap(f.requests);
     }
     sortBySortOrder(w.requests, &YamlRequest::sortOrder);
     for (auto& r : w.requests) p.requests.push_back(buildYAMLRequest("", collectionAuth, std::nullopt, std::move(r)));
+    std::vector<YamlRequest>().swap(w.requests);
     // A run of nothing would pass; requests that sit where the run does not look are an error instead.
     if (p.requests.empty()) {
         if (auto file = requestFileInRunners(dir))

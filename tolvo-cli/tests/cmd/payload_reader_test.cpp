@@ -136,3 +136,21 @@ TEST(PayloadReader, WarnsAboutRequestsThatRunOddly) {
 }
 
 }  // namespace
+
+// A request's auth is kept apart from the request; a copy still owns an auth of its own, as the
+// runner changes its copy of a request (a script's lumo.request.setAuth) and not the payload.
+TEST(PayloadRequest, ACopiedRequestOwnsItsAuth) {
+    config::Request stored;
+    stored.auth = config::AuthConfig{.type = "bearer", .token = "t"};
+    config::Request copy = stored;
+    ASSERT_TRUE(copy.auth);
+    EXPECT_EQ(copy, stored);
+    copy.auth->token = "changed";
+    EXPECT_EQ(stored.auth->token, "t");
+    EXPECT_NE(copy, stored);
+    copy.auth = std::nullopt;
+    EXPECT_FALSE(copy.auth);
+    EXPECT_TRUE(stored.auth);
+    const std::optional<config::AuthConfig> asOptional = stored.auth;
+    EXPECT_EQ(asOptional, (config::AuthConfig{.type = "bearer", .token = "t"}));
+}
