@@ -13,10 +13,22 @@ std::atomic<bool> optionsSet{false};
 // The engine stops scripts at their time limit through its VM traps. Its default signal-based
 // traps race with a thread that is leaving the engine just as the watchdog fires and abort the
 // whole process; polling traps (checks at loop back-edges and calls) stop scripts the same way
-// without that race. A value the user set in the environment is kept.
+// without that race.
+//
+// Our engines are small and many: one per script runtime, a fresh global object per request,
+// and in a parallel run one VM per worker thread. The engine's first collection waits for a
+// megabyte of garbage by default, and a fresh global object leaves about a hundred kilobytes,
+// so each VM grew to over ten megabytes before it collected, all of it memory touched for the
+// first time (page faults) and kept. A quarter of a megabyte keeps the heaps near what is live;
+// a heap that holds more grows as before. Parallel marking hands each collection of such a
+// small heap to helper threads shared by all VMs, which costs more in wake-ups than it saves.
+//
+// A value the user set in the environment is kept.
 void setProcessOptions() {
     if (optionsSet.exchange(true)) return;
     setenv("JSC_usePollingTraps", "true", 0);
+    setenv("JSC_smallHeapSize", "262144", 0);
+    setenv("JSC_numberOfGCMarkers", "1", 0);
 }
 
 }  // namespace tolvo::jsc
