@@ -19,6 +19,7 @@ public:
     JSObjectRef logFunction(jsc::Engine& engine, const std::string& levelWord);
 
     const std::vector<std::string>& GetEntries() const { return entries_; }
+    void Clear() { entries_.clear(); }
 
 private:
     void write(std::string line);

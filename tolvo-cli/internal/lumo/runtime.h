@@ -47,6 +47,12 @@ public:
                          const std::string& body);
 
     void ResetTests() { tests_.Reset(); }
+    // A new request on a runtime that a whole run shares: its tests start empty, and the console
+    // lines of the requests before, echoed as they came, are not kept for the rest of the run.
+    void BeginRequest() {
+        tests_.Reset();
+        console_.Clear();
+    }
     VariableMap GetAllVariables() const { return variables_.GetAllVariables(); }
     VariableMap GetModifiedVariables() const { return variables_.GetModifiedVariables(); }
     std::vector<TestResult> GetTestResults() const { return tests_.GetResults(); }

@@ -123,7 +123,7 @@ RequestResult executeRequest(int index, const config::Request& stored, const Pip
     ScriptChain preChain(env, scriptErrors);
     ScriptChain postChain(env, scriptErrors);
 
-    if (rt) rt->ResetTests();
+    if (rt) rt->BeginRequest();
     auto modifier = std::make_shared<lumo::RequestModifier>();
     if (rt) rt->RegisterRequest(modifier, stored.url, stored.method, stored.body ? stored.body->content : "");
 

@@ -69,6 +69,18 @@ TEST(Runtime, ConsoleLinesAreCapturedAndEchoed) {
     EXPECT_EQ(echo.str(), "\n[WARN] a 1 [object Object]\n[DEBUG] d\n[INFO] 1,2\n[ERROR] undefined\nplain null\n");
 }
 
+// A sequential run shares one runtime: each request's console lines are echoed as they come,
+// and a long run that logs does not keep them all.
+TEST(Runtime, ANewRequestKeepsNoConsoleLinesOfTheOnesBefore) {
+    std::ostringstream echo;
+    auto rt = runtime({}, &echo);
+    eval(*rt, "console.log('first')");
+    rt->BeginRequest();
+    eval(*rt, "console.log('second')");
+    EXPECT_EQ(rt->GetConsoleOutput(), std::vector<std::string>{"second"});
+    EXPECT_EQ(echo.str(), "first\nsecond\n");
+}
+
 TEST(Runtime, UtilitiesAndBrowserGlobals) {
     auto rt = runtime();
     const std::string uuid = eval(*rt, "lumo.variables.set('out', lumo.uuid())");
