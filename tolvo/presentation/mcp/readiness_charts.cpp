@@ -36,7 +36,18 @@ ReadinessScoreRing::ReadinessScoreRing(std::int64_t score, std::int64_t maximum,
         fraction_ = v.toDouble();
         update();
     });
+}
+
+void ReadinessScoreRing::showEvent(QShowEvent*) {
+    if (shownOnce_) return;
+    shownOnce_ = true;
     animateTo(targetFraction());
+}
+
+void ReadinessScoreRing::hideEvent(QHideEvent*) {
+    if (!isAnimating()) return;
+    animation_.stop();
+    fraction_ = targetFraction();
 }
 
 double ReadinessScoreRing::targetFraction() const {
@@ -52,7 +63,13 @@ void ReadinessScoreRing::setScore(std::int64_t score, std::int64_t maximum) {
     score_ = score;
     maximum_ = maximum;
     setAccessibleName(QStringLiteral("Score %1 of %2, %3").arg(score_).arg(maximum_).arg(gradeText()));
-    animateTo(targetFraction());
+    if (isVisible()) {
+        animateTo(targetFraction());
+    } else if (shownOnce_) {
+        animation_.stop();
+        fraction_ = targetFraction();
+        update();
+    }
 }
 
 void ReadinessScoreRing::animateTo(double target) {
@@ -134,19 +151,71 @@ ReadinessScoreHistogram::ReadinessScoreHistogram(std::array<int, 5> bins, int he
                           .arg(bins_[4]));
     setFixedHeight(height_);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    growth_.setDuration(200);
-    growth_.setEasingCurve(QEasingCurve::OutCubic);
-    growth_.setStartValue(0.0);
-    growth_.setEndValue(1.0);
-    QObject::connect(&growth_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        grown_ = v.toDouble();
+    motion_.setDuration(200);
+    motion_.setEasingCurve(QEasingCurve::OutCubic);
+    motion_.setStartValue(0.0);
+    motion_.setEndValue(1.0);
+    QObject::connect(&motion_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        const double t = v.toDouble();
+        for (std::size_t i = 0; i < shown_.size(); ++i) shown_[i] = from_[i] + (to_[i] - from_[i]) * t;
         update();
     });
-    growth_.start();
+}
+
+void ReadinessScoreHistogram::setBins(std::array<int, 5> bins) {
+    if (bins == bins_) return;
+    bins_ = bins;
+    setAccessibleName(QStringLiteral("Score distribution: %1, %2, %3, %4 and %5 endpoints")
+                          .arg(bins_[0])
+                          .arg(bins_[1])
+                          .arg(bins_[2])
+                          .arg(bins_[3])
+                          .arg(bins_[4]));
+    moveBars();
 }
 
 double ReadinessScoreHistogram::labelHeight() const {
     return AppTextStyles::fluentCaption(theme()).lineHeight();
+}
+
+double ReadinessScoreHistogram::columnHeight() const {
+    return std::max(height() - labelHeight() - 2.0 - 0.5, 0.0);
+}
+
+std::array<double, 5> ReadinessScoreHistogram::targets() const {
+    std::array<double, 5> out{};
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = barHeight(i, columnHeight());
+    return out;
+}
+
+void ReadinessScoreHistogram::moveBars() {
+    const auto next = targets();
+    if (!laidOut_ || !isVisible()) {
+        motion_.stop();
+        to_ = shown_ = next;
+        laidOut_ = laidOut_ || isVisible();
+        update();
+        return;
+    }
+    if (next == to_) return;
+    motion_.stop();
+    from_ = shown_;
+    to_ = next;
+    motion_.start();
+}
+
+void ReadinessScoreHistogram::resizeEvent(QResizeEvent*) {
+    moveBars();
+}
+
+void ReadinessScoreHistogram::showEvent(QShowEvent*) {
+    moveBars();
+}
+
+void ReadinessScoreHistogram::hideEvent(QHideEvent*) {
+    if (!isAnimating()) return;
+    motion_.stop();
+    shown_ = to_;
 }
 
 double ReadinessScoreHistogram::barHeight(std::size_t i, double columnHeight) const {
@@ -164,15 +233,15 @@ void ReadinessScoreHistogram::paintEvent(QPaintEvent*) {
     const bool dark = isDarkTheme();
     const auto secondary = secondaryColor(theme());
     const double labels = labelHeight();
-    const double column = std::max(height() - labels - 2.0 - 0.5, 0.0);
+    const double column = columnHeight();
     const double slot = width() / 5.0;
     const auto countStyle = AppTextStyles::fluentCaption(theme(), secondary).withWeight(600);
     const auto labelStyle = AppTextStyles::fluentCaption(theme(), secondary);
     for (std::size_t i = 0; i < bins_.size(); ++i) {
         const double x = slot * static_cast<double>(i) + 2.0;
         const double w = slot - 4.0;
-        const double h = barHeight(i, column) * grown_;
-        if (bins_[i] >= 1) {
+        const double h = shown_[i];
+        if (bins_[i] >= 1 && h > 0) {
             QPainterPath bar;
             const QRectF r(x, column - h, w, h);
             const double radius = std::min({4.0, h / 2.0, w / 2.0});

@@ -29,6 +29,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    // The ring fills in when it is first shown; hidden, it stops animating and shows its score.
+    void showEvent(QShowEvent*) override;
+    void hideEvent(QHideEvent*) override;
 
 private:
     void animateTo(double target);
@@ -38,6 +41,7 @@ private:
     int size_;
     int strokeWidth_;
     double fraction_ = 0;
+    bool shownOnce_ = false;
     QVariantAnimation animation_;
 };
 
@@ -64,20 +68,35 @@ public:
 
     ReadinessScoreHistogram(std::array<int, 5> bins, int height = 120, QWidget* parent = nullptr);
     const std::array<int, 5>& bins() const { return bins_; }
-    // The height bar `i` grows to in a column `columnHeight` high.
+    // New counts: each bar moves from the height it shows to its new one (200 ms, ease-out).
+    void setBins(std::array<int, 5> bins);
+    // The height bar `i` takes in a column `columnHeight` high.
     double barHeight(std::size_t i, double columnHeight) const;
+    // The height bar `i` is drawn with now, which trails barHeight while it animates.
+    double shownBarHeight(std::size_t i) const { return shown_[i]; }
+    double columnHeight() const;
+    bool isAnimating() const { return motion_.state() == QAbstractAnimation::Running; }
     QSize sizeHint() const override { return QSize(260, height_); }
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void showEvent(QShowEvent*) override;
+    // Hidden, the bars stop animating and stand at their heights.
+    void hideEvent(QHideEvent*) override;
 
 private:
     double labelHeight() const;
+    void moveBars();
+    std::array<double, 5> targets() const;
 
     std::array<int, 5> bins_;
     int height_;
-    double grown_ = 0;  // 0 to 1, the bars' share of their height while they animate in
-    QVariantAnimation growth_;
+    bool laidOut_ = false;  // the first heights are shown as they are, later changes animate
+    std::array<double, 5> from_{};
+    std::array<double, 5> to_{};
+    std::array<double, 5> shown_{};
+    QVariantAnimation motion_;
 };
 
 // The scores of a collection's reports as a line, oldest first, with one report's point
