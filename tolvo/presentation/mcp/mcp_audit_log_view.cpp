@@ -14,6 +14,7 @@
 
 #include "core/event_loop.h"
 #include "presentation/dialogs/dialog_parts.h"
+#include "presentation/dialogs/progress_ring.h"
 #include "presentation/mcp/relative_time.h"
 #include "presentation/theme/app_text_styles.h"
 #include "presentation/theme/glyph.h"
@@ -71,11 +72,13 @@ struct Category {
     const char* label;
     QColor dark;
     QColor light;
+    char32_t icon;
 };
-const Category kCategories[] = {{"tool_call", "Tool Calls", QColor(0x4F, 0xC3, 0xF7), QColor(0x00, 0x78, 0xD4)},
-                                {"resource_read", "Resource Reads", QColor(0x4F, 0xC3, 0xF7), QColor(0x00, 0x78, 0xD4)},
-                                {"confirmation", "Confirmations", QColor(0xE8, 0xA3, 0x17), QColor(0xD4, 0x92, 0x0A)},
-                                {"error", "Errors", QColor(0xFF, 0x6B, 0x6B), QColor(0xD1, 0x34, 0x38)}};
+const Category kCategories[] = {
+    {"tool_call", "Tool Calls", QColor(0x4F, 0xC3, 0xF7), QColor(0x00, 0x78, 0xD4), glyph::kLightning},
+    {"resource_read", "Resource Reads", QColor(0x4F, 0xC3, 0xF7), QColor(0x00, 0x78, 0xD4), glyph::kDocument},
+    {"confirmation", "Confirmations", QColor(0xE8, 0xA3, 0x17), QColor(0xD4, 0x92, 0x0A), glyph::kShield},
+    {"error", "Errors", QColor(0xFF, 0x6B, 0x6B), QColor(0xD1, 0x34, 0x38), glyph::kErrorBadge}};
 
 const Category& categoryOf(const std::string& kind) {
     for (const auto& c : kCategories) {
@@ -150,11 +153,18 @@ public:
         if (entry.durationMs) line(QStringLiteral("Duration"), QStringLiteral("%1 ms").arg(*entry.durationMs));
         const int row = grid_->rowCount();
         if (entry.errorMessage && !entry.errorMessage->empty()) {
-            error_ = valueLabel(QString::fromStdString(*entry.errorMessage), this);
+            errorBox_ = new QWidget(this);
+            errorBox_->setObjectName(QStringLiteral("mcpAuditDetailErrorBox"));
+            errorBox_->setAutoFillBackground(true);
+            auto* errorRow = rowOf(errorBox_, 8);
+            errorRow->setContentsMargins(8, 6, 8, 6);
+            errorIcon_ = new GlyphView(glyph::kErrorBadge, 14, errorBox_);
+            errorIcon_->setObjectName(QStringLiteral("mcpAuditDetailErrorIcon"));
+            errorRow->addWidget(errorIcon_, 0, Qt::AlignTop);
+            error_ = valueLabel(QString::fromStdString(*entry.errorMessage), errorBox_);
             error_->setObjectName(QStringLiteral("mcpAuditDetailError"));
-            error_->setContentsMargins(8, 6, 8, 6);
-            error_->setAutoFillBackground(true);
-            grid_->addWidget(error_, row, 0, 1, 2);
+            errorRow->addWidget(error_, 1);
+            grid_->addWidget(errorBox_, row, 0, 1, 2);
         }
         if (entry.detailsJson && !entry.detailsJson->empty()) {
             auto* title = namedLabel(QStringLiteral("Details"), QStringLiteral("mcpAuditDetailsTitle"), this);
@@ -184,11 +194,12 @@ protected:
             restyleLabel(status_, AppTextStyles::fluentBody(t, success_ ? successColor(dark) : errorColor(dark)));
         if (error_) {
             restyleLabel(error_, AppTextStyles::fluentBody(t, errorColor(dark)));
-            auto palette = error_->palette();
+            errorIcon_->setColor(errorColor(dark));
+            auto palette = errorBox_->palette();
             auto tint = errorColor(dark);
             tint.setAlpha(dark ? 40 : 24);
             palette.setColor(QPalette::Window, tint);
-            error_->setPalette(palette);
+            errorBox_->setPalette(palette);
         }
         if (details_) {
             const auto style = AppTextStyles::codeText(t);
@@ -215,6 +226,8 @@ private:
     std::vector<TextLabel*> labels_;
     std::vector<QLabel*> values_;
     QLabel* status_ = nullptr;
+    QWidget* errorBox_ = nullptr;
+    GlyphView* errorIcon_ = nullptr;
     QLabel* error_ = nullptr;
     QPlainTextEdit* details_ = nullptr;
 };
@@ -239,7 +252,7 @@ public:
         badgeHolder_->setFixedSize(28, 28);
         auto* centre = columnOf(badgeHolder_, 0);
         centre->setContentsMargins(0, 0, 0, 0);
-        badge_ = new GlyphView(entry.success ? glyph::kCode : glyph::kWarning, 14, badgeHolder_);
+        badge_ = new GlyphView(category_.icon, 14, badgeHolder_);
         badge_->setObjectName(QStringLiteral("mcpAuditRowBadge"));
         centre->addWidget(badge_, 0, Qt::AlignCenter);
         row->addWidget(badgeHolder_, 0, Qt::AlignTop);
@@ -323,18 +336,117 @@ private:
     QLabel* error_ = nullptr;
 };
 
-// One figure of the summary: its value large, its label below.
-QWidget* makeTile(const QString& key, const QString& label, TextLabel*& value, QWidget* parent) {
+// A glyph on a small rounded square tinted in the glyph's colour.
+class TintedIcon : public QWidget {
+public:
+    TintedIcon(char32_t code, int side, QWidget* parent) : QWidget(parent) {
+        setFixedSize(side, side);
+        auto* centre = columnOf(this, 0);
+        centre->setContentsMargins(0, 0, 0, 0);
+        glyph_ = new GlyphView(code, side / 2, this);
+        centre->addWidget(glyph_, 0, Qt::AlignCenter);
+    }
+    void setColor(const QColor& color, bool dark) {
+        glyph_->setColor(color);
+        tint_ = color;
+        tint_.setAlpha(dark ? 48 : 28);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(tint_);
+        p.drawRoundedRect(QRectF(rect()), 4, 4);
+    }
+
+private:
+    GlyphView* glyph_;
+    QColor tint_;
+};
+
+// One figure of the summary: an icon box, its value large, its label below.
+QWidget* makeTile(const QString& key, const QString& label, char32_t icon, TextLabel*& value, QWidget* parent) {
     auto* tile = new QWidget(parent);
     tile->setObjectName(QStringLiteral("mcpAuditTile_") + key);
     tile->setAccessibleName(label);
-    auto* column = columnOf(tile, 0);
+    auto* column = columnOf(tile, 2);
     column->setContentsMargins(10, 6, 10, 6);
+    auto* box = new TintedIcon(icon, 24, tile);
+    box->setObjectName(QStringLiteral("mcpAuditTileIcon"));
+    column->addWidget(box);
     value = namedLabel(QStringLiteral("0"), QStringLiteral("mcpAuditTileValue"), tile);
     column->addWidget(value);
     column->addWidget(namedLabel(label, QStringLiteral("mcpAuditTileLabel"), tile));
     return tile;
 }
+
+// A filter chip of one category: selected, it is tinted and bordered in the category's colour.
+class FilterChip : public Themed<QAbstractButton> {
+public:
+    FilterChip(const Category& category, QWidget* parent) : Themed<QAbstractButton>(parent), category_(category) {
+        setObjectName(QStringLiteral("mcpAuditFilter_%1").arg(QString::fromUtf8(category.kind)));
+        setAccessibleName(QString::fromUtf8(category.label));
+        setText(QString::fromUtf8(category.label));
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setAttribute(Qt::WA_Hover);
+    }
+    // Drawn from the holder's state; a press only asks the holder to change it.
+    void setSelected(bool selected) {
+        selected_ = selected;
+        setAccessibleDescription(selected ? QStringLiteral("Selected") : QString());
+        update();
+    }
+    bool isSelected() const { return selected_; }
+    QSize sizeHint() const override {
+        const auto style = labelStyle();
+        const int textWidth = static_cast<int>(std::ceil(style.measure(text()).width()));
+        return QSize(10 + 12 + 6 + textWidth + 12, 26);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const bool dark = isDarkTheme();
+        const QColor colour = dark ? category_.dark : category_.light;
+        const QColor idle = dark ? QColor(0x3A, 0x3A, 0x3A) : QColor(0xE5, 0xE5, 0xE5);
+        QColor fill = Qt::transparent;
+        if (selected_) {
+            fill = colour;
+            fill.setAlpha(dark ? 40 : 24);
+        } else if (underMouse()) {
+            fill = dark ? QColor(0x2D, 0x2D, 0x2D) : QColor(0xF3, 0xF3, 0xF3);
+        }
+        const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        p.setBrush(fill);
+        p.setPen(QPen(selected_ ? colour : idle, 1));
+        p.drawRoundedRect(frame, frame.height() / 2, frame.height() / 2);
+        if (hasFocus()) {
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(theme().accentColor().normal, 1.5));
+            p.drawRoundedRect(frame.adjusted(1.5, 1.5, -1.5, -1.5), frame.height() / 2 - 1.5, frame.height() / 2 - 1.5);
+        }
+        const QColor ink = selected_ ? colour : AppTextStyles::secondaryText(theme()).color;
+        paintGlyph(p, QRectF(10, (height() - 12) / 2.0, 12, 12), category_.icon, ink);
+        auto style = labelStyle();
+        style.color = ink;
+        style.paint(p, QRectF(28, 0, width() - 28 - 10, height()), text(), Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    void onThemeChanged() override { update(); }
+
+private:
+    TextStyle labelStyle() const {
+        auto style = AppTextStyles::fluentCaption(theme());
+        return selected_ ? style.withWeight(600) : style;
+    }
+
+    const Category& category_;
+    bool selected_ = false;
+};
 
 }  // namespace
 
@@ -342,40 +454,103 @@ McpAuditLogView::McpAuditLogView(McpAuditLogBloc& bloc, const Clock& clock, QWid
     : Themed<QWidget>(parent), bloc_(bloc), clock_(clock) {
     setObjectName(QStringLiteral("mcpAuditLogView"));
     setAccessibleName(QStringLiteral("AI activity"));
-    auto* column = columnOf(this, 8);
+    auto* outer = columnOf(this, 0);
+    outer->setContentsMargins(0, 0, 0, 0);
+
+    loading_ = new QWidget(this);
+    loading_->setObjectName(QStringLiteral("mcpAuditLoading"));
+    loading_->setAccessibleName(QStringLiteral("Loading AI activity"));
+    auto* loadingColumn = columnOf(loading_, 0);
+    loadingRing_ = new ProgressRing(32, loading_);
+    loadingRing_->setObjectName(QStringLiteral("mcpAuditLoadingRing"));
+    loadingRing_->setAccessibleName(QStringLiteral("Loading AI activity"));
+    loadingColumn->addWidget(loadingRing_, 0, Qt::AlignCenter);
+    outer->addWidget(loading_, 1);
+
+    errorView_ = new QWidget(this);
+    errorView_->setObjectName(QStringLiteral("mcpAuditErrorView"));
+    errorView_->setAccessibleName(QStringLiteral("Unable to load audit logs"));
+    auto* errorOuter = columnOf(errorView_, 0);
+    errorOuter->setContentsMargins(24, 24, 24, 24);
+    auto* errorBox = new QWidget(errorView_);
+    errorBox->setMaximumWidth(360);
+    auto* errorColumn = columnOf(errorBox, 8);
+    errorColumn->setContentsMargins(0, 0, 0, 0);
+    errorIcon_ = new GlyphView(glyph::kErrorBadge, 40, errorBox);
+    errorIcon_->setObjectName(QStringLiteral("mcpAuditErrorIcon"));
+    errorIcon_->setAccessibleName(QStringLiteral("Error"));
+    errorColumn->addWidget(errorIcon_, 0, Qt::AlignHCenter);
+    errorTitle_ =
+        namedLabel(QStringLiteral("Unable to load audit logs"), QStringLiteral("mcpAuditErrorTitle"), errorBox);
+    errorTitle_->setAlignment(Qt::AlignCenter);
+    errorColumn->addWidget(errorTitle_);
+    errorMessage_ = new QLabel(errorBox);
+    errorMessage_->setObjectName(QStringLiteral("mcpAuditErrorMessage"));
+    errorMessage_->setTextFormat(Qt::PlainText);
+    errorMessage_->setWordWrap(true);
+    errorMessage_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    errorMessage_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    errorColumn->addWidget(errorMessage_);
+    errorOuter->addStretch(1);
+    errorOuter->addWidget(errorBox, 0, Qt::AlignHCenter);
+    errorOuter->addStretch(1);
+    outer->addWidget(errorView_, 1);
+
+    // The loaded page scrolls as a whole: the summary, then the timeline with its rows.
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("mcpAuditLogScroll"));
+    scroll_->setAccessibleName(QStringLiteral("AI activity entries"));
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll_, 1);
+    loaded_ = new QWidget;
+    loaded_->setObjectName(QStringLiteral("mcpAuditLoadedPage"));
+    loaded_->setAccessibleName(QStringLiteral("AI activity"));
+    scroll_->setWidget(loaded_);
+    auto* column = columnOf(loaded_, 8);
     column->setContentsMargins(16, 16, 16, 16);
-    auto* header = new QWidget(this);
+    auto* header = new QWidget(loaded_);
     auto* headerRow = rowOf(header, 8);
     headerRow->setContentsMargins(0, 0, 0, 0);
+    titleIcon_ = new GlyphView(glyph::kLightning, 16, header);
+    titleIcon_->setObjectName(QStringLiteral("mcpAuditLogTitleIcon"));
+    headerRow->addWidget(titleIcon_, 0, Qt::AlignVCenter);
     title_ = namedLabel(QStringLiteral("AI Activity Summary"), QStringLiteral("mcpAuditLogTitle"), header);
     headerRow->addWidget(title_);
     headerRow->addStretch(1);
     lastActivity_ = namedLabel(QString(), QStringLiteral("mcpAuditLastActivity"), header);
     headerRow->addWidget(lastActivity_, 0, Qt::AlignVCenter);
     column->addWidget(header);
-    summary_ = namedLabel(QString(), QStringLiteral("mcpAuditLogSummary"), this);
+    summary_ = namedLabel(QString(), QStringLiteral("mcpAuditLogSummary"), loaded_);
     column->addWidget(summary_);
 
     // Three tiles to a line, so that the figures stay whole in a narrow tab.
-    tiles_ = new QWidget(this);
+    tiles_ = new QWidget(loaded_);
     tiles_->setObjectName(QStringLiteral("mcpAuditLogTiles"));
     tiles_->setAccessibleName(QStringLiteral("AI activity summary"));
     auto* grid = new QGridLayout(tiles_);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(6);
-    std::vector<std::pair<std::string, QString>> tiles{{"total", QStringLiteral("Total ops")}};
-    for (const auto& c : kCategories) tiles.emplace_back(c.kind, QString::fromUtf8(c.label));
-    tiles.emplace_back("success", QStringLiteral("Success rate"));
+    struct TileSpec {
+        std::string key;
+        QString label;
+        char32_t icon;
+    };
+    std::vector<TileSpec> tiles{{"total", QStringLiteral("Total ops"), glyph::kLibrary}};
+    for (const auto& c : kCategories) tiles.push_back({c.kind, QString::fromUtf8(c.label), c.icon});
+    tiles.push_back({"success", QStringLiteral("Success rate"), glyph::kCompleted});
     for (std::size_t i = 0; i < tiles.size(); ++i) {
         TextLabel* value = nullptr;
-        grid->addWidget(makeTile(QString::fromStdString(tiles[i].first), tiles[i].second, value, tiles_),
+        grid->addWidget(makeTile(QString::fromStdString(tiles[i].key), tiles[i].label, tiles[i].icon, value, tiles_),
                         static_cast<int>(i / 3), static_cast<int>(i % 3));
-        tileValues_.emplace_back(tiles[i].first, value);
+        tileValues_.emplace_back(tiles[i].key, value);
     }
     for (int c = 0; c < 3; ++c) grid->setColumnStretch(c, 1);
     column->addWidget(tiles_);
 
-    auto* timeline = new QWidget(this);
+    auto* timeline = new QWidget(loaded_);
     auto* timelineRow = rowOf(timeline, 8);
     timelineRow->setContentsMargins(0, 4, 0, 0);
     timelineTitle_ = namedLabel(QStringLiteral("Activity timeline"), QStringLiteral("mcpAuditTimelineTitle"), timeline);
@@ -390,16 +565,14 @@ McpAuditLogView::McpAuditLogView(McpAuditLogBloc& bloc, const Clock& clock, QWid
     timelineRow->addWidget(refresh_);
     column->addWidget(timeline);
 
-    auto* chips = new QWidget(this);
+    auto* chips = new QWidget(loaded_);
     chips->setObjectName(QStringLiteral("mcpAuditLogFilters"));
     auto* chipRow = rowOf(chips, 6);
     for (const auto& c : kCategories) {
         const std::string kind = c.kind;
-        auto* chip = makeButton(
-            QString::fromUtf8(c.label), ButtonVariant::secondary, ButtonSize::small,
-            [this, kind] { bloc_.add(ToggleMcpAuditFilter{kind}); }, std::nullopt, chips);
-        chip->setObjectName(QStringLiteral("mcpAuditFilter_%1").arg(QString::fromStdString(kind)));
-        chip->setAccessibleName(QString::fromUtf8(c.label));
+        auto* chip = new FilterChip(c, chips);
+        // The holder decides what is selected: a press only asks it.
+        connect(chip, &QAbstractButton::clicked, this, [this, kind] { bloc_.add(ToggleMcpAuditFilter{kind}); });
         chipRow->addWidget(chip);
         chips_.emplace_back(kind, chip);
     }
@@ -412,24 +585,22 @@ McpAuditLogView::McpAuditLogView(McpAuditLogBloc& bloc, const Clock& clock, QWid
     chipRow->addStretch(1);
     column->addWidget(chips);
 
-    message_ = namedLabel(QString(), QStringLiteral("mcpAuditLogMessage"), this);
+    message_ = namedLabel(QString(), QStringLiteral("mcpAuditLogMessage"), loaded_);
     column->addWidget(message_);
-    scroll_ = new QScrollArea(this);
-    scroll_->setObjectName(QStringLiteral("mcpAuditLogScroll"));
-    scroll_->setAccessibleName(QStringLiteral("AI activity entries"));
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    rows_ = new QWidget;
+    rows_ = new QWidget(loaded_);
     rows_->setObjectName(QStringLiteral("mcpAuditLogRows"));
     rowsLayout_ = columnOf(rows_, 0);
+    rowsLayout_->setContentsMargins(0, 0, 0, 0);
     rowsLayout_->addStretch(1);
-    scroll_->setWidget(rows_);
-    column->addWidget(scroll_, 1);
+    column->addWidget(rows_);
 
-    auto* footer = new QWidget(this);
+    auto* footer = new QWidget(loaded_);
     auto* footerRow = rowOf(footer, 8);
     footerRow->setContentsMargins(0, 0, 0, 0);
+    loadMoreRing_ = new ProgressRing(16, footer);
+    loadMoreRing_->setObjectName(QStringLiteral("mcpAuditLoadMoreRing"));
+    loadMoreRing_->setAccessibleName(QStringLiteral("Loading more entries"));
+    footerRow->addWidget(loadMoreRing_, 0, Qt::AlignVCenter);
     loadMoreError_ = namedLabel(QString(), QStringLiteral("mcpAuditLogLoadMoreError"), footer);
     footerRow->addWidget(loadMoreError_);
     loadMore_ = makeButton(
@@ -446,6 +617,7 @@ McpAuditLogView::McpAuditLogView(McpAuditLogBloc& bloc, const Clock& clock, QWid
     clearAll_->setAccessibleName(QStringLiteral("Clear all logs"));
     footerRow->addWidget(clearAll_);
     column->addWidget(footer);
+    column->addStretch(1);
 
     connect(&bloc_, &BlocBase::changed, this, [this] { render(); });
     render();
@@ -462,81 +634,74 @@ void McpAuditLogView::render() {
         delete item;
     }
     const auto& state = bloc_.state();
-    for (auto* w : std::initializer_list<QWidget*>{loadMore_, loadMoreError_, tiles_, clearAll_, clearFilters_,
-                                                   summary_, lastActivity_, timelineSubtitle_, refresh_}) {
+    const auto* loaded = std::get_if<McpAuditLogLoaded>(&state);
+    const auto* error = std::get_if<McpAuditLogError>(&state);
+    loading_->setVisible(!loaded && !error);
+    errorView_->setVisible(error != nullptr);
+    scroll_->setVisible(loaded != nullptr);
+    if (error) {
+        errorMessage_->setText(QString::fromStdString(error->message));
+        errorMessage_->setAccessibleName(errorMessage_->text());
+    }
+    for (auto* w : std::initializer_list<QWidget*>{loadMore_, loadMoreError_, loadMoreRing_, clearAll_, clearFilters_,
+                                                   lastActivity_, timelineSubtitle_}) {
         w->setVisible(false);
     }
-    for (auto& [kind, chip] : chips_) chip->setVisible(false);
-    message_->setVisible(true);
-    if (std::holds_alternative<McpAuditLogInitial>(state) || std::holds_alternative<McpAuditLogLoading>(state)) {
-        message_->setText(QStringLiteral("Loading AI activity\u2026"));
-    } else if (const auto* error = std::get_if<McpAuditLogError>(&state)) {
-        message_->setText(QStringLiteral("Unable to load audit logs\n") + QString::fromStdString(error->message));
-    } else if (const auto* loaded = std::get_if<McpAuditLogLoaded>(&state)) {
-        summary_->setText(countsText(loaded->counts));
-        summary_->setAccessibleName(summary_->text());
-        summary_->setVisible(true);
-        const auto total = loaded->totalOperations();
-        for (auto& [key, value] : tileValues_) {
-            const auto text = key == "total"     ? QString::number(total)
-                              : key == "success" ? QStringLiteral("%1%").arg(loaded->loadedSuccessRatePercent())
-                                                 : QString::number(loaded->countFor(key));
-            value->setText(text);
-            value->setAccessibleName(text);
-        }
-        tiles_->setVisible(true);
-        refresh_->setVisible(true);
-        const auto* newest = loaded->entries.empty() ? nullptr : &loaded->entries.front();
-        if (newest) {
-            lastActivity_->setText(QStringLiteral("Last activity ") + shortAge(newest->timestamp, clock_));
-            lastActivity_->setAccessibleName(lastActivity_->text());
-            lastActivity_->setVisible(true);
-        }
-        if (total > 0 || newest) {
-            auto subtitle = total == 0 ? QStringLiteral("No entries yet")
-                                       : QStringLiteral("%1 %2").arg(total).arg(total == 1 ? QStringLiteral("entry")
-                                                                                           : QStringLiteral("entries"));
-            if (newest) subtitle += QStringLiteral(" \u00B7 last updated ") + shortAge(newest->timestamp, clock_);
-            timelineSubtitle_->setText(subtitle);
-            timelineSubtitle_->setAccessibleName(subtitle);
-            timelineSubtitle_->setVisible(true);
-        }
-        for (auto& [kind, chip] : chips_) {
-            chip->setVisible(true);
-            auto props = ButtonProps{
-                .text = chip->accessibleName(),
-                .onPressed = [this, kind = kind] { bloc_.add(ToggleMcpAuditFilter{kind}); },
-                .variant = loaded->selectedFilters.contains(kind) ? ButtonVariant::primary : ButtonVariant::secondary,
-                .size = ButtonSize::small};
-            chip->setProps(props);
-        }
-        clearFilters_->setVisible(!loaded->selectedFilters.empty());
-        const auto shown = loaded->filteredLogs();
-        if (shown.empty()) {
-            message_->setText(loaded->selectedFilters.empty()
-                                  ? QStringLiteral("No AI activity yet\nAudit entries appear once Claude Code or "
-                                                   "another MCP client uses this collection's data.")
-                                  : QStringLiteral("No entries match your filters\nClear the filter chips above to "
-                                                   "see the full timeline."));
-        }
-        message_->setVisible(shown.empty());
-        int at = 0;
-        for (const auto& entry : shown) {
-            const bool open = expanded_ == entry.id;
-            rowsLayout_->insertWidget(at++, new AuditRow(
-                                                entry, clock_, open, [this, id = entry.id] { toggle(id); }, rows_));
-            if (open) rowsLayout_->insertWidget(at++, new AuditDetail(entry, clock_, rows_));
-        }
-        loadMore_->setVisible(loaded->hasMore || loaded->loadMoreError.has_value() || loaded->isLoadingMore);
-        loadMore_->setEnabled(!loaded->isLoadingMore);
-        if (loaded->loadMoreError) {
-            loadMoreError_->setText(QString::fromStdString(*loaded->loadMoreError));
-            loadMoreError_->setAccessibleName(loadMoreError_->text());
-            loadMoreError_->setVisible(true);
-        }
-        clearAll_->setVisible(!loaded->entries.empty() || !loaded->counts.empty());
+    if (!loaded) return;
+    summary_->setText(countsText(loaded->counts));
+    summary_->setAccessibleName(summary_->text());
+    const auto total = loaded->totalOperations();
+    for (auto& [key, value] : tileValues_) {
+        const auto text = key == "total"     ? QString::number(total)
+                          : key == "success" ? QStringLiteral("%1%").arg(loaded->loadedSuccessRatePercent())
+                                             : QString::number(loaded->countFor(key));
+        value->setText(text);
+        value->setAccessibleName(text);
     }
+    const auto* newest = loaded->entries.empty() ? nullptr : &loaded->entries.front();
+    if (newest) {
+        lastActivity_->setText(QStringLiteral("Last activity ") + shortAge(newest->timestamp, clock_));
+        lastActivity_->setAccessibleName(lastActivity_->text());
+        lastActivity_->setVisible(true);
+    }
+    if (total > 0 || newest) {
+        auto subtitle = total == 0 ? QStringLiteral("No entries yet")
+                                   : QStringLiteral("%1 %2").arg(total).arg(total == 1 ? QStringLiteral("entry")
+                                                                                       : QStringLiteral("entries"));
+        if (newest) subtitle += QStringLiteral(" \u00B7 last updated ") + shortAge(newest->timestamp, clock_);
+        timelineSubtitle_->setText(subtitle);
+        timelineSubtitle_->setAccessibleName(subtitle);
+        timelineSubtitle_->setVisible(true);
+    }
+    for (auto& [kind, chip] : chips_)
+        static_cast<FilterChip*>(chip)->setSelected(loaded->selectedFilters.contains(kind));
+    clearFilters_->setVisible(!loaded->selectedFilters.empty());
+    const auto shown = loaded->filteredLogs();
+    if (shown.empty()) {
+        message_->setText(loaded->selectedFilters.empty()
+                              ? QStringLiteral("No AI activity yet\nAudit entries appear once Claude Code or "
+                                               "another MCP client uses this collection's data.")
+                              : QStringLiteral("No entries match your filters\nClear the filter chips above to "
+                                               "see the full timeline."));
+    }
+    message_->setVisible(shown.empty());
     message_->setAccessibleName(message_->text());
+    int at = 0;
+    for (const auto& entry : shown) {
+        const bool open = expanded_ == entry.id;
+        rowsLayout_->insertWidget(at++, new AuditRow(
+                                            entry, clock_, open, [this, id = entry.id] { toggle(id); }, rows_));
+        if (open) rowsLayout_->insertWidget(at++, new AuditDetail(entry, clock_, rows_));
+    }
+    const bool footerLeft = loaded->hasMore || loaded->loadMoreError.has_value() || loaded->isLoadingMore;
+    loadMoreRing_->setVisible(footerLeft && loaded->isLoadingMore);
+    loadMore_->setVisible(footerLeft && !loaded->isLoadingMore);
+    if (loaded->loadMoreError && !loaded->isLoadingMore) {
+        loadMoreError_->setText(QString::fromStdString(*loaded->loadMoreError));
+        loadMoreError_->setAccessibleName(loadMoreError_->text());
+        loadMoreError_->setVisible(true);
+    }
+    clearAll_->setVisible(!loaded->entries.empty() || !loaded->counts.empty());
     restyleTiles();
 }
 
@@ -567,7 +732,7 @@ TextLabel* McpAuditLogView::tileValue(const std::string& key) const {
     return nullptr;
 }
 
-ButtonWidget* McpAuditLogView::filterChip(const std::string& kind) const {
+QAbstractButton* McpAuditLogView::filterChip(const std::string& kind) const {
     for (const auto& [k, chip] : chips_) {
         if (k == kind) return chip;
     }
@@ -619,6 +784,13 @@ void McpAuditLogView::restyleTiles() {
                                                                              : (dark ? c.dark : c.light);
         }
         value->setStyle(AppTextStyles::fluentSubtitle(t, color));
+        auto* tile = tiles_->findChild<QWidget*>(QStringLiteral("mcpAuditTile_") + QString::fromStdString(key));
+        if (auto* icon = tile ? tile->findChild<TintedIcon*>() : nullptr) {
+            const QColor tone = key == "total"     ? t.accentColor().normal
+                                : key == "success" ? successColor(dark)
+                                                   : (dark ? categoryOf(key).dark : categoryOf(key).light);
+            icon->setColor(tone, dark);
+        }
     }
     for (auto* label : tiles_->findChildren<TextLabel*>(QStringLiteral("mcpAuditTileLabel"))) {
         label->setStyle(AppTextStyles::fluentCaption(t, AppTextStyles::secondaryText(t).color));
@@ -635,6 +807,10 @@ void McpAuditLogView::onThemeChanged() {
     timelineSubtitle_->setStyle(AppTextStyles::fluentCaption(t, AppTextStyles::secondaryText(t).color));
     summary_->setStyle(AppTextStyles::fluentCaption(t, AppTextStyles::secondaryText(t).color));
     message_->setStyle(AppTextStyles::secondaryText(t));
+    titleIcon_->setColor(t.accentColor().normal);
+    errorIcon_->setColor(errorColor(isDarkTheme()));
+    errorTitle_->setStyle(AppTextStyles::fluentSubtitle(t));
+    restyleLabel(errorMessage_, AppTextStyles::fluentBody(t, AppTextStyles::secondaryText(t).color));
     update();
 }
 

@@ -8,12 +8,16 @@
 #include "presentation/mcp/mcp_audit_log_bloc.h"
 #include "presentation/theme/themed.h"
 
+class QAbstractButton;
+class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 
 namespace tolvo {
 
 class ButtonWidget;
+class GlyphView;
+class ProgressRing;
 class TextLabel;
 
 // The AI activity of a collection: one row per tool call or resource read, newest first, with
@@ -27,8 +31,18 @@ public:
     ButtonWidget* loadMoreButton() const { return loadMore_; }
     TextLabel* summaryLabel() const { return summary_; }
     TextLabel* messageLabel() const { return message_; }
+    // Shown while the first page loads; the loaded page and the error view are hidden then.
+    ProgressRing* loadingRing() const { return loadingRing_; }
+    QWidget* loadedPage() const { return loaded_; }
+    // The failure of a load, a refresh or a clear-all: icon, title and message, without actions.
+    QWidget* errorView() const { return errorView_; }
+    GlyphView* errorIcon() const { return errorIcon_; }
+    TextLabel* errorTitle() const { return errorTitle_; }
+    QLabel* errorMessage() const { return errorMessage_; }
+    // Stands in for "Load more" while a further page loads.
+    ProgressRing* loadMoreRing() const { return loadMoreRing_; }
     // The chip of an activity kind ("tool_call", ...); pressing it filters the rows.
-    ButtonWidget* filterChip(const std::string& kind) const;
+    QAbstractButton* filterChip(const std::string& kind) const;
     ButtonWidget* clearFiltersButton() const { return clearFilters_; }
     ButtonWidget* clearAllButton() const { return clearAll_; }
     // The value of a tile: "total", a kind ("tool_call", ...) or "success".
@@ -53,7 +67,15 @@ private:
     const Clock& clock_;
     // The one row whose details are open; the view's own, not the holder's.
     std::optional<std::int64_t> expanded_;
+    QWidget* loading_;
+    ProgressRing* loadingRing_;
+    QWidget* errorView_;
+    GlyphView* errorIcon_;
+    TextLabel* errorTitle_;
+    QLabel* errorMessage_;
+    QWidget* loaded_;
     TextLabel* title_;
+    GlyphView* titleIcon_;
     TextLabel* lastActivity_;
     TextLabel* timelineTitle_;
     TextLabel* timelineSubtitle_;
@@ -67,7 +89,8 @@ private:
     QWidget* tiles_;
     std::vector<std::pair<std::string, TextLabel*>> tileValues_;
     TextLabel* loadMoreError_;
-    std::vector<std::pair<std::string, ButtonWidget*>> chips_;
+    ProgressRing* loadMoreRing_;
+    std::vector<std::pair<std::string, QAbstractButton*>> chips_;
     ButtonWidget* clearFilters_;
     ButtonWidget* clearAll_;
 };

@@ -1,4 +1,5 @@
 // The MCP server's screens: the confirmation an agent's action asks for, and the AI activity.
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -120,6 +121,45 @@ Sheet auditSheet(QString name, bool empty, std::optional<std::int64_t> open = st
                     }
                     pump(50);
                 }
+                return view;
+            }};
+}
+
+// The tab while its first page loads (a holder that was given nothing yet) and after a failed load.
+Sheet auditStateSheet(QString name, bool failed) {
+    return {std::move(name), [failed](QWidget*&) {
+                static FakeClock clock(Clock::TimePoint(std::chrono::seconds(1765876200)));
+                auto repository = std::make_shared<McpAuditRepository>(
+                    []() -> std::shared_ptr<WorkspaceDatabase> { return nullptr; }, &clock);
+                auto* bloc = new McpAuditLogBloc(repository);
+                auto* view = new McpAuditLogView(*bloc, clock);
+                bloc->setParent(view);
+                view->resize(520, 360);
+                view->setAutoFillBackground(true);
+                if (failed) bloc->add(LoadMcpAuditLog{.workspaceId = 1, .collectionId = 10});
+                view->show();
+                runEventLoopUntil([bloc] { return bloc->idle(); }, 5000);
+                pump(120);
+                return view;
+            }};
+}
+
+// The log with the "Resource Reads" chip selected.
+Sheet auditFilteredSheet() {
+    return {QStringLiteral("mcp_audit_log_filtered"), [](QWidget*&) {
+                static GalleryAuditLog log;
+                auto* bloc = new McpAuditLogBloc(log.repository);
+                static FakeClock clock(Clock::TimePoint(std::chrono::seconds(1765876200)));
+                auto* view = new McpAuditLogView(*bloc, clock);
+                bloc->setParent(view);
+                view->resize(520, 560);
+                view->setAutoFillBackground(true);
+                bloc->add(LoadMcpAuditLog{.workspaceId = 1, .collectionId = 10});
+                view->show();
+                runEventLoopUntil([bloc] { return bloc->idle(); }, 5000);
+                if (auto* chip = view->filterChip("resource_read")) chip->click();
+                runEventLoopUntil([bloc] { return bloc->idle(); }, 5000);
+                pump(50);
                 return view;
             }};
 }
@@ -258,6 +298,9 @@ std::vector<Sheet> mcpSheets() {
             auditSheet(QStringLiteral("mcp_audit_log"), false),
             auditSheet(QStringLiteral("mcp_audit_log_empty"), true),
             auditSheet(QStringLiteral("mcp_audit_log_detail"), false, 4),
+            auditStateSheet(QStringLiteral("mcp_audit_log_loading"), false),
+            auditStateSheet(QStringLiteral("mcp_audit_log_error"), true),
+            auditFilteredSheet(),
             readinessDialogSheet(QStringLiteral("readiness_report_dialog"), 10),
             readinessDialogSheet(QStringLiteral("readiness_report_dialog_empty"), 11),
             readinessDetailSheet(),

@@ -1,14 +1,17 @@
 // The AI activity view over a real audit table.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QLabel>
 
 #include <QPlainTextEdit>
 #include <QTest>
 #include "core/event_loop.h"
 
+#include "presentation/dialogs/progress_ring.h"
 #include "presentation/mcp/mcp_audit_log_view.h"
 #include "presentation/mcp/relative_time.h"
+#include "presentation/theme/glyph.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/common_views.h"
 #include "presentation/widgets/dialogs.h"
@@ -83,10 +86,18 @@ TEST_F(McpAuditLogViewTest, MoreThanAPageIsLoadedOnDemand) {
 }
 
 TEST_F(McpAuditLogViewTest, AnEmptyLogSaysSoAndAFailureShowsItsMessage) {
+    EXPECT_TRUE(view->loadingRing()->isVisibleTo(view.get())) << "a ring stands in until the first page";
+    EXPECT_FALSE(view->loadedPage()->isVisibleTo(view.get()));
+    EXPECT_FALSE(view->errorView()->isVisibleTo(view.get()));
     bloc->add(LoadMcpAuditLog{.workspaceId = 1, .collectionId = 10});
     ASSERT_TRUE(settled());
     drainEvents();
+    EXPECT_FALSE(view->loadingRing()->isVisibleTo(view.get()));
+    EXPECT_TRUE(view->loadedPage()->isVisibleTo(view.get()));
     EXPECT_TRUE(view->messageLabel()->text().startsWith(QStringLiteral("No AI activity yet\n")));
+    EXPECT_FALSE(view->clearAllButton()->isVisibleTo(view.get())) << "nothing to clear";
+    EXPECT_EQ(view->tileValue("total")->text(), QStringLiteral("0"));
+    EXPECT_EQ(view->tileValue("success")->text(), QStringLiteral("100%"));
 
     auto broken =
         std::make_shared<McpAuditRepository>([]() -> std::shared_ptr<WorkspaceDatabase> { return nullptr; }, &clock);
@@ -95,8 +106,14 @@ TEST_F(McpAuditLogViewTest, AnEmptyLogSaysSoAndAFailureShowsItsMessage) {
     failing.add(LoadMcpAuditLog{.workspaceId = 1, .collectionId = 10});
     ASSERT_TRUE(runEventLoopUntil([&] { return failing.idle(); }, 30000));
     drainEvents();
-    EXPECT_TRUE(failingView.messageLabel()->text().startsWith(
-        QStringLiteral("Unable to load audit logs\nFailed to load audit logs")));
+    ASSERT_TRUE(failingView.errorView()->isVisibleTo(&failingView));
+    EXPECT_FALSE(failingView.loadedPage()->isVisibleTo(&failingView));
+    EXPECT_FALSE(failingView.loadingRing()->isVisibleTo(&failingView));
+    EXPECT_EQ(failingView.errorIcon()->glyph(), glyph::kErrorBadge);
+    EXPECT_EQ(failingView.errorTitle()->text(), QStringLiteral("Unable to load audit logs"));
+    EXPECT_TRUE(failingView.errorMessage()->text().startsWith(QStringLiteral("Failed to load audit logs: ")));
+    EXPECT_LE(failingView.errorMessage()->parentWidget()->maximumWidth(), 360);
+    EXPECT_TRUE(failingView.errorView()->findChildren<QAbstractButton*>().empty()) << "the error view offers no action";
 }
 
 TEST_F(McpAuditLogViewTest, ChipsFilterTheRowsAndClearingAllEmptiesOnlyThisWorkspace) {
@@ -214,6 +231,8 @@ TEST_F(McpAuditLogViewTest, ARowOpensToItsDetailsAndShowsItsAge) {
         30000));
     EXPECT_EQ(view->detail()->findChild<QLabel*>(QStringLiteral("mcpAuditDetailError"))->text(),
               QStringLiteral("User denied the action."));
+    EXPECT_EQ(view->detail()->findChild<GlyphView*>(QStringLiteral("mcpAuditDetailErrorIcon"))->glyph(),
+              glyph::kErrorBadge);
     QTest::mouseClick(view->row(2), Qt::LeftButton);
     ASSERT_TRUE(runEventLoopUntil([&] { return view->detail() == nullptr; }, 30000));
 }
