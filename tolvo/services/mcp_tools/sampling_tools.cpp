@@ -186,16 +186,20 @@ Json basicAnalysis(const db::ResponseHistoryData& entry, const LoadedResponse& r
         if (const auto ct = response.contentType()) {
             a["contentType"] = *ct;
             if (ct->find("json") != std::string::npos) {
-                if (response.body.is_object()) {
-                    a["jsonStructure"] = "object with " + std::to_string(response.body.size()) + " keys";
+                // Stored bodies are texts: a JSON response is read for its shape here.
+                const Json body = response.body.is_string()
+                                      ? Json::parse(response.body.get<std::string>(), nullptr, false)
+                                      : response.body;
+                if (body.is_object()) {
+                    a["jsonStructure"] = "object with " + std::to_string(body.size()) + " keys";
                     Json keys = Json::array();
-                    for (const auto& [key, value] : response.body.items()) {
+                    for (const auto& [key, value] : body.items()) {
                         if (keys.size() == 10) break;
                         keys.push_back(key);
                     }
                     a["topLevelKeys"] = std::move(keys);
-                } else if (response.body.is_array()) {
-                    a["jsonStructure"] = "array with " + std::to_string(response.body.size()) + " elements";
+                } else if (body.is_array()) {
+                    a["jsonStructure"] = "array with " + std::to_string(body.size()) + " elements";
                 }
             }
         }

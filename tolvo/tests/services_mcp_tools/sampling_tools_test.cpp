@@ -134,7 +134,8 @@ TEST_F(SamplingToolsTest, WithoutSamplingTheAnalysisIsRuleBasedAndTheBodyAnExcer
     EXPECT_EQ(first["samplingUsed"], false);
     EXPECT_EQ(first["analysis"].dump(),
               R"({"type":"basic","statusCategory":"success","responseTimeAssessment":"fast","bodySize":"1.3 KB",)"
-              R"("contentType":"application/json; charset=utf-8"})");
+              R"("contentType":"application/json; charset=utf-8","jsonStructure":"object with 2 keys",)"
+              R"("topLevelKeys":["token","items"]})");
     EXPECT_EQ(first["bodyExcerpt"], "{\n  \"token\": \"[REDACTED]\",\n  \"items\": [\n    0\n  ]\n}")
         << "the agent sees the body's shape, never its values";
 
@@ -150,6 +151,27 @@ TEST_F(SamplingToolsTest, WithoutSamplingTheAnalysisIsRuleBasedAndTheBodyAnExcer
     EXPECT_TRUE(out["results"][7]["isError"].get<bool>());
     EXPECT_NE(out["results"][8]["text"].get<std::string>().find("List orders"), std::string::npos)
         << "without a request the tool lists them";
+}
+
+TEST_F(SamplingToolsTest, AJsonBodyIsDescribedByItsShape) {
+    const auto array = entry(12, 200, 5, jsonFile("[1,2,3]"));
+    const auto notJson = entry(12, 200, 5, jsonFile("<html>oops</html>"));
+    const auto manyKeys =
+        entry(12, 200, 5, jsonFile(R"({"a":1,"b":2,"c":3,"d":4,"e":5,"f":6,"g":7,"h":8,"i":9,"j":10,"k":11,"l":12})"));
+    const auto notTyped = entry(12, 200, 5, stored({{"Content-Type", {"text/plain"}}}, std::string("{\"a\":1}")));
+    Json calls = Json::array();
+    for (auto id : {array, notJson, manyKeys, notTyped})
+        calls.push_back(Json{{"name", "analyze_response"},
+                             {"arguments", {{"request_id", "12"}, {"response_id", std::to_string(id)}}}});
+    const auto out = session(calls);
+    EXPECT_EQ(textOf(out, 0)["analysis"]["jsonStructure"], "array with 3 elements");
+    EXPECT_FALSE(textOf(out, 0)["analysis"].contains("topLevelKeys"));
+    EXPECT_FALSE(textOf(out, 1)["analysis"].contains("jsonStructure")) << "a body that does not read as JSON";
+    const auto many = textOf(out, 2)["analysis"];
+    EXPECT_EQ(many["jsonStructure"], "object with 12 keys");
+    EXPECT_EQ(many["topLevelKeys"].size(), 10u);
+    EXPECT_EQ(many["topLevelKeys"].back(), "j") << "the first ten keys, in the body's order";
+    EXPECT_FALSE(textOf(out, 3)["analysis"].contains("jsonStructure")) << "only a JSON content type is read";
 }
 
 TEST_F(SamplingToolsTest, TheTemplateScriptChecksStatusTypeShapeAndTimeWithEveryValueEscaped) {
