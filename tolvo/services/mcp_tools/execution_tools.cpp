@@ -143,12 +143,19 @@ ExtraVariables shareableVariables(const McpToolDependencies& deps, const Ordered
     return out;
 }
 
+// The log lines of one execution tool: history not stored, the exchange failed, the call failed.
+struct ExecutionLogTexts {
+    std::string persistFailed;
+    std::string transportFailed;
+    std::string failed;
+};
+
 // Executes after approval, stores the response in the node's history when asked, and answers
 // with the summary.
 McpToolResult executeAndSummarise(const McpToolDependencies& deps, const RequestData& request, std::int64_t ws,
                                   std::optional<std::int64_t> nodeId, const ExtraVariables& variables,
                                   const std::optional<std::string>& historyName, const char* component,
-                                  const std::string& label, const std::string& failurePrefix) {
+                                  const ExecutionLogTexts& texts, const std::string& failurePrefix) {
     const auto active = deps.activeEnvironmentId ? deps.activeEnvironmentId() : std::nullopt;
     try {
         auto result = deps.requests->execute(RequestExecution{.request = request,
@@ -171,13 +178,13 @@ McpToolResult executeAndSummarise(const McpToolDependencies& deps, const Request
                                      .breadcrumbPath = std::nullopt,
                                      .extras = {}});
             } catch (const std::exception&) {
-                logger(component).warning(label + ": failed to persist response history");
+                logger(component).warning(texts.persistFailed);
             }
         }
-        if (result->errorRecord) logger(component).warning(label + " failed");
+        if (result->errorRecord) logger(component).warning(texts.transportFailed);
         return summarise(*result);
     } catch (const std::exception& e) {
-        logger(component).error(label + " failed", {.error = LogError(e)});
+        logger(component).error(texts.failed, {.error = LogError(e)});
         return McpToolResult::error(failurePrefix + e.what());
     }
 }
@@ -220,8 +227,12 @@ std::shared_ptr<McpTool> sendRequest(const McpToolDependencies& deps) {
             const auto name = prep.target.node.name;
             return tool::afterApproval(summary, "Send request", "send_request", false, [=] {
                 return tool::offLoop([=] {
-                    return executeAndSummarise(deps, request, ws, id, variables, name, "SendRequestTool",
-                                               "send_request " + idArg, "Failed to send request: ");
+                    return executeAndSummarise(
+                        deps, request, ws, id, variables, name, "SendRequestTool",
+                        {.persistFailed = "send_request: failed to persist response history for " + idArg,
+                         .transportFailed = "Request " + idArg + " failed",
+                         .failed = "send_request " + idArg + " failed"},
+                        "Failed to send request: ");
                 });
             });
         });
@@ -282,8 +293,12 @@ std::shared_ptr<McpTool> reExecuteRequest(const McpToolDependencies& deps) {
                                  ".";
             return tool::afterApproval(summary, "Re-execute request", "re_execute_request", false, [=] {
                 return tool::offLoop([=] {
-                    return executeAndSummarise(deps, p.request, ws, p.id, variables, p.name, "ReExecuteRequestTool",
-                                               "re_execute " + idArg, "Failed to re-execute: ");
+                    return executeAndSummarise(
+                        deps, p.request, ws, p.id, variables, p.name, "ReExecuteRequestTool",
+                        {.persistFailed = "re_execute: failed to persist response history for " + idArg,
+                         .transportFailed = "re_execute " + idArg + " failed",
+                         .failed = "re_execute " + idArg + " failed"},
+                        "Failed to re-execute: ");
                 });
             });
         });
@@ -334,7 +349,11 @@ std::shared_ptr<McpTool> sendCurl(const McpToolDependencies& deps) {
                     return tool::afterApproval(summary, "Execute cURL command", "send_curl", true, [=] {
                         return tool::offLoop([=] {
                             return executeAndSummarise(deps, request, ws, std::nullopt, {}, std::nullopt,
-                                                       "SendCurlTool", "send_curl", "Failed to send curl: ");
+                                                       "SendCurlTool",
+                                                       {.persistFailed = {},
+                                                        .transportFailed = "send_curl failed",
+                                                        .failed = "send_curl failed"},
+                                                       "Failed to send curl: ");
                         });
                     });
                 });
