@@ -6,6 +6,8 @@
 
 #include <QPlainTextEdit>
 #include <QTest>
+#include <atomic>
+#include <thread>
 #include "core/event_loop.h"
 
 #include "presentation/dialogs/progress_ring.h"
@@ -83,6 +85,33 @@ TEST_F(McpAuditLogViewTest, MoreThanAPageIsLoadedOnDemand) {
     EXPECT_EQ(names().size(), 55u);
     EXPECT_EQ(names().back(), QStringLiteral("Tool 0"));
     EXPECT_FALSE(view->loadMoreButton()->isVisibleTo(view.get()));
+}
+
+TEST_F(McpAuditLogViewTest, AFurtherPageShowsARingInPlaceOfLoadMoreUntilItArrives) {
+    for (int i = 0; i < 55; ++i) addRow(1000 + i, "tool_call", "tool_" + std::to_string(i), true);
+    // The database is held back while the gate is closed, so the page in flight can be seen.
+    auto open = std::make_shared<std::atomic<bool>>(true);
+    auto held = std::make_shared<McpAuditRepository>(
+        [this, open]() -> std::shared_ptr<WorkspaceDatabase> {
+            while (!*open) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return db;
+        },
+        &clock);
+    McpAuditLogBloc slow(held);
+    McpAuditLogView slowView(slow, clock);
+    slow.add(LoadMcpAuditLog{.workspaceId = 1, .collectionId = 10});
+    ASSERT_TRUE(runEventLoopUntil([&] { return slow.idle(); }, 30000));
+    drainEvents();
+    EXPECT_FALSE(slowView.loadMoreRing()->isVisibleTo(&slowView));
+    *open = false;
+    slowView.loadMoreButton()->click();
+    ASSERT_TRUE(runEventLoopUntil([&] { return slowView.loadMoreRing()->isVisibleTo(&slowView); }, 30000));
+    EXPECT_FALSE(slowView.loadMoreButton()->isVisibleTo(&slowView));
+    *open = true;
+    ASSERT_TRUE(runEventLoopUntil([&] { return slow.idle(); }, 30000));
+    drainEvents();
+    EXPECT_FALSE(slowView.loadMoreRing()->isVisibleTo(&slowView));
+    EXPECT_EQ(slowView.rowsContainer()->findChildren<TextLabel*>(QStringLiteral("mcpAuditRowName")).size(), 55u);
 }
 
 TEST_F(McpAuditLogViewTest, AnEmptyLogSaysSoAndAFailureShowsItsMessage) {
