@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -406,6 +407,8 @@ public:
         const int textWidth = static_cast<int>(std::ceil(style.measure(text()).width()));
         return QSize(10 + 12 + 6 + textWidth + 12, 26);
     }
+    // In a narrow tab the label gives way first, down to the icon.
+    QSize minimumSizeHint() const override { return QSize(40, 26); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -491,8 +494,13 @@ McpAuditLogView::McpAuditLogView(McpAuditLogBloc& bloc, const Clock& clock, QWid
     errorMessage_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     errorMessage_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     errorColumn->addWidget(errorMessage_);
+    // Centred, as wide as the tab allows up to its maximum, so that the message wraps in full.
+    auto* errorLine = new QHBoxLayout;
+    errorLine->addStretch(1);
+    errorLine->addWidget(errorBox, 100);
+    errorLine->addStretch(1);
     errorOuter->addStretch(1);
-    errorOuter->addWidget(errorBox, 0, Qt::AlignHCenter);
+    errorOuter->addLayout(errorLine);
     errorOuter->addStretch(1);
     outer->addWidget(errorView_, 1);
 
