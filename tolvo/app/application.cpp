@@ -30,6 +30,7 @@
 #include "network/backend/network_checker.h"
 #include "network/trusted_roots.h"
 #include "presentation/account_setup/account_setup.h"
+#include "presentation/auth/account_state_dialogs.h"
 #include "presentation/context_selector/context_selector.h"
 #include "presentation/dialogs/collection_selection/collection_selection_dialog.h"
 #include "presentation/home/home_page.h"
@@ -131,9 +132,7 @@ void TolvoApplication::start() {
         runner_->runNode(nodeId, isCollection, name, workspaceId, host, std::move(onRunStarted));
     };
     if (options_.showWindow) showWindow(dark);
-    // The session decides between a restored sign-in and local mode; nothing waits on the backend
-    // before the local workspace can open.
-    holders_.auth->add(AppStarted{});
+    // The splash screen, the navigator's first screen, starts the session check.
 }
 
 void TolvoApplication::initializeCoreObjects() {
@@ -345,9 +344,27 @@ void TolvoApplication::buildRootWindow() {
         return signInScreenDependencies(
             holders_, [this] { return window_.get(); }, TimerFactory::system());
     });
+    addAccountRoutes(parts.routes, [this] {
+        return accountScreenDependencies(
+            holders_, [this] { return window_.get(); }, TimerFactory::system());
+    });
+    parts.initialRoute = QStringLiteral("/splash");
     parts.onClosing = [this] { shutDown(); };
     window_ = std::make_unique<WindowsOsApp>(std::move(parts));
     listenForPasswordResetLinks();
+    listenForAccountStates();
+}
+
+void TolvoApplication::listenForAccountStates() {
+    // The dialogs cover the root window, so a screen that replaces itself does not take them along.
+    const DialogTarget target = [this]() -> QWidget* {
+        return window_ && window_->themeReady() ? window_.get() : nullptr;
+    };
+    suspendedListener_ =
+        std::make_unique<AccountSuspendedListener>(*processObjects_->accountSuspension, *holders_.auth, target);
+    revokedListener_ = std::make_unique<OrgAccessRevokedListener>(*holders_.currentOrganization, target);
+    expiredListener_ =
+        std::make_unique<SessionExpiredListener>(*processObjects_->sessionExpiration, *holders_.auth, target);
 }
 
 void TolvoApplication::listenForPasswordResetLinks() {
@@ -440,6 +457,9 @@ void TolvoApplication::shutDown() {
         if (holders_.auth) holders_.auth->close();
     });
     listeners_.clear();
+    suspendedListener_.reset();
+    revokedListener_.reset();
+    expiredListener_.reset();
     // Work still running on the pool's workers uses services and stores of this application, so
     // they go only once it has ended. The loop keeps turning meanwhile: some of that work waits
     // for an answer from it.

@@ -14,6 +14,7 @@
 #include "presentation/bloc/account_lists/workspace_list_bloc.h"
 #include "presentation/bloc/auth/auth_bloc.h"
 #include "presentation/bloc/auth/email_verification_bloc.h"
+#include "presentation/bloc/auth/org_invitation_bloc.h"
 #include "presentation/bloc/auth/password_reset_bloc.h"
 #include "presentation/bloc/auth/user_profile_bloc.h"
 #include "presentation/bloc/auth/workos_auth_bloc.h"
@@ -37,8 +38,11 @@
 
 namespace tolvo {
 
+class AccountSuspendedListener;
 class DeepLinkHandler;
 class LocalLinkSource;
+class OrgAccessRevokedListener;
+class SessionExpiredListener;
 class ProcessObjects;
 class RootShortcutDispatcher;
 struct RootShortcutActionsDependencies;
@@ -71,6 +75,7 @@ struct AppStateHolders {
     // The sign-in screens and the account dialogs (session_wiring.cpp).
     std::unique_ptr<WorkOSAuthBloc> workosAuth;
     std::unique_ptr<EmailVerificationBloc> emailVerification;
+    std::unique_ptr<OrgInvitationBloc> orgInvitation;
     std::unique_ptr<PasswordResetBloc> passwordReset;
     std::unique_ptr<UserProfileBloc> userProfile;
     std::unique_ptr<InvitationBloc> invitations;
@@ -134,7 +139,8 @@ private:
     void onSessionState(const AuthState& previous, const AuthState& next);
     void onLoggingOut();
     void onLocalModeActive();
-    void followInitialization(const AuthState& next);
+    void followInitialization(const AuthState& previous, const AuthState& next);
+    void listenForAccountStates();
     void maybeShowImportDialog();
     void afterLocalDataImport(const LocalDataImported& imported);
     void crossCheckOrganizations(const OrganizationListLoaded& list);
@@ -167,11 +173,10 @@ private:
     std::unique_ptr<McpWiring> mcp_;          // the MCP server, while a workspace is loaded
     std::unique_ptr<RunnerWiring> runner_;    // the run queue, the scheduler and its tray
     std::unique_ptr<SettingsArea> settings_;  // the settings dialog and the CLI helper
-    // Start-up routes by the first session state (what the splash screen decides).
-    bool routingStart_ = true;
-    // The workspace the work after a sign-in chose has been asked for; its load completes the sign-in.
-    bool initializationSelected_ = false;
-    bool awaitingInitializedWorkspace_ = false;
+    // The dialogs of a suspended account, an ended session and lost organization access.
+    std::unique_ptr<AccountSuspendedListener> suspendedListener_;
+    std::unique_ptr<OrgAccessRevokedListener> revokedListener_;
+    std::unique_ptr<SessionExpiredListener> expiredListener_;
     bool importDialogShown_ = false;
     int localModeAttempts_ = 0;
     bool shutDown_ = false;

@@ -178,6 +178,8 @@ void TolvoApplication::buildSessionHolders() {
         .clock = &Clock::system(),
     });
     h.emailVerification = std::make_unique<EmailVerificationBloc>(s.authApi, s.profiles, s.tokens, Clock::system());
+    h.orgInvitation =
+        std::make_unique<OrgInvitationBloc>(std::make_shared<OrganizationApiService>(s.backend), s.profiles, s.tokens);
     h.passwordReset = std::make_unique<PasswordResetBloc>(s.authApi);
     h.userProfile = std::make_unique<UserProfileBloc>(s.authApi, s.profiles, s.tokens);
     h.invitations = std::make_unique<InvitationBloc>(
@@ -191,6 +193,25 @@ void TolvoApplication::listenToSession() {
     // Every sign-in of the sign-in service ends in the session; a browser sign-in comes back as
     // a link of the application's scheme.
     listeners_.push_back(forwardSignInToSession(*h.workosAuth, *h.auth));
+    // A finished e-mail verification or organization join continues the session's sign-in.
+    listeners_.push_back(h.emailVerification->listen([this](const EmailVerificationState& next) {
+        const auto forward = [this](const User& user, const std::string& token, Clock::TimePoint expiresAt) {
+            if (is<Authenticated>(holders_.auth->state())) return;
+            log().info("EmailVerification completed - bridging to AuthBloc", {.function = "emailVerificationBridge"});
+            holders_.auth->add(ExternalAuthCompleted{user, token, expiresAt, std::nullopt, std::nullopt});
+        };
+        if (const auto* done = std::get_if<EmailVerificationCompleted>(&next))
+            forward(done->user, done->accessToken, done->expiresAt);
+        else if (const auto* skipped = std::get_if<EmailVerificationSkipped>(&next))
+            forward(skipped->user, skipped->accessToken, skipped->expiresAt);
+    }));
+    listeners_.push_back(h.orgInvitation->listen([this](const OrgInvitationState& next) {
+        const auto* done = std::get_if<OrgInvitationCompleted>(&next);
+        if (!done) return;
+        log().info("OrgInvitation completed - bridging to AuthBloc", {.function = "orgInvitationBridge"});
+        holders_.auth->add(
+            ExternalAuthCompleted{done->user, done->accessToken, done->expiresAt, done->workspaceId, std::nullopt});
+    }));
     deepLinks_->setOnAuthCallback([this](const QUrl& link) {
         QMetaObject::invokeMethod(this, [this, link] {
             if (holders_.workosAuth) holders_.workosAuth->add(OAuthTokensReceived::fromCallback(link));
@@ -233,13 +254,8 @@ void TolvoApplication::listenToSession() {
     listeners_.push_back(h.workspaceList->listen([this](const WorkspaceListState& next) {
         if (const auto* list = std::get_if<WorkspaceListLoaded>(&next)) crossCheckWorkspaces(*list);
     }));
-    // The sign-in's chosen workspace has loaded: the sign-in can finish.
     listeners_.push_back(onTransition(
         *h.currentWorkspace, [this](const CurrentWorkspaceState& previous, const CurrentWorkspaceState& next) {
-            if (awaitingInitializedWorkspace_ && entered<CurrentWorkspaceLoaded>(previous, next)) {
-                awaitingInitializedWorkspace_ = false;
-                holders_.auth->completeInitialization();
-            }
             // A signed-in user left without any workspace sets one up.
             const auto& auth = holders_.auth->state();
             const bool hasSession =
@@ -298,57 +314,14 @@ void TolvoApplication::onSessionState(const AuthState& previous, const AuthState
             h.localDataImport->add(CheckLocalData{});
     }
     if (entered<Authenticated>(previous, next)) maybeShowImportDialog();
-    followInitialization(next);
+    followInitialization(previous, next);
 }
 
-// What the splash and initialization screens decide: where a settled session goes, and the
-// selection of the workspace a sign-in chose.
-void TolvoApplication::followInitialization(const AuthState& next) {
-    auto& h = holders_;
-    const auto route = [this](const char* name) {
-        if (window_ && window_->currentRoute() != QLatin1String(name)) window_->replaceRoutes(QLatin1String(name));
-    };
-    if (const auto* init = std::get_if<AuthenticatedInitializing>(&next)) {
-        routingStart_ = false;
-        if (init->workspaceId && !initializationSelected_) {
-            initializationSelected_ = true;
-            awaitingInitializedWorkspace_ = true;
-            h.currentWorkspace->add(SelectWorkspace{*init->workspaceId});
-        }
-        return;
-    }
-    const bool initializing = initializationSelected_;
-    if (const auto* authenticated = std::get_if<Authenticated>(&next)) {
-        if (!routingStart_ && !initializing) return;  // a refreshed token or a new profile name
-        routingStart_ = false;
-        initializationSelected_ = false;
-        awaitingInitializedWorkspace_ = false;
-        if (authenticated->selectedWorkspaceId) {
-            if (initializing)
-                h.currentWorkspace->add(SelectWorkspace{*authenticated->selectedWorkspaceId});
-            else
-                h.currentWorkspace->add(LoadCurrentWorkspace{});
-        }
-        h.currentOrganization->add(LoadCurrentOrganization{});
-        h.organizationList->add(LoadOrganizations{});
-        route("/home");
-    } else if (is<AuthenticatedNeedsWorkspace>(next)) {
-        if (!routingStart_ && !initializing) return;
-        routingStart_ = false;
-        initializationSelected_ = false;
-        awaitingInitializedWorkspace_ = false;
-        h.currentOrganization->add(LoadCurrentOrganization{});
-        h.organizationList->add(LoadOrganizations{});
-        route("/create-workspace");
-    } else if (is<AuthError>(next) && routingStart_) {
-        routingStart_ = false;
-        log().info("AuthError on startup - initializing local mode", {.function = "splash_listener"});
-        h.auth->add(InitializeLocalMode{});
-    } else if (is<LocalModeActive>(next) || is<LoggingOut>(next)) {
-        routingStart_ = false;
-        initializationSelected_ = false;
-        awaitingInitializedWorkspace_ = false;
-    }
+// The work after a sign-in shows its progress on the initialization screen, which then leads on.
+void TolvoApplication::followInitialization(const AuthState& previous, const AuthState& next) {
+    if (entered<AuthenticatedInitializing>(previous, next) && window_ &&
+        window_->currentRoute() != QLatin1String("/initializing"))
+        window_->replaceRoutes(QStringLiteral("/initializing"));
 }
 
 // Every service of the signed-in workspace stops before the sign-out closes its databases.

@@ -32,8 +32,62 @@ AuthScreenDependencies signInScreenDependencies(AppStateHolders& h, std::functio
             .currentOrganization = h.currentOrganization.get(),
             .hasConnection = [] { return NetworkChecker::shared().hasConnectionNow(); },
             .navigator = std::move(navigator),
-            .showJoinOrganization = {},
+            .showJoinOrganization =
+                [window](const PendingInvitationAvailable& invited) {
+                    if (auto* w = window())
+                        w->replaceRoutes(QStringLiteral("/auth/join-organization"),
+                                         {{QStringLiteral("invitation"), QVariant::fromValue(invited)}});
+                },
             .timers = &timers};
+}
+
+AccountScreenDependencies accountScreenDependencies(AppStateHolders& h, std::function<WindowsOsApp*()> window,
+                                                    TimerFactory& timers) {
+    // A screen that leaves for the route already shown (the shell may have brought it up on the
+    // same state) keeps that screen.
+    const auto replace = [window](const QString& route, const QVariantMap& arguments) {
+        auto* w = window();
+        if (w && (w->currentRoute() != route || !arguments.isEmpty())) w->replaceRoutes(route, arguments);
+    };
+    return {.auth = h.auth.get(),
+            .emailVerification = h.emailVerification.get(),
+            .orgInvitation = h.orgInvitation.get(),
+            .currentWorkspace = h.currentWorkspace.get(),
+            .currentOrganization = h.currentOrganization.get(),
+            .organizations = h.organizationList.get(),
+            .navigator = {.push = {}, .replace = replace, .pop = {}, .popToFirst = {}},
+            .showEmailVerification =
+                [replace](const QString& email) {
+                    replace(QStringLiteral("/auth/email-verification"), {{QStringLiteral("email"), email}});
+                },
+            .showJoinOrganization =
+                [replace](const PendingInvitationAvailable& invited) {
+                    replace(QStringLiteral("/auth/join-organization"),
+                            {{QStringLiteral("invitation"), QVariant::fromValue(invited)}});
+                },
+            .timers = &timers};
+}
+
+void addAccountRoutes(std::map<QString, RootWindowParts::Route>& routes,
+                      std::function<AccountScreenDependencies()> deps) {
+    routes[QStringLiteral("/splash")] = [deps](QWidget* parent, const QVariantMap&) -> QWidget* {
+        return new SplashScreen(deps(), parent);
+    };
+    routes[QStringLiteral("/initializing")] = [deps](QWidget* parent, const QVariantMap&) -> QWidget* {
+        return new InitializationScreen(deps(), parent);
+    };
+    routes[QStringLiteral("/auth/email-verification")] = [deps](QWidget* parent,
+                                                                const QVariantMap& arguments) -> QWidget* {
+        const auto email = arguments.value(QStringLiteral("email")).toString();
+        if (email.isEmpty()) return nullptr;
+        return new EmailVerificationScreen(deps(), email, parent);
+    };
+    routes[QStringLiteral("/auth/join-organization")] = [deps](QWidget* parent,
+                                                               const QVariantMap& arguments) -> QWidget* {
+        const auto invitation = arguments.value(QStringLiteral("invitation"));
+        if (!invitation.canConvert<PendingInvitationAvailable>()) return nullptr;
+        return new JoinOrganizationScreen(deps(), invitation.value<PendingInvitationAvailable>(), parent);
+    };
 }
 
 void addSignInRoutes(std::map<QString, RootWindowParts::Route>& routes, std::function<AuthScreenDependencies()> deps) {

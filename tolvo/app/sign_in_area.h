@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "presentation/auth/account_screens.h"
 #include "presentation/auth/workos_screens.h"
 #include "windows_os_app.h"
 
@@ -18,5 +19,15 @@ AuthScreenDependencies signInScreenDependencies(AppStateHolders& holders, std::f
 // "/auth/verification", "/auth/forgot-password", "/auth/reset-password"). A follow-up page whose
 // arguments are missing is not shown.
 void addSignInRoutes(std::map<QString, RootWindowParts::Route>& routes, std::function<AuthScreenDependencies()> deps);
+
+// What the start-up screens and the account steps after a sign-in work with.
+AccountScreenDependencies accountScreenDependencies(AppStateHolders& holders, std::function<WindowsOsApp*()> window,
+                                                    TimerFactory& timers);
+
+// The start-up screens ("/splash", "/initializing") and the account steps a sign-in may lead to:
+// "/auth/email-verification" (argument "email") and "/auth/join-organization" (argument
+// "invitation", the session's PendingInvitationAvailable state).
+void addAccountRoutes(std::map<QString, RootWindowParts::Route>& routes,
+                      std::function<AccountScreenDependencies()> deps);
 
 }  // namespace tolvo

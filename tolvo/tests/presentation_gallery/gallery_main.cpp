@@ -53,6 +53,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QString output = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("gallery");
+    // An optional second argument keeps only the sheets whose names hold it.
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     using namespace tolvo;
     InMemoryPreferencesStore prefs;
     ThemePersistence::initialize(&prefs);
@@ -69,6 +71,7 @@ int main(int argc, char** argv) {
         const QString dir = output + QLatin1Char('/') + QString::fromUtf8(folder);
         QDir().mkpath(dir);
         for (const auto& sheet : sheets) {
+            if (!only.isEmpty() && !sheet.name.contains(only)) continue;
             QWidget* grab = nullptr;
             QWidget* window = sheet.build(grab);
             window->show();

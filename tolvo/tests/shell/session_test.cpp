@@ -10,8 +10,10 @@
 #include "core/events/session_expiration_event_bus.h"
 #include "core/preferences_store.h"
 #include "network/backend/backend_config.h"
+#include "presentation/auth/account_state_dialogs.h"
 #include "presentation/home/home_page.h"
 #include "presentation/shell_status/shell_status.h"
+#include "presentation/widgets/buttons.h"
 #include "repository/auth/auth_token_model.h"
 #include "testing/fake_backend.h"
 #include "testing/fake_backend_org_routes.h"
@@ -33,6 +35,7 @@ struct SessionAppTest : ::testing::Test {
     InMemoryPreferencesStore preferences;
     InMemoryCredentialStore credentials;
     std::unique_ptr<TolvoApplication> app;
+    QStringList routes;  // the navigator's screens, in the order shown
 
     void SetUp() override {
         setenv("HOME", home.path().c_str(), 1);
@@ -69,6 +72,7 @@ struct SessionAppTest : ::testing::Test {
             .showWindow = false,
         });
         app->start();
+        QObject::connect(app->rootWindow(), &WindowsOsApp::routeChanged, [this](const QString& r) { routes << r; });
         if (started) started();
         app->rootWindow()->show();
     }
@@ -112,7 +116,10 @@ TEST_F(SessionAppTest, AKeptSignInOpensItsWorkspaceWithTheStatusControlsAndSignO
     ASSERT_TRUE(restored) << authStateName(app->holders().auth->state());
     EXPECT_EQ(restored->selectedWorkspaceId, alpha);
     ASSERT_TRUE(waitForWorkspace("Alpha"));
-    EXPECT_EQ(app->rootWindow()->currentRoute(), QStringLiteral("/home"));
+    ASSERT_TRUE(
+        runEventLoopUntil([&] { return app->rootWindow()->currentRoute() == QLatin1String("/home"); }, kLimitMs));
+    EXPECT_EQ(routes,
+              (QStringList{QStringLiteral("/splash"), QStringLiteral("/initializing"), QStringLiteral("/home")}));
     EXPECT_FALSE(app->services().contextManager->isLocalMode());
 
     // The home page's title bar carries the signed-in controls, and the workspace's sync starts.
@@ -157,6 +164,22 @@ TEST_F(SessionAppTest, ARefreshRefusedAtStartAnnouncesTheEndedSessionAndOpensThe
     EXPECT_EQ(announced[0].reason, SessionExpirationReason::refreshFailed);
     EXPECT_EQ(storedSecrets(), std::vector<std::string>{});
     EXPECT_GE(backend.refreshCount(), 1);
+    EXPECT_EQ(routes, (QStringList{QStringLiteral("/splash"), QStringLiteral("/home")}));
+
+    // The ended session is announced over the window until the user chooses to sign in again.
+    SessionExpiredDialog* dialog = nullptr;
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] {
+            dialog = app->rootWindow()->findChild<SessionExpiredDialog*>();
+            return dialog && dialog->isVisible();
+        },
+        kLimitMs));
+    EXPECT_EQ(dialog->titleText(), QStringLiteral("Session Expired"));
+    EXPECT_EQ(dialog->messageText(), QStringLiteral("Unable to restore your session. Please sign in again."));
+    dialog->button()->click();
+    ASSERT_TRUE(runEventLoopUntil([&] { return !app->rootWindow()->findChild<SessionExpiredDialog*>(); }, kLimitMs));
+    EXPECT_TRUE(waitForSession<LocalModeActive>());
+    EXPECT_FALSE(app->processObjects().sessionExpiration->isLogoutInProgress());
 }
 
 }  // namespace

@@ -41,6 +41,7 @@ struct SignInAppTest : ::testing::Test {
     InMemoryCredentialStore credentials;
     std::unique_ptr<TolvoApplication> app;
     QStringList dialogs;  // the modal dialogs opened, by kind
+    QStringList routes;   // the navigator's screens, in the order shown
 
     void SetUp() override {
         setenv("HOME", home.path().c_str(), 1);
@@ -72,6 +73,7 @@ struct SignInAppTest : ::testing::Test {
             .showWindow = false,
         });
         app->start();
+        QObject::connect(window(), &WindowsOsApp::routeChanged, [this](const QString& r) { routes << r; });
         window()->resize(1280, 800);
         window()->show();
         ASSERT_TRUE(waitForWorkspace("My Workspace"));
@@ -131,6 +133,9 @@ TEST_F(SignInAppTest, TheLocalProfileMenuOpensSettingsAndHelpAndSigningInThereOp
         << authStateName(auth.state());
     ASSERT_TRUE(waitForWorkspace("Alpha"));
     ASSERT_TRUE(runEventLoopUntil([&] { return window()->currentRoute() == QLatin1String("/home"); }, kLimitMs));
+    // The work after the sign-in showed its steps, then led to the workspace.
+    EXPECT_EQ(routes, (QStringList{QStringLiteral("/splash"), QStringLiteral("/home"), QStringLiteral("/initializing"),
+                                   QStringLiteral("/home")}));
     EXPECT_FALSE(app->services().contextManager->isLocalMode());
 
     // Signed in, the menu leads to the profile.
