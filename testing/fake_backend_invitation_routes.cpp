@@ -27,6 +27,21 @@ bool sameEmail(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+namespace {
+
+// Six symbols of the alphabet the application accepts in invitation codes, one code per id.
+std::string codeFor(std::int64_t id) {
+    static constexpr char kSymbols[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    std::string code = "JN";
+    for (int i = 0; i < 4; ++i) {
+        code += kSymbols[id % 32];
+        id /= 32;
+    }
+    return code;
+}
+
+}  // namespace
+
 FakeInvitations::FakeInvitations(FakeBackend& backend, FakeOrganizations& orgs) : backend_(backend), orgs_(orgs) {
     installSentRoutes();
     installReceivedRoutes();
@@ -38,7 +53,7 @@ FakeInvitations::Invitation& FakeInvitations::create(std::int64_t orgId, const s
     Invitation i;
     i.id = nextId_++;
     i.orgId = orgId;
-    i.code = "INV" + std::to_string(i.id);
+    i.code = codeFor(i.id);
     i.email = email;
     i.role = role;
     i.createdBy = by;

@@ -34,9 +34,9 @@ std::optional<QString> invitationCodeProblem(const QString& code) {
     return std::nullopt;
 }
 
-// ---- ProgressRing
+// ---- SpinningRing
 
-ProgressRing::ProgressRing(int side, double stroke, QWidget* parent) : Themed<QWidget>(parent), stroke_(stroke) {
+SpinningRing::SpinningRing(int side, double stroke, QWidget* parent) : Themed<QWidget>(parent), stroke_(stroke) {
     setObjectName(QStringLiteral("progressRing"));
     setAccessibleName(QStringLiteral("Loading"));
     setFixedSize(side, side);
@@ -50,17 +50,17 @@ ProgressRing::ProgressRing(int side, double stroke, QWidget* parent) : Themed<QW
     });
 }
 
-void ProgressRing::showEvent(QShowEvent* e) {
+void SpinningRing::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     spin_.start();
 }
 
-void ProgressRing::hideEvent(QHideEvent* e) {
+void SpinningRing::hideEvent(QHideEvent* e) {
     spin_.stop();
     QWidget::hideEvent(e);
 }
 
-void ProgressRing::paintEvent(QPaintEvent*) {
+void SpinningRing::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double inset = stroke_ / 2 + 0.5;

@@ -57,9 +57,9 @@ QString resendCountdownText(int seconds);
 std::optional<QString> invitationCodeProblem(const QString& trimmedUpperCode);
 
 // An indeterminate ring in the accent colour; it turns only while shown.
-class ProgressRing : public Themed<QWidget> {
+class SpinningRing : public Themed<QWidget> {
 public:
-    ProgressRing(int side, double stroke, QWidget* parent = nullptr);
+    SpinningRing(int side, double stroke, QWidget* parent = nullptr);
     bool isSpinning() const { return spin_.state() == QAbstractAnimation::Running; }
 
 protected:
@@ -229,7 +229,7 @@ private:
     QWidget* codeSentRow_;
     QLabel* codeSentLabel_;
     QWidget* promptRow_;
-    ProgressRing* resendRing_;
+    SpinningRing* resendRing_;
     AuthLink* resend_;
     QLabel* countdownLabel_;
     AuthLink* skip_;

@@ -108,7 +108,7 @@ QWidget* EmailVerificationScreen::buildEntry() {
 
     auto* prompt =
         styledLabel(QStringLiteral("Didn't receive the code? "), AppTextStyles::secondaryText(theme()), content);
-    resendRing_ = new ProgressRing(14, 2, content);
+    resendRing_ = new SpinningRing(14, 2, content);
     resend_ = new AuthLink(
         QStringLiteral("Resend code"), [this] { resendAction(); }, content);
     resend_->setObjectName(QStringLiteral("resendCodeLink"));
@@ -141,7 +141,7 @@ QWidget* EmailVerificationScreen::buildSuccess() {
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 8, 0, 8);
     column->setSpacing(16);
-    column->addWidget(new ProgressRing(36, 4.5, content), 0, Qt::AlignHCenter);
+    column->addWidget(new SpinningRing(36, 4.5, content), 0, Qt::AlignHCenter);
     auto* wait = styledLabel(QStringLiteral("Please wait..."), AppTextStyles::secondaryText(theme()), content);
     wait->setAlignment(Qt::AlignCenter);
     column->addWidget(wait);

@@ -150,7 +150,7 @@ SplashScreen::SplashScreen(AccountScreenDependencies deps, QWidget* parent)
     column->addSpacing(4);
     column->addWidget(subtitleChip(column_, theme()), 0, Qt::AlignHCenter);
     column->addSpacing(64);
-    column->addWidget(new ProgressRing(28, 3, column_), 0, Qt::AlignHCenter);
+    column->addWidget(new SpinningRing(28, 3, column_), 0, Qt::AlignHCenter);
     column->addSpacing(16);
     auto* status = styledLabel(QStringLiteral("Initializing..."), AppTextStyles::secondaryText(theme()), column_);
     status->setObjectName(QStringLiteral("splashStatus"));
@@ -243,7 +243,7 @@ public:
     StepCircle(char32_t glyph, QWidget* parent)
         : Themed<QWidget>(parent), glyph_(glyph), fill_(this, 200), border_(this, 200) {
         setFixedSize(32, 32);
-        ring_ = new ProgressRing(14, 2, this);
+        ring_ = new SpinningRing(14, 2, this);
         ring_->move(9, 9);
         ring_->hide();
     }
@@ -280,7 +280,7 @@ private:
     InitializationScreen::StepLook look_ = InitializationScreen::StepLook::pending;
     ColorAnimator fill_;
     ColorAnimator border_;
-    ProgressRing* ring_;
+    SpinningRing* ring_;
 };
 
 class StepConnector : public Themed<QWidget> {

@@ -118,8 +118,7 @@ TEST_F(SessionAppTest, AKeptSignInOpensItsWorkspaceWithTheStatusControlsAndSignO
     ASSERT_TRUE(waitForWorkspace("Alpha"));
     ASSERT_TRUE(
         runEventLoopUntil([&] { return app->rootWindow()->currentRoute() == QLatin1String("/home"); }, kLimitMs));
-    EXPECT_EQ(routes,
-              (QStringList{QStringLiteral("/splash"), QStringLiteral("/initializing"), QStringLiteral("/home")}));
+    EXPECT_EQ(routes, (QStringList{QStringLiteral("/splash"), QStringLiteral("/home")}));
     EXPECT_FALSE(app->services().contextManager->isLocalMode());
 
     // The home page's title bar carries the signed-in controls, and the workspace's sync starts.
