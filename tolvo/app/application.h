@@ -24,6 +24,7 @@
 #include "presentation/bloc/local_data/local_data_import_bloc.h"
 #include "presentation/bloc/notifications/notification_bloc.h"
 #include "presentation/bloc/organization/invitation_bloc.h"
+#include "presentation/bloc/organization/organization_details_bloc.h"
 #include "presentation/bloc/sync/encryption_health_bloc.h"
 #include "presentation/bloc/sync/sync_bloc.h"
 #include "presentation/common/bloc_tabs/tabs_bloc.h"
@@ -79,6 +80,8 @@ struct AppStateHolders {
     std::unique_ptr<PasswordResetBloc> passwordReset;
     std::unique_ptr<UserProfileBloc> userProfile;
     std::unique_ptr<InvitationBloc> invitations;
+    std::unique_ptr<OrganizationDetailsBloc> organizationDetails;
+    std::unique_ptr<MemberManagementBloc> memberManagement;
 };
 
 // The desktop application: runs the start-up sequence, owns every service and state holder,

@@ -6,6 +6,7 @@
 #include "presentation/account_setup/account_setup.h"
 #include "presentation/auth/auth_gate_sheet.h"
 #include "presentation/context_selector/context_switching_overlay.h"
+#include "presentation/dialogs/organization/manage_organizations_dialog.h"
 #include "presentation/dialogs/workspace/manage_workspaces_dialog.h"
 #include "services/sync_keys/workspace_key_service.h"
 
@@ -28,17 +29,43 @@ ContextPickerActions contextPickerActions(AppServices& services, ProcessObjects&
                            std::move(start));
     };
     // Creating an organization needs an account: without one the sign-in sheet opens instead.
-    actions.createOrganization = [&process, &holders, host] {
-        auto* window = host();
-        if (!window) return;
+    auto createOrganization = [&process, &holders, host](QWidget* context) {
+        if (!context) return;
         if (std::holds_alternative<Authenticated>(holders.auth->state())) {
-            CreateOrganizationDialog::show(window, *holders.organizationList, *holders.currentOrganization,
+            CreateOrganizationDialog::show(context, *holders.organizationList, *holders.currentOrganization,
                                            process.timers);
             return;
         }
-        AuthGateSheet::showLogin(window,
+        AuthGateSheet::showLogin(context->window(),
                                  signInScreenDependencies(
                                      holders, [host] { return dynamic_cast<WindowsOsApp*>(host()); }, process.timers));
+    };
+    actions.createOrganization = [createOrganization, host] { createOrganization(host()); };
+    actions.manageOrganizations = [&process, &holders, host,
+                                   createOrganization](std::optional<std::int64_t> organizationId) {
+        auto* window = host();
+        if (!window) return;
+        std::optional<Organization> initial;
+        if (organizationId) {
+            const auto* loaded = std::get_if<OrganizationListLoaded>(&holders.organizationList->state());
+            const auto* refreshing = std::get_if<OrganizationListLoadedRefreshing>(&holders.organizationList->state());
+            const auto& list = loaded       ? loaded->organizations
+                               : refreshing ? refreshing->organizations
+                                            : std::vector<Organization>{};
+            for (const auto& o : list)
+                if (o.id == *organizationId) initial = o;
+        }
+        ManageOrganizationsDialogV2::show(window,
+                                          {.organizations = holders.organizationList.get(),
+                                           .details = holders.organizationDetails.get(),
+                                           .members = holders.memberManagement.get(),
+                                           .invitations = holders.invitations.get(),
+                                           .auth = holders.auth.get(),
+                                           .currentOrganization = holders.currentOrganization.get(),
+                                           .createOrganization = createOrganization,
+                                           .clock = &process.clock,
+                                           .timers = &process.timers},
+                                          std::move(initial));
     };
     actions.createWorkspace = [&holders, host](std::optional<std::int64_t> organizationId) {
         if (auto* window = host())

@@ -184,6 +184,9 @@ void TolvoApplication::buildSessionHolders() {
     h.userProfile = std::make_unique<UserProfileBloc>(s.authApi, s.profiles, s.tokens);
     h.invitations = std::make_unique<InvitationBloc>(
         s.accounts.organizationRepository, EntityRefreshEventBus::instance(), Clock::system(), TimerFactory::system());
+    h.organizationDetails = std::make_unique<OrganizationDetailsBloc>(s.accounts.organizationRepository);
+    h.memberManagement =
+        std::make_unique<MemberManagementBloc>(s.accounts.organizationRepository, TimerFactory::system());
 }
 
 // ---- root listeners ----

@@ -7,6 +7,7 @@
 #include "presentation/theme/colors.h"
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/paint_helpers.h"
+#include "presentation/widgets/pointer_control.h"
 
 namespace tolvo {
 namespace {
@@ -28,6 +29,44 @@ char32_t severityGlyph(InfoBarSeverity severity) {
 QString joined(const QString& title, const std::optional<QString>& content) {
     return content ? title + QStringLiteral("  ") + *content : title;
 }
+
+// The follow-up link of a bar: underlined text with a hand cursor; Space and Enter act on it.
+class BarLink : public PointerControl {
+public:
+    BarLink(QString text, std::function<void()> onTap, QWidget* parent)
+        : PointerControl(parent), text_(std::move(text)), onTap_(std::move(onTap)) {
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setAccessibleName(text_);
+    }
+    QSize sizeHint() const override {
+        const QSizeF size = style().measure(text_);
+        return QSize(qCeil(size.width()) + 4, qCeil(size.height()) + 4);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const auto s = style();
+        s.paint(painter, QRectF(rect()), text_, Qt::AlignCenter, false);
+        const QSizeF size = s.measure(text_);
+        const double y = (height() + size.height()) / 2.0 - 1.5;
+        const double x = (width() - size.width()) / 2.0;
+        painter.setPen(QPen(s.color, 1));
+        painter.drawLine(QPointF(x, y), QPointF(x + size.width(), y));
+        if (hasFocus()) paintFocusFrame(painter, QRectF(rect()));
+    }
+    void tapped(QMouseEvent*) override { activated(); }
+    bool activated() override {
+        if (onTap_) onTap_();
+        return true;
+    }
+
+private:
+    TextStyle style() const { return AppTextStyles::fluentBodyStrong(theme()); }
+    QString text_;
+    std::function<void()> onTap_;
+};
 
 }  // namespace
 
@@ -69,15 +108,34 @@ double InfoBar::closeWidth() const {
     return close_ ? close_->sizeHint().width() + 8 : 0;
 }
 
+double InfoBar::linkWidth() const {
+    return link_ ? link_->sizeHint().width() + 12 : 0;
+}
+
+void InfoBar::setLink(const QString& text, std::function<void()> onTap) {
+    delete link_;
+    link_ = new BarLink(text, std::move(onTap), this);
+    link_->setObjectName(QStringLiteral("infoBarLink"));
+    link_->show();
+    updateGeometry();
+}
+
 QSize InfoBar::sizeHint() const {
     const QSizeF text = AppTextStyles::fluentBodyStrong(theme()).measure(joined(title_, content_));
-    return QSize(qCeil(text.width() + closeWidth()) + 16 + 16 + 12 + 16, std::max(qCeil(text.height()), 16) + 24);
+    return QSize(qCeil(text.width() + closeWidth() + linkWidth()) + 16 + 16 + 12 + 16,
+                 std::max(qCeil(text.height()), 16) + 24);
 }
 
 void InfoBar::resizeEvent(QResizeEvent*) {
-    if (!close_) return;
-    const QSize size = close_->sizeHint();
-    close_->setGeometry(width() - 10 - size.width(), (height() - size.height()) / 2, size.width(), size.height());
+    if (close_) {
+        const QSize size = close_->sizeHint();
+        close_->setGeometry(width() - 10 - size.width(), (height() - size.height()) / 2, size.width(), size.height());
+    }
+    if (link_) {
+        const QSize size = link_->sizeHint();
+        const int right = static_cast<int>(16 + closeWidth());
+        link_->setGeometry(width() - right - size.width(), (height() - size.height()) / 2, size.width(), size.height());
+    }
 }
 
 void InfoBar::onThemeChanged() {
@@ -92,7 +150,7 @@ void InfoBar::paintEvent(QPaintEvent*) {
     paintGlyph(painter, QRectF(16, height() / 2.0 - 8, 16, 16), severityGlyph(severity_), colors.icon);
     const TextStyle strong = AppTextStyles::fluentBodyStrong(theme());
     const double x = 16 + 16 + 12;
-    const double right = 16 + closeWidth();
+    const double right = 16 + closeWidth() + linkWidth();
     if (!content_) {
         strong.paint(painter, QRectF(x, 0, width() - x - right, height()), title_);
         return;

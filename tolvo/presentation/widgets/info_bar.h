@@ -27,6 +27,9 @@ public:
     // Shows a close button drawing `glyph` that calls `onClose`.
     void setOnClose(std::function<void()> onClose, char32_t glyph);
     GlyphButton* closeButton() const { return close_; }
+    // Shows an underlined link with `text` before the close button; a tap calls `onTap`.
+    void setLink(const QString& text, std::function<void()> onTap);
+    QWidget* link() const { return link_; }
     QSize sizeHint() const override;
 
 protected:
@@ -36,12 +39,14 @@ protected:
 
 private:
     double closeWidth() const;
+    double linkWidth() const;
 
     QString title_;
     InfoBarSeverity severity_;
     std::optional<QString> content_;
     GlyphButton* close_ = nullptr;
     std::function<void()> onClose_;
+    QWidget* link_ = nullptr;
 };
 
 }  // namespace tolvo

@@ -72,6 +72,11 @@ InfoBar* displayInfoBar(QWidget* context, InfoBarNotice notice, std::chrono::mil
     bar->setProperty(kNoticeProperty, true);
     auto* lifetime = new NoticeLifetime(bar, window);
     if (notice.closable) bar->setOnClose([lifetime] { lifetime->dismiss(); }, notice.closeGlyph);
+    if (notice.linkText)
+        bar->setLink(*notice.linkText, [lifetime, onLink = std::move(notice.onLink)] {
+            lifetime->dismiss();
+            if (onLink) onLink();
+        });
     bar->show();
     bar->raise();
     placeBars(window);

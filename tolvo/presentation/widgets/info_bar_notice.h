@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -17,6 +18,9 @@ struct InfoBarNotice {
     std::optional<QString> content = std::nullopt;
     bool closable = true;
     char32_t closeGlyph = glyph::kClear;
+    // A follow-up link: a tap closes the bar, then runs the action.
+    std::optional<QString> linkText = std::nullopt;
+    std::function<void()> onLink = {};
 };
 
 // Shows a transient information bar over the window of `context`, centred near its bottom

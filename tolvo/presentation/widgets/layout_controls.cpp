@@ -166,6 +166,8 @@ public:
         color_ = item.isDestructive ? pick(isDark, 0xFFFF6B6B, 0xFFD13438) : pick(isDark, 0xFFFFFFFF, 0xFF1A1A1A);
         setFixedHeight(height);
         setCursor(Qt::PointingHandCursor);
+        setObjectName(QStringLiteral("menuEntry"));
+        setAccessibleName(item.label);
     }
     QString label() const { return item_.label; }
 

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QTextBoundaryFinder>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtMath>
@@ -19,6 +20,15 @@
 
 namespace tolvo {
 namespace {
+
+// The first `count` user-perceived characters of `text`.
+QString firstCharacters(const QString& text, int count) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int seen = 0;
+    while (finder.toNextBoundary() != -1)
+        if (++seen == count) return text.left(finder.position());
+    return text;
+}
 
 QString editorStyleSheet(const char* type, const TextStyle& style) {
     return QStringLiteral("%1 { border: none; background: transparent; color: %2; }")
@@ -57,10 +67,14 @@ TextFieldWidget::TextFieldWidget(TextFieldProps props, QWidget* parent)
         multi_->setPlaceholderText(props_.placeholder.value_or(QString()));
         multi_->installEventFilter(this);
         connect(multi_, &QPlainTextEdit::textChanged, this, [this] {
-            if (props_.maxLength && multi_->toPlainText().size() > *props_.maxLength) {
-                multi_->setPlainText(multi_->toPlainText().left(*props_.maxLength));
-                multi_->moveCursor(QTextCursor::End);
-                return;
+            if (props_.maxLength) {
+                const QString text = multi_->toPlainText();
+                const QString kept = firstCharacters(text, *props_.maxLength);
+                if (kept.size() != text.size()) {
+                    multi_->setPlainText(kept);
+                    multi_->moveCursor(QTextCursor::End);
+                    return;
+                }
             }
             if (props_.onChanged) props_.onChanged(multi_->toPlainText());
         });
@@ -70,9 +84,19 @@ TextFieldWidget::TextFieldWidget(TextFieldProps props, QWidget* parent)
         line_->setReadOnly(props_.readOnly);
         line_->setInputMethodHints(props_.keyboardType);
         line_->setPlaceholderText(props_.placeholder.value_or(QString()));
-        if (props_.maxLength) line_->setMaxLength(*props_.maxLength);
         line_->installEventFilter(this);
-        connect(line_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        connect(line_, &QLineEdit::textEdited, this, [this](const QString& typed) {
+            QString text = typed;
+            // The limit counts what the user sees as characters, not UTF-16 units.
+            if (props_.maxLength) {
+                const QString kept = firstCharacters(typed, *props_.maxLength);
+                if (kept.size() != typed.size()) {
+                    const int cursor = std::min<int>(line_->cursorPosition(), static_cast<int>(kept.size()));
+                    line_->setText(kept);
+                    line_->setCursorPosition(cursor);
+                    text = kept;
+                }
+            }
             if (props_.onChanged) props_.onChanged(text);
         });
         connect(line_, &QLineEdit::returnPressed, this, [this] {

@@ -9,6 +9,7 @@
 
 #include "presentation/dialogs/dialog_parts.h"
 #include "presentation/dialogs/progress_ring.h"
+#include "presentation/dialogs/workspace/dialog_blocks.h"
 #include "presentation/dialogs/workspace/manage_workspaces_dialog.h"
 #include "presentation/theme/app_colors.h"
 #include "presentation/theme/app_text_styles.h"
@@ -35,125 +36,6 @@ W* named(W* widget, const QString& objectName, const QString& label) {
 
 QString q(const std::string& s) {
     return QString::fromStdString(s);
-}
-
-QString initialOf(const std::string& name, const std::string& email) {
-    const auto n = q(name).trimmed();
-    if (!n.isEmpty()) return n.left(1).toUpper();
-    const auto e = q(email).trimmed();
-    if (!e.isEmpty()) return e.left(1).toUpper();
-    return QStringLiteral("?");
-}
-
-// A round avatar with one letter in the role colour.
-class Avatar : public Themed<QWidget> {
-public:
-    Avatar(QString letter, QString role, int size, QWidget* parent)
-        : Themed<QWidget>(parent), letter_(std::move(letter)), role_(std::move(role)) {
-        setFixedSize(size, size);
-        setAccessibleName(letter_);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QColor color = RoleColors::getRoleColor(role_, isDarkTheme());
-        p.setPen(Qt::NoPen);
-        p.setBrush(withOpacity(color, 0.2));
-        p.drawEllipse(QRectF(rect()));
-        AppTextStyles::fluentBodyStrong(theme(), color).paint(p, QRectF(rect()), letter_, Qt::AlignCenter, false);
-    }
-
-private:
-    QString letter_;
-    QString role_;
-};
-
-// A small chip: a glyph and a caption in one colour over a tint of it.
-class BadgeChip : public Themed<QWidget> {
-public:
-    BadgeChip(char32_t icon, QString text, QColor color, QWidget* parent)
-        : Themed<QWidget>(parent), icon_(icon), text_(std::move(text)), color_(std::move(color)) {
-        setAccessibleName(text_);
-        setFixedHeight(22);
-        setFixedWidth(static_cast<int>(style().measure(text_).width()) + 12 + 4 + 16 + 2);
-    }
-    QString text() const { return text_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        paintBox(p, QRectF(rect()), 4, withOpacity(color_, isDarkTheme() ? 0.15 : 0.10));
-        paintGlyph(p, QRectF(8, 5, 12, 12), icon_, color_);
-        style().paint(p, QRectF(24, 0, width() - 26, height()), text_);
-    }
-
-private:
-    TextStyle style() const { return AppTextStyles::fluentCaption(theme(), color_).withWeight(500); }
-    char32_t icon_;
-    QString text_;
-    QColor color_;
-};
-
-// A bordered box of label-value rows, 44 high each.
-QWidget* detailBox(QWidget* parent, const std::vector<std::tuple<char32_t, QString, QWidget*>>& rows) {
-    auto& t = themeManagerOf(parent);
-    const bool dark = t.isDark();
-    auto* box = new QFrame(parent);
-    box->setObjectName(QStringLiteral("detailBox"));
-    box->setStyleSheet(QStringLiteral("QFrame#detailBox { border: 1px solid %1; border-radius: 8px; background: %2; }")
-                           .arg(pick(dark, 0xFF505050, 0xFFE1DFDD).name(), pick(dark, 0xFF2D2D2D, 0xFFFFFFFF).name()));
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(12, 0, 12, 0);
-    column->setSpacing(0);
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const auto& [icon, label, value] = rows[i];
-        auto* row = new QWidget(box);
-        row->setFixedHeight(44);
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(10);
-        auto* g = new GlyphView(icon, 16, row);
-        g->setColor(t.accentColor().normal);
-        g->setFixedSize(16, 16);
-        line->addWidget(g);
-        auto* l = styledLabel(label, AppTextStyles::fluentCaption(t), row);
-        l->setFixedWidth(80);
-        line->addWidget(l);
-        value->setParent(row);
-        line->addWidget(value, 1);
-        row->setAccessibleName(label);
-        column->addWidget(row);
-        if (i + 1 < rows.size()) {
-            auto* rule = new QFrame(box);
-            rule->setFixedHeight(1);
-            rule->setStyleSheet(
-                QStringLiteral("background: %1; border: none;").arg(pick(dark, 0xFF505050, 0xFFE1DFDD).name()));
-            column->addWidget(rule);
-        }
-    }
-    return box;
-}
-
-QLabel* valueLabel(const QString& text, QWidget* parent, std::optional<QColor> color = std::nullopt, int weight = 400) {
-    auto& t = themeManagerOf(parent);
-    auto style = AppTextStyles::fluentBody(t).withWeight(weight);
-    if (color) style = style.withColor(*color);
-    auto* l = styledLabel(text, style, parent);
-    l->setObjectName(QStringLiteral("detailValue"));
-    return l;
-}
-
-QWidget* headingRow(const QString& text, QWidget* parent, QWidget* trailing = nullptr) {
-    auto* row = new QWidget(parent);
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->addWidget(styledLabel(text, AppTextStyles::fluentSubtitle(themeManagerOf(parent)).withSize(16), row));
-    line->addStretch(1);
-    if (trailing) line->addWidget(trailing);
-    return row;
 }
 
 QColor sharedColor(bool dark) {
@@ -675,7 +557,7 @@ WorkspaceOverviewPage::WorkspaceOverviewPage(const WorkspaceDialogContext& conte
                                  },
                                  glyph::kExport, page),
                              QStringLiteral("exportWorkspace"), QStringLiteral("Export"));
-    column->addWidget(headingRow(QStringLiteral("Details"), page, exportLink));
+    column->addWidget(sectionHeadingRow(QStringLiteral("Details"), page, exportLink));
     details_ = {{QStringLiteral("Created"), formatWorkspaceDate(q(ws.createdAt))},
                 {QStringLiteral("Updated"), formatWorkspaceDate(q(ws.updatedAt))},
                 {QStringLiteral("Your Role"), roleLabel},
@@ -685,11 +567,11 @@ WorkspaceOverviewPage::WorkspaceOverviewPage(const WorkspaceDialogContext& conte
                                     ws.isShared() ? glyph::kPeople : glyph::kLock, glyph::kSync};
     std::vector<std::tuple<char32_t, QString, QWidget*>> rows;
     for (std::size_t i = 0; i < details_.size(); ++i)
-        rows.emplace_back(detailIcons[i], details_[i].first, valueLabel(details_[i].second, page));
+        rows.emplace_back(detailIcons[i], details_[i].first, detailValueLabel(details_[i].second, page));
     column->addWidget(detailBox(page, rows));
 
     // Security block.
-    column->addWidget(headingRow(QStringLiteral("Security"), page));
+    column->addWidget(sectionHeadingRow(QStringLiteral("Security"), page));
     const bool hasKey = context.deps.hasKey && context.deps.hasKey(ws.id);
     const auto version = hasKey && context.deps.keyVersion ? context.deps.keyVersion(ws.id) : std::nullopt;
     auto* security = new QWidget(page);
@@ -710,16 +592,17 @@ WorkspaceOverviewPage::WorkspaceOverviewPage(const WorkspaceDialogContext& conte
     securityColumn->addWidget(band);
     std::vector<std::tuple<char32_t, QString, QWidget*>> keyRows;
     security_.emplace_back(QStringLiteral("Encryption"), QStringLiteral("AES-256-GCM"));
-    keyRows.emplace_back(glyph::kLock, QStringLiteral("Encryption"), valueLabel(QStringLiteral("AES-256-GCM"), page));
+    keyRows.emplace_back(glyph::kLock, QStringLiteral("Encryption"),
+                         detailValueLabel(QStringLiteral("AES-256-GCM"), page));
     if (version) {
         security_.emplace_back(QStringLiteral("Key Version"), QStringLiteral("v%1").arg(*version));
         keyRows.emplace_back(char32_t(0xE8D7), QStringLiteral("Key Version"),
-                             valueLabel(security_.back().second, page));
+                             detailValueLabel(security_.back().second, page));
     }
     const QString status = hasKey ? QStringLiteral("Active") : QStringLiteral("Pending");
     security_.emplace_back(QStringLiteral("Status"), status);
     keyRows.emplace_back(glyph::kCheckMark, QStringLiteral("Status"),
-                         valueLabel(status, page, hasKey ? greenColor(dark) : redColor(dark), 600));
+                         detailValueLabel(status, page, hasKey ? greenColor(dark) : redColor(dark), 600));
     securityColumn->addWidget(detailBox(security, keyRows));
     column->addWidget(security);
 
@@ -731,7 +614,7 @@ WorkspaceOverviewPage::WorkspaceOverviewPage(const WorkspaceDialogContext& conte
         viewAll_ = named(makeButton(QStringLiteral("View all"), ButtonVariant::secondary, ButtonSize::small,
                                     std::move(viewAllMembers), std::nullopt, recent_),
                          QStringLiteral("viewAllMembers"), QStringLiteral("View all"));
-        rc->addWidget(headingRow(QStringLiteral("Recent Members"), recent_, viewAll_));
+        rc->addWidget(sectionHeadingRow(QStringLiteral("Recent Members"), recent_, viewAll_));
         for (std::size_t i = 0; i < members->size() && i < 3; ++i) {
             const auto& m = (*members)[i];
             const QString shown = m.userName.empty() ? q(m.email) : q(m.userName);
@@ -739,7 +622,7 @@ WorkspaceOverviewPage::WorkspaceOverviewPage(const WorkspaceDialogContext& conte
             auto* item = new QWidget(recent_);
             auto* line = rowOf(item, 10);
             const QString mRole = workspaceRoleLabel(workspaceRoleFromString(m.role));
-            line->addWidget(new Avatar(initialOf(m.userName, m.email), mRole, 32, item));
+            line->addWidget(new MemberAvatar(initialOf(m.userName, m.email), mRole, 32, item));
             line->addWidget(styledLabel(shown, AppTextStyles::fluentBody(theme()), item), 1);
             line->addWidget(new RoleBadge(mRole, dark, item));
             rc->addWidget(item);
@@ -916,7 +799,7 @@ void WorkspaceMembersSection::rebuildList() {
                                 .arg(pick(dark, 0xFF3D3D3D, 0xFFE1DFDD).name()));
         auto* line = rowOf(card, 10);
         line->setContentsMargins(10, 8, 10, 8);
-        line->addWidget(new Avatar(initialOf(m.userName, m.email), roleLabel, 36, card));
+        line->addWidget(new MemberAvatar(initialOf(m.userName, m.email), roleLabel, 36, card));
         auto* texts = new QWidget(card);
         auto* tc = columnOf(texts, 0);
         tc->addWidget(styledLabel(shown, AppTextStyles::fluentBody(theme()).withWeight(500), texts));
