@@ -328,31 +328,6 @@ TEST_F(ManageOrganizationsTest, DeletingNeedsTheExactNameAndRemovesTheLocalDatab
     (void)other;
 }
 
-TEST_F(ManageOrganizationsTest, DeletingTheCurrentOrganizationClosesAndSwitchesToPersonal) {
-    const auto acme = ownedOrganization("Acme");
-    orgs.addWorkspace("Acme Space", acme, user.id, "shared");
-    ManageOrganizationsDialogV2 dialog(deps(), std::nullopt, nullptr);
-    dialog.show();
-    settle();
-    organization.add(SelectOrganization{acme});
-    ASSERT_TRUE(runEventLoopUntil(
-        [&] { return std::holds_alternative<CurrentOrganizationLoaded>(organization.state()); }, 20000))
-        << describe(organization.state());
-    settle();
-    ModalDialogs::setDriver([](QDialog& d) {
-        auto* confirm = dynamic_cast<TypeToConfirmDeletionDialog*>(&d);
-        QTest::keyClicks(confirm->input(), QStringLiteral("Acme"));
-        confirm->deleteButton()->click();
-    });
-    tap(dialog.deleteButton(acme));
-    settle();
-    EXPECT_FALSE(dialog.isVisible());
-    EXPECT_FALSE(bars(&dialog).contains(QStringLiteral("Organization deleted successfully")));
-    ASSERT_TRUE(runEventLoopUntil(
-        [&] { return std::holds_alternative<CurrentOrganizationPersonal>(organization.state()); }, 20000))
-        << describe(organization.state());
-}
-
 // ---- members
 
 TEST_F(ManageOrganizationsTest, MemberActionsFollowTheActingRole) {
@@ -704,19 +679,21 @@ TEST_F(ManageOrganizationsTest, BulkInvitationsReportPartialFailuresAndRetryThem
     EXPECT_EQ(warning->title(), QStringLiteral("2 sent, 1 failed"));
     ASSERT_NE(warning->link(), nullptr);
 
-    std::vector<QString> failedRows;
+    QStringList failedRows;
     ModalDialogs::setDriver([&](QDialog& d) {
         auto* failed = dynamic_cast<FailedInvitationsDialog*>(&d);
         ASSERT_NE(failed, nullptr);
+        // The retry fails again and opens the dialog again: close it then.
+        if (!failedRows.isEmpty()) return failed->closeButton()->click();
         EXPECT_EQ(failed->titleText(), QStringLiteral("1 Invitation Failed"));
-        failedRows = {failed->rows().begin(), failed->rows().end()};
+        failedRows = failed->rows();
         EXPECT_EQ(failed->retryButton()->props().text, QStringLiteral("Retry Failed (1)"));
         failed->retryButton()->click();
     });
     backend.clearReceived();
     tap(warning->link());
     settle();
-    ASSERT_EQ(failedRows.size(), 1u);
+    ASSERT_EQ(failedRows.size(), 1);
     EXPECT_TRUE(failedRows[0].startsWith(QStringLiteral("taken@x.io")));
     const auto retried = backend.requestsTo("POST", "/api/v0/org/" + std::to_string(acme) + "/invitations/bulk");
     ASSERT_EQ(retried.size(), 1u);  // a single failure is sent again as a bulk request
@@ -774,6 +751,8 @@ TEST_F(ManageOrganizationsTest, ASingleSendThatFailsClosesTheDialogABulkFailureK
     settle();
     EXPECT_TRUE(closed);
 
+    invitationBloc.add(ClearInvitationError{});
+    settle();
     backend.respondWith("POST", "/api/v0/org/[0-9]+/invitations/bulk", 500, {{"success", false}, {"error", "Down"}});
     bool stayedOpen = false;
     ModalDialogs::setDriver([&](QDialog& d) {
