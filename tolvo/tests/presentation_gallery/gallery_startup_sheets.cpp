@@ -145,7 +145,7 @@ std::vector<Sheet> startupSheets() {
              QWidget* window = backdrop(720, 520);
              auto* dialog = new AccountSuspendedDialog(
                  QStringLiteral("Your account has been suspended by an administrator."), {}, window);
-             dialog->show();
+             dialog->QWidget::show();
              pump(100);
              grab = dialog;
              return window;
@@ -154,7 +154,7 @@ std::vector<Sheet> startupSheets() {
          [](QWidget*& grab) {
              QWidget* window = backdrop(720, 520);
              auto* dialog = new SessionExpiredDialog(SessionExpiredEvent::refreshExhausted(), {}, window);
-             dialog->show();
+             dialog->QWidget::show();
              pump(100);
              grab = dialog;
              return window;
@@ -164,7 +164,7 @@ std::vector<Sheet> startupSheets() {
              QWidget* window = backdrop(720, 520);
              auto* dialog = new SessionExpiredDialog(
                  SessionExpiredEvent("revoked", SessionExpirationReason::tokenRevoked), {}, window);
-             dialog->show();
+             dialog->QWidget::show();
              pump(100);
              grab = dialog;
              return window;
@@ -176,7 +176,7 @@ std::vector<Sheet> startupSheets() {
                  CurrentOrganizationAccessRevoked{
                      OrgAccessRevokedEvent(7, OrgAccessRevokedReason::deleted, std::string("Acme Payments")), 1},
                  {}, window);
-             dialog->show();
+             dialog->QWidget::show();
              pump(100);
              grab = dialog;
              return window;
