@@ -299,7 +299,8 @@ TEST_F(AccountStateDialogsTest, AnEndedSessionShowsOneDialogUntilSignInWhichSign
     bus.emitEvent(SessionExpiredEvent::refreshExhausted("", clock));
     clock.advance(100ms);
     bus.emitEvent(SessionExpiredEvent("revoked", SessionExpirationReason::tokenRevoked, clock));
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown<SessionExpiredDialog>().empty(); }, 5000));
+    QTest::qWait(20);  // time for a duplicate to show
     ASSERT_EQ(shown<SessionExpiredDialog>().size(), 1u);
     auto* dialog = shown<SessionExpiredDialog>().front();
     EXPECT_EQ(dialog->titleText(), QStringLiteral("Session Expired"));
@@ -312,18 +313,19 @@ TEST_F(AccountStateDialogsTest, AnEndedSessionShowsOneDialogUntilSignInWhichSign
     QTest::keyClick(dialog, Qt::Key_Escape);
     clock.advance(1s);
     bus.emitEvent(SessionExpiredEvent("gone", SessionExpirationReason::sessionNotFound, clock));
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown<SessionExpiredDialog>().empty(); }, 5000));
+    QTest::qWait(20);  // time for a duplicate to show
     ASSERT_EQ(shown<SessionExpiredDialog>().size(), 1u);
 
     dialog->button()->click();
     ASSERT_TRUE(authProbe.waitFor<LoggingOut>());
-    QTest::qWait(20);
-    EXPECT_TRUE(shown<SessionExpiredDialog>().empty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown<SessionExpiredDialog>().empty(); }, 5000));
     EXPECT_FALSE(bus.isLogoutInProgress());
     EXPECT_FALSE(listener.isDialogPending());
 
     bus.emitEvent(SessionExpiredEvent("revoked", SessionExpirationReason::tokenRevoked, clock));
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown<SessionExpiredDialog>().empty(); }, 5000));
+    QTest::qWait(20);  // time for a duplicate to show
     ASSERT_EQ(shown<SessionExpiredDialog>().size(), 1u);
     EXPECT_EQ(shown<SessionExpiredDialog>().front()->titleText(), QStringLiteral("Signed Out"));
 }
@@ -333,7 +335,8 @@ TEST_F(AccountStateDialogsTest, ASuspendedAccountIsAnnouncedOnceUntilSignOut) {
     AccountSuspendedListener listener(bus, auth, [this] { return target; });
     bus.emitEvent({"Your account has been suspended."});
     bus.emitEvent({"Your account has been suspended."});
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown<AccountSuspendedDialog>().empty(); }, 5000));
+    QTest::qWait(20);  // time for a duplicate to show
     ASSERT_EQ(shown<AccountSuspendedDialog>().size(), 1u);
     auto* dialog = shown<AccountSuspendedDialog>().front();
     EXPECT_EQ(dialog->titleText(), QStringLiteral("Account Suspended"));
@@ -343,10 +346,10 @@ TEST_F(AccountStateDialogsTest, ASuspendedAccountIsAnnouncedOnceUntilSignOut) {
 
     dialog->button()->click();
     ASSERT_TRUE(authProbe.waitFor<LoggingOut>());
-    QTest::qWait(20);
-    EXPECT_TRUE(shown<AccountSuspendedDialog>().empty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown<AccountSuspendedDialog>().empty(); }, 5000));
     bus.emitEvent({"Suspended again."});
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown<AccountSuspendedDialog>().empty(); }, 5000));
+    QTest::qWait(20);  // time for a duplicate to show
     ASSERT_EQ(shown<AccountSuspendedDialog>().size(), 1u) << "signing out re-arms the bus";
 }
 
@@ -363,7 +366,8 @@ TEST_F(AccountStateDialogsTest, LostAccessToTheOpenOrganizationLeadsToThePersona
     OrgAccessRevokedListener listener(organization, [this] { return target; });
     organization.add(HandleAccessRevoked{OrgAccessRevokedEvent(77, OrgAccessRevokedReason::removed, std::nullopt)});
     ASSERT_TRUE(probe.waitFor<CurrentOrganizationAccessRevoked>());
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown<OrgAccessRevokedDialog>().empty(); }, 5000));
+    QTest::qWait(20);  // time for a duplicate to show
     ASSERT_EQ(shown<OrgAccessRevokedDialog>().size(), 1u);
     auto* dialog = shown<OrgAccessRevokedDialog>().front();
     EXPECT_EQ(dialog->messageText(), QStringLiteral("You have been removed from 'the organization'."));
@@ -375,8 +379,7 @@ TEST_F(AccountStateDialogsTest, LostAccessToTheOpenOrganizationLeadsToThePersona
     dialog->button()->click();
     ASSERT_TRUE(probe.waitUntil(
         [&] { return !std::holds_alternative<CurrentOrganizationAccessRevoked>(organization.state()); }, 10000));
-    QTest::qWait(20);
-    EXPECT_TRUE(shown<OrgAccessRevokedDialog>().empty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown<OrgAccessRevokedDialog>().empty(); }, 5000));
 }
 
 }  // namespace
