@@ -1,5 +1,6 @@
 // Resources over a real workspace database, and the audit rows that requests leave.
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include "services_mcp_fixture.h"
 
@@ -96,8 +97,13 @@ TEST_F(McpResourcesTest, ReadsAndListsLeaveAuditRowsWithTheirCollection) {
     read("tolvo://requests/12", 7);
     read("tolvo://requests/999", 8);
     rpc("resources/list", Json::object(), 9);
-    const auto rows = auditRows();
+    // The rows are written as their calls finish, so they are told apart by the call's id.
+    auto rows = auditRows();
     ASSERT_EQ(rows.size(), 4u);
+    const std::vector<std::string> order{"init-1", "7", "8", "9"};
+    std::ranges::sort(rows, {}, [&](const db::McpAuditLog& row) {
+        return std::ranges::find(order, row.requestId.value_or("")) - order.begin();
+    });
     EXPECT_EQ(rows[0].operationType, "initialize");
     EXPECT_EQ(rows[0].detailsJson, R"({"clientName":"probe","clientVersion":"3"})");
     EXPECT_EQ(rows[0].workspaceId, std::nullopt);
