@@ -105,7 +105,8 @@ void NodeAuthBloc<K>::on(const LoadNodeAuthOf<K>& event) {
     const auto id = event.nodeId;
     this->emitState(NodeAuthLoadingOf<K>{});
     this->work([repository = repository_, id] { return repository->getNodeById(id); },
-               [this, id, texts](const std::optional<db::Node>& row) {
+               [this, id, texts, saves = saves_](const std::optional<db::Node>& row) {
+                   if (saves != saves_) return this->add(LoadNodeAuthOf<K>{id});
                    if (!row || row->deletedAt) return this->emitState(NodeAuthErrorOf<K>{texts.missing, "load", id});
                    if (row->type != texts.type) return this->emitState(NodeAuthErrorOf<K>{texts.wrongType, "load", id});
                    // Stored text that cannot be read is not an error: the node has its default.
@@ -148,6 +149,7 @@ template <NodeType K>
 void NodeAuthBloc<K>::on(const SaveNodeAuthSilentlyOf<K>& event) {
     constexpr auto texts = textsOf<K>();
     const auto id = event.nodeId;
+    ++saves_;
     this->work(
         [repository = repository_, events = events_, id, text = event.auth.toMap().dump(), texts] {
             repository->updateNodeAuth(id, text);

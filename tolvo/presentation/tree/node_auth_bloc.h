@@ -132,6 +132,9 @@ private:
     std::shared_ptr<AuthResolver> resolver_;
     std::shared_ptr<CollectionRepository> repository_;
     CollectionEventBus* events_;
+    // Saves sent so far: a load that a save overtook may have read the row before it was
+    // written, so its answer is not shown and the node is read again.
+    std::uint64_t saves_ = 0;
 };
 
 extern template class NodeAuthBloc<NodeType::collection>;

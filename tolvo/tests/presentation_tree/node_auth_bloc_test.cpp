@@ -144,6 +144,27 @@ TEST_F(NodeAuthBlocTest, ASilentSaveIsStoredAndAnnouncedAndOnlyItsOwnNodesStateF
     EXPECT_EQ(notices.size(), 2u);
 }
 
+// The node tab loads its auth as it opens, and a scheme picked at once is saved while that load
+// is out: what the load read before the write must not come back over the saved scheme.
+TEST_F(NodeAuthBlocTest, ALoadThatASaveOvertookNeverShowsTheAuthFromBeforeTheSave) {
+    auto collections = holder<CollectionAuthBloc>();
+    BlocProbe probe(*collections);
+    Auth bearer;
+    bearer.type = AuthType::bearer;
+    bearer.token = "abc";
+    collections->add(LoadCollectionAuth{10});
+    collections->add(SaveCollectionAuthSilently{10, bearer});
+    ASSERT_TRUE(probe.settle());
+    ASSERT_TRUE(world.waitUntil([&] { return collections->idle(); }));
+    drainEvents();
+    for (const auto& state : probe.states())
+        if (const auto* loaded = std::get_if<CollectionAuthLoaded>(&state)) {
+            EXPECT_EQ(loaded->auth, bearer) << "shown: " << loaded->auth.toMap().dump();
+        }
+    ASSERT_TRUE(std::holds_alternative<CollectionAuthLoaded>(collections->state()));
+    EXPECT_EQ(std::get<CollectionAuthLoaded>(collections->state()).auth, bearer);
+}
+
 TEST_F(NodeAuthBlocTest, ASaveStartedAsTheHolderClosesIsStillStoredAndAnnounced) {
     auto collections = holder<CollectionAuthBloc>();
     Auth key;

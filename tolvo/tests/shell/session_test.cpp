@@ -9,6 +9,8 @@
 #include "core/credential_store.h"
 #include "core/events/session_expiration_event_bus.h"
 #include "core/preferences_store.h"
+#include "data/auth_database.h"
+#include "data/database_key_service.h"
 #include "network/backend/backend_config.h"
 #include "presentation/auth/account_state_dialogs.h"
 #include "presentation/home/home_page.h"
@@ -58,7 +60,11 @@ struct SessionAppTest : ::testing::Test {
         const auto issued = backend.issueTokens(user.id);
         ASSERT_TRUE(tokens.saveTokens(
             AuthTokenModel::fromApiResponse(issued.accessToken, issued.refreshToken, lifetime.count(), user.id)));
-        AuthUserProfileRepository(AuthDatabase::instance())
+        // A database of this profile's own: the process-wide fallback stays open on the file of the
+        // first test that reached it, in a home that is gone by now.
+        AuthUserProfileRepository(
+            std::make_shared<AuthDatabase>(AuthDatabaseOptions{
+                .keys = &DatabaseKeyService::instance(), .log = &DatabaseLog::shared(), .clock = &Clock::system()}))
             .saveProfile(User{user.id, user.email, user.fullName, true, true, user.createdAt, std::nullopt});
     }
 
