@@ -105,8 +105,11 @@ void NodeAuthBloc<K>::on(const LoadNodeAuthOf<K>& event) {
     const auto id = event.nodeId;
     this->emitState(NodeAuthLoadingOf<K>{});
     this->work([repository = repository_, id] { return repository->getNodeById(id); },
-               [this, id, texts, saves = saves_](const std::optional<db::Node>& row) {
-                   if (saves != saves_) return this->add(LoadNodeAuthOf<K>{id});
+               [this, id, texts, sent = savesSent_](const std::optional<db::Node>& row) {
+                   if (sent != savesSent_ || savesOut_ > 0) {
+                       reloadAfterSaves_ = id;
+                       return reloadOnceSavesAreIn();
+                   }
                    if (!row || row->deletedAt) return this->emitState(NodeAuthErrorOf<K>{texts.missing, "load", id});
                    if (row->type != texts.type) return this->emitState(NodeAuthErrorOf<K>{texts.wrongType, "load", id});
                    // Stored text that cannot be read is not an error: the node has its default.
@@ -149,7 +152,8 @@ template <NodeType K>
 void NodeAuthBloc<K>::on(const SaveNodeAuthSilentlyOf<K>& event) {
     constexpr auto texts = textsOf<K>();
     const auto id = event.nodeId;
-    ++saves_;
+    ++savesSent_;
+    ++savesOut_;
     this->work(
         [repository = repository_, events = events_, id, text = event.auth.toMap().dump(), texts] {
             repository->updateNodeAuth(id, text);
@@ -158,8 +162,23 @@ void NodeAuthBloc<K>::on(const SaveNodeAuthSilentlyOf<K>& event) {
         [this, id, auth = event.auth] {
             if (const auto* loaded = std::get_if<NodeAuthLoadedOf<K>>(&this->state()); loaded && loaded->nodeId == id)
                 this->emitState(loaded->copyWith(auth));
+            saveEnded();
         },
-        [](std::exception_ptr) {});
+        [this](std::exception_ptr) { saveEnded(); });
+}
+
+template <NodeType K>
+void NodeAuthBloc<K>::saveEnded() {
+    --savesOut_;
+    reloadOnceSavesAreIn();
+}
+
+template <NodeType K>
+void NodeAuthBloc<K>::reloadOnceSavesAreIn() {
+    if (savesOut_ > 0 || !reloadAfterSaves_) return;
+    const auto id = *reloadAfterSaves_;
+    reloadAfterSaves_.reset();
+    this->add(LoadNodeAuthOf<K>{id});
 }
 
 template class NodeAuthBloc<NodeType::collection>;

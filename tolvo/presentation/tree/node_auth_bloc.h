@@ -132,9 +132,13 @@ private:
     std::shared_ptr<AuthResolver> resolver_;
     std::shared_ptr<CollectionRepository> repository_;
     CollectionEventBus* events_;
-    // Saves sent so far: a load that a save overtook may have read the row before it was
-    // written, so its answer is not shown and the node is read again.
-    std::uint64_t saves_ = 0;
+    // A load that a save overtook, or that ends while a save is still out, may have read the row
+    // before the write: its answer is not shown and the node is read again once the saves are in.
+    void saveEnded();
+    void reloadOnceSavesAreIn();
+    std::uint64_t savesSent_ = 0;
+    int savesOut_ = 0;
+    std::optional<std::int64_t> reloadAfterSaves_;
 };
 
 extern template class NodeAuthBloc<NodeType::collection>;

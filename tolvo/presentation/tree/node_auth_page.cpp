@@ -99,6 +99,7 @@ NodeAuthPage::NodeAuthPage(std::int64_t nodeId, NodeAuthPageDependencies deps, Q
         "nodeAuth", *deps_.timers);
     subscription_ = deps_.holder->listenToChanges([this] { react(); });
     if (const auto loaded = deps_.holder->loadedAuth(nodeId_)) {
+        lastSeen_ = storedText(*loaded);
         adopt(*loaded);
     } else {
         deps_.holder->load(nodeId_);
@@ -222,6 +223,8 @@ void NodeAuthPage::react() {
     const auto loaded = deps_.holder->loadedAuth(nodeId_);
     if (!loaded) return;
     const auto text = storedText(*loaded);
+    if (text == lastSeen_) return;
+    lastSeen_ = text;
     // The holder confirming one of this page's stores: what was typed since stays.
     if (std::ranges::find(inFlight_, text) != inFlight_.end()) return;
     if (storedText(build()) != text) adopt(*loaded);

@@ -77,6 +77,9 @@ private:
     std::map<AuthType, Auth> held_;  // the whole record of every other scheme
     std::optional<std::string> lastStored_;
     std::deque<std::string> inFlight_;  // stores whose echo has not come back yet
+    // The holder's auth as this page last saw it: a state that carries the same auth (its
+    // inheritance chain arriving, a load that ends after a store) brings nothing new.
+    std::optional<std::string> lastSeen_;
     std::unique_ptr<DebouncedAsyncSaver> saver_;
     Subscription subscription_;
 
