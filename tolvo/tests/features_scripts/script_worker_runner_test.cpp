@@ -63,18 +63,25 @@ TEST(ScriptWorkerRunner, AStateThatCannotBeJsonIsReported) {
 }
 
 // A worker is back waiting for the next script before the answer is given, so the threads are
-// compared as the call returns. The engine's own helper threads take the name of the worker that starts them; a
-// first run of the same script starts them, so the second adds none.
+// compared as the call returns. The engine's own helper threads take the name of the worker that
+// starts them, once, when a run first needs them (a collection under a longer limit may be the
+// first); a worker left behind by a timed-out run would show after every run.
 class EndlessScripts : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(EndlessScripts, TimeOutAndTheirWorkerIsGone) {
     ASSERT_TRUE(run(GetParam(), 100).timedOut);
-    const auto before = threadsNamed("script-executor");
-    const auto r = run(GetParam(), 300);
-    const auto after = threadsNamed("script-executor");
-    EXPECT_TRUE(r.timedOut);
-    EXPECT_FALSE(r.stateJson);
-    for (const auto& id : after) EXPECT_TRUE(before.contains(id)) << "thread " << id << " outlived its run";
+    std::set<std::string> added;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const auto before = threadsNamed("script-executor");
+        const auto r = run(GetParam(), 300);
+        EXPECT_TRUE(r.timedOut);
+        EXPECT_FALSE(r.stateJson);
+        added.clear();
+        for (const auto& id : threadsNamed("script-executor"))
+            if (!before.contains(id)) added.insert(id);
+        if (added.empty()) break;
+    }
+    EXPECT_TRUE(added.empty()) << "each timed-out run left a thread, the last " << *added.begin();
     EXPECT_TRUE(run("__state.after = true;").stateJson);
 }
 
