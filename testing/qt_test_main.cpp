@@ -2,11 +2,17 @@
 // platform for the whole run, so widgets and event loops work without a display.
 #include <gmock/gmock.h>
 #include <QApplication>
+#include <QThreadPool>
 #include <cstdlib>
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     ::testing::InitGoogleMock(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Work a test left on the pool ends before the application and the process-wide objects it
+    // may still reach are destroyed, and what it posted back is delivered.
+    QThreadPool::globalInstance()->waitForDone(30000);
+    QCoreApplication::processEvents();
+    return result;
 }
