@@ -571,7 +571,8 @@ McpAuditLogView::McpAuditLogView(McpAuditLogBloc& bloc, const Clock& clock, QWid
         [this] { bloc_.add(RefreshMcpAuditLog{}); }, glyph::kSync, timeline);
     refresh_->setObjectName(QStringLiteral("mcpAuditRefresh"));
     refresh_->setAccessibleName(QStringLiteral("Refresh"));
-    timelineRow->addWidget(refresh_);
+    // Aligned, the button keeps its own width when there is no subtitle to take the room.
+    timelineRow->addWidget(refresh_, 0, Qt::AlignRight | Qt::AlignVCenter);
     column->addWidget(timeline);
 
     // The chips wrap onto a further line when the tab is too narrow for all of them.
@@ -595,7 +596,11 @@ McpAuditLogView::McpAuditLogView(McpAuditLogBloc& bloc, const Clock& clock, QWid
     chipRow->addWidget(clearFilters_);
     column->addWidget(chips);
 
-    message_ = namedLabel(QString(), QStringLiteral("mcpAuditLogMessage"), loaded_);
+    // Its two lines wrap in a narrow tab rather than being cut off.
+    message_ = new QLabel(loaded_);
+    message_->setObjectName(QStringLiteral("mcpAuditLogMessage"));
+    message_->setTextFormat(Qt::PlainText);
+    message_->setWordWrap(true);
     column->addWidget(message_);
     rows_ = new QWidget(loaded_);
     rows_->setObjectName(QStringLiteral("mcpAuditLogRows"));
@@ -816,7 +821,7 @@ void McpAuditLogView::onThemeChanged() {
     lastActivity_->setStyle(AppTextStyles::fluentCaption(t, AppTextStyles::secondaryText(t).color));
     timelineSubtitle_->setStyle(AppTextStyles::fluentCaption(t, AppTextStyles::secondaryText(t).color));
     summary_->setStyle(AppTextStyles::fluentCaption(t, AppTextStyles::secondaryText(t).color));
-    message_->setStyle(AppTextStyles::secondaryText(t));
+    restyleLabel(message_, AppTextStyles::secondaryText(t));
     titleIcon_->setColor(t.accentColor().normal);
     errorIcon_->setColor(errorColor(isDarkTheme()));
     errorTitle_->setStyle(AppTextStyles::fluentSubtitle(t));
