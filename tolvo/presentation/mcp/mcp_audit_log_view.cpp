@@ -19,6 +19,7 @@
 #include "presentation/mcp/relative_time.h"
 #include "presentation/theme/app_text_styles.h"
 #include "presentation/theme/glyph.h"
+#include "presentation/theme/widgets/theme_settings_panel.h"
 #include "presentation/widgets/badges.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/common_views.h"
@@ -399,6 +400,8 @@ public:
     void setSelected(bool selected) {
         selected_ = selected;
         setAccessibleDescription(selected ? QStringLiteral("Selected") : QString());
+        // The label is semi-bold while selected, so the chip's width changes with it.
+        updateGeometry();
         update();
     }
     bool isSelected() const { return selected_; }
@@ -407,8 +410,6 @@ public:
         const int textWidth = static_cast<int>(std::ceil(style.measure(text()).width()));
         return QSize(10 + 12 + 6 + textWidth + 12, 26);
     }
-    // In a narrow tab the label gives way first, down to the icon.
-    QSize minimumSizeHint() const override { return QSize(40, 26); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -570,12 +571,15 @@ McpAuditLogView::McpAuditLogView(McpAuditLogBloc& bloc, const Clock& clock, QWid
         [this] { bloc_.add(RefreshMcpAuditLog{}); }, glyph::kSync, timeline);
     refresh_->setObjectName(QStringLiteral("mcpAuditRefresh"));
     refresh_->setAccessibleName(QStringLiteral("Refresh"));
-    timelineRow->addWidget(refresh_);
+    // Aligned, the button keeps its own width when there is no subtitle to take the room.
+    timelineRow->addWidget(refresh_, 0, Qt::AlignRight | Qt::AlignVCenter);
     column->addWidget(timeline);
 
+    // The chips wrap onto a further line when the tab is too narrow for all of them.
     auto* chips = new QWidget(loaded_);
     chips->setObjectName(QStringLiteral("mcpAuditLogFilters"));
-    auto* chipRow = rowOf(chips, 6);
+    auto* chipRow = new WrapLayout(6, 6, chips);
+    chipRow->setContentsMargins(0, 0, 0, 0);
     for (const auto& c : kCategories) {
         const std::string kind = c.kind;
         auto* chip = new FilterChip(c, chips);
@@ -590,10 +594,13 @@ McpAuditLogView::McpAuditLogView(McpAuditLogBloc& bloc, const Clock& clock, QWid
     clearFilters_->setObjectName(QStringLiteral("mcpAuditClearFilters"));
     clearFilters_->setAccessibleName(QStringLiteral("Clear filters"));
     chipRow->addWidget(clearFilters_);
-    chipRow->addStretch(1);
     column->addWidget(chips);
 
-    message_ = namedLabel(QString(), QStringLiteral("mcpAuditLogMessage"), loaded_);
+    // Its two lines wrap in a narrow tab rather than being cut off.
+    message_ = new QLabel(loaded_);
+    message_->setObjectName(QStringLiteral("mcpAuditLogMessage"));
+    message_->setTextFormat(Qt::PlainText);
+    message_->setWordWrap(true);
     column->addWidget(message_);
     rows_ = new QWidget(loaded_);
     rows_->setObjectName(QStringLiteral("mcpAuditLogRows"));
@@ -814,7 +821,7 @@ void McpAuditLogView::onThemeChanged() {
     lastActivity_->setStyle(AppTextStyles::fluentCaption(t, AppTextStyles::secondaryText(t).color));
     timelineSubtitle_->setStyle(AppTextStyles::fluentCaption(t, AppTextStyles::secondaryText(t).color));
     summary_->setStyle(AppTextStyles::fluentCaption(t, AppTextStyles::secondaryText(t).color));
-    message_->setStyle(AppTextStyles::secondaryText(t));
+    restyleLabel(message_, AppTextStyles::secondaryText(t));
     titleIcon_->setColor(t.accentColor().normal);
     errorIcon_->setColor(errorColor(isDarkTheme()));
     errorTitle_->setStyle(AppTextStyles::fluentSubtitle(t));

@@ -30,7 +30,7 @@ public:
     QWidget* rowsContainer() const { return rows_; }
     ButtonWidget* loadMoreButton() const { return loadMore_; }
     TextLabel* summaryLabel() const { return summary_; }
-    TextLabel* messageLabel() const { return message_; }
+    QLabel* messageLabel() const { return message_; }
     // Shown while the first page loads; the loaded page and the error view are hidden then.
     ProgressRing* loadingRing() const { return loadingRing_; }
     QWidget* loadedPage() const { return loaded_; }
@@ -81,7 +81,7 @@ private:
     TextLabel* timelineSubtitle_;
     ButtonWidget* refresh_;
     TextLabel* summary_;
-    TextLabel* message_;
+    QLabel* message_;
     QScrollArea* scroll_;
     QWidget* rows_;
     QVBoxLayout* rowsLayout_;

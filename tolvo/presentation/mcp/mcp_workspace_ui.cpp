@@ -88,15 +88,12 @@ Future<void> WindowWorkspaceUi::refreshRequestMethod(std::int64_t nodeId, std::s
 
 Future<bool> WindowWorkspaceUi::confirmDeletion(std::string title, std::string message, std::int64_t nodeId) {
     Promise<bool> promise;
-    onNextTurn(promise, [promise, title, message, nodeId](QWidget& window, CollectionBloc& tree) {
+    onNextTurn(promise, [this, promise, title, message, nodeId](QWidget& window, CollectionBloc& tree) {
         QPointer<CollectionBloc> holder(&tree);
-        const auto answer =
-            CommonDeletionDialog::show(&window, QString::fromStdString(title), QString::fromStdString(message),
-                                       QStringLiteral("Delete"), [holder, nodeId](std::function<void(bool)> done) {
-                                           if (!holder) return done(false);
-                                           holder->add(DeleteNode{.nodeId = nodeId, .onDone = std::move(done)});
-                                       });
-        promise.resolve(answer.value_or(false));
+        promise.resolve(askDeletion(window, title, message, [holder, nodeId](std::function<void(bool)> done) {
+            if (!holder) return done(false);
+            holder->add(DeleteNode{.nodeId = nodeId, .onDone = std::move(done)});
+        }));
     });
     return promise.future();
 }
@@ -155,15 +152,25 @@ Future<std::optional<std::int64_t>> WindowWorkspaceUi::changeEnvironments(mcp::M
 Future<bool> WindowWorkspaceUi::confirmDeletionWith(std::string title, std::string message,
                                                     std::function<Future<void>()> step) {
     Promise<bool> promise;
-    onNextTurn(promise, [promise, title, message, step](QWidget& window, CollectionBloc&) {
-        const auto answer = CommonDeletionDialog::show(
-            &window, QString::fromStdString(title), QString::fromStdString(message), QStringLiteral("Delete"),
-            [step](std::function<void(bool)> done) {
-                step().then([done] { done(true); }).onError([done](std::exception_ptr) { done(false); });
-            });
-        promise.resolve(answer.value_or(false));
+    onNextTurn(promise, [this, promise, title, message, step](QWidget& window, CollectionBloc&) {
+        promise.resolve(askDeletion(window, title, message, [step](std::function<void(bool)> done) {
+            step().then([done] { done(true); }).onError([done](std::exception_ptr) { done(false); });
+        }));
     });
     return promise.future();
+}
+
+bool WindowWorkspaceUi::askDeletion(QWidget& window, const std::string& title, const std::string& message,
+                                    std::function<void(std::function<void(bool)>)> action) {
+    AsyncDeletionDialog dialog(QString::fromStdString(title), QString::fromStdString(message), QStringLiteral("Delete"),
+                               std::move(action), &window);
+    QPointer<AsyncDeletionDialog> open(&dialog);
+    // A deletion already under way is left to finish.
+    const auto limit = timers_.startSingleShot(kDeletionAnswerLimit, [open] {
+        if (open && !open->isDeleting() && !open->answer()) open->closeWith(false);
+    });
+    ModalDialogs::exec(dialog);
+    return dialog.answer().value_or(false);
 }
 
 void WindowWorkspaceUi::refreshAfterImport(std::int64_t workspaceId, bool tree, bool environments) {

@@ -17,6 +17,9 @@ class EnvironmentBloc;
 class WindowWorkspaceUi : public mcp::McpWorkspaceUi {
 public:
     static constexpr std::chrono::seconds kTreeAnswerLimit{30};
+    // The server answers an agent's request with an error after 150 seconds: a deletion dialog
+    // nobody answered is cancelled before that, so no deletion follows an answer of failure.
+    static constexpr std::chrono::seconds kDeletionAnswerLimit{120};
 
     // What follows an import besides the tree's refresh; each may be left empty.
     struct ImportFollowUps {
@@ -42,6 +45,10 @@ private:
     // Runs `act` with the window and the tree on the next turn, or fails `promise` when either has gone.
     template <class T>
     void onNextTurn(Promise<T> promise, std::function<void(QWidget&, CollectionBloc&)> act);
+    // The deletion dialog over `window`, whose Delete runs `action` while it stays open; true
+    // once the action succeeded.
+    bool askDeletion(QWidget& window, const std::string& title, const std::string& message,
+                     std::function<void(std::function<void(bool)>)> action);
 
     std::function<QWidget*()> window_;
     std::function<CollectionBloc*()> tree_;

@@ -295,8 +295,8 @@ private:
 
 class EnvironmentResource : public McpResource {
 public:
-    explicit EnvironmentResource(std::shared_ptr<EnvironmentRepository> environments)
-        : environments_(std::move(environments)) {}
+    EnvironmentResource(std::shared_ptr<EnvironmentRepository> environments, WorkspaceIdGetter workspaceId)
+        : environments_(std::move(environments)), workspaceId_(std::move(workspaceId)) {}
     std::vector<McpResourceDescription> descriptions() const override {
         return {
             {.uri = "tolvo://environments/{id}",
@@ -311,8 +311,16 @@ public:
         if (!id) return makeReadyFuture(std::optional<McpResourceResult>());
         auto environments = environments_;
         const auto environmentId = *id;
-        return offLoop([environments, environmentId, idText, uri]() -> std::optional<McpResourceResult> {
-            const auto variables = environments->getVariablesForEnvironment(environmentId);
+        const auto workspace = workspaceId_ ? workspaceId_() : std::nullopt;
+        return offLoop([environments, environmentId, workspace, idText, uri]() -> std::optional<McpResourceResult> {
+            // Only the loaded workspace's environments are read: the database also holds those of
+            // the user's other workspaces, which the server never surfaces.
+            bool ours = false;
+            if (workspace) {
+                for (const auto& e : environments->fetchEnvironments(*workspace)) ours = ours || e.id == environmentId;
+            }
+            const auto variables = ours ? environments->getVariablesForEnvironment(environmentId)
+                                        : std::vector<EnvironmentVariableModel>{};
             Json out = Json::object();
             out["id"] = idText;
             Json list = Json::array();
@@ -349,6 +357,7 @@ public:
 
 private:
     std::shared_ptr<EnvironmentRepository> environments_;
+    WorkspaceIdGetter workspaceId_;
 };
 
 // ---- history ----
@@ -585,7 +594,7 @@ std::vector<std::shared_ptr<McpResource>> buildMcpResources(const McpResourceDep
             std::make_shared<NodeBackedResource>(deps.collections, "collection"),
             std::make_shared<NodeBackedResource>(deps.collections, "folder"),
             std::make_shared<NodeBackedResource>(deps.collections, "request"),
-            std::make_shared<EnvironmentResource>(deps.environments),
+            std::make_shared<EnvironmentResource>(deps.environments, deps.workspaceId),
             std::make_shared<HistoryResource>(deps.history, deps.collections),
             std::make_shared<AuditResource>(deps.collections, deps.workspaceId)};
 }

@@ -266,5 +266,49 @@ TEST_F(McpAuditLogViewTest, ARowOpensToItsDetailsAndShowsItsAge) {
     ASSERT_TRUE(runEventLoopUntil([&] { return view->detail() == nullptr; }, 30000));
 }
 
+// A collection tab can be narrow: the page gives way to it instead of running past its right edge.
+TEST_F(McpAuditLogViewTest, ThePageFitsANarrowTabWithAFilterSelectedAndARowOpen) {
+    addRow(1000, "tool_call", "generate_collection_from_code", false);
+    addRow(2000, "resource_read", std::nullopt, true);
+    auto sent = db::McpAuditLogsCompanion::insert(db::DateTime::fromSeconds(3000), "tool_call", "tools/call");
+    sent.workspaceId = std::optional<std::int64_t>(1);
+    sent.collectionId = std::optional<std::int64_t>(10);
+    sent.toolName = std::optional<std::string>("send_request");
+    sent.errorMessage = std::optional<std::string>(
+        "Request to https://api.example.com/v1/organisations/acme/projects/orders/line-items?expand=all failed");
+    sent.success = false;
+    sent.durationMs = std::optional<std::int64_t>(60012);
+    sent.statusCode = std::optional<std::int64_t>(502);
+    sent.detailsJson = std::optional<std::string>(R"({"arguments":{"id":"List orders with their line items"}})");
+    sent.originalBody = std::optional<std::string>(R"({"orders":[{"id":1,"customerReference":"ACME-0001"}]})");
+    sent.sanitizedBody = std::optional<std::string>(R"({"orders":[{"id":0,"customerReference":"[REDACTED]"}]})");
+    sent.fieldsReplaced = std::optional<std::int64_t>(2);
+    db->mcpAuditLogs().insert(sent);
+
+    view->resize(520, 900);
+    view->show();
+    bloc->add(LoadMcpAuditLog{.workspaceId = 1, .collectionId = 10});
+    ASSERT_TRUE(settled());
+    drainEvents();
+    view->filterChip("tool_call")->click();
+    ASSERT_TRUE(settled());
+    drainEvents();
+    QTest::mouseClick(view->row(3), Qt::LeftButton);
+    ASSERT_TRUE(runEventLoopUntil([&] { return view->detail() != nullptr; }, 30000));
+    drainEvents();
+
+    auto* viewport = view->loadedPage()->parentWidget();
+    ASSERT_LE(view->loadedPage()->width(), viewport->width()) << "the page is never wider than the tab";
+    for (auto* widget : view->loadedPage()->findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(view->loadedPage()) || widget->width() == 0) continue;
+        const QRect at(widget->mapTo(viewport, QPoint(0, 0)), widget->size());
+        EXPECT_LE(at.right(), viewport->width() - 1)
+            << widget->objectName().toStdString() << " runs past the tab's right edge";
+    }
+    for (QWidget* control : std::initializer_list<QWidget*>{view->clearFiltersButton(), view->clearAllButton(),
+                                                            view->lastActivityLabel(), view->refreshButton()})
+        EXPECT_TRUE(control->isVisibleTo(view.get())) << control->objectName().toStdString();
+}
+
 }  // namespace
 }  // namespace tolvo

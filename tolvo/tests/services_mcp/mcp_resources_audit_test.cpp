@@ -69,6 +69,40 @@ TEST_F(McpResourcesTest, WhatIsNotSharedOrNotOfTheKindIsNotFound) {
     EXPECT_EQ(read("tolvo://discovery/")["error"]["message"], "No handler for URI: tolvo://discovery/");
 }
 
+// The database also holds the user's other workspaces: their environments are never read.
+TEST_F(McpResourcesTest, AnEnvironmentIsReadWithItsSecretsMaskedOnlyInTheLoadedWorkspace) {
+    const auto add = [&](std::int64_t environment, const std::string& key, const std::string& value) {
+        auto row = db::EnvironmentVariablesCompanion::insert(environment, 0);
+        row.variableKey = std::optional<std::string>(key);
+        row.initialValue = std::optional<std::string>(value);
+        row.currentValue = std::optional<std::string>(value);
+        environments->insertEnvironmentVariable(row);
+    };
+    const auto staging = environments->insertEnvironment("Staging", 1);
+    const auto elsewhere = environments->insertEnvironment("Other", 2);
+    add(staging, "host", "https://staging.example.com");
+    add(staging, "apiKey", "k-123");
+    add(elsewhere, "host", "https://other.example.com");
+
+    const auto ours = text("tolvo://environments/" + std::to_string(staging));
+    ASSERT_EQ(ours["count"], 2);
+    EXPECT_EQ(ours["variables"][0]["currentValue"], "https://staging.example.com");
+    EXPECT_FALSE(ours["variables"][0].contains("isRedacted"));
+    EXPECT_EQ(ours["variables"][1]["currentValue"], "[REDACTED]");
+    EXPECT_EQ(ours["variables"][1]["isRedacted"], true);
+
+    for (const auto id : {elsewhere, std::int64_t{999}}) {
+        const auto theirs = text("tolvo://environments/" + std::to_string(id));
+        EXPECT_EQ(theirs["variables"], Json::array()) << id;
+        EXPECT_EQ(theirs["note"], "No variables found. The environment may not exist or may be empty.") << id;
+    }
+    workspace = std::nullopt;
+    // Another request id, or the duplicate cache would answer with the first read.
+    const auto unloaded = read("tolvo://environments/" + std::to_string(staging), 2);
+    EXPECT_EQ(Json::parse(unloaded["result"]["contents"][0]["text"].get<std::string>())["variables"], Json::array())
+        << "nothing is read while no workspace is loaded";
+}
+
 TEST_F(McpResourcesTest, DiscoveryListsOnlySharedCollectionsWithTheirCounts) {
     const auto discovery = text("tolvo://discovery");
     EXPECT_EQ(discovery["workspaceId"], "1");

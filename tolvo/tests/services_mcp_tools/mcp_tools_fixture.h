@@ -23,7 +23,8 @@ namespace tolvo::mcp::testsupport {
 
 // The application's tools on a real workspace database, behind the real server, with the
 // tree's state holder and a window for the hand-offs, driven by the official client library.
-// Dialogs are answered from `answers` in order: true allows (or deletes), false denies (or cancels).
+// Dialogs are answered from `answers` in order: true allows (or deletes), false denies (or cancels),
+// none leaves a deletion dialog unanswered until its time runs out.
 struct McpToolsTest : McpServiceTest {
     CollectionEventBus bus;
     BroadcastChannel<SyncCoordinatorEvent> syncEvents;
@@ -39,7 +40,7 @@ struct McpToolsTest : McpServiceTest {
     std::function<std::optional<std::int64_t>()> activeEnvironment = [] { return std::optional<std::int64_t>(); };
     std::shared_ptr<RunnerMcpRunStore> runs = std::make_shared<RunnerMcpRunStore>();
     RunnerExecutionQueue runQueue;
-    std::deque<bool> answers;
+    std::deque<std::optional<bool>> answers;
     std::vector<std::string> dialogTexts;
 
     void SetUp() override {
@@ -78,15 +79,21 @@ struct McpToolsTest : McpServiceTest {
     }
 
     void answer(QDialog& dialog) {
-        const bool yes = !answers.empty() && answers.front();
+        const std::optional<bool> given = answers.empty() ? std::optional<bool>(false) : answers.front();
         if (!answers.empty()) answers.pop_front();
+        const bool yes = given.value_or(false);
         if (auto* confirm = dynamic_cast<McpConfirmDialog*>(&dialog)) {
             dialogTexts.push_back(
                 dialog.findChild<QLabel*>(QStringLiteral("mcpConfirmDescription"))->text().toStdString());
             (yes ? confirm->allowButton() : confirm->denyButton())->click();
         } else if (auto* deletion = dynamic_cast<AsyncDeletionDialog*>(&dialog)) {
             dialogTexts.push_back(dialog.windowTitle().toStdString());
-            (yes ? deletion->deleteButton() : deletion->cancelButton())->click();
+            if (given)
+                (yes ? deletion->deleteButton() : deletion->cancelButton())->click();
+            else {
+                clock.advance(WindowWorkspaceUi::kDeletionAnswerLimit);
+                EXPECT_EQ(deletion->answer(), std::optional<bool>(false)) << "cancelled once its time ran out";
+            }
             EXPECT_TRUE(runEventLoopUntil([&] { return !dialog.isVisible(); }, 30000));
         }
     }

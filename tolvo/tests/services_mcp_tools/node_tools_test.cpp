@@ -237,6 +237,15 @@ TEST_F(NodeToolsTest, DeletionsAlwaysShowTheDeletionDialogEvenWithAutoApprove) {
     EXPECT_EQ(call("create_folder", Json{{"name", "Z"}, {"collection_id", "10"}}), "!App UI is not available.");
 }
 
+// The server gives up on a request after 150 seconds; a deletion dialog left open that long
+// must not delete after the agent was told the call failed.
+TEST_F(NodeToolsTest, ADeletionDialogNobodyAnswersIsCancelledBeforeTheServerGivesUp) {
+    answers = {std::nullopt};
+    EXPECT_EQ(call("delete_request", Json{{"id", "15"}}), "!User denied the deletion.");
+    EXPECT_EQ(dialogTexts, (std::vector<std::string>{"Delete REQUEST"}));
+    EXPECT_TRUE(node(15) && !node(15)->deletedAt);
+}
+
 TEST_F(NodeToolsTest, ATreeThatRefusesTheInsertionFailsThatCallNotALaterOne) {
     // A folder without a parent is refused by the tree itself.
     auto refused = ui->addNode(McpNewNode{.name = "Loose",
