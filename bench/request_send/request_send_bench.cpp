@@ -130,8 +130,8 @@ struct TabWorld {
         scripts = std::make_unique<ScriptExecutionFactory>(fixedWorkspaceDatabase(db),
                                                            ScriptExecutionFactory::sendThrough(source),
                                                            std::make_shared<DefaultSettings>(), scriptSettings);
-        execution =
-            createRequestExecutionBloc(requests, scripts.get(), [this] { return scriptSettings.toExecutionConfig(); });
+        execution = createRequestExecutionBloc(requests, withScriptProvider ? scripts.get() : nullptr,
+                                               [this] { return scriptSettings.toExecutionConfig(); });
     }
     ~TabWorld() {
         execution.reset();

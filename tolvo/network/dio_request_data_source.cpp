@@ -201,10 +201,19 @@ Result<ResponseWithMetrics> DioRequestDataSource::executeBlocking(const RequestD
                                                                   const ExtraVariables& extraVariables,
                                                                   const std::optional<RequestSettingsModel>& settings,
                                                                   const ExecuteContext& context) {
-    const EnvironmentVariableResolver resolver = loadEnvResolver(context.activeEnvironmentId);
-    RequestData resolved = resolveEnvironmentVariables(request, resolver, extraVariables);
+    return executeBlocking(request, cancel, extraVariables, settings, context,
+                           loadEnvResolver(context.activeEnvironmentId));
+}
+
+Result<ResponseWithMetrics> DioRequestDataSource::executeBlocking(const RequestData& request,
+                                                                  const CancelTokenPtr& cancel,
+                                                                  const ExtraVariables& extraVariables,
+                                                                  const std::optional<RequestSettingsModel>& settings,
+                                                                  const ExecuteContext& context,
+                                                                  const EnvironmentVariableResolver& environment) {
+    RequestData resolved = resolveEnvironmentVariables(request, environment, extraVariables);
     if (tokenRefresher_) resolved = tokenRefresher_->refreshIfNeeded(resolved);
-    return send(resolved, cancel, extraVariables, resolver, settings, context);
+    return send(resolved, cancel, extraVariables, environment, settings, context);
 }
 
 Result<ResponseWithMetrics> DioRequestDataSource::send(const RequestData& resolved, const CancelTokenPtr& cancel,

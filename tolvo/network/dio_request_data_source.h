@@ -56,6 +56,13 @@ public:
                                                 const ExtraVariables& extraVariables,
                                                 const std::optional<RequestSettingsModel>& settings,
                                                 const ExecuteContext& context = {});
+    // The same with the active environment's variables already loaded (`loadEnvResolver`), so a
+    // caller can read them together with its other reads.
+    Result<ResponseWithMetrics> executeBlocking(const RequestData& request, const CancelTokenPtr& cancel,
+                                                const ExtraVariables& extraVariables,
+                                                const std::optional<RequestSettingsModel>& settings,
+                                                const ExecuteContext& context,
+                                                const EnvironmentVariableResolver& environment);
 
     EnvironmentVariableResolver loadEnvResolver(std::optional<std::int64_t> activeEnvironmentId) const;
     static RequestData resolveEnvironmentVariables(const RequestData& request,

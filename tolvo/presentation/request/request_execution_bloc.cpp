@@ -71,38 +71,49 @@ void RequestExecutionBloc::on(const ExecuteRequest& e) {
     }
 }
 
+RequestExecution RequestExecutionBloc::plainExecution(const ExecuteRequest& e, CancelTokenPtr token,
+                                                      ExtraVariables extra) {
+    return RequestExecution{.request = e.requestData,
+                            .cancel = std::move(token),
+                            .activeEnvironmentId = e.environmentId.value_or(-1),
+                            .workspaceId = e.workspaceId,
+                            .nodeId = e.nodeId,
+                            .ephemeralSourceId = e.ephemeralSourceId,
+                            .extraVariables = std::move(extra)};
+}
+
 void RequestExecutionBloc::executeWithoutScripts(const ExecuteRequest& e, std::uint64_t id, CancelTokenPtr token,
                                                  ExtraVariables extra) {
     emitState(RequestExecutionLoading{});
-    RequestExecution execution{.request = e.requestData,
-                               .cancel = token,
-                               .activeEnvironmentId = e.environmentId.value_or(-1),
-                               .workspaceId = e.workspaceId,
-                               .nodeId = e.nodeId,
-                               .ephemeralSourceId = e.ephemeralSourceId,
-                               .extraVariables = std::move(extra)};
     auto requests = deps_.requests;
-    work([requests, execution] { return requests->execute(execution); },
+    work([requests, execution = plainExecution(e, token, std::move(extra))] { return requests->execute(execution); },
          [this, e, id, token](Result<ResponseWithMetrics> result) {
              if (!isCurrent(id, token)) {
                  release(id);
                  return;
              }
-             if (!result) {
-                 executionLog().error("Execution error", {.error = LogError(result.error())});
-                 emitState(RequestExecutionFailure{.message = result.error().message});
-                 release(id);
-                 return;
-             }
-             showResponse(id, e, std::move(*result), LoadRequestResponse{});
+             showPlainResult(id, e, std::move(result));
          },
-         [this, id, token](std::exception_ptr failure) {
-             if (isCurrent(id, token)) {
-                 executionLog().error("Execution error", {.error = LogError(errorDetail(failure))});
-                 emitState(RequestExecutionFailure{.message = errorDetail(failure)});
-             }
-             release(id);
-         });
+         [this, id, token](std::exception_ptr failure) { failPlain(id, token, failure); });
+}
+
+void RequestExecutionBloc::showPlainResult(std::uint64_t id, const ExecuteRequest& e,
+                                           Result<ResponseWithMetrics> result) {
+    if (!result) {
+        executionLog().error("Execution error", {.error = LogError(result.error())});
+        emitState(RequestExecutionFailure{.message = result.error().message});
+        release(id);
+        return;
+    }
+    showResponse(id, e, std::move(*result), LoadRequestResponse{});
+}
+
+void RequestExecutionBloc::failPlain(std::uint64_t id, const CancelTokenPtr& token, std::exception_ptr failure) {
+    if (isCurrent(id, token)) {
+        executionLog().error("Execution error", {.error = LogError(errorDetail(failure))});
+        emitState(RequestExecutionFailure{.message = errorDetail(failure)});
+    }
+    release(id);
 }
 
 void RequestExecutionBloc::executeWithScripts(const ExecuteRequest& e, std::uint64_t id, CancelTokenPtr token) {
@@ -116,14 +127,22 @@ void RequestExecutionBloc::executeWithScripts(const ExecuteRequest& e, std::uint
         executionLog().debug("Ephemeral request with draft scripts, executing directly");
     }
     auto getDatabase = deps_.getDatabase;
+    auto requests = deps_.requests;
     const auto* nodeScripts = deps_.nodeScripts;
     const auto* scriptAware = deps_.scriptAware;
     const auto config = deps_.scriptConfig ? deps_.scriptConfig() : ScriptExecutionConfig{};
-    // Decides on a worker whether the hierarchy has scripts (or only variables), then either
-    // runs the scripts there or comes back for the plain path.
+    // A stored request without scripts of its own is sent on the plain path when its hierarchy
+    // has none either: what it sends then, with the workspace reads of the send already made.
+    struct PlainSend {
+        ExecuteRequest event{};  // as recorded: with the hierarchy's variables substituted
+        std::optional<PreparedExecution> prepared{};
+        std::exception_ptr failure{};
+    };
     struct Outcome {
-        std::optional<ScriptAwareExecutionResult> scripted;
-        std::optional<OrderedTextMap> variablesOnly;  // no scripts, but variables to substitute
+        std::optional<ScriptAwareExecutionResult> scripted{};
+        std::optional<ExecuteRequest> plainEvent{};
+        std::optional<Result<ResponseWithMetrics>> plain{};  // none when cancelled before the send
+        std::exception_ptr plainFailure{};
     };
     // The scripts report their phases from the worker: they reach this holder on the UI loop,
     // while it lives.
@@ -137,17 +156,46 @@ void RequestExecutionBloc::executeWithScripts(const ExecuteRequest& e, std::uint
     } else {
         emitState(RequestExecutionLoading{});
     }
+    // One job on one worker: the script check, the hierarchy's variables and the reads of a plain
+    // send share one visit to the database worker, and the send follows at once.
     work(
-        [e, token, getDatabase, nodeScripts, scriptAware, config, hasDraftScripts, reportPhase]() -> Outcome {
-            auto db = getDatabase();
+        [e, token, getDatabase, requests, nodeScripts, scriptAware, config, hasDraftScripts, reportPhase]() -> Outcome {
+            const auto db = getDatabase();
+            if (!db) throw StateError(kNoWorkspaceLoadedMessage);
             if (e.nodeId && !hasDraftScripts) {
-                const bool hierarchy = nodeScripts->hierarchyHasScripts(*db, *e.nodeId);
-                executionLog().debug("Script check: draftHasScripts=false, hierarchyHasScripts=" +
-                                     std::string(hierarchy ? "true" : "false"));
-                if (!hierarchy) {
+                auto plain = db->database().run([&](db::Connection&) -> std::optional<PlainSend> {
+                    const bool hierarchy = nodeScripts->hierarchyHasScripts(*db, *e.nodeId);
+                    executionLog().debug("Script check: draftHasScripts=false, hierarchyHasScripts=" +
+                                         std::string(hierarchy ? "true" : "false"));
+                    if (hierarchy) return std::nullopt;
+                    PlainSend plainSend{.event = e};
+                    ExtraVariables extra;
                     const auto loaded = nodeScripts->loadScriptsHierarchy(*db, *e.nodeId, e.workspaceId);
-                    if (loaded.hasVariables()) return Outcome{{}, loaded.resolvedVariables()};
-                    return Outcome{};
+                    if (loaded.hasVariables()) {
+                        executionLog().debug("No scripts but hierarchy has variables, substituting");
+                        for (const auto& [name, value] : loaded.resolvedVariables()) extra[name] = value;
+                        plainSend.event.requestData = substituteHierarchyVariables(e.requestData, extra);
+                        plainSend.event.executeScripts = false;
+                        plainSend.event.ephemeralSourceId.reset();
+                    } else {
+                        executionLog().debug("No scripts or variables found, using standard execution");
+                    }
+                    try {
+                        plainSend.prepared = requests->prepareExecution(plainExecution(plainSend.event, token, extra));
+                    } catch (...) {
+                        plainSend.failure = std::current_exception();
+                    }
+                    return plainSend;
+                });
+                if (plain) {
+                    Outcome out{.plainEvent = std::move(plain->event), .plainFailure = plain->failure};
+                    if (out.plainFailure || token->isCancelled()) return out;
+                    try {
+                        out.plain = requests->send(*plain->prepared);
+                    } catch (...) {
+                        out.plainFailure = std::current_exception();
+                    }
+                    return out;
                 }
             }
             reportPhase(RequestExecutionPhase::preparing);
@@ -157,29 +205,15 @@ void RequestExecutionBloc::executeWithScripts(const ExecuteRequest& e, std::uint
                                         .onPhaseChange = reportPhase,
                                         .request = e.requestData,
                                         .workspaceId = e.workspaceId};
-            return Outcome{scriptAware->executeWithScripts(args), {}};
+            return Outcome{.scripted = scriptAware->executeWithScripts(args)};
         },
         [this, e, id, token](Outcome outcome) {
+            if (outcome.plainEvent && outcome.plainFailure) return failPlain(id, token, outcome.plainFailure);
             if (!isCurrent(id, token)) {
                 release(id);
                 return;
             }
-            if (!outcome.scripted) {
-                if (outcome.variablesOnly) {
-                    executionLog().debug("No scripts but hierarchy has variables, substituting");
-                    std::map<std::string, std::string> values;
-                    for (const auto& [name, value] : *outcome.variablesOnly) values[name] = value;
-                    ExecuteRequest substituted = e;
-                    substituted.requestData = substituteHierarchyVariables(e.requestData, values);
-                    substituted.executeScripts = false;
-                    substituted.ephemeralSourceId.reset();
-                    executeWithoutScripts(substituted, id, token, values);
-                } else {
-                    executionLog().debug("No scripts or variables found, using standard execution");
-                    executeWithoutScripts(e, id, token);
-                }
-                return;
-            }
+            if (outcome.plainEvent) return showPlainResult(id, *outcome.plainEvent, std::move(*outcome.plain));
             auto& result = *outcome.scripted;
             if (!result.response) {
                 std::string message = result.error         ? *result.error

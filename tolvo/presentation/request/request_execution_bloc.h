@@ -120,8 +120,11 @@ private:
         CancelTokenPtr token;
     };
     void cancelRunning(const std::string& reason);
+    static RequestExecution plainExecution(const ExecuteRequest& e, CancelTokenPtr token, ExtraVariables extra);
     void executeWithoutScripts(const ExecuteRequest& e, std::uint64_t id, CancelTokenPtr token,
                                ExtraVariables extra = {});
+    void showPlainResult(std::uint64_t id, const ExecuteRequest& e, Result<ResponseWithMetrics> result);
+    void failPlain(std::uint64_t id, const CancelTokenPtr& token, std::exception_ptr failure);
     void executeWithScripts(const ExecuteRequest& e, std::uint64_t id, CancelTokenPtr token);
     void showResponse(std::uint64_t id, const ExecuteRequest& e, ResponseWithMetrics response,
                       LoadRequestResponse shown);

@@ -136,12 +136,37 @@ bool RequestRepository::isNodeIdExists(std::int64_t nodeId) {
 
 Result<ResponseWithMetrics> RequestRepository::execute(const RequestExecution& execution) {
     if (!dataSource_) return fail("no_data_source", "No HTTP data source is configured for sending requests.");
-    RequestData request = execution.request;
-    if (execution.nodeId) request.auth = collections_.resolveInheritedAuth(request.auth, *execution.nodeId);
-    const auto settings = effectiveSettingsFor(execution.nodeId, execution.workspaceId, execution.ephemeralSourceId);
-    ExecuteContext context{.workspaceId = execution.workspaceId, .activeEnvironmentId = std::nullopt};
-    if (execution.activeEnvironmentId != -1) context.activeEnvironmentId = execution.activeEnvironmentId;
-    return dataSource_->executeBlocking(request, execution.cancel, execution.extraVariables, settings, context);
+    return send(prepareExecution(execution));
+}
+
+PreparedExecution RequestRepository::prepareExecution(const RequestExecution& execution) {
+    const auto read = [&] {
+        PreparedExecution prepared{.request = execution.request,
+                                   .cancel = execution.cancel,
+                                   .extraVariables = execution.extraVariables,
+                                   .context = {.workspaceId = execution.workspaceId}};
+        if (execution.nodeId)
+            prepared.request.auth = collections_.resolveInheritedAuth(prepared.request.auth, *execution.nodeId);
+        prepared.settings = effectiveSettingsFor(execution.nodeId, execution.workspaceId, execution.ephemeralSourceId);
+        if (execution.activeEnvironmentId != -1) prepared.context.activeEnvironmentId = execution.activeEnvironmentId;
+        if (dataSource_) prepared.environment = dataSource_->loadEnvResolver(prepared.context.activeEnvironmentId);
+        return prepared;
+    };
+    // Each read is a statement of its own; made from the worker they need no hand-over each. Without
+    // an open workspace every read reports its own failure and falls back, as it does alone.
+    std::shared_ptr<WorkspaceDatabase> db;
+    try {
+        db = database_();
+    } catch (const std::exception&) {
+        return read();
+    }
+    return db->database().run([&](db::Connection&) { return read(); });
+}
+
+Result<ResponseWithMetrics> RequestRepository::send(const PreparedExecution& prepared) {
+    if (!dataSource_) return fail("no_data_source", "No HTTP data source is configured for sending requests.");
+    return dataSource_->executeBlocking(prepared.request, prepared.cancel, prepared.extraVariables, prepared.settings,
+                                        prepared.context, prepared.environment);
 }
 
 StoredResponse RequestRepository::storedResponseOf(const ResponseWithMetrics& response) {

@@ -41,6 +41,17 @@ struct RequestExecution {
     ExtraVariables extraVariables{};
 };
 
+// A send without scripts with what it reads from the workspace already read: the inherited
+// auth in the request, the effective settings and the active environment's variables.
+struct PreparedExecution {
+    RequestData request{};
+    CancelTokenPtr cancel{};
+    ExtraVariables extraVariables{};
+    RequestSettingsModel settings{};
+    ExecuteContext context{};
+    EnvironmentVariableResolver environment{};
+};
+
 struct RequestRepositoryOptions {
     std::shared_ptr<DioRequestDataSource> dataSource{};     // needed by `execute` only
     std::shared_ptr<RequestSettingsRepository> settings{};  // default: one of its own
@@ -83,6 +94,10 @@ public:
     // Sends with the inherited auth of a stored request and the effective settings; transport
     // failures come back as error records inside the result. Blocks (call it from a worker).
     Result<ResponseWithMetrics> execute(const RequestExecution& execution);
+    // The two halves of `execute`: the reads, made in one visit to the database worker (blocks;
+    // call it from a worker or from inside a statement of the same database), and the send.
+    PreparedExecution prepareExecution(const RequestExecution& execution);
+    Result<ResponseWithMetrics> send(const PreparedExecution& prepared);
     // The stored form of a received response (what response files and history keep).
     static StoredResponse storedResponseOf(const ResponseWithMetrics& response);
 

@@ -113,6 +113,37 @@ TEST_F(RequestExecutionBlocTest, AFolderVariableWithoutScriptsIsReplacedBeforeTh
     EXPECT_EQ(body(*shown)["path"], "/from-folder/end");
 }
 
+// A stored request without scripts of its own: its collection's script puts it on the scripted
+// path, and without one it is sent plainly with the auth it inherits.
+TEST_F(RequestExecutionBlocTest, AStoredRequestTakesThePathItsHierarchyDecides) {
+    w.db->database().execute("UPDATE nodes SET auth_data = ? WHERE id = 1",
+                             {std::string(R"({"type":"AuthType.basic","username":"ann","password":"pw"})")});
+    ExecuteRequest plain = send(w.echoUrl("/plain"));
+    plain.requestData.auth.type = AuthType::inheritFromParent;
+    bloc->add(plain);
+    const auto* shown = saved();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(echoedHeader(body(*shown), "Authorization"), "Basic YW5uOnB3") << body(*shown).dump();
+    EXPECT_TRUE(shown->consoleOutput.empty());
+
+    w.db->database().execute("UPDATE nodes SET prescript = ? WHERE id = 1",
+                             {std::string("lumo.request.setHeader('X-Collection', 'yes');")});
+    const auto before = probe.states().size();
+    bloc->add(send(w.echoUrl("/scripted")));
+    probe.waitUntil([&] {
+        const auto* r = std::get_if<LoadRequestResponse>(&bloc->state());
+        return r && r->responseFilePath && body(*r)["path"] == "/scripted";
+    });
+    shown = std::get_if<LoadRequestResponse>(&bloc->state());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(echoedHeader(body(*shown), "X-Collection"), "yes") << body(*shown).dump();
+    bool sawPreScript = false;
+    for (std::size_t i = before; i < probe.states().size(); ++i)
+        if (const auto* l = std::get_if<RequestExecutionLoading>(&probe.states()[i]))
+            sawPreScript = sawPreScript || l->phase == RequestExecutionPhase::executingPreScript;
+    EXPECT_TRUE(sawPreScript);
+}
+
 TEST(HierarchyVariableSubstitution, ReplacesKnownNamesOnceAndLeavesTheRest) {
     const std::map<std::string, std::string> vars{{"host", "api.test"}, {"a", "1"}, {"b", "2"}, {"loop", "{{a}}"}};
     struct Case {

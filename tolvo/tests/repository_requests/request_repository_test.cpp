@@ -189,6 +189,41 @@ TEST_F(RequestExecuteTest, AStoredRequestSendsTheAuthItInheritsAndIsRecorded) {
     EXPECT_EQ(repo->history().getLatestResponseByNodeId(4)->statusCode, 200);
 }
 
+// The active environment 9 with one variable, as the environment repository gives it.
+class OneEnvironment : public EnvironmentVariableSource {
+public:
+    Result<std::vector<EnvironmentValue>> getVariablesForEnvironment(std::int64_t id) override {
+        if (id != 9) return std::vector<EnvironmentValue>{};
+        return std::vector<EnvironmentValue>{
+            {.variableKey = "segment", .initialValue = "initial", .currentValue = "from-environment"}};
+    }
+};
+
+TEST_F(RequestExecuteTest, TheReadsMadeBeforeTheSendReachIt) {
+    DioRequestDataSource::Collaborators collaborators;
+    collaborators.client = DioRequestDataSource::createRequestClient();
+    collaborators.environments = std::make_shared<OneEnvironment>();
+    repo = std::make_unique<RequestRepository>(
+        fixedWorkspaceDatabase(db),
+        RequestRepositoryOptions{.dataSource = std::make_shared<DioRequestDataSource>(std::move(collaborators)),
+                                 .files = &files,
+                                 .collections = {.tabContent = &tabContent, .clock = &clock, .timers = &clock},
+                                 .clock = &clock});
+    auto execution = send(4);
+    execution.request.url = server.baseUrl() + "/{{segment}}";
+    execution.activeEnvironmentId = 9;
+    const auto prepared = repo->prepareExecution(execution);
+    EXPECT_EQ(prepared.request.auth.type, AuthType::basic);
+    EXPECT_TRUE(prepared.environment.hasVariables());
+    EXPECT_TRUE(server.requests().empty());
+
+    const auto result = repo->send(prepared);
+    ASSERT_TRUE(result.has_value()) << result.error().message;
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].path, "/from-environment");
+    EXPECT_EQ(server.requests()[0].header("Authorization"), "Basic YW5uOnB3");
+}
+
 TEST_F(RequestExecuteTest, WithoutANodeAnInheritingAuthIsSentUnresolved) {
     ASSERT_TRUE(repo->execute(send(std::nullopt)).has_value());
     EXPECT_EQ(server.requests()[0].header("Authorization"), "");

@@ -160,25 +160,49 @@ ScriptAwareExecutionResult ScriptAwareRequestRepository::executeWithScripts(cons
                                                             .metadata = LogMetadata{{"stackTrace", e.what()}}});
         return failedBeforeRun(e.what(), RequestExecutionPhase::error);
     };
-    if (args.nodeId) {
-        try {
-            db = currentDatabase(database_);
-            const auto found = loadNodeHierarchy(*db, *args.nodeId);
-            if (!found)
-                return failedBeforeRun("Node not found: " + std::to_string(*args.nodeId),
-                                       RequestExecutionPhase::preparing);
-            hierarchy = *found;
-            if (request.auth.type == AuthType::inheritFromParent) request.auth = resolveInheritedAuth(*db, hierarchy);
-            if (hierarchy.collectionId) collection = loadNodeScripts(*db, *hierarchy.collectionId);
-            for (const auto id : hierarchy.folderIds) {
-                if (!readNode(*db, id)) continue;
-                NodeScriptsData f = loadNodeScripts(*db, id);
-                folders.push_back({id, f.prescript, f.postscript, f.variables});
+    ActiveEnvironment environment;
+    std::optional<RequestSettingsModel> settings;
+    // What the run reads of the workspace is read in one visit to the database worker.
+    const auto gather = [&]() -> std::optional<ScriptAwareExecutionResult> {
+        if (args.nodeId) {
+            try {
+                const auto found = loadNodeHierarchy(*db, *args.nodeId);
+                if (!found)
+                    return failedBeforeRun("Node not found: " + std::to_string(*args.nodeId),
+                                           RequestExecutionPhase::preparing);
+                hierarchy = *found;
+                if (request.auth.type == AuthType::inheritFromParent)
+                    request.auth = resolveInheritedAuth(*db, hierarchy);
+                if (hierarchy.collectionId) collection = loadNodeScripts(*db, *hierarchy.collectionId);
+                for (const auto id : hierarchy.folderIds) {
+                    if (!readNode(*db, id)) continue;
+                    NodeScriptsData f = loadNodeScripts(*db, id);
+                    folders.push_back({id, f.prescript, f.postscript, f.variables});
+                }
+                storedRequestVariables = loadNodeScripts(*db, *args.nodeId).variables;
+            } catch (const std::exception& e) {
+                return failure(e);
             }
-            storedRequestVariables = loadNodeScripts(*db, *args.nodeId).variables;
+        }
+        try {
+            environment = readActiveEnvironment(*db, args.workspaceId);
         } catch (const std::exception& e) {
             return failure(e);
         }
+        try {
+            if (settings_)
+                settings = settings_->getEffectiveSettings(hierarchy.collectionId, args.nodeId, args.workspaceId);
+        } catch (const std::exception& e) {
+            log_.warning("Failed to load effective settings for script-aware execution; continuing without settings",
+                         {.function = "executeWithScripts", .error = LogError(e)});
+        }
+        return std::nullopt;
+    };
+    try {
+        db = currentDatabase(database_);
+        if (auto early = db->database().run([&](db::Connection&) { return gather(); })) return *early;
+    } catch (const std::exception& e) {
+        return failure(e);
     }
     try {
         OrderedTextMap requestVariables;
@@ -188,17 +212,7 @@ ScriptAwareExecutionResult ScriptAwareRequestRepository::executeWithScripts(cons
                        ", postScript=" + (args.request.postscript.empty() ? "false" : "true") +
                        ", variables=" + std::to_string(requestVariables.size()),
                    {.function = "executeWithScripts"});
-        if (!db) db = currentDatabase(database_);
-        const ActiveEnvironment environment = readActiveEnvironment(*db, args.workspaceId);
         const ScriptExecutionConfig config = args.config.copyWith(args.request.skipParentScripts);
-        std::optional<RequestSettingsModel> settings;
-        try {
-            if (settings_)
-                settings = settings_->getEffectiveSettings(hierarchy.collectionId, args.nodeId, args.workspaceId);
-        } catch (const std::exception& e) {
-            log_.warning("Failed to load effective settings for script-aware execution; continuing without settings",
-                         {.function = "executeWithScripts", .error = LogError(e)});
-        }
         ScriptAwareExecuteArgs run;
         run.cancelToken = args.cancelToken;
         run.collectionId = hierarchy.collectionId;
