@@ -56,6 +56,9 @@ KeyValueTable::KeyValueTable(VariableInputServices services, Props props, QWidge
     empty_ = new EmptyStateView(props_.emptyIcon, props_.emptyTitle,
                                 props_.emptyText.isEmpty() ? std::nullopt : std::optional<QString>(props_.emptyText),
                                 pages_);
+    // Where the page is short (the headers page lists the automatic headers below), the view is
+    // cut at its margins rather than scrolled.
+    empty_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     empty_->setObjectName(props_.name + QStringLiteral("EmptyState"));
     empty_->setAccessibleName(props_.emptyTitle);
     pages_->addWidget(empty_);

@@ -1489,7 +1489,8 @@ void TabContentWidget::onThemeChanged() {
     const QString accent = theme().accentColor().normal.name();
     setStyleSheet(
         QStringLiteral("QLabel { color: %1; }"
-                       "QLabel#requestBreadcrumb, QLabel#autoHeadersList, QLabel#requestPhaseText { color: %2; }"
+                       "QLabel#requestBreadcrumb, QLabel#autoHeadersList, QLabel#requestPhaseText, QLabel#subtitle "
+                       "{ color: %2; }"
                        "QLabel#curlPasteBannerText { color: %5; }"
                        "QLabel#curlPasteBannerText[curlError=\"true\"] { color: %6; }"
                        "QLabel#requestFailedTitle { color: %1; font-weight: 600; font-size: 15px; }"

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
@@ -484,6 +485,15 @@ void CodeForgeEditor::showCompletion() {
     for (const auto& entry : options_.completionEntries) completionShown_ << entry.label;
     control_->SendScintilla(Sci::SCI_AUTOCSETMAXWIDTH, static_cast<unsigned long>(completionWidthInCharacters()));
     control_->showUserList(kCompletionList, completionShown_);
+    // The control makes its list anew for every showing, in the platform's colours.
+    const bool dark = isDarkTheme();
+    for (auto* list : control_->findChildren<QListWidget*>())
+        list->setStyleSheet(QStringLiteral("QListWidget { color: %1; background: %2; border: 1px solid %3; }"
+                                           "QListWidget::item:selected { color: %4; background: %5; }")
+                                .arg(pick(dark, 0xFFE0E0E0, 0xFF1A1A1A).name(),
+                                     pick(dark, 0xFF2B2B2B, 0xFFFFFFFF).name(),
+                                     pick(dark, 0xFF454545, 0xFFD1D1D1).name(), QColor(Qt::white).name(),
+                                     theme().accentColor().normal.name()));
 }
 
 void CodeForgeEditor::closeCompletion() {
