@@ -18,7 +18,8 @@ EnvironmentVariableCodeForgeEditor::EnvironmentVariableCodeForgeEditor(VariableI
     options.showToolbar = props.showToolbar;
     options.bordered = true;
     options.completionOn = props.completionOn;
-    options.completionEntries = props.completionEntries;
+    options.completionEntries = std::move(props.completionEntries);
+    options.completionStyle = props.completionStyle;
     options.decorateLine = [this](QStringView line) { return decorate(line); };
     options.onHover = [this](int offset, QPoint globalPosition) { hovered(offset, globalPosition); };
     options.onHoverEnd = [this] {
@@ -94,6 +95,11 @@ void EnvironmentVariableCodeForgeEditor::hovered(int offset, QPoint globalPositi
     int lineStart = 0;
     const QString line = editor_->lineAt(offset, &lineStart);
     tooltip_->onHover(line, offset - lineStart, globalPosition);
+}
+
+void EnvironmentVariableCodeForgeEditor::setCompletionEntries(std::vector<CodeCompletionEntry> entries) {
+    if (suggest_ && suggest_->isOpen()) entries.clear();
+    editor_->setCompletionEntries(std::move(entries));
 }
 
 }  // namespace tolvo

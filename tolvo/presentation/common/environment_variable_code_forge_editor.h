@@ -22,7 +22,8 @@ public:
         std::function<void(const QString&)> onChanged{};
         bool showToolbar = false;
         bool completionOn = false;
-        QStringList completionEntries{};
+        std::vector<CodeCompletionEntry> completionEntries{};
+        CodeCompletionStyle completionStyle{};
     };
 
     EnvironmentVariableCodeForgeEditor(VariableInputServices services, Props props, QWidget* parent = nullptr);
@@ -37,6 +38,9 @@ public:
 
     // The colouring of one line's references (UTF-16 ranges of the line).
     std::vector<TextDecoration> decorate(QStringView line) const;
+    // The host's completions for the code editor's own list; while the variable list is open
+    // at the caret, the code editor offers none.
+    void setCompletionEntries(std::vector<CodeCompletionEntry> entries);
 
 private:
     void optionsChanged();

@@ -24,14 +24,9 @@ namespace {
 constexpr char32_t kFormatGlyph = 0xE943;  // code
 constexpr char32_t kExplorerGlyph = 0xE8F1;
 constexpr char32_t kPanelGlyph = 0xE89F;
-constexpr int kUserList = 7;
 
 QString q(const std::string& s) {
     return QString::fromStdString(s);
-}
-
-bool isWordChar(QChar c) {
-    return c.isLetterOrNumber() || c == u'_';
 }
 
 GlyphButton* iconButton(char32_t glyph, const QString& tip, const QString& name, QWidget* parent) {
@@ -292,17 +287,15 @@ QWidget* GraphQLEditor::buildQueryColumn() {
     connect(showVariables_, &QAbstractButton::clicked, this, [this] { setVariablesHidden(false); });
     header->addWidget(showVariables_);
     layout->addLayout(header);
-    query_ = new EnvironmentVariableCodeForgeEditor(
-        inputs_, {.language = QStringLiteral("GraphQL"), .onChanged = [this](const QString& t) { queryEdited(t); }},
-        column);
+    query_ = new EnvironmentVariableCodeForgeEditor(inputs_,
+                                                    {.language = QStringLiteral("GraphQL"),
+                                                     .onChanged = [this](const QString& t) { queryEdited(t); },
+                                                     .completionOn = true,
+                                                     .completionStyle = {.maxWidth = 280}},
+                                                    column);
     query_->setObjectName(QStringLiteral("graphql-query-editor"));
     query_->setAccessibleName(QStringLiteral("Query"));
-    connect(query_->editor(), &CodeForgeEditor::contentOrCaretChanged, this, [this] { scheduleSuggestions(false); });
-    connect(query_->editor()->control(), &QsciScintilla::userListActivated, this, [this](int id, const QString& label) {
-        if (id != kUserList) return;
-        for (std::size_t i = 0; i < completions_.size(); ++i)
-            if (completions_[i].label == label) return pickCompletion(static_cast<int>(i));
-    });
+    connect(query_->editor(), &CodeForgeEditor::contentOrCaretChanged, this, [this] { scheduleSuggestions(); });
     layout->addWidget(query_, 1);
     explorer_->setVisible(false);
     return column;
@@ -355,7 +348,6 @@ void GraphQLEditor::setVariablesHidden(bool hidden) {
 
 void GraphQLEditor::queryEdited(const QString& text) {
     if (loadingTexts_) return;
-    scheduleSuggestions(true);
     queryReport_ = inputs_.timers->startSingleShot(std::chrono::milliseconds(300), [this, text] {
         Body changed = body_;
         changed.graphqlQuery = text.toStdString();
@@ -372,15 +364,16 @@ void GraphQLEditor::variablesEdited(const QString& text) {
     });
 }
 
-void GraphQLEditor::scheduleSuggestions(bool typed) {
+void GraphQLEditor::scheduleSuggestions() {
     if (!schema_) return;
-    typedSinceSuggestions_ = typedSinceSuggestions_ || typed;
     suggestions_ = inputs_.timers->startSingleShot(std::chrono::milliseconds(150), [this] { computeSuggestions(); });
 }
 
+// The items go to the query editor's own completion list, which opens with them after typing.
 void GraphQLEditor::computeSuggestions() {
     if (!schema_) {
-        completions_.clear();
+        if (!completions_.empty()) completions_.clear();
+        query_->setCompletionEntries({});
         return;
     }
     const QString text = query_->editor()->text();
@@ -394,33 +387,14 @@ void GraphQLEditor::computeSuggestions() {
         if (s.detail) label += QStringLiteral("  ") + q(*s.detail);
         completions_.push_back({label, q(s.insertText)});
     }
-    if (std::exchange(typedSinceSuggestions_, false)) offerCompletions();
-}
-
-// Opened after typing, while the caret ends a word the list can complete.
-void GraphQLEditor::offerCompletions() {
-    auto* control = query_->editor()->control();
-    if (completions_.empty() || !control->hasFocus()) return;
-    const QString text = query_->editor()->text();
-    const int caret = query_->editor()->caretOffset();
-    if (caret <= 0 || caret > text.size() || !isWordChar(text[caret - 1])) return;
-    QStringList labels;
-    for (const auto& item : completions_) labels << item.label;
-    control->showUserList(kUserList, labels);
+    std::vector<CodeCompletionEntry> entries;
+    entries.reserve(completions_.size());
+    for (const auto& item : completions_) entries.push_back({item.label, item.insertText});
+    query_->setCompletionEntries(std::move(entries));
 }
 
 void GraphQLEditor::pickCompletion(int index) {
-    if (index < 0 || index >= static_cast<int>(completions_.size())) return;
-    const QString insert = completions_[static_cast<std::size_t>(index)].insertText;
-    CodeForgeEditor* editor = query_->editor();
-    const QString text = editor->text();
-    const int caret = std::clamp(editor->caretOffset(), 0, static_cast<int>(text.size()));
-    int start = caret;
-    while (start > 0 && isWordChar(text[start - 1])) --start;
-    const QString next = text.left(start) + insert + text.mid(caret);
-    editor->setContent(next);
-    editor->setCaretOffset(start + static_cast<int>(insert.size()));
-    queryEdited(next);
+    query_->editor()->pickCompletion(index);
 }
 
 void GraphQLEditor::formatQuery() {

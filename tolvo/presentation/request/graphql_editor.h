@@ -106,7 +106,8 @@ public:
     void openExplorer();
     void insertField(const QString& name);
     void setVariablesHidden(bool hidden);
-    // A pick from the completion list: the word before the caret becomes the item's text.
+    // A pick from the query editor's completion list: the word before the caret becomes the
+    // item's text.
     void pickCompletion(int index);
 
 protected:
@@ -117,9 +118,8 @@ private:
     QWidget* buildVariablesColumn();
     void queryEdited(const QString& text);
     void variablesEdited(const QString& text);
-    void scheduleSuggestions(bool typed);
+    void scheduleSuggestions();
     void computeSuggestions();
-    void offerCompletions();
 
     VariableInputServices inputs_;
     Body body_;
@@ -127,7 +127,6 @@ private:
     std::shared_ptr<const GraphQLSchema> schema_;
     std::vector<GraphQLCompletionItem> completions_;
     bool variablesHidden_ = false;
-    bool typedSinceSuggestions_ = false;
     bool loadingTexts_ = true;
     std::unique_ptr<Timer> queryReport_, variablesReport_, suggestions_;
 

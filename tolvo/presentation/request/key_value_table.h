@@ -12,8 +12,14 @@
 class QAbstractButton;
 class QCheckBox;
 class QComboBox;
+class QLabel;
+class QScrollArea;
+class QStackedWidget;
 
 namespace tolvo {
+
+class ActionTextButton;
+class EmptyStateView;
 
 // One row as a key-value table shows it.
 struct KeyValueRow {
@@ -25,16 +31,32 @@ struct KeyValueRow {
     bool operator==(const KeyValueRow&) const = default;
 };
 
+// What makes the last row ask for a new empty row below it.
+enum class KeyValueGrowth {
+    keyOrValue,  // any change of the last row while its key or its value is not blank
+    key,         // a key typed into the last row
+};
+
 // A table of key-value rows (params, headers, form rows): an enabled box, a key and a value
-// cell with variable suggestions, and a remove button per row, then one empty row that becomes a
-// real row when something is typed into it. It shows the rows it is given and reports edits;
-// a cell's text changes only when it differs from the row.
+// cell with variable suggestions, and a remove button per row. It shows exactly the rows it is
+// given (an empty-state view when there are none) and reports edits; its add action and the
+// first content of the last row ask for a new empty row. A cell's text changes only when it
+// differs from the row.
 class KeyValueTable : public Themed<QWidget> {
 public:
     struct Props {
         QString name;  // object names of the cells: "<name>Key_<row>" and so on
         QString keyPlaceholder = QStringLiteral("Key");
         QString valuePlaceholder = QStringLiteral("Value");
+        // The header line: a title on the left and the add action on the right (none without
+        // a label: the host places its own).
+        QString title{};
+        QString addLabel{};
+        // The empty-state view.
+        char32_t emptyIcon = 0;
+        QString emptyTitle{};
+        QString emptyText{};
+        KeyValueGrowth growth = KeyValueGrowth::keyOrValue;
         std::function<void()> onAdd{};
         std::function<void(int index, const KeyValueRow& row)> onChanged{};
         std::function<void(int index)> onRemove{};
@@ -52,8 +74,11 @@ public:
     void setRows(std::vector<KeyValueRow> rows, bool replaceTyping = false);
     const std::vector<KeyValueRow>& rows() const { return rows_; }
 
-    // Rows on screen, the empty last one included.
     int shownRows() const { return static_cast<int>(cells_.size()); }
+    bool showsEmptyState() const;
+    EmptyStateView* emptyState() const { return empty_; }
+    ActionTextButton* addButton() const { return add_; }
+    QLabel* titleLabel() const { return title_; }
     EnvironmentVariableSuggestBox* keyBox(int row) const { return cells_[static_cast<std::size_t>(row)].key; }
     EnvironmentVariableSuggestBox* valueBox(int row) const { return cells_[static_cast<std::size_t>(row)].value; }
     QCheckBox* activeBox(int row) const { return cells_[static_cast<std::size_t>(row)].active; }
@@ -77,15 +102,24 @@ private:
     void addCells();
     void pickFileFor(int index);
     void edited(int index, bool isKey, const QString& text);
+    void changed(int index, const KeyValueRow& row, bool keyEdited);
+    void growIfLast(int index, const KeyValueRow& row, bool keyEdited);
     void showRow(int index, bool replaceTyping);
+    void revealLastRow();
+    void styleRemoveButton(QAbstractButton* button) const;
 
     VariableInputServices services_;
     Props props_;
-    QVBoxLayout* layout_;
+    QLabel* title_ = nullptr;
+    ActionTextButton* add_ = nullptr;
+    QStackedWidget* pages_ = nullptr;
+    EmptyStateView* empty_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    QVBoxLayout* layout_ = nullptr;
     std::vector<KeyValueRow> rows_;
     std::vector<Cells> cells_;
-    // Text typed into the empty last row, applied once the row exists.
-    std::optional<std::pair<int, KeyValueRow>> typedIntoNewRow_;
+    // The row count at which a new row was asked for: edits typed before it arrives ask no more.
+    std::optional<std::size_t> growthAskedAt_;
     bool showing_ = false;
     bool picking_ = false;  // one file dialog at a time
 };

@@ -47,6 +47,8 @@ namespace tolvo {
 namespace {
 
 constexpr char32_t kRefreshGlyph = 0xE72C;
+constexpr char32_t kListGlyph = 0xE8FD;
+constexpr char32_t kTagGlyph = 0xE8EC;
 
 const QString kViewerCannotSave = QStringLiteral(
     "As a viewer, you cannot save new requests to collections. Contact the workspace owner for edit access.");
@@ -466,6 +468,11 @@ QWidget* TabContentWidget::buildEditors() {
     params_ = new KeyValueTable(
         inputServices(),
         {.name = QStringLiteral("param"),
+         .title = QStringLiteral("Query Params"),
+         .addLabel = QStringLiteral("Add Param"),
+         .emptyIcon = kListGlyph,
+         .emptyTitle = QStringLiteral("No Parameters added"),
+         .emptyText = QStringLiteral("Click 'Add Param' to get started"),
          .onAdd = [this] { tabBloc_->add(AddRequestParam{}); },
          .onChanged =
              [this](int index, const KeyValueRow& row) {
@@ -488,6 +495,11 @@ QWidget* TabContentWidget::buildEditors() {
     headers_ = new KeyValueTable(
         inputServices(),
         {.name = QStringLiteral("header"),
+         .title = QStringLiteral("Headers"),
+         .addLabel = QStringLiteral("Add Header"),
+         .emptyIcon = kTagGlyph,
+         .emptyTitle = QStringLiteral("No Headers added"),
+         .emptyText = QStringLiteral("Click 'Add Header' to get started"),
          .onAdd = [this] { tabBloc_->add(AddRequestHeader{}); },
          .onChanged =
              [this](int index, const KeyValueRow& row) {
@@ -497,12 +509,11 @@ QWidget* TabContentWidget::buildEditors() {
              },
          .onRemove = [this](int index) { tabBloc_->add(RemoveRequestHeader{index}); }},
         headersPage);
-    headersColumn->addWidget(headers_);
+    headersColumn->addWidget(headers_, 1);
     autoHeaders_ = label({}, QStringLiteral("autoHeadersList"), headersPage);
     autoHeaders_->setWordWrap(true);
     autoHeaders_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     headersColumn->addWidget(autoHeaders_);
-    headersColumn->addStretch(1);
     editors_->addWidget(headersPage);
 
     editors_->addWidget(buildBodyEditor());
@@ -544,6 +555,18 @@ QWidget* TabContentWidget::buildBodyEditor() {
     });
     auto* title = label(QStringLiteral("Request Body"), QStringLiteral("requestBodyTitle"), page);
     pickers->addWidget(title, 1);
+    addFormData_ = new ActionTextButton(
+        QStringLiteral("Add Form Data"), [this] { tabBloc_->add(AddBodyFormData{}); }, theme().accentColor().normal,
+        page);
+    addFormData_->setObjectName(QStringLiteral("formDataAdd"));
+    addFormData_->setAccessibleName(QStringLiteral("Add Form Data"));
+    pickers->addWidget(addFormData_);
+    addUrlEncoded_ = new ActionTextButton(
+        QStringLiteral("Add URL Encoded"), [this] { tabBloc_->add(AddBodyUrlEncoded{}); }, theme().accentColor().normal,
+        page);
+    addUrlEncoded_->setObjectName(QStringLiteral("urlEncodedAdd"));
+    addUrlEncoded_->setAccessibleName(QStringLiteral("Add URL Encoded"));
+    pickers->addWidget(addUrlEncoded_);
     pickers->addWidget(rawMode_);
     if (schemaBloc_) {
         schemaWarning_ = new GlyphView(glyph::kWarning, 16, page);
@@ -568,6 +591,10 @@ QWidget* TabContentWidget::buildBodyEditor() {
         inputServices(),
         {.name = QStringLiteral("formData"),
          .valuePlaceholder = QStringLiteral("Value"),
+         .emptyIcon = kListGlyph,
+         .emptyTitle = QStringLiteral("No form data added"),
+         .emptyText = QStringLiteral("Click 'Add Field' to get started"),
+         .growth = KeyValueGrowth::key,
          .onAdd = [this] { tabBloc_->add(AddBodyFormData{}); },
          .onChanged =
              [this](int index, const KeyValueRow& row) {
@@ -583,6 +610,10 @@ QWidget* TabContentWidget::buildBodyEditor() {
     urlEncoded_ = new KeyValueTable(
         inputServices(),
         {.name = QStringLiteral("urlEncoded"),
+         .emptyIcon = kListGlyph,
+         .emptyTitle = QStringLiteral("No URL encoded data added"),
+         .emptyText = QStringLiteral("Click 'Add Field' to get started"),
+         .growth = KeyValueGrowth::key,
          .onAdd = [this] { tabBloc_->add(AddBodyUrlEncoded{}); },
          .onChanged =
              [this](int index, const KeyValueRow& row) {
@@ -961,6 +992,8 @@ void TabContentWidget::renderBody(const RequestTabState& state, bool reload) {
     if (bodyType_->currentIndex() != typeIndex) bodyType_->setCurrentIndex(typeIndex);
     setComboText(rawMode_, q(body.rawMode));
     rawMode_->setVisible(body.type == BodyType::raw);
+    addFormData_->setVisible(body.type == BodyType::formData);
+    addUrlEncoded_->setVisible(body.type == BodyType::urlEncoded);
     static const std::map<BodyType, int> pages{{BodyType::none, 0}, {BodyType::formData, 1}, {BodyType::urlEncoded, 2},
                                                {BodyType::raw, 3},  {BodyType::binary, 4},   {BodyType::graphql, 5}};
     bodyPages_->setCurrentIndex(pages.at(body.type));
@@ -1456,7 +1489,8 @@ void TabContentWidget::onThemeChanged() {
     const QString accent = theme().accentColor().normal.name();
     setStyleSheet(
         QStringLiteral("QLabel { color: %1; }"
-                       "QLabel#requestBreadcrumb, QLabel#autoHeadersList, QLabel#requestPhaseText { color: %2; }"
+                       "QLabel#requestBreadcrumb, QLabel#autoHeadersList, QLabel#requestPhaseText, QLabel#subtitle "
+                       "{ color: %2; }"
                        "QLabel#curlPasteBannerText { color: %5; }"
                        "QLabel#curlPasteBannerText[curlError=\"true\"] { color: %6; }"
                        "QLabel#requestFailedTitle { color: %1; font-weight: 600; font-size: 15px; }"

@@ -30,6 +30,7 @@ class QTabBar;
 
 namespace tolvo {
 
+class ActionTextButton;
 class AuthorizationScreen;
 class CollectionBloc;
 class RequestScriptsScreen;
@@ -140,6 +141,9 @@ public:
     KeyValueTable* headersTable() const { return headers_; }
     KeyValueTable* formDataTable() const { return formData_; }
     KeyValueTable* urlEncodedTable() const { return urlEncoded_; }
+    // The body header's add actions of the form-data and url-encoded rows.
+    ActionTextButton* addFormDataButton() const { return addFormData_; }
+    ActionTextButton* addUrlEncodedButton() const { return addUrlEncoded_; }
     QComboBox* bodyTypePicker() const { return bodyType_; }
     QComboBox* rawModePicker() const { return rawMode_; }
     GraphQLEditor* graphqlEditor() const;
@@ -279,6 +283,8 @@ private:
     EnvironmentVariableCodeForgeEditor* rawBody_ = nullptr;
     KeyValueTable* formData_ = nullptr;
     KeyValueTable* urlEncoded_ = nullptr;
+    ActionTextButton* addFormData_ = nullptr;
+    ActionTextButton* addUrlEncoded_ = nullptr;
     QStackedWidget* binaryPages_ = nullptr;
     QLabel* binaryFileName_ = nullptr;
     ButtonWidget* binaryBrowse_ = nullptr;

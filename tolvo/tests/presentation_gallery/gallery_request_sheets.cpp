@@ -1,8 +1,13 @@
 // The request editor: a request tab with a response from a loopback server, once per sub-tab.
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -17,6 +22,7 @@
 #include "data/workspace_database.h"
 #include "gallery.h"
 #include "network/dio_request_data_source.h"
+#include "presentation/common/environment_variable_code_forge_editor.h"
 #include "presentation/common/environment_variable_suggest_box.h"
 #include "presentation/request/auth_editors.h"
 #include "presentation/request/graphql_editor.h"
@@ -148,6 +154,22 @@ struct RequestGalleryWorld {
         archive.body.type = BodyType::binary;
         archive.body.binaryFilePath = "/home/ann/exports/orders-2024.zip";
         requests->persistToNode(6, archive);
+
+        // Request 7 has nothing yet (no params, no headers, no body); requests 8 and 9 have a form
+        // and a url-encoded body without rows.
+        for (const auto& [id, name] :
+             {std::pair{7, "New request"}, std::pair{8, "New form"}, std::pair{9, "New encoded form"}}) {
+            auto node = db::NodesCompanion::insert("request", name, "uuid-" + std::to_string(id), 1, at, at);
+            node.id = id;
+            node.parentId = std::optional<std::int64_t>(1);
+            db->nodes().insert(node);
+        }
+        requests->persistToNode(7, RequestData{.url = echo.baseUrl() + "/new", .method = "GET"});
+        RequestData blank{.url = echo.baseUrl() + "/new", .method = "POST"};
+        blank.body.type = BodyType::formData;
+        requests->persistToNode(8, blank);
+        blank.body.type = BodyType::urlEncoded;
+        requests->persistToNode(9, blank);
     }
     testkit::GraphQLServer graphql;
     GraphQLIntrospectionService introspection;
@@ -283,6 +305,50 @@ Sheet schemaExplorerSheet() {
             }};
 }
 
+// The query editor's own completion list, open after typing part of a field name. The list is
+// a window of its own, so the picture lays it over the editor where it opened.
+Sheet completionListSheet() {
+    return {QStringLiteral("graphql_completion_list"), [](QWidget*&) {
+                auto schema = std::make_shared<const GraphQLSchema>(
+                    GraphQLIntrospectionService::schemaFromAnswer(testkit::GraphQLServer::schemaAnswer()));
+                auto* host = new QWidget;
+                host->setAutoFillBackground(true);
+                host->resize(720, 320);
+                auto* layout = new QVBoxLayout(host);
+                layout->setContentsMargins(12, 12, 12, 12);
+                auto* editor = new GraphQLEditor(
+                    {.theme = &EnhancedThemeManager::instance(),
+                     .timers = &TimerFactory::system(),
+                     .clock = &Clock::system()},
+                    Body{.type = BodyType::graphql}, [](const Body&) {}, host);
+                layout->addWidget(editor);
+                host->show();
+                host->activateWindow();
+                pump(100);
+                editor->setSchema(schema);
+                auto* control = editor->queryEditor()->editor()->control();
+                control->setFocus();
+                editor->queryEditor()->editor()->setContent(QStringLiteral("query Users {\n  \n}"));
+                editor->queryEditor()->editor()->setCaretOffset(16);
+                for (const QChar c : QStringLiteral("us")) {
+                    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+                    QApplication::sendEvent(control, &press);
+                }
+                pump(400);
+                QPixmap picture = host->grab();
+                QPainter painter(&picture);
+                for (auto* list : control->findChildren<QListWidget*>())
+                    if (list->isVisible())
+                        painter.drawPixmap(host->mapFromGlobal(list->mapToGlobal(QPoint(0, 0))), list->grab());
+                painter.end();
+                auto* shown = new QLabel;
+                shown->setPixmap(picture);
+                shown->setFixedSize(picture.size());
+                host->deleteLater();
+                return shown;
+            }};
+}
+
 Sheet saveNoticeSheet() {
     return {QStringLiteral("request_save_viewer_notice"), [](QWidget*& grab) {
                 auto* window = new QWidget;
@@ -303,7 +369,7 @@ Sheet saveNoticeSheet() {
 
 std::vector<Sheet> requestSheets() {
     return {
-        saveNoticeSheet(), consoleSheet(), schemaExplorerSheet(),
+        saveNoticeSheet(), consoleSheet(), schemaExplorerSheet(), completionListSheet(),
         requestTabSheet("request_tab_params", TabContentWidget::kParamsTab),
         requestTabSheet("request_tab_auth_oauth2", TabContentWidget::kAuthTab, {}, 3, "Orders API / Sign-in flow"),
         requestTabSheet(
@@ -315,6 +381,11 @@ std::vector<Sheet> requestSheets() {
             4, "Orders API / Users query"),
         requestTabSheet("request_tab_body_form_data", TabContentWidget::kBodyTab, {}, 5, "Orders API / Upload receipt"),
         requestTabSheet("request_tab_body_binary", TabContentWidget::kBodyTab, {}, 6, "Orders API / Upload archive"),
+        requestTabSheet("request_tab_params_empty", TabContentWidget::kParamsTab, {}, 7, "Orders API / New request"),
+        requestTabSheet("request_tab_headers_empty", TabContentWidget::kHeadersTab, {}, 7, "Orders API / New request"),
+        requestTabSheet("request_tab_body_form_data_empty", TabContentWidget::kBodyTab, {}, 8, "Orders API / New form"),
+        requestTabSheet("request_tab_body_url_encoded_empty", TabContentWidget::kBodyTab, {}, 9,
+                        "Orders API / New encoded form"),
         requestTabSheet("request_tab_auth", TabContentWidget::kAuthTab),
         requestTabSheet("request_tab_headers", TabContentWidget::kHeadersTab),
         requestTabSheet("request_tab_body", TabContentWidget::kBodyTab),

@@ -1,3 +1,4 @@
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -89,20 +90,46 @@ protected:
     std::vector<Body> reported;
 };
 
-TEST_F(GraphQLEditorTest, FieldsOfTheSchemaAreOfferedAndAPickCompletesTheWord) {
+TEST_F(GraphQLEditorTest, FieldsOfTheSchemaAreOfferedInTheEditorsOwnListAndAPickCompletesTheWord) {
     make(Body{.type = BodyType::graphql});
     editor->setSchema(testSchema());
-    query()->control()->setFocus();
-    QTest::keyClicks(query()->control(), q("{ us"));
+    auto* control = query()->control();
+    control->setFocus();
+    QTest::keyClicks(control, q("{ us"));
+    EXPECT_FALSE(query()->isCompletionOpen()) << "the list waits for the completions of the new text";
     clock.advance(150ms);
     std::vector<QString> labels;
     for (const auto& item : editor->completionItems()) labels.push_back(item.label);
     EXPECT_EQ(labels, (std::vector<QString>{QStringLiteral("user  User"), QStringLiteral("users  [User!]!")}));
-    editor->pickCompletion(1);
+    ASSERT_TRUE(query()->isCompletionOpen());
+    EXPECT_EQ(query()->completionShown(),
+              (QStringList{QStringLiteral("user  User"), QStringLiteral("users  [User!]!")}));
+    EXPECT_EQ(query()->completionWidthInCharacters(), 280 / QFontMetrics(control->font()).averageCharWidth());
+
+    // A character that ends the word closes the list; typing a word again reopens it.
+    QTest::keyClick(control, Qt::Key_Space);
+    drainEvents();
+    EXPECT_FALSE(query()->isCompletionOpen());
+    QTest::keyClick(control, Qt::Key_Backspace);
+    clock.advance(150ms);
+    EXPECT_FALSE(query()->isCompletionOpen()) << "only typing opens it";
+    QTest::keyClicks(control, q("e"));
+    clock.advance(150ms);
+    ASSERT_TRUE(query()->isCompletionOpen());
+
+    // Picked with the keyboard, the entry replaces the word before the caret; the list stays shut.
+    QTest::keyClick(control, Qt::Key_Down);
+    QTest::keyClick(control, Qt::Key_Return);
+    drainEvents();
     EXPECT_TRUE(query()->text().startsWith(q("{ users {"))) << query()->text().toStdString();
+    EXPECT_FALSE(query()->isCompletionOpen());
+    clock.advance(150ms);
+    EXPECT_FALSE(query()->isCompletionOpen());
     clock.advance(300ms);
     ASSERT_FALSE(reported.empty());
     EXPECT_EQ(q(reported.back().graphqlQuery), query()->text());
+    control->undo();
+    EXPECT_EQ(query()->text(), q("{ use")) << "the pick is one undoable edit";
 
     // Without a schema nothing is offered.
     editor->setSchema(nullptr);

@@ -24,6 +24,7 @@
 #include "presentation/tree/bloccollection/collection_bloc.h"
 #include "presentation/tree/node_auth_bloc.h"
 #include "presentation/variables_editor/variables_editor_view.h"
+#include "presentation/widgets/badges.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/code_editor/code_forge_editor.h"
 #include "presentation/widgets/common_views.h"
@@ -219,6 +220,8 @@ TEST_F(RequestTabViewTest, AFormDataFileAndABinaryBodyArePickedAndSent) {
     view->bodyTypePicker()->setCurrentText(q("Form Data"));
     settle();
     auto* rows = view->formDataTable();
+    QTest::mouseClick(view->addFormDataButton(), Qt::LeftButton);
+    settle();
     typeInto(rows->keyBox(0)->lineEdit(), q("note"));
     typeInto(rows->valueBox(0)->lineEdit(), q("hi"));
     typeInto(rows->keyBox(1)->lineEdit(), q("upload"));
@@ -276,12 +279,16 @@ TEST_F(RequestTabViewTest, ParamsHeadersAndARawBodyTypedIntoTheirTablesAreSent) 
     open();
     typeInto(view->urlField()->lineEdit(), q(w.echoUrl("/post")));
     view->methodPicker()->setCurrentText(q("POST"));
+    QTest::mouseClick(view->paramsTable()->addButton(), Qt::LeftButton);
+    settle();
     typeInto(view->paramsTable()->keyBox(0)->lineEdit(), q("q"));
     typeInto(view->paramsTable()->valueBox(0)->lineEdit(), q("tolvo"));
     EXPECT_EQ(view->urlField()->lineEdit()->text(), q(w.echoUrl("/post?q=tolvo")));
     EXPECT_EQ(view->paramsTable()->shownRows(), 2);  // and a new empty row
 
     view->subTabs()->setCurrentIndex(TabContentWidget::kHeadersTab);
+    QTest::mouseClick(view->headersTable()->addButton(), Qt::LeftButton);
+    settle();
     typeInto(view->headersTable()->keyBox(0)->lineEdit(), q("X-Trace"));
     typeInto(view->headersTable()->valueBox(0)->lineEdit(), q("abc"));
     EXPECT_TRUE(view->subTabs()->tabText(TabContentWidget::kHeadersTab).startsWith(q("Headers (")));
@@ -309,9 +316,99 @@ TEST_F(RequestTabViewTest, ParamsHeadersAndARawBodyTypedIntoTheirTablesAreSent) 
     EXPECT_TRUE(runEventLoopUntil(
         [&] {
             const auto r = w.persisted();
-            return r.method == "POST" && r.body.rawContent == "{\"n\":1}" && r.headers.size() == 2;
+            std::vector<std::string> keys;
+            for (const auto& h : r.headers) keys.push_back(h.key);
+            // The body's Content-Type at the top, the typed header and the empty row after it.
+            return r.method == "POST" && r.body.rawContent == "{\"n\":1}" &&
+                   keys == std::vector<std::string>{"Content-Type", "X-Trace", ""};
         },
         10000));
+}
+
+TEST_F(RequestTabViewTest, EachRowTableStartsEmptyItsAddActionAppendsARowAndTheLastRowGrowsTheTable) {
+    open();
+    struct Case {
+        const char* name;
+        int subTab;
+        std::optional<QString> bodyType;
+        KeyValueTable* table;
+        QWidget* add;
+        QString title, text;
+        std::function<std::size_t(const RequestData&)> rowsOf;
+        bool blanksGrow;  // form rows grow on any key; params and headers need a non-blank one
+    };
+    const Case cases[] = {
+        {"params", TabContentWidget::kParamsTab, std::nullopt, view->paramsTable(), view->paramsTable()->addButton(),
+         q("No Parameters added"), q("Click 'Add Param' to get started"),
+         [](const RequestData& r) { return r.params.size(); }, false},
+        {"headers", TabContentWidget::kHeadersTab, std::nullopt, view->headersTable(),
+         view->headersTable()->addButton(), q("No Headers added"), q("Click 'Add Header' to get started"),
+         [](const RequestData& r) { return r.headers.size(); }, false},
+        {"form data", TabContentWidget::kBodyTab, q("Form Data"), view->formDataTable(), view->addFormDataButton(),
+         q("No form data added"), q("Click 'Add Field' to get started"),
+         [](const RequestData& r) { return r.body.formData.size(); }, true},
+        {"url-encoded", TabContentWidget::kBodyTab, q("URL Encoded"), view->urlEncodedTable(),
+         view->addUrlEncodedButton(), q("No URL encoded data added"), q("Click 'Add Field' to get started"),
+         [](const RequestData& r) { return r.body.urlEncoded.size(); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->subTabs()->setCurrentIndex(c.subTab);
+        if (c.bodyType) view->bodyTypePicker()->setCurrentText(*c.bodyType);
+        settle();
+        auto* table = c.table;
+        ASSERT_TRUE(table->showsEmptyState());
+        EXPECT_TRUE(table->emptyState()->isVisibleTo(view));
+        EXPECT_EQ(table->emptyState()->findChild<QLabel*>(q("title"))->text(), c.title);
+        EXPECT_EQ(table->emptyState()->findChild<QLabel*>(q("subtitle"))->text(), c.text);
+        ASSERT_TRUE(c.add->isVisibleTo(view));
+
+        QTest::mouseClick(c.add, Qt::LeftButton);
+        settle();
+        EXPECT_FALSE(table->showsEmptyState());
+        ASSERT_EQ(table->shownRows(), 1);
+        EXPECT_EQ(table->keyBox(0)->lineEdit()->text(), QString());
+        EXPECT_EQ(c.rowsOf(view->tabBloc().state().draft), 1u);
+        EXPECT_EQ(c.rowsOf(w.persisted()), 0u) << "an added empty row waits for the next write";
+
+        typeInto(table->keyBox(0)->lineEdit(), q("  "));
+        EXPECT_EQ(table->shownRows(), c.blanksGrow ? 2 : 1);
+        typeInto(table->keyBox(0)->lineEdit(), q("k"));
+        ASSERT_EQ(table->shownRows(), 2) << "the first content of the last row gives an empty row below it";
+        typeInto(table->valueBox(0)->lineEdit(), q("v"));
+        EXPECT_EQ(table->shownRows(), 2) << "only the last row grows the table";
+        EXPECT_EQ(table->keyBox(1)->lineEdit()->text(), QString());
+
+        table->removeButton(1)->click();
+        settle();
+        table->removeButton(0)->click();
+        settle();
+        EXPECT_EQ(c.rowsOf(view->tabBloc().state().draft), 0u);
+        EXPECT_TRUE(table->showsEmptyState()) << "removing the last row shows the empty state again";
+    }
+}
+
+TEST_F(RequestTabViewTest, EmptyRowsAreNeitherSentNorMakeAnOpenedRequestUnsaved) {
+    RequestData stored{.url = w.echoUrl("/rows"), .method = "POST"};
+    stored.params = {Param{.key = "page", .value = "1"}, Param{}};
+    stored.headers = {Header{.key = "X-Kept", .value = "yes"}, Header{}};
+    stored.body.type = BodyType::urlEncoded;
+    stored.body.urlEncoded = {URLEncoded{.key = "a", .value = "1"}, URLEncoded{}};
+    w.requests->persistToNode(2, stored);
+    open();
+    EXPECT_TRUE(view->tabBloc().state().draft.contentEqualsIgnoringIds(view->tabBloc().state().persisted));
+    EXPECT_FALSE(view->tabBloc().state().canSave()) << "a stored empty row is no unsaved change";
+    EXPECT_EQ(view->paramsTable()->shownRows(), 2);
+
+    view->subTabs()->setCurrentIndex(TabContentWidget::kHeadersTab);
+    QTest::mouseClick(view->headersTable()->addButton(), Qt::LeftButton);
+    settle();
+    ASSERT_EQ(view->tabBloc().state().draft.headers.size(), 3u);
+    const Json body = sendAndEcho();
+    EXPECT_EQ(body["query"], "page=1");
+    EXPECT_EQ(echoedHeader(body, "X-Kept"), "yes");
+    for (const auto& [name, value] : body["headers"].items()) EXPECT_FALSE(name.empty()) << value.dump();
+    EXPECT_EQ(body["body"], "a=1");
 }
 
 TEST_F(RequestTabViewTest, WhileARequestRunsSendReadsCancelAndANewSendReplacesIt) {
@@ -1150,6 +1247,8 @@ TEST_F(GraphQLBodyTest, FetchSchemaUsesTheSharedCacheReFetchAsksAgainAndAFailure
     open();
     typeInto(view->urlField()->lineEdit(), q(server.endpoint()));
     view->subTabs()->setCurrentIndex(TabContentWidget::kHeadersTab);
+    QTest::mouseClick(view->headersTable()->addButton(), Qt::LeftButton);
+    settle();
     typeInto(view->headersTable()->keyBox(0)->lineEdit(), q("Authorization"));
     typeInto(view->headersTable()->valueBox(0)->lineEdit(), q("Bearer live"));
     useGraphQL();

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
@@ -38,6 +39,12 @@ ModeLexer::Folding foldingFor(const QString& language) {
         return ModeLexer::Folding::brackets;
     if (lower == QLatin1String("html") || lower == QLatin1String("xml")) return ModeLexer::Folding::tags;
     return ModeLexer::Folding::none;
+}
+
+constexpr int kCompletionList = 7;
+
+bool isWordChar(QChar c) {
+    return c.isLetterOrNumber() || c == u'_';
 }
 
 long rgbValue(const QColor& c) {
@@ -218,10 +225,21 @@ CodeForgeEditor::CodeForgeEditor(CodeForgeEditorServices services, CodeForgeEdit
     control_->SendScintilla(Sci::SCI_SETIDLESTYLING, Sci::SC_IDLESTYLING_TOVISIBLE);
     control_->SendScintilla(Sci::SCI_SETMOUSEDWELLTIME, 300);
     control_->setFrameShape(QFrame::NoFrame);
-    if (options_.completionOn && !options_.completionEntries.isEmpty()) {
+    if (options_.completionOn) {
+        // The list keeps the host's order and stays open while more of the word is typed; the
+        // host's next entries replace it.
         control_->setAutoCompletionSource(QsciScintilla::AcsNone);
-        control_->setAutoCompletionThreshold(1);
-        control_->setAutoCompletionCaseSensitivity(false);
+        control_->SendScintilla(Sci::SCI_AUTOCSETORDER, static_cast<unsigned long>(Sci::SC_ORDER_CUSTOM));
+        control_->SendScintilla(Sci::SCI_AUTOCSETAUTOHIDE, 0UL);
+        control_->SendScintilla(Sci::SCI_AUTOCSETIGNORECASE, 1UL);
+        control_->SendScintilla(Sci::SCI_AUTOCSETMAXWIDTH, static_cast<unsigned long>(completionWidthInCharacters()));
+        connect(control_, &QsciScintillaBase::SCN_CHARADDED, this, [this](int) { characterTyped(); });
+        connect(control_, &QsciScintilla::userListActivated, this, [this](int id, const QString& label) {
+            if (id != kCompletionList) return;
+            const auto& entries = options_.completionEntries;
+            const auto found = std::ranges::find(entries, label, &CodeCompletionEntry::label);
+            if (found != entries.end()) pickCompletion(static_cast<int>(found - entries.begin()));
+        });
     }
 
     decorationText_ = control_->indicatorDefine(QsciScintilla::TextColorIndicator);
@@ -439,6 +457,84 @@ void CodeForgeEditor::refreshToolbar() {
     if (toolbar_) toolbar_->setContent(lastKnownText_);
     const long lines = control_->SendScintilla(Sci::SCI_GETLINECOUNT);
     control_->setMarginWidth(0, QString(QString::number(lines).size() + 1, u'9'));
+}
+
+void CodeForgeEditor::setCompletionEntries(std::vector<CodeCompletionEntry> entries) {
+    options_.completionEntries = std::move(entries);
+    if (!options_.completionOn) return;
+    const bool offered = std::exchange(typedWord_, false) || isCompletionOpen();
+    if (offered && !options_.completionEntries.empty() && control_->hasFocus() && caretEndsWord()) {
+        showCompletion();
+    } else if (isCompletionOpen()) {
+        closeCompletion();
+    }
+}
+
+bool CodeForgeEditor::isCompletionOpen() const {
+    return !completionShown_.isEmpty() && control_->isListActive();
+}
+
+int CodeForgeEditor::completionWidthInCharacters() const {
+    if (options_.completionStyle.maxWidth <= 0) return 0;
+    const int character = std::max(1, QFontMetrics(control_->font()).averageCharWidth());
+    return std::max(1, options_.completionStyle.maxWidth / character);
+}
+
+void CodeForgeEditor::showCompletion() {
+    completionShown_.clear();
+    for (const auto& entry : options_.completionEntries) completionShown_ << entry.label;
+    control_->SendScintilla(Sci::SCI_AUTOCSETMAXWIDTH, static_cast<unsigned long>(completionWidthInCharacters()));
+    control_->showUserList(kCompletionList, completionShown_);
+    // The control makes its list anew for every showing, in the platform's colours.
+    const bool dark = isDarkTheme();
+    for (auto* list : control_->findChildren<QListWidget*>())
+        list->setStyleSheet(QStringLiteral("QListWidget { color: %1; background: %2; border: 1px solid %3; }"
+                                           "QListWidget::item:selected { color: %4; background: %5; }")
+                                .arg(pick(dark, 0xFFE0E0E0, 0xFF1A1A1A).name(),
+                                     pick(dark, 0xFF2B2B2B, 0xFFFFFFFF).name(),
+                                     pick(dark, 0xFF454545, 0xFFD1D1D1).name(), QColor(Qt::white).name(),
+                                     theme().accentColor().normal.name()));
+}
+
+void CodeForgeEditor::closeCompletion() {
+    if (control_->isListActive()) control_->cancelList();
+    completionShown_.clear();
+}
+
+void CodeForgeEditor::pickCompletion(int index) {
+    const auto& entries = options_.completionEntries;
+    if (index < 0 || index >= static_cast<int>(entries.size())) return;
+    const QString insert = entries[static_cast<std::size_t>(index)].insertText;
+    closeCompletion();
+    const QString current = text();
+    const int caret = std::clamp(caretOffset(), 0, static_cast<int>(current.size()));
+    int start = caret;
+    while (start > 0 && isWordChar(current[start - 1])) --start;
+    typedWord_ = false;
+    replaceRange(start, caret, insert);
+    setCaretOffset(start + static_cast<int>(insert.size()));
+}
+
+// A word character typed waits for the host's next entries; any other character closes the list.
+// The list is closed after the control has handled the key, which it still routes to the list.
+void CodeForgeEditor::characterTyped() {
+    typedWord_ = caretEndsWord();
+    if (typedWord_ || !isCompletionOpen()) return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!caretEndsWord()) closeCompletion();
+        },
+        Qt::QueuedConnection);
+}
+
+bool CodeForgeEditor::caretEndsWord() const {
+    const int caret = caretOffset();
+    if (caret <= 0) return false;
+    int lineStart = 0;
+    const QString line = lineAt(caret - 1, &lineStart);
+    const int at = caret - 1 - lineStart;
+    return at >= 0 && at < line.size() && isWordChar(line[at]);
 }
 
 void CodeForgeEditor::beautify(std::function<void()> done) {

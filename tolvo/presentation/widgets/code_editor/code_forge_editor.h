@@ -68,6 +68,19 @@ private:
     static bool isFindKey(const QKeyEvent& key, bool* withReplace);
 };
 
+// One entry of the editor's own completion list: what the list shows, and what a pick writes in
+// place of the word before the caret.
+struct CodeCompletionEntry {
+    QString label;
+    QString insertText;
+    bool operator==(const CodeCompletionEntry&) const = default;
+};
+
+// The look of the completion list.
+struct CodeCompletionStyle {
+    int maxWidth = 0;  // pixels; 0 lets the list be as wide as its longest entry
+};
+
 struct CodeForgeEditorOptions {
     QString language = QStringLiteral("Text");
     QString initialContent{};
@@ -76,8 +89,9 @@ struct CodeForgeEditorOptions {
     bool showToolbar = false;
     bool bordered = false;
     bool readOnly = false;
-    bool completionOn = false;        // the control's own completion popup
-    QStringList completionEntries{};  // words it offers
+    bool completionOn = false;  // the control's own completion list may open
+    std::vector<CodeCompletionEntry> completionEntries{};
+    CodeCompletionStyle completionStyle{};
     // Colours laid over a line's text (after the grammar's), asked for each line that is shown.
     std::function<std::vector<TextDecoration>(QStringView lineText)> decorateLine{};
     // The pointer rested over the character at a UTF-16 offset (window coordinates given).
@@ -128,6 +142,19 @@ public:
     std::uint64_t modificationCount() const { return modifications_; }
     bool foldingEnabled() const { return foldingOn_; }
 
+    // The completions for the caret as it stands now, from the host. After the user typed a
+    // word character the list opens with them; an open list shows them in place of its old
+    // ones, or closes when there are none.
+    void setCompletionEntries(std::vector<CodeCompletionEntry> entries);
+    const std::vector<CodeCompletionEntry>& completionEntries() const { return options_.completionEntries; }
+    bool isCompletionOpen() const;
+    // What the open list shows; its width limit in characters of the editor's font.
+    const QStringList& completionShown() const { return completionShown_; }
+    int completionWidthInCharacters() const;
+    // Writes entry `index` in place of the word before the caret, as one undoable user edit.
+    void pickCompletion(int index);
+    void closeCompletion();
+
     void beautify(std::function<void()> done = {});
     void copyAll();
     // The decorations depend on something outside the text (the known variables): ask again.
@@ -161,6 +188,9 @@ private:
     void applyBeautified(const QString& source, const QString& result);
     void onBeautifyState(const CodeBeautifyState& state);
     void openFind(bool withReplace);
+    void characterTyped();
+    bool caretEndsWord() const;
+    void showCompletion();
 
     CodeForgeEditorServices services_;
     CodeForgeEditorOptions options_;
@@ -192,6 +222,8 @@ private:
     int decorationBox_ = -1;
     int matchOther_ = -1;
     int matchCurrent_ = -1;
+    bool typedWord_ = false;  // the last key typed a word character, not yet offered completions
+    QStringList completionShown_;
 };
 
 }  // namespace tolvo
