@@ -2,23 +2,22 @@
 // requests each; collections expanded, folders folded) in the sidebar's collection tree, on an
 // encrypted workspace database, and measures on the UI loop: the time from the load until the
 // tree first paints its rows, then the time from "expand all" until all 10,525 rows are in the
-// view and painted, and for each the longest stall of the loop and its longest single event.
+// view and painted, and for each the longest stall of the loop and its longest single event (by the
+// clock and by the UI thread's processor time, which holds on a loaded machine too).
 // Goals (release build): first paint under 300 ms, no stall over 50 ms. Each figure is the worst
 // of the runs.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEvent>
 #include <QThreadPool>
-#include <QTimer>
 #include <QWidget>
 
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <memory>
 
+#include "bench/common/ui_loop_probe.h"
 #include "core/cache/tab_caches.h"
 #include "core/cache/tab_operation_queue.h"
 #include "core/event_loop.h"
@@ -39,6 +38,9 @@
 namespace {
 
 using namespace tolvo;
+using bench::PaintWatch;
+using bench::StallWatch;
+using bench::TimedApplication;
 
 constexpr int kCollections = 25;
 constexpr int kFoldersPerCollection = 20;
@@ -53,70 +55,6 @@ struct BenchDirectory {
         path = mkdtemp(pattern.data());
     }
     ~BenchDirectory() { std::filesystem::remove_all(path); }
-};
-
-// Times every event the UI loop hands out while `measuring`.
-class TimedApplication : public QApplication {
-public:
-    using QApplication::QApplication;
-    bool measuring = false;
-    qint64 longestEvent = 0;
-
-    bool notify(QObject* receiver, QEvent* event) override {
-        if (!measuring || depth_ > 0) return QApplication::notify(receiver, event);
-        QElapsedTimer clock;
-        clock.start();
-        ++depth_;
-        const bool handled = QApplication::notify(receiver, event);
-        --depth_;
-        longestEvent = std::max(longestEvent, clock.elapsed());
-        return handled;
-    }
-
-private:
-    int depth_ = 0;
-};
-
-// Notes the first paint of a widget once `ready` holds.
-class PaintWatch : public QObject {
-public:
-    PaintWatch(QWidget* widget, std::function<bool()> ready, QElapsedTimer& clock)
-        : widget_(widget), ready_(std::move(ready)), clock_(clock) {
-        widget_->installEventFilter(this);
-    }
-    qint64 at = -1;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == widget_ && event->type() == QEvent::Paint && at < 0 && ready_()) at = clock_.elapsed();
-        return false;
-    }
-
-private:
-    QWidget* widget_;
-    std::function<bool()> ready_;
-    QElapsedTimer& clock_;
-};
-
-// The longest gap between two turns of a 1 ms ticker on the UI loop.
-class StallWatch {
-public:
-    explicit StallWatch(QElapsedTimer& clock) : clock_(clock) {
-        ticker_.setInterval(1);
-        QObject::connect(&ticker_, &QTimer::timeout, [this] { note(); });
-        ticker_.start();
-    }
-    void note() {
-        const qint64 now = clock_.elapsed();
-        longest = std::max(longest, now - last_);
-        last_ = now;
-    }
-    qint64 longest = 0;
-
-private:
-    QElapsedTimer& clock_;
-    QTimer ticker_;
-    qint64 last_ = 0;
 };
 
 db::NodesCompanion row(std::int64_t id, const char* type, std::optional<std::int64_t> parent, double position,
@@ -250,8 +188,9 @@ void BM_OpenAndExpandATreeOf10000Requests(benchmark::State& state) {
     EnhancedThemeManager theme;
     theme.initialize();
     auto& world = treeWorld();
-    auto* app = static_cast<TimedApplication*>(QApplication::instance());
-    double firstPaint = 0, loadStall = 0, loadEvent = 0, expandPaint = 0, expandStall = 0, expandEvent = 0;
+    auto* app = TimedApplication::instance();
+    double firstPaint = 0, loadStall = 0, loadEvent = 0, loadEventCpu = 0, expandPaint = 0, expandStall = 0,
+           expandEvent = 0, expandEventCpu = 0;
     for (auto _ : state) {
         // A fresh repository and holder each run: nothing of the tree is cached yet.
         auto repository = makeAutoCommittingCollectionRepository(
@@ -278,8 +217,7 @@ void BM_OpenAndExpandATreeOf10000Requests(benchmark::State& state) {
         auto* viewport = view->list()->viewport();
         PaintWatch loadPaint(
             viewport, [&] { return view->model().rowCount() == kFoldedRows; }, clock);
-        app->longestEvent = 0;
-        app->measuring = true;
+        app->startMeasuring();
         clock.start();
         {
             StallWatch stall(clock);
@@ -288,15 +226,15 @@ void BM_OpenAndExpandATreeOf10000Requests(benchmark::State& state) {
             stall.note();
             loadStall = std::max(loadStall, static_cast<double>(stall.longest));
         }
-        app->measuring = false;
+        app->stopMeasuring();
         firstPaint = std::max(firstPaint, static_cast<double>(loadPaint.at));
         loadEvent = std::max(loadEvent, static_cast<double>(app->longestEvent));
+        loadEventCpu = std::max(loadEventCpu, app->longestEventCpu);
         if (loadPaint.at < 0) state.SkipWithError("the tree never painted");
 
         PaintWatch expandedPaint(
             viewport, [&] { return view->model().rowCount() == kAllRows; }, clock);
-        app->longestEvent = 0;
-        app->measuring = true;
+        app->startMeasuring();
         clock.restart();
         {
             StallWatch stall(clock);
@@ -305,9 +243,10 @@ void BM_OpenAndExpandATreeOf10000Requests(benchmark::State& state) {
             stall.note();
             expandStall = std::max(expandStall, static_cast<double>(stall.longest));
         }
-        app->measuring = false;
+        app->stopMeasuring();
         expandPaint = std::max(expandPaint, static_cast<double>(expandedPaint.at));
         expandEvent = std::max(expandEvent, static_cast<double>(app->longestEvent));
+        expandEventCpu = std::max(expandEventCpu, app->longestEventCpu);
         if (expandedPaint.at < 0) state.SkipWithError("the expanded tree never painted");
 
         // Back to the stored layout for the next run: collections open, folders folded.
@@ -322,9 +261,11 @@ void BM_OpenAndExpandATreeOf10000Requests(benchmark::State& state) {
     state.counters["first_paint_ms"] = firstPaint;
     state.counters["load_longest_stall_ms"] = loadStall;
     state.counters["load_longest_event_ms"] = loadEvent;
+    state.counters["load_longest_event_cpu_ms"] = loadEventCpu;
     state.counters["expand_all_paint_ms"] = expandPaint;
     state.counters["expand_longest_stall_ms"] = expandStall;
     state.counters["expand_longest_event_ms"] = expandEvent;
+    state.counters["expand_longest_event_cpu_ms"] = expandEventCpu;
 }
 BENCHMARK(BM_OpenAndExpandATreeOf10000Requests)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -12,12 +12,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QTimer>
 #include <QWidget>
-#include <ctime>
-#include <functional>
 #include <memory>
 
+#include "bench/common/ui_loop_probe.h"
 #include "core/event_loop.h"
 #include "core/preferences_store.h"
 #include "core/theme/theme_persistence.h"
@@ -29,6 +27,9 @@
 namespace {
 
 using namespace tolvo;
+using bench::PaintWatch;
+using bench::StallWatch;
+using bench::TimedApplication;
 
 std::string jsonOfSize(std::size_t bytes) {
     std::string body = "[";
@@ -40,61 +41,6 @@ std::string jsonOfSize(std::size_t bytes) {
     body.back() = ']';
     return body;
 }
-
-// Processor time of the calling thread, in milliseconds.
-double threadCpuMs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-// Times every event the UI loop hands out while `measuring`: the longest one is the work of one
-// turn of the loop, apart from the time the system gave to other processes (on a loaded machine
-// the ticker's stall holds both); its processor time leaves out the waits for a processor too.
-class TimedApplication : public QApplication {
-public:
-    using QApplication::QApplication;
-    bool measuring = false;
-    qint64 longestEvent = 0;
-    double longestEventCpu = 0;
-
-    bool notify(QObject* receiver, QEvent* event) override {
-        if (!measuring || depth_ > 0) return QApplication::notify(receiver, event);
-        QElapsedTimer clock;
-        clock.start();
-        const double cpuStart = threadCpuMs();
-        ++depth_;
-        const bool handled = QApplication::notify(receiver, event);
-        --depth_;
-        longestEvent = std::max(longestEvent, clock.elapsed());
-        longestEventCpu = std::max(longestEventCpu, threadCpuMs() - cpuStart);
-        return handled;
-    }
-
-private:
-    int depth_ = 0;
-};
-
-// Notes the first paint of a widget once `ready` holds.
-class PaintWatch : public QObject {
-public:
-    PaintWatch(QWidget* widget, std::function<bool()> ready, QElapsedTimer& clock)
-        : widget_(widget), ready_(std::move(ready)), clock_(clock) {
-        widget_->installEventFilter(this);
-    }
-    qint64 at = -1;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == widget_ && event->type() == QEvent::Paint && at < 0 && ready_()) at = clock_.elapsed();
-        return false;
-    }
-
-private:
-    QWidget* widget_;
-    std::function<bool()> ready_;
-    QElapsedTimer& clock_;
-};
 
 // Notes the first paint of the body's code view once it holds text.
 class FirstPaint : public QObject {
@@ -131,7 +77,7 @@ void BM_JsonIntoTheResponsePanel(benchmark::State& state) {
     response->response.body = jsonOfSize(static_cast<std::size_t>(state.range(0)));
     response->sizeKb = static_cast<double>(response->response.body.size()) / 1024.0;
 
-    auto* app = static_cast<TimedApplication*>(QApplication::instance());
+    auto* app = TimedApplication::instance();
     double firstPaint = 0, bodyPaint = 0, longestStall = 0, longestEvent = 0, longestEventCpu = 0, total = 0;
     for (auto _ : state) {
         QWidget window;
@@ -146,37 +92,26 @@ void BM_JsonIntoTheResponsePanel(benchmark::State& state) {
         FirstPaint paint(panel->bodyView()->control()->viewport(), panel->bodyView(), clock);
         PaintWatch panelPaint(
             panel->statusBadge(), [panel] { return !panel->statusBadge()->text().isEmpty(); }, clock);
-        qint64 lastTick = 0, stall = 0;
-        QTimer ticker;
-        ticker.setInterval(1);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            const qint64 now = clock.elapsed();
-            stall = std::max(stall, now - lastTick);
-            lastTick = now;
-        });
-        app->longestEvent = 0;
-        app->longestEventCpu = 0;
-        app->measuring = true;
+        app->startMeasuring();
         clock.start();
-        ticker.start();
+        StallWatch stall(clock);
         ResponsePanelInputs inputs;
         inputs.response = std::make_shared<const ResponseWithMetrics>(*response);
         panel->setInputs(inputs);
-        lastTick = clock.elapsed();
-        stall = std::max(stall, lastTick);
+        stall.note();
         runEventLoopUntil(
             [&] {
                 return panel->bloc().idle() && panel->state().body.ready && panel->bodyView()->isLoaded() &&
                        !panel->bodyView()->isProcessing() && paint.at >= 0 && panelPaint.at >= 0;
             },
             120000);
-        ticker.stop();
-        app->measuring = false;
+        stall.note();
+        app->stopMeasuring();
         // The worst of the runs counts.
         total = std::max(total, static_cast<double>(clock.elapsed()));
         firstPaint = std::max(firstPaint, static_cast<double>(panelPaint.at));
         bodyPaint = std::max(bodyPaint, static_cast<double>(paint.at));
-        longestStall = std::max(longestStall, static_cast<double>(stall));
+        longestStall = std::max(longestStall, static_cast<double>(stall.longest));
         longestEvent = std::max(longestEvent, static_cast<double>(app->longestEvent));
         longestEventCpu = std::max(longestEventCpu, app->longestEventCpu);
     }

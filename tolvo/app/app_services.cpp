@@ -128,6 +128,7 @@ void buildRepositories(AppServices& s) {
                                                                });
     s.history = std::make_shared<ResponseHistoryRepository>(database, p.responseFiles.get(), &p.clock);
     s.collections = makeAutoCommittingCollectionRepository(database, collectionOptions(p));
+    s.collectionTabRepository = makeAutoCommittingCollectionRepository(database, collectionOptions(p));
 }
 
 // The collection-tree sync and the environment sync, built but not started: the sign-in state

@@ -91,6 +91,7 @@ struct AppServices {
     std::shared_ptr<RequestRepository> requests;
     std::shared_ptr<ResponseHistoryRepository> history;
     std::shared_ptr<CollectionRepository> collections;
+    std::shared_ptr<CollectionRepository> collectionTabRepository;  // the collection-tab holder's own
 
     // Sync.
     std::shared_ptr<LocalSyncDataSource> localSyncData;

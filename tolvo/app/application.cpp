@@ -193,6 +193,7 @@ void TolvoApplication::buildStateHolders() {
         std::make_unique<CookieManagementBloc>(s.cookies, CookieValidationService(false, false));
     holders_.tabs = buildTabsBloc(s, *holders_.currentWorkspace);
     holders_.collections = buildCollectionBloc(s);
+    holders_.collectionTab = std::make_unique<CollectionTabBloc>(s.collectionTabRepository);
     holders_.environments = std::make_unique<EnvironmentBloc>(EnvironmentBlocDependencies{
         .environments = s.environments,
         .offline = s.environmentOffline,
@@ -223,7 +224,7 @@ HomePageParts TolvoApplication::homePageParts() {
                             recentHistory_.get(), tabActions_, *theme_, parent,
                             environmentTabContent(*services_, *holders_.environments, *holders_.environmentSync,
                                                   *holders_.currentWorkspace),
-                            importOpener(*services_, *processObjects_, holders_));
+                            importOpener(*services_, *processObjects_, holders_), holders_.collectionTab.get());
     };
     parts.statusControls = [this](QWidget* parent) { return buildStatusControls(parent); };
     parts.cliBanner = [this](QWidget* parent) { return buildCliBanner(parent); };

@@ -32,6 +32,7 @@
 #include "presentation/history/history_recent_items.h"
 #include "presentation/theme/enhanced_theme_manager.h"
 #include "presentation/tree/bloccollection/collection_bloc.h"
+#include "presentation/tree/bloccollection/collection_tab_bloc.h"
 #include "presentation/tree/collection_tree_shortcuts.h"
 #include "presentation/workspace/current_organization_bloc.h"
 #include "presentation/workspace/current_workspace_bloc.h"
@@ -69,6 +70,7 @@ struct AppStateHolders {
     std::unique_ptr<NotificationPollingBloc> notificationPolling;
     std::unique_ptr<LocalDataImportBloc> localDataImport;
     std::unique_ptr<CollectionBloc> collections;
+    std::unique_ptr<CollectionTabBloc> collectionTab;
     std::unique_ptr<EnvironmentBloc> environments;
     std::unique_ptr<EnvironmentSyncBloc> environmentSync;
     std::unique_ptr<HistoryBloc> history;

@@ -1,5 +1,6 @@
 #include "core/cache/tree_cache_manager.h"
 
+#include <algorithm>
 #include <set>
 
 namespace tolvo {
@@ -10,11 +11,17 @@ constexpr auto kSnapshotLifetime = std::chrono::seconds(1800);
 
 }  // namespace
 
-void SmartTreeCache::cacheTree(CollectionTree tree) {
+void SmartTreeCache::cacheTree(SharedCollectionTree tree) {
     tree_ = std::move(tree);
     storedAt_ = clock_.now();
     nodes_.clear();
+    indexed_ = false;
+}
+
+void SmartTreeCache::indexOnce() {
+    if (indexed_) return;
     for (const auto& item : tree_) index(item);
+    indexed_ = true;
 }
 
 void SmartTreeCache::index(const CollectionItemModel& item) {
@@ -27,14 +34,15 @@ bool SmartTreeCache::isValid() const {
 }
 
 void SmartTreeCache::drop() {
-    tree_.clear();
+    tree_ = {};
     storedAt_.reset();
     nodes_.clear();
+    indexed_ = false;
     breadcrumbs_.clear();
     ancestors_.clear();
 }
 
-std::optional<CollectionTree> SmartTreeCache::getCachedTree() {
+std::optional<SharedCollectionTree> SmartTreeCache::getCachedTree() {
     if (!isValid()) {
         drop();
         return std::nullopt;
@@ -48,6 +56,7 @@ std::optional<std::string> SmartTreeCache::getBreadcrumb(std::int64_t nodeId) {
         return std::nullopt;
     }
     if (auto it = breadcrumbs_.find(nodeId); it != breadcrumbs_.end()) return it->second;
+    indexOnce();
     std::vector<std::string> names;
     std::set<std::int64_t> visited;
     std::optional<std::int64_t> current = nodeId;
@@ -70,6 +79,7 @@ std::optional<std::vector<std::int64_t>> SmartTreeCache::getAncestorIds(std::int
         return std::nullopt;
     }
     if (auto it = ancestors_.find(nodeId); it != ancestors_.end()) return it->second;
+    indexOnce();
     std::vector<std::int64_t> ids;
     std::set<std::int64_t> visited;
     std::int64_t current = nodeId;
@@ -113,26 +123,42 @@ CollectionTree TreeCacheManager::filterCorruptedNodes(const CollectionTree& item
     return out;
 }
 
-Future<Result<CollectionTree>> TreeCacheManager::getTreeStructure(std::int64_t workspaceId, bool forceRefresh) {
+namespace {
+
+bool holdsPlaceholder(const CollectionTree& items) {
+    return std::ranges::any_of(items, [](const CollectionItemModel& item) {
+        return item.id == CollectionItemModel::kPlaceholderId || holdsPlaceholder(item.collectionItemList);
+    });
+}
+
+}  // namespace
+
+SharedCollectionTree TreeCacheManager::filterCorruptedNodes(const SharedCollectionTree& items) {
+    if (!holdsPlaceholder(items)) return items;
+    return filterCorruptedNodes(items.get());
+}
+
+Future<Result<SharedCollectionTree>> TreeCacheManager::getTreeStructure(std::int64_t workspaceId, bool forceRefresh) {
     const bool otherWorkspace = currentWorkspace_ && *currentWorkspace_ != workspaceId;
     if (otherWorkspace) {
         cache_.drop();
     } else if (!forceRefresh) {
-        if (auto tree = cache_.getCachedTree()) return makeReadyFuture(Result<CollectionTree>(std::move(*tree)));
+        if (auto tree = cache_.getCachedTree()) return makeReadyFuture(Result<SharedCollectionTree>(std::move(*tree)));
     }
     if (auto it = inFlight_.find(workspaceId); it != inFlight_.end()) return it->second;
 
     std::weak_ptr<int> alive = alive_;
-    auto load = source_.fetchNodesHierarchyOriginal(workspaceId)
-                    .then([this, alive, workspaceId](const Result<CollectionTree>& read) -> Result<CollectionTree> {
-                        if (alive.expired()) return read;
-                        inFlight_.erase(workspaceId);
-                        if (!read) return read;
-                        CollectionTree filtered = filterCorruptedNodes(*read);
-                        cache_.cacheTree(filtered);
-                        currentWorkspace_ = workspaceId;
-                        return filtered;
-                    });
+    auto load =
+        source_.fetchNodesHierarchyOriginal(workspaceId)
+            .then([this, alive, workspaceId](const Result<SharedCollectionTree>& read) -> Result<SharedCollectionTree> {
+                if (alive.expired()) return read;
+                inFlight_.erase(workspaceId);
+                if (!read) return read;
+                SharedCollectionTree filtered = filterCorruptedNodes(*read);
+                cache_.cacheTree(filtered);
+                currentWorkspace_ = workspaceId;
+                return filtered;
+            });
     if (!load.isReady()) inFlight_[workspaceId] = load;
     return load;
 }
@@ -190,7 +216,7 @@ Future<void> TreeCacheManager::warmCache() {
     warming_ = true;
     std::weak_ptr<int> alive = alive_;
     try {
-        return getTreeStructure(*currentWorkspace_, true).then([this, alive](const Result<CollectionTree>&) {
+        return getTreeStructure(*currentWorkspace_, true).then([this, alive](const Result<SharedCollectionTree>&) {
             if (!alive.expired()) warming_ = false;
         });
     } catch (...) {

@@ -12,6 +12,7 @@
 #include "core/future.h"
 #include "core/timer.h"
 #include "model/collection_item_model.h"
+#include "model/shared_collection_tree.h"
 
 namespace tolvo {
 
@@ -21,19 +22,20 @@ using CollectionTree = std::vector<CollectionItemModel>;
 class TreeSource {
 public:
     virtual ~TreeSource() = default;
-    virtual Future<Result<CollectionTree>> fetchNodesHierarchyOriginal(std::int64_t workspaceId) = 0;
+    virtual Future<Result<SharedCollectionTree>> fetchNodesHierarchyOriginal(std::int64_t workspaceId) = 0;
     virtual Future<std::optional<std::string>> getBreadcrumbDirect(std::int64_t nodeId) = 0;
     virtual Future<std::vector<std::int64_t>> getAncestorIdsDirect(std::int64_t nodeId) = 0;
 };
 
 // One snapshot of one workspace's tree with a node index and memoised
-// breadcrumbs and ancestor lists; valid for 1800 seconds after it was stored.
+// breadcrumbs and ancestor lists; valid for 1800 seconds after it was stored. The snapshot
+// shares the tree it is given, and its node index is built at the first lookup.
 class SmartTreeCache {
 public:
     explicit SmartTreeCache(const Clock& clock) : clock_(clock) {}
 
-    void cacheTree(CollectionTree tree);
-    std::optional<CollectionTree> getCachedTree();
+    void cacheTree(SharedCollectionTree tree);
+    std::optional<SharedCollectionTree> getCachedTree();
     // "Collection / Folder / Request", root first; absent when expired or unknown.
     std::optional<std::string> getBreadcrumb(std::int64_t nodeId);
     // Nearest parent first; absent only when expired.
@@ -43,9 +45,11 @@ public:
 
 private:
     void index(const CollectionItemModel& item);
+    void indexOnce();
 
     const Clock& clock_;
-    CollectionTree tree_;
+    SharedCollectionTree tree_;
+    bool indexed_ = false;
     std::optional<Clock::TimePoint> storedAt_;
     std::map<std::int64_t, const CollectionItemModel*> nodes_;
     std::map<std::int64_t, std::string> breadcrumbs_;
@@ -61,7 +65,7 @@ public:
                      TimerFactory& timers = TimerFactory::system());
     ~TreeCacheManager();
 
-    Future<Result<CollectionTree>> getTreeStructure(std::int64_t workspaceId, bool forceRefresh = false);
+    Future<Result<SharedCollectionTree>> getTreeStructure(std::int64_t workspaceId, bool forceRefresh = false);
     Future<std::optional<std::string>> getBreadcrumb(std::int64_t nodeId, std::int64_t workspaceId);
     Future<std::vector<std::int64_t>> getAncestorIds(std::int64_t nodeId, std::int64_t workspaceId);
 
@@ -76,6 +80,8 @@ public:
 
     // Items with the placeholder id -1 are dropped with their subtrees.
     static CollectionTree filterCorruptedNodes(const CollectionTree& items);
+    // The same for a shared tree, which is kept as it is when it holds no such item.
+    static SharedCollectionTree filterCorruptedNodes(const SharedCollectionTree& items);
 
 private:
     void useWorkspace(std::int64_t workspaceId);
@@ -85,7 +91,7 @@ private:
     TreeSource& source_;
     SmartTreeCache cache_;
     std::optional<std::int64_t> currentWorkspace_;
-    std::map<std::int64_t, Future<Result<CollectionTree>>> inFlight_;
+    std::map<std::int64_t, Future<Result<SharedCollectionTree>>> inFlight_;
     std::unique_ptr<Timer> periodic_;
     std::unique_ptr<Timer> warmUp_;
     std::unique_ptr<Timer> refresh_;

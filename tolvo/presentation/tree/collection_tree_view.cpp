@@ -246,7 +246,7 @@ std::optional<CollectionTreeList::DropTarget> CollectionTreeList::dropTargetAt(c
     const auto* row = owner_.model().rowAt(index.row());
     const auto* loaded = owner_.loadedState();
     if (!row || !loaded) return std::nullopt;
-    const auto& tree = loaded->collectionModelList;
+    const CollectionTree& tree = loaded->collectionModelList;
     const QRect rect = visualRect(index);
     const int y = pos.y() - rect.top();
     enum { above, into, below } zone = into;
@@ -837,7 +837,7 @@ void CollectionTreeView::dropNode(std::int64_t draggedId, const CollectionTreeLi
         if (target.parentId) deps_.collections->add(UpdateNodeParent{draggedId, *target.parentId});
         return;
     }
-    const auto& tree = s->collectionModelList;
+    const CollectionTree& tree = s->collectionModelList;
     const auto* dragged = CollectionUtils::findNodeById(tree, draggedId);
     if (!dragged) return;
     // The slot's siblings, folders first, in display order.

@@ -13,10 +13,10 @@ public:
         : getter_(std::move(getter)),
           readers_{.tabContent = options.tabContent, .clock = options.clock, .timers = options.timers} {}
 
-    Future<Result<CollectionTree>> fetchNodesHierarchyOriginal(std::int64_t workspaceId) override {
-        return runInBackground([getter = getter_, readers = readers_, workspaceId]() -> Result<CollectionTree> {
+    Future<Result<SharedCollectionTree>> fetchNodesHierarchyOriginal(std::int64_t workspaceId) override {
+        return runInBackground([getter = getter_, readers = readers_, workspaceId]() -> Result<SharedCollectionTree> {
             CollectionRepository reader(getter, readers);
-            return reader.fetchNodesHierarchyOriginal(workspaceId);
+            return SharedCollectionTree(reader.fetchNodesHierarchyOriginal(workspaceId));
         });
     }
 

@@ -56,7 +56,7 @@ public:
 
     // ---- whole trees ----
     // Through the tree cache, falling back to the direct load when the cache path fails.
-    Future<Result<CollectionTree>> fetchNodesHierarchy(std::int64_t workspaceId, bool forceRefresh = false);
+    Future<Result<SharedCollectionTree>> fetchNodesHierarchy(std::int64_t workspaceId, bool forceRefresh = false);
     // Straight from the database, the hierarchy built on the calling thread.
     CollectionTree fetchNodesHierarchyOriginal(std::int64_t workspaceId);
     std::optional<SelectedNodeModel> getSelectedNode(std::int64_t workspaceId);

@@ -78,22 +78,24 @@ CollectionTree CollectionRepository::fetchNodesHierarchyOriginal(std::int64_t wo
     return CollectionTreeBuilder::buildFullTree(rows, selected ? selected->nodeId : -1);
 }
 
-Future<Result<CollectionTree>> CollectionRepository::fetchNodesHierarchy(std::int64_t workspaceId, bool forceRefresh) {
+Future<Result<SharedCollectionTree>> CollectionRepository::fetchNodesHierarchy(std::int64_t workspaceId,
+                                                                               bool forceRefresh) {
     auto direct = [source = cacheSource_.get(), workspaceId](const std::string& why) {
         CollectionLogger::shared().logCacheOptimizationFailed("fetchNodesHierarchy", why);
         return source->fetchNodesHierarchyOriginal(workspaceId);
     };
-    Future<Result<CollectionTree>> cached;
+    Future<Result<SharedCollectionTree>> cached;
     try {
         cached = cacheManager().getTreeStructure(workspaceId, forceRefresh);
     } catch (const std::exception& e) {
         return direct(e.what());
     }
     std::weak_ptr<int> alive = alive_;
-    return cached.then([alive, direct](const Result<CollectionTree>& tree) -> Future<Result<CollectionTree>> {
-        if (tree || alive.expired()) return makeReadyFuture(Result<CollectionTree>(tree));
-        return direct(tree.error().message);
-    });
+    return cached.then(
+        [alive, direct](const Result<SharedCollectionTree>& tree) -> Future<Result<SharedCollectionTree>> {
+            if (tree || alive.expired()) return makeReadyFuture(Result<SharedCollectionTree>(tree));
+            return direct(tree.error().message);
+        });
 }
 
 std::optional<SelectedNodeModel> CollectionRepository::getSelectedNode(std::int64_t workspaceId) {

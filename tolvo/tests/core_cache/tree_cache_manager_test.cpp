@@ -24,22 +24,23 @@ CollectionItemModel item(std::int64_t id, std::string name, std::optional<std::i
 struct FakeTreeSource : TreeSource {
     std::map<std::int64_t, CollectionTree> trees;
     std::vector<std::int64_t> reads;
-    std::vector<Promise<Result<CollectionTree>>> pending;
+    std::vector<Promise<Result<SharedCollectionTree>>> pending;
     bool holdReads = false;
     bool failReads = false;
 
-    Future<Result<CollectionTree>> fetchNodesHierarchyOriginal(std::int64_t ws) override {
+    Future<Result<SharedCollectionTree>> fetchNodesHierarchyOriginal(std::int64_t ws) override {
         reads.push_back(ws);
-        Promise<Result<CollectionTree>> p;
+        Promise<Result<SharedCollectionTree>> p;
         if (holdReads) {
             pending.push_back(p);
         } else {
-            p.resolve(failReads ? Result<CollectionTree>(fail("db", "locked")) : Result<CollectionTree>(trees[ws]));
+            p.resolve(failReads ? Result<SharedCollectionTree>(fail("db", "locked"))
+                                : Result<SharedCollectionTree>(trees[ws]));
         }
         return p.future();
     }
     void release(std::int64_t ws) {
-        for (auto& p : pending) p.resolve(Result<CollectionTree>(trees[ws]));
+        for (auto& p : pending) p.resolve(Result<SharedCollectionTree>(trees[ws]));
         pending.clear();
     }
     Future<std::optional<std::string>> getBreadcrumbDirect(std::int64_t id) override {
@@ -62,7 +63,7 @@ protected:
         auto f = manager.getTreeStructure(ws, force);
         drainEvents();
         EXPECT_TRUE(f.isReady());
-        return f.value().value_or(CollectionTree{});
+        return f.value().value_or(SharedCollectionTree{}).copy();
     }
 
     FakeClock clock;
@@ -151,7 +152,7 @@ TEST_F(TreeCacheTest, BreadcrumbsAndAncestorsFromTheSnapshot) {
 
 TEST_F(TreeCacheTest, ParentLoopsEndTheWalk) {
     SmartTreeCache cache(clock);
-    cache.cacheTree({item(1, "A", 2), item(2, "B", 1)});
+    cache.cacheTree(CollectionTree{item(1, "A", 2), item(2, "B", 1)});
     EXPECT_EQ(cache.getBreadcrumb(1), "B / A");
     EXPECT_EQ(cache.getAncestorIds(1), (std::vector<std::int64_t>{2, 1}));
 }

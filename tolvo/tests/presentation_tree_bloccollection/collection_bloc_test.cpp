@@ -253,6 +253,22 @@ TEST_F(CollectionBlocTest, CollapseAllStoresEveryNodeCollapsedAndStillEmitsOnAnU
     EXPECT_FALSE(stored(4).isExpanded);
 }
 
+// The expanded tree is built on a worker; a change that lands meanwhile is not lost with it.
+TEST_F(CollectionBlocTest, ExpandAllKeepsAChangeMadeWhileTheExpandedTreeIsBuilt) {
+    db->database().execute(R"(UPDATE nodes SET request_json = '{"method":"GET"}' WHERE id = 3)");
+    load();
+    const auto revision = loaded()->treeRevision;
+    bloc->add(ExpandAllNodes{});
+    bloc->add(UpdateNodeRequestMethod{3, "PUT", RequestData{.method = "PUT"}});
+    settle();
+    EXPECT_THAT(outline(loaded()->collectionModelList),
+                ElementsAre("API +", "  Users +", "    Admin +", "      Ban", "    List", "Other +", "  Ping"));
+    ASSERT_TRUE(node(3)->requestData);
+    EXPECT_EQ(node(3)->requestData->method, "PUT");
+    EXPECT_EQ(loaded()->treeRevision, revision + 1);
+    EXPECT_TRUE(stored(4).isExpanded);
+}
+
 TEST_F(CollectionBlocTest, ABurstOfPulledDeletionsRefreshesOnceAfterItsLastNotice) {
     load();
     const auto before = probe->states().size();

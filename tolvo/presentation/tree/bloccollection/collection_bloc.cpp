@@ -212,14 +212,14 @@ void CollectionBloc::loadTree(std::int64_t workspaceId, bool forceRefresh, std::
     auto fail = [onError](std::exception_ptr failure) {
         if (onError) onError(failure);
     };
-    Future<Result<CollectionTree>> tree;
+    Future<Result<Tree>> tree;
     try {
         tree = deps_.repository->fetchNodesHierarchy(workspaceId, forceRefresh);
     } catch (...) {
         fail(std::current_exception());
         return;
     }
-    follow(tree, [onTree = std::move(onTree), fail](const Result<CollectionTree>& read) {
+    follow(tree, [onTree = std::move(onTree), fail](const Result<Tree>& read) {
         if (read)
             onTree(*read);
         else
@@ -252,7 +252,7 @@ void CollectionBloc::reloadRespectingSearch(bool isTabUpdateRequired) {
     if (s && s->isSearchActive) {
         const auto query = s->searchQuery.value_or("");
         work([repo = deps_.repository, query, workspaceId] { return repo->searchNodesHierarchy(query, workspaceId); },
-             [this, query, isTabUpdateRequired](Tree results) {
+             [this, query, isTabUpdateRequired](CollectionTree results) {
                  const auto* now = loaded();
                  auto next = CollectionLoaded::fresh(std::move(results), now ? now->selectedId : std::nullopt);
                  next.isSearchActive = true;
@@ -409,7 +409,7 @@ void CollectionBloc::processSelection(const SelectNode& e) {
                 repo->addNewSelectedNode(e.workspaceId, e.nodeId, type);
                 return repo->searchNodesHierarchy(query, e.workspaceId);
             },
-            [this, e, query](Tree results) {
+            [this, e, query](CollectionTree results) {
                 auto next = CollectionLoaded::fresh(expandResults(std::move(results)), e.nodeId);
                 next.isSearchActive = true;
                 next.searchQuery = query;
@@ -480,33 +480,38 @@ void setSubtreeExpanded(CollectionTree& nodes, std::int64_t id, bool value, bool
 }  // namespace
 
 void CollectionBloc::on(const ExpandAllNodes& e) {
-    if (!loaded()) return;
-    emitCopy([&](CollectionLoaded& s) {
-        bool found = false;
-        if (e.nodeId)
-            setSubtreeExpanded(s.collectionModelList, *e.nodeId, true, found);
-        else
-            setExpandedEverywhere(s.collectionModelList, true, false);
-        ++s.treeRevision;
-    });
-    if (!e.nodeId && currentWorkspaceId_)
-        work([repo = deps_.repository, ws = *currentWorkspaceId_] { repo->updateExpandTypeAll(true, ws); }, [] {},
-             [](std::exception_ptr) {});
+    setExpansion(e.nodeId, true);
 }
 
 void CollectionBloc::on(const CollapseAllNodes& e) {
-    if (!loaded()) return;
-    emitCopy([&](CollectionLoaded& s) {
+    setExpansion(e.nodeId, false);
+}
+
+void CollectionBloc::setExpansion(std::optional<std::int64_t> nodeId, bool value) {
+    const auto* s = loaded();
+    if (!s) return;
+    const auto changed = [nodeId, value](const Tree& tree) {
+        auto nodes = tree.copy();
         bool found = false;
-        if (e.nodeId)
-            setSubtreeExpanded(s.collectionModelList, *e.nodeId, false, found);
+        if (nodeId)
+            setSubtreeExpanded(nodes, *nodeId, value, found);
         else
-            setExpandedEverywhere(s.collectionModelList, false, false);
-        ++s.treeRevision;
-    });
-    if (!e.nodeId && currentWorkspaceId_)
-        work([repo = deps_.repository, ws = *currentWorkspaceId_] { repo->updateExpandTypeAll(false, ws); }, [] {},
-             [](std::exception_ptr) {});
+            setExpandedEverywhere(nodes, value, false);
+        return Tree(std::move(nodes));
+    };
+    work([from = s->collectionModelList, changed] { return changed(from); },
+         [this, from = s->collectionModelList, changed](Tree result) {
+             // A change that came in meanwhile is kept: the expansion is made again on the tree now shown.
+             emitCopy([&](CollectionLoaded& next) {
+                 next.collectionModelList =
+                     next.collectionModelList.sameTree(from) ? std::move(result) : changed(next.collectionModelList);
+                 ++next.treeRevision;
+             });
+         },
+         [](std::exception_ptr) {});
+    if (!nodeId && currentWorkspaceId_)
+        work([repo = deps_.repository, ws = *currentWorkspaceId_, value] { repo->updateExpandTypeAll(value, ws); },
+             [] {}, [](std::exception_ptr) {});
 }
 
 void CollectionBloc::on(const SearchNode& e) {
@@ -528,7 +533,7 @@ void CollectionBloc::on(const SearchNode& e) {
                 auto selected = repo->getSelectedNode(workspaceId);
                 return std::make_pair(std::move(results), selected);
             },
-            [this, query](std::pair<Tree, std::optional<SelectedNodeModel>> found) {
+            [this, query](std::pair<CollectionTree, std::optional<SelectedNodeModel>> found) {
                 auto next = CollectionLoaded::fresh(
                     expandResults(std::move(found.first)),
                     found.second ? std::optional<std::int64_t>(found.second->nodeId) : std::nullopt);
@@ -544,9 +549,10 @@ void CollectionBloc::on(const SearchNode& e) {
         auto expanded = expandedIdsBeforeSearch_.value_or(std::set<std::int64_t>{});
         if (selected)
             for (auto id : ancestorsInTree(tree, *selected)) expanded.insert(id);
-        applyExpansion(tree, expanded);
+        auto nodes = tree.copy();
+        applyExpansion(nodes, expanded);
         expandedIdsBeforeSearch_.reset();
-        emitState(CollectionLoaded::fresh(std::move(tree), selected));
+        emitState(CollectionLoaded::fresh(std::move(nodes), selected));
     });
 }
 

@@ -50,7 +50,7 @@ public:
 
 private:
     friend Bloc;
-    using Tree = std::vector<CollectionItemModel>;
+    using Tree = SharedCollectionTree;
 
     struct Clipboard {
         bool isCut = false;
@@ -101,6 +101,9 @@ private:
     void emitCopy(const std::function<void(CollectionLoaded&)>& change);
     void markOperation(CollectionOperationType type, std::int64_t nodeId);
     void clearOperation();
+    // Expands or collapses everything, or one node's subtree, in a copy of the tree made on a
+    // worker, so the UI loop does not copy a large tree.
+    void setExpansion(std::optional<std::int64_t> nodeId, bool value);
 
     // The workspace's tree through the tree cache; `onTree` on the UI loop.
     void loadTree(std::int64_t workspaceId, bool forceRefresh, std::function<void(Tree)> onTree,

@@ -9,6 +9,7 @@
 
 #include "features/scripts/data/models/console_entry.h"
 #include "model/collection_item_model.h"
+#include "model/shared_collection_tree.h"
 
 namespace tolvo {
 
@@ -23,9 +24,10 @@ struct CollectionLoading {
 
 // The tree of the current workspace, with what the node tabs show of one node at a time.
 // A handler either copies the current value (every field kept but what it changes) or builds
-// a fresh one from a tree and a selection, which ends a search and drops the rest.
+// a fresh one from a tree and a selection, which ends a search and drops the rest. The tree is
+// shared between copies, so copying and comparing states does not walk it while it is the same.
 struct CollectionLoaded {
-    std::vector<CollectionItemModel> collectionModelList{};
+    SharedCollectionTree collectionModelList{};
     bool isSearchActive = false;
     bool isTabUpdateRequired = false;
     std::optional<std::int64_t> selectedId{};
@@ -53,7 +55,7 @@ struct CollectionLoaded {
 
     bool operator==(const CollectionLoaded&) const = default;
 
-    static CollectionLoaded fresh(std::vector<CollectionItemModel> tree, std::optional<std::int64_t> selected) {
+    static CollectionLoaded fresh(SharedCollectionTree tree, std::optional<std::int64_t> selected) {
         CollectionLoaded s;
         s.collectionModelList = std::move(tree);
         s.selectedId = selected;
