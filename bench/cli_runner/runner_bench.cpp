@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -173,9 +174,16 @@ struct ProgramRun {
     double peakMiB = 0;
 };
 
+// The program measured: the one built beside the bench, or TOLVO_BENCH_CLI (a build to compare
+// with in the same run).
+std::string programPath() {
+    const char* other = std::getenv("TOLVO_BENCH_CLI");
+    return other && *other ? other : TOLVO_CLI_PROGRAM;
+}
+
 // Runs tolvo-cli with `args`, standard input from `input` (or empty), output discarded.
 ProgramRun spawnProgram(const std::vector<std::string>& args, const std::string& input) {
-    std::vector<std::string> all{TOLVO_CLI_PROGRAM};
+    std::vector<std::string> all{programPath()};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : all) argv.push_back(a.data());

@@ -141,7 +141,10 @@ void Engine::defineAccessor(JSObjectRef object, std::string_view name, NativeFun
                             bool configurable) const {
     // The descriptor's keys, made engine strings once: accessors are defined for every request.
     static const JsString getKey("get"), setKey("set"), enumerableKey("enumerable"), configurableKey("configurable");
+    // Without a prototype, a property a script set on Object.prototype ("set", "value") is not
+    // read as part of the descriptor.
     JSObjectRef descriptor = newObject();
+    JSObjectSetPrototype(context_, descriptor, JSValueMakeNull(context_));
     const auto put = [&](const JsString& key, JSValueRef value) {
         JSObjectSetProperty(context_, descriptor, key.get(), value, kJSPropertyAttributeNone, nullptr);
     };

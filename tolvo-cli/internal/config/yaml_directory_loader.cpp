@@ -395,7 +395,13 @@ std::optional<std::string> readFolderRequests(const fs::path& dir, const std::st
                                               std::vector<YamlRequest>& out, WalkGuard& guard, RequestFiles& files) {
     auto listed = sortedEntries(dir);
     if (auto* e = std::get_if<std::string>(&listed)) return *e;
-    for (const auto& entry : std::get<0>(listed)) {
+    // Room for the folder's requests up front: grown one by one, a large folder's list would
+    // keep up to twice the room it needs, and be held twice while it moves to a larger block.
+    const auto& entries = std::get<0>(listed);
+    out.reserve(out.size() + static_cast<std::size_t>(std::count_if(entries.begin(), entries.end(), [](const auto& e) {
+                    return !e.isDirectory && isYAMLRequestFile(e.name);
+                })));
+    for (const auto& entry : entries) {
         const std::string entryLabel = label + "/" + entry.name;
         if (entry.isDirectory) {
             if (auto e = guard.enter(dir, entry, entryLabel)) return e;

@@ -252,10 +252,9 @@ std::expected<TransferResponse, TransferError> perform(const TransferSpec& spec)
             Stage::Send, "unsupported protocol scheme \"" + (parts ? parts->scheme : std::string()) + "\""});
 
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> own(nullptr, &curl_easy_cleanup);
+    // A kept handle is reset by each hop: options only, its open connections and caches stay.
     CURL* handle = spec.connection ? static_cast<CURL*>(spec.connection->handle()) : nullptr;
-    if (handle) {
-        curl_easy_reset(handle);  // options only: open connections and caches stay
-    } else {
+    if (!handle) {
         own.reset(curl_easy_init());
         handle = own.get();
     }

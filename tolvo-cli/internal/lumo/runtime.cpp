@@ -18,6 +18,7 @@ Runtime::Runtime(VariableMap variables, std::ostream* writer, RuntimeOptions opt
 // the engine let it go: on a VM a thread keeps, every request's global would stay.
 Runtime::~Runtime() {
     if (lumo_) JSValueUnprotect(engine_.context(), lumo_);
+    messages_.Release(engine_);
 }
 
 std::expected<std::unique_ptr<Runtime>, std::string> InjectAll(std::unique_ptr<Runtime> rt) {
@@ -33,6 +34,9 @@ std::expected<std::unique_ptr<Runtime>, std::string> InjectAll(std::unique_ptr<R
     engine.set(rt->lumo_, "log", rt->console_.logFunction(engine, ""));
     injectUtilities(engine, rt->lumo_);
     injectBrowserGlobals(engine);
+    if (rt->options_.oneRequest) return rt;
+    if (auto failed = rt->messages_.Install(engine, rt->options_.timeLimit))
+        return std::unexpected("failed to inject lumo.request: " + *failed);
     return rt;
 }
 
@@ -51,7 +55,7 @@ JSObjectRef Runtime::lumoObject() {
 
 void Runtime::RegisterRequest(std::shared_ptr<RequestModifier> modifier, const std::string& url,
                               const std::string& method, const std::string& body) {
-    lumo::RegisterRequest(engine_, lumoObject(), std::move(modifier), url, method, body);
+    messages_.RegisterRequest(engine_, lumoObject(), std::move(modifier), url, method, body);
 }
 
 std::optional<std::string> Runtime::runWithTimeout(std::string_view script) {
@@ -85,7 +89,7 @@ std::optional<std::string> Runtime::ExecutePostScript(std::string_view script, c
     if (script.empty()) return std::nullopt;
     log_->Debug("Executing script", {logger::String("scriptType", "post"),
                                      logger::Int("scriptLength", static_cast<std::int64_t>(script.size()))});
-    RegisterResponse(engine_, lumoObject(), response);
+    messages_.RegisterResponse(engine_, lumoObject(), response);
     auto failed = execute(script, "post-script error: ");
     if (!failed)
         for (const auto& t : tests_.GetResults())

@@ -12,6 +12,7 @@
 #include "internal/logger/logger.h"
 #include "internal/lumo/api_records.h"
 #include "internal/lumo/console_capture.h"
+#include "internal/lumo/script_api.h"
 #include "internal/lumo/test_collector.h"
 #include "internal/lumo/variable_store.h"
 
@@ -29,6 +30,10 @@ struct RuntimeOptions {
     // The engine VM of the thread that makes the runtime, shared by the runtimes it makes one
     // after another (each still has globals of its own); nullptr: a VM of the runtime's own.
     const jsc::ContextGroup* group = nullptr;
+    // The runtime serves a single request (a parallel worker makes one per request): its request
+    // and response objects are then built directly, which costs less than first setting up the
+    // script functions a runtime that serves many requests builds them with.
+    bool oneRequest = false;
 };
 
 // One script sandbox: a fresh JavaScriptCore context with the lumo API.
@@ -70,6 +75,7 @@ private:
     std::string timeoutText_;
     jsc::Engine engine_;
     JSObjectRef lumo_ = nullptr;  // the object InjectAll made, kept alive
+    MessageObjects messages_;
     VariableStore variables_;
     ConsoleCapture console_;
     TestCollector tests_;

@@ -26,7 +26,9 @@ std::optional<std::string> TestCollector::Register(jsc::Engine& engine, JSObject
         results_.push_back(std::move(r));
         return engine.undefined();
     }));
-    auto prelude = engine.evaluate(kExpectPrelude, std::chrono::seconds(30));
+    // Made an engine string once: every runtime evaluates it, a parallel run one per request.
+    static const jsc::JsString& text = *new jsc::JsString(kExpectPrelude);
+    auto prelude = engine.evaluate(text, std::chrono::steady_clock::now() + std::chrono::seconds(30));
     if (!prelude) return prelude.error().timedOut ? timeoutText_ : prelude.error().message;
     return std::nullopt;
 }

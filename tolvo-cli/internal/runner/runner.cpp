@@ -136,6 +136,7 @@ void RunParallel(RunContext& ctx, const std::vector<config::Request>& requests, 
         const jsc::ContextGroup engines;
         lumo::RuntimeOptions scriptOptions = settings.scripts;
         scriptOptions.group = &engines;
+        scriptOptions.oneRequest = true;
         while (true) {
             std::size_t index = 0;
             {

@@ -159,55 +159,92 @@ TEST(Runtime, GlobalsPersistAndModernJavaScriptRuns) {
 }
 
 TEST(Runtime, RequestObjectRecordsChanges) {
-    auto rt = runtime();
-    auto mod = std::make_shared<RequestModifier>();
-    rt->RegisterRequest(mod, "{{host}}/a", "GET", "");
-    EXPECT_EQ(eval(*rt,
-                   "lumo.request.method = 'post'; lumo.request.url = lumo.request.url + '?x';"
-                   "lumo.request.headers.add('X-A', 1); lumo.request.headers.add('X-A', 2); "
-                   "lumo.request.headers.remove('Accept');"
-                   "lumo.request.setAuth('basic', 'u');"
-                   "lumo.variables.set('out', lumo.request.method + ' ' + lumo.request.url + ' ' + "
-                   "JSON.stringify(Object.keys(lumo.request.headers)))"),
-              "post {{host}}/a?x [\"add\",\"remove\"]");
-    EXPECT_EQ(mod->Method, "post");
-    EXPECT_EQ(mod->URL, "{{host}}/a?x");
-    EXPECT_FALSE(mod->Body.has_value());
-    EXPECT_EQ(mod->AddHeaders, (std::map<std::string, std::string>{{"X-A", "2"}}));
-    EXPECT_EQ(mod->RemoveHeaders, std::vector<std::string>{"Accept"});
-    EXPECT_EQ(mod->Auth, (AuthOverride{"basic", "", "u", ""}));
-    EXPECT_TRUE(mod->HasModifications());
-    eval(*rt, "lumo.request.setAuth('Bearer', 't')");
-    EXPECT_EQ(mod->Auth, (AuthOverride{"Bearer", "", "", ""}));
-    eval(*rt, "lumo.request.setAuth('bearer', 't')");
-    EXPECT_EQ(mod->Auth, (AuthOverride{"bearer", "t", "", ""}));
+    // Both forms: the objects a runtime of many requests builds with its script functions,
+    // and those a runtime of one request builds directly.
+    for (const bool oneRequest : {false, true}) {
+        SCOPED_TRACE(oneRequest ? "one request" : "many requests");
+        auto rt = runtime({}, nullptr, {.oneRequest = oneRequest});
+        auto mod = std::make_shared<RequestModifier>();
+        rt->RegisterRequest(mod, "{{host}}/a", "GET", "");
+        EXPECT_EQ(eval(*rt,
+                       "lumo.request.method = 'post'; lumo.request.url = lumo.request.url + '?x';"
+                       "lumo.request.headers.add('X-A', 1); lumo.request.headers.add('X-A', 2); "
+                       "lumo.request.headers.remove('Accept');"
+                       "lumo.request.setAuth('basic', 'u');"
+                       "lumo.variables.set('out', lumo.request.method + ' ' + lumo.request.url + ' ' + "
+                       "JSON.stringify(Object.keys(lumo.request.headers)))"),
+                  "post {{host}}/a?x [\"add\",\"remove\"]");
+        EXPECT_EQ(mod->Method, "post");
+        EXPECT_EQ(mod->URL, "{{host}}/a?x");
+        EXPECT_FALSE(mod->Body.has_value());
+        EXPECT_EQ(mod->AddHeaders, (std::map<std::string, std::string>{{"X-A", "2"}}));
+        EXPECT_EQ(mod->RemoveHeaders, std::vector<std::string>{"Accept"});
+        EXPECT_EQ(mod->Auth, (AuthOverride{"basic", "", "u", ""}));
+        EXPECT_TRUE(mod->HasModifications());
+        eval(*rt, "lumo.request.setAuth('Bearer', 't')");
+        EXPECT_EQ(mod->Auth, (AuthOverride{"Bearer", "", "", ""}));
+        eval(*rt, "lumo.request.setAuth('bearer', 't')");
+        EXPECT_EQ(mod->Auth, (AuthOverride{"bearer", "t", "", ""}));
 
-    auto next = std::make_shared<RequestModifier>();
-    rt->RegisterRequest(next, "u2", "GET", "b");
-    EXPECT_EQ(eval(*rt, "lumo.variables.set('out', lumo.request.url + lumo.request.method + lumo.request.body)"),
-              "u2GETb");
-    EXPECT_FALSE(next->HasModifications());
+        auto next = std::make_shared<RequestModifier>();
+        rt->RegisterRequest(next, "u2", "GET", "b");
+        EXPECT_EQ(eval(*rt, "lumo.variables.set('out', lumo.request.url + lumo.request.method + lumo.request.body)"),
+                  "u2GETb");
+        EXPECT_FALSE(next->HasModifications());
+    }
 }
 
 TEST(Runtime, ResponseObjectIsReadOnly) {
-    auto rt = runtime();
-    ResponseData r{201, {{"Content-Type", "application/json"}}, R"({"id":7})", 12, 8};
-    ASSERT_EQ(rt->ExecutePostScript("lumo.response.status = 500;"
-                                    "lumo.variables.set('out', [lumo.response.status, lumo.response.code, "
-                                    "lumo.response.responseTime, lumo.response.size,"
-                                    " lumo.response.json().id, lumo.response.json() !== lumo.response.json(), "
-                                    "lumo.response.getHeader('content-type'),"
-                                    " '[' + lumo.response.getHeader('x-missing') + ']', "
-                                    "lumo.response.getHeaders()['Content-Type'], lumo.response.text()].join(' '))",
-                                    r),
-              std::nullopt);
-    EXPECT_EQ(rt->GetAllVariables()["out"], R"(201 201 12 8 7 true application/json [] application/json {"id":7})");
-    r.Body = "not json";
-    ASSERT_EQ(rt->ExecutePostScript("lumo.variables.set('out', lumo.response.json())", r), std::nullopt);
-    EXPECT_EQ(rt->GetAllVariables()["out"], "null");
-    ASSERT_EQ(rt->ExecutePostScript("", ResponseData{}), std::nullopt);  // an empty script keeps the last response
-    EXPECT_EQ(eval(*rt, "lumo.variables.set('out', lumo.response.body)"), "not json");
-    EXPECT_THAT(*rt->ExecutePostScript("'use strict'; lumo.response.status = 1", r), HasSubstr("TypeError"));
+    // Both forms: the objects a runtime of many requests builds with its script functions,
+    // and those a runtime of one request builds directly.
+    for (const bool oneRequest : {false, true}) {
+        SCOPED_TRACE(oneRequest ? "one request" : "many requests");
+        auto rt = runtime({}, nullptr, {.oneRequest = oneRequest});
+        ResponseData r{201, {{"Content-Type", "application/json"}}, R"({"id":7})", 12, 8};
+        ASSERT_EQ(rt->ExecutePostScript("lumo.response.status = 500;"
+                                        "lumo.variables.set('out', [lumo.response.status, lumo.response.code, "
+                                        "lumo.response.responseTime, lumo.response.size,"
+                                        " lumo.response.json().id, lumo.response.json() !== lumo.response.json(), "
+                                        "lumo.response.getHeader('content-type'),"
+                                        " '[' + lumo.response.getHeader('x-missing') + ']', "
+                                        "lumo.response.getHeaders()['Content-Type'], lumo.response.text()].join(' '))",
+                                        r),
+                  std::nullopt);
+        EXPECT_EQ(rt->GetAllVariables()["out"], R"(201 201 12 8 7 true application/json [] application/json {"id":7})");
+        r.Body = "not json";
+        ASSERT_EQ(rt->ExecutePostScript("lumo.variables.set('out', lumo.response.json())", r), std::nullopt);
+        EXPECT_EQ(rt->GetAllVariables()["out"], "null");
+        ASSERT_EQ(rt->ExecutePostScript("", ResponseData{}), std::nullopt);  // an empty script keeps the last response
+        EXPECT_EQ(eval(*rt, "lumo.variables.set('out', lumo.response.body)"), "not json");
+        EXPECT_THAT(*rt->ExecutePostScript("'use strict'; lumo.response.status = 1", r), HasSubstr("TypeError"));
+    }
+}
+
+// A runtime that a whole sequential run shares: a script that replaces the built-ins the
+// request and response objects are made with, or sets accessor names on Object.prototype, does
+// not change the objects of the requests after it.
+TEST(Runtime, ReplacedBuiltInsDoNotChangeTheNextRequestsObjects) {
+    // Both forms: the objects a runtime of many requests builds with its script functions,
+    // and those a runtime of one request builds directly.
+    for (const bool oneRequest : {false, true}) {
+        SCOPED_TRACE(oneRequest ? "one request" : "many requests");
+        auto rt = runtime({}, nullptr, {.oneRequest = oneRequest});
+        ASSERT_EQ(rt->ExecutePreScript("Object.defineProperty = null; JSON.parse = () => 'replaced';"
+                                       " Object.prototype.set = 1; Object.prototype.value = 2;"),
+                  std::nullopt);
+        auto mod = std::make_shared<RequestModifier>();
+        rt->RegisterRequest(mod, "u", "GET", "");
+        EXPECT_EQ(eval(*rt, "lumo.request.url = 'v'; lumo.variables.set('out', lumo.request.url)"), "v");
+        EXPECT_EQ(mod->URL, "v");
+        ResponseData r{200, {{"X-A", "1"}}, R"({"id":7})", 3, 8};
+        ASSERT_EQ(
+            rt->ExecutePostScript("lumo.variables.set('out', [lumo.response.status, lumo.response.json().id,"
+                                  " lumo.response.getHeader('x-a'), Object.keys(lumo.response).join()].join(' '))",
+                                  r),
+            std::nullopt);
+        EXPECT_EQ(rt->GetAllVariables()["out"],
+                  "200 7 1 status,code,body,responseTime,size,json,text,getHeader,getHeaders");
+    }
 }
 
 TEST(Runtime, ReplacedLumoGlobalDoesNotBreakTheRuntime) {
