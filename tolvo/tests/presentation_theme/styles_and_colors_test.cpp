@@ -77,7 +77,7 @@ TEST(GlyphTest, EveryGlyphOfTheKitIsBundledAndDrawnInItsColour) {
           glyph::kStatusError, glyph::kCompleted,    glyph::kMoon,        glyph::kHide,       glyph::kEdit,
           glyph::kSearch,      glyph::kChevronRight, glyph::kGlobe,       glyph::kPaste,      glyph::kImport,
           glyph::kChevronLeft, glyph::kPage,         glyph::kHistory,     glyph::kFolder,     glyph::kLibrary,
-          glyph::kLightning,   glyph::kClosePane}) {
+          glyph::kLightning,   glyph::kClosePane,    char32_t(0xE715),    char32_t(0xE8FA),   char32_t(0xECE4)}) {
         EXPECT_TRUE(hasGlyph(code)) << std::hex << static_cast<unsigned>(code);
     }
     EXPECT_FALSE(hasGlyph(0x41));
