@@ -74,6 +74,8 @@ QWidget* tintedChip(const QString& text, const QColor& color, std::optional<char
     auto* chip = new QFrame(parent);
     chip->setObjectName(QStringLiteral("tintedChip"));
     chip->setAccessibleName(text);
+    // As tall as its caption, however tall the row that holds it.
+    chip->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     chip->setStyleSheet(QStringLiteral("QFrame#tintedChip { background: %1; border-radius: 10px; }")
                             .arg(withOpacity(color, 0.15).name(QColor::HexArgb)));
     auto* line = rowOf(chip, 4);
