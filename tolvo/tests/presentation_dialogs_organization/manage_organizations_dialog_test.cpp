@@ -105,6 +105,21 @@ struct ManageOrganizationsTest : ::testing::Test, AuthStack {
         return id;
     }
     Organization fetch(std::int64_t id) { return *links.organizationRepository->getOrganization(id); }
+    // Shows the settings page of `dialog` and deletes its organization there, typing `name`.
+    void deleteFromSettings(ManageOrganizationsDialogV2& dialog, const QString& name) {
+        dialog.show();
+        dialog.selectSection(ManageOrganizationsDialogV2::Section::settings);
+        settle();
+        auto* settings = dynamic_cast<OrganizationSettingsSection*>(dialog.sectionWidget());
+        ASSERT_NE(settings, nullptr);
+        ModalDialogs::setDriver([name](QDialog& d) {
+            auto* confirm = dynamic_cast<TypeToConfirmDeletionDialog*>(&d);
+            ASSERT_NE(confirm, nullptr);
+            QTest::keyClicks(confirm->input(), name);
+            confirm->deleteButton()->click();
+        });
+        settings->dangerZone()->actionButton()->click();
+    }
     // A context switch pauses between its phases on the test clock.
     template <class State>
     bool switchedTo() {
@@ -590,18 +605,7 @@ TEST_F(ManageOrganizationsTest, SettingsOfAdminsAndMembersAndDeletionFromTheDang
 
     const auto acme = ownedOrganization("Acme");
     ManageOrganizationsDialogV2 dialog(deps(), fetch(acme), nullptr);
-    dialog.show();
-    dialog.selectSection(ManageOrganizationsDialogV2::Section::settings);
-    settle();
-    auto* settings = dynamic_cast<OrganizationSettingsSection*>(dialog.sectionWidget());
-    ASSERT_NE(settings, nullptr);
-    ModalDialogs::setDriver([](QDialog& d) {
-        auto* confirm = dynamic_cast<TypeToConfirmDeletionDialog*>(&d);
-        ASSERT_NE(confirm, nullptr);
-        QTest::keyClicks(confirm->input(), QStringLiteral("Acme"));
-        confirm->deleteButton()->click();
-    });
-    settings->dangerZone()->actionButton()->click();
+    deleteFromSettings(dialog, QStringLiteral("Acme"));
     settle();
     EXPECT_EQ(backend.requestsTo("POST", "/api/v0/org/" + std::to_string(acme) + "/delete").size(), 1u);
     EXPECT_FALSE(dialog.isVisible());
@@ -613,18 +617,7 @@ TEST_F(ManageOrganizationsTest, DeletingTheCurrentOrganizationFromItsSettingsRet
     organization.add(SelectOrganization{acme});
     ASSERT_TRUE(switchedTo<CurrentOrganizationLoaded>()) << describe(organization.state());
     ManageOrganizationsDialogV2 dialog(deps(), fetch(acme), nullptr);
-    dialog.show();
-    dialog.selectSection(ManageOrganizationsDialogV2::Section::settings);
-    settle();
-    auto* settings = dynamic_cast<OrganizationSettingsSection*>(dialog.sectionWidget());
-    ASSERT_NE(settings, nullptr);
-    ModalDialogs::setDriver([](QDialog& d) {
-        auto* confirm = dynamic_cast<TypeToConfirmDeletionDialog*>(&d);
-        ASSERT_NE(confirm, nullptr);
-        QTest::keyClicks(confirm->input(), QStringLiteral("Acme"));
-        confirm->deleteButton()->click();
-    });
-    settings->dangerZone()->actionButton()->click();
+    deleteFromSettings(dialog, QStringLiteral("Acme"));
     EXPECT_TRUE(switchedTo<CurrentOrganizationPersonal>()) << describe(organization.state());
     EXPECT_EQ(backend.requestsTo("POST", "/api/v0/org/" + std::to_string(acme) + "/delete").size(), 1u);
     EXPECT_FALSE(dialog.isVisible());
