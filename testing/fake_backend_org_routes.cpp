@@ -65,6 +65,14 @@ void FakeOrganizations::addMember(std::int64_t orgId, std::int64_t userId, const
     orgs_.at(orgId).members.push_back(Member{userId, role, name, email});
 }
 
+void FakeOrganizations::setMemberDisabled(std::int64_t orgId, std::int64_t userId, bool disabled) {
+    std::lock_guard lock(mutex_);
+    Member* m = findMember(orgs_.at(orgId), userId);
+    if (!m) return;
+    m->disabled = disabled;
+    m->disabledAt = disabled ? std::optional<std::string>(kStamp) : std::nullopt;
+}
+
 std::int64_t FakeOrganizations::addWorkspace(const std::string& name, std::optional<std::int64_t> orgId,
                                              std::int64_t userId, const std::string& workspaceType) {
     std::lock_guard lock(mutex_);
@@ -269,6 +277,13 @@ void FakeOrganizations::installMemberRoutes(FakeBackend& backend) {
         true);
     // Enable, disable, role change and removal: admins and owners, never on the owner.
     const auto memberChange = [this](FakeBackend::Call& c) -> Member* {
+        if (Org* org = findOrg(groupId(c, 1))) {
+            if (Member* me = findMember(*org, *c.userId); me && me->disabled) {
+                FakeBackend::sendError(c.response, 401, "Forbidden: your membership of this organization is disabled",
+                                       "MEMBER_DISABLED");
+                return nullptr;
+            }
+        }
         auto role = roleOrAnswer(c, groupId(c, 1));
         if (!role) return nullptr;
         if (!canManage(*role)) {

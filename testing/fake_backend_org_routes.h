@@ -23,6 +23,9 @@ public:
     // Roles: "owner", "admin", "member".
     void addMember(std::int64_t orgId, std::int64_t userId, const std::string& role, const std::string& name,
                    const std::string& email);
+    // Disables or enables a member the way an administrator elsewhere would. A disabled member
+    // who still tries to change members is refused as forbidden (401, "Forbidden: ...").
+    void setMemberDisabled(std::int64_t orgId, std::int64_t userId, bool disabled = true);
     // orgId none: a personal workspace of `userId`. Role of `userId` is "owner".
     std::int64_t addWorkspace(const std::string& name, std::optional<std::int64_t> orgId, std::int64_t userId,
                               const std::string& workspaceType = "non-shared");

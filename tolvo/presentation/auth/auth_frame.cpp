@@ -357,6 +357,47 @@ void AuthBrandingPanel::paintEvent(QPaintEvent*) {
 
 // ---- AuthFormCard
 
+namespace {
+
+// The card's thin progress track, filled from the left in the accent colour.
+class ProgressTrack : public Themed<QWidget> {
+public:
+    ProgressTrack(double fraction, QWidget* parent) : Themed<QWidget>(parent), fraction_(fraction) {
+        setFixedHeight(3);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(pick(isDarkTheme(), 0x33FFFFFF, 0x1A000000));
+        p.drawRoundedRect(QRectF(rect()), 1.5, 1.5);
+        p.setBrush(theme().accentColor().normal);
+        p.drawRoundedRect(QRectF(0, 0, width() * fraction_, height()), 1.5, 1.5);
+    }
+
+private:
+    double fraction_;
+};
+
+// The round badge behind the card's glyph: the accent colour at one tenth.
+class RoundBadge : public Themed<QWidget> {
+public:
+    using Themed<QWidget>::Themed;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(withOpacity(theme().accentColor().normal, 0.1));
+        p.drawEllipse(QRectF(rect()));
+    }
+};
+
+}  // namespace
+
 AuthFormCard::AuthFormCard(AuthFormCardProps props, QWidget* content, QWidget* parent)
     : Themed<QWidget>(parent), props_(std::move(props)) {
     setObjectName(QStringLiteral("authFormCard"));
@@ -381,14 +422,13 @@ AuthFormCard::AuthFormCard(AuthFormCardProps props, QWidget* content, QWidget* p
     back_->setVisible(props_.showBack);
     column->addWidget(back_, 0, Qt::AlignLeft);
     if (props_.showProgress) {
-        progressBar_ = new QWidget(inner);
+        progressBar_ = new ProgressTrack(progressFraction(), inner);
         progressBar_->setObjectName(QStringLiteral("authProgressBar"));
-        progressBar_->setFixedHeight(3);
         column->addWidget(progressBar_);
         column->addSpacing(8);
     }
     if (props_.icon) {
-        auto* badge = new QWidget(inner);
+        auto* badge = new RoundBadge(inner);
         badge->setFixedSize(56, 56);
         auto* glyphView = new GlyphView(*props_.icon, 24, badge);
         glyphView->setGeometry(16, 16, 24, 24);
@@ -463,15 +503,6 @@ void AuthFormCard::paintEvent(QPaintEvent*) {
     const bool dark = isDarkTheme();
     paintBox(p, QRectF(rect()).adjusted(1, 1, -1, -1), 12, AppColors::getAuthFormCardBackground(dark),
              pick(dark, 0x33FFFFFF, 0x1A000000), 1);
-    if (progressBar_) {
-        const QRectF track(progressBar_->mapTo(this, QPoint(0, 0)), QSizeF(progressBar_->size()));
-        p.setPen(Qt::NoPen);
-        p.setBrush(pick(dark, 0x33FFFFFF, 0x1A000000));
-        p.drawRoundedRect(track, 1.5, 1.5);
-        p.setBrush(theme().accentColor().normal);
-        p.drawRoundedRect(QRectF(track.topLeft(), QSizeF(track.width() * progressFraction(), track.height())), 1.5,
-                          1.5);
-    }
 }
 
 // ---- AuthScaffold

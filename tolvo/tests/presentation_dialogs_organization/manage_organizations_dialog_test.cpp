@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -104,6 +105,31 @@ struct ManageOrganizationsTest : ::testing::Test, AuthStack {
         return id;
     }
     Organization fetch(std::int64_t id) { return *links.organizationRepository->getOrganization(id); }
+    // Shows the settings page of `dialog` and deletes its organization there, typing `name`.
+    void deleteFromSettings(ManageOrganizationsDialogV2& dialog, const QString& name) {
+        dialog.show();
+        dialog.selectSection(ManageOrganizationsDialogV2::Section::settings);
+        settle();
+        auto* settings = dynamic_cast<OrganizationSettingsSection*>(dialog.sectionWidget());
+        ASSERT_NE(settings, nullptr);
+        ModalDialogs::setDriver([name](QDialog& d) {
+            auto* confirm = dynamic_cast<TypeToConfirmDeletionDialog*>(&d);
+            ASSERT_NE(confirm, nullptr);
+            QTest::keyClicks(confirm->input(), name);
+            confirm->deleteButton()->click();
+        });
+        settings->dangerZone()->actionButton()->click();
+    }
+    // A context switch pauses between its phases on the test clock.
+    template <class State>
+    bool switchedTo() {
+        const auto reached = [this] { return std::holds_alternative<State>(organization.state()); };
+        for (int step = 0; step < 200 && !reached(); ++step) {
+            clock.advance(100ms);
+            runEventLoopUntil(reached, 50);
+        }
+        return reached();
+    }
     std::filesystem::path databaseFile(std::int64_t orgId) {
         return WorkspaceDatabase::getDatabaseFile(
             WorkspaceType::organization, std::to_string(orgId) + "_user_" + std::to_string(user.id), files.options());
@@ -453,6 +479,45 @@ TEST_F(ManageOrganizationsTest, AFailedActionShowsItsMessageAndReloadsNothing) {
     EXPECT_TRUE(std::holds_alternative<OrganizationDetailsInitial>(details.state()));  // no reload
 }
 
+TEST_F(ManageOrganizationsTest, AnAdminDisabledMeanwhileIsToldAccessIsRestricted) {
+    const auto globex = orgs.addOrganization("Globex", 9);
+    orgs.addMember(globex, 9, "owner", "Hank", "hank@x.io");
+    orgs.addMember(globex, user.id, "admin", user.fullName, user.email);
+    orgs.addMember(globex, 81, "member", "Carol", "carol@x.io");
+    ManageOrganizationsDialogV2 dialog(deps(), fetch(globex), nullptr);
+    dialog.show();
+    dialog.selectSection(ManageOrganizationsDialogV2::Section::members);
+    settle();
+    auto* section = dynamic_cast<OrganizationMembersSection*>(dialog.sectionWidget());
+    ASSERT_NE(section, nullptr);
+    orgs.setMemberDisabled(globex, user.id);  // by the owner, while the page is open
+    const auto membersPath = "/api/v0/org/" + std::to_string(globex) + "/members";
+    const auto loadsBefore = backend.requestsTo("GET", membersPath).size();
+
+    QStringList alert;
+    ModalDialogs::setDriver([&](QDialog& d) {
+        if (d.objectName() != QStringLiteral("accessRestrictedDialog")) {
+            if (auto* b = buttonLabelled(d, QStringLiteral("Disable"))) b->click();
+            return;
+        }
+        for (auto* label : d.findChildren<QLabel*>())
+            if (label->isVisibleTo(&d) && !label->text().isEmpty()) alert << label->text();
+        EXPECT_FALSE(buttonLabelled(d, QStringLiteral("Cancel")));
+        auto* ok = buttonLabelled(d, QStringLiteral("OK"));
+        ASSERT_NE(ok, nullptr);
+        ok->click();
+    });
+    chooseAction(section->actionsFor(81), QStringLiteral("Disable"));
+    settle();
+    EXPECT_EQ(alert, (QStringList{QStringLiteral("Access Restricted"),
+                                  QStringLiteral("Your account has been disabled by an organization administrator."),
+                                  QStringLiteral("You no longer have access to this organization's resources. "
+                                                 "Please contact your organization's administrator.")}));
+    EXPECT_TRUE(bars(&dialog).isEmpty()) << bars(&dialog).join(u'|').toStdString();  // no error bar besides it
+    EXPECT_EQ(backend.requestsTo("GET", membersPath).size(), loadsBefore);           // and no reload
+    EXPECT_EQ(orgs.roleOf(globex, 81), "member");
+}
+
 // ---- settings
 
 TEST_F(ManageOrganizationsTest, SettingsCheckTheNameAndDomainAndSaveTrimmedValues) {
@@ -540,19 +605,20 @@ TEST_F(ManageOrganizationsTest, SettingsOfAdminsAndMembersAndDeletionFromTheDang
 
     const auto acme = ownedOrganization("Acme");
     ManageOrganizationsDialogV2 dialog(deps(), fetch(acme), nullptr);
-    dialog.show();
-    dialog.selectSection(ManageOrganizationsDialogV2::Section::settings);
+    deleteFromSettings(dialog, QStringLiteral("Acme"));
     settle();
-    auto* settings = dynamic_cast<OrganizationSettingsSection*>(dialog.sectionWidget());
-    ASSERT_NE(settings, nullptr);
-    ModalDialogs::setDriver([](QDialog& d) {
-        auto* confirm = dynamic_cast<TypeToConfirmDeletionDialog*>(&d);
-        ASSERT_NE(confirm, nullptr);
-        QTest::keyClicks(confirm->input(), QStringLiteral("Acme"));
-        confirm->deleteButton()->click();
-    });
-    settings->dangerZone()->actionButton()->click();
-    settle();
+    EXPECT_EQ(backend.requestsTo("POST", "/api/v0/org/" + std::to_string(acme) + "/delete").size(), 1u);
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST_F(ManageOrganizationsTest, DeletingTheCurrentOrganizationFromItsSettingsReturnsToPersonal) {
+    const auto acme = ownedOrganization("Acme");
+    orgs.addWorkspace("Acme Space", acme, user.id, "shared");
+    organization.add(SelectOrganization{acme});
+    ASSERT_TRUE(switchedTo<CurrentOrganizationLoaded>()) << describe(organization.state());
+    ManageOrganizationsDialogV2 dialog(deps(), fetch(acme), nullptr);
+    deleteFromSettings(dialog, QStringLiteral("Acme"));
+    EXPECT_TRUE(switchedTo<CurrentOrganizationPersonal>()) << describe(organization.state());
     EXPECT_EQ(backend.requestsTo("POST", "/api/v0/org/" + std::to_string(acme) + "/delete").size(), 1u);
     EXPECT_FALSE(dialog.isVisible());
 }

@@ -27,6 +27,7 @@
 #include "repository/settings/request_settings_repository.h"
 #include "testing/fake_clock.h"
 #include "tests/data/workspace_fixture.h"
+#include "utils/snowflake_id_generator.h"
 
 namespace tolvo::gallery {
 namespace {
@@ -54,6 +55,7 @@ struct SettingsGalleryWorld {
     std::unique_ptr<CliHelperBloc> cliHelper;
 
     SettingsGalleryWorld() {
+        if (!SnowflakeIDGenerator::isInitialized()) SnowflakeIDGenerator::initializeOffline();
         testing::addWorkspace(*db, 1);
         db->nodes().insert(testing::nodeRow(1, 1, "collection"));
         db->nodes().insert(testing::nodeRow(2, 1, "request", 1));

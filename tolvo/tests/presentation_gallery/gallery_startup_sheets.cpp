@@ -47,6 +47,25 @@ StartupWorld& world() {
     return instance;
 }
 
+// A stored session whose token has expired and whose refresh gets no answer: the splash screen
+// keeps waiting on the check, as it does at every start, instead of leaving at once.
+struct SplashWorld : testing::AuthStack {
+    SplashWorld() {
+        signIn();
+        clock.advance(std::chrono::hours(2));
+    }
+    AccountScreenDependencies deps() {
+        backend.holdNext("POST", "/api/v0/auth/refresh");
+        return {.auth = &auth, .timers = &TimerFactory::system()};
+    }
+    AuthBloc auth{authDependencies()};
+};
+
+SplashWorld& splashWorld() {
+    static SplashWorld instance;
+    return instance;
+}
+
 QWidget* fullWindow(QWidget* screen, int ms = 150, int width = 1280, int height = 860) {
     screen->resize(width, height);
     screen->show();
@@ -69,7 +88,8 @@ void settle(B& bloc) {
 
 std::vector<Sheet> startupSheets() {
     return {
-        {QStringLiteral("splash-screen"), [](QWidget*&) { return fullWindow(new SplashScreen(world().deps()), 900); }},
+        {QStringLiteral("splash-screen"),
+         [](QWidget*&) { return fullWindow(new SplashScreen(splashWorld().deps()), 2500); }},
         {QStringLiteral("initialization-screen"),
          [](QWidget*&) {
              auto* screen = new InitializationScreen(world().deps());

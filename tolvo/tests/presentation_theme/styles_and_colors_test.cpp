@@ -77,7 +77,10 @@ TEST(GlyphTest, EveryGlyphOfTheKitIsBundledAndDrawnInItsColour) {
           glyph::kStatusError, glyph::kCompleted,    glyph::kMoon,        glyph::kHide,       glyph::kEdit,
           glyph::kSearch,      glyph::kChevronRight, glyph::kGlobe,       glyph::kPaste,      glyph::kImport,
           glyph::kChevronLeft, glyph::kPage,         glyph::kHistory,     glyph::kFolder,     glyph::kLibrary,
-          glyph::kLightning,   glyph::kClosePane}) {
+          glyph::kLightning,   glyph::kClosePane,    char32_t(0xE715),    char32_t(0xE8FA),   char32_t(0xECE4),
+          char32_t(0xE72A),    char32_t(0xE72B),     char32_t(0xE74B),    char32_t(0xE751),   char32_t(0xE7A7),
+          char32_t(0xE8EC),    char32_t(0xE8EE),     char32_t(0xE916),    char32_t(0xEB41),   char32_t(0xEC05),
+          char32_t(0xEC4A),    char32_t(0xE78B),     char32_t(0xE8F4),    char32_t(0xE968)}) {
         EXPECT_TRUE(hasGlyph(code)) << std::hex << static_cast<unsigned>(code);
     }
     EXPECT_FALSE(hasGlyph(0x41));

@@ -32,21 +32,8 @@ namespace tolvo {
 
 namespace {
 
-constexpr std::chrono::seconds kNoticeTime{3};
 constexpr char32_t kGroupGlyph = 0xE902;
-constexpr char32_t kMailGlyph = 0xE715;
 constexpr char32_t kContactGlyph = 0xE77B;
-
-template <class W>
-W* named(W* widget, const QString& objectName, const QString& label) {
-    widget->setObjectName(objectName);
-    widget->setAccessibleName(label);
-    return widget;
-}
-
-QString q(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 const std::vector<Organization>* organizationsOf(const OrganizationListState& state) {
     return std::visit(
@@ -80,14 +67,8 @@ public:
         auto* line = new QHBoxLayout(this);
         line->setContentsMargins(12, 8, 12, 8);
         line->setSpacing(10);
-        auto* tile = new QFrame(this);
-        tile->setFixedSize(40, 40);
-        tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;")
-                                .arg(RoleColors::getRoleBackgroundColor(roleLabel, dark).name(QColor::HexArgb)));
-        auto* g = new GlyphView(kGroupGlyph, 18, tile);
-        g->setColor(roleColor);
-        g->setGeometry(11, 11, 18, 18);
-        line->addWidget(tile);
+        line->addWidget(
+            glyphTile(kGroupGlyph, 40, 18, 8, roleColor, RoleColors::getRoleBackgroundColor(roleLabel, dark), this));
         auto* texts = new QWidget(this);
         auto* column = new QVBoxLayout(texts);
         column->setContentsMargins(0, 0, 0, 0);
@@ -115,24 +96,18 @@ public:
         auto* metaLine = rowOf(meta, 8);
         metaLine->addWidget(new RoleBadge(roleLabel, dark, meta));
         auto* count = styledLabel(QStringLiteral("%1 members").arg(org.memberCount),
-                                  AppTextStyles::fluentCaption(theme(), pick(dark, 0xFF9D9D9D, 0xFF5C5C5C)), meta);
+                                  AppTextStyles::fluentCaption(theme(), StatusColors::neutral(dark)), meta);
         count->setObjectName(QStringLiteral("memberCount"));
         metaLine->addWidget(count);
         metaLine->addStretch(1);
         column->addWidget(meta);
         line->addWidget(texts, 1);
         if (org.role() == MemberRole::owner) {
-            auto* del = new GlyphButton(glyph::kDelete, 14, 6, this);
-            named(del, QStringLiteral("deleteOrganization_%1").arg(org.id), QStringLiteral("Delete"));
-            del->setColor(pick(dark, 0xFFFF6B6B, 0xFFD13438));
-            connect(del, &QAbstractButton::clicked, this, [onDelete = std::move(onDelete)] { onDelete(); });
-            deleteButton_ = del;
-            line->addWidget(del);
+            deleteButton_ =
+                cardDeleteButton(QStringLiteral("deleteOrganization_%1").arg(org.id), std::move(onDelete), this);
+            line->addWidget(deleteButton_);
         }
-        auto* chevron = new GlyphView(glyph::kChevronRight, 12, this);
-        chevron->setColor(pick(dark, 0xFF9D9D9D, 0xFF5C5C5C));
-        chevron->setFixedSize(14, 14);
-        line->addWidget(chevron);
+        line->addWidget(cardChevron(this));
         look_.setDuration(150);
         look_.setEasingCurve(QEasingCurve::OutCubic);
         look_.setStartValue(0.0);
@@ -188,13 +163,6 @@ private:
     QVariantAnimation look_;
 };
 
-QColor purpleColor(bool dark) {
-    return pick(dark, 0xFFB388EB, 0xFF744DA9);
-}
-QColor blueColor(bool dark) {
-    return pick(dark, 0xFF4FC3F7, 0xFF0078D4);
-}
-
 }  // namespace
 
 QString memberRoleLabel(MemberRole role) {
@@ -207,6 +175,16 @@ QString memberRoleLabel(MemberRole role) {
             break;
     }
     return QStringLiteral("Member");
+}
+
+bool confirmOrganizationDeletion(QWidget* parent, const Organization& organization) {
+    return TypeToConfirmDeletionDialog::show(
+        parent, {.itemName = q(organization.name),
+                 .title = QStringLiteral("Delete Organization"),
+                 .warningMessage = QStringLiteral("This will permanently delete:\n• All workspaces\n"
+                                                  "• All collections and requests\n• All members\n• All invitations"),
+                 .confirmWord = q(organization.name),
+                 .caseSensitive = true});
 }
 
 void sortOrganizationsByCreation(std::vector<Organization>& organizations) {
@@ -230,26 +208,14 @@ OrganizationOverviewPage::OrganizationOverviewPage(Organization org, std::vector
     const QString roleLabel = memberRoleLabel(org.role());
     const QColor roleColor = RoleColors::getRoleColor(roleLabel, dark);
     const bool hasDomain = org.domain && !org.domain->empty();
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* page = new QWidget;
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(20, 16, 20, 16);
-    column->setSpacing(24);
+    auto* column = scrollingColumn(this, QMargins(20, 16, 20, 16), 24);
+    auto* page = column->parentWidget();
 
     auto* hero = new QWidget(page);
     auto* heroLine = rowOf(hero, 16);
-    auto* tile = new QFrame(hero);
-    tile->setFixedSize(64, 64);
-    tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 16px;")
-                            .arg(RoleColors::getRoleBackgroundColor(roleLabel, dark).name(QColor::HexArgb)));
-    auto* tileGlyph = new GlyphView(kGroupGlyph, 32, tile);
-    tileGlyph->setColor(roleColor);
-    tileGlyph->setGeometry(16, 16, 32, 32);
-    heroLine->addWidget(tile, 0, Qt::AlignTop);
+    heroLine->addWidget(
+        glyphTile(kGroupGlyph, 64, 32, 16, roleColor, RoleColors::getRoleBackgroundColor(roleLabel, dark), hero), 0,
+        Qt::AlignTop);
     auto* heroText = new QWidget(hero);
     auto* heroColumn = columnOf(heroText, 6);
     heroColumn->addWidget(styledLabel(q(org.name), AppTextStyles::fluentSubtitle(theme()), heroText));
@@ -262,9 +228,9 @@ OrganizationOverviewPage::OrganizationOverviewPage(Organization org, std::vector
         {glyph::kFolder,
          org.workspaceCount == 1 ? QStringLiteral("1 Workspace")
                                  : QStringLiteral("%1 Workspaces").arg(org.workspaceCount),
-         purpleColor(dark)},
+         StatusColors::purple(dark)},
         {kContactGlyph, roleLabel, roleColor}};
-    if (hasDomain) badgeList.emplace_back(glyph::kGlobe, q(*org.domain), blueColor(dark));
+    if (hasDomain) badgeList.emplace_back(glyph::kGlobe, q(*org.domain), StatusColors::info(dark));
     for (const auto& [icon, text, color] : badgeList) {
         chipLine->addWidget(new BadgeChip(icon, text, color, chips));
         badges_ << text;
@@ -339,8 +305,6 @@ OrganizationOverviewPage::OrganizationOverviewPage(Organization org, std::vector
         column->addWidget(recent_);
     }
     column->addStretch(1);
-    scroll->setWidget(page);
-    outer->addWidget(scroll);
 }
 
 QStringList OrganizationOverviewPage::detailLabels() const {
@@ -360,87 +324,21 @@ QString OrganizationOverviewPage::detailValue(const QString& label) const {
 ManageOrganizationsDialogV2::ManageOrganizationsDialogV2(ManageOrganizationsDependencies deps,
                                                          std::optional<Organization> initialOrganization,
                                                          QWidget* parent)
-    : ContentDialog(QStringLiteral("Manage Organizations"), parent),
-      deps_(std::move(deps)),
-      openedOnOne_(initialOrganization.has_value()) {
-    setObjectName(QStringLiteral("manageOrganizationsDialog"));
-    setAccessibleName(QStringLiteral("Manage Organizations"));
-    setBarrierDismissible(false);
-    useOwnTitleBar();
-    setPanelSize(QSize(800, 600));
-
-    auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    titleHost_ = new QWidget(body);
-    columnOf(titleHost_, 0);
-    column->addWidget(titleHost_);
-    views_ = new QStackedWidget(body);
-    listPage_ = new QWidget;
-    auto* listColumn = new QVBoxLayout(listPage_);
-    listColumn->setContentsMargins(20, 12, 20, 8);
-    auto* scroll = new QScrollArea(listPage_);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    listContent_ = new QWidget;
-    columnOf(listContent_, 8);
-    scroll->setWidget(listContent_);
-    listColumn->addWidget(scroll);
-    listPage_->setMinimumHeight(400);
-    views_->addWidget(listPage_);
-    detailsPage_ = new QWidget;
-    auto* detailsColumn = new QVBoxLayout(detailsPage_);
-    detailsColumn->setContentsMargins(0, 0, 0, 8);
-    auto* split = new QWidget(detailsPage_);
-    auto* splitLine = rowOf(split, 0);
-    sidePanel_ = new QWidget(split);
-    sidePanel_->setFixedWidth(200);
-    auto* sideColumn = columnOf(sidePanel_, 2);
-    sideColumn->setContentsMargins(8, 12, 8, 12);
-    splitLine->addWidget(sidePanel_);
-    auto* rule = new QFrame(split);
-    rule->setFixedWidth(1);
-    rule->setStyleSheet(QStringLiteral("background: %1;").arg(pick(isDarkTheme(), 0xFF3D3D3D, 0xFFE1DFDD).name()));
-    splitLine->addWidget(rule);
-    sectionHost_ = new QWidget(split);
-    columnOf(sectionHost_, 0);
-    splitLine->addWidget(sectionHost_, 1);
-    detailsColumn->addWidget(split, 1);
-    if (!openedOnOne_) {
-        auto* backRow = new QWidget(detailsPage_);
-        auto* backLine = rowOf(backRow, 0);
-        backLine->setContentsMargins(20, 0, 20, 0);
-        backLine->addStretch(1);
-        back_ = named(makeButton(
-                          QStringLiteral("Back"), ButtonVariant::secondary, ButtonSize::small, [this] { backToList(); },
-                          glyph::kChevronLeft, backRow),
-                      QStringLiteral("backToOrganizations"), QStringLiteral("Back"));
-        backLine->addWidget(back_);
-        detailsColumn->addWidget(backRow);
-    }
-    views_->addWidget(detailsPage_);
-    column->addWidget(views_, 1);
-    actions_ = new QWidget(body);
-    auto* actionLine = rowOf(actions_, 8);
-    actionLine->setContentsMargins(20, 8, 20, 16);
-    actionLine->addStretch(1);
-    refresh_ = named(makeButton(
-                         QStringLiteral("Refresh"), ButtonVariant::secondary, ButtonSize::small,
-                         [this] { deps_.organizations->add(RefreshOrganizations{}); }, glyph::kSync, actions_),
-                     QStringLiteral("refreshOrganizations"), QStringLiteral("Refresh"));
-    actionLine->addWidget(refresh_);
-    create_ = named(makeButton(
-                        QStringLiteral("Create"), ButtonVariant::primary, ButtonSize::small,
-                        [this] {
-                            if (deps_.createOrganization) deps_.createOrganization(this);
-                        },
-                        glyph::kAdd, actions_),
-                    QStringLiteral("createOrganization"), QStringLiteral("Create"));
-    actionLine->addWidget(create_);
-    column->addWidget(actions_);
-    setContent(body);
-
+    : ManagementDialog({.title = QStringLiteral("Manage Organizations"),
+                        .objectName = QStringLiteral("manageOrganizationsDialog"),
+                        .backName = QStringLiteral("backToOrganizations"),
+                        .refreshName = QStringLiteral("refreshOrganizations"),
+                        .createName = QStringLiteral("createOrganization"),
+                        .cardPrefix = QStringLiteral("organizationCard_")},
+                       initialOrganization.has_value(), *deps.timers,
+                       {.back = [this] { backToList(); },
+                        .refresh = [this] { deps_.organizations->add(RefreshOrganizations{}); },
+                        .create =
+                            [this] {
+                                if (deps_.createOrganization) deps_.createOrganization(this);
+                            }},
+                       parent),
+      deps_(std::move(deps)) {
     listSubscription_ = deps_.organizations->listen([this](const OrganizationListState& s) { onListState(s); });
     detailsSubscription_ = deps_.details->listen([this](const OrganizationDetailsState&) { rebuildSection(false); });
     currentSubscription_ = deps_.currentOrganization->listen([this](const CurrentOrganizationState&) {
@@ -453,7 +351,7 @@ ManageOrganizationsDialogV2::ManageOrganizationsDialogV2(ManageOrganizationsDepe
         deps_.details->add(LoadOrganizationDetails{initialOrganization->id});
         deps_.invitations->add(LoadOrganizationInvitations{initialOrganization->id, false});
     }
-    rebuildTitle();
+    showTitle(titleText());
     rebuildList();
     rebuildDetails();
 }
@@ -487,118 +385,27 @@ QString ManageOrganizationsDialogV2::titleText() const {
     return selected_ ? q(selected_->name) : QStringLiteral("Organization Details");
 }
 
-void ManageOrganizationsDialogV2::rebuildTitle() {
-    if (titleBar_) {
-        titleBar_->hide();
-        titleBar_->deleteLater();
-    }
-    titleBar_ = new DialogTitleBar(
-        titleText(), [this] { closeWith(false); }, nullptr, titleHost_);
-    titleBar_->setAccessibleName(titleText());
-    titleHost_->layout()->addWidget(titleBar_);
-}
-
-void ManageOrganizationsDialogV2::notice(const QString& text, InfoBarSeverity severity) {
-    displayInfoBar(this, {.title = text, .severity = severity, .closable = false}, kNoticeTime, *deps_.timers);
-}
-
-QStringList ManageOrganizationsDialogV2::cardNames() const {
-    QStringList out;
-    for (auto* card : listContent_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        if (card->objectName().startsWith(QStringLiteral("organizationCard_")) && !card->isHidden())
-            out << card->accessibleName();
-    return out;
-}
-
-QWidget* ManageOrganizationsDialogV2::card(std::int64_t organizationId) const {
-    const auto it = cards_.find(organizationId);
-    return it == cards_.end() ? nullptr : it->second;
-}
-
-QWidget* ManageOrganizationsDialogV2::deleteButton(std::int64_t organizationId) const {
-    const auto it = deleteButtons_.find(organizationId);
-    return it == deleteButtons_.end() ? nullptr : it->second;
-}
-
 void ManageOrganizationsDialogV2::rebuildList() {
-    clearLayout(listContent_->layout());
-    cards_.clear();
-    deleteButtons_.clear();
-    auto* layout = static_cast<QVBoxLayout*>(listContent_->layout());
     const auto& state = deps_.organizations->state();
     const bool refreshing = std::holds_alternative<OrganizationListLoadedRefreshing>(state);
-    ButtonProps rp = refresh_->props();
-    rp.text = refreshing ? QStringLiteral("Refreshing...") : QStringLiteral("Refresh");
-    rp.isLoading = refreshing;
-    rp.onPressed = refreshing ? std::function<void()>() : [this] { deps_.organizations->add(RefreshOrganizations{}); };
-    refresh_->setProps(rp);
-    refresh_->setAccessibleName(rp.text);
-    status_.clear();
-    offline_ = false;
+    beginList(refreshing);
     if (std::holds_alternative<OrganizationListInitial>(state)) return;
-    if (std::holds_alternative<OrganizationListLoading>(state)) {
-        auto* block = new QWidget(listContent_);
-        block->setFixedHeight(350);
-        auto* bc = columnOf(block, 0);
-        bc->addStretch(1);
-        bc->addWidget(new ProgressRing(32, block), 0, Qt::AlignHCenter);
-        bc->addStretch(1);
-        layout->addWidget(block);
-        return;
-    }
+    if (std::holds_alternative<OrganizationListLoading>(state)) return addListLoading(QString());
     const auto* organizations = organizationsOf(state);
     if (!organizations || organizations->empty()) {
         auto* empty = new EmptyStateView(kGroupGlyph, QStringLiteral("No Organizations"),
-                                         QStringLiteral("Create your first organization to get started"), listContent_);
+                                         QStringLiteral("Create your first organization to get started"), listHost());
         empty->setObjectName(QStringLiteral("noOrganizations"));
-        layout->addWidget(empty);
-        return;
+        return addEmptyList(empty);
     }
     const auto* loaded = std::get_if<OrganizationListLoaded>(&state);
     const bool inProgress = refreshing || std::holds_alternative<OrganizationCreating>(state) ||
                             std::holds_alternative<OrganizationDeleting>(state);
-    const bool offline = loaded && (loaded->isStale || loaded->isFromCache);
     std::optional<std::string> updated;
     if (loaded) updated = loaded->lastUpdatedText(*deps_.clock);
     if (const auto* r = std::get_if<OrganizationListLoadedRefreshing>(&state))
         updated = r->lastUpdatedText(*deps_.clock);
-    const bool dark = isDarkTheme();
-    if (offline && !inProgress) {
-        offline_ = true;
-        status_ = QStringLiteral("Offline");
-        const QColor amber = pick(dark, 0xFFE8A317, 0xFFD4920A);
-        auto* banner = new QFrame(listContent_);
-        banner->setObjectName(QStringLiteral("offlineBanner"));
-        banner->setAccessibleName(QStringLiteral("Offline"));
-        banner->setStyleSheet(
-            QStringLiteral("QFrame#offlineBanner { background: %1; border: 1px solid %2; border-radius: 6px; }")
-                .arg(withOpacity(amber, 0.1).name(QColor::HexArgb), withOpacity(amber, 0.3).name(QColor::HexArgb)));
-        auto* bl = rowOf(banner, 6);
-        bl->setContentsMargins(10, 6, 10, 6);
-        auto* w = new GlyphView(glyph::kWarning, 12, banner);
-        w->setColor(amber);
-        w->setFixedSize(14, 14);
-        bl->addWidget(w);
-        bl->addWidget(
-            styledLabel(QStringLiteral("Offline"), AppTextStyles::fluentBody(theme(), amber).withWeight(500), banner));
-        bl->addWidget(styledLabel(QStringLiteral("• Changes will sync when connected"),
-                                  AppTextStyles::fluentCaption(theme(), amber), banner));
-        bl->addStretch(1);
-        layout->addWidget(banner);
-    } else {
-        status_ = updated ? QStringLiteral("Updated ") + q(*updated) : QStringLiteral("Not synced");
-        auto* line = new QWidget(listContent_);
-        auto* ll = rowOf(line, 6);
-        auto* clock = new GlyphView(glyph::kClock, 12, line);
-        clock->setColor(pick(dark, 0xFF9D9D9D, 0xFF5C5C5C));
-        clock->setFixedSize(14, 14);
-        ll->addWidget(clock);
-        auto* text = styledLabel(status_, AppTextStyles::fluentCaption(theme()), line);
-        text->setObjectName(QStringLiteral("syncStatus"));
-        ll->addWidget(text);
-        ll->addStretch(1);
-        layout->addWidget(line);
-    }
+    addListStatus(loaded && (loaded->isStale || loaded->isFromCache) && !inProgress, updated);
     auto held = *organizations;
     sortOrganizationsByCreation(held);
     const auto currentId = currentOrganizationId(*deps_.currentOrganization);
@@ -611,12 +418,10 @@ void ManageOrganizationsDialogV2::rebuildList() {
                 else if (hoveredOrganizationId_ == id)
                     hoveredOrganizationId_.reset();
             },
-            listContent_);
-        cards_[org.id] = card;
-        if (auto* del = card->deleteButton()) deleteButtons_[org.id] = del;
-        layout->addWidget(card);
+            listHost());
+        addCard(org.id, card, card->deleteButton());
     }
-    layout->addStretch(1);
+    endList();
 }
 
 void ManageOrganizationsDialogV2::onListState(const OrganizationListState& state) {
@@ -641,59 +446,32 @@ void ManageOrganizationsDialogV2::handleCurrentOrgDeleted() {
                        [current = deps_.currentOrganization] { current->add(SelectPersonal{}); });
 }
 
-QStringList ManageOrganizationsDialogV2::sectionEntries() const {
-    QStringList out;
-    for (const auto& [section, label] : entries_) out << label;
-    return out;
-}
-
 void ManageOrganizationsDialogV2::selectSection(Section section) {
     section_ = section;
     rebuildDetails();
 }
 
 void ManageOrganizationsDialogV2::rebuildDetails() {
-    views_->setCurrentWidget(view_ == View::list ? listPage_ : detailsPage_);
-    actions_->setVisible(view_ == View::list);
-    clearLayout(sidePanel_->layout());
-    entries_.clear();
+    showListView(view_ == View::list, view_ == View::list);
+    std::vector<SectionEntry> entries;
     if (view_ == View::details && selected_) {
-        entries_.emplace_back(Section::overview, QStringLiteral("Overview"));
+        const auto entry = [&](Section section, char32_t icon, const char* label) {
+            entries.push_back(
+                {icon, QString::fromLatin1(label), section == section_, [this, section] { selectSection(section); }});
+        };
+        entry(Section::overview, glyph::kInfo, "Overview");
         if (selected_->isAdmin()) {
-            entries_.emplace_back(Section::members, QStringLiteral("Members"));
-            entries_.emplace_back(Section::invitations, QStringLiteral("Invitations"));
-            entries_.emplace_back(Section::settings, QStringLiteral("Settings"));
+            entry(Section::members, glyph::kPeople, "Members");
+            entry(Section::invitations, glyph::kMail, "Invitations");
+            entry(Section::settings, glyph::kSettings, "Settings");
         }
-        for (const auto& [section, label] : entries_) {
-            const char32_t icon = section == Section::overview      ? glyph::kInfo
-                                  : section == Section::members     ? glyph::kPeople
-                                  : section == Section::invitations ? kMailGlyph
-                                                                    : glyph::kSettings;
-            auto* item = new SidebarNavigationItem({.icon = icon,
-                                                    .label = label,
-                                                    .selected = section == section_,
-                                                    .onTap = [this, s = section] { selectSection(s); }},
-                                                   theme(), sidePanel_);
-            named(item, QStringLiteral("section_") + label.toLower(), label);
-            sidePanel_->layout()->addWidget(item);
-        }
-        static_cast<QVBoxLayout*>(sidePanel_->layout())->addStretch(1);
     }
+    setSections(entries);
     rebuildSection(true);
 }
 
-void ManageOrganizationsDialogV2::dropSection() {
-    if (sectionWidget_ && sectionWidget_ == invitationsPage_) {
-        invitationsPage_->hide();
-    } else if (sectionWidget_) {
-        sectionWidget_->hide();
-        sectionWidget_->deleteLater();
-    }
-    sectionWidget_ = nullptr;
-}
-
 void ManageOrganizationsDialogV2::rebuildSection(bool force) {
-    if (view_ != View::details) return dropSection();
+    if (view_ != View::details) return dropSection(invitationsPage_);
     const auto& state = deps_.details->state();
     std::optional<Organization> org = selected_;
     std::optional<std::vector<OrganizationMember>> members;
@@ -728,68 +506,50 @@ void ManageOrganizationsDialogV2::rebuildSection(bool force) {
             }
         }
     }
-    dropSection();
+    dropSection(invitationsPage_);
     sectionKey_ = key;
-    const auto placeholder = [this](QWidget* w) {
-        sectionWidget_ = w;
-        sectionHost_->layout()->addWidget(w);
-        w->show();
-    };
-    const auto centredText = [&](const QString& text) {
-        auto* l = styledLabel(text, AppTextStyles::secondaryText(theme()), sectionHost_);
-        l->setAlignment(Qt::AlignCenter);
-        l->setObjectName(QStringLiteral("sectionPlaceholder"));
-        placeholder(l);
-    };
-    const auto ring = [&] {
-        auto* holder = new QWidget(sectionHost_);
-        auto* hc = columnOf(holder, 0);
-        hc->addStretch(1);
-        hc->addWidget(new ProgressRing(32, holder), 0, Qt::AlignCenter);
-        hc->addStretch(1);
-        placeholder(holder);
-    };
-    if (!selected_) return centredText(QStringLiteral("No organization selected"));
+    const auto noData = [this] { placeCentredText(QStringLiteral("No organization data")); };
+    if (!selected_) return placeCentredText(QStringLiteral("No organization selected"));
     switch (section_) {
         case Section::overview:
-            if (firstLoad) return ring();
-            if (!org) return centredText(QStringLiteral("No organization data"));
-            return placeholder(new OrganizationOverviewPage(
+            if (firstLoad) return placeRing();
+            if (!org) return noData();
+            return placeSection(new OrganizationOverviewPage(
                 *org, members.value_or(std::vector<OrganizationMember>{}), deps_.clock->now(),
-                [this] { selectSection(Section::members); }, sectionHost_));
+                [this] { selectSection(Section::members); }, sectionHost()));
         case Section::members: {
-            if (!org) return centredText(QStringLiteral("No organization data"));
-            if (firstLoad) return ring();
+            if (!org) return noData();
+            if (firstLoad) return placeRing();
             std::int64_t userId = 0;
             if (const auto* a = std::get_if<Authenticated>(&deps_.auth->state())) userId = a->user.id;
-            return placeholder(new OrganizationMembersSection(deps_, org->id,
-                                                              members.value_or(std::vector<OrganizationMember>{}),
-                                                              org->role(), userId, sectionHost_));
+            return placeSection(new OrganizationMembersSection(deps_, org->id,
+                                                               members.value_or(std::vector<OrganizationMember>{}),
+                                                               org->role(), userId, sectionHost()));
         }
         case Section::invitations:
-            if (!org) return centredText(QStringLiteral("No organization data"));
+            if (!org) return noData();
             if (invitationsPage_ && invitationsPage_->organizationId() != org->id) {
                 delete invitationsPage_;
                 invitationsPage_ = nullptr;
             }
             if (!invitationsPage_)
                 invitationsPage_ =
-                    new OrganizationInvitationsSection(deps_, org->id, q(org->name), org->role(), sectionHost_);
-            return placeholder(invitationsPage_);
+                    new OrganizationInvitationsSection(deps_, org->id, q(org->name), org->role(), sectionHost());
+            return placeSection(invitationsPage_);
         case Section::settings:
-            if (!org) return centredText(QStringLiteral("No organization data"));
-            return placeholder(new OrganizationSettingsSection(
+            if (!org) return noData();
+            return placeSection(new OrganizationSettingsSection(
                 deps_, *org,
                 [this](const Organization& updated) {
                     selected_ = updated;
-                    rebuildTitle();
+                    showTitle(titleText());
                 },
                 [this, id = org->id] {
                     // Deleted from its own page: the open context must not stay on it either.
                     if (currentOrganizationId(*deps_.currentOrganization) == id) return handleCurrentOrgDeleted();
                     closeWith(true);
                 },
-                sectionHost_));
+                sectionHost()));
     }
 }
 
@@ -798,7 +558,7 @@ void ManageOrganizationsDialogV2::showDetails(const Organization& organization) 
     view_ = View::details;
     section_ = Section::overview;
     deps_.details->add(LoadOrganizationDetails{organization.id});
-    rebuildTitle();
+    showTitle(titleText());
     rebuildDetails();
 }
 
@@ -806,24 +566,17 @@ void ManageOrganizationsDialogV2::backToList() {
     if (selected_) deps_.invitations->add(ClearOrganizationInvitationsCache{selected_->id});
     view_ = View::list;
     selected_.reset();
-    dropSection();
+    dropSection(invitationsPage_);
     delete invitationsPage_;
     invitationsPage_ = nullptr;
-    rebuildTitle();
+    showTitle(titleText());
     rebuildDetails();
     rebuildList();
 }
 
 void ManageOrganizationsDialogV2::confirmDelete(const Organization& organization) {
     const std::weak_ptr<bool> alive = alive_;
-    const bool confirmed = TypeToConfirmDeletionDialog::show(
-        this, {.itemName = q(organization.name),
-               .title = QStringLiteral("Delete Organization"),
-               .warningMessage = QStringLiteral("This will permanently delete:\n• All workspaces\n"
-                                                "• All collections and requests\n• All members\n• All invitations"),
-               .confirmWord = q(organization.name),
-               .caseSensitive = true});
-    if (!confirmed || alive.expired()) return;
+    if (!confirmOrganizationDeletion(this, organization) || alive.expired()) return;
     deps_.organizations->add(DeleteOrganization{organization.id, organization.name});
 }
 

@@ -15,12 +15,12 @@
 #include "presentation/bloc/auth/auth_bloc.h"
 #include "presentation/bloc/organization/invitation_bloc.h"
 #include "presentation/bloc/organization/organization_details_bloc.h"
+#include "presentation/dialogs/workspace/dialog_blocks.h"
 #include "presentation/widgets/dialogs.h"
 #include "presentation/widgets/info_bar.h"
 #include "presentation/workspace/current_organization_bloc.h"
 
 class QLabel;
-class QStackedWidget;
 
 namespace tolvo {
 
@@ -34,6 +34,8 @@ class DropdownControl;
 QString memberRoleLabel(MemberRole role);
 // Earlier creation first; two organizations whose creation time cannot both be read go by name.
 void sortOrganizationsByCreation(std::vector<Organization>& organizations);
+// Asks for the exact name of the organization before it is deleted; true when it was typed.
+bool confirmOrganizationDeletion(QWidget* parent, const Organization& organization);
 
 // The application's state holders the organization dialog and its pages work with.
 struct ManageOrganizationsDependencies {
@@ -329,7 +331,7 @@ private:
 
 // The organizations the user belongs to: a list of cards with create and delete, and the details of
 // one organization with its Overview, Members, Invitations and Settings pages.
-class ManageOrganizationsDialogV2 : public ContentDialog {
+class ManageOrganizationsDialogV2 : public ManagementDialog {
 public:
     enum class View { list, details };
     enum class Section { overview, members, invitations, settings };
@@ -345,17 +347,7 @@ public:
     Section section() const { return section_; }
     std::optional<Organization> selectedOrganization() const { return selected_; }
     QString titleText() const;
-    QString statusText() const { return status_; }
-    bool showsOfflineBanner() const { return offline_; }
-    QStringList cardNames() const;
-    QWidget* card(std::int64_t organizationId) const;
-    QWidget* deleteButton(std::int64_t organizationId) const;
-    ButtonWidget* refreshButton() const { return refresh_; }
-    ButtonWidget* createButton() const { return create_; }
-    ButtonWidget* backButton() const { return back_; }
-    QStringList sectionEntries() const;
     void selectSection(Section section);
-    QWidget* sectionWidget() const { return sectionWidget_; }
 
     void showDetails(const Organization& organization);
     void backToList();
@@ -365,43 +357,21 @@ protected:
     void done(int result) override;
 
 private:
-    void rebuildTitle();
     void rebuildList();
     void rebuildDetails();
     void rebuildSection(bool force);
     void onListState(const OrganizationListState& state);
     void handleCurrentOrgDeleted();
-    void notice(const QString& text, InfoBarSeverity severity);
-    void dropSection();
 
     ManageOrganizationsDependencies deps_;
-    bool openedOnOne_;
     View view_ = View::list;
     Section section_ = Section::overview;
     std::optional<Organization> selected_;
-    QString status_;
-    bool offline_ = false;
     bool cacheCleared_ = false;
     std::optional<std::int64_t> hoveredOrganizationId_;
-    QWidget* titleHost_;
-    DialogTitleBar* titleBar_ = nullptr;
-    QStackedWidget* views_;
-    QWidget* listPage_;
-    QWidget* listContent_;
-    QWidget* detailsPage_;
-    QWidget* sidePanel_;
-    QWidget* sectionHost_;
-    QWidget* sectionWidget_ = nullptr;
     // The invitations page is kept while the dialog shows the same organization.
     OrganizationInvitationsSection* invitationsPage_ = nullptr;
     std::pair<Section, std::int64_t> sectionKey_{Section::overview, -1};
-    QWidget* actions_;
-    ButtonWidget* refresh_;
-    ButtonWidget* create_;
-    ButtonWidget* back_ = nullptr;
-    std::map<std::int64_t, QWidget*> cards_;
-    std::map<std::int64_t, QWidget*> deleteButtons_;
-    std::vector<std::pair<Section, QString>> entries_;
     Subscription listSubscription_;
     Subscription detailsSubscription_;
     Subscription currentSubscription_;

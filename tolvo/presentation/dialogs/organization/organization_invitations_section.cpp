@@ -11,6 +11,7 @@
 #include "presentation/dialogs/dialog_parts.h"
 #include "presentation/dialogs/organization/manage_organizations_dialog.h"
 #include "presentation/dialogs/progress_ring.h"
+#include "presentation/dialogs/workspace/dialog_blocks.h"
 #include "presentation/dialogs/workspace/manage_workspaces_dialog.h"
 #include "presentation/theme/app_text_styles.h"
 #include "presentation/theme/colors.h"
@@ -32,36 +33,7 @@ namespace {
 constexpr std::chrono::seconds kSuccessTime{3};
 constexpr std::chrono::seconds kPartialFailureTime{8};
 constexpr int kMaxInvitations = 100;
-constexpr char32_t kMailGlyph = 0xE715;
-constexpr char32_t kAddPersonGlyph = 0xE8FA;
 constexpr int kRoleColumn = 90, kStatusColumn = 90, kActionColumn = 90;
-
-template <class W>
-W* named(W* widget, const QString& objectName, const QString& label) {
-    widget->setObjectName(objectName);
-    widget->setAccessibleName(label);
-    return widget;
-}
-
-QString q(const std::string& s) {
-    return QString::fromStdString(s);
-}
-
-QColor greenColor(bool dark) {
-    return pick(dark, 0xFF54B054, 0xFF0F7B0F);
-}
-QColor redColor(bool dark) {
-    return pick(dark, 0xFFFF6B6B, 0xFFD13438);
-}
-QColor amberColor(bool dark) {
-    return pick(dark, 0xFFE8A317, 0xFFD4920A);
-}
-QColor greyColor(bool dark) {
-    return pick(dark, 0xFF9D9D9D, 0xFF5C5C5C);
-}
-QColor blueColor(bool dark) {
-    return pick(dark, 0xFF4FC3F7, 0xFF0078D4);
-}
 
 const std::vector<MemberRole>& assignableRoles() {
     static const std::vector<MemberRole> roles{MemberRole::admin, MemberRole::member};
@@ -74,6 +46,8 @@ QWidget* tintedChip(const QString& text, const QColor& color, std::optional<char
     auto* chip = new QFrame(parent);
     chip->setObjectName(QStringLiteral("tintedChip"));
     chip->setAccessibleName(text);
+    // As tall as its caption, however tall the row that holds it.
+    chip->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     chip->setStyleSheet(QStringLiteral("QFrame#tintedChip { background: %1; border-radius: 10px; }")
                             .arg(withOpacity(color, 0.15).name(QColor::HexArgb)));
     auto* line = rowOf(chip, 4);
@@ -212,7 +186,7 @@ CreateInvitationDialog::CreateInvitationDialog(InvitationBloc& invitations, std:
     auto* hint = new QWidget(body);
     auto* hintLine = rowOf(hint, 6);
     auto* info = new GlyphView(glyph::kInfo, 12, hint);
-    info->setColor(greyColor(isDarkTheme()));
+    info->setColor(StatusColors::neutral(isDarkTheme()));
     info->setFixedSize(14, 14);
     hintLine->addWidget(info);
     hintLine->addWidget(styledLabel(QStringLiteral("Separate multiple emails with commas or new lines (max 100)"),
@@ -299,12 +273,12 @@ void CreateInvitationDialog::rebuildBadges(int count) {
     const bool dark = isDarkTheme();
     if (count > kMaxInvitations) {
         badges_->layout()->addWidget(
-            tintedChip(QStringLiteral("Max 100"), redColor(dark), glyph::kStatusError, badges_));
+            tintedChip(QStringLiteral("Max 100"), StatusColors::error(dark), glyph::kStatusError, badges_));
         badgeTexts_ << QStringLiteral("Max 100");
     }
     const bool tooMany = count > kMaxInvitations;
     const auto text = QStringLiteral("%1 valid").arg(count);
-    badges_->layout()->addWidget(tintedChip(text, tooMany ? redColor(dark) : greenColor(dark),
+    badges_->layout()->addWidget(tintedChip(text, tooMany ? StatusColors::error(dark) : StatusColors::success(dark),
                                             tooMany ? glyph::kStatusError : glyph::kCompleted, badges_));
     badgeTexts_ << text;
 }
@@ -346,7 +320,7 @@ void CreateInvitationDialog::rebuildRoles(const QStringList& emails) {
     if (count == 0) {
         auto* box = new QFrame(rolesHost_);
         box->setObjectName(QStringLiteral("customRolesHint"));
-        const QColor blue = blueColor(dark);
+        const QColor blue = StatusColors::info(dark);
         box->setStyleSheet(QStringLiteral("QFrame#customRolesHint { background: %1; border-radius: 6px; }")
                                .arg(withOpacity(blue, 0.1).name(QColor::HexArgb)));
         auto* bl = rowOf(box, 8);
@@ -405,7 +379,7 @@ void CreateInvitationDialog::rebuildProgress() {
     auto* counts = new QWidget(progress_);
     auto* cl = rowOf(counts, 6);
     auto* check = new GlyphView(glyph::kCheckMark, 12, counts);
-    check->setColor(greenColor(isDarkTheme()));
+    check->setColor(StatusColors::success(isDarkTheme()));
     check->setFixedSize(14, 14);
     cl->addWidget(check);
     cl->addWidget(
@@ -501,7 +475,7 @@ FailedInvitationsDialog::FailedInvitationsDialog(std::vector<FailedInvitation> f
         auto* line = rowOf(row, 10);
         line->setContentsMargins(4, 8, 4, 8);
         auto* icon = new GlyphView(glyph::kStatusError, 14, row);
-        icon->setColor(redColor(dark));
+        icon->setColor(StatusColors::error(dark));
         icon->setFixedSize(16, 16);
         line->addWidget(icon, 0, Qt::AlignTop);
         auto* texts = new QWidget(row);
@@ -509,7 +483,8 @@ FailedInvitationsDialog::FailedInvitationsDialog(std::vector<FailedInvitation> f
         auto* address = styledLabel(q(f.email), AppTextStyles::fluentBody(theme()).withWeight(500), texts);
         address->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         tc->addWidget(address);
-        tc->addWidget(styledLabel(q(f.reason), AppTextStyles::fluentCaption(theme(), greyColor(dark)), texts, true));
+        tc->addWidget(
+            styledLabel(q(f.reason), AppTextStyles::fluentCaption(theme(), StatusColors::neutral(dark)), texts, true));
         line->addWidget(texts, 1);
         rows_ << q(f.email) + QStringLiteral(": ") + q(f.reason);
         lc->addWidget(row);
@@ -561,11 +536,12 @@ OrganizationInvitationsSection::OrganizationInvitationsSection(const ManageOrgan
     auto* header = new QWidget(this);
     auto* headerLine = rowOf(header, 10);
     headerLine->addWidget(styledLabel(QStringLiteral("Invitations"), AppTextStyles::fluentSubtitle(theme()), header));
-    pendingBadge_ = styledLabel({}, AppTextStyles::fluentCaption(theme(), blueColor(dark)).withWeight(600), header);
+    pendingBadge_ =
+        styledLabel({}, AppTextStyles::fluentCaption(theme(), StatusColors::info(dark)).withWeight(600), header);
     pendingBadge_->setObjectName(QStringLiteral("pendingCount"));
     pendingBadge_->setContentsMargins(8, 2, 8, 2);
     pendingBadge_->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;")
-                                     .arg(withOpacity(blueColor(dark), 0.15).name(QColor::HexArgb)));
+                                     .arg(withOpacity(StatusColors::info(dark), 0.15).name(QColor::HexArgb)));
     headerLine->addWidget(pendingBadge_);
     headerLine->addStretch(1);
     column->addWidget(header);
@@ -584,7 +560,7 @@ OrganizationInvitationsSection::OrganizationInvitationsSection(const ManageOrgan
     if (mayInvite()) {
         invite_ = named(makeButton(
                             QStringLiteral("Invite Member"), ButtonVariant::primary, ButtonSize::small,
-                            [this] { showCreateInvitationDialog(); }, kAddPersonGlyph, searchRow),
+                            [this] { showCreateInvitationDialog(); }, glyph::kAddFriend, searchRow),
                         QStringLiteral("inviteMember"), QStringLiteral("Invite Member"));
         searchLine->addWidget(invite_);
     }
@@ -800,7 +776,7 @@ void OrganizationInvitationsSection::rebuild() {
         auto* vc = columnOf(view, 8);
         vc->addStretch(1);
         auto* icon = new GlyphView(glyph::kStatusError, 32, view);
-        icon->setColor(redColor(dark));
+        icon->setColor(StatusColors::error(dark));
         icon->setFixedSize(36, 36);
         vc->addWidget(icon, 0, Qt::AlignHCenter);
         auto* title =
@@ -829,9 +805,9 @@ void OrganizationInvitationsSection::rebuild() {
     if (visible.empty()) {
         bodyKind_ = QStringLiteral("empty");
         auto* empty = searchText_.isEmpty()
-                          ? new EmptyStateView(kMailGlyph, QStringLiteral("No Invitations"),
+                          ? new EmptyStateView(glyph::kMail, QStringLiteral("No Invitations"),
                                                QStringLiteral("Invite members to grow your organization"), body_)
-                          : new EmptyStateView(kMailGlyph, QStringLiteral("No invitations found"),
+                          : new EmptyStateView(glyph::kMail, QStringLiteral("No invitations found"),
                                                QStringLiteral("Try adjusting your search query"), body_);
         empty->setObjectName(QStringLiteral("noInvitations"));
         layout->addWidget(empty, 1);
@@ -877,7 +853,7 @@ void OrganizationInvitationsSection::rebuild() {
         const auto expiry = i.expiresAtDateTime();
         const bool expired = !expiry || now > *expiry;
         const QString status = expired ? QStringLiteral("Expired") : QStringLiteral("Pending");
-        const QColor statusColor = expired ? greyColor(dark) : blueColor(dark);
+        const QColor statusColor = expired ? StatusColors::neutral(dark) : StatusColors::info(dark);
         const QString expiryText = expiry ? invitationExpiryDescription(*expiry, now) : QStringLiteral("Expired");
         rowTexts_[i.id] = {status, expiryText};
         shownAddresses_ << q(i.invitedEmail);
@@ -891,7 +867,7 @@ void OrganizationInvitationsSection::rebuild() {
         badge->setObjectName(QStringLiteral("statusCircle"));
         badge->setStyleSheet(QStringLiteral("QFrame#statusCircle { background: %1; border-radius: 14px; }")
                                  .arg(withOpacity(statusColor, 0.15).name(QColor::HexArgb)));
-        auto* g = new GlyphView(expired ? glyph::kClock : kMailGlyph, 12, badge);
+        auto* g = new GlyphView(expired ? glyph::kClock : glyph::kMail, 12, badge);
         g->setColor(statusColor);
         g->setGeometry(7, 7, 14, 14);
         line->addWidget(badge);
@@ -910,7 +886,9 @@ void OrganizationInvitationsSection::rebuild() {
         ml->addWidget(styledLabel(formatWorkspaceDate(q(i.createdAt)) + QStringLiteral(" •"),
                                   AppTextStyles::fluentCaption(theme()), meta));
         auto* exp = styledLabel(
-            expiryText, AppTextStyles::fluentCaption(theme(), expired ? redColor(dark) : amberColor(dark)), meta);
+            expiryText,
+            AppTextStyles::fluentCaption(theme(), expired ? StatusColors::error(dark) : StatusColors::warning(dark)),
+            meta);
         exp->setObjectName(QStringLiteral("expiryDescription"));
         ml->addWidget(exp);
         ml->addStretch(1);
@@ -937,7 +915,7 @@ void OrganizationInvitationsSection::rebuild() {
             acl->addWidget(ring);
         } else if (mayInvite() && !expired) {
             auto* revoke = new FilledTextButton(
-                QStringLiteral("Revoke"), [this, i] { confirmRevoke(i); }, amberColor(dark), actionCell);
+                QStringLiteral("Revoke"), [this, i] { confirmRevoke(i); }, StatusColors::warning(dark), actionCell);
             named(revoke, QStringLiteral("revokeInvitation_%1").arg(i.id), QStringLiteral("Revoke"));
             revokes_[i.id] = revoke;
             acl->addWidget(revoke);

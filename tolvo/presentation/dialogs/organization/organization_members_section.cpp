@@ -30,25 +30,6 @@ namespace tolvo {
 namespace {
 
 constexpr std::chrono::seconds kNoticeTime{3};
-constexpr char32_t kBlockedGlyph = 0xECE4;
-
-template <class W>
-W* named(W* widget, const QString& objectName, const QString& label) {
-    widget->setObjectName(objectName);
-    widget->setAccessibleName(label);
-    return widget;
-}
-
-QString q(const std::string& s) {
-    return QString::fromStdString(s);
-}
-
-QColor activeColor(bool dark) {
-    return pick(dark, 0xFF54B054, 0xFF0F7B0F);
-}
-QColor disabledColor(bool dark) {
-    return pick(dark, 0xFFE8A317, 0xFFD4920A);
-}
 
 RoleInfo organizationRoleInfo(MemberRole role) {
     switch (role) {
@@ -87,8 +68,8 @@ public:
             dot->setObjectName(QStringLiteral("disabledDot"));
             dot->setGeometry(24, 24, 16, 16);
             dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;")
-                                   .arg(disabledColor(themeManagerOf(parent).isDark()).name()));
-            auto* g = new GlyphView(kBlockedGlyph, 9, dot);
+                                   .arg(StatusColors::warning(themeManagerOf(parent).isDark()).name()));
+            auto* g = new GlyphView(glyph::kBlocked, 9, dot);
             g->setColor(Qt::white);
             g->setGeometry(3, 3, 10, 10);
         }
@@ -154,13 +135,7 @@ OrganizationMembersSection::OrganizationMembersSection(const ManageOrganizations
     columnOf(refreshSlot_, 0);
     searchLine->addWidget(refreshSlot_);
     column->addWidget(searchRow);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    listHost_ = new QWidget;
-    columnOf(listHost_, 6);
-    scroll->setWidget(listHost_);
-    column->addWidget(scroll, 1);
+    listHost_ = scrollingList(column, 6);
     memberSubscription_ = deps_.members->listen([this](const MemberManagementState& s) { onMemberState(s); });
     detailsSubscription_ = deps_.details->listen([this](const OrganizationDetailsState&) { rebuildRefreshSlot(); });
     rebuildHeader();
@@ -189,11 +164,11 @@ std::optional<QString> OrganizationMembersSection::disabledBadgeText() const {
 void OrganizationMembersSection::rebuildHeader() {
     clearLayout(badges_->layout());
     const bool dark = isDarkTheme();
-    auto* active = countChip(activeBadgeText(), activeColor(dark), badges_);
+    auto* active = countChip(activeBadgeText(), StatusColors::success(dark), badges_);
     active->setObjectName(QStringLiteral("activeCount"));
     badges_->layout()->addWidget(active);
     if (const auto disabled = disabledBadgeText()) {
-        auto* chip = countChip(*disabled, disabledColor(dark), badges_);
+        auto* chip = countChip(*disabled, StatusColors::warning(dark), badges_);
         chip->setObjectName(QStringLiteral("disabledCount"));
         badges_->layout()->addWidget(chip);
     }
@@ -259,7 +234,7 @@ void OrganizationMembersSection::rebuildList() {
         },
         deps_.members->state());
     const bool dark = isDarkTheme();
-    const auto grey = pick(dark, 0xFF9D9D9D, 0xFF5C5C5C);
+    const auto grey = StatusColors::neutral(dark);
     for (const auto& m : members_) {
         if (!needle.isEmpty() && !q(m.userName).toLower().contains(needle) &&
             !q(m.userEmail).toLower().contains(needle))
@@ -286,15 +261,15 @@ void OrganizationMembersSection::rebuildList() {
             auto* badge = new QWidget(nameRow);
             badge->setObjectName(QStringLiteral("disabledBadge"));
             auto* bl = rowOf(badge, 4);
-            auto* g = new GlyphView(kBlockedGlyph, 10, badge);
-            g->setColor(disabledColor(dark));
+            auto* g = new GlyphView(glyph::kBlocked, 10, badge);
+            g->setColor(StatusColors::warning(dark));
             g->setFixedSize(12, 12);
             bl->addWidget(g);
-            bl->addWidget(styledLabel(QStringLiteral("Disabled"),
-                                      AppTextStyles::fluentCaption(theme(), disabledColor(dark)).withWeight(600),
-                                      badge));
+            bl->addWidget(
+                styledLabel(QStringLiteral("Disabled"),
+                            AppTextStyles::fluentCaption(theme(), StatusColors::warning(dark)).withWeight(600), badge));
             badge->setStyleSheet(QStringLiteral("QWidget#disabledBadge { background: %1; border-radius: 4px; }")
-                                     .arg(withOpacity(disabledColor(dark), 0.15).name(QColor::HexArgb)));
+                                     .arg(withOpacity(StatusColors::warning(dark), 0.15).name(QColor::HexArgb)));
             bl->setContentsMargins(6, 1, 6, 1);
             nameLine->addWidget(badge);
         }
@@ -357,29 +332,16 @@ void OrganizationMembersSection::rebuildList() {
         }
         layout->addWidget(card);
     }
-    if (shown_.isEmpty()) {
-        auto* empty = new EmptyStateView(glyph::kSearch, QStringLiteral("No members found"),
-                                         QStringLiteral("Try adjusting your search query"), listHost_);
-        empty->setObjectName(QStringLiteral("noMembers"));
-        layout->addWidget(empty);
-    }
+    if (shown_.isEmpty()) layout->addWidget(noMembersFoundView(listHost_));
     layout->addStretch(1);
 }
 
 void OrganizationMembersSection::confirmRemove(const OrganizationMember& member) {
-    ActionDialogArgs args;
-    args.title = QStringLiteral("Remove Member");
-    args.message = QStringLiteral("Are you sure you want to remove ") + q(member.userName) +
-                   QStringLiteral(" from this organization?\n\nThis action cannot be undone.");
-    args.positiveButtonText = QStringLiteral("Remove");
-    args.positiveButtonVariant = ButtonVariant::danger;
-    args.barrierDismissible = false;
     const std::weak_ptr<bool> alive = alive_;
-    args.onPositivePressed = [this, alive, id = member.userId] {
+    confirmMemberRemoval(this, member.userName, QStringLiteral("organization"), [this, alive, id = member.userId] {
         if (alive.expired()) return;
         deps_.members->add(RemoveMember{organizationId_, id});
-    };
-    CommonActionDialog::show(this, std::move(args));
+    });
 }
 
 void OrganizationMembersSection::confirmEnable(const OrganizationMember& member) {
@@ -407,7 +369,7 @@ void OrganizationMembersSection::confirmDisable(const OrganizationMember& member
                     AppTextStyles::fluentBody(theme()), content, true));
     auto* box = new QFrame(content);
     box->setObjectName(QStringLiteral("disableEffects"));
-    const QColor amber = disabledColor(dark);
+    const QColor amber = StatusColors::warning(dark);
     box->setStyleSheet(
         QStringLiteral("QFrame#disableEffects { background: %1; border: 1px solid %2; "
                        "border-radius: 6px; }")
@@ -470,8 +432,8 @@ void OrganizationMembersSection::showDisabledUserAlert() {
     auto* column = columnOf(content, 10);
     auto* titleRow = new QWidget(content);
     auto* tl = rowOf(titleRow, 8);
-    auto* blocked = new GlyphView(kBlockedGlyph, 18, titleRow);
-    blocked->setColor(disabledColor(dark));
+    auto* blocked = new GlyphView(glyph::kBlocked, 18, titleRow);
+    blocked->setColor(StatusColors::warning(dark));
     blocked->setFixedSize(20, 20);
     tl->addWidget(blocked);
     tl->addWidget(styledLabel(QStringLiteral("Access Restricted"), AppTextStyles::fluentSubtitle(theme()), titleRow));

@@ -6,6 +6,7 @@
 #include "presentation/account_setup/account_setup.h"
 #include "presentation/dialogs/dialog_parts.h"
 #include "presentation/dialogs/organization/manage_organizations_dialog.h"
+#include "presentation/dialogs/workspace/dialog_blocks.h"
 #include "presentation/theme/app_text_styles.h"
 #include "presentation/theme/colors.h"
 #include "presentation/theme/glyph.h"
@@ -19,17 +20,6 @@ namespace tolvo {
 namespace {
 
 constexpr std::chrono::seconds kNoticeTime{3};
-
-template <class W>
-W* named(W* widget, const QString& objectName, const QString& label) {
-    widget->setObjectName(objectName);
-    widget->setAccessibleName(label);
-    return widget;
-}
-
-QString q(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 QString exampleDomain() {
     return QString::fromLatin1(kExampleDomain);
@@ -52,15 +42,8 @@ OrganizationSettingsSection::OrganizationSettingsSection(const ManageOrganizatio
     mayEdit_ = role == MemberRole::owner || role == MemberRole::admin;
     mayDelete_ = role == MemberRole::owner;
     const bool dark = isDarkTheme();
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* page = new QWidget;
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(20, 16, 20, 16);
-    column->setSpacing(12);
+    auto* column = scrollingColumn(this, QMargins(20, 16, 20, 16), 12);
+    auto* page = column->parentWidget();
     column->addWidget(
         styledLabel(QStringLiteral("Organization Details"), AppTextStyles::fluentSubtitle(theme()), page));
 
@@ -117,7 +100,7 @@ OrganizationSettingsSection::OrganizationSettingsSection(const ManageOrganizatio
         line->addStretch(1);
         form->addWidget(row);
     } else {
-        const QColor blue = pick(dark, 0xFF4FC3F7, 0xFF0078D4);
+        const QColor blue = StatusColors::info(dark);
         auto* note = new QFrame(card);
         note->setObjectName(QStringLiteral("readOnlyNote"));
         note->setAccessibleName(QStringLiteral("Only admins and owners can modify these settings."));
@@ -141,8 +124,6 @@ OrganizationSettingsSection::OrganizationSettingsSection(const ManageOrganizatio
     columnOf(dangerHost_, 0);
     column->addWidget(dangerHost_);
     column->addStretch(1);
-    scroll->setWidget(page);
-    outer->addWidget(scroll);
     detailsSubscription_ = deps_.details->listen([this](const OrganizationDetailsState& s) { onDetails(s); });
     listSubscription_ = deps_.organizations->listen([this](const OrganizationListState& s) { onList(s); });
     rebuildDangerZone();
@@ -158,12 +139,8 @@ void OrganizationSettingsSection::refresh() {
     nameErrorLabel_->setVisible(nameError_.has_value());
     domainErrorLabel_->setText(domainError_.value_or(QString()));
     domainErrorLabel_->setVisible(domainError_.has_value());
-    if (!save_) return;
-    ButtonProps props = save_->props();
-    const bool updating = std::holds_alternative<OrganizationUpdating>(deps_.details->state());
-    props.isLoading = updating;
-    props.onPressed = hasChanges() && !updating ? std::function<void()>([this] { save(); }) : std::function<void()>();
-    save_->setProps(props);
+    updateSaveButton(save_, std::holds_alternative<OrganizationUpdating>(deps_.details->state()), hasChanges(),
+                     [this] { save(); });
 }
 
 void OrganizationSettingsSection::rebuildDangerZone() {
@@ -171,8 +148,8 @@ void OrganizationSettingsSection::rebuildDangerZone() {
     const bool loading = deleting && deleting->orgId == organization_.id;
     if (danger_ && loading == dangerLoading_) return;
     dangerLoading_ = loading;
-    clearLayout(dangerHost_->layout());
-    danger_ = new DangerZoneSection(
+    danger_ = placeDangerZone(
+        dangerHost_,
         {.title = QStringLiteral("Delete Organization"),
          .description = QStringLiteral("Once you delete an organization, there is no going back."),
          .actionLabel = QStringLiteral("Delete Organization"),
@@ -180,9 +157,7 @@ void OrganizationSettingsSection::rebuildDangerZone() {
          .isLoading = loading,
          .onAction = [this] { confirmDelete(); },
          .permissionMessage = QStringLiteral("Only the organization owner can delete this organization.")},
-        dangerHost_);
-    danger_->setObjectName(QStringLiteral("organizationDangerZone"));
-    dangerHost_->layout()->addWidget(danger_);
+        QStringLiteral("organizationDangerZone"));
 }
 
 void OrganizationSettingsSection::notice(const QString& text, InfoBarSeverity severity) {
@@ -239,14 +214,7 @@ void OrganizationSettingsSection::onList(const OrganizationListState& state) {
 
 void OrganizationSettingsSection::confirmDelete() {
     const std::weak_ptr<bool> alive = alive_;
-    const bool confirmed = TypeToConfirmDeletionDialog::show(
-        this, {.itemName = q(organization_.name),
-               .title = QStringLiteral("Delete Organization"),
-               .warningMessage = QStringLiteral("This will permanently delete:\n• All workspaces\n"
-                                                "• All collections and requests\n• All members\n• All invitations"),
-               .confirmWord = q(organization_.name),
-               .caseSensitive = true});
-    if (!confirmed || alive.expired()) return;
+    if (!confirmOrganizationDeletion(this, organization_) || alive.expired()) return;
     deps_.organizations->add(DeleteOrganization{organization_.id, organization_.name});
 }
 

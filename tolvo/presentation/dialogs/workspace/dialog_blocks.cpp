@@ -3,25 +3,45 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QScrollArea>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "presentation/dialogs/dialog_parts.h"
+#include "presentation/dialogs/progress_ring.h"
 #include "presentation/theme/app_colors.h"
 #include "presentation/theme/app_text_styles.h"
 #include "presentation/theme/colors.h"
 #include "presentation/theme/glyph.h"
+#include "presentation/widgets/badges.h"
+#include "presentation/widgets/buttons.h"
+#include "presentation/widgets/clear_layout.h"
 #include "presentation/widgets/common_views.h"
+#include "presentation/widgets/info_bar_notice.h"
+#include "presentation/widgets/layout_controls.h"
 #include "presentation/widgets/paint_helpers.h"
 
 namespace tolvo {
 
-namespace {
-
-QString q(const std::string& s) {
-    return QString::fromStdString(s);
+namespace StatusColors {
+QColor success(bool dark) {
+    return pick(dark, 0xFF54B054, 0xFF0F7B0F);
 }
-
-}  // namespace
+QColor warning(bool dark) {
+    return pick(dark, 0xFFE8A317, 0xFFD4920A);
+}
+QColor error(bool dark) {
+    return pick(dark, 0xFFFF6B6B, 0xFFD13438);
+}
+QColor neutral(bool dark) {
+    return pick(dark, 0xFF9D9D9D, 0xFF5C5C5C);
+}
+QColor info(bool dark) {
+    return pick(dark, 0xFF4FC3F7, 0xFF0078D4);
+}
+QColor purple(bool dark) {
+    return pick(dark, 0xFFB388EB, 0xFF744DA9);
+}
+}  // namespace StatusColors
 
 QString initialOf(const std::string& name, const std::string& email) {
     const auto n = q(name).trimmed();
@@ -123,6 +143,356 @@ QWidget* sectionHeadingRow(const QString& text, QWidget* parent, QWidget* traili
     line->addStretch(1);
     if (trailing) line->addWidget(trailing);
     return row;
+}
+
+QVBoxLayout* scrollingColumn(QWidget* owner, const QMargins& margins, int spacing) {
+    auto* outer = new QVBoxLayout(owner);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(owner);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(margins);
+    column->setSpacing(spacing);
+    scroll->setWidget(page);
+    outer->addWidget(scroll);
+    return column;
+}
+
+QWidget* scrollingList(QVBoxLayout* column, int spacing) {
+    auto* scroll = new QScrollArea(column->parentWidget());
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* host = new QWidget;
+    columnOf(host, spacing);
+    scroll->setWidget(host);
+    column->addWidget(scroll, 1);
+    return host;
+}
+
+QWidget* glyphTile(char32_t icon, int size, int glyphSize, int radius, const QColor& color, const QColor& fill,
+                   QWidget* parent) {
+    auto* tile = new QFrame(parent);
+    tile->setFixedSize(size, size);
+    tile->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: %2px;").arg(fill.name(QColor::HexArgb)).arg(radius));
+    auto* g = new GlyphView(icon, glyphSize, tile);
+    g->setColor(color);
+    const int inset = (size - glyphSize) / 2;
+    g->setGeometry(inset, inset, glyphSize, glyphSize);
+    return tile;
+}
+
+QWidget* cardDeleteButton(const QString& objectName, std::function<void()> onDelete, QWidget* parent) {
+    auto* del = new GlyphButton(glyph::kDelete, 14, 6, parent);
+    named(del, objectName, QStringLiteral("Delete"));
+    del->setColor(StatusColors::error(themeManagerOf(parent).isDark()));
+    QObject::connect(del, &QAbstractButton::clicked, del, [onDelete = std::move(onDelete)] { onDelete(); });
+    return del;
+}
+
+QWidget* cardChevron(QWidget* parent) {
+    auto* chevron = new GlyphView(glyph::kChevronRight, 12, parent);
+    chevron->setColor(StatusColors::neutral(themeManagerOf(parent).isDark()));
+    chevron->setFixedSize(14, 14);
+    return chevron;
+}
+
+QWidget* noMembersFoundView(QWidget* parent) {
+    auto* empty = new EmptyStateView(glyph::kSearch, QStringLiteral("No members found"),
+                                     QStringLiteral("Try adjusting your search query"), parent);
+    empty->setObjectName(QStringLiteral("noMembers"));
+    return empty;
+}
+
+void confirmMemberRemoval(QWidget* parent, const std::string& userName, const QString& scope,
+                          std::function<void()> onRemove) {
+    ActionDialogArgs args;
+    args.title = QStringLiteral("Remove Member");
+    args.message = QStringLiteral("Are you sure you want to remove ") + q(userName) + QStringLiteral(" from this ") +
+                   scope + QStringLiteral("?\n\nThis action cannot be undone.");
+    args.positiveButtonText = QStringLiteral("Remove");
+    args.positiveButtonVariant = ButtonVariant::danger;
+    args.barrierDismissible = false;
+    args.onPositivePressed = std::move(onRemove);
+    CommonActionDialog::show(parent, std::move(args));
+}
+
+void updateSaveButton(ButtonWidget* save, bool saving, bool changed, std::function<void()> onSave) {
+    if (!save) return;
+    ButtonProps props = save->props();
+    props.isLoading = saving;
+    props.onPressed = changed && !saving ? std::move(onSave) : std::function<void()>();
+    save->setProps(props);
+}
+
+DangerZoneSection* placeDangerZone(QWidget* host, DangerZoneProps props, const QString& objectName) {
+    clearLayout(host->layout());
+    auto* danger = new DangerZoneSection(std::move(props), host);
+    danger->setObjectName(objectName);
+    host->layout()->addWidget(danger);
+    return danger;
+}
+
+// ---- the frame of the management dialogs
+
+namespace {
+
+constexpr std::chrono::seconds kNoticeTime{3};
+
+}  // namespace
+
+ManagementDialog::ManagementDialog(Names names, bool openedOnOne, TimerFactory& timers, Actions actions,
+                                   QWidget* parent)
+    : ContentDialog(names.title, parent),
+      names_(std::move(names)),
+      openedOnOne_(openedOnOne),
+      timers_(timers),
+      actions_(std::move(actions)) {
+    setObjectName(names_.objectName);
+    setAccessibleName(names_.title);
+    setBarrierDismissible(false);
+    useOwnTitleBar();
+    setPanelSize(QSize(800, 600));
+
+    auto* body = new QWidget;
+    auto* column = columnOf(body, 0);
+    titleHost_ = new QWidget(body);
+    columnOf(titleHost_, 0);
+    column->addWidget(titleHost_);
+    views_ = new QStackedWidget(body);
+    listPage_ = new QWidget;
+    auto* listColumn = new QVBoxLayout(listPage_);
+    listColumn->setContentsMargins(20, 12, 20, 8);
+    auto* scroll = new QScrollArea(listPage_);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    listContent_ = new QWidget;
+    columnOf(listContent_, 8);
+    scroll->setWidget(listContent_);
+    listColumn->addWidget(scroll);
+    listPage_->setMinimumHeight(400);
+    views_->addWidget(listPage_);
+
+    detailsPage_ = new QWidget;
+    auto* detailsColumn = new QVBoxLayout(detailsPage_);
+    detailsColumn->setContentsMargins(0, 0, 0, 8);
+    auto* split = new QWidget(detailsPage_);
+    auto* splitLine = rowOf(split, 0);
+    sidePanel_ = new QWidget(split);
+    sidePanel_->setFixedWidth(200);
+    columnOf(sidePanel_, 2)->setContentsMargins(8, 12, 8, 12);
+    splitLine->addWidget(sidePanel_);
+    auto* rule = new QFrame(split);
+    rule->setFixedWidth(1);
+    rule->setStyleSheet(QStringLiteral("background: %1;").arg(pick(isDarkTheme(), 0xFF3D3D3D, 0xFFE1DFDD).name()));
+    splitLine->addWidget(rule);
+    sectionHost_ = new QWidget(split);
+    columnOf(sectionHost_, 0);
+    splitLine->addWidget(sectionHost_, 1);
+    detailsColumn->addWidget(split, 1);
+    if (!openedOnOne_) {
+        auto* backRow = new QWidget(detailsPage_);
+        auto* backLine = rowOf(backRow, 0);
+        backLine->setContentsMargins(20, 0, 20, 0);
+        backLine->addStretch(1);
+        back_ = named(makeButton(
+                          QStringLiteral("Back"), ButtonVariant::secondary, ButtonSize::small,
+                          [this] { actions_.back(); }, glyph::kChevronLeft, backRow),
+                      names_.backName, QStringLiteral("Back"));
+        backLine->addWidget(back_);
+        detailsColumn->addWidget(backRow);
+    }
+    views_->addWidget(detailsPage_);
+    column->addWidget(views_, 1);
+
+    actionRow_ = new QWidget(body);
+    auto* actionLine = rowOf(actionRow_, 8);
+    actionLine->setContentsMargins(20, 8, 20, 16);
+    actionLine->addStretch(1);
+    refresh_ = named(makeButton(
+                         QStringLiteral("Refresh"), ButtonVariant::secondary, ButtonSize::small,
+                         [this] { actions_.refresh(); }, glyph::kSync, actionRow_),
+                     names_.refreshName, QStringLiteral("Refresh"));
+    actionLine->addWidget(refresh_);
+    create_ = named(makeButton(
+                        QStringLiteral("Create"), ButtonVariant::primary, ButtonSize::small,
+                        [this] { actions_.create(); }, glyph::kAdd, actionRow_),
+                    names_.createName, QStringLiteral("Create"));
+    actionLine->addWidget(create_);
+    column->addWidget(actionRow_);
+    setContent(body);
+}
+
+void ManagementDialog::showTitle(const QString& text) {
+    if (titleBar_) {
+        titleBar_->hide();
+        titleBar_->deleteLater();
+    }
+    titleBar_ = new DialogTitleBar(
+        text, [this] { closeWith(false); }, nullptr, titleHost_);
+    titleBar_->setAccessibleName(text);
+    titleHost_->layout()->addWidget(titleBar_);
+}
+
+void ManagementDialog::notice(const QString& text, InfoBarSeverity severity) {
+    displayInfoBar(this, {.title = text, .severity = severity, .closable = false}, kNoticeTime, timers_);
+}
+
+QStringList ManagementDialog::cardNames() const {
+    QStringList out;
+    for (auto* card : listContent_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (card->objectName().startsWith(names_.cardPrefix) && !card->isHidden()) out << card->accessibleName();
+    return out;
+}
+
+QWidget* ManagementDialog::card(std::int64_t id) const {
+    const auto it = cards_.find(id);
+    return it == cards_.end() ? nullptr : it->second;
+}
+
+QWidget* ManagementDialog::deleteButton(std::int64_t id) const {
+    const auto it = deleteButtons_.find(id);
+    return it == deleteButtons_.end() ? nullptr : it->second;
+}
+
+void ManagementDialog::beginList(bool refreshing) {
+    clearLayout(listContent_->layout());
+    cards_.clear();
+    deleteButtons_.clear();
+    ButtonProps rp = refresh_->props();
+    rp.text = refreshing ? QStringLiteral("Refreshing...") : QStringLiteral("Refresh");
+    rp.isLoading = refreshing;
+    rp.onPressed = refreshing ? std::function<void()>() : [this] { actions_.refresh(); };
+    refresh_->setProps(rp);
+    refresh_->setAccessibleName(rp.text);
+    status_.clear();
+    offline_ = false;
+}
+
+void ManagementDialog::addListLoading(const QString& text) {
+    auto* block = new QWidget(listContent_);
+    block->setFixedHeight(350);
+    auto* bc = columnOf(block, 8);
+    bc->addStretch(1);
+    bc->addWidget(new ProgressRing(32, block), 0, Qt::AlignHCenter);
+    if (!text.isEmpty()) {
+        auto* label = styledLabel(text, AppTextStyles::secondaryText(theme()), block);
+        label->setAlignment(Qt::AlignCenter);
+        bc->addWidget(label);
+        status_ = text;
+    }
+    bc->addStretch(1);
+    listContent_->layout()->addWidget(block);
+}
+
+void ManagementDialog::addEmptyList(QWidget* empty) {
+    empty->setParent(listContent_);
+    listContent_->layout()->addWidget(empty);
+}
+
+void ManagementDialog::addListStatus(bool offline, const std::optional<std::string>& updated) {
+    const bool dark = isDarkTheme();
+    auto* layout = listContent_->layout();
+    if (offline) {
+        offline_ = true;
+        status_ = QStringLiteral("Offline");
+        const QColor amber = StatusColors::warning(dark);
+        auto* banner = new QFrame(listContent_);
+        banner->setObjectName(QStringLiteral("offlineBanner"));
+        banner->setAccessibleName(QStringLiteral("Offline"));
+        banner->setStyleSheet(
+            QStringLiteral("QFrame#offlineBanner { background: %1; border: 1px solid %2; border-radius: 6px; }")
+                .arg(withOpacity(amber, 0.1).name(QColor::HexArgb), withOpacity(amber, 0.3).name(QColor::HexArgb)));
+        auto* bl = rowOf(banner, 6);
+        bl->setContentsMargins(10, 6, 10, 6);
+        auto* w = new GlyphView(glyph::kWarning, 12, banner);
+        w->setColor(amber);
+        w->setFixedSize(14, 14);
+        bl->addWidget(w);
+        bl->addWidget(
+            styledLabel(QStringLiteral("Offline"), AppTextStyles::fluentBody(theme(), amber).withWeight(500), banner));
+        bl->addWidget(styledLabel(QStringLiteral("\u2022 Changes will sync when connected"),
+                                  AppTextStyles::fluentCaption(theme(), amber), banner));
+        bl->addStretch(1);
+        layout->addWidget(banner);
+        return;
+    }
+    status_ = updated ? QStringLiteral("Updated ") + q(*updated) : QStringLiteral("Not synced");
+    auto* line = new QWidget(listContent_);
+    auto* ll = rowOf(line, 6);
+    auto* clock = new GlyphView(glyph::kClock, 12, line);
+    clock->setColor(StatusColors::neutral(dark));
+    clock->setFixedSize(14, 14);
+    ll->addWidget(clock);
+    auto* text = styledLabel(status_, AppTextStyles::fluentCaption(theme()), line);
+    text->setObjectName(QStringLiteral("syncStatus"));
+    ll->addWidget(text);
+    ll->addStretch(1);
+    layout->addWidget(line);
+}
+
+void ManagementDialog::addCard(std::int64_t id, QWidget* card, QWidget* deleteButton) {
+    cards_[id] = card;
+    if (deleteButton) deleteButtons_[id] = deleteButton;
+    listContent_->layout()->addWidget(card);
+}
+
+void ManagementDialog::endList() {
+    static_cast<QVBoxLayout*>(listContent_->layout())->addStretch(1);
+}
+
+void ManagementDialog::showListView(bool list, bool withActions) {
+    views_->setCurrentWidget(list ? listPage_ : detailsPage_);
+    actionRow_->setVisible(withActions);
+}
+
+void ManagementDialog::setSections(const std::vector<SectionEntry>& entries) {
+    clearLayout(sidePanel_->layout());
+    entryLabels_.clear();
+    if (entries.empty()) return;
+    for (const auto& entry : entries) {
+        auto* item = new SidebarNavigationItem(
+            {.icon = entry.icon, .label = entry.label, .selected = entry.selected, .onTap = entry.onTap}, theme(),
+            sidePanel_);
+        named(item, QStringLiteral("section_") + entry.label.toLower(), entry.label);
+        sidePanel_->layout()->addWidget(item);
+        entryLabels_ << entry.label;
+    }
+    static_cast<QVBoxLayout*>(sidePanel_->layout())->addStretch(1);
+}
+
+void ManagementDialog::dropSection(QWidget* kept) {
+    if (sectionWidget_ && sectionWidget_ == kept) {
+        kept->hide();
+    } else if (sectionWidget_) {
+        sectionWidget_->hide();
+        sectionWidget_->deleteLater();
+    }
+    sectionWidget_ = nullptr;
+}
+
+void ManagementDialog::placeSection(QWidget* page) {
+    sectionWidget_ = page;
+    sectionHost_->layout()->addWidget(page);
+    page->show();
+}
+
+void ManagementDialog::placeCentredText(const QString& text) {
+    auto* l = styledLabel(text, AppTextStyles::secondaryText(theme()), sectionHost_);
+    l->setAlignment(Qt::AlignCenter);
+    l->setObjectName(QStringLiteral("sectionPlaceholder"));
+    placeSection(l);
+}
+
+void ManagementDialog::placeRing() {
+    auto* holder = new QWidget(sectionHost_);
+    auto* hc = columnOf(holder, 0);
+    hc->addStretch(1);
+    hc->addWidget(new ProgressRing(32, holder), 0, Qt::AlignCenter);
+    hc->addStretch(1);
+    placeSection(holder);
 }
 
 }  // namespace tolvo

@@ -26,19 +26,6 @@ namespace tolvo {
 
 namespace {
 
-constexpr std::chrono::seconds kNoticeTime{3};
-
-template <class W>
-W* named(W* widget, const QString& objectName, const QString& label) {
-    widget->setObjectName(objectName);
-    widget->setAccessibleName(label);
-    return widget;
-}
-
-QString q(const std::string& s) {
-    return QString::fromStdString(s);
-}
-
 const std::vector<Workspace>* workspacesOf(const WorkspaceListState& state) {
     return std::visit(
         [](const auto& s) -> const std::vector<Workspace>* {
@@ -67,14 +54,8 @@ public:
         auto* line = new QHBoxLayout(this);
         line->setContentsMargins(12, 8, 12, 8);
         line->setSpacing(10);
-        auto* tile = new QFrame(this);
-        tile->setFixedSize(32, 32);
-        tile->setStyleSheet(
-            QStringLiteral("background: %1; border-radius: 6px;").arg(withOpacity(color, 0.15).name(QColor::HexArgb)));
-        auto* g = new GlyphView(ws.isShared() ? glyph::kPeople : char32_t(0xE77B), 16, tile);
-        g->setColor(color);
-        g->setGeometry(8, 8, 16, 16);
-        line->addWidget(tile);
+        line->addWidget(glyphTile(ws.isShared() ? glyph::kPeople : char32_t(0xE77B), 32, 16, 6, color,
+                                  withOpacity(color, 0.15), this));
         auto* texts = new QWidget(this);
         auto* column = new QVBoxLayout(texts);
         column->setContentsMargins(0, 0, 0, 0);
@@ -87,7 +68,7 @@ public:
         if (current) {
             auto* check = new GlyphView(glyph::kCompleted, 12, nameRow);
             check->setObjectName(QStringLiteral("currentWorkspaceMark"));
-            check->setColor(pick(dark, 0xFF54B054, 0xFF0F7B0F));
+            check->setColor(StatusColors::success(dark));
             check->setFixedSize(14, 14);
             nameLine->addWidget(check);
         }
@@ -99,11 +80,11 @@ public:
         metaLine->setSpacing(8);
         metaLine->addWidget(new RoleBadge(roleLabel, dark, meta));
         const bool shared = ws.isShared();
-        const QColor visColor = shared ? pick(dark, 0xFF4FC3F7, 0xFF0078D4) : pick(dark, 0xFF9D9D9D, 0xFF5C5C5C);
+        const QColor visColor = shared ? StatusColors::info(dark) : StatusColors::neutral(dark);
         metaLine->addWidget(styledLabel(shared ? QStringLiteral("Shared") : QStringLiteral("Private"),
                                         AppTextStyles::fluentCaption(theme(), visColor).withWeight(500), meta));
         auto* people = new GlyphView(glyph::kPeople, 12, meta);
-        people->setColor(pick(dark, 0xFF9D9D9D, 0xFF5C5C5C));
+        people->setColor(StatusColors::neutral(dark));
         people->setFixedSize(14, 14);
         metaLine->addWidget(people);
         auto* count = styledLabel(QString::number(ws.memberCount), AppTextStyles::fluentCaption(theme()), meta);
@@ -113,17 +94,11 @@ public:
         column->addWidget(meta);
         line->addWidget(texts, 1);
         if (ws.role() == WorkspaceRole::owner) {
-            auto* del = new GlyphButton(glyph::kDelete, 14, 6, this);
-            named(del, QStringLiteral("deleteWorkspace_%1").arg(ws.id), QStringLiteral("Delete"));
-            del->setColor(pick(dark, 0xFFFF6B6B, 0xFFD13438));
-            connect(del, &QAbstractButton::clicked, this, [onDelete = std::move(onDelete)] { onDelete(); });
-            deleteButton_ = del;
+            deleteButton_ =
+                cardDeleteButton(QStringLiteral("deleteWorkspace_%1").arg(ws.id), std::move(onDelete), this);
             line->addWidget(deleteButton_);
         }
-        auto* chevron = new GlyphView(glyph::kChevronRight, 12, this);
-        chevron->setColor(pick(dark, 0xFF9D9D9D, 0xFF5C5C5C));
-        chevron->setFixedSize(14, 14);
-        line->addWidget(chevron);
+        line->addWidget(cardChevron(this));
     }
     QWidget* deleteButton() const { return deleteButton_; }
 
@@ -154,9 +129,18 @@ private:
 
 ManageWorkspacesDialog::ManageWorkspacesDialog(ManageWorkspacesDependencies deps,
                                                std::optional<Workspace> initialWorkspace, QWidget* parent)
-    : ContentDialog(QStringLiteral("Manage Workspaces"), parent),
+    : ManagementDialog({.title = QStringLiteral("Manage Workspaces"),
+                        .objectName = QStringLiteral("manageWorkspacesDialog"),
+                        .backName = QStringLiteral("backToWorkspaces"),
+                        .refreshName = QStringLiteral("refreshWorkspaces"),
+                        .createName = QStringLiteral("createWorkspace"),
+                        .cardPrefix = QStringLiteral("workspaceCard_")},
+                       initialWorkspace.has_value(), *deps.timers,
+                       {.back = [this] { backToList(); },
+                        .refresh = [this] { list_.add(LoadWorkspaces{true}); },
+                        .create = [this] { showCreateDialog(); }},
+                       parent),
       deps_(std::move(deps)),
-      openedOnOne_(initialWorkspace.has_value()),
       list_(
           {.currentOrganizationId = [org = deps_.currentOrganization] { return currentOrganizationIdOf(org->state()); },
            .repository = deps_.repository,
@@ -165,11 +149,6 @@ ManageWorkspacesDialog::ManageWorkspacesDialog(ManageWorkspacesDependencies deps
            .timers = deps_.timers}),
       details_(deps_.repository),
       members_(deps_.repository, *deps_.timers) {
-    setObjectName(QStringLiteral("manageWorkspacesDialog"));
-    setAccessibleName(QStringLiteral("Manage Workspaces"));
-    setBarrierDismissible(false);
-    useOwnTitleBar();
-    setPanelSize(QSize(800, 600));
     context_ = {.deps = deps_,
                 .list = &list_,
                 .details = &details_,
@@ -178,77 +157,6 @@ ManageWorkspacesDialog::ManageWorkspacesDialog(ManageWorkspacesDependencies deps
                 .showSuccess = [this](const QString& t) { notice(t, InfoBarSeverity::success); },
                 .showError = [this](const QString& t) { notice(t, InfoBarSeverity::error); },
                 .showWarning = [this](const QString& t) { notice(t, InfoBarSeverity::warning); }};
-
-    auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    titleHost_ = new QWidget(body);
-    columnOf(titleHost_, 0);
-    column->addWidget(titleHost_);
-    views_ = new QStackedWidget(body);
-    listPage_ = new QWidget;
-    auto* listColumn = new QVBoxLayout(listPage_);
-    listColumn->setContentsMargins(20, 12, 20, 8);
-    auto* scroll = new QScrollArea(listPage_);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    listContent_ = new QWidget;
-    columnOf(listContent_, 8);
-    scroll->setWidget(listContent_);
-    listColumn->addWidget(scroll);
-    listPage_->setMinimumHeight(400);
-    views_->addWidget(listPage_);
-    detailsPage_ = new QWidget;
-    auto* detailsColumn = new QVBoxLayout(detailsPage_);
-    detailsColumn->setContentsMargins(0, 0, 0, 8);
-    auto* split = new QWidget(detailsPage_);
-    auto* splitLine = new QHBoxLayout(split);
-    splitLine->setContentsMargins(0, 0, 0, 0);
-    splitLine->setSpacing(0);
-    sidePanel_ = new QWidget(split);
-    sidePanel_->setFixedWidth(200);
-    auto* sideColumn = columnOf(sidePanel_, 2);
-    sideColumn->setContentsMargins(8, 12, 8, 12);
-    splitLine->addWidget(sidePanel_);
-    auto* rule = new QFrame(split);
-    rule->setFixedWidth(1);
-    rule->setStyleSheet(QStringLiteral("background: %1;").arg(pick(isDarkTheme(), 0xFF3D3D3D, 0xFFE1DFDD).name()));
-    splitLine->addWidget(rule);
-    sectionHost_ = new QWidget(split);
-    columnOf(sectionHost_, 0);
-    splitLine->addWidget(sectionHost_, 1);
-    detailsColumn->addWidget(split, 1);
-    if (!openedOnOne_) {
-        auto* backRow = new QWidget(detailsPage_);
-        auto* backLine = rowOf(backRow, 0);
-        backLine->setContentsMargins(20, 0, 20, 0);
-        backLine->addStretch(1);
-        back_ = named(makeButton(
-                          QStringLiteral("Back"), ButtonVariant::secondary, ButtonSize::small, [this] { backToList(); },
-                          glyph::kChevronLeft, backRow),
-                      QStringLiteral("backToWorkspaces"), QStringLiteral("Back"));
-        backLine->addWidget(back_);
-        detailsColumn->addWidget(backRow);
-    }
-    views_->addWidget(detailsPage_);
-    column->addWidget(views_, 1);
-    actions_ = new QWidget(body);
-    auto* actionLine = rowOf(actions_, 8);
-    actionLine->setContentsMargins(20, 8, 20, 16);
-    actionLine->addStretch(1);
-    refresh_ = named(makeButton(
-                         QStringLiteral("Refresh"), ButtonVariant::secondary, ButtonSize::small,
-                         [this] { list_.add(LoadWorkspaces{true}); }, glyph::kSync, actions_),
-                     QStringLiteral("refreshWorkspaces"), QStringLiteral("Refresh"));
-    actionLine->addWidget(refresh_);
-    create_ = named(makeButton(
-                        QStringLiteral("Create"), ButtonVariant::primary, ButtonSize::small,
-                        [this] { showCreateDialog(); }, glyph::kAdd, actions_),
-                    QStringLiteral("createWorkspace"), QStringLiteral("Create"));
-    actionLine->addWidget(create_);
-    column->addWidget(actions_);
-    setContent(body);
 
     listSubscription_ = list_.listen([this](const WorkspaceListState& s) { onListState(s); });
     detailsSubscription_ = details_.listen([this](const WorkspaceDetailsState&) { rebuildSection(false); });
@@ -262,7 +170,7 @@ ManageWorkspacesDialog::ManageWorkspacesDialog(ManageWorkspacesDependencies deps
     } else {
         list_.add(LoadWorkspaces{false});
     }
-    rebuildTitle();
+    showTitle(titleText());
     rebuildList();
     rebuildDetails();
 }
@@ -285,133 +193,36 @@ QString ManageWorkspacesDialog::titleText() const {
     return selected_ ? q(selected_->name) : QStringLiteral("Workspace Details");
 }
 
-void ManageWorkspacesDialog::rebuildTitle() {
-    if (titleBar_) {
-        titleBar_->hide();
-        titleBar_->deleteLater();
-    }
-    titleBar_ = new DialogTitleBar(
-        titleText(), [this] { closeWith(false); }, nullptr, titleHost_);
-    titleBar_->setAccessibleName(titleText());
-    titleHost_->layout()->addWidget(titleBar_);
-}
-
-void ManageWorkspacesDialog::notice(const QString& text, InfoBarSeverity severity) {
-    displayInfoBar(this, {.title = text, .severity = severity, .closable = false}, kNoticeTime, *deps_.timers);
-}
-
-QStringList ManageWorkspacesDialog::cardNames() const {
-    QStringList out;
-    for (auto* card : listContent_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        if (card->objectName().startsWith(QStringLiteral("workspaceCard_")) && !card->isHidden())
-            out << card->accessibleName();
-    return out;
-}
-
-QWidget* ManageWorkspacesDialog::card(std::int64_t workspaceId) const {
-    const auto it = cards_.find(workspaceId);
-    return it == cards_.end() ? nullptr : it->second;
-}
-
-QWidget* ManageWorkspacesDialog::deleteButton(std::int64_t workspaceId) const {
-    const auto it = deleteButtons_.find(workspaceId);
-    return it == deleteButtons_.end() ? nullptr : it->second;
-}
-
 void ManageWorkspacesDialog::rebuildList() {
-    clearLayout(listContent_->layout());
-    cards_.clear();
-    deleteButtons_.clear();
-    auto* layout = static_cast<QVBoxLayout*>(listContent_->layout());
     const auto& state = list_.state();
     const bool refreshing = std::holds_alternative<WorkspaceListLoadedRefreshing>(state);
-    ButtonProps rp = refresh_->props();
-    rp.text = refreshing ? QStringLiteral("Refreshing...") : QStringLiteral("Refresh");
-    rp.isLoading = refreshing;
-    rp.onPressed = refreshing ? std::function<void()>() : [this] { list_.add(LoadWorkspaces{true}); };
-    refresh_->setProps(rp);
-    refresh_->setAccessibleName(rp.text);
-    status_.clear();
-    offline_ = false;
+    beginList(refreshing);
     if (std::holds_alternative<WorkspaceListInitial>(state)) return;
-    if (std::holds_alternative<WorkspaceListLoading>(state)) {
-        auto* block = new QWidget(listContent_);
-        block->setFixedHeight(350);
-        auto* bc = columnOf(block, 8);
-        bc->addStretch(1);
-        bc->addWidget(new ProgressRing(32, block), 0, Qt::AlignHCenter);
-        auto* text = styledLabel(QStringLiteral("Loading workspaces..."), AppTextStyles::secondaryText(theme()), block);
-        text->setAlignment(Qt::AlignCenter);
-        bc->addWidget(text);
-        bc->addStretch(1);
-        layout->addWidget(block);
-        status_ = QStringLiteral("Loading workspaces...");
-        return;
-    }
+    if (std::holds_alternative<WorkspaceListLoading>(state))
+        return addListLoading(QStringLiteral("Loading workspaces..."));
     const auto* workspaces = workspacesOf(state);
     if (!workspaces || workspaces->empty()) {
         auto* empty = new EmptyStateView(glyph::kOpenFolder, QStringLiteral("No Workspaces"),
-                                         QStringLiteral("Create your first workspace to get started"), listContent_);
+                                         QStringLiteral("Create your first workspace to get started"), listHost());
         empty->setObjectName(QStringLiteral("noWorkspaces"));
-        layout->addWidget(empty);
-        return;
+        return addEmptyList(empty);
     }
-    // The status line.
     const auto* loaded = std::get_if<WorkspaceListLoaded>(&state);
     const bool inProgress = refreshing || std::holds_alternative<WorkspaceCreating>(state) ||
                             std::holds_alternative<WorkspaceDeleting>(state);
-    const bool offline = loaded && (loaded->isStale || loaded->isFromCache);
     std::optional<std::string> updated;
     if (loaded) updated = loaded->lastUpdatedText(*deps_.clock);
     if (const auto* r = std::get_if<WorkspaceListLoadedRefreshing>(&state)) updated = r->lastUpdatedText(*deps_.clock);
-    const bool dark = isDarkTheme();
-    if (offline && !inProgress) {
-        offline_ = true;
-        status_ = QStringLiteral("Offline");
-        const QColor amber = pick(dark, 0xFFE8A317, 0xFFD4920A);
-        auto* banner = new QFrame(listContent_);
-        banner->setObjectName(QStringLiteral("offlineBanner"));
-        banner->setAccessibleName(QStringLiteral("Offline"));
-        banner->setStyleSheet(
-            QStringLiteral("QFrame#offlineBanner { background: %1; border: 1px solid %2; border-radius: 6px; }")
-                .arg(withOpacity(amber, 0.1).name(QColor::HexArgb), withOpacity(amber, 0.3).name(QColor::HexArgb)));
-        auto* bl = rowOf(banner, 6);
-        bl->setContentsMargins(10, 6, 10, 6);
-        auto* w = new GlyphView(glyph::kWarning, 12, banner);
-        w->setColor(amber);
-        w->setFixedSize(14, 14);
-        bl->addWidget(w);
-        bl->addWidget(
-            styledLabel(QStringLiteral("Offline"), AppTextStyles::fluentBody(theme(), amber).withWeight(500), banner));
-        bl->addWidget(styledLabel(QStringLiteral("• Changes will sync when connected"),
-                                  AppTextStyles::fluentCaption(theme(), amber), banner));
-        bl->addStretch(1);
-        layout->addWidget(banner);
-    } else {
-        status_ = updated ? QStringLiteral("Updated ") + q(*updated) : QStringLiteral("Not synced");
-        auto* line = new QWidget(listContent_);
-        auto* ll = rowOf(line, 6);
-        auto* clock = new GlyphView(glyph::kClock, 12, line);
-        clock->setColor(pick(dark, 0xFF9D9D9D, 0xFF5C5C5C));
-        clock->setFixedSize(14, 14);
-        ll->addWidget(clock);
-        auto* text = styledLabel(status_, AppTextStyles::fluentCaption(theme()), line);
-        text->setObjectName(QStringLiteral("syncStatus"));
-        ll->addWidget(text);
-        ll->addStretch(1);
-        layout->addWidget(line);
-    }
+    addListStatus(loaded && (loaded->isStale || loaded->isFromCache) && !inProgress, updated);
     std::optional<std::int64_t> currentId;
     if (const auto* current = std::get_if<CurrentWorkspaceLoaded>(&deps_.currentWorkspace->state()))
         currentId = current->workspace.id;
     for (const auto& ws : workspacesInCreationOrder(*workspaces)) {
         auto* card = new WorkspaceCard(
-            ws, currentId == ws.id, [this, ws] { showDetails(ws); }, [this, ws] { confirmDelete(ws); }, listContent_);
-        cards_[ws.id] = card;
-        if (auto* del = card->deleteButton()) deleteButtons_[ws.id] = del;
-        layout->addWidget(card);
+            ws, currentId == ws.id, [this, ws] { showDetails(ws); }, [this, ws] { confirmDelete(ws); }, listHost());
+        addCard(ws.id, card, card->deleteButton());
     }
-    layout->addStretch(1);
+    endList();
 }
 
 void ManageWorkspacesDialog::onListState(const WorkspaceListState& state) {
@@ -434,55 +245,31 @@ void ManageWorkspacesDialog::onListState(const WorkspaceListState& state) {
     }
 }
 
-QStringList ManageWorkspacesDialog::sectionEntries() const {
-    QStringList out;
-    for (const auto& [section, label] : entries_) out << label;
-    return out;
-}
-
 void ManageWorkspacesDialog::selectSection(Section section) {
     section_ = section;
     rebuildDetails();
 }
 
 void ManageWorkspacesDialog::rebuildDetails() {
-    views_->setCurrentWidget(view_ == View::list ? listPage_ : detailsPage_);
-    actions_->setVisible(view_ == View::list && !openedOnOne_);
-    clearLayout(sidePanel_->layout());
-    entries_.clear();
+    showListView(view_ == View::list, view_ == View::list && !openedOnOne());
+    std::vector<SectionEntry> entries;
     if (view_ == View::details && selected_) {
         const auto role = selected_->role();
-        entries_.emplace_back(Section::overview, QStringLiteral("Overview"));
-        if (selected_->isShared() && role != WorkspaceRole::viewer)
-            entries_.emplace_back(Section::members, QStringLiteral("Members"));
+        const auto entry = [&](Section section, char32_t icon, const char* label) {
+            entries.push_back(
+                {icon, QString::fromLatin1(label), section == section_, [this, section] { selectSection(section); }});
+        };
+        entry(Section::overview, glyph::kInfo, "Overview");
+        if (selected_->isShared() && role != WorkspaceRole::viewer) entry(Section::members, glyph::kPeople, "Members");
         if (role == WorkspaceRole::owner || role == WorkspaceRole::manager)
-            entries_.emplace_back(Section::settings, QStringLiteral("Settings"));
-        for (const auto& [section, label] : entries_) {
-            const char32_t icon = section == Section::overview  ? glyph::kInfo
-                                  : section == Section::members ? glyph::kPeople
-                                                                : glyph::kSettings;
-            auto* item = new SidebarNavigationItem({.icon = icon,
-                                                    .label = label,
-                                                    .selected = section == section_,
-                                                    .onTap = [this, s = section] { selectSection(s); }},
-                                                   theme(), sidePanel_);
-            named(item, QStringLiteral("section_") + label.toLower(), label);
-            sidePanel_->layout()->addWidget(item);
-        }
-        static_cast<QVBoxLayout*>(sidePanel_->layout())->addStretch(1);
+            entry(Section::settings, glyph::kSettings, "Settings");
     }
+    setSections(entries);
     rebuildSection(true);
 }
 
 void ManageWorkspacesDialog::rebuildSection(bool force) {
-    if (view_ != View::details) {
-        if (sectionWidget_) {
-            sectionWidget_->hide();
-            sectionWidget_->deleteLater();
-            sectionWidget_ = nullptr;
-        }
-        return;
-    }
+    if (view_ != View::details) return dropSection();
     const auto& state = details_.state();
     std::optional<Workspace> ws = selected_;
     std::optional<std::vector<WorkspaceMember>> members;
@@ -512,47 +299,26 @@ void ManageWorkspacesDialog::rebuildSection(bool force) {
             }
         }
     }
-    if (sectionWidget_) {
-        sectionWidget_->hide();
-        sectionWidget_->deleteLater();
-        sectionWidget_ = nullptr;
-    }
+    dropSection();
     sectionKey_ = key;
-    const auto placeholder = [this](QWidget* w) {
-        sectionWidget_ = w;
-        sectionHost_->layout()->addWidget(w);
-    };
-    const auto centredText = [&](const QString& text) {
-        auto* l = styledLabel(text, AppTextStyles::secondaryText(theme()), sectionHost_);
-        l->setAlignment(Qt::AlignCenter);
-        l->setObjectName(QStringLiteral("sectionPlaceholder"));
-        placeholder(l);
-    };
-    if (!selected_) return centredText(QStringLiteral("No workspace selected"));
-    if (firstLoad && section_ != Section::settings) {
-        auto* holder = new QWidget(sectionHost_);
-        auto* hc = columnOf(holder, 0);
-        hc->addStretch(1);
-        hc->addWidget(new ProgressRing(32, holder), 0, Qt::AlignCenter);
-        hc->addStretch(1);
-        return placeholder(holder);
-    }
-    if (!ws) return centredText(QStringLiteral("No workspace data"));
+    if (!selected_) return placeCentredText(QStringLiteral("No workspace selected"));
+    if (firstLoad && section_ != Section::settings) return placeRing();
+    if (!ws) return placeCentredText(QStringLiteral("No workspace data"));
     switch (section_) {
         case Section::overview:
-            return placeholder(new WorkspaceOverviewPage(
-                context_, *ws, members, [this] { selectSection(Section::members); }, sectionHost_));
+            return placeSection(new WorkspaceOverviewPage(
+                context_, *ws, members, [this] { selectSection(Section::members); }, sectionHost()));
         case Section::members:
-            return placeholder(new WorkspaceMembersSection(
-                context_, *ws, members.value_or(std::vector<WorkspaceMember>{}), sectionHost_));
+            return placeSection(new WorkspaceMembersSection(
+                context_, *ws, members.value_or(std::vector<WorkspaceMember>{}), sectionHost()));
         case Section::settings:
-            return placeholder(new WorkspaceSettingsSection(
+            return placeSection(new WorkspaceSettingsSection(
                 context_, *ws,
                 [this](const Workspace& updated) {
                     selected_ = updated;
-                    rebuildTitle();
+                    showTitle(titleText());
                 },
-                sectionHost_));
+                sectionHost()));
     }
 }
 
@@ -561,14 +327,14 @@ void ManageWorkspacesDialog::showDetails(const Workspace& workspace) {
     view_ = View::details;
     section_ = Section::overview;
     details_.add(LoadWorkspaceDetails{workspace.id});
-    rebuildTitle();
+    showTitle(titleText());
     rebuildDetails();
 }
 
 void ManageWorkspacesDialog::backToList() {
     view_ = View::list;
     selected_.reset();
-    rebuildTitle();
+    showTitle(titleText());
     rebuildDetails();
     rebuildList();
 }

@@ -10,6 +10,7 @@
 #include "core/broadcast_channel.h"
 #include "presentation/bloc/account_lists/workspace_list_bloc.h"
 #include "presentation/bloc/workspace_details/workspace_details_bloc.h"
+#include "presentation/dialogs/workspace/dialog_blocks.h"
 #include "presentation/widgets/dialogs.h"
 #include "presentation/widgets/info_bar.h"
 #include "presentation/workspace/current_organization_bloc.h"
@@ -17,9 +18,6 @@
 #include "repository/organization/organization_repository.h"
 
 class QLabel;
-class QScrollArea;
-class QStackedWidget;
-class QVBoxLayout;
 
 namespace tolvo {
 
@@ -267,7 +265,7 @@ private:
 // The workspaces of the current context: a list of cards with create and delete, and the
 // details of one workspace with its Overview, Members and Settings sections. It owns its own
 // list, details and member state holders for as long as it is open.
-class ManageWorkspacesDialog : public ContentDialog {
+class ManageWorkspacesDialog : public ManagementDialog {
 public:
     enum class View { list, details };
     enum class Section { overview, members, settings };
@@ -283,17 +281,7 @@ public:
     Section section() const { return section_; }
     std::optional<Workspace> selectedWorkspace() const { return selected_; }
     QString titleText() const;
-    QString statusText() const { return status_; }
-    bool showsOfflineBanner() const { return offline_; }
-    QStringList cardNames() const;
-    QWidget* card(std::int64_t workspaceId) const;
-    QWidget* deleteButton(std::int64_t workspaceId) const;
-    ButtonWidget* refreshButton() const { return refresh_; }
-    ButtonWidget* createButton() const { return create_; }
-    ButtonWidget* backButton() const { return back_; }
-    QStringList sectionEntries() const;
     void selectSection(Section section);
-    QWidget* sectionWidget() const { return sectionWidget_; }
     WorkspaceListBloc& listBloc() { return list_; }
     WorkspaceDetailsBloc& detailsBloc() { return details_; }
     WorkspaceMemberBloc& memberBloc() { return members_; }
@@ -304,15 +292,12 @@ public:
     void confirmDelete(const Workspace& workspace);
 
 private:
-    void rebuildTitle();
     void rebuildList();
     void rebuildDetails();
     void rebuildSection(bool force);
     void onListState(const WorkspaceListState& state);
-    void notice(const QString& text, InfoBarSeverity severity);
 
     ManageWorkspacesDependencies deps_;
-    bool openedOnOne_;
     WorkspaceListBloc list_;
     WorkspaceDetailsBloc details_;
     WorkspaceMemberBloc members_;
@@ -320,25 +305,7 @@ private:
     View view_ = View::list;
     Section section_ = Section::overview;
     std::optional<Workspace> selected_;
-    QString status_;
-    bool offline_ = false;
-    QWidget* titleHost_;
-    DialogTitleBar* titleBar_ = nullptr;
-    QStackedWidget* views_;
-    QWidget* listPage_;
-    QWidget* listContent_;
-    QWidget* detailsPage_;
-    QWidget* sidePanel_;
-    QWidget* sectionHost_;
-    QWidget* sectionWidget_ = nullptr;
     std::pair<Section, std::int64_t> sectionKey_{Section::overview, -1};
-    QWidget* actions_;
-    ButtonWidget* refresh_;
-    ButtonWidget* create_;
-    ButtonWidget* back_ = nullptr;
-    std::map<std::int64_t, QWidget*> cards_;
-    std::map<std::int64_t, QWidget*> deleteButtons_;
-    std::vector<std::pair<Section, QString>> entries_;
     Subscription listSubscription_;
     Subscription detailsSubscription_;
     Subscription currentSubscription_;

@@ -25,34 +25,6 @@
 
 namespace tolvo {
 
-namespace {
-
-template <class W>
-W* named(W* widget, const QString& objectName, const QString& label) {
-    widget->setObjectName(objectName);
-    widget->setAccessibleName(label);
-    return widget;
-}
-
-QString q(const std::string& s) {
-    return QString::fromStdString(s);
-}
-
-QColor sharedColor(bool dark) {
-    return pick(dark, 0xFF4FC3F7, 0xFF0078D4);
-}
-QColor greyColor(bool dark) {
-    return pick(dark, 0xFF9D9D9D, 0xFF5C5C5C);
-}
-QColor greenColor(bool dark) {
-    return pick(dark, 0xFF54B054, 0xFF0F7B0F);
-}
-QColor redColor(bool dark) {
-    return pick(dark, 0xFFFF6B6B, 0xFFD13438);
-}
-
-}  // namespace
-
 // ---- change-role dialog
 
 namespace {
@@ -110,12 +82,12 @@ protected:
         ns.paint(p, QRectF(60, 10, 200, 22), role_.displayName);
         if (current_) {
             const double x = 60 + ns.measure(role_.displayName).width() + 8;
-            const QColor blue = sharedColor(dark);
+            const QColor blue = StatusColors::info(dark);
             paintBox(p, QRectF(x, 13, 52, 16), 4, withOpacity(blue, 0.15));
             AppTextStyles::fluentCaption(theme(), blue)
                 .paint(p, QRectF(x, 13, 52, 16), QStringLiteral("Current"), Qt::AlignCenter);
         }
-        AppTextStyles::fluentCaption(theme(), greyColor(dark))
+        AppTextStyles::fluentCaption(theme(), StatusColors::neutral(dark))
             .paint(p, QRectF(60, 34, width - 60 - 44, 20), role_.description);
         const QRectF circle(this->width() - 34, 22, 20, 20);
         if (selected_) {
@@ -413,10 +385,11 @@ void AddWorkspaceMemberDialog::rebuildList() {
                                             .value = isSelected,
                                             .size = CheckboxSize::small},
                                            row));
-        auto* initials = styledLabel(
-            initialsOf(title),
-            AppTextStyles::fluentCaption(theme(), isSelected ? theme().accentColor().normal : greyColor(isDarkTheme())),
-            row);
+        auto* initials =
+            styledLabel(initialsOf(title),
+                        AppTextStyles::fluentCaption(
+                            theme(), isSelected ? theme().accentColor().normal : StatusColors::neutral(isDarkTheme())),
+                        row);
         initials->setFixedWidth(28);
         line->addWidget(initials);
         auto* texts = new QWidget(row);
@@ -503,26 +476,15 @@ WorkspaceOverviewPage::WorkspaceOverviewPage(const WorkspaceDialogContext& conte
         ws.themeColor ? parseWorkspaceColor(q(*ws.themeColor)) : RoleColors::getRoleColor(roleLabel, dark);
     const QColor tileColor = ws.themeColor ? withOpacity(parseWorkspaceColor(q(*ws.themeColor)), 0.2)
                                            : RoleColors::getRoleBackgroundColor(roleLabel, dark, 0.2);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* page = new QWidget;
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(20, 16, 20, 16);
-    column->setSpacing(24);
+    auto* column = scrollingColumn(this, QMargins(20, 16, 20, 16), 24);
+    auto* page = column->parentWidget();
 
     // Hero block.
     auto* hero = new QWidget(page);
     auto* heroLine = rowOf(hero, 16);
-    auto* tile = new QFrame(hero);
-    tile->setFixedSize(64, 64);
-    tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 16px;").arg(tileColor.name(QColor::HexArgb)));
-    auto* tileGlyph = new GlyphView(ws.isShared() ? glyph::kPeople : char32_t(0xE77B), 32, tile);
-    tileGlyph->setColor(wsColor);
-    tileGlyph->setGeometry(16, 16, 32, 32);
-    heroLine->addWidget(tile, 0, Qt::AlignTop);
+    heroLine->addWidget(
+        glyphTile(ws.isShared() ? glyph::kPeople : char32_t(0xE77B), 64, 32, 16, wsColor, tileColor, hero), 0,
+        Qt::AlignTop);
     auto* heroText = new QWidget(hero);
     auto* heroColumn = columnOf(heroText, 6);
     heroColumn->addWidget(styledLabel(q(ws.name), AppTextStyles::fluentTitle(theme()), heroText));
@@ -533,8 +495,8 @@ WorkspaceOverviewPage::WorkspaceOverviewPage(const WorkspaceDialogContext& conte
     const std::tuple<char32_t, QString, QColor> badgeList[] = {
         {glyph::kPeople, members1, accent},
         {char32_t(0xE779), roleLabel, RoleColors::getRoleColor(roleLabel, dark)},
-        ws.isShared() ? std::tuple{glyph::kPeople, QStringLiteral("Shared"), sharedColor(dark)}
-                      : std::tuple{glyph::kLock, QStringLiteral("Private"), greyColor(dark)}};
+        ws.isShared() ? std::tuple{glyph::kPeople, QStringLiteral("Shared"), StatusColors::info(dark)}
+                      : std::tuple{glyph::kLock, QStringLiteral("Private"), StatusColors::neutral(dark)}};
     for (const auto& [icon, text, color] : badgeList) {
         chipLine->addWidget(new BadgeChip(icon, text, color, chips));
         badges_ << text;
@@ -542,7 +504,8 @@ WorkspaceOverviewPage::WorkspaceOverviewPage(const WorkspaceDialogContext& conte
     chipLine->addStretch(1);
     heroColumn->addWidget(chips);
     if (ws.description && !ws.description->empty()) {
-        auto* d = styledLabel(q(*ws.description), AppTextStyles::fluentBody(theme(), greyColor(dark)), heroText, true);
+        auto* d = styledLabel(q(*ws.description), AppTextStyles::fluentBody(theme(), StatusColors::neutral(dark)),
+                              heroText, true);
         d->setObjectName(QStringLiteral("workspaceDescription"));
         heroColumn->addWidget(d);
     }
@@ -579,7 +542,7 @@ WorkspaceOverviewPage::WorkspaceOverviewPage(const WorkspaceDialogContext& conte
     auto* band = new QWidget(security);
     auto* bandLine = rowOf(band, 10);
     auto* shield = new GlyphView(glyph::kShield, 16, band);
-    shield->setColor(greenColor(dark));
+    shield->setColor(StatusColors::success(dark));
     shield->setFixedSize(32, 32);
     bandLine->addWidget(shield);
     auto* bandText = new QWidget(band);
@@ -601,8 +564,9 @@ WorkspaceOverviewPage::WorkspaceOverviewPage(const WorkspaceDialogContext& conte
     }
     const QString status = hasKey ? QStringLiteral("Active") : QStringLiteral("Pending");
     security_.emplace_back(QStringLiteral("Status"), status);
-    keyRows.emplace_back(glyph::kCheckMark, QStringLiteral("Status"),
-                         detailValueLabel(status, page, hasKey ? greenColor(dark) : redColor(dark), 600));
+    keyRows.emplace_back(
+        glyph::kCheckMark, QStringLiteral("Status"),
+        detailValueLabel(status, page, hasKey ? StatusColors::success(dark) : StatusColors::error(dark), 600));
     securityColumn->addWidget(detailBox(security, keyRows));
     column->addWidget(security);
 
@@ -630,8 +594,6 @@ WorkspaceOverviewPage::WorkspaceOverviewPage(const WorkspaceDialogContext& conte
         column->addWidget(recent_);
     }
     column->addStretch(1);
-    scroll->setWidget(page);
-    outer->addWidget(scroll);
 }
 
 QString WorkspaceOverviewPage::detailValue(const QString& label) const {
@@ -689,7 +651,8 @@ WorkspaceMembersSection::WorkspaceMembersSection(WorkspaceDialogContext& context
     auto* header = new QWidget(this);
     auto* headerLine = rowOf(header, 10);
     headerLine->addWidget(styledLabel(QStringLiteral("Members"), AppTextStyles::fluentSubtitle(theme()), header));
-    count_ = styledLabel({}, AppTextStyles::fluentCaption(theme(), greenColor(dark)).withWeight(600), header);
+    count_ =
+        styledLabel({}, AppTextStyles::fluentCaption(theme(), StatusColors::success(dark)).withWeight(600), header);
     count_->setObjectName(QStringLiteral("activeCount"));
     headerLine->addWidget(count_);
     headerLine->addStretch(1);
@@ -719,13 +682,7 @@ WorkspaceMembersSection::WorkspaceMembersSection(WorkspaceDialogContext& context
     columnOf(refreshSlot_, 0);
     searchLine->addWidget(refreshSlot_);
     column->addWidget(searchRow);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    listHost_ = new QWidget;
-    columnOf(listHost_, 6);
-    scroll->setWidget(listHost_);
-    column->addWidget(scroll, 1);
+    listHost_ = scrollingList(column, 6);
     const std::weak_ptr<bool> alive = alive_;
     memberSubscription_ = context_.members->listen([this](const WorkspaceMemberState& s) { onMemberState(s); });
     detailsSubscription_ = context_.details->listen([this](const WorkspaceDetailsState&) { rebuildList(); });
@@ -821,29 +778,16 @@ void WorkspaceMembersSection::rebuildList() {
         }
         layout->addWidget(card);
     }
-    if (shown_.empty()) {
-        auto* empty = new EmptyStateView(glyph::kSearch, QStringLiteral("No members found"),
-                                         QStringLiteral("Try adjusting your search query"), listHost_);
-        empty->setObjectName(QStringLiteral("noMembers"));
-        layout->addWidget(empty);
-    }
+    if (shown_.empty()) layout->addWidget(noMembersFoundView(listHost_));
     layout->addStretch(1);
 }
 
 void WorkspaceMembersSection::confirmRemove(const WorkspaceMember& member) {
-    ActionDialogArgs args;
-    args.title = QStringLiteral("Remove Member");
-    args.message = QStringLiteral("Are you sure you want to remove ") + q(member.userName) +
-                   QStringLiteral(" from this workspace?\n\nThis action cannot be undone.");
-    args.positiveButtonText = QStringLiteral("Remove");
-    args.positiveButtonVariant = ButtonVariant::danger;
-    args.barrierDismissible = false;
     const std::weak_ptr<bool> alive = alive_;
-    args.onPositivePressed = [this, alive, id = member.userId] {
+    confirmMemberRemoval(this, member.userName, QStringLiteral("workspace"), [this, alive, id = member.userId] {
         if (alive.expired()) return;
         context_.members->add(RemoveWorkspaceMember{workspace_.id, id});
-    };
-    CommonActionDialog::show(this, std::move(args));
+    });
 }
 
 void WorkspaceMembersSection::changeRole(const WorkspaceMember& member) {
@@ -900,15 +844,8 @@ WorkspaceSettingsSection::WorkspaceSettingsSection(WorkspaceDialogContext& conte
     const auto role = workspace_.role();
     mayEdit_ = role == WorkspaceRole::owner || role == WorkspaceRole::manager;
     mayDelete_ = role == WorkspaceRole::owner;
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* page = new QWidget;
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(20, 16, 20, 16);
-    column->setSpacing(8);
+    auto* column = scrollingColumn(this, QMargins(20, 16, 20, 16), 8);
+    auto* page = column->parentWidget();
     column->addWidget(styledLabel(QStringLiteral("Workspace Details"), AppTextStyles::fluentSubtitle(theme()), page));
     column->addWidget(styledLabel(QStringLiteral("Workspace Name *"), AppTextStyles::fluentBodyStrong(theme()), page));
     TextFieldProps np;
@@ -959,8 +896,6 @@ WorkspaceSettingsSection::WorkspaceSettingsSection(WorkspaceDialogContext& conte
     columnOf(dangerHost_, 0);
     column->addWidget(dangerHost_);
     column->addStretch(1);
-    scroll->setWidget(page);
-    outer->addWidget(scroll);
     detailsSubscription_ = context_.details->listen([this](const WorkspaceDetailsState& s) { onDetails(s); });
     listSubscription_ = context_.list->listen([this](const WorkspaceListState& s) { onList(s); });
     rebuildDangerZone();
@@ -974,14 +909,8 @@ bool WorkspaceSettingsSection::hasChanges() const {
 void WorkspaceSettingsSection::refresh() {
     nameErrorLabel_->setText(nameError_.value_or(QString()));
     nameErrorLabel_->setVisible(nameError_.has_value());
-    if (save_) {
-        ButtonProps props = save_->props();
-        const bool updating = std::holds_alternative<WorkspaceUpdating>(context_.details->state());
-        props.isLoading = updating;
-        props.onPressed =
-            hasChanges() && !updating ? std::function<void()>([this] { save(); }) : std::function<void()>();
-        save_->setProps(props);
-    }
+    updateSaveButton(save_, std::holds_alternative<WorkspaceUpdating>(context_.details->state()), hasChanges(),
+                     [this] { save(); });
 }
 
 void WorkspaceSettingsSection::rebuildDangerZone() {
@@ -989,18 +918,16 @@ void WorkspaceSettingsSection::rebuildDangerZone() {
     const bool loading = deleting && deleting->workspaceId == workspace_.id;
     if (danger_ && loading == dangerLoading_) return;
     dangerLoading_ = loading;
-    clearLayout(dangerHost_->layout());
-    danger_ = new DangerZoneSection(
-        {.title = QStringLiteral("Delete Workspace"),
-         .description = QStringLiteral("Once you delete a workspace, there is no going back."),
-         .actionLabel = QStringLiteral("Delete Workspace"),
-         .canPerformAction = mayDelete_,
-         .isLoading = loading,
-         .onAction = [this] { confirmDelete(); },
-         .permissionMessage = QStringLiteral("Only the workspace owner can delete this workspace.")},
-        dangerHost_);
-    danger_->setObjectName(QStringLiteral("workspaceDangerZone"));
-    dangerHost_->layout()->addWidget(danger_);
+    danger_ =
+        placeDangerZone(dangerHost_,
+                        {.title = QStringLiteral("Delete Workspace"),
+                         .description = QStringLiteral("Once you delete a workspace, there is no going back."),
+                         .actionLabel = QStringLiteral("Delete Workspace"),
+                         .canPerformAction = mayDelete_,
+                         .isLoading = loading,
+                         .onAction = [this] { confirmDelete(); },
+                         .permissionMessage = QStringLiteral("Only the workspace owner can delete this workspace.")},
+                        QStringLiteral("workspaceDangerZone"));
 }
 
 void WorkspaceSettingsSection::save() {
