@@ -224,7 +224,7 @@ HomePageParts TolvoApplication::homePageParts() {
                             recentHistory_.get(), tabActions_, *theme_, parent,
                             environmentTabContent(*services_, *holders_.environments, *holders_.environmentSync,
                                                   *holders_.currentWorkspace),
-                            importOpener(*services_, *processObjects_, holders_), holders_.collectionTab.get());
+                            importOpener(*services_, *processObjects_, holders_));
     };
     parts.statusControls = [this](QWidget* parent) { return buildStatusControls(parent); };
     parts.cliBanner = [this](QWidget* parent) { return buildCliBanner(parent); };

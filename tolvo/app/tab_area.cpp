@@ -154,7 +154,7 @@ runAllOf(AppServices& services) {
 QWidget* buildTabArea(AppServices& services, TabsBloc& tabs, CurrentWorkspaceBloc& workspace,
                       CollectionBloc& collections, RecentHistorySource* history, TabActionsRegistry& actions,
                       EnhancedThemeManager& theme, QWidget* parent, std::map<TabType, TabContentFactory> moreContent,
-                      ImportOpener openImport, CollectionTabBloc* collectionTab) {
+                      ImportOpener openImport) {
     TabViewDependencies deps{
         .tabs = &tabs,
         .currentWorkspace = &workspace,
@@ -183,7 +183,7 @@ QWidget* buildTabArea(AppServices& services, TabsBloc& tabs, CurrentWorkspaceBlo
     auto audit = std::make_shared<McpAuditRepository>(services.workspaceDatabase, &Clock::system());
     auto readiness = std::make_shared<AgentReadinessRepository>(services.workspaceDatabase, &Clock::system());
     for (const auto type : {TabType::collection, TabType::folder})
-        deps.content[type] = [&collections, &tabs, &workspace, &services, &theme, audit, readiness, collectionTab,
+        deps.content[type] = [&collections, &tabs, &workspace, &services, &theme, audit, readiness,
                               scripts = services.scripts.get()](const TabModel& tab, QWidget* host) -> QWidget* {
             return new NodeTabContent(
                 tab.tabType == TabType::collection ? NodeType::collection : NodeType::folder, tab.sourceId,
@@ -205,8 +205,7 @@ QWidget* buildTabArea(AppServices& services, TabsBloc& tabs, CurrentWorkspaceBlo
                  .scope = {.scripts = scripts, .workspace = &workspace, .events = &CollectionEventBus::instance()},
                  .requestSettings = services.requestSettings,
                  .audit = audit,
-                 .clock = &Clock::system(),
-                 .collectionTab = collectionTab},
+                 .clock = &Clock::system()},
                 tab.tabName, host);
         };
     deps.revealInTree = [&collections](std::int64_t workspaceId, std::int64_t nodeId, TabType type) {

@@ -12,7 +12,6 @@
 #include "presentation/shortcuts/root_shortcut_actions.h"
 #include "presentation/theme/enhanced_theme_manager.h"
 #include "presentation/tree/bloccollection/collection_bloc.h"
-#include "presentation/tree/bloccollection/collection_tab_bloc.h"
 #include "presentation/workspace/current_workspace_bloc.h"
 
 class QWidget;
@@ -25,12 +24,10 @@ std::unique_ptr<TabsBloc> buildTabsBloc(AppServices& services, CurrentWorkspaceB
 // The home page's tab area: the tab strip with the content of the selected tab, and the welcome
 // screen while no tab is open. Request tabs open in the request editor, whose actions go into
 // `actions`; tabs whose screen does not exist yet show a placeholder naming what they show.
-// Collection tabs render `collectionTab` besides the tree's holder.
 QWidget* buildTabArea(AppServices& services, TabsBloc& tabs, CurrentWorkspaceBloc& workspace,
                       CollectionBloc& collections, RecentHistorySource* history, TabActionsRegistry& actions,
                       EnhancedThemeManager& theme, QWidget* parent,
-                      std::map<TabType, TabContentFactory> moreContent = {}, ImportOpener openImport = {},
-                      CollectionTabBloc* collectionTab = nullptr);
+                      std::map<TabType, TabContentFactory> moreContent = {}, ImportOpener openImport = {});
 
 // The keyboard shortcuts' tab actions: closing, switching and reopening tabs, the tab search,
 // and the request actions that the active tab's editor registered (those of the tab shown last

@@ -134,11 +134,6 @@ NodeTabContent::NodeTabContent(NodeType kind, std::int64_t nodeId, NodeTabDepend
     badge_ = new ViewOnlyBadge(QStringLiteral("Local Only"), this);
     badge_->setObjectName(QStringLiteral("nodeTabLocalOnly"));
     header->addWidget(badge_);
-    if (kind_ == NodeType::collection && deps_.collectionTab) {
-        operation_ = label({}, AppTextStyles::fluentCaption(theme()), this, QStringLiteral("nodeTabOperation"));
-        operation_->setVisible(false);
-        header->addWidget(operation_);
-    }
     if (deps_.runAll) {
         runAll_ = new ButtonWidget({.text = QStringLiteral("Run All"),
                                     .onPressed = [this] { runAll(); },
@@ -169,9 +164,6 @@ NodeTabContent::NodeTabContent(NodeType kind, std::int64_t nodeId, NodeTabDepend
 
     subscriptions_.push_back(deps_.collections->listen([this](const CollectionState&) { render(); }));
     subscriptions_.push_back(deps_.workspace->listen([this](const CurrentWorkspaceState&) { render(); }));
-    if (operation_)
-        subscriptions_.push_back(
-            deps_.collectionTab->listen([this](const CollectionTabState&) { renderCollectionTab(); }));
     subscriptions_.push_back(deps_.collectionEvents->listenTo<NodeRenamed>([this](const NodeRenamed& n) {
         if (n.nodeId != nodeId_) return;
         name_ = n.newName;
@@ -195,16 +187,6 @@ NodeTabContent::NodeTabContent(NodeType kind, std::int64_t nodeId, NodeTabDepend
     refreshSharedWithAi();
     buildPage();
     render();
-    renderCollectionTab();
-}
-
-void NodeTabContent::renderCollectionTab() {
-    if (!operation_) return;
-    const auto* loading = std::get_if<CollectionTabLoading>(&deps_.collectionTab->state());
-    const auto text = loading ? QString::fromStdString(loading->operation) : QString();
-    operation_->setText(text);
-    operation_->setAccessibleName(text);
-    operation_->setVisible(loading != nullptr);
 }
 
 // The page goes first: an auth page stores what is pending through the holder on its way out.

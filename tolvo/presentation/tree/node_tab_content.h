@@ -19,7 +19,6 @@
 #include "presentation/common/variable_options_feed.h"
 #include "presentation/theme/themed.h"
 #include "presentation/tree/bloccollection/collection_bloc.h"
-#include "presentation/tree/bloccollection/collection_tab_bloc.h"
 #include "presentation/tree/node_auth_bloc.h"
 #include "presentation/workspace/current_workspace_bloc.h"
 
@@ -75,9 +74,6 @@ struct NodeTabDependencies {
     // The AI activity of a collection shared with AI (its AI Audit sub-tab); none: no such sub-tab.
     std::shared_ptr<McpAuditRepository> audit{};
     const Clock* clock = nullptr;  // the AI activity's ages; required with `audit`
-    // The application's collection-tab holder, which collection tabs render (an operation under
-    // way shows beside the title); none: nothing shown.
-    CollectionTabBloc* collectionTab = nullptr;
 };
 
 // The body of a collection or folder tab: a header with the node's name (and "Local Only" for
@@ -104,8 +100,6 @@ public:
     // Whether a sub-tab's label carries the dot that says it holds something.
     bool hasDot(Page page) const;
     ButtonWidget* runAllButton() const { return runAll_; }
-    // The operation the collection-tab holder reports under way; hidden while there is none.
-    TextLabel* operationNote() const { return operation_; }
     NodeAuthHolder* authHolder() const { return auth_.get(); }
     // The authentication tester of the tab, made with its auth holder.
     AuthTester* authTester() const { return authTester_.get(); }
@@ -116,7 +110,6 @@ protected:
 
 private:
     void render();
-    void renderCollectionTab();
     void buildPage();
     QWidget* buildOverview();
     QWidget* buildVariables();
@@ -156,7 +149,6 @@ private:
     TextLabel* title_ = nullptr;
     QWidget* badge_ = nullptr;
     ButtonWidget* runAll_ = nullptr;
-    TextLabel* operation_ = nullptr;
     QHBoxLayout* bar_ = nullptr;
     std::vector<std::pair<Page, QAbstractButton*>> subTabs_;
     std::unique_ptr<NodeAuthHolder> auth_;

@@ -48,7 +48,6 @@ struct NodeTabTest : ::testing::Test {
     decltype(NodeTabDependencies::runAll) runAll{};
     decltype(NodeTabDependencies::exportCollection) exportCollection{};
     decltype(NodeTabDependencies::openReadiness) openReadiness{};
-    CollectionTabBloc* collectionTab = nullptr;
     std::shared_ptr<RequestSettingsRepository> requestSettings =
         std::make_shared<RequestSettingsRepository>(fixedWorkspaceDatabase(world.db), nullptr, &world.clock);
     std::shared_ptr<McpAuditRepository> audit =
@@ -102,8 +101,7 @@ struct NodeTabTest : ::testing::Test {
                 .inputs = {.theme = &EnhancedThemeManager::instance(), .timers = &world.clock, .clock = &world.clock},
                 .requestSettings = requestSettings,
                 .audit = audit,
-                .clock = &world.clock,
-                .collectionTab = collectionTab},
+                .clock = &world.clock},
             std::nullopt);
         tab->resize(900, 700);
         tab->show();
@@ -151,25 +149,6 @@ TEST_F(NodeTabTest, TheOverviewRenamesWithSaveAndRefusesABlankName) {
     ASSERT_TRUE(settled([&] { return message() == QStringLiteral("Information updated successfully"); }));
     EXPECT_FALSE(field->isVisible());
     EXPECT_EQ(tab->title(), QStringLiteral("Public API"));
-}
-
-TEST_F(NodeTabTest, ACollectionTabRendersTheCollectionTabHolderWhichItsEditsLeaveAlone) {
-    CollectionTabBloc holder(std::make_shared<CollectionRepository>(
-        fixedWorkspaceDatabase(world.db),
-        CollectionRepositoryOptions{.tabContent = &world.content, .clock = &world.clock, .timers = &world.clock}));
-    collectionTab = &holder;
-    open(NodeType::collection, 10);
-    ASSERT_NE(tab->operationNote(), nullptr);
-    EXPECT_FALSE(tab->operationNote()->isVisible());  // nothing under way
-    press("overviewEdit");
-    find<QLineEdit>("overviewNameField")->setText(QStringLiteral("Renamed"));
-    press("overviewSave");
-    ASSERT_TRUE(settled([&] { return stored(10).name == "Renamed"; }));
-    EXPECT_EQ(describe(holder.state()), "CollectionTabInitial{}");
-    EXPECT_FALSE(tab->operationNote()->isVisible());
-    open(NodeType::folder, 11);
-    EXPECT_EQ(tab->operationNote(), nullptr);  // folders have no such note
-    tab.reset();
 }
 
 TEST_F(NodeTabTest, AFailedSaveIsShownAndEditingGoesOn) {
