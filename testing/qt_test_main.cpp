@@ -11,8 +11,8 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleMock(&argc, argv);
     const int result = RUN_ALL_TESTS();
     // Work a test left on the pool ends before the application and the process-wide objects it
-    // may still reach are destroyed, and what it posted back is delivered.
+    // may still reach are destroyed. What it posts back is not delivered: the tests' objects that
+    // it may name are gone.
     QThreadPool::globalInstance()->waitForDone(30000);
-    QCoreApplication::processEvents();
     return result;
 }

@@ -64,6 +64,10 @@ struct McpServiceTest : tolvo::testing::TwoWorkspacesTest {
         lifecycle = std::make_unique<McpLifecycle>(*server, &clock);
     }
     void TearDown() override {
+        // The audit's writes end on the loop with this test's clock: they finish while it lives.
+        if (const auto service = lifecycle ? lifecycle->auditService() : nullptr) {
+            EXPECT_TRUE(runEventLoopUntil([&] { return !service->busy(); }, 30000)) << "audit writes still running";
+        }
         lifecycle.reset();
         server.reset();
         McpSettings::installStore(nullptr);
