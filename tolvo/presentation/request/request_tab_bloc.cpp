@@ -31,10 +31,29 @@ public:
         return made;
     }
 
-    // A write is running or waiting: what the database delivers now is older than it.
+    // A write is running or waiting: what the database delivers now may be older than it.
     bool busy() {
         std::lock_guard lock(mutex_);
         return running_ || waiting_.has_value();
+    }
+
+    // Calls `done` (on the writer's thread, or at once when idle) after the writes handed in so
+    // far have ended.
+    void whenIdle(std::function<void()> done) {
+        {
+            std::lock_guard lock(mutex_);
+            if (running_ || waiting_) {
+                idleCallbacks_.push_back(std::move(done));
+                return;
+            }
+        }
+        done();
+    }
+
+    // Runs on the writer's thread after each write, before the writer counts as idle again.
+    static std::function<void()>& afterEachWrite() {
+        static std::function<void()> hook;
+        return hook;
     }
 
     // `onFailure` is called, on the writer's thread, when the write that carries this draft (or
@@ -56,9 +75,13 @@ private:
             std::int64_t nodeId = 0;
             std::vector<std::function<void()>> onFailure;
             {
-                std::lock_guard lock(mutex_);
+                std::unique_lock lock(mutex_);
                 if (!waiting_) {
                     running_ = false;
+                    auto done = std::move(idleCallbacks_);
+                    idleCallbacks_.clear();
+                    lock.unlock();
+                    for (const auto& call : done) call();
                     return;
                 }
                 draft = std::move(*waiting_);
@@ -76,6 +99,7 @@ private:
                     .warning("Failed to write the request draft",
                              {.error = LogError(e), .metadata = LogMetadata{{"nodeId", nodeId}}});
             }
+            if (const auto& hook = afterEachWrite()) hook();
         }
     }
 
@@ -83,6 +107,7 @@ private:
     std::mutex mutex_;
     std::optional<RequestData> waiting_;
     std::vector<std::function<void()>> failureCallbacks_;
+    std::vector<std::function<void()>> idleCallbacks_;
     std::int64_t nodeId_;
     bool running_ = false;
 };
@@ -777,7 +802,12 @@ void RequestTabBloc::on(const PersistedChanged& e) {
     const auto own = std::ranges::find(ownWrites_, delivered);
     const bool echo = own != ownWrites_.end();
     if (echo) ownWrites_.erase(ownWrites_.begin(), own + 1);
-    if (echo || writer_->busy() || delivered == current.draft.toJson()) {
+    const bool writing = !echo && writer_->busy();
+    // While a write of this tab runs, a change from elsewhere may be older than that write, which
+    // then replaces it, or newer, when it landed after the write: which one is known once the
+    // writes have ended.
+    if (writing && delivered != current.draft.toJson()) recheckWhenWritesEnd(e.requestData);
+    if (echo || writing || delivered == current.draft.toJson()) {
         if (!pending) return;
         auto next = current;
         next.persisted = e.requestData;
@@ -785,15 +815,61 @@ void RequestTabBloc::on(const PersistedChanged& e) {
         emitState(next);
         return;
     }
-    if (pending) cancelSavers();
-    deps_.cache->cacheDraft(tabContentId_, e.requestData);
-    auto next = current;
-    next.draft = e.requestData;
-    next.persisted = e.requestData;
-    next.isUrlFieldUpdate = urlFlag;
+    takeOutsideRequest(e.requestData, urlFlag);
+}
+
+void RequestTabBloc::takeOutsideRequest(const RequestData& request, bool urlFieldUpdate) {
+    if (hasPendingEdits()) cancelSavers();
+    deps_.cache->cacheDraft(tabContentId_, request);
+    auto next = state();
+    next.draft = request;
+    next.persisted = request;
+    next.isUrlFieldUpdate = urlFieldUpdate;
     next.needsLoading = false;
     next.syncRevision += 1;
     emitState(next);
+}
+
+void RequestTabBloc::recheckWhenWritesEnd(const RequestData& delivered) {
+    deferredOutside_ = delivered.toJson();
+    if (recheckScheduled_) return;
+    recheckScheduled_ = true;
+    writer_->whenIdle([weak = std::weak_ptr<RequestTabBloc*>(self_)] {
+        postToEventLoop([weak] {
+            if (auto self = weak.lock(); self && !(*self)->closing_) (*self)->recheckOutsideChange();
+        });
+    });
+}
+
+// The change from elsewhere is newer than this tab's writes when the node still holds it now
+// that they have ended; a write of this tab that came after it left other text in the node.
+void RequestTabBloc::recheckOutsideChange() {
+    recheckScheduled_ = false;
+    auto expected = std::exchange(deferredOutside_, std::string());
+    if (expected.empty()) return;
+    if (writer_->busy()) {
+        recheckWhenWritesEnd(RequestData::fromJson(expected));
+        return;
+    }
+    auto requests = deps_.requests;
+    const auto id = tabContentId_;
+    work([requests, id] { return requests->getPersisted(id); },
+         [this, expected = std::move(expected)](RequestData stored) {
+             if (shouldBlockEmission()) return;
+             const auto text = stored.toJson();
+             if (text != expected || text == state().draft.toJson()) return;
+             if (std::ranges::find(ownWrites_, text) != ownWrites_.end()) return;
+             if (writer_->busy()) return recheckWhenWritesEnd(stored);
+             takeOutsideRequest(stored, state().isUrlFieldUpdate && stored.url == state().draft.url);
+         },
+         [id](std::exception_ptr failure) {
+             tabLog().warning("Failed to read the saved request again",
+                              {.error = LogError(errorDetail(failure)), .metadata = LogMetadata{{"nodeId", id}}});
+         });
+}
+
+void RequestTabBloc::holdDraftWritesForTesting(std::function<void()> afterEachWrite) {
+    DraftWriter::afterEachWrite() = std::move(afterEachWrite);
 }
 
 // ---- cURL paste ----

@@ -50,6 +50,9 @@ public:
     // outside changes and late timers leave the tab alone.
     static void signalTabClosure(std::int64_t tabContentId);
 
+    // Tests hold the draft writer's thread right after each write with this (empty: no hold).
+    static void holdDraftWritesForTesting(std::function<void()> afterEachWrite);
+
     // Writes what the savers still hold and stops following the node. Also run on destruction.
     void close();
 
@@ -124,6 +127,9 @@ private:
     void saveDraftFromSaver();
     void cancelSavers();
     void watchNode();
+    void takeOutsideRequest(const RequestData& request, bool urlFieldUpdate);
+    void recheckWhenWritesEnd(const RequestData& delivered);
+    void recheckOutsideChange();
     void scheduleAutoHeaderRefresh();
     void handleCollectionEvent(const CollectionEvent& event);
     bool shouldBlockEmission() const;
@@ -136,6 +142,9 @@ private:
     std::shared_ptr<DraftWriter> writer_;
     // The texts this tab wrote lately: their echo from the database is no outside change.
     std::deque<std::string> ownWrites_;
+    // A change from elsewhere that came while this tab's writes ran, looked at again once they end.
+    std::string deferredOutside_;
+    bool recheckScheduled_ = false;
     std::unique_ptr<DebouncedAsyncSaver> textFieldSaver_;
     std::unique_ptr<DebouncedAsyncSaver> heavyDataSaver_;
     std::unique_ptr<db::WatchSubscription> nodeWatch_;

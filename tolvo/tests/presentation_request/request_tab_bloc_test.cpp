@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "core/validation/url_param_utils.h"
 #include "tests/presentation_request/request_fixture.h"
@@ -95,6 +97,31 @@ TEST_F(RequestTabBlocTest, AChangeMadeElsewhereReplacesTheDraftAndDropsPendingEd
     w.clock.advance(1s);
     probe.settle();
     EXPECT_EQ(w.persisted().url, "https://api.test/from-sync");
+}
+
+TEST_F(RequestTabBlocTest, AChangeMadeElsewhereRightAfterItsOwnWriteIsTakenOnceTheWriteEnds) {
+    load();
+    RequestData outside = w.stored();
+    outside.url = "https://api.test/landed-after";
+    struct Hold {
+        ~Hold() { RequestTabBloc::holdDraftWritesForTesting({}); }
+    } hold;
+    std::atomic<bool> held{false};
+    // Another change lands just after the tab's write, while the tab's writer is slow to report
+    // that its write ended.
+    RequestTabBloc::holdDraftWritesForTesting([&] {
+        if (held.exchange(true)) return;
+        w.requests->persistToNode(2, outside);
+        std::this_thread::sleep_for(300ms);
+    });
+    typeUrl("https://api.test/typed", "https://api.test/users");
+    w.clock.advance(300ms);
+    ASSERT_TRUE(probe.waitUntil([&] { return bloc->state().draft.url == "https://api.test/landed-after"; }));
+    probe.settle();
+    EXPECT_TRUE(held);
+    EXPECT_EQ(bloc->state().persisted.url, "https://api.test/landed-after");
+    EXPECT_FALSE(bloc->hasPendingEdits());
+    EXPECT_EQ(w.persisted().url, "https://api.test/landed-after");
 }
 
 TEST_F(RequestTabBlocTest, ClosingWritesEditsNotYetWrittenEvenAfterTheTabWasSignalledClosed) {
