@@ -5,10 +5,12 @@ target_compile_features(tolvo_config INTERFACE cxx_std_23)
 set(CMAKE_CXX_EXTENSIONS OFF)
 target_compile_options(tolvo_config INTERFACE
   -Wall -Wextra -Wnon-virtual-dtor -Woverloaded-virtual)
-# GCC 12 warns falsely about overlapping copies inside inlined std::string concatenation in
-# optimised builds (a known fault of that compiler, mended in GCC 13).
+# GCC 12 warns falsely about overlapping copies inside inlined std::string concatenation, and
+# about writes past the end when a vector of variants grows, in optimised builds (known faults
+# of that compiler, mended in GCC 13).
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  target_compile_options(tolvo_config INTERFACE $<$<NOT:$<CONFIG:Debug>>:-Wno-restrict>)
+  target_compile_options(tolvo_config INTERFACE
+    $<$<NOT:$<CONFIG:Debug>>:-Wno-restrict> $<$<NOT:$<CONFIG:Debug>>:-Wno-stringop-overflow>)
 endif()
 if(TOLVO_WERROR)
   target_compile_options(tolvo_config INTERFACE -Werror)
