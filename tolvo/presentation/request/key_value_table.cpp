@@ -4,6 +4,9 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -14,8 +17,11 @@
 
 #include "presentation/theme/app_text_styles.h"
 #include "presentation/theme/colors.h"
+#include "presentation/theme/glyph.h"
 #include "presentation/widgets/badges.h"
 #include "presentation/widgets/buttons.h"
+#include "presentation/widgets/common_views.h"
+#include "presentation/widgets/text_inputs.h"
 
 namespace tolvo {
 namespace {
@@ -23,6 +29,34 @@ namespace {
 bool notBlank(const std::string& text) {
     return text.find_first_not_of(" \t\r\n") != std::string::npos;
 }
+
+constexpr int kControlsWidth = 72;
+constexpr int kActionsWidth = 48;
+
+// Hidden but keeping its place, so that the cells do not move under the pointer.
+void keepPlace(QWidget* widget, bool shown) {
+    auto policy = widget->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    widget->setSizePolicy(policy);
+    widget->setVisible(shown);
+}
+
+// A read-only row's line, with a faint background when it asks for one.
+class LeadRowWidget : public QWidget {
+public:
+    using QWidget::QWidget;
+    QColor background;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!background.isValid()) return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(background);
+        painter.drawRoundedRect(QRectF(rect()), 4, 4);
+    }
+};
 
 }  // namespace
 
@@ -34,11 +68,14 @@ KeyValueTable::KeyValueTable(VariableInputServices services, Props props, QWidge
     column->setSpacing(6);
     if (!props_.title.isEmpty() || !props_.addLabel.isEmpty()) {
         auto* header = new QHBoxLayout();
+        headerLine_ = header;
         header->setContentsMargins(0, 0, 0, 0);
+        header->setSpacing(8);
         title_ = new QLabel(props_.title, this);
         title_->setObjectName(props_.name + QStringLiteral("Title"));
         title_->setAccessibleName(props_.title);
-        header->addWidget(title_, 1);
+        header->addWidget(title_);
+        header->addStretch(1);
         if (!props_.addLabel.isEmpty()) {
             add_ = new ActionTextButton(
                 props_.addLabel,
@@ -74,8 +111,16 @@ KeyValueTable::KeyValueTable(VariableInputServices services, Props props, QWidge
     layout_ = new QVBoxLayout(list);
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(4);
+    leadLayout_ = new QVBoxLayout();
+    leadLayout_->setContentsMargins(0, 0, 0, 0);
+    leadLayout_->setSpacing(4);
+    layout_->addLayout(leadLayout_);
     layout_->addStretch(1);
     scroll_->setWidget(list);
+    dropLine_ = new QWidget(list);
+    dropLine_->setObjectName(props_.name + QStringLiteral("DropLine"));
+    dropLine_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    dropLine_->hide();
     pages_->addWidget(scroll_);
     column->addWidget(pages_, 1);
     setRows({});
@@ -86,6 +131,31 @@ bool KeyValueTable::showsEmptyState() const {
     return pages_->currentWidget() == empty_;
 }
 
+void KeyValueTable::addHeaderWidget(QWidget* widget) {
+    if (!headerLine_) return;
+    // After the title and the widgets added before, ahead of the stretch and the add action.
+    headerLine_->insertWidget(headerLine_->count() - (add_ ? 2 : 1), widget);
+}
+
+// The last row without a key and a value is the one new content goes into: it has no handle.
+bool KeyValueTable::hasDragHandle(int index) const {
+    if (!props_.onReorder || index < 0 || index >= static_cast<int>(rows_.size())) return false;
+    const auto& row = rows_[static_cast<std::size_t>(index)];
+    return index + 1 != static_cast<int>(rows_.size()) || !row.key.empty() || !row.value.empty();
+}
+
+QString KeyValueTable::leadKeyText(int row) const {
+    const auto* w = leadCells_[static_cast<std::size_t>(row)].key;
+    if (const auto* label = dynamic_cast<const TextLabel*>(w)) return label->text();
+    return static_cast<const TextFieldWidget*>(w)->text();
+}
+
+QString KeyValueTable::leadValueText(int row) const {
+    const auto* w = leadCells_[static_cast<std::size_t>(row)].value;
+    if (const auto* label = dynamic_cast<const TextLabel*>(w)) return label->text();
+    return static_cast<const TextFieldWidget*>(w)->text();
+}
+
 void KeyValueTable::addCells() {
     const int index = static_cast<int>(cells_.size());
     const QString n = QString::number(index);
@@ -94,13 +164,35 @@ void KeyValueTable::addCells() {
     auto* line = new QHBoxLayout(cells.row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(6);
-    cells.active = new QCheckBox(cells.row);
+    cells.row->installEventFilter(this);
+    auto* controls = new QWidget(cells.row);
+    controls->setFixedWidth(kControlsWidth);
+    auto* controlsLine = new QHBoxLayout(controls);
+    controlsLine->setContentsMargins(4, 0, 0, 0);
+    controlsLine->setSpacing(8);
+    cells.grip = new GlyphView(glyph::kGripper, 16, controls);
+    cells.grip->setObjectName(props_.name + QStringLiteral("Handle_") + n);
+    cells.grip->setAccessibleName(QStringLiteral("Drag to reorder"));
+    cells.grip->setToolTip(QStringLiteral("Drag to reorder"));
+    cells.grip->setCursor(Qt::OpenHandCursor);
+    cells.grip->installEventFilter(this);
+    keepPlace(cells.grip, false);
+    controlsLine->addWidget(cells.grip);
+    cells.active = new QCheckBox(controls);
     cells.active->setObjectName(props_.name + QStringLiteral("Active_") + n);
     cells.active->setAccessibleName(QStringLiteral("Enabled"));
+    controlsLine->addWidget(cells.active);
+    controlsLine->addStretch(1);
+    cells.keyError = new GlyphView(glyph::kErrorBadge, 16, cells.row);
+    cells.keyError->setObjectName(props_.name + QStringLiteral("KeyError_") + n);
+    cells.keyError->setAccessibleName(QStringLiteral("Key error"));
+    cells.keyError->setColor(QColor(0xFFD13438));
+    cells.keyError->hide();
     cells.key = new EnvironmentVariableSuggestBox(
         services_,
         {.placeholder = props_.keyPlaceholder,
-         .onChanged = [this, index](const QString& text) { edited(index, true, text); }},
+         .onChanged = [this, index](const QString& text) { edited(index, true, text); },
+         .suffix = cells.keyError},
         cells.row);
     cells.key->setObjectName(props_.name + QStringLiteral("Key_") + n);
     cells.key->lineEdit()->setAccessibleName(props_.keyPlaceholder);
@@ -119,7 +211,7 @@ void KeyValueTable::addCells() {
     remove->setAutoRaise(true);
     cells.remove = remove;
     styleRemoveButton(remove);
-    line->addWidget(cells.active);
+    line->addWidget(controls);
     line->addWidget(cells.key, 2);
     if (props_.withType) {
         cells.type = new QComboBox(cells.row);
@@ -151,7 +243,12 @@ void KeyValueTable::addCells() {
         pick->setSizePolicy(keep);
         line->addWidget(pick);
     }
-    line->addWidget(cells.remove);
+    auto* actions = new QWidget(cells.row);
+    actions->setFixedWidth(kActionsWidth);
+    auto* actionsLine = new QHBoxLayout(actions);
+    actionsLine->setContentsMargins(0, 0, 0, 0);
+    actionsLine->addWidget(cells.remove, 0, Qt::AlignCenter);
+    line->addWidget(actions);
     QObject::connect(cells.active, &QCheckBox::toggled, this, [this, index](bool on) {
         if (showing_ || index >= static_cast<int>(rows_.size())) return;
         auto row = rows_[static_cast<std::size_t>(index)];
@@ -161,8 +258,242 @@ void KeyValueTable::addCells() {
     QObject::connect(remove, &QToolButton::clicked, this, [this, index] {
         if (index < static_cast<int>(rows_.size()) && props_.onRemove) props_.onRemove(index);
     });
-    layout_->insertWidget(index, cells.row);
+    layout_->insertWidget(index + 1, cells.row);  // after the lead rows
+    cells.grip->setColor(pick(isDarkTheme(), 0xFFB0B0B0, 0xFF707070));
     cells_.push_back(cells);
+}
+
+void KeyValueTable::addLeadCells(const KeyValueLeadRow& lead) {
+    const QString n = QString::number(leadCells_.size());
+    LeadCells cells;
+    auto* row = new LeadRowWidget(layout_->parentWidget());
+    cells.row = row;
+    row->setObjectName(props_.name + QStringLiteral("LeadRow_") + n);
+    row->installEventFilter(this);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, lead.plain ? 6 : 0, 0, lead.plain ? 6 : 0);
+    line->setSpacing(6);
+    auto* controls = new QWidget(row);
+    controls->setFixedWidth(kControlsWidth);
+    auto* controlsLine = new QHBoxLayout(controls);
+    // No handle: the box stands where the other rows have theirs.
+    controlsLine->setContentsMargins(4 + 16 + 8, 0, 0, 0);
+    cells.active = new QCheckBox(controls);
+    cells.active->setObjectName(props_.name + QStringLiteral("LeadActive_") + n);
+    cells.active->setAccessibleName(QStringLiteral("Enabled"));
+    controlsLine->addWidget(cells.active);
+    controlsLine->addStretch(1);
+    line->addWidget(controls);
+    const auto cell = [&](const QString& name, const QString& placeholder) -> QWidget* {
+        QWidget* w = nullptr;
+        if (lead.plain) {
+            auto* text = new TextLabel({}, row);
+            w = text;
+        } else {
+            TextStyle grey = AppTextStyles::fluentBody(theme());
+            grey.color = QColor(0xFF8A8A8A);  // readable on the light and the dark box
+            w = new TextFieldWidget({.style = grey, .placeholder = placeholder, .readOnly = true}, row);
+        }
+        w->setObjectName(props_.name + name + n);
+        w->setAccessibleName(placeholder);
+        return w;
+    };
+    cells.key = cell(QStringLiteral("LeadKey_"), props_.keyPlaceholder);
+    cells.value = cell(QStringLiteral("LeadValue_"), props_.valuePlaceholder);
+    line->addWidget(cells.key, 2);
+    line->addWidget(cells.value, 3);
+    auto* actions = new QWidget(row);
+    actions->setFixedWidth(kActionsWidth);
+    auto* actionsLine = new QHBoxLayout(actions);
+    actionsLine->setContentsMargins(0, 0, 0, 0);
+    cells.icon = new GlyphView(lead.icon ? lead.icon : glyph::kInfo, 16, actions);
+    cells.icon->setObjectName(props_.name + QStringLiteral("LeadIcon_") + n);
+    actionsLine->addWidget(cells.icon, 0, Qt::AlignCenter);
+    line->addWidget(actions);
+    const int index = static_cast<int>(leadCells_.size());
+    QObject::connect(cells.active, &QCheckBox::toggled, this, [this, index](bool on) {
+        if (showing_ || index >= static_cast<int>(leadRows_.size())) return;
+        auto& lead = leadRows_[static_cast<std::size_t>(index)];
+        if (!lead.checkable) return;
+        lead.active = on;
+        if (props_.onLeadActive) props_.onLeadActive(index, on);
+    });
+    leadLayout_->addWidget(row);
+    leadCells_.push_back(cells);
+}
+
+void KeyValueTable::setLeadRows(std::vector<KeyValueLeadRow> rows) {
+    // A row that changes between plain and field cells is made anew.
+    while (!leadCells_.empty() && leadCells_.size() > rows.size()) {
+        delete leadCells_.back().row;
+        leadCells_.pop_back();
+    }
+    for (std::size_t i = 0; i < leadCells_.size(); ++i) {
+        if (leadRows_[i].plain == rows[i].plain) continue;
+        while (leadCells_.size() > i) {
+            delete leadCells_.back().row;
+            leadCells_.pop_back();
+        }
+        break;
+    }
+    leadRows_ = std::move(rows);
+    while (leadCells_.size() < leadRows_.size()) addLeadCells(leadRows_[leadCells_.size()]);
+    showing_ = true;
+    for (int i = 0; i < static_cast<int>(leadCells_.size()); ++i) showLeadRow(i);
+    showing_ = false;
+    if (hovered_ && *hovered_ < 0 && -*hovered_ - 1 >= static_cast<int>(leadRows_.size())) hovered_.reset();
+    showPage();
+}
+
+void KeyValueTable::showLeadRow(int index) {
+    const auto& cells = leadCells_[static_cast<std::size_t>(index)];
+    const auto& lead = leadRows_[static_cast<std::size_t>(index)];
+    const auto setText = [](QWidget* w, const std::string& text) {
+        const QString q = QString::fromStdString(text);
+        if (auto* label = dynamic_cast<TextLabel*>(w)) {
+            label->setText(q);
+            label->setToolTip(q);
+        } else if (auto* field = static_cast<TextFieldWidget*>(w); field->text() != q) {
+            field->setText(q);
+            field->lineEdit()->setCursorPosition(0);
+        }
+    };
+    setText(cells.key, lead.key);
+    setText(cells.value, lead.value);
+    cells.row->setAccessibleName(QString::fromStdString(lead.key));
+    cells.active->setChecked(lead.active);
+    cells.active->setEnabled(lead.checkable);
+    cells.icon->setGlyph(lead.icon ? lead.icon : glyph::kInfo);
+    cells.icon->setToolTip(lead.tooltip);
+    cells.icon->setAccessibleName(lead.tooltip);
+    keepPlace(cells.icon, !lead.iconOnHover || hovered_ == -index - 1);
+    styleLeadRow(index);
+}
+
+void KeyValueTable::styleLeadRow(int index) {
+    const auto& cells = leadCells_[static_cast<std::size_t>(index)];
+    const auto& lead = leadRows_[static_cast<std::size_t>(index)];
+    const auto& t = theme();
+    const bool dark = isDarkTheme();
+    const QColor grey = pick(dark, 0xFF9E9E9E, 0xFF6E6E6E);
+    QColor faint = t.accentColor().normal;
+    faint.setAlphaF(dark ? 0.14 : 0.08);
+    static_cast<LeadRowWidget*>(cells.row)->background = lead.plain ? faint : QColor();
+    cells.row->update();
+    cells.icon->setColor(lead.plain ? t.accentColor().normal : grey);
+    for (QWidget* w : {cells.key, cells.value}) {
+        if (auto* label = dynamic_cast<TextLabel*>(w)) {
+            TextStyle style = AppTextStyles::fluentBody(t);
+            style.color = grey;
+            label->setStyle(style);
+        }
+    }
+}
+
+void KeyValueTable::setKeyErrors(std::vector<QString> errors) {
+    keyErrors_ = std::move(errors);
+    for (std::size_t i = 0; i < cells_.size(); ++i) {
+        const QString error = i < keyErrors_.size() ? keyErrors_[i] : QString();
+        cells_[i].keyError->setToolTip(error);
+        cells_[i].keyError->setVisible(!error.isEmpty());
+    }
+}
+
+int KeyValueTable::rowIndexOf(const QObject* widget) const {
+    for (int i = 0; i < static_cast<int>(cells_.size()); ++i) {
+        const auto& c = cells_[static_cast<std::size_t>(i)];
+        if (c.row == widget || c.grip == widget) return i;
+    }
+    for (int i = 0; i < static_cast<int>(leadCells_.size()); ++i)
+        if (leadCells_[static_cast<std::size_t>(i)].row == widget) return -i - 1;
+    return static_cast<int>(cells_.size());  // none
+}
+
+void KeyValueTable::setHovered(int index, bool hovered) {
+    if (hovered) {
+        hovered_ = index;
+    } else if (hovered_ == index) {
+        hovered_.reset();
+    }
+    if (index < 0) {
+        const int lead = -index - 1;
+        if (lead < static_cast<int>(leadCells_.size()))
+            keepPlace(leadCells_[static_cast<std::size_t>(lead)].icon,
+                      !leadRows_[static_cast<std::size_t>(lead)].iconOnHover || hovered_ == index);
+        return;
+    }
+    if (index >= static_cast<int>(cells_.size())) return;
+    keepPlace(cells_[static_cast<std::size_t>(index)].grip,
+              hasDragHandle(index) && (hovered_ == index || dragging_ == index));
+}
+
+std::optional<int> KeyValueTable::dropIndexAt(int y) const {
+    if (cells_.empty() || y < cells_.front().row->y()) return std::nullopt;  // onto the lead rows
+    int index = 0;
+    for (const auto& c : cells_)
+        if (c.row->geometry().center().y() < y) ++index;
+    return index;
+}
+
+void KeyValueTable::dragMoved(QPoint global) {
+    auto* list = layout_->parentWidget();
+    const auto index = dropIndexAt(list->mapFromGlobal(global).y());
+    if (!index) {
+        dropLine_->hide();
+        return;
+    }
+    const int lineY = *index < static_cast<int>(cells_.size()) ? cells_[static_cast<std::size_t>(*index)].row->y() - 2
+                                                               : cells_.back().row->geometry().bottom() + 1;
+    dropLine_->setGeometry(0, std::max(0, lineY), list->width(), 2);
+    dropLine_->raise();
+    dropLine_->show();
+}
+
+void KeyValueTable::dragEnded(QPoint global) {
+    dropLine_->hide();
+    const int from = *dragging_;
+    dragging_.reset();
+    setHovered(from, false);
+    const auto to = dropIndexAt(layout_->parentWidget()->mapFromGlobal(global).y());
+    if (!to || *to == from || *to == from + 1 || !props_.onReorder) return;
+    props_.onReorder(from, *to);
+}
+
+bool KeyValueTable::eventFilter(QObject* watched, QEvent* event) {
+    const int index = rowIndexOf(watched);
+    if (index == static_cast<int>(cells_.size())) return Themed<QWidget>::eventFilter(watched, event);
+    const bool isGrip = index >= 0 && cells_[static_cast<std::size_t>(index)].grip == watched;
+    switch (event->type()) {
+        case QEvent::Enter:
+            if (!isGrip) setHovered(index, true);
+            break;
+        case QEvent::Leave:
+            if (!isGrip && !dragging_) setHovered(index, false);
+            break;
+        case QEvent::MouseButtonPress:
+            if (isGrip && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && hasDragHandle(index)) {
+                dragging_ = index;
+                cells_[static_cast<std::size_t>(index)].grip->setCursor(Qt::ClosedHandCursor);
+                return true;
+            }
+            break;
+        case QEvent::MouseMove:
+            if (isGrip && dragging_ == index) {
+                dragMoved(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+                return true;
+            }
+            break;
+        case QEvent::MouseButtonRelease:
+            if (isGrip && dragging_ == index) {
+                cells_[static_cast<std::size_t>(index)].grip->setCursor(Qt::OpenHandCursor);
+                dragEnded(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+                return true;
+            }
+            break;
+        default:
+            break;
+    }
+    return Themed<QWidget>::eventFilter(watched, event);
 }
 
 // The path lands in the row that asked for it, wherever it moved while the dialog was open; a
@@ -219,11 +550,23 @@ void KeyValueTable::setRows(std::vector<KeyValueRow> rows, bool replaceTyping) {
         delete cells_.back().row;
         cells_.pop_back();
     }
-    pages_->setCurrentWidget(rows_.empty() ? static_cast<QWidget*>(empty_) : scroll_);
+    // A drag whose row went meanwhile ends with nothing moved.
+    if (dragging_ && *dragging_ >= static_cast<int>(rows_.size())) {
+        dragging_.reset();
+        dropLine_->hide();
+    }
+    if (hovered_ && *hovered_ >= static_cast<int>(rows_.size())) hovered_.reset();
+    showPage();
     showing_ = true;
     for (int i = 0; i < static_cast<int>(cells_.size()); ++i) showRow(i, replaceTyping);
     showing_ = false;
+    setKeyErrors(keyErrors_);
     if (grew && !replaceTyping) revealLastRow();
+}
+
+void KeyValueTable::showPage() {
+    const bool empty = rows_.empty() && leadRows_.empty();
+    pages_->setCurrentWidget(empty ? static_cast<QWidget*>(empty_) : scroll_);
 }
 
 void KeyValueTable::showRow(int index, bool replaceTyping) {
@@ -242,6 +585,7 @@ void KeyValueTable::showRow(int index, bool replaceTyping) {
         cells.type->setCurrentIndex(row.type == "File" ? 1 : 0);
         cells.pickFile->setVisible(row.type == "File");
     }
+    setHovered(index, hovered_ == index);
 }
 
 // A row added at the end comes into view once the list has its new height.
@@ -264,6 +608,10 @@ void KeyValueTable::onThemeChanged() {
     Themed<QWidget>::onThemeChanged();
     const auto& t = theme();
     for (const auto& c : cells_) styleRemoveButton(c.remove);
+    for (int i = 0; i < static_cast<int>(leadCells_.size()); ++i) styleLeadRow(i);
+    const QColor grip = pick(isDarkTheme(), 0xFFB0B0B0, 0xFF707070);
+    for (const auto& c : cells_) c.grip->setColor(grip);
+    dropLine_->setStyleSheet(QStringLiteral("background: %1;").arg(t.accentColor().normal.name()));
     if (title_) {
         const TextStyle style = AppTextStyles::fluentBodyStrong(t);
         title_->setFont(style.font());

@@ -20,6 +20,7 @@ namespace tolvo {
 
 class ActionTextButton;
 class EmptyStateView;
+class GlyphView;
 
 // One row as a key-value table shows it.
 struct KeyValueRow {
@@ -29,6 +30,22 @@ struct KeyValueRow {
     bool active = true;
     std::string type = "Text";  // form-data rows: "Text" or "File"
     bool operator==(const KeyValueRow&) const = default;
+};
+
+// A read-only row shown above the editable ones (an automatic header, a param that the
+// authentication adds). It cannot be edited, moved or removed in the table.
+struct KeyValueLeadRow {
+    std::string id;
+    std::string key;
+    std::string value;
+    bool active = true;
+    bool checkable = false;  // its box may be changed here (reported through onLeadActive)
+    char32_t icon = 0;       // in place of the remove button
+    QString tooltip{};
+    bool iconOnHover = false;  // the icon shows only while the pointer is over the row
+    // Plain one-line grey text on a faint accent background instead of read-only fields.
+    bool plain = false;
+    bool operator==(const KeyValueLeadRow&) const = default;
 };
 
 // What makes the last row ask for a new empty row below it.
@@ -60,6 +77,12 @@ public:
         std::function<void()> onAdd{};
         std::function<void(int index, const KeyValueRow& row)> onChanged{};
         std::function<void(int index)> onRemove{};
+        // A row dragged by its handle and dropped: its position and the target position counted
+        // before the row is taken out (0 to the number of rows). Drops where the row already
+        // stands, and drops onto the lead rows, are not reported. None: the rows have no handles.
+        std::function<void(int from, int to)> onReorder{};
+        // The box of a checkable lead row changed.
+        std::function<void(int index, bool active)> onLeadActive{};
         // Form-data rows: a "Text"/"File" column, and for a file row a button that picks the
         // file (the path chosen, none when cancelled).
         bool withType = false;
@@ -73,6 +96,13 @@ public:
     // edit may still be on its way to the state.
     void setRows(std::vector<KeyValueRow> rows, bool replaceTyping = false);
     const std::vector<KeyValueRow>& rows() const { return rows_; }
+    void setLeadRows(std::vector<KeyValueLeadRow> rows);
+    const std::vector<KeyValueLeadRow>& leadRows() const { return leadRows_; }
+    // A mark with a tooltip in the key cell of each row; an empty text marks nothing. Rows beyond
+    // the list are not marked.
+    void setKeyErrors(std::vector<QString> errors);
+    // Widgets placed in the header line between the title and the add action.
+    void addHeaderWidget(QWidget* widget);
 
     int shownRows() const { return static_cast<int>(cells_.size()); }
     bool showsEmptyState() const;
@@ -85,13 +115,27 @@ public:
     QAbstractButton* removeButton(int row) const { return cells_[static_cast<std::size_t>(row)].remove; }
     QComboBox* typeBox(int row) const { return cells_[static_cast<std::size_t>(row)].type; }
     QAbstractButton* pickFileButton(int row) const { return cells_[static_cast<std::size_t>(row)].pickFile; }
+    // The drag handle of a row, shown while the pointer is over the row.
+    GlyphView* dragHandle(int row) const { return cells_[static_cast<std::size_t>(row)].grip; }
+    // Whether a row can be dragged: every row but a trailing empty one, when the host reorders.
+    bool hasDragHandle(int row) const;
+    GlyphView* keyError(int row) const { return cells_[static_cast<std::size_t>(row)].keyError; }
+    QWidget* leadRow(int row) const { return leadCells_[static_cast<std::size_t>(row)].row; }
+    QCheckBox* leadActiveBox(int row) const { return leadCells_[static_cast<std::size_t>(row)].active; }
+    // The texts a lead row shows for its key and its value.
+    QString leadKeyText(int row) const;
+    QString leadValueText(int row) const;
+    GlyphView* leadIcon(int row) const { return leadCells_[static_cast<std::size_t>(row)].icon; }
 
 protected:
     void onThemeChanged() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Cells {
         QWidget* row = nullptr;
+        GlyphView* grip = nullptr;
+        GlyphView* keyError = nullptr;
         QCheckBox* active = nullptr;
         EnvironmentVariableSuggestBox* key = nullptr;
         EnvironmentVariableSuggestBox* value = nullptr;
@@ -99,7 +143,23 @@ private:
         QComboBox* type = nullptr;
         QAbstractButton* pickFile = nullptr;
     };
+    struct LeadCells {
+        QWidget* row = nullptr;
+        QCheckBox* active = nullptr;
+        QWidget* key = nullptr;  // a TextLabel (plain) or a read-only TextFieldWidget
+        QWidget* value = nullptr;
+        GlyphView* icon = nullptr;
+    };
     void addCells();
+    void addLeadCells(const KeyValueLeadRow& row);
+    void showLeadRow(int index);
+    void styleLeadRow(int index);
+    void showPage();
+    void setHovered(int index, bool hovered);
+    int rowIndexOf(const QObject* widget) const;
+    std::optional<int> dropIndexAt(int y) const;
+    void dragMoved(QPoint global);
+    void dragEnded(QPoint global);
     void pickFileFor(int index);
     void edited(int index, bool isKey, const QString& text);
     void changed(int index, const KeyValueRow& row, bool keyEdited);
@@ -118,6 +178,14 @@ private:
     QVBoxLayout* layout_ = nullptr;
     std::vector<KeyValueRow> rows_;
     std::vector<Cells> cells_;
+    std::vector<KeyValueLeadRow> leadRows_;
+    std::vector<LeadCells> leadCells_;
+    std::vector<QString> keyErrors_;
+    QVBoxLayout* leadLayout_ = nullptr;
+    QHBoxLayout* headerLine_ = nullptr;
+    QWidget* dropLine_ = nullptr;
+    std::optional<int> hovered_;
+    std::optional<int> dragging_;  // the row whose handle is held
     // The row count at which a new row was asked for: edits typed before it arrives ask no more.
     std::optional<std::size_t> growthAskedAt_;
     bool showing_ = false;

@@ -533,6 +533,14 @@ void RequestTabBloc::on(const RemoveBodyFormData& e) {
     changeDraft(std::move(draft), Saving::now, {});
 }
 
+// Form rows have no order of their own: only their sequence moves.
+void RequestTabBloc::on(const ReorderBodyFormData& e) {
+    RequestData draft = state().draft;
+    int at = -1;
+    draft.body.formData = moved(std::move(draft.body.formData), e.oldIndex, e.newIndex, at);
+    changeDraft(std::move(draft), Saving::now, {});
+}
+
 void RequestTabBloc::on(const AddBodyUrlEncoded&) {
     RequestData draft = state().draft;
     draft.body.urlEncoded.push_back(URLEncoded{});
@@ -548,6 +556,13 @@ void RequestTabBloc::on(const UpdateBodyUrlEncoded& e) {
 void RequestTabBloc::on(const RemoveBodyUrlEncoded& e) {
     RequestData draft = state().draft;
     draft.body.urlEncoded = withoutRowAt(draft.body.urlEncoded, e.index);
+    changeDraft(std::move(draft), Saving::now, {});
+}
+
+void RequestTabBloc::on(const ReorderBodyUrlEncoded& e) {
+    RequestData draft = state().draft;
+    int at = -1;
+    draft.body.urlEncoded = moved(std::move(draft.body.urlEncoded), e.oldIndex, e.newIndex, at);
     changeDraft(std::move(draft), Saving::now, {});
 }
 

@@ -91,9 +91,11 @@ private:
     void on(const AddBodyFormData&);
     void on(const UpdateBodyFormData&);
     void on(const RemoveBodyFormData&);
+    void on(const ReorderBodyFormData&);
     void on(const AddBodyUrlEncoded&);
     void on(const UpdateBodyUrlEncoded&);
     void on(const RemoveBodyUrlEncoded&);
+    void on(const ReorderBodyUrlEncoded&);
     void on(const UpdateAuth&);
     void on(const UpdatePreScript&);
     void on(const UpdatePostScript&);

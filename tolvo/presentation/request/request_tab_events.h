@@ -77,6 +77,10 @@ struct UpdateBodyFormData {
 struct RemoveBodyFormData {
     int index = 0;
 };
+struct ReorderBodyFormData {
+    int oldIndex = 0;
+    int newIndex = 0;
+};
 struct AddBodyUrlEncoded {};
 struct UpdateBodyUrlEncoded {
     int index = 0;
@@ -84,6 +88,10 @@ struct UpdateBodyUrlEncoded {
 };
 struct RemoveBodyUrlEncoded {
     int index = 0;
+};
+struct ReorderBodyUrlEncoded {
+    int oldIndex = 0;
+    int newIndex = 0;
 };
 struct UpdateAuth {
     Auth auth;
@@ -160,12 +168,12 @@ using RequestTabEvent =
     std::variant<LoadRequest, UpdateUrlSilent, UpdateRequestType, AddRequestParam, UpdateRequestParam,
                  RemoveRequestParam, ReorderRequestParams, AddRequestHeader, UpdateRequestHeader, RemoveRequestHeader,
                  ReorderRequestHeaders, UpdateBodyType, UpdateRawBodyContent, UpdateRawBodyMode, UpdateBinaryFilePath,
-                 UpdateGraphQLBody, AddBodyFormData, UpdateBodyFormData, RemoveBodyFormData, AddBodyUrlEncoded,
-                 UpdateBodyUrlEncoded, RemoveBodyUrlEncoded, UpdateAuth, UpdatePreScript, UpdatePostScript,
-                 UpdateVariablesData, UpdateSkipParentScripts, AddConsoleEntries, ClearConsoleEntries,
-                 UpdateHierarchyVariables, UpdateLastResponseFilePath, PersistRequest, ResetSaveError,
-                 CheckRequestSaveStatus, SaveRequestToCollection, UpdateTabSourceIdAfterSave, RefreshFromDatabase,
-                 PersistedChanged, ApplyCurlToRequest, UndoCurlPaste, ClearCurlPasteSnapshot, ShowCurlPasteError,
-                 ClearCurlPasteError, RefreshAutoHeaders, UpdateAutoHeaderActive>;
+                 UpdateGraphQLBody, AddBodyFormData, UpdateBodyFormData, RemoveBodyFormData, ReorderBodyFormData,
+                 AddBodyUrlEncoded, UpdateBodyUrlEncoded, RemoveBodyUrlEncoded, ReorderBodyUrlEncoded, UpdateAuth,
+                 UpdatePreScript, UpdatePostScript, UpdateVariablesData, UpdateSkipParentScripts, AddConsoleEntries,
+                 ClearConsoleEntries, UpdateHierarchyVariables, UpdateLastResponseFilePath, PersistRequest,
+                 ResetSaveError, CheckRequestSaveStatus, SaveRequestToCollection, UpdateTabSourceIdAfterSave,
+                 RefreshFromDatabase, PersistedChanged, ApplyCurlToRequest, UndoCurlPaste, ClearCurlPasteSnapshot,
+                 ShowCurlPasteError, ClearCurlPasteError, RefreshAutoHeaders, UpdateAutoHeaderActive>;
 
 }  // namespace tolvo

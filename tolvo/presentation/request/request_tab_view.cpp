@@ -15,7 +15,9 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cctype>
 #include <map>
+#include <set>
 #include <type_traits>
 
 #include "core/event_loop.h"
@@ -202,6 +204,72 @@ protected:
     }
 };
 
+// Automatic headers whose box cannot be changed in the headers table.
+bool isSystemHeader(const Header& header) {
+    static const std::vector<std::string> types{"AutoHeaderType.authBasic",    "AutoHeaderType.authBearer",
+                                                "AutoHeaderType.authApiKey",   "AutoHeaderType.authJwt",
+                                                "AutoHeaderType.cacheControl", "AutoHeaderType.requestId"};
+    return header.isAuto && header.autoType && std::ranges::find(types, *header.autoType) != types.end();
+}
+
+bool isAuthHeader(const Header& header) {
+    static const std::vector<std::string> types{"AutoHeaderType.authBasic", "AutoHeaderType.authBearer",
+                                                "AutoHeaderType.authApiKey", "AutoHeaderType.authJwt"};
+    return header.autoType && std::ranges::find(types, *header.autoType) != types.end();
+}
+
+// Where an automatic header comes from; the authentication ones say where to change them.
+QString autoHeaderTooltip(const Header& header) {
+    static const std::map<std::string, QString> tips{
+        {"AutoHeaderType.authBasic", QStringLiteral("Basic Authentication\nTo modify, go to Auth tab")},
+        {"AutoHeaderType.authBearer", QStringLiteral("Bearer Token\nTo modify, go to Auth tab")},
+        {"AutoHeaderType.authApiKey", QStringLiteral("API Key\nTo modify, go to Auth tab")},
+        {"AutoHeaderType.authJwt", QStringLiteral("JWT Token\nTo modify, go to Auth tab")},
+        {"AutoHeaderType.userAgent", QStringLiteral("Auto-generated User-Agent")},
+        {"AutoHeaderType.host", QStringLiteral("Auto-generated Host")},
+        {"AutoHeaderType.contentType", QStringLiteral("Auto-generated Content-Type")},
+        {"AutoHeaderType.contentLength", QStringLiteral("Auto-generated Content-Length")},
+        {"AutoHeaderType.accept", QStringLiteral("Auto-generated Accept")},
+        {"AutoHeaderType.acceptEncoding", QStringLiteral("Auto-generated Accept-Encoding")},
+        {"AutoHeaderType.connection", QStringLiteral("Auto-generated Connection")},
+        {"AutoHeaderType.cacheControl", QStringLiteral("Auto-generated Cache-Control")},
+        {"AutoHeaderType.cookie", QStringLiteral("Auto-generated Cookie")},
+        {"AutoHeaderType.requestId", QStringLiteral("Auto-generated Request ID")},
+    };
+    const auto found = header.autoType ? tips.find(*header.autoType) : tips.end();
+    return found == tips.end() ? QStringLiteral("Auto-generated header") : found->second;
+}
+
+std::string lowered(std::string text) {
+    std::ranges::transform(text, text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// The mark of each manual header whose key occurs twice, among the manual rows or beside an
+// active automatic header; every row of such a key is marked, the first one too.
+std::vector<QString> duplicateHeaderMarks(const std::vector<Header>& manual, const std::vector<Header>& automatic) {
+    std::set<std::string> seen, duplicates;
+    for (const auto& h : automatic)
+        if (h.active && !h.key.empty()) seen.insert(lowered(h.key));
+    for (const auto& h : manual) {
+        if (h.key.empty()) continue;
+        if (!seen.insert(lowered(h.key)).second) duplicates.insert(lowered(h.key));
+    }
+    std::vector<QString> marks;
+    marks.reserve(manual.size());
+    for (const auto& h : manual)
+        marks.push_back(!h.key.empty() && duplicates.contains(lowered(h.key))
+                            ? QStringLiteral("Duplicate key '%1' — resolve to enable saving").arg(q(h.key))
+                            : QString());
+    return marks;
+}
+
+// Whether the last row is the empty one that new content goes into.
+template <class Row>
+bool endsWithEmptyRow(const std::vector<Row>& rows) {
+    return !rows.empty() && rows.back().key.empty() && rows.back().value.empty();
+}
+
 // Active rows with something in them, the automatic ones included.
 int headerCount(const RequestTabState& state) {
     const auto counts = [](const Header& h) { return h.active && (filled(h.key) || filled(h.value)); };
@@ -228,6 +296,24 @@ const QStringList& TabContentWidget::methods() {
                                   QStringLiteral("PATCH"),  QStringLiteral("DELETE"), QStringLiteral("HEAD"),
                                   QStringLiteral("OPTIONS")};
     return list;
+}
+
+QString TabContentWidget::obscureAuthValue(const QString& value) {
+    if (value.isEmpty() || (value.startsWith(QStringLiteral("{{")) && value.endsWith(QStringLiteral("}}"))))
+        return value;
+    // Every reference stays readable; the rest, and a "{{" that is never closed, is hidden.
+    QString shown;
+    int at = 0;
+    while (at < value.size()) {
+        const int open = value.indexOf(QStringLiteral("{{"), at);
+        const int close = open < 0 ? -1 : value.indexOf(QStringLiteral("}}"), open + 2);
+        const int plainEnd = close < 0 ? static_cast<int>(value.size()) : open;
+        shown += QString(plainEnd - at, QChar(0x2022));
+        if (close < 0) break;
+        shown += value.mid(open, close + 2 - open);
+        at = close + 2;
+    }
+    return shown;
 }
 
 std::string TabContentWidget::requestNameOf(const std::string& breadcrumb) {
@@ -480,7 +566,19 @@ QWidget* TabContentWidget::buildEditors() {
                  if (index >= static_cast<int>(list.size())) return;
                  tabBloc_->add(UpdateRequestParam{index, withCells(list[static_cast<std::size_t>(index)], row)});
              },
-         .onRemove = [this](int index) { tabBloc_->add(RemoveRequestParam{index}); }},
+         .onRemove = [this](int index) { tabBloc_->add(RemoveRequestParam{index}); },
+         .onReorder =
+             [this](int from, int to) {
+                 // Nothing moves below the trailing empty row, nor the row itself.
+                 const auto& list = tabBloc_->state().draft.params;
+                 const int count = static_cast<int>(list.size());
+                 if (endsWithEmptyRow(list)) {
+                     if (from == count - 1) return;
+                     if (to == count) to = count - 1;
+                 }
+                 if (to == from || to == from + 1) return;
+                 tabBloc_->add(ReorderRequestParams{from, to});
+             }},
         editors_);
     editors_->addWidget(params_);
     authHost_ = new QWidget(editors_);
@@ -507,13 +605,36 @@ QWidget* TabContentWidget::buildEditors() {
                  if (index >= static_cast<int>(list.size())) return;
                  tabBloc_->add(UpdateRequestHeader{index, withCells(list[static_cast<std::size_t>(index)], row)});
              },
-         .onRemove = [this](int index) { tabBloc_->add(RemoveRequestHeader{index}); }},
+         .onRemove = [this](int index) { tabBloc_->add(RemoveRequestHeader{index}); },
+         // A drop after the last row leaves the headers as they are.
+         .onReorder =
+             [this](int from, int to) {
+                 if (to >= static_cast<int>(tabBloc_->state().draft.headers.size())) return;
+                 tabBloc_->add(ReorderRequestHeaders{from, to});
+             },
+         .onLeadActive =
+             [this](int index, bool on) {
+                 const auto& automatic = tabBloc_->state().autoHeaders;
+                 if (!showAutoHeaders_ || index >= static_cast<int>(automatic.size())) return;
+                 const auto& header = automatic[static_cast<std::size_t>(index)];
+                 if (!isSystemHeader(header)) tabBloc_->add(UpdateAutoHeaderActive{header.key, on});
+             }},
         headersPage);
+    autoHeadersToggle_ = new ButtonWidget({.text = QStringLiteral("Show auto headers (0)"),
+                                           .onPressed =
+                                               [this] {
+                                                   showAutoHeaders_ = !showAutoHeaders_;
+                                                   renderHeaders(tabBloc_->state());
+                                               },
+                                           .variant = ButtonVariant::secondary,
+                                           .size = ButtonSize::small,
+                                           .icon = glyph::kView},
+                                          headersPage);
+    autoHeadersToggle_->setObjectName(QStringLiteral("autoHeadersToggle"));
+    autoHeadersToggle_->setAccessibleName(QStringLiteral("Show auto headers"));
+    autoHeadersToggle_->hide();
+    headers_->addHeaderWidget(autoHeadersToggle_);
     headersColumn->addWidget(headers_, 1);
-    autoHeaders_ = label({}, QStringLiteral("autoHeadersList"), headersPage);
-    autoHeaders_->setWordWrap(true);
-    autoHeaders_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    headersColumn->addWidget(autoHeaders_);
     editors_->addWidget(headersPage);
 
     editors_->addWidget(buildBodyEditor());
@@ -603,6 +724,10 @@ QWidget* TabContentWidget::buildBodyEditor() {
                  tabBloc_->add(UpdateBodyFormData{index, withCells(list[static_cast<std::size_t>(index)], row)});
              },
          .onRemove = [this](int index) { tabBloc_->add(RemoveBodyFormData{index}); },
+         .onReorder =
+             [this](int from, int to) {
+                 tabBloc_->add(ReorderBodyFormData{from, to});
+             },
          .withType = true,
          .pickFile = [this](QWidget* context) { return pickFile(context); }},
         bodyPages_);
@@ -621,7 +746,11 @@ QWidget* TabContentWidget::buildBodyEditor() {
                  if (index >= static_cast<int>(list.size())) return;
                  tabBloc_->add(UpdateBodyUrlEncoded{index, withCells(list[static_cast<std::size_t>(index)], row)});
              },
-         .onRemove = [this](int index) { tabBloc_->add(RemoveBodyUrlEncoded{index}); }},
+         .onRemove = [this](int index) { tabBloc_->add(RemoveBodyUrlEncoded{index}); },
+         .onReorder =
+             [this](int from, int to) {
+                 tabBloc_->add(ReorderBodyUrlEncoded{from, to});
+             }},
         bodyPages_);
     bodyPages_->addWidget(urlEncoded_);
     rawBody_ =
@@ -953,13 +1082,9 @@ void TabContentWidget::render(const RequestTabState& state) {
         if (url_->lineEdit()->text() != text) url_->setText(text);
         urlText_ = text;
     }
+    params_->setLeadRows(authManagedParams(state.draft.auth));
     params_->setRows(rowsOf(state.draft.params), reload);
-    headers_->setRows(rowsOf(state.draft.headers), reload);
-    QStringList autoLines;
-    for (const auto& h : state.autoHeaders)
-        if (h.active) autoLines << q(h.key) + QStringLiteral(": ") + q(h.value);
-    autoHeaders_->setText(autoLines.isEmpty() ? QString()
-                                              : QStringLiteral("Automatic headers\n") + autoLines.join(u'\n'));
+    renderHeaders(state, reload);
     renderBody(state, reload);
     if (schemaBloc_) renderSchema(schemaBloc_->state());
     subTabs_->setTabText(kHeadersTab, headerCount(state) == 0 ? QStringLiteral("Headers")
@@ -983,6 +1108,46 @@ void TabContentWidget::render(const RequestTabState& state) {
         services_.tabs->add(UpdateTabRequestType{tabContentId_, state.draft.method});
     }
     rendering_ = false;
+}
+
+// The API key that the authentication adds to the query, shown above the params and not
+// editable there.
+std::vector<KeyValueLeadRow> TabContentWidget::authManagedParams(const Auth& auth) {
+    if (auth.type != AuthType::apiKey || auth.apiIn != "query" || auth.apiKey.empty()) return {};
+    return {KeyValueLeadRow{.id = "authManagedParam",
+                            .key = auth.apiKey,
+                            .value = obscureAuthValue(q(auth.apiValue)).toStdString(),
+                            .icon = glyph::kInfo,
+                            .tooltip = QStringLiteral("This param is managed by Authentication"),
+                            .plain = true}};
+}
+
+void TabContentWidget::renderHeaders(const RequestTabState& state, bool reload) {
+    const auto& automatic = state.autoHeaders;
+    const auto active = std::ranges::count_if(automatic, [](const Header& h) { return h.active; });
+    const QString toggle =
+        (showAutoHeaders_ ? QStringLiteral("Hide auto headers (") : QStringLiteral("Show auto headers ("));
+    autoHeadersToggle_->setVisible(!automatic.empty());
+    auto props = autoHeadersToggle_->props();
+    props.text = toggle + QString::number(active) + QStringLiteral(")");
+    props.icon = showAutoHeaders_ ? glyph::kHide : glyph::kView;
+    if (props.text != autoHeadersToggle_->props().text || props.icon != autoHeadersToggle_->props().icon)
+        autoHeadersToggle_->setProps(props);
+    autoHeadersToggle_->setAccessibleName(toggle.chopped(2));
+    std::vector<KeyValueLeadRow> lead;
+    if (showAutoHeaders_)
+        for (const auto& h : automatic)
+            lead.push_back({.id = h.id,
+                            .key = h.key,
+                            .value = h.value,
+                            .active = h.active,
+                            .checkable = !isSystemHeader(h),
+                            .icon = isAuthHeader(h) ? glyph::kShield : glyph::kInfo,
+                            .tooltip = autoHeaderTooltip(h),
+                            .iconOnHover = true});
+    headers_->setLeadRows(std::move(lead));
+    headers_->setRows(rowsOf(state.draft.headers), reload);
+    headers_->setKeyErrors(duplicateHeaderMarks(state.draft.headers, automatic));
 }
 
 void TabContentWidget::renderBody(const RequestTabState& state, bool reload) {
@@ -1489,7 +1654,7 @@ void TabContentWidget::onThemeChanged() {
     const QString accent = theme().accentColor().normal.name();
     setStyleSheet(
         QStringLiteral("QLabel { color: %1; }"
-                       "QLabel#requestBreadcrumb, QLabel#autoHeadersList, QLabel#requestPhaseText, QLabel#subtitle "
+                       "QLabel#requestBreadcrumb, QLabel#requestPhaseText, QLabel#subtitle "
                        "{ color: %2; }"
                        "QLabel#curlPasteBannerText { color: %5; }"
                        "QLabel#curlPasteBannerText[curlError=\"true\"] { color: %6; }"

@@ -41,6 +41,7 @@ class EnvironmentVariableSuggestBox;
 class GlyphView;
 class GraphQLEditor;
 class KeyValueTable;
+struct KeyValueLeadRow;
 
 // Which settings the request settings dialog edits: a stored request's or an unsaved tab's.
 struct RequestSettingsTarget {
@@ -162,7 +163,8 @@ public:
     QLabel* failureText() const { return failureText_; }
     // The tests and console of a failed send, when it had any.
     QScrollArea* failureDetails() const { return failureDetails_; }
-    QLabel* autoHeadersList() const { return autoHeaders_; }
+    // Shows and hides the automatic headers above the headers' own rows.
+    ButtonWidget* autoHeadersToggle() const { return autoHeadersToggle_; }
     bool downloadAfterSend() const { return downloadAfterSend_; }
     AuthorizationScreen* authScreen() const { return authScreen_; }
     RequestScriptsScreen* scriptsScreen() const { return scriptsScreen_; }
@@ -180,6 +182,8 @@ public:
     static std::vector<bool> subTabsWithContent(const RequestTabState& state);
     // The dot shown on sub-tab `index`, or null.
     QWidget* subTabDot(int index) const;
+    // An API key value as the params table shows it: hidden by "•", references kept readable.
+    static QString obscureAuthValue(const QString& value);
     // The request name of a send: the breadcrumb's last part, trimmed.
     static std::string requestNameOf(const std::string& breadcrumb);
     // The file extension a saved response gets from its content type.
@@ -214,6 +218,8 @@ private:
     void render(const RequestTabState& state);
     void renderExecution(const RequestExecutionState& state);
     void renderBody(const RequestTabState& state, bool reload);
+    void renderHeaders(const RequestTabState& state, bool reload = false);
+    static std::vector<KeyValueLeadRow> authManagedParams(const Auth& auth);
     void renderGraphQL(const Body& body, bool reload);
     void renderFailure(const RequestExecutionFailure& failure);
     void renderSchema(const GraphQLSchemaState& state);
@@ -276,7 +282,8 @@ private:
     QWidget* scriptsHost_ = nullptr;
     RequestScriptsScreen* scriptsScreen_ = nullptr;
     KeyValueTable* headers_ = nullptr;
-    QLabel* autoHeaders_ = nullptr;
+    ButtonWidget* autoHeadersToggle_ = nullptr;
+    bool showAutoHeaders_ = false;  // the headers table lists the automatic headers too
     QComboBox* bodyType_ = nullptr;
     QComboBox* rawMode_ = nullptr;
     QStackedWidget* bodyPages_ = nullptr;

@@ -1,3 +1,5 @@
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +23,7 @@
 #include "presentation/request/request_scripts_screen.h"
 #include "presentation/request/request_tab_view.h"
 #include "presentation/request/request_variables_screen.h"
+#include "presentation/theme/glyph.h"
 #include "presentation/tree/bloccollection/collection_bloc.h"
 #include "presentation/tree/node_auth_bloc.h"
 #include "presentation/variables_editor/variables_editor_view.h"
@@ -386,6 +389,183 @@ TEST_F(RequestTabViewTest, EachRowTableStartsEmptyItsAddActionAppendsARowAndTheL
         EXPECT_EQ(c.rowsOf(view->tabBloc().state().draft), 0u);
         EXPECT_TRUE(table->showsEmptyState()) << "removing the last row shows the empty state again";
     }
+}
+
+// Drags row `from` of `table` by its handle and drops it on the upper half of row `onto`, or
+// below the last row when `onto` is the number of rows.
+void dragRow(KeyValueTable* table, int from, int onto) {
+    auto* list = table->dragHandle(from)->parentWidget()->parentWidget()->parentWidget();
+    auto* grip = table->dragHandle(from);
+    // The handle shows while the pointer is over its row.
+    QWidget* row = table->keyBox(from)->parentWidget();
+    QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), row->mapToGlobal(QPointF(4, 4)));
+    QApplication::sendEvent(row, &enter);
+    ASSERT_TRUE(grip->isVisible());
+    QTest::mouseMove(grip, grip->rect().center());
+    QTest::mousePress(grip, Qt::LeftButton, {}, grip->rect().center());
+    const auto* target = onto < table->shownRows() ? table->keyBox(onto)->parentWidget() : nullptr;
+    const QPoint at = target ? target->mapTo(list, QPoint(10, target->height() / 4))
+                             : table->keyBox(onto - 1)->parentWidget()->geometry().bottomLeft() + QPoint(10, 3);
+    QTest::mouseMove(grip, grip->mapFrom(list, at));
+    QTest::mouseRelease(grip, Qt::LeftButton, {}, grip->mapFrom(list, at));
+}
+
+TEST_F(RequestTabViewTest, RowsMoveByTheirHandlesAndTheNewOrderReachesTheNode) {
+    RequestData stored{.url = w.echoUrl("/rows"), .method = "POST"};
+    stored.params = {Param{.key = "a", .order = 1}, Param{.key = "b", .order = 2}, Param{.key = "c", .order = 3},
+                     Param{.order = 4}};
+    stored.headers = {Header{.key = "A", .order = 1}, Header{.key = "B", .order = 2}, Header{.key = "C", .order = 3}};
+    stored.body.type = BodyType::formData;
+    stored.body.formData = {BodyFormData{.key = "a"}, BodyFormData{.key = "b"}, BodyFormData{.key = "c"}};
+    stored.body.urlEncoded = {URLEncoded{.key = "a"}, URLEncoded{.key = "b"}, URLEncoded{.key = "c"}};
+    w.requests->persistToNode(2, stored);
+    open();
+    const auto keys = [](const auto& rows) {
+        std::string out;
+        for (const auto& r : rows) out += r.key.empty() ? "_" : r.key;
+        return out;
+    };
+    struct Case {
+        const char* name;
+        int subTab;
+        std::optional<QString> bodyType;
+        KeyValueTable* table;
+        std::function<std::string(const RequestData&)> stored;
+        int from, onto;
+        std::string expected;
+    };
+    const Case cases[] = {
+        // Below the trailing empty row means just above it; the order numbers follow.
+        {"params", TabContentWidget::kParamsTab, std::nullopt, view->paramsTable(),
+         [&](const RequestData& r) { return keys(r.params); }, 0, 4, "bca_"},
+        {"headers", TabContentWidget::kHeadersTab, std::nullopt, view->headersTable(),
+         [&](const RequestData& r) { return keys(r.headers); }, 2, 0, "CAB"},
+        {"form data", TabContentWidget::kBodyTab, q("Form Data"), view->formDataTable(),
+         [&](const RequestData& r) { return keys(r.body.formData); }, 0, 2, "bac"},
+        {"url-encoded", TabContentWidget::kBodyTab, q("URL Encoded"), view->urlEncodedTable(),
+         [&](const RequestData& r) { return keys(r.body.urlEncoded); }, 1, 3, "acb"},
+    };
+    // The trailing empty row has no handle; a drop after the last header moves nothing, nor does
+    // pressing elsewhere in a row and moving.
+    EXPECT_FALSE(view->paramsTable()->hasDragHandle(3));
+    EXPECT_TRUE(view->paramsTable()->hasDragHandle(2));
+    view->subTabs()->setCurrentIndex(TabContentWidget::kHeadersTab);
+    settle();
+    dragRow(view->headersTable(), 0, 3);
+    auto* key = view->headersTable()->keyBox(0)->lineEdit();
+    QTest::mousePress(key, Qt::LeftButton, {}, QPoint(4, 4));
+    QTest::mouseMove(key, QPoint(4, 200));
+    QTest::mouseRelease(key, Qt::LeftButton, {}, QPoint(4, 200));
+    settle();
+    EXPECT_EQ(keys(view->tabBloc().state().draft.headers), "ABC");
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->subTabs()->setCurrentIndex(c.subTab);
+        if (c.bodyType) view->bodyTypePicker()->setCurrentText(*c.bodyType);
+        settle();
+        const std::string before = c.stored(w.persisted());
+        // A drop where the row stands moves nothing.
+        dragRow(c.table, c.from, c.from + 1);
+        settle();
+        EXPECT_EQ(c.stored(w.persisted()), before);
+        dragRow(c.table, c.from, c.onto);
+        settle();
+        EXPECT_TRUE(runEventLoopUntil([&] { return c.stored(w.persisted()) == c.expected; }, 10000))
+            << "a move is written at once: " << c.stored(w.persisted());
+        EXPECT_EQ(c.stored(view->tabBloc().state().draft), c.expected);
+        EXPECT_EQ(c.table->keyBox(0)->lineEdit()->text(), q(c.expected.substr(0, 1)));
+    }
+    const auto params = w.persisted().params;
+    EXPECT_TRUE(params[0].order < params[1].order && params[1].order < params[2].order);
+    const auto headers = w.persisted().headers;  // a Content-Type of the url-encoded body came first
+    EXPECT_TRUE(headers[1].order < headers[2].order && headers[2].order < headers[3].order);
+}
+
+TEST_F(RequestTabViewTest, AutomaticHeadersAreListedOnAskingTheirBoxesSwitchThemAndClashingKeysAreMarked) {
+    RequestData stored{.url = w.echoUrl("/auto"), .method = "GET"};
+    stored.auth.type = AuthType::bearer;
+    stored.auth.token = "t0k";
+    stored.headers = {Header{.key = "user-agent", .value = "mine", .order = 1},
+                      Header{.key = "X-Trace", .value = "1", .order = 2},
+                      Header{.key = "x-trace", .value = "2", .order = 3}, Header{.key = "Z", .order = 4}};
+    w.requests->persistToNode(2, stored);
+    open();
+    view->subTabs()->setCurrentIndex(TabContentWidget::kHeadersTab);
+    w.clock.advance(500ms);
+    settle();
+    const auto automatic = [&] { return view->tabBloc().state().autoHeaders; };
+    const auto at = [&](const std::string& key) {
+        const auto list = automatic();
+        return static_cast<int>(std::ranges::find(list, key, &Header::key) - list.begin());
+    };
+    ASSERT_LT(at("Accept"), static_cast<int>(automatic().size()));
+    const auto activeCount = [&] {
+        return std::ranges::count_if(automatic(), [](const Header& h) { return h.active; });
+    };
+    auto* table = view->headersTable();
+    auto* toggle = view->autoHeadersToggle();
+    ASSERT_TRUE(toggle->isVisibleTo(view));
+    EXPECT_EQ(toggle->props().text, QStringLiteral("Show auto headers (%1)").arg(activeCount()));
+    EXPECT_TRUE(table->leadRows().empty()) << "hidden until asked for";
+
+    // A manual key that an active automatic header has, or that another manual row has.
+    const auto marked = [&] {
+        std::vector<bool> out;
+        for (int i = 0; i < table->shownRows(); ++i) out.push_back(table->keyError(i)->isVisibleTo(view));
+        return out;
+    };
+    EXPECT_EQ(marked(), (std::vector<bool>{true, true, true, false}));
+    EXPECT_EQ(table->keyError(1)->toolTip(), QString::fromUtf8("Duplicate key 'X-Trace' — resolve to enable saving"));
+
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(toggle->props().text, QStringLiteral("Hide auto headers (%1)").arg(activeCount()));
+    ASSERT_EQ(table->leadRows().size(), automatic().size());
+    EXPECT_EQ(table->shownRows(), 4) << "the request's own rows follow";
+    const int auth = at("Authorization");
+    EXPECT_EQ(table->leadValueText(auth), q("Bearer t0k"));
+    EXPECT_TRUE(table->leadActiveBox(auth)->isChecked());
+    EXPECT_FALSE(table->leadActiveBox(auth)->isEnabled()) << "changed in the Auth tab only";
+    EXPECT_EQ(table->leadIcon(auth)->glyph(), glyph::kShield);
+    EXPECT_EQ(table->leadIcon(auth)->toolTip(), q("Bearer Token\nTo modify, go to Auth tab"));
+    EXPECT_FALSE(table->leadIcon(auth)->isVisibleTo(view));
+    QTest::mouseMove(table->leadRow(auth), QPoint(30, table->leadRow(auth)->height() / 2));
+    EXPECT_TRUE(table->leadIcon(auth)->isVisibleTo(view)) << "shown while the pointer is over its row";
+    const int accept = at("Accept");
+    EXPECT_EQ(table->leadIcon(accept)->toolTip(), q("Auto-generated Accept"));
+    EXPECT_EQ(table->leadIcon(accept)->glyph(), glyph::kInfo);
+
+    // Unticking sends the change; the count follows.
+    const auto before = activeCount();
+    QTest::mouseClick(table->leadActiveBox(accept), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(automatic()[static_cast<std::size_t>(accept)].active);
+    EXPECT_FALSE(table->leadActiveBox(accept)->isChecked());
+    EXPECT_EQ(toggle->props().text, QStringLiteral("Hide auto headers (%1)").arg(before - 1));
+    QTest::mouseClick(table->leadActiveBox(at("User-Agent")), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(marked(), (std::vector<bool>{false, true, true, false}))
+        << "an unticked automatic header clashes with none";
+
+    // A manual row dropped onto the automatic rows stays; removing one takes the manual row.
+    auto* grip = table->dragHandle(3);
+    hover(table->keyBox(3)->parentWidget());
+    QTest::mouseMove(grip, grip->rect().center());
+    QTest::mousePress(grip, Qt::LeftButton, {}, grip->rect().center());
+    const QPoint onto = grip->mapFromGlobal(table->leadRow(0)->mapToGlobal(QPoint(30, 2)));
+    QTest::mouseMove(grip, onto);
+    QTest::mouseRelease(grip, Qt::LeftButton, {}, onto);
+    settle();
+    EXPECT_EQ(view->tabBloc().state().draft.headers.at(3).key, "Z");
+    table->removeButton(0)->click();
+    settle();
+    EXPECT_EQ(view->tabBloc().state().draft.headers.front().key, "X-Trace");
+
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(table->leadRows().empty());
+    EXPECT_TRUE(toggle->props().text.startsWith(q("Show auto headers (")));
 }
 
 TEST_F(RequestTabViewTest, EmptyRowsAreNeitherSentNorMakeAnOpenedRequestUnsaved) {
@@ -990,6 +1170,69 @@ TEST_F(RequestAuthTest, EachSchemeTypedIntoItsEditorIsSentAsItsHeaderOrQuery) {
     // The auth reaches the node with the next text write.
     w.clock.advance(300ms);
     EXPECT_TRUE(runEventLoopUntil([&] { return w.persisted().auth.apiValue == "secret"; }, 10000));
+}
+
+TEST_F(RequestAuthTest, AnApiKeySentInTheQueryIsShownAboveTheParamsMaskedAndReadOnly) {
+    open();
+    auto* params = view->paramsTable();
+    ASSERT_TRUE(params->showsEmptyState());
+    auto* screen = authTab();
+    pick(screen, AuthType::apiKey);
+    typeInto(field(screen, "apiKeyKey"), q("api_key"));
+    typeInto(field(screen, "apiKeyValue"), q("abc{{token}}"));
+    EXPECT_TRUE(params->leadRows().empty())
+        << "a key sent in a header is no param: " << view->tabBloc().state().draft.auth.apiIn;
+    auto* addTo = screen->fieldsEditor()->choice(QStringLiteral("apiKeyAddTo"));
+    addTo->setCurrentIndex(1);
+    emit addTo->activated(1);
+    settle();
+
+    view->subTabs()->setCurrentIndex(TabContentWidget::kParamsTab);
+    settle();
+    EXPECT_FALSE(params->showsEmptyState());
+    ASSERT_EQ(params->leadRows().size(), 1u);
+    EXPECT_TRUE(params->leadRow(0)->isVisibleTo(view));
+    EXPECT_EQ(params->leadKeyText(0), q("api_key"));
+    EXPECT_EQ(params->leadValueText(0), QString::fromUtf8("•••{{token}}"));
+    EXPECT_EQ(params->leadIcon(0)->toolTip(), q("This param is managed by Authentication"));
+    EXPECT_TRUE(params->leadIcon(0)->isVisibleTo(view));
+    EXPECT_TRUE(params->leadActiveBox(0)->isChecked());
+    EXPECT_FALSE(params->leadActiveBox(0)->isEnabled());
+    EXPECT_EQ(params->shownRows(), 0) << "nor is it one of the request's params";
+    EXPECT_TRUE(view->tabBloc().state().draft.params.empty());
+
+    // A param of the request's own comes below it.
+    QTest::mouseClick(params->addButton(), Qt::LeftButton);
+    settle();
+    typeInto(params->keyBox(0)->lineEdit(), q("page"));
+    ASSERT_EQ(params->shownRows(), 2);
+    EXPECT_EQ(params->leadRows().size(), 1u);
+    EXPECT_LT(params->leadRow(0)->y(), params->keyBox(0)->parentWidget()->y());
+    EXPECT_EQ(view->tabBloc().state().draft.params.size(), 2u);
+
+    // Without a key name there is nothing to show.
+    screen = authTab();
+    auto* keyName = field(screen, "apiKeyKey");
+    keyName->setFocus();
+    keyName->selectAll();
+    QTest::keyClick(keyName, Qt::Key_Delete);
+    settle();
+    EXPECT_TRUE(params->leadRows().empty());
+}
+
+TEST(RequestTabViewRules, AnApiKeyValueIsMaskedButItsReferencesStayReadable) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", ""},
+        {"{{token}}", "{{token}}"},
+        {"{{a}}x{{b}}", "{{a}}x{{b}}"},  // begins and ends as a reference: shown as it is
+        {"secret", "••••••"},
+        {"abc{{token}}", "•••{{token}}"},
+        {"{{token}}!", "{{token}}•"},
+        {"a{{b}}c{{d", "•{{b}}••••"},  // a "{{" without its "}}" is hidden like other text
+        {"}}{{", "••••"},
+    };
+    for (const auto& [value, shown] : cases)
+        EXPECT_EQ(TabContentWidget::obscureAuthValue(QString::fromUtf8(value)), QString::fromUtf8(shown)) << value;
 }
 
 TEST_F(RequestAuthTest, ASecretThatIsAReferenceIsReadableAndTheToggleIsPerVisit) {
