@@ -300,8 +300,18 @@ void KeyValueTable::addLeadCells(const KeyValueLeadRow& lead) {
     };
     cells.key = cell(QStringLiteral("LeadKey_"), props_.keyPlaceholder);
     cells.value = cell(QStringLiteral("LeadValue_"), props_.valuePlaceholder);
-    line->addWidget(cells.key, 2);
-    line->addWidget(cells.value, 3);
+    // Plain texts start where the text of an editable cell does.
+    const auto place = [&](QWidget* w, int stretch) {
+        if (!lead.plain) return line->addWidget(w, stretch);
+        auto* inset = new QWidget(row);
+        auto* insetLine = new QHBoxLayout(inset);
+        insetLine->setContentsMargins(10, 0, 10, 0);
+        w->setParent(inset);
+        insetLine->addWidget(w);
+        line->addWidget(inset, stretch);
+    };
+    place(cells.key, 2);
+    place(cells.value, 3);
     auto* actions = new QWidget(row);
     actions->setFixedWidth(kActionsWidth);
     auto* actionsLine = new QHBoxLayout(actions);

@@ -54,11 +54,11 @@ enum class KeyValueGrowth {
     key,         // a key typed into the last row
 };
 
-// A table of key-value rows (params, headers, form rows): an enabled box, a key and a value
-// cell with variable suggestions, and a remove button per row. It shows exactly the rows it is
-// given (an empty-state view when there are none) and reports edits; its add action and the
-// first content of the last row ask for a new empty row. A cell's text changes only when it
-// differs from the row.
+// A table of key-value rows (params, headers, form rows): a drag handle and an enabled box, a
+// key and a value cell with variable suggestions, and a remove button per row, below any
+// read-only lead rows. It shows exactly the rows it is given (an empty-state view when there are
+// none) and reports edits and drops; its add action and the first content of the last row ask
+// for a new empty row. A cell's text changes only when it differs from the row.
 class KeyValueTable : public Themed<QWidget> {
 public:
     struct Props {

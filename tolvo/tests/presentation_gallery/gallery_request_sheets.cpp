@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -26,6 +27,7 @@
 #include "presentation/common/environment_variable_suggest_box.h"
 #include "presentation/request/auth_editors.h"
 #include "presentation/request/graphql_editor.h"
+#include "presentation/request/key_value_table.h"
 #include "presentation/request/request_save_flow.h"
 #include "presentation/request/request_scripts_screen.h"
 #include "presentation/request/request_tab_view.h"
@@ -170,6 +172,22 @@ struct RequestGalleryWorld {
         requests->persistToNode(8, blank);
         blank.body.type = BodyType::urlEncoded;
         requests->persistToNode(9, blank);
+
+        // Request 10 sends an API key in the query beside params of its own.
+        auto keyed = db::NodesCompanion::insert("request", "Search orders", "uuid-10", 1, at, at);
+        keyed.id = 10;
+        keyed.parentId = std::optional<std::int64_t>(1);
+        db->nodes().insert(keyed);
+        RequestData search{.url = echo.baseUrl() + "/orders", .method = "GET"};
+        search.params = {Param{.key = "status", .value = "open", .order = 1},
+                         Param{.key = "page", .value = "2", .order = 2}, Param{.order = 3}};
+        search.headers = {Header{.key = "user-agent", .value = "orders-cli/2.1", .order = 1},
+                          Header{.key = "X-Request-Source", .value = "gallery", .order = 2}};
+        search.auth.type = AuthType::apiKey;
+        search.auth.apiKey = "api_key";
+        search.auth.apiValue = "sk_live_{{apiKey}}";
+        search.auth.apiIn = "query";
+        requests->persistToNode(10, search);
     }
     testkit::GraphQLServer graphql;
     GraphQLIntrospectionService introspection;
@@ -234,6 +252,18 @@ Sheet requestTabSheet(const char* name, int subTab, std::function<void(TabConten
                 pump(300);
                 return window;
             }};
+}
+
+// The pointer over the first row of the params or the headers table, so that its handle shows.
+std::function<void(TabContentWidget*)> hoverFirstRow(bool headers) {
+    return [headers](TabContentWidget* tab) {
+        auto* table = headers ? tab->headersTable() : tab->paramsTable();
+        if (table->shownRows() == 0) return;
+        QWidget* row = table->keyBox(0)->parentWidget();
+        QEnterEvent enter(QPointF(10, 10), row->mapTo(row->window(), QPointF(10, 10)),
+                          row->mapToGlobal(QPointF(10, 10)));
+        QApplication::sendEvent(row, &enter);
+    };
 }
 
 std::vector<ConsoleEntry> sampleConsole() {
@@ -386,6 +416,18 @@ std::vector<Sheet> requestSheets() {
         requestTabSheet("request_tab_body_form_data_empty", TabContentWidget::kBodyTab, {}, 8, "Orders API / New form"),
         requestTabSheet("request_tab_body_url_encoded_empty", TabContentWidget::kBodyTab, {}, 9,
                         "Orders API / New encoded form"),
+        requestTabSheet("request_tab_params_auth_managed", TabContentWidget::kParamsTab, hoverFirstRow(false), 10,
+                        "Orders API / Search orders"),
+        // The automatic headers listed above the request's own, with a key that clashes.
+        requestTabSheet(
+            "request_tab_headers_auto", TabContentWidget::kHeadersTab,
+            [](TabContentWidget* tab) {
+                runEventLoopUntil([tab] { return !tab->tabBloc().state().autoHeaders.empty(); }, 5000);
+                pump(50);
+                tab->autoHeadersToggle()->click();
+                hoverFirstRow(true)(tab);
+            },
+            10, "Orders API / Search orders"),
         requestTabSheet("request_tab_auth", TabContentWidget::kAuthTab),
         requestTabSheet("request_tab_headers", TabContentWidget::kHeadersTab),
         requestTabSheet("request_tab_body", TabContentWidget::kBodyTab),
