@@ -240,6 +240,18 @@ QString autoHeaderTooltip(const Header& header) {
     return found == tips.end() ? QStringLiteral("Auto-generated header") : found->second;
 }
 
+// The credentials of an authentication header are hidden as the API key row hides them; the
+// scheme of a Basic or Bearer value stays readable.
+std::string shownAutoHeaderValue(const Header& header) {
+    if (!isAuthHeader(header)) return header.value;
+    const QString value = q(header.value);
+    const bool schemed =
+        *header.autoType == "AutoHeaderType.authBasic" || *header.autoType == "AutoHeaderType.authBearer";
+    const qsizetype space = schemed ? value.indexOf(u' ') : -1;
+    if (space < 0) return TabContentWidget::obscureAuthValue(value).toStdString();
+    return (value.left(space + 1) + TabContentWidget::obscureAuthValue(value.mid(space + 1))).toStdString();
+}
+
 std::string lowered(std::string text) {
     std::ranges::transform(text, text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
@@ -1139,7 +1151,7 @@ void TabContentWidget::renderHeaders(const RequestTabState& state, bool reload) 
         for (const auto& h : automatic)
             lead.push_back({.id = h.id,
                             .key = h.key,
-                            .value = h.value,
+                            .value = shownAutoHeaderValue(h),
                             .active = h.active,
                             .checkable = !isSystemHeader(h),
                             .icon = isAuthHeader(h) ? glyph::kShield : glyph::kInfo,

@@ -524,7 +524,7 @@ TEST_F(RequestTabViewTest, AutomaticHeadersAreListedOnAskingTheirBoxesSwitchThem
     ASSERT_EQ(table->leadRows().size(), automatic().size());
     EXPECT_EQ(table->shownRows(), 4) << "the request's own rows follow";
     const int auth = at("Authorization");
-    EXPECT_EQ(table->leadValueText(auth), q("Bearer t0k"));
+    EXPECT_EQ(table->leadValueText(auth), QString::fromUtf8("Bearer •••")) << "its credentials hidden";
     EXPECT_TRUE(table->leadActiveBox(auth)->isChecked());
     EXPECT_FALSE(table->leadActiveBox(auth)->isEnabled()) << "changed in the Auth tab only";
     EXPECT_EQ(table->leadIcon(auth)->glyph(), glyph::kShield);
