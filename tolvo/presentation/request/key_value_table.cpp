@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -202,6 +203,10 @@ void KeyValueTable::addCells() {
          .onChanged = [this, index](const QString& text) { edited(index, false, text); }},
         cells.row);
     cells.value->setObjectName(props_.name + QStringLiteral("Value_") + n);
+    if (props_.tabAlongRows) {
+        cells.key->lineEdit()->installEventFilter(this);
+        cells.value->lineEdit()->installEventFilter(this);
+    }
     cells.value->lineEdit()->setAccessibleName(props_.valuePlaceholder);
     auto* remove = new QToolButton(cells.row);
     remove->setText(QStringLiteral("✕"));
@@ -469,7 +474,27 @@ void KeyValueTable::dragEnded(QPoint global) {
     props_.onReorder(from, *to);
 }
 
+// Moves the focus on from a cell that Tab was pressed in; false leaves it to the usual order.
+bool KeyValueTable::tabbed(QObject* watched) {
+    for (std::size_t i = 0; i < cells_.size(); ++i) {
+        if (watched == cells_[i].key->lineEdit()) {
+            cells_[i].value->lineEdit()->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+        if (watched == cells_[i].value->lineEdit()) {
+            if (i + 1 >= cells_.size()) return false;
+            cells_[i + 1].key->lineEdit()->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool KeyValueTable::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && props_.tabAlongRows) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier) && tabbed(watched)) return true;
+    }
     const int index = rowIndexOf(watched);
     if (index == static_cast<int>(cells_.size())) return Themed<QWidget>::eventFilter(watched, event);
     const bool isGrip = index >= 0 && cells_[static_cast<std::size_t>(index)].grip == watched;

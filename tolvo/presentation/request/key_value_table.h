@@ -81,6 +81,9 @@ public:
         // before the row is taken out (0 to the number of rows). Drops where the row already
         // stands, and drops onto the lead rows, are not reported. None: the rows have no handles.
         std::function<void(int from, int to)> onReorder{};
+        // Tab in a key cell goes to the value cell of its row, in a value cell to the key cell of
+        // the next row (the usual order without one, and with Shift).
+        bool tabAlongRows = false;
         // The box of a checkable lead row changed.
         std::function<void(int index, bool active)> onLeadActive{};
         // Form-data rows: a "Text"/"File" column, and for a file row a button that picks the
@@ -160,6 +163,7 @@ private:
     std::optional<int> dropIndexAt(int y) const;
     void dragMoved(QPoint global);
     void dragEnded(QPoint global);
+    bool tabbed(QObject* watched);
     void pickFileFor(int index);
     void edited(int index, bool isKey, const QString& text);
     void changed(int index, const KeyValueRow& row, bool keyEdited);

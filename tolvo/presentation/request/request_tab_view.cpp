@@ -590,7 +590,8 @@ QWidget* TabContentWidget::buildEditors() {
                  }
                  if (to == from || to == from + 1) return;
                  tabBloc_->add(ReorderRequestParams{from, to});
-             }},
+             },
+         .tabAlongRows = true},
         editors_);
     editors_->addWidget(params_);
     authHost_ = new QWidget(editors_);
@@ -624,6 +625,7 @@ QWidget* TabContentWidget::buildEditors() {
                  if (to >= static_cast<int>(tabBloc_->state().draft.headers.size())) return;
                  tabBloc_->add(ReorderRequestHeaders{from, to});
              },
+         .tabAlongRows = true,
          .onLeadActive =
              [this](int index, bool on) {
                  const auto& automatic = tabBloc_->state().autoHeaders;

@@ -568,6 +568,35 @@ TEST_F(RequestTabViewTest, AutomaticHeadersAreListedOnAskingTheirBoxesSwitchThem
     EXPECT_TRUE(toggle->props().text.startsWith(q("Show auto headers (")));
 }
 
+TEST_F(RequestTabViewTest, TabInAParamOrHeaderCellGoesToTheValueThenToTheNextRowsKey) {
+    RequestData stored{.url = w.echoUrl("/tab"), .method = "GET"};
+    stored.params = {Param{.key = "a", .order = 1}, Param{.key = "b", .order = 2}};
+    stored.headers = {Header{.key = "A", .order = 1}, Header{.key = "B", .order = 2}};
+    w.requests->persistToNode(2, stored);
+    open();
+    w.clock.advance(500ms);
+    settle();
+    view->subTabs()->setCurrentIndex(TabContentWidget::kHeadersTab);
+    settle();
+    QTest::mouseClick(view->autoHeadersToggle(), Qt::LeftButton);  // the automatic rows are passed over
+    settle();
+    ASSERT_FALSE(view->headersTable()->leadRows().empty());
+    for (const auto& [subTab, table] : {std::pair{TabContentWidget::kParamsTab, view->paramsTable()},
+                                        std::pair{TabContentWidget::kHeadersTab, view->headersTable()}}) {
+        SCOPED_TRACE(subTab);
+        view->subTabs()->setCurrentIndex(subTab);
+        settle();
+        table->keyBox(0)->lineEdit()->setFocus();
+        QTest::keyClick(table->keyBox(0)->lineEdit(), Qt::Key_Tab);
+        EXPECT_TRUE(table->valueBox(0)->lineEdit()->hasFocus());
+        QTest::keyClick(table->valueBox(0)->lineEdit(), Qt::Key_Tab);
+        EXPECT_TRUE(table->keyBox(1)->lineEdit()->hasFocus());
+        QTest::keyClick(table->keyBox(1)->lineEdit(), Qt::Key_Tab, Qt::ShiftModifier);
+        EXPECT_FALSE(table->keyBox(1)->lineEdit()->hasFocus()) << "Shift+Tab goes back the usual way";
+        EXPECT_FALSE(table->valueBox(1)->lineEdit()->hasFocus());
+    }
+}
+
 TEST_F(RequestTabViewTest, EmptyRowsAreNeitherSentNorMakeAnOpenedRequestUnsaved) {
     RequestData stored{.url = w.echoUrl("/rows"), .method = "POST"};
     stored.params = {Param{.key = "page", .value = "1"}, Param{}};
