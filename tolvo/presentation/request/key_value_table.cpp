@@ -14,6 +14,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QVariantAnimation>
 #include <algorithm>
 
 #include "presentation/theme/app_text_styles.h"
@@ -179,6 +180,13 @@ void KeyValueTable::addCells() {
     cells.grip->installEventFilter(this);
     keepPlace(cells.grip, false);
     controlsLine->addWidget(cells.grip);
+    cells.fade = new QVariantAnimation(cells.row);
+    cells.fade->setDuration(200);
+    QObject::connect(cells.fade, &QVariantAnimation::valueChanged, this, [this, index](const QVariant& value) {
+        if (index >= static_cast<int>(cells_.size())) return;
+        cells_[static_cast<std::size_t>(index)].opacity = value.toDouble();
+        paintGrip(index);
+    });
     cells.active = new QCheckBox(controls);
     cells.active->setObjectName(props_.name + QStringLiteral("Active_") + n);
     cells.active->setAccessibleName(QStringLiteral("Enabled"));
@@ -264,8 +272,8 @@ void KeyValueTable::addCells() {
         if (index < static_cast<int>(rows_.size()) && props_.onRemove) props_.onRemove(index);
     });
     layout_->insertWidget(index + 1, cells.row);  // after the lead rows
-    cells.grip->setColor(pick(isDarkTheme(), 0xFFB0B0B0, 0xFF707070));
     cells_.push_back(cells);
+    paintGrip(index);
 }
 
 void KeyValueTable::addLeadCells(const KeyValueLeadRow& lead) {
@@ -438,8 +446,24 @@ void KeyValueTable::setHovered(int index, bool hovered) {
         return;
     }
     if (index >= static_cast<int>(cells_.size())) return;
-    keepPlace(cells_[static_cast<std::size_t>(index)].grip,
-              hasDragHandle(index) && (hovered_ == index || dragging_ == index));
+    // The handle fades in while the pointer is over its row, and out when it leaves.
+    auto& cells = cells_[static_cast<std::size_t>(index)];
+    const bool draggable = hasDragHandle(index);
+    keepPlace(cells.grip, draggable);
+    const double target = draggable && (hovered_ == index || dragging_ == index) ? 1.0 : 0.0;
+    const bool running = cells.fade->state() == QAbstractAnimation::Running;
+    if (running ? cells.fade->endValue().toDouble() == target : cells.opacity == target) return;
+    cells.fade->stop();
+    cells.fade->setStartValue(cells.opacity);
+    cells.fade->setEndValue(target);
+    cells.fade->start();
+}
+
+void KeyValueTable::paintGrip(int index) {
+    auto& cells = cells_[static_cast<std::size_t>(index)];
+    QColor color = pick(isDarkTheme(), 0xFFB0B0B0, 0xFF707070);
+    color.setAlphaF(static_cast<float>(cells.opacity));
+    cells.grip->setColor(color);
 }
 
 std::optional<int> KeyValueTable::dropIndexAt(int y) const {
@@ -644,8 +668,7 @@ void KeyValueTable::onThemeChanged() {
     const auto& t = theme();
     for (const auto& c : cells_) styleRemoveButton(c.remove);
     for (int i = 0; i < static_cast<int>(leadCells_.size()); ++i) styleLeadRow(i);
-    const QColor grip = pick(isDarkTheme(), 0xFFB0B0B0, 0xFF707070);
-    for (const auto& c : cells_) c.grip->setColor(grip);
+    for (int i = 0; i < static_cast<int>(cells_.size()); ++i) paintGrip(i);
     dropLine_->setStyleSheet(QStringLiteral("background: %1;").arg(t.accentColor().normal.name()));
     if (title_) {
         const TextStyle style = AppTextStyles::fluentBodyStrong(t);

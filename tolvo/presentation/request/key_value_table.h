@@ -15,6 +15,7 @@ class QComboBox;
 class QLabel;
 class QScrollArea;
 class QStackedWidget;
+class QVariantAnimation;
 
 namespace tolvo {
 
@@ -118,7 +119,7 @@ public:
     QAbstractButton* removeButton(int row) const { return cells_[static_cast<std::size_t>(row)].remove; }
     QComboBox* typeBox(int row) const { return cells_[static_cast<std::size_t>(row)].type; }
     QAbstractButton* pickFileButton(int row) const { return cells_[static_cast<std::size_t>(row)].pickFile; }
-    // The drag handle of a row, shown while the pointer is over the row.
+    // The drag handle of a row, faded in while the pointer is over the row.
     GlyphView* dragHandle(int row) const { return cells_[static_cast<std::size_t>(row)].grip; }
     // Whether a row can be dragged: every row but a trailing empty one, when the host reorders.
     bool hasDragHandle(int row) const;
@@ -138,6 +139,8 @@ private:
     struct Cells {
         QWidget* row = nullptr;
         GlyphView* grip = nullptr;
+        QVariantAnimation* fade = nullptr;  // the handle's opacity
+        double opacity = 0;
         GlyphView* keyError = nullptr;
         QCheckBox* active = nullptr;
         EnvironmentVariableSuggestBox* key = nullptr;
@@ -164,6 +167,7 @@ private:
     void dragMoved(QPoint global);
     void dragEnded(QPoint global);
     bool tabbed(QObject* watched);
+    void paintGrip(int index);
     void pickFileFor(int index);
     void edited(int index, bool isKey, const QString& text);
     void changed(int index, const KeyValueRow& row, bool keyEdited);

@@ -449,6 +449,13 @@ TEST_F(RequestTabViewTest, RowsMoveByTheirHandlesAndTheNewOrderReachesTheNode) {
     // pressing elsewhere in a row and moving.
     EXPECT_FALSE(view->paramsTable()->hasDragHandle(3));
     EXPECT_TRUE(view->paramsTable()->hasDragHandle(2));
+    // A handle shows while the pointer is over its row.
+    auto* grip = view->paramsTable()->dragHandle(2);
+    EXPECT_EQ(grip->color().alpha(), 0);
+    hover(view->paramsTable()->keyBox(2)->parentWidget());
+    EXPECT_TRUE(runEventLoopUntil([&] { return grip->color().alpha() == 255; }, 5000));
+    unhover(view->paramsTable()->keyBox(2)->parentWidget());
+    EXPECT_TRUE(runEventLoopUntil([&] { return grip->color().alpha() == 0; }, 5000));
     view->subTabs()->setCurrentIndex(TabContentWidget::kHeadersTab);
     settle();
     dragRow(view->headersTable(), 0, 3);
