@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -266,6 +267,23 @@ std::function<void(TabContentWidget*)> hoverFirstRow(bool headers) {
     };
 }
 
+// The first param held by its handle and carried below the second: the line shows where it lands.
+void dragFirstParam(TabContentWidget* tab) {
+    auto* table = tab->paramsTable();
+    if (table->shownRows() < 2) return;
+    hoverFirstRow(false)(tab);
+    pump(250);
+    auto* grip = table->dragHandle(0);
+    const QPointF from(grip->rect().center());
+    QMouseEvent press(QEvent::MouseButtonPress, from, grip->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(grip, &press);
+    QWidget* second = table->keyBox(1)->parentWidget();
+    const QPointF to = grip->mapFromGlobal(second->mapToGlobal(QPointF(10, second->height() - 2)));
+    QMouseEvent move(QEvent::MouseMove, to, grip->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grip, &move);
+}
+
 std::vector<ConsoleEntry> sampleConsole() {
     using std::chrono::system_clock;
     const auto at = system_clock::time_point(std::chrono::seconds(1700000000));
@@ -417,6 +435,8 @@ std::vector<Sheet> requestSheets() {
         requestTabSheet("request_tab_body_url_encoded_empty", TabContentWidget::kBodyTab, {}, 9,
                         "Orders API / New encoded form"),
         requestTabSheet("request_tab_params_auth_managed", TabContentWidget::kParamsTab, hoverFirstRow(false), 10,
+                        "Orders API / Search orders"),
+        requestTabSheet("request_tab_params_dragging", TabContentWidget::kParamsTab, dragFirstParam, 10,
                         "Orders API / Search orders"),
         // The automatic headers listed above the request's own, with a key that clashes.
         requestTabSheet(
