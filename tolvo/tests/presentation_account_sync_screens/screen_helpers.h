@@ -12,8 +12,10 @@
 
 namespace tolvo::testing {
 
-// A left click on the middle of a widget, as the user gives it.
+// A left click on the middle of a widget, as the user gives it: on the widget as it is laid out,
+// so a widget just shown has its size before it is clicked.
 inline void tap(QWidget* w) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const QPointF pos(w->rect().center());
     QMouseEvent press(QEvent::MouseButtonPress, pos, w->mapToGlobal(pos), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
