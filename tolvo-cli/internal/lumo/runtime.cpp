@@ -18,6 +18,7 @@ Runtime::Runtime(VariableMap variables, std::ostream* writer, RuntimeOptions opt
 // the engine let it go: on a VM a thread keeps, every request's global would stay.
 Runtime::~Runtime() {
     if (lumo_) JSValueUnprotect(engine_.context(), lumo_);
+    if (clearLastMatch_) JSValueUnprotect(engine_.context(), clearLastMatch_);
     messages_.Release(engine_);
 }
 
@@ -58,10 +59,37 @@ void Runtime::RegisterRequest(std::shared_ptr<RequestModifier> modifier, const s
     messages_.RegisterRequest(engine_, lumoObject(), std::move(modifier), url, method, body);
 }
 
+void Runtime::StartOver(VariableMap variables) {
+    tests_.Reset();
+    console_.Clear();
+    variables_.Reset(std::move(variables));
+    timedOut_ = false;
+    for (const char* name : {"request", "response"}) {
+        const jsc::JsString key(name);
+        JSObjectDeleteProperty(engine_.context(), lumo_, key.get(), nullptr);
+    }
+    // RegExp.lastMatch, RegExp.$1 and the like hold the last match of any regular expression;
+    // an empty match of an empty text leaves them as in a fresh runtime.
+    if (!clearLastMatch_) {
+        static const jsc::JsString& text = *new jsc::JsString(
+            "(function () { var exec = RegExp.prototype.exec, empty = /(?:)/;"
+            " return function () { exec.call(empty, ''); }; })()");
+        const auto made = engine_.evaluate(text, jsc::Clock::time_point::max());
+        if (made && engine_.isFunction(*made)) {
+            clearLastMatch_ = JSValueToObject(engine_.context(), *made, nullptr);
+            JSValueProtect(engine_.context(), clearLastMatch_);
+        }
+    }
+    if (clearLastMatch_) JSObjectCallAsFunction(engine_.context(), clearLastMatch_, nullptr, 0, nullptr, nullptr);
+}
+
 std::optional<std::string> Runtime::runWithTimeout(std::string_view script) {
     auto result = engine_.evaluate(script, options_.timeLimit);
     if (result) return std::nullopt;
-    if (result.error().timedOut) return timeoutText_;
+    if (result.error().timedOut) {
+        timedOut_ = true;
+        return timeoutText_;
+    }
     return result.error().message.empty() ? std::string("script evaluation failed") : result.error().message;
 }
 

@@ -58,6 +58,14 @@ public:
         tests_.Reset();
         console_.Clear();
     }
+    // Puts a runtime that served a request back as a fresh one starts: the given variables and
+    // nothing modified, no tests, console lines or scratch variables, no request or response
+    // object, and the last match of regular expressions empty. What scripts changed beyond that
+    // stays, so only a runtime whose scripts all left it unchanged (LeavesRuntimeUnchanged) and
+    // none of which timed out may be handed to another request.
+    void StartOver(VariableMap variables);
+    // A script ran into the time limit since the runtime was made or last started over.
+    bool TimedOut() const { return timedOut_; }
     VariableMap GetAllVariables() const { return variables_.GetAllVariables(); }
     VariableMap GetModifiedVariables() const { return variables_.GetModifiedVariables(); }
     std::vector<TestResult> GetTestResults() const { return tests_.GetResults(); }
@@ -74,7 +82,9 @@ private:
     RuntimeOptions options_;
     std::string timeoutText_;
     jsc::Engine engine_;
-    JSObjectRef lumo_ = nullptr;  // the object InjectAll made, kept alive
+    JSObjectRef lumo_ = nullptr;            // the object InjectAll made, kept alive
+    JSObjectRef clearLastMatch_ = nullptr;  // made at the first StartOver, kept alive
+    bool timedOut_ = false;
     MessageObjects messages_;
     VariableStore variables_;
     ConsoleCapture console_;

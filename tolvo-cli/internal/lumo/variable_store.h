@@ -18,6 +18,14 @@ public:
     // Installs lumo.variables, lumo.collectionVariables, lumo.folderVariables, lumo.environment.
     void Register(jsc::Engine& engine, JSObjectRef lumo);
 
+    // Back to `variables`, nothing modified and the scratch scopes empty.
+    void Reset(VariableMap variables) {
+        variables_ = std::move(variables);
+        modified_.clear();
+        collectionVars_.clear();
+        folderVars_.clear();
+    }
+
     VariableMap GetAllVariables() const { return variables_; }
     VariableMap GetModifiedVariables() const { return modified_; }
 

@@ -129,14 +129,17 @@ void RunParallel(RunContext& ctx, const std::vector<config::Request>& requests, 
     http::CookieJar jar;
     const std::size_t capacity = parallelLimit > 0 ? static_cast<std::size_t>(parallelLimit) : requests.size();
 
-    // Each worker keeps its connections and its engine VM from one request to the next; every
-    // request with scripts still gets a runtime (globals, variables, tests) of its own.
+    // Each worker keeps its connections and its engine VM from one request to the next. Every
+    // request with scripts gets a runtime as a fresh one starts (globals, variables, tests of its
+    // own): the worker hands its next request the same runtime, started over, only while the
+    // scripts run on it could leave nothing there that a later script sees; after any other
+    // script, or a time-out, it is dropped and the next request gets a new one.
     const auto worker = [&] {
         http::Connection connection;
         const jsc::ContextGroup engines;
         lumo::RuntimeOptions scriptOptions = settings.scripts;
         scriptOptions.group = &engines;
-        scriptOptions.oneRequest = true;
+        std::unique_ptr<lumo::Runtime> kept;
         while (true) {
             std::size_t index = 0;
             {
@@ -146,11 +149,21 @@ void RunParallel(RunContext& ctx, const std::vector<config::Request>& requests, 
             }
             const config::Request& request = requests[index];
             // A request without scripts would leave a fresh runtime untouched, so none is made.
+            const bool scripted = !request.prescript.empty() || !request.postscript.empty();
+            const bool keepable = scripted && lumo::LeavesRuntimeUnchanged(request.prescript) &&
+                                  lumo::LeavesRuntimeUnchanged(request.postscript);
             std::unique_ptr<lumo::Runtime> runtime;
-            if (!request.prescript.empty() || !request.postscript.empty())
+            if (scripted && kept) {
+                runtime = std::move(kept);
+                runtime->StartOver(lumo::VariableMap(variables.begin(), variables.end()));
+            } else if (scripted) {
+                // A runtime for one request builds its request and response objects directly,
+                // which costs it less than setting up the functions a kept one builds them with.
+                scriptOptions.oneRequest = !keepable;
                 if (auto made =
                         lumo::NewRuntime(lumo::VariableMap(variables.begin(), variables.end()), nullptr, scriptOptions))
                     runtime = std::move(*made);
+            }
             PipelineEnv env;
             env.runVariables = &variables;
             env.runtime = runtime.get();
@@ -160,6 +173,7 @@ void RunParallel(RunContext& ctx, const std::vector<config::Request>& requests, 
             env.log = &log;
             env.settings = &settings;
             RequestResult result = executeRequest(static_cast<int>(index), request, env);
+            if (runtime && keepable && !runtime->TimedOut()) kept = std::move(runtime);
             if (bail && FailsRun(result)) {
                 std::lock_guard lock(mu);
                 stop = true;

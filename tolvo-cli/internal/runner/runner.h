@@ -15,6 +15,7 @@
 #include "internal/http/transfer.h"
 #include "internal/logger/logger.h"
 #include "internal/lumo/runtime.h"
+#include "internal/lumo/script_effects.h"
 #include "internal/runner/run_records.h"
 #include "internal/template/template.h"
 

@@ -81,6 +81,34 @@ TEST(Runtime, ANewRequestKeepsNoConsoleLinesOfTheOnesBefore) {
     EXPECT_EQ(echo.str(), "first\nsecond\n");
 }
 
+// A parallel worker hands a runtime whose scripts left it unchanged to its next request: started
+// over, it shows that request what a fresh runtime would, nothing of the request before.
+TEST(Runtime, StartingOverShowsTheNextRequestWhatAFreshRuntimeWould) {
+    const char* probe =
+        "lumo.variables.set('out', [typeof lumo.request, typeof lumo.response, lumo.variables.get('base'),"
+        " typeof lumo.variables.get('from'), typeof lumo.collectionVariables.get('c'),"
+        " typeof lumo.folderVariables.get('f'), RegExp.lastMatch, RegExp.$1, RegExp.input].join('|'))";
+    auto fresh = runtime({{"base", "b"}});
+    const std::string want = eval(*fresh, probe);
+
+    auto rt = runtime({{"base", "b"}});
+    rt->RegisterRequest(std::make_shared<RequestModifier>(), "u", "GET", "");
+    ASSERT_EQ(rt->ExecutePreScript("lumo.variables.set('base', 'changed'); lumo.variables.set('from', 'a');"
+                                   " lumo.collectionVariables.set('c', 1); lumo.folderVariables.set('f', 1);"
+                                   " console.log('a'); lumo.expect('xay'.match('x(a)y')[1]).toBe('a')"),
+              std::nullopt);
+    ASSERT_EQ(
+        rt->ExecutePostScript("lumo.test('a', () => lumo.expect(lumo.response.status).toBe(200))", {200, {}, "", 1, 0}),
+        std::nullopt);
+    rt->StartOver({{"base", "b"}});
+    EXPECT_TRUE(rt->GetTestResults().empty());
+    EXPECT_TRUE(rt->GetConsoleOutput().empty());
+    EXPECT_TRUE(rt->GetModifiedVariables().empty());
+    EXPECT_EQ(rt->GetAllVariables(), (VariableMap{{"base", "b"}}));
+    EXPECT_EQ(eval(*rt, probe), want);
+    EXPECT_EQ(want, "undefined|undefined|b|undefined|undefined|undefined|||");
+}
+
 TEST(Runtime, UtilitiesAndBrowserGlobals) {
     auto rt = runtime();
     const std::string uuid = eval(*rt, "lumo.variables.set('out', lumo.uuid())");

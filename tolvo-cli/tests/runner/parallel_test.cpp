@@ -92,4 +92,27 @@ TEST_F(ParallelTest, EachRequestHasItsOwnScriptsAndVariables) {
     EXPECT_TRUE(out.results[0].Tests[0].Passed);
 }
 
+// Scripts that only call and read leave their runtime as they found it, so one worker runs both
+// requests on one runtime: the second still sees no variable, test, console line, response or
+// regular expression match of the first.
+TEST_F(ParallelTest, ARuntimeHandedOnShowsNothingOfTheRequestBefore) {
+    auto a = req("/a");
+    a.prescript =
+        "lumo.variables.set('from', 'a'); lumo.collectionVariables.set('c', 'a'); console.log('a');"
+        " lumo.expect('xay'.match('x(a)y')[1]).toBe('a')";
+    a.postscript = "lumo.test('a', () => lumo.expect(lumo.response.status).toBe(200))";
+    auto b = req("/b");
+    b.prescript =
+        "lumo.variables.set('seen', [typeof lumo.response, typeof lumo.variables.get('from'),"
+        " typeof lumo.collectionVariables.get('c'), RegExp.lastMatch === '' && RegExp.$1 === ''].join(':'))";
+    const auto out = run({a, b}, 1);
+    ASSERT_EQ(out.results.size(), 2u);
+    EXPECT_EQ(out.results[0].Variables, (std::map<std::string, std::string>{{"from", "a"}}));
+    ASSERT_EQ(out.results[0].Tests.size(), 1u);
+    EXPECT_TRUE(out.results[0].Tests[0].Passed);
+    EXPECT_EQ(out.results[1].Variables,
+              (std::map<std::string, std::string>{{"seen", "undefined:undefined:undefined:true"}}));
+    EXPECT_TRUE(out.results[1].Tests.empty());
+}
+
 }  // namespace
