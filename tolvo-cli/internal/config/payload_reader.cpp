@@ -49,7 +49,8 @@ FolderScript readFolderScript(const json& o) {
     return f;
 }
 
-InputPayload readPayload(const json& doc) {
+// `owned`: the document is the reader's to let go of as its requests are read.
+InputPayload readPayload(const json& doc, json* owned = nullptr) {
     InputPayload p;
     const json& o = objectOf(doc, "payload");
     readText(o, "version", p.version);
@@ -65,8 +66,15 @@ InputPayload readPayload(const json& doc) {
         p.collectionScripts = pair;
     }
     readList(o, "folderScripts", p.folderScripts, readFolderScript);
-    readList(o, "requests", p.requests, readRequest);
+    if (owned)
+        takeList(const_cast<json&>(o), "requests", p.requests, readRequest);  // o is part of *owned
+    else
+        readList(o, "requests", p.requests, readRequest);
     return p;
+}
+
+InputPayload takePayload(json doc) {
+    return readPayload(doc, &doc);
 }
 
 // One JSON value from the stream; text after it is left unread.
@@ -193,7 +201,7 @@ PayloadResult ParseStdinWithLogger(std::istream& in, logger::Logger& log, std::s
     log.Debug("Parsing stdin");
     InputPayload payload;
     try {
-        payload = readPayload(decodeOne(in, limit));
+        payload = takePayload(decodeOne(in, limit));
     } catch (const json::exception& e) {
         return std::string("failed to parse stdin JSON: ") + e.what();
     } catch (const DecodeError& e) {
