@@ -1,11 +1,12 @@
 #include "internal/config/directory_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "common/text/ascii_case.h"
@@ -16,17 +17,40 @@ namespace tolvo::cli::config {
 
 namespace fs = std::filesystem;
 
+// One open and one status of the open file, and the text read straight into its string: a
+// collection directory reads a file per request.
 std::variant<std::string, ReadError> readFileText(const fs::path& path) {
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) return ReadError{"read " + path.string() + ": is a directory"};
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return ReadError{"open " + path.string() + ": " + std::strerror(errno)};
-    const auto size = fs::file_size(path, ec);
-    if (!ec && size > kMaxFileBytes) return ReadError{"read " + path.string() + ": file is larger than 50 MiB"};
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return ReadError{"read " + path.string() + ": " + std::strerror(errno)};
-    return text.str();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        std::error_code ec;
+        if (fs::is_directory(path, ec)) return ReadError{"read " + path.string() + ": is a directory"};
+        return ReadError{"open " + path.string() + ": " + std::strerror(err)};
+    }
+    const auto failed = [&](std::string text) {
+        ::close(fd);
+        return ReadError{std::move(text)};
+    };
+    struct stat st {};
+    if (::fstat(fd, &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return failed("read " + path.string() + ": is a directory");
+        if (S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) > kMaxFileBytes)
+            return failed("read " + path.string() + ": file is larger than 50 MiB");
+    }
+    std::string text;
+    std::size_t used = 0;
+    text.resize(S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 4096);
+    while (true) {
+        if (used == text.size()) text.resize(text.size() * 2);
+        const ssize_t n = ::read(fd, text.data() + used, text.size() - used);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return failed("read " + path.string() + ": " + std::strerror(errno));
+        if (n == 0) break;
+        used += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    text.resize(used);
+    return text;
 }
 
 std::variant<std::vector<DirEntry>, std::string> sortedEntries(const fs::path& dir) {

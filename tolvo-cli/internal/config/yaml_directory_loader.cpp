@@ -408,7 +408,9 @@ std::optional<std::string> readFolderRequests(const fs::path& dir, const std::st
             if (auto e = readFolderRequests(dir / entry.name, entryLabel, out, guard, files)) return e;
             guard.leave();
         } else if (isYAMLRequestFile(entry.name)) {
-            if (auto e = guard.checkFile(dir / entry.name, entryLabel)) return e;
+            // The listing tells links apart, so only a link costs a look at where it leads.
+            if (entry.isSymlink)
+                if (auto e = guard.checkFile(dir / entry.name, entryLabel)) return e;
             auto r = files.read(dir / entry.name);
             if (auto* e = std::get_if<std::string>(&r)) return "error reading " + label + "/" + entry.name + ": " + *e;
             out.push_back(std::move(std::get<YamlRequest>(r)));
@@ -462,8 +464,9 @@ Loaded<YamlWalk> walkYAMLDirectory(const fs::path& dir) {
             guard.leave();
             w.folders.push_back(std::move(std::get<YamlFolderEntry>(f)));
         } else if (isYAMLRequestFile(entry.name)) {
-            if (auto e = guard.checkFile(dir / entry.name, entry.name))
-                return "error reading " + entry.name + ": " + *e;
+            if (entry.isSymlink)
+                if (auto e = guard.checkFile(dir / entry.name, entry.name))
+                    return "error reading " + entry.name + ": " + *e;
             auto r = files.read(dir / entry.name);
             if (auto* e = std::get_if<std::string>(&r)) return "error reading " + entry.name + ": " + *e;
             w.requests.push_back(std::move(std::get<YamlRequest>(r)));
