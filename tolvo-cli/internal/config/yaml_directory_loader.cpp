@@ -16,6 +16,7 @@
 #include "internal/config/directory_files.h"
 #include "internal/config/directory_loader.h"
 #include "internal/config/node_budget.h"
+#include "internal/config/plain_yaml.h"
 #include "internal/config/stored_auth.h"
 #include "internal/config/stored_body.h"
 #include "internal/export/suite_layout.h"
@@ -226,10 +227,16 @@ struct YamlWalk {
     std::vector<YamlRequest> requests;
 };
 
-// The document of a YAML file, or "<invalid><decoder's text>".
-Loaded<YAML::Node> readYamlFile(const fs::path& path, const std::string& invalid) {
+// The document of a YAML file, or "<invalid><decoder's text>". With `plain`, a file in the plain
+// form of the export is read by the quick reader, and *plain tells whether it was.
+Loaded<YAML::Node> readYamlFile(const fs::path& path, const std::string& invalid, bool* plain = nullptr) {
     auto content = readFileText(path);
     if (auto* e = std::get_if<1>(&content)) return e->text;
+    if (plain) {
+        auto quick = LoadPlainYaml(std::get<0>(content));
+        *plain = quick.has_value();
+        if (quick) return *std::move(quick);
+    }
     try {
         YAML::Node doc = YAML::Load(std::get<0>(content));
         if (auto tooLarge = yamlExpansionError(doc, std::get<0>(content).size())) return invalid + *tooLarge;
@@ -281,8 +288,9 @@ std::optional<RequestBody> bodyOf(const Fields& d) {
     return convertStoredBody(type, contentType, stored);
 }
 
-Loaded<YamlRequest> readYAMLRequest(const fs::path& path) {
-    auto doc = readYamlFile(path, "invalid YAML: ");
+Loaded<YamlRequest> readYAMLRequest(const fs::path& path, bool quick = true) {
+    bool plain = false;
+    auto doc = readYamlFile(path, "invalid YAML: ", quick ? &plain : nullptr);
     if (auto* e = std::get_if<std::string>(&doc)) return *e;
     const Fields d(std::get<YAML::Node>(doc));
     try {
@@ -305,6 +313,8 @@ Loaded<YamlRequest> readYAMLRequest(const fs::path& path) {
         r.parameters = keyValues<Parameter>(d, "parameters");
         return r;
     } catch (const YamlDecodeError& e) {
+        // The quick reader's nodes know no lines: the full parser's tell where the value is.
+        if (plain) return readYAMLRequest(path, false);
         return "invalid YAML: " + e.text;
     }
 }
