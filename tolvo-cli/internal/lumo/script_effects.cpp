@@ -8,7 +8,8 @@ namespace tolvo::cli::lumo {
 namespace {
 
 // Names through which a script reaches the global object, a prototype or another shared object,
-// changes an object it was given, or runs text as code.
+// changes an object it was given, or runs text as code. The generic array methods change any
+// object they are called on (a callback's `this` given to forEach reaches a shared one).
 constexpr std::string_view kDenied[] = {
     "eval",
     "Function",
@@ -17,6 +18,8 @@ constexpr std::string_view kDenied[] = {
     "__proto__",
     "__defineGetter__",
     "__defineSetter__",
+    "__lookupGetter__",
+    "__lookupSetter__",
     "call",
     "apply",
     "bind",
@@ -51,6 +54,15 @@ constexpr std::string_view kDenied[] = {
     "caller",
     "arguments",
     "super",
+    "push",
+    "pop",
+    "shift",
+    "unshift",
+    "splice",
+    "sort",
+    "reverse",
+    "fill",
+    "copyWithin",
 };
 
 // Operators that change what they are applied to.
