@@ -38,6 +38,8 @@ TEST(PlainYaml, ReadsThePlainFormAsTheFullParserDoes) {
              "script: |\n\n  after a blank line\n# a comment at the start of a line\nurl: x",
              "script: |\nurl: x\nblock: |\n  at the end",
              "n: 1.5e3\nm: a-b\n",
+             "a: |\n  x  \n   y\n  # no comment here\n\n\nb: |-\n  z\n\n",
+             "url: http://h/p?q=1#part\nname: it's \"quoted\"\n",
          }) {
         const auto quick = LoadPlainYaml(text);
         ASSERT_TRUE(quick) << text;
