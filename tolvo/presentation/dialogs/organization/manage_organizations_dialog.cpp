@@ -472,42 +472,25 @@ void ManageOrganizationsDialogV2::rebuildDetails() {
 
 void ManageOrganizationsDialogV2::rebuildSection(bool force) {
     if (view_ != View::details) return dropSection(invitationsPage_);
-    const auto& state = deps_.details->state();
-    std::optional<Organization> org = selected_;
-    std::optional<std::vector<OrganizationMember>> members;
-    bool firstLoad = false;
-    if (const auto* s = std::get_if<OrganizationDetailsLoaded>(&state)) {
-        org = s->organization;
-        members = s->members;
-    } else if (const auto* s = std::get_if<OrganizationUpdating>(&state)) {
-        org = s->organization;
-        members = s->members;
-    } else if (const auto* s = std::get_if<OrganizationUpdated>(&state)) {
-        org = s->organization;
-        members = s->members;
-    } else if (const auto* s = std::get_if<OrganizationDetailsLoading>(&state)) {
-        firstLoad = !s->organization;
-        if (s->organization) org = s->organization;
-        members = s->members;
-    }
+    auto shown = readShownDetails<OrganizationDetailsLoading, OrganizationDetailsLoaded, OrganizationUpdating,
+                                  OrganizationUpdated>(
+        deps_.details->state(), selected_, [](const auto& s) -> const auto& { return s.organization; });
+    auto& org = shown.item;
+    auto& members = shown.members;
+    const bool firstLoad = shown.firstLoad;
     // Details of another organization than the one shown are not this page's.
     if (org && selected_ && org->id != selected_->id) {
         org = selected_;
         members.reset();
     }
-    const std::pair<Section, std::int64_t> key{section_, org ? org->id : -1};
     // The editing pages keep their state while their organization stays the same.
-    if (!force && sectionWidget_ && key == sectionKey_ && !firstLoad) {
-        if (section_ == Section::settings || section_ == Section::invitations) return;
-        if (section_ == Section::members) {
-            if (auto* m = dynamic_cast<OrganizationMembersSection*>(sectionWidget_)) {
-                m->setMembers(members.value_or(std::vector<OrganizationMember>{}));
-                return;
-            }
-        }
-    }
-    dropSection(invitationsPage_);
-    sectionKey_ = key;
+    const auto kept = [&] {
+        if (section_ == Section::settings || section_ == Section::invitations) return true;
+        auto* page = section_ == Section::members ? dynamic_cast<OrganizationMembersSection*>(sectionWidget_) : nullptr;
+        if (page) page->setMembers(members.value_or(std::vector<OrganizationMember>{}));
+        return page != nullptr;
+    };
+    if (keepSection(force, static_cast<int>(section_), org ? org->id : -1, firstLoad, kept, invitationsPage_)) return;
     const auto noData = [this] { placeCentredText(QStringLiteral("No organization data")); };
     if (!selected_) return placeCentredText(QStringLiteral("No organization selected"));
     switch (section_) {

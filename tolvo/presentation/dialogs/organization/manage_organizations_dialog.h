@@ -371,7 +371,6 @@ private:
     std::optional<std::int64_t> hoveredOrganizationId_;
     // The invitations page is kept while the dialog shows the same organization.
     OrganizationInvitationsSection* invitationsPage_ = nullptr;
-    std::pair<Section, std::int64_t> sectionKey_{Section::overview, -1};
     Subscription listSubscription_;
     Subscription detailsSubscription_;
     Subscription currentSubscription_;

@@ -533,42 +533,29 @@ OrganizationInvitationsSection::OrganizationInvitationsSection(const ManageOrgan
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 16, 20, 16);
     column->setSpacing(12);
-    auto* header = new QWidget(this);
-    auto* headerLine = rowOf(header, 10);
-    headerLine->addWidget(styledLabel(QStringLiteral("Invitations"), AppTextStyles::fluentSubtitle(theme()), header));
-    pendingBadge_ =
-        styledLabel({}, AppTextStyles::fluentCaption(theme(), StatusColors::info(dark)).withWeight(600), header);
+    pendingBadge_ = countChip({}, StatusColors::info(dark), this);
     pendingBadge_->setObjectName(QStringLiteral("pendingCount"));
-    pendingBadge_->setContentsMargins(8, 2, 8, 2);
-    pendingBadge_->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;")
-                                     .arg(withOpacity(StatusColors::info(dark), 0.15).name(QColor::HexArgb)));
-    headerLine->addWidget(pendingBadge_);
-    headerLine->addStretch(1);
-    column->addWidget(header);
-    auto* searchRow = new QWidget(this);
-    auto* searchLine = rowOf(searchRow, 8);
-    TextFieldProps sp;
-    sp.placeholder = QStringLiteral("Search invitations by email...");
-    sp.prefix = new GlyphView(glyph::kSearch, 14);
-    sp.onChanged = [this](const QString& text) {
-        searchText_ = text;
-        rebuild();
-    };
-    search_ = named(new TextFieldWidget(sp, searchRow), QStringLiteral("invitationSearch"),
-                    QStringLiteral("Search invitations by email..."));
-    searchLine->addWidget(search_, 1);
-    if (mayInvite()) {
-        invite_ = named(makeButton(
-                            QStringLiteral("Invite Member"), ButtonVariant::primary, ButtonSize::small,
-                            [this] { showCreateInvitationDialog(); }, glyph::kAddFriend, searchRow),
-                        QStringLiteral("inviteMember"), QStringLiteral("Invite Member"));
-        searchLine->addWidget(invite_);
-    }
-    refreshSlot_ = new QWidget(searchRow);
-    refreshSlot_->setFixedSize(20, 20);
-    columnOf(refreshSlot_, 0);
-    searchLine->addWidget(refreshSlot_);
-    column->addWidget(searchRow);
+    column->addWidget(sectionTitleRow(QStringLiteral("Invitations"), pendingBadge_, this));
+    const auto search = searchRow(
+        this, {.placeholder = QStringLiteral("Search invitations by email..."),
+               .objectName = QStringLiteral("invitationSearch"),
+               .onChanged =
+                   [this](const QString& text) {
+                       searchText_ = text;
+                       rebuild();
+                   },
+               .slotSize = 20,
+               .action = [this](QWidget* row) -> QWidget* {
+                   if (!mayInvite()) return nullptr;
+                   invite_ = named(makeButton(
+                                       QStringLiteral("Invite Member"), ButtonVariant::primary, ButtonSize::small,
+                                       [this] { showCreateInvitationDialog(); }, glyph::kAddFriend, row),
+                                   QStringLiteral("inviteMember"), QStringLiteral("Invite Member"));
+                   return invite_;
+               }});
+    search_ = search.field;
+    refreshSlot_ = search.refreshSlot;
+    column->addWidget(search.row);
     body_ = new QWidget(this);
     columnOf(body_, 0);
     column->addWidget(body_, 1);
@@ -740,19 +727,8 @@ void OrganizationInvitationsSection::rebuild() {
     const bool dark = isDarkTheme();
     const auto pending = pendingInvitations();
     pendingBadge_->setText(pendingBadgeText());
-    clearLayout(refreshSlot_->layout());
-    if (isRefreshing_) {
-        auto* ring = new ProgressRing(16, refreshSlot_);
-        ring->setObjectName(QStringLiteral("invitationsRefreshing"));
-        refreshControl_ = ring;
-    } else {
-        auto* refresh = new GlyphButton(glyph::kSync, 14, 3, refreshSlot_);
-        named(refresh, QStringLiteral("refreshInvitations"), QStringLiteral("Refresh"));
-        refresh->setColor(theme().accentColor().normal);
-        QObject::connect(refresh, &QAbstractButton::clicked, this, [this] { loadInvitations(true); });
-        refreshControl_ = refresh;
-    }
-    refreshSlot_->layout()->addWidget(refreshControl_);
+    refreshControl_ = placeRefreshControl(refreshSlot_, isRefreshing_, 3, QStringLiteral("invitationsRefreshing"),
+                                          QStringLiteral("refreshInvitations"), [this] { loadInvitations(true); });
 
     clearLayout(body_->layout());
     revokes_.clear();

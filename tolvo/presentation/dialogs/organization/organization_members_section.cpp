@@ -46,16 +46,6 @@ RoleInfo organizationRoleInfo(MemberRole role) {
             char32_t(0xE77B)};
 }
 
-// A tinted chip with a number and a word, or a glyph and a word.
-QLabel* countChip(const QString& text, const QColor& color, QWidget* parent) {
-    auto& t = themeManagerOf(parent);
-    auto* chip = styledLabel(text, AppTextStyles::fluentCaption(t, color).withWeight(600), parent);
-    chip->setContentsMargins(8, 2, 8, 2);
-    chip->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 10px;").arg(withOpacity(color, 0.15).name(QColor::HexArgb)));
-    return chip;
-}
-
 // The avatar of a member card; a disabled member's carries a blocked dot at its lower right.
 class CardAvatar : public QWidget {
 public:
@@ -109,32 +99,18 @@ OrganizationMembersSection::OrganizationMembersSection(const ManageOrganizations
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 16, 20, 16);
     column->setSpacing(12);
-    auto* header = new QWidget(this);
-    auto* headerLine = rowOf(header, 10);
-    headerLine->addWidget(styledLabel(QStringLiteral("Members"), AppTextStyles::fluentSubtitle(theme()), header));
-    badges_ = new QWidget(header);
+    badges_ = new QWidget(this);
     rowOf(badges_, 6);
-    headerLine->addWidget(badges_);
-    headerLine->addStretch(1);
-    column->addWidget(header);
-
-    auto* searchRow = new QWidget(this);
-    auto* searchLine = rowOf(searchRow, 8);
-    TextFieldProps sp;
-    sp.placeholder = QStringLiteral("Search members...");
-    sp.prefix = new GlyphView(glyph::kSearch, 14);
-    sp.onChanged = [this](const QString& text) {
-        searchQuery_ = text;
-        rebuildList();
-    };
-    search_ =
-        named(new TextFieldWidget(sp, searchRow), QStringLiteral("memberSearch"), QStringLiteral("Search members..."));
-    searchLine->addWidget(search_, 1);
-    refreshSlot_ = new QWidget(searchRow);
-    refreshSlot_->setFixedSize(28, 28);
-    columnOf(refreshSlot_, 0);
-    searchLine->addWidget(refreshSlot_);
-    column->addWidget(searchRow);
+    column->addWidget(sectionTitleRow(QStringLiteral("Members"), badges_, this));
+    const auto search = searchRow(this, {.placeholder = QStringLiteral("Search members..."),
+                                         .objectName = QStringLiteral("memberSearch"),
+                                         .onChanged = [this](const QString& text) {
+                                             searchQuery_ = text;
+                                             rebuildList();
+                                         }});
+    search_ = search.field;
+    refreshSlot_ = search.refreshSlot;
+    column->addWidget(search.row);
     listHost_ = scrollingList(column, 6);
     memberSubscription_ = deps_.members->listen([this](const MemberManagementState& s) { onMemberState(s); });
     detailsSubscription_ = deps_.details->listen([this](const OrganizationDetailsState&) { rebuildRefreshSlot(); });
@@ -175,21 +151,10 @@ void OrganizationMembersSection::rebuildHeader() {
 }
 
 void OrganizationMembersSection::rebuildRefreshSlot() {
-    clearLayout(refreshSlot_->layout());
     const auto* loading = std::get_if<OrganizationDetailsLoading>(&deps_.details->state());
-    if (loading && loading->isRefresh) {
-        auto* ring = new ProgressRing(16, refreshSlot_);
-        ring->setObjectName(QStringLiteral("membersRefreshing"));
-        refreshControl_ = ring;
-        refreshSlot_->layout()->addWidget(ring);
-        return;
-    }
-    auto* refresh = new GlyphButton(glyph::kSync, 14, 6, refreshSlot_);
-    named(refresh, QStringLiteral("refreshMembers"), QStringLiteral("Refresh"));
-    refresh->setColor(theme().accentColor().normal);
-    QObject::connect(refresh, &QAbstractButton::clicked, this, [this] { reload(); });
-    refreshControl_ = refresh;
-    refreshSlot_->layout()->addWidget(refresh);
+    refreshControl_ =
+        placeRefreshControl(refreshSlot_, loading && loading->isRefresh, 6, QStringLiteral("membersRefreshing"),
+                            QStringLiteral("refreshMembers"), [this] { reload(); });
 }
 
 void OrganizationMembersSection::reload() {
@@ -236,19 +201,12 @@ void OrganizationMembersSection::rebuildList() {
     const bool dark = isDarkTheme();
     const auto grey = StatusColors::neutral(dark);
     for (const auto& m : members_) {
-        if (!needle.isEmpty() && !q(m.userName).toLower().contains(needle) &&
-            !q(m.userEmail).toLower().contains(needle))
-            continue;
-        const QString shown = m.userName.empty() ? q(m.userEmail) : q(m.userName);
+        if (!memberMatches(needle, m.userName, m.userEmail)) continue;
+        const QString shown = memberShownName(m.userName, m.userEmail);
         shown_ << shown;
         const QString roleLabel = memberRoleLabel(m.memberRole());
-        auto* card = new QFrame(listHost_);
-        card->setObjectName(QStringLiteral("memberCard_%1").arg(m.userId));
-        card->setAccessibleName(shown);
-        card->setStyleSheet(QStringLiteral("QFrame#memberCard_%1 { border: 1px solid %2; border-radius: 8px; }")
-                                .arg(QString::number(m.userId), pick(dark, 0xFF3D3D3D, 0xFFE1DFDD).name()));
-        auto* line = rowOf(card, 10);
-        line->setContentsMargins(10, 8, 10, 8);
+        auto* card = memberCardFrame(QStringLiteral("memberCard_%1").arg(m.userId), shown, listHost_);
+        auto* line = static_cast<QHBoxLayout*>(card->layout());
         line->addWidget(new CardAvatar(m, card));
         auto* texts = new QWidget(card);
         auto* tc = columnOf(texts, 2);
@@ -293,37 +251,30 @@ void OrganizationMembersSection::rebuildList() {
                 line->addWidget(label);
             }
         }
-        if (busy == m.userId) {
-            auto* ring = new ProgressRing(16, card);
-            rings_[m.userId] = ring;
-            line->addWidget(ring);
-        } else {
-            std::vector<PopupActionItem> items;
-            QStringList labels;
-            const bool manageable = isManageable(m);
-            if (currentUserRole_ == MemberRole::owner && m.memberRole() != MemberRole::owner && !m.isDisabled) {
-                items.push_back({char32_t(0xE716), QStringLiteral("Change Role"), [this, m] { changeRole(m); }});
-                labels << QStringLiteral("Change Role");
-            }
-            if (manageable && !m.isDisabled && m.userId != currentUserId_) {
-                items.push_back({char32_t(0xE733), QStringLiteral("Disable"), [this, m] { confirmDisable(m); }});
-                labels << QStringLiteral("Disable");
-            }
-            if (manageable && m.isDisabled) {
-                items.push_back({char32_t(0xE8FB), QStringLiteral("Enable"), [this, m] { confirmEnable(m); }});
-                labels << QStringLiteral("Enable");
-            }
-            if (manageable) {
-                items.push_back({glyph::kDelete, QStringLiteral("Remove"), [this, m] { confirmRemove(m); }, true});
-                labels << QStringLiteral("Remove");
-            }
-            if (!items.empty()) {
-                auto* menu = new OverlayActionsMenu(std::move(items), dark, 160, 34, card);
-                named(menu, QStringLiteral("memberActions_%1").arg(m.userId), QStringLiteral("Member actions"));
-                menus_[m.userId] = menu;
-                actionLabels_[m.userId] = labels;
-                line->addWidget(menu);
-            }
+        std::vector<PopupActionItem> items;
+        QStringList labels;
+        const bool manageable = isManageable(m);
+        if (currentUserRole_ == MemberRole::owner && m.memberRole() != MemberRole::owner && !m.isDisabled) {
+            items.push_back({char32_t(0xE716), QStringLiteral("Change Role"), [this, m] { changeRole(m); }});
+            labels << QStringLiteral("Change Role");
+        }
+        if (manageable && !m.isDisabled && m.userId != currentUserId_) {
+            items.push_back({char32_t(0xE733), QStringLiteral("Disable"), [this, m] { confirmDisable(m); }});
+            labels << QStringLiteral("Disable");
+        }
+        if (manageable && m.isDisabled) {
+            items.push_back({char32_t(0xE8FB), QStringLiteral("Enable"), [this, m] { confirmEnable(m); }});
+            labels << QStringLiteral("Enable");
+        }
+        if (manageable) {
+            items.push_back({glyph::kDelete, QStringLiteral("Remove"), [this, m] { confirmRemove(m); }, true});
+            labels << QStringLiteral("Remove");
+        }
+        const auto end = addMemberCardEnd(card, m.userId, busy == m.userId, std::move(items));
+        if (end.ring) rings_[m.userId] = end.ring;
+        if (end.menu) {
+            menus_[m.userId] = end.menu;
+            actionLabels_[m.userId] = labels;
         }
         if (m.isDisabled) {
             auto* fade = new QGraphicsOpacityEffect(card);

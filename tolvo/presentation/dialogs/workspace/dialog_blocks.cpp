@@ -19,6 +19,7 @@
 #include "presentation/widgets/info_bar_notice.h"
 #include "presentation/widgets/layout_controls.h"
 #include "presentation/widgets/paint_helpers.h"
+#include "presentation/widgets/text_inputs.h"
 
 namespace tolvo {
 
@@ -204,6 +205,93 @@ QWidget* noMembersFoundView(QWidget* parent) {
                                      QStringLiteral("Try adjusting your search query"), parent);
     empty->setObjectName(QStringLiteral("noMembers"));
     return empty;
+}
+
+QWidget* sectionTitleRow(const QString& title, QWidget* badges, QWidget* parent) {
+    auto* header = new QWidget(parent);
+    auto* line = rowOf(header, 10);
+    line->addWidget(styledLabel(title, AppTextStyles::fluentSubtitle(themeManagerOf(parent)), header));
+    if (badges) line->addWidget(badges);
+    line->addStretch(1);
+    return header;
+}
+
+QLabel* countChip(const QString& text, const QColor& color, QWidget* parent) {
+    auto& t = themeManagerOf(parent);
+    auto* chip = styledLabel(text, AppTextStyles::fluentCaption(t, color).withWeight(600), parent);
+    chip->setContentsMargins(8, 2, 8, 2);
+    chip->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 10px;").arg(withOpacity(color, 0.15).name(QColor::HexArgb)));
+    return chip;
+}
+
+SearchRow searchRow(QWidget* parent, SearchRowProps props) {
+    auto* row = new QWidget(parent);
+    auto* line = rowOf(row, 8);
+    TextFieldProps fieldProps;
+    fieldProps.placeholder = props.placeholder;
+    if (props.searchGlyph) fieldProps.prefix = new GlyphView(glyph::kSearch, 14);
+    fieldProps.onChanged = std::move(props.onChanged);
+    auto* field = named(new TextFieldWidget(fieldProps, row), props.objectName, props.placeholder);
+    line->addWidget(field, 1);
+    if (props.action)
+        if (auto* action = props.action(row)) line->addWidget(action);
+    auto* slot = new QWidget(row);
+    slot->setFixedSize(props.slotSize, props.slotSize);
+    columnOf(slot, 0);
+    line->addWidget(slot);
+    return {row, field, slot};
+}
+
+QWidget* placeRefreshControl(QWidget* slot, bool refreshing, int padding, const QString& ringName,
+                             const QString& buttonName, std::function<void()> onRefresh) {
+    clearLayout(slot->layout());
+    QWidget* control = nullptr;
+    if (refreshing) {
+        control = new ProgressRing(16, slot);
+        control->setObjectName(ringName);
+    } else {
+        auto* refresh = new GlyphButton(glyph::kSync, 14, padding, slot);
+        named(refresh, buttonName, QStringLiteral("Refresh"));
+        refresh->setColor(themeManagerOf(slot).accentColor().normal);
+        QObject::connect(refresh, &QAbstractButton::clicked, refresh,
+                         [onRefresh = std::move(onRefresh)] { onRefresh(); });
+        control = refresh;
+    }
+    slot->layout()->addWidget(control);
+    return control;
+}
+
+QString memberShownName(const std::string& name, const std::string& email) {
+    return name.empty() ? q(email) : q(name);
+}
+
+bool memberMatches(const QString& needle, const std::string& name, const std::string& email) {
+    return needle.isEmpty() || q(name).toLower().contains(needle) || q(email).toLower().contains(needle);
+}
+
+QFrame* memberCardFrame(const QString& objectName, const QString& shown, QWidget* parent) {
+    auto* card = new QFrame(parent);
+    card->setObjectName(objectName);
+    card->setAccessibleName(shown);
+    card->setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid %2; border-radius: 8px; }")
+                            .arg(objectName, pick(themeManagerOf(parent).isDark(), 0xFF3D3D3D, 0xFFE1DFDD).name()));
+    auto* line = rowOf(card, 10);
+    line->setContentsMargins(10, 8, 10, 8);
+    return card;
+}
+
+MemberCardEnd addMemberCardEnd(QFrame* card, std::int64_t userId, bool busy, std::vector<PopupActionItem> items) {
+    if (busy) {
+        auto* ring = new ProgressRing(16, card);
+        card->layout()->addWidget(ring);
+        return {.ring = ring};
+    }
+    if (items.empty()) return {};
+    auto* menu = new OverlayActionsMenu(std::move(items), themeManagerOf(card).isDark(), 160, 34, card);
+    named(menu, QStringLiteral("memberActions_%1").arg(userId), QStringLiteral("Member actions"));
+    card->layout()->addWidget(menu);
+    return {.menu = menu};
 }
 
 void confirmMemberRemoval(QWidget* parent, const std::string& userName, const QString& scope,
@@ -471,6 +559,15 @@ void ManagementDialog::dropSection(QWidget* kept) {
         sectionWidget_->deleteLater();
     }
     sectionWidget_ = nullptr;
+}
+
+bool ManagementDialog::keepSection(bool force, int section, std::int64_t itemId, bool firstLoad,
+                                   const std::function<bool()>& takeNewData, QWidget* kept) {
+    const std::pair<int, std::int64_t> key{section, itemId};
+    if (!force && sectionWidget_ && key == sectionKey_ && !firstLoad && takeNewData()) return true;
+    dropSection(kept);
+    sectionKey_ = key;
+    return false;
 }
 
 void ManagementDialog::placeSection(QWidget* page) {

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "presentation/dialogs/dialog_parts.h"
@@ -17,13 +19,17 @@
 #include "presentation/widgets/dialogs.h"
 #include "presentation/widgets/info_bar.h"
 
+class QFrame;
 class QStackedWidget;
 class QVBoxLayout;
 
 namespace tolvo {
 
 class ButtonWidget;
+class OverlayActionsMenu;
+class TextFieldWidget;
 class TimerFactory;
+struct PopupActionItem;
 
 // Pieces that the workspace and organization management dialogs draw alike.
 
@@ -106,6 +112,46 @@ QWidget* cardDeleteButton(const QString& objectName, std::function<void()> onDel
 QWidget* cardChevron(QWidget* parent);
 // "No members found" for a search that leaves no member.
 QWidget* noMembersFoundView(QWidget* parent);
+// The head of a section page: its title and, beside it, `badges` (none: the title alone).
+QWidget* sectionTitleRow(const QString& title, QWidget* badges, QWidget* parent);
+// A number and a word in `color`, semibold, on a rounded tint of it.
+QLabel* countChip(const QString& text, const QColor& color, QWidget* parent);
+
+// The search row over a section's list: the field, `action` when given, and a square slot at the
+// right end for the refresh control (see placeRefreshControl).
+struct SearchRowProps {
+    QString placeholder;  // also the field's accessible name
+    QString objectName;   // of the field
+    bool searchGlyph = true;
+    std::function<void(const QString&)> onChanged;
+    int slotSize = 28;
+    std::function<QWidget*(QWidget* row)> action{};  // builds the control between field and slot
+};
+struct SearchRow {
+    QWidget* row;
+    TextFieldWidget* field;
+    QWidget* refreshSlot;
+};
+SearchRow searchRow(QWidget* parent, SearchRowProps props);
+// Fills `slot` with a small ring while a reload runs, else with an accent refresh glyph that runs
+// `onRefresh`; returns what it placed.
+QWidget* placeRefreshControl(QWidget* slot, bool refreshing, int padding, const QString& ringName,
+                             const QString& buttonName, std::function<void()> onRefresh);
+
+// The display name of a member: the name, or the e-mail when the name is empty.
+QString memberShownName(const std::string& name, const std::string& email);
+// Whether a member's name or e-mail holds `needle` (lower case); an empty needle holds for all.
+bool memberMatches(const QString& needle, const std::string& name, const std::string& email);
+// The bordered frame of a member card named `objectName`, its row of parts laid out inside it.
+QFrame* memberCardFrame(const QString& objectName, const QString& shown, QWidget* parent);
+// The right end of a member card: a ring while an action on the member runs, else the menu of
+// `items` when there are any.
+struct MemberCardEnd {
+    QWidget* ring = nullptr;
+    OverlayActionsMenu* menu = nullptr;
+};
+MemberCardEnd addMemberCardEnd(QFrame* card, std::int64_t userId, bool busy, std::vector<PopupActionItem> items);
+
 // Asks before a member is removed from "organization" or "workspace"; `onRemove` runs on "Remove".
 void confirmMemberRemoval(QWidget* parent, const std::string& userName, const QString& scope,
                           std::function<void()> onRemove);
@@ -113,6 +159,37 @@ void confirmMemberRemoval(QWidget* parent, const std::string& userName, const QS
 void updateSaveButton(ButtonWidget* save, bool saving, bool changed, std::function<void()> onSave);
 // Replaces the danger zone held by `host`.
 DangerZoneSection* placeDangerZone(QWidget* host, DangerZoneProps props, const QString& objectName);
+
+// What the state of a details holder gives the page on show: the item and its members from the
+// states that hold both, what a load carries over from before it, else `selected` alone.
+template <class Item, class Members>
+struct ShownDetails {
+    std::optional<Item> item;
+    Members members;         // none until something was loaded
+    bool firstLoad = false;  // a load with nothing loaded before it
+};
+
+// `itemOf` gives a state's item (an optional one in `Loading`); `Holding` are the states that hold
+// an item with its members.
+template <class Loading, class... Holding, class State, class Item, class ItemOf>
+ShownDetails<Item, decltype(Loading::members)> readShownDetails(const State& state, const std::optional<Item>& selected,
+                                                                ItemOf itemOf) {
+    ShownDetails<Item, decltype(Loading::members)> out{selected, std::nullopt, false};
+    const auto take = [&](const auto* s) {
+        if (!s) return false;
+        out.item = itemOf(*s);
+        out.members = s->members;
+        return true;
+    };
+    if ((take(std::get_if<Holding>(&state)) || ...)) return out;
+    if (const auto* s = std::get_if<Loading>(&state)) {
+        const auto& held = itemOf(*s);
+        out.firstLoad = !held;
+        if (held) out.item = held;
+        out.members = s->members;
+    }
+    return out;
+}
 
 // The frame of the management dialogs: a title bar, a list page of cards under a status line,
 // and a details page with a side panel of sections; "Refresh" and "Create" under the list.
@@ -170,6 +247,12 @@ protected:
     void setSections(const std::vector<SectionEntry>& entries);
     // Takes the section page off the screen; a page given as `kept` is only hidden.
     void dropSection(QWidget* kept = nullptr);
+    // Whether the page on show stays as the page of `section` for the item `itemId`: only when it
+    // already is that page, nothing forces a new one, no first load runs and `takeNewData` (which
+    // hands the page what changed) says it may. Otherwise the page goes (`kept` is only hidden)
+    // and the next one is that of `section` and `itemId`.
+    bool keepSection(bool force, int section, std::int64_t itemId, bool firstLoad,
+                     const std::function<bool()>& takeNewData, QWidget* kept = nullptr);
     void placeSection(QWidget* page);
     void placeCentredText(const QString& text);
     void placeRing();
@@ -200,6 +283,7 @@ private:
     std::map<std::int64_t, QWidget*> cards_;
     std::map<std::int64_t, QWidget*> deleteButtons_;
     QStringList entryLabels_;
+    std::pair<int, std::int64_t> sectionKey_{0, -1};
 };
 
 }  // namespace tolvo

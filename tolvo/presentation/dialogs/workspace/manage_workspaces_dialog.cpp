@@ -270,37 +270,20 @@ void ManageWorkspacesDialog::rebuildDetails() {
 
 void ManageWorkspacesDialog::rebuildSection(bool force) {
     if (view_ != View::details) return dropSection();
-    const auto& state = details_.state();
-    std::optional<Workspace> ws = selected_;
-    std::optional<std::vector<WorkspaceMember>> members;
-    bool firstLoad = false;
-    if (const auto* s = std::get_if<WorkspaceDetailsLoaded>(&state)) {
-        ws = s->workspace;
-        members = s->members;
-    } else if (const auto* s = std::get_if<WorkspaceUpdating>(&state)) {
-        ws = s->workspace;
-        members = s->members;
-    } else if (const auto* s = std::get_if<WorkspaceUpdated>(&state)) {
-        ws = s->workspace;
-        members = s->members;
-    } else if (const auto* s = std::get_if<WorkspaceDetailsLoading>(&state)) {
-        firstLoad = !s->workspace;
-        if (s->workspace) ws = s->workspace;
-        members = s->members;
-    }
-    const std::pair<Section, std::int64_t> key{section_, ws ? ws->id : -1};
+    const auto shown =
+        readShownDetails<WorkspaceDetailsLoading, WorkspaceDetailsLoaded, WorkspaceUpdating, WorkspaceUpdated>(
+            details_.state(), selected_, [](const auto& s) -> const auto& { return s.workspace; });
+    const auto& ws = shown.item;
+    const auto& members = shown.members;
+    const bool firstLoad = shown.firstLoad;
     // The editing sections keep their state while their workspace stays the same.
-    if (!force && sectionWidget_ && key == sectionKey_ && !firstLoad) {
-        if (section_ == Section::settings) return;
-        if (section_ == Section::members) {
-            if (auto* m = dynamic_cast<WorkspaceMembersSection*>(sectionWidget_)) {
-                m->setMembers(members.value_or(std::vector<WorkspaceMember>{}));
-                return;
-            }
-        }
-    }
-    dropSection();
-    sectionKey_ = key;
+    const auto kept = [&] {
+        if (section_ == Section::settings) return true;
+        auto* page = section_ == Section::members ? dynamic_cast<WorkspaceMembersSection*>(sectionWidget_) : nullptr;
+        if (page) page->setMembers(members.value_or(std::vector<WorkspaceMember>{}));
+        return page != nullptr;
+    };
+    if (keepSection(force, static_cast<int>(section_), ws ? ws->id : -1, firstLoad, kept)) return;
     if (!selected_) return placeCentredText(QStringLiteral("No workspace selected"));
     if (firstLoad && section_ != Section::settings) return placeRing();
     if (!ws) return placeCentredText(QStringLiteral("No workspace data"));

@@ -305,7 +305,6 @@ private:
     View view_ = View::list;
     Section section_ = Section::overview;
     std::optional<Workspace> selected_;
-    std::pair<Section, std::int64_t> sectionKey_{Section::overview, -1};
     Subscription listSubscription_;
     Subscription detailsSubscription_;
     Subscription currentSubscription_;

@@ -648,40 +648,30 @@ WorkspaceMembersSection::WorkspaceMembersSection(WorkspaceDialogContext& context
         return;
     }
     const bool dark = isDarkTheme();
-    auto* header = new QWidget(this);
-    auto* headerLine = rowOf(header, 10);
-    headerLine->addWidget(styledLabel(QStringLiteral("Members"), AppTextStyles::fluentSubtitle(theme()), header));
-    count_ =
-        styledLabel({}, AppTextStyles::fluentCaption(theme(), StatusColors::success(dark)).withWeight(600), header);
+    count_ = styledLabel({}, AppTextStyles::fluentCaption(theme(), StatusColors::success(dark)).withWeight(600), this);
     count_->setObjectName(QStringLiteral("activeCount"));
-    headerLine->addWidget(count_);
-    headerLine->addStretch(1);
-    column->addWidget(header);
-
-    auto* searchRow = new QWidget(this);
-    auto* searchLine = rowOf(searchRow, 8);
-    TextFieldProps sp;
-    sp.placeholder = QStringLiteral("Search members...");
-    sp.onChanged = [this](const QString& text) {
-        query_ = text;
-        rebuildList();
-    };
-    search_ =
-        named(new TextFieldWidget(sp, searchRow), QStringLiteral("memberSearch"), QStringLiteral("Search members..."));
-    searchLine->addWidget(search_, 1);
+    column->addWidget(sectionTitleRow(QStringLiteral("Members"), count_, this));
     const auto role = workspace_.role();
-    if (role == WorkspaceRole::owner || role == WorkspaceRole::manager) {
-        add_ = named(makeButton(
-                         QStringLiteral("Add Member"), ButtonVariant::primary, ButtonSize::small,
-                         [this] { addMembers(); }, char32_t(0xECC8), searchRow),
-                     QStringLiteral("addMemberButton"), QStringLiteral("Add Member"));
-        searchLine->addWidget(add_);
-    }
-    refreshSlot_ = new QWidget(searchRow);
-    refreshSlot_->setFixedSize(28, 28);
-    columnOf(refreshSlot_, 0);
-    searchLine->addWidget(refreshSlot_);
-    column->addWidget(searchRow);
+    const auto search =
+        searchRow(this, {.placeholder = QStringLiteral("Search members..."),
+                         .objectName = QStringLiteral("memberSearch"),
+                         .searchGlyph = false,
+                         .onChanged =
+                             [this](const QString& text) {
+                                 query_ = text;
+                                 rebuildList();
+                             },
+                         .action = [this, role](QWidget* row) -> QWidget* {
+                             if (role != WorkspaceRole::owner && role != WorkspaceRole::manager) return nullptr;
+                             add_ = named(makeButton(
+                                              QStringLiteral("Add Member"), ButtonVariant::primary, ButtonSize::small,
+                                              [this] { addMembers(); }, char32_t(0xECC8), row),
+                                          QStringLiteral("addMemberButton"), QStringLiteral("Add Member"));
+                             return add_;
+                         }});
+    search_ = search.field;
+    refreshSlot_ = search.refreshSlot;
+    column->addWidget(search.row);
     listHost_ = scrollingList(column, 6);
     const std::weak_ptr<bool> alive = alive_;
     memberSubscription_ = context_.members->listen([this](const WorkspaceMemberState& s) { onMemberState(s); });
@@ -724,18 +714,9 @@ void WorkspaceMembersSection::rebuildList() {
     shown_.clear();
     count_->setText(QStringLiteral("%1 Active").arg(members_.size()));
     // The refresh slot: a ring while a reload runs.
-    clearLayout(refreshSlot_->layout());
     const auto* loading = std::get_if<WorkspaceDetailsLoading>(&context_.details->state());
-    if (loading && loading->isRefresh) {
-        refreshSlot_->layout()->addWidget(new ProgressRing(16, refreshSlot_));
-    } else {
-        auto* refresh = new GlyphButton(glyph::kSync, 14, 6, refreshSlot_);
-        named(refresh, QStringLiteral("refreshMembers"), QStringLiteral("Refresh"));
-        refresh->setColor(theme().accentColor().normal);
-        QObject::connect(refresh, &QAbstractButton::clicked, this,
-                         [this] { context_.details->add(LoadWorkspaceDetails{workspace_.id}); });
-        refreshSlot_->layout()->addWidget(refresh);
-    }
+    placeRefreshControl(refreshSlot_, loading && loading->isRefresh, 6, QString(), QStringLiteral("refreshMembers"),
+                        [this] { context_.details->add(LoadWorkspaceDetails{workspace_.id}); });
     auto* layout = static_cast<QVBoxLayout*>(listHost_->layout());
     const auto needle = query_.toLower();
     const auto& state = context_.members->state();
@@ -744,18 +725,12 @@ void WorkspaceMembersSection::rebuildList() {
     if (const auto* s = std::get_if<WorkspaceMemberRemoving>(&state)) busy = s->userId;
     const bool dark = isDarkTheme();
     for (const auto& m : members_) {
-        if (!needle.isEmpty() && !q(m.userName).toLower().contains(needle) && !q(m.email).toLower().contains(needle))
-            continue;
-        const QString shown = m.userName.empty() ? q(m.email) : q(m.userName);
+        if (!memberMatches(needle, m.userName, m.email)) continue;
+        const QString shown = memberShownName(m.userName, m.email);
         shown_.push_back(shown);
         const QString roleLabel = workspaceRoleLabel(workspaceRoleFromString(m.role));
-        auto* card = new QFrame(listHost_);
-        card->setObjectName(QStringLiteral("memberCard"));
-        card->setAccessibleName(shown);
-        card->setStyleSheet(QStringLiteral("QFrame#memberCard { border: 1px solid %1; border-radius: 8px; }")
-                                .arg(pick(dark, 0xFF3D3D3D, 0xFFE1DFDD).name()));
-        auto* line = rowOf(card, 10);
-        line->setContentsMargins(10, 8, 10, 8);
+        auto* card = memberCardFrame(QStringLiteral("memberCard"), shown, listHost_);
+        auto* line = static_cast<QHBoxLayout*>(card->layout());
         line->addWidget(new MemberAvatar(initialOf(m.userName, m.email), roleLabel, 36, card));
         auto* texts = new QWidget(card);
         auto* tc = columnOf(texts, 0);
@@ -763,19 +738,13 @@ void WorkspaceMembersSection::rebuildList() {
         tc->addWidget(styledLabel(q(m.email), AppTextStyles::fluentCaption(theme()), texts));
         line->addWidget(texts, 1);
         line->addWidget(new RoleBadge(roleLabel, dark, card));
-        if (busy == m.userId) {
-            auto* ring = new ProgressRing(16, card);
-            rings_[m.userId] = ring;
-            line->addWidget(ring);
-        } else if (mayActOn(m)) {
-            auto* menu = new OverlayActionsMenu(
-                {{char32_t(0xE716), QStringLiteral("Change Role"), [this, m] { changeRole(m); }},
-                 {glyph::kDelete, QStringLiteral("Remove"), [this, m] { confirmRemove(m); }, true}},
-                dark, 160, 34, card);
-            named(menu, QStringLiteral("memberActions_%1").arg(m.userId), QStringLiteral("Member actions"));
-            menus_[m.userId] = menu;
-            line->addWidget(menu);
-        }
+        std::vector<PopupActionItem> items;
+        if (mayActOn(m))
+            items = {{char32_t(0xE716), QStringLiteral("Change Role"), [this, m] { changeRole(m); }},
+                     {glyph::kDelete, QStringLiteral("Remove"), [this, m] { confirmRemove(m); }, true}};
+        const auto end = addMemberCardEnd(card, m.userId, busy == m.userId, std::move(items));
+        if (end.ring) rings_[m.userId] = end.ring;
+        if (end.menu) menus_[m.userId] = end.menu;
         layout->addWidget(card);
     }
     if (shown_.empty()) layout->addWidget(noMembersFoundView(listHost_));
