@@ -102,12 +102,8 @@ public:
         metaLine->addStretch(1);
         column->addWidget(meta);
         line->addWidget(texts, 1);
-        if (org.role() == MemberRole::owner) {
-            deleteButton_ =
-                cardDeleteButton(QStringLiteral("deleteOrganization_%1").arg(org.id), std::move(onDelete), this);
-            line->addWidget(deleteButton_);
-        }
-        line->addWidget(cardChevron(this));
+        deleteButton_ = addCardEnd(line, this, org.role() == MemberRole::owner,
+                                   QStringLiteral("deleteOrganization_%1").arg(org.id), std::move(onDelete));
         look_.setDuration(150);
         look_.setEasingCurve(QEasingCurve::OutCubic);
         look_.setStartValue(0.0);
@@ -281,7 +277,7 @@ OrganizationOverviewPage::OrganizationOverviewPage(Organization org, std::vector
         bc->setContentsMargins(12, 0, 12, 0);
         for (std::size_t i = 0; i < recent.size(); ++i) {
             const auto& m = recent[i];
-            const QString shown = m.userName.empty() ? q(m.userEmail) : q(m.userName);
+            const QString shown = memberShownName(m.userName, m.userEmail);
             recentNames_ << shown;
             const QString mRole = memberRoleLabel(m.memberRole());
             auto* item = new QWidget(box);

@@ -200,6 +200,17 @@ QWidget* cardChevron(QWidget* parent) {
     return chevron;
 }
 
+QWidget* addCardEnd(QHBoxLayout* line, QWidget* card, bool deletable, const QString& deleteName,
+                    std::function<void()> onDelete) {
+    QWidget* del = nullptr;
+    if (deletable) {
+        del = cardDeleteButton(deleteName, std::move(onDelete), card);
+        line->addWidget(del);
+    }
+    line->addWidget(cardChevron(card));
+    return del;
+}
+
 QWidget* noMembersFoundView(QWidget* parent) {
     auto* empty = new EmptyStateView(glyph::kSearch, QStringLiteral("No members found"),
                                      QStringLiteral("Try adjusting your search query"), parent);

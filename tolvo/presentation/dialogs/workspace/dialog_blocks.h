@@ -20,6 +20,7 @@
 #include "presentation/widgets/info_bar.h"
 
 class QFrame;
+class QHBoxLayout;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -110,6 +111,10 @@ QWidget* glyphTile(char32_t icon, int size, int glyphSize, int radius, const QCo
 // The delete button (danger red) and the chevron at the right end of a list card.
 QWidget* cardDeleteButton(const QString& objectName, std::function<void()> onDelete, QWidget* parent);
 QWidget* cardChevron(QWidget* parent);
+// Ends the row of a list card: the delete button named `deleteName` when `deletable`, then the
+// chevron. Returns the delete button, if any.
+QWidget* addCardEnd(QHBoxLayout* line, QWidget* card, bool deletable, const QString& deleteName,
+                    std::function<void()> onDelete);
 // "No members found" for a search that leaves no member.
 QWidget* noMembersFoundView(QWidget* parent);
 // The head of a section page: its title and, beside it, `badges` (none: the title alone).

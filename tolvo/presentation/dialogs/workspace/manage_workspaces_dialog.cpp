@@ -93,12 +93,8 @@ public:
         metaLine->addStretch(1);
         column->addWidget(meta);
         line->addWidget(texts, 1);
-        if (ws.role() == WorkspaceRole::owner) {
-            deleteButton_ =
-                cardDeleteButton(QStringLiteral("deleteWorkspace_%1").arg(ws.id), std::move(onDelete), this);
-            line->addWidget(deleteButton_);
-        }
-        line->addWidget(cardChevron(this));
+        deleteButton_ = addCardEnd(line, this, ws.role() == WorkspaceRole::owner,
+                                   QStringLiteral("deleteWorkspace_%1").arg(ws.id), std::move(onDelete));
     }
     QWidget* deleteButton() const { return deleteButton_; }
 

@@ -307,10 +307,7 @@ std::vector<OrganizationMember> AddWorkspaceMemberDialog::availableMembers() con
     for (const auto& m : organizationMembers_) {
         if (std::any_of(existing_.begin(), existing_.end(), [&](const auto& e) { return e.userId == m.userId; }))
             continue;
-        if (!needle.isEmpty() && !q(m.userName).toLower().contains(needle) &&
-            !q(m.userEmail).toLower().contains(needle))
-            continue;
-        out.push_back(m);
+        if (memberMatches(needle, m.userName, m.userEmail)) out.push_back(m);
     }
     return out;
 }
@@ -377,7 +374,7 @@ void AddWorkspaceMemberDialog::rebuildList() {
     for (const auto& m : members) {
         const bool isSelected = std::find(selected_.begin(), selected_.end(), m.userId) != selected_.end();
         auto* row = new ClickRow([this, id = m.userId] { toggle(id); }, listHost_);
-        const QString title = m.userName.empty() ? q(m.userEmail) : q(m.userName);
+        const QString title = memberShownName(m.userName, m.userEmail);
         named(row, QStringLiteral("memberRow_%1").arg(m.userId), title);
         auto* line = rowOf(row, 8);
         line->setContentsMargins(6, 4, 6, 4);
@@ -581,7 +578,7 @@ WorkspaceOverviewPage::WorkspaceOverviewPage(const WorkspaceDialogContext& conte
         rc->addWidget(sectionHeadingRow(QStringLiteral("Recent Members"), recent_, viewAll_));
         for (std::size_t i = 0; i < members->size() && i < 3; ++i) {
             const auto& m = (*members)[i];
-            const QString shown = m.userName.empty() ? q(m.email) : q(m.userName);
+            const QString shown = memberShownName(m.userName, m.email);
             recentNames_ << shown;
             auto* item = new QWidget(recent_);
             auto* line = rowOf(item, 10);
