@@ -11,6 +11,7 @@
 #include "presentation/theme/colors.h"
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/layout_controls.h"
+#include "presentation/widgets/search_list_frame.h"
 
 namespace tolvo {
 namespace {
@@ -93,21 +94,6 @@ GlobalFindDialog::GlobalFindDialog(GlobalFindDependencies deps, QWidget* parent)
     panel()->setMinimumWidth(kWidth);
     panel()->setMaximumSize(kWidth, 500);
 
-    auto* body = new QWidget(this);
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto* title = new DialogTitleBar(
-        QStringLiteral("Global Find"), [this] { reject(); }, nullptr, body);
-    title->setObjectName(QStringLiteral("globalFindTitleBar"));
-    title->closeButton()->setObjectName(QStringLiteral("closeButton"));
-    title->closeButton()->setAccessibleName(QStringLiteral("Close"));
-    title->closeButton()->setToolTip(QStringLiteral("Close"));
-    column->addWidget(title);
-
-    auto* searchArea = new QWidget(body);
-    auto* searchRow = new QVBoxLayout(searchArea);
-    searchRow->setContentsMargins(16, 12, 16, 12);
     TextFieldProps props;
     props.placeholder = QStringLiteral("Search collections, folders, requests, environments...");
     props.onChanged = [this](const QString& text) {
@@ -115,40 +101,15 @@ GlobalFindDialog::GlobalFindDialog(GlobalFindDependencies deps, QWidget* parent)
         focused_ = -1;
         rebuild();
     };
-    search_ = new TextFieldWidget(std::move(props), searchArea);
-    search_->setObjectName(QStringLiteral("globalFindField"));
-    searchBox()->setObjectName(QStringLiteral("globalFindSearchBox"));
-    searchBox()->setAccessibleName(QStringLiteral("Search collections, folders, requests, environments"));
-    searchBox()->installEventFilter(this);
-    searchRow->addWidget(search_);
-    column->addWidget(searchArea);
-
-    auto* divider = new DividerWidget(pick(isDarkTheme(), 0xFF3A3A3A, 0xFFE1DFDD), body);
-    divider->setFixedHeight(1);
-    column->addWidget(divider);
-
-    scroll_ = new QScrollArea(body);
-    scroll_->setObjectName(QStringLiteral("globalFindResults"));
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->viewport()->setAutoFillBackground(false);
-    rowsHost_ = new QWidget(scroll_);
-    rowsColumn_ = new QVBoxLayout(rowsHost_);
-    rowsColumn_->setContentsMargins(0, 0, 0, 0);
-    rowsColumn_->setSpacing(0);
-    scroll_->setWidget(rowsHost_);
-    rowsHost_->setAutoFillBackground(false);  // setWidget turns it on; the panel shows through
-    column->addWidget(scroll_);
-
-    caption_ = new TextLabel(QString(), body);
-    caption_->setObjectName(QStringLiteral("globalFindCaption"));
-    caption_->setAlignment(Qt::AlignCenter);
-    caption_->setFixedHeight(64);
-    column->addWidget(caption_);
-    column->addSpacing(6);
-
-    setContent(body);
+    frame_ = buildSearchListFrame(*this,
+                                  {.title = QStringLiteral("Global Find"),
+                                   .titleBar = QStringLiteral("globalFindTitleBar"),
+                                   .field = QStringLiteral("globalFindField"),
+                                   .box = QStringLiteral("globalFindSearchBox"),
+                                   .boxLabel = QStringLiteral("Search collections, folders, requests, environments"),
+                                   .list = QStringLiteral("globalFindResults"),
+                                   .caption = QStringLiteral("globalFindCaption")},
+                                  std::move(props));
     onThemeChanged();
 }
 
@@ -167,33 +128,26 @@ void GlobalFindDialog::rebuild() {
         row->deleteLater();
     }
     rows_.clear();
-    while (rowsColumn_->count() > 0) delete rowsColumn_->takeAt(0);
+    while (frame_.rowsColumn->count() > 0) delete frame_.rowsColumn->takeAt(0);
     for (int i = 0; i < count; ++i) {
         const auto& result = results_[static_cast<std::size_t>(i)];
         auto* row = new GlobalFindRow(
-            result, i == focused_, [this, result] { open(result); }, rowsHost_);
-        rowsColumn_->addWidget(row);
+            result, i == focused_, [this, result] { open(result); }, frame_.rowsHost);
+        frame_.rowsColumn->addWidget(row);
         rows_.push_back(row);
     }
     // A fixed height resizes the list at once, so a jump to the focused row sees its full range.
-    rowsHost_->setFixedHeight(count * kRowHeight);
-    scroll_->setVisible(count > 0);
-    scroll_->setFixedHeight(std::min(count * kRowHeight, kMaxResultsHeight));
-    caption_->setVisible(count == 0);
-    caption_->setText(query_.isEmpty() ? QStringLiteral("Start typing to search...")
-                                       : QStringLiteral("No results found"));
+    frame_.rowsHost->setFixedHeight(count * kRowHeight);
+    frame_.scroll->setVisible(count > 0);
+    frame_.scroll->setFixedHeight(std::min(count * kRowHeight, kMaxResultsHeight));
+    frame_.caption->setVisible(count == 0);
+    frame_.caption->setText(query_.isEmpty() ? QStringLiteral("Start typing to search...")
+                                             : QStringLiteral("No results found"));
 }
 
 void GlobalFindDialog::scrollToFocused() {
     if (focused_ < 0) return;
-    QScrollBar* bar = scroll_->verticalScrollBar();
-    const int viewport = scroll_->viewport()->height();
-    const int top = focused_ * kRowHeight;
-    const int bottom = top + kRowHeight;
-    if (top < bar->value())
-        bar->setValue(top);
-    else if (bottom > bar->value() + viewport)
-        bar->setValue(bottom - viewport);
+    scrollRowIntoView(frame_.scroll, focused_, kRowHeight);
 }
 
 void GlobalFindDialog::open(const GlobalFindResult& result) {
@@ -239,15 +193,8 @@ void GlobalFindDialog::showEvent(QShowEvent* event) {
 
 void GlobalFindDialog::onThemeChanged() {
     ContentDialog::onThemeChanged();
-    if (caption_ == nullptr) return;
-    const bool dark = isDarkTheme();
-    caption_->setStyle(AppTextStyles::fluentCaption(theme(), mutedGrey(dark)));
-    scroll_->verticalScrollBar()->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }"
-                       "QScrollBar::handle:vertical { background: %1; border-radius: 2px; min-height: 24px; }"
-                       "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
-                       "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
-            .arg(withOpacity(mutedGrey(dark), 0.6).name(QColor::HexArgb)));
+    if (frame_.caption == nullptr) return;
+    styleSearchList(frame_, mutedGrey(isDarkTheme()));
     rebuild();
 }
 

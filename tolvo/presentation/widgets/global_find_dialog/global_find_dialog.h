@@ -9,6 +9,7 @@
 #include "presentation/widgets/dialogs.h"
 #include "presentation/widgets/new_item_dialog/new_item_dialog.h"
 #include "presentation/widgets/pointer_control.h"
+#include "presentation/widgets/search_list_frame.h"
 #include "presentation/widgets/text_inputs.h"
 #include "presentation/workspace/current_workspace_bloc.h"
 #include "repository/environments/environment_models.h"
@@ -64,12 +65,12 @@ public:
     // Searches the query again, for names that arrived after the last keystroke.
     void searchAgain() { rebuild(); }
 
-    QLineEdit* searchBox() const { return search_->lineEdit(); }
+    QLineEdit* searchBox() const { return frame_.search->lineEdit(); }
     const std::vector<GlobalFindResult>& results() const { return results_; }
     int focusedIndex() const { return focused_; }
     const std::vector<GlobalFindRow*>& rows() const { return rows_; }
-    TextLabel* caption() const { return caption_; }
-    QScrollArea* list() const { return scroll_; }
+    TextLabel* caption() const { return frame_.caption; }
+    QScrollArea* list() const { return frame_.scroll; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -85,11 +86,7 @@ private:
     QString query_{};
     int focused_ = -1;
     std::vector<GlobalFindResult> results_{};
-    TextFieldWidget* search_ = nullptr;
-    QScrollArea* scroll_ = nullptr;
-    QWidget* rowsHost_ = nullptr;
-    QVBoxLayout* rowsColumn_ = nullptr;
-    TextLabel* caption_ = nullptr;
+    SearchListFrame frame_;
     std::vector<GlobalFindRow*> rows_{};
 };
 

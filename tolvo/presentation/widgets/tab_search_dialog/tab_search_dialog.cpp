@@ -13,6 +13,7 @@
 #include "presentation/theme/colors.h"
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/layout_controls.h"
+#include "presentation/widgets/search_list_frame.h"
 
 namespace tolvo {
 namespace {
@@ -50,21 +51,6 @@ TabSearchDialog::TabSearchDialog(TabsBloc& tabs, QWidget* parent)
     setBarrierDismissible(true);
     useOwnTitleBar();
 
-    auto* body = new QWidget(this);
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto* title = new DialogTitleBar(
-        QStringLiteral("Search Tabs"), [this] { reject(); }, nullptr, body);
-    title->setObjectName(QStringLiteral("tabSearchTitleBar"));
-    title->closeButton()->setObjectName(QStringLiteral("closeButton"));
-    title->closeButton()->setAccessibleName(QStringLiteral("Close"));
-    title->closeButton()->setToolTip(QStringLiteral("Close"));
-    column->addWidget(title);
-
-    auto* searchArea = new QWidget(body);
-    auto* searchRow = new QVBoxLayout(searchArea);
-    searchRow->setContentsMargins(16, 12, 16, 12);
     TextFieldProps props;
     props.placeholder = QStringLiteral("Type to search tabs...");
     props.onChanged = [this](const QString& text) {
@@ -76,41 +62,15 @@ TabSearchDialog::TabSearchDialog(TabsBloc& tabs, QWidget* parent)
         const auto listed = filteredTabs();
         if (!listed.empty()) selectTab(listed[static_cast<std::size_t>(selected_)].id);
     };
-    search_ = new TextFieldWidget(std::move(props), searchArea);
-    search_->setObjectName(QStringLiteral("tabSearchField"));
-    searchBox()->setObjectName(QStringLiteral("tabSearchBox"));
-    searchBox()->setAccessibleName(QStringLiteral("Search tabs"));
-    searchBox()->installEventFilter(this);
-    searchRow->addWidget(search_);
-    column->addWidget(searchArea);
-
-    auto* divider = new DividerWidget(pick(isDarkTheme(), 0xFF3A3A3A, 0xFFE1DFDD), body);
-    divider->setFixedHeight(1);
-    column->addWidget(divider);
-
-    scroll_ = new QScrollArea(body);
-    scroll_->setObjectName(QStringLiteral("tabSearchList"));
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->viewport()->setAutoFillBackground(false);
-    rowsHost_ = new QWidget(scroll_);
-    rowsHost_->setAutoFillBackground(false);
-    rowsColumn_ = new QVBoxLayout(rowsHost_);
-    rowsColumn_->setContentsMargins(0, 0, 0, 0);
-    rowsColumn_->setSpacing(0);
-    scroll_->setWidget(rowsHost_);
-    rowsHost_->setAutoFillBackground(false);  // setWidget turns it on; the panel shows through
-    column->addWidget(scroll_);
-
-    empty_ = new TextLabel(QString(), body);
-    empty_->setObjectName(QStringLiteral("tabSearchEmpty"));
-    empty_->setAlignment(Qt::AlignCenter);
-    empty_->setFixedHeight(64);
-    column->addWidget(empty_);
-    column->addSpacing(6);
-
-    setContent(body);
+    frame_ = buildSearchListFrame(*this,
+                                  {.title = QStringLiteral("Search Tabs"),
+                                   .titleBar = QStringLiteral("tabSearchTitleBar"),
+                                   .field = QStringLiteral("tabSearchField"),
+                                   .box = QStringLiteral("tabSearchBox"),
+                                   .boxLabel = QStringLiteral("Search tabs"),
+                                   .list = QStringLiteral("tabSearchList"),
+                                   .caption = QStringLiteral("tabSearchEmpty")},
+                                  std::move(props));
     connect(&tabs_, &BlocBase::changed, this, [this] { rebuild(); });
     onThemeChanged();
 }
@@ -140,20 +100,20 @@ void TabSearchDialog::rebuild() {
         row->deleteLater();
     }
     rows_.clear();
-    while (rowsColumn_->count() > 0) delete rowsColumn_->takeAt(0);
+    while (frame_.rowsColumn->count() > 0) delete frame_.rowsColumn->takeAt(0);
     for (int i = 0; i < count; ++i) {
         const auto id = listed[static_cast<std::size_t>(i)].id;
         auto* row = new TabSearchRow(
-            listed[static_cast<std::size_t>(i)], i == selected_, [this, id] { selectTab(id); }, rowsHost_);
-        rowsColumn_->addWidget(row);
+            listed[static_cast<std::size_t>(i)], i == selected_, [this, id] { selectTab(id); }, frame_.rowsHost);
+        frame_.rowsColumn->addWidget(row);
         rows_.push_back(row);
     }
     // A fixed height resizes the list at once, so a jump to the selected row sees its full range.
-    rowsHost_->setFixedHeight(count * kRowHeight);
-    scroll_->setVisible(count > 0);
-    scroll_->setFixedHeight(std::min(count * kRowHeight, kMaxListHeight));
-    empty_->setVisible(count == 0);
-    empty_->setText(query_.isEmpty() ? QStringLiteral("No open tabs") : QStringLiteral("No matching tabs"));
+    frame_.rowsHost->setFixedHeight(count * kRowHeight);
+    frame_.scroll->setVisible(count > 0);
+    frame_.scroll->setFixedHeight(std::min(count * kRowHeight, kMaxListHeight));
+    frame_.caption->setVisible(count == 0);
+    frame_.caption->setText(query_.isEmpty() ? QStringLiteral("No open tabs") : QStringLiteral("No matching tabs"));
 }
 
 void TabSearchDialog::moveSelection(int step) {
@@ -165,15 +125,7 @@ void TabSearchDialog::moveSelection(int step) {
 }
 
 void TabSearchDialog::scrollToSelected() {
-    QScrollBar* bar = scroll_->verticalScrollBar();
-    const int viewport = scroll_->viewport()->height();
-    const int top = selected_ * kRowHeight;
-    const int bottom = top + kRowHeight;
-    if (top < bar->value()) {
-        bar->setValue(top);
-    } else if (bottom > bar->value() + viewport) {
-        bar->setValue(bottom - viewport);
-    }
+    scrollRowIntoView(frame_.scroll, selected_, kRowHeight);
 }
 
 void TabSearchDialog::selectTab(std::int64_t tabId) {
@@ -205,15 +157,8 @@ void TabSearchDialog::showEvent(QShowEvent* event) {
 
 void TabSearchDialog::onThemeChanged() {
     ContentDialog::onThemeChanged();
-    if (!empty_) return;
-    const bool dark = isDarkTheme();
-    empty_->setStyle(AppTextStyles::fluentCaption(theme(), mutedGrey(dark)));
-    scroll_->verticalScrollBar()->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }"
-                       "QScrollBar::handle:vertical { background: %1; border-radius: 2px; min-height: 24px; }"
-                       "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
-                       "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
-            .arg(withOpacity(mutedGrey(dark), 0.6).name(QColor::HexArgb)));
+    if (!frame_.caption) return;
+    styleSearchList(frame_, mutedGrey(isDarkTheme()));
     rebuild();
 }
 

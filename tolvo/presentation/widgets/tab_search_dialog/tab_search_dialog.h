@@ -6,6 +6,7 @@
 #include "model/tab_model.h"
 #include "presentation/common/bloc_tabs/tabs_bloc.h"
 #include "presentation/widgets/dialogs.h"
+#include "presentation/widgets/search_list_frame.h"
 #include "presentation/widgets/text_inputs.h"
 
 class QScrollArea;
@@ -27,12 +28,12 @@ public:
     // Opens the dialog modally over `parent`'s window (Qt's own `show` keeps its meaning).
     static void showModal(QWidget* parent, TabsBloc& tabs);
 
-    QLineEdit* searchBox() const { return search_->lineEdit(); }
+    QLineEdit* searchBox() const { return frame_.search->lineEdit(); }
     std::vector<TabModel> filteredTabs() const;
     int selectedIndex() const { return selected_; }
     const std::vector<TabSearchRow*>& rows() const { return rows_; }
-    TextLabel* emptyCaption() const { return empty_; }
-    QScrollArea* list() const { return scroll_; }
+    TextLabel* emptyCaption() const { return frame_.caption; }
+    QScrollArea* list() const { return frame_.scroll; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -48,11 +49,7 @@ private:
     TabsBloc& tabs_;
     QString query_;
     int selected_ = 0;
-    TextFieldWidget* search_ = nullptr;
-    QScrollArea* scroll_ = nullptr;
-    QWidget* rowsHost_ = nullptr;
-    QVBoxLayout* rowsColumn_ = nullptr;
-    TextLabel* empty_ = nullptr;
+    SearchListFrame frame_;
     std::vector<TabSearchRow*> rows_;
 };
 
