@@ -65,6 +65,61 @@ bool mentionsName(const std::string& message) {
     return QString::fromStdString(message).toLower().contains(QStringLiteral("name"));
 }
 
+// One field of a create form: its caption, the field, the error line under it and a hint.
+TextFieldWidget* addFormField(QVBoxLayout* fields, QWidget* form, const QString& caption, TextFieldProps props,
+                              const QString& name, const QString& accessibleName, QLabel*& error,
+                              const QString& errorName, const QString& hint, bool wrapHint) {
+    auto& theme = themeManagerOf(form);
+    fields->addWidget(label(caption, AppTextStyles::fluentBodyStrong(theme), form));
+    auto* field = named(new TextFieldWidget(std::move(props), form), name, accessibleName);
+    fields->addWidget(field);
+    error = label({}, AppTextStyles::validationError(theme), form, true);
+    error->setObjectName(errorName);
+    fields->addWidget(error);
+    fields->addWidget(label(hint, AppTextStyles::fluentCaption(theme), form, wrapHint));
+    return field;
+}
+
+// "Cancel" and "Create" at the right end of a create dialog.
+QWidget* createActionRow(QWidget* parent, const QString& cancelName, const QString& createName,
+                         std::function<void()> onCancel, std::function<void()> onCreate, ButtonWidget*& cancel,
+                         ButtonWidget*& create) {
+    auto* actions = new QWidget(parent);
+    auto* row = new QHBoxLayout(actions);
+    row->setContentsMargins(20, 10, 20, 16);
+    row->addStretch(1);
+    cancel = named(makeButton(QStringLiteral("Cancel"), ButtonVariant::secondary, ButtonSize::medium,
+                              std::move(onCancel), std::nullopt, actions),
+                   cancelName, QStringLiteral("Cancel"));
+    row->addWidget(cancel);
+    row->addSpacing(8);
+    create = named(makeButton(QStringLiteral("Create"), ButtonVariant::primary, ButtonSize::medium, std::move(onCreate),
+                              glyph::kAdd, actions),
+                   createName, QStringLiteral("Create"));
+    row->addWidget(create);
+    return actions;
+}
+
+// Puts a new title bar in `host` in place of `old`; it has no close control while `busy`.
+DialogTitleBar* replaceTitleBar(DialogTitleBar* old, QWidget* host, const QString& title, bool busy,
+                                std::function<void()> onClose, const QString& closeName) {
+    if (old) {
+        old->hide();
+        old->setParent(nullptr);
+        old->deleteLater();
+    }
+    auto* bar = new DialogTitleBar(title, busy ? std::function<void()>{} : std::move(onClose), nullptr, host);
+    if (auto* close = bar->closeButton()) named(close, closeName, QStringLiteral("Close"));
+    host->layout()->addWidget(bar);
+    return bar;
+}
+
+void disableButton(ButtonWidget* button, bool disabled) {
+    ButtonProps props = button->props();
+    props.isDisabled = disabled;
+    button->setProps(props);
+}
+
 }  // namespace
 
 // ---- create-workspace dialog ----
@@ -91,7 +146,6 @@ CreateWorkspaceDialog::CreateWorkspaceDialog(WorkspaceListBloc& list, CurrentWor
     fields->addWidget(label(QStringLiteral("Create a workspace to organize your collections and requests."),
                             AppTextStyles::fluentBody(theme()), form, true));
     fields->addSpacing(8);
-    fields->addWidget(label(QStringLiteral("Workspace Name *"), AppTextStyles::fluentBodyStrong(theme()), form));
     TextFieldProps nameProps;
     nameProps.placeholder = QStringLiteral("My Workspace");
     nameProps.maxLength = 100;
@@ -100,13 +154,9 @@ CreateWorkspaceDialog::CreateWorkspaceDialog(WorkspaceListBloc& list, CurrentWor
         refresh();
     };
     nameProps.onSubmitted = [this](const QString&) { handleCreate(); };
-    name_ = named(new TextFieldWidget(nameProps, form), QStringLiteral("workspaceNameField"),
-                  QStringLiteral("Workspace Name"));
-    fields->addWidget(name_);
-    nameErrorLabel_ = label({}, AppTextStyles::validationError(theme()), form, true);
-    nameErrorLabel_->setObjectName(QStringLiteral("workspaceNameError"));
-    fields->addWidget(nameErrorLabel_);
-    fields->addWidget(label(QStringLiteral("3-100 characters"), AppTextStyles::fluentCaption(theme()), form));
+    name_ = addFormField(fields, form, QStringLiteral("Workspace Name *"), std::move(nameProps),
+                         QStringLiteral("workspaceNameField"), QStringLiteral("Workspace Name"), nameErrorLabel_,
+                         QStringLiteral("workspaceNameError"), QStringLiteral("3-100 characters"), false);
     fields->addSpacing(8);
     fields->addWidget(label(QStringLiteral("Description (Optional)"), AppTextStyles::fluentBodyStrong(theme()), form));
     TextFieldProps descriptionProps;
@@ -139,22 +189,9 @@ CreateWorkspaceDialog::CreateWorkspaceDialog(WorkspaceListBloc& list, CurrentWor
     fields->addStretch(1);
     scroll->setWidget(form);
     column->addWidget(scroll, 1);
-    auto* actions = new QWidget(body);
-    auto* row = new QHBoxLayout(actions);
-    row->setContentsMargins(20, 10, 20, 16);
-    row->addStretch(1);
-    cancel_ = named(makeButton(
-                        QStringLiteral("Cancel"), ButtonVariant::secondary, ButtonSize::medium,
-                        [this] { closeWith(false); }, std::nullopt, actions),
-                    QStringLiteral("cancelCreateWorkspace"), QStringLiteral("Cancel"));
-    row->addWidget(cancel_);
-    row->addSpacing(8);
-    create_ = named(makeButton(
-                        QStringLiteral("Create"), ButtonVariant::primary, ButtonSize::medium,
-                        [this] { handleCreate(); }, glyph::kAdd, actions),
-                    QStringLiteral("createWorkspaceButton"), QStringLiteral("Create"));
-    row->addWidget(create_);
-    column->addWidget(actions);
+    column->addWidget(createActionRow(
+        body, QStringLiteral("cancelCreateWorkspace"), QStringLiteral("createWorkspaceButton"),
+        [this] { closeWith(false); }, [this] { handleCreate(); }, cancel_, create_));
     setContent(body);
     connect(&list_, &BlocBase::changed, this, [this] { onState(); });
     refresh();
@@ -193,18 +230,9 @@ void CreateWorkspaceDialog::onState() {
 
 void CreateWorkspaceDialog::refresh() {
     const bool creating = isCreating();
-    // The title bar has no close control while creating.
-    if (titleBar_) {
-        titleBar_->hide();
-        titleBar_->setParent(nullptr);
-        titleBar_->deleteLater();
-    }
-    titleBar_ = new DialogTitleBar(
-        QStringLiteral("Create Workspace"), creating ? std::function<void()>{} : [this] { closeWith(false); }, nullptr,
-        titleHost_);
-    if (auto* close = titleBar_->closeButton())
-        named(close, QStringLiteral("closeCreateWorkspace"), QStringLiteral("Close"));
-    titleHost_->layout()->addWidget(titleBar_);
+    titleBar_ = replaceTitleBar(
+        titleBar_, titleHost_, QStringLiteral("Create Workspace"), creating, [this] { closeWith(false); },
+        QStringLiteral("closeCreateWorkspace"));
     setFieldReadOnly(name_, creating);
     setFieldReadOnly(description_, creating);
     if (shared_) {
@@ -216,9 +244,7 @@ void CreateWorkspaceDialog::refresh() {
     nameErrorLabel_->setText(nameError_.value_or(QString()));
     nameErrorLabel_->setVisible(nameError_.has_value());
     showErrorBar(errorHost_, errorBar_);
-    ButtonProps cancel = cancel_->props();
-    cancel.isDisabled = creating;
-    cancel_->setProps(cancel);
+    disableButton(cancel_, creating);
     ButtonProps create = create_->props();
     create.text = creating ? QStringLiteral("Creating...") : QStringLiteral("Create");
     create.isLoading = creating;
@@ -280,7 +306,6 @@ CreateOrganizationDialog::CreateOrganizationDialog(OrganizationListBloc& list, C
     auto* fields = new QVBoxLayout(form);
     fields->setContentsMargins(20, 16, 20, 8);
     fields->setSpacing(6);
-    fields->addWidget(label(QStringLiteral("Organization Name *"), AppTextStyles::fluentBodyStrong(theme()), form));
     TextFieldProps nameProps;
     nameProps.placeholder = QStringLiteral("My Company");
     nameProps.maxLength = 100;
@@ -289,15 +314,10 @@ CreateOrganizationDialog::CreateOrganizationDialog(OrganizationListBloc& list, C
         refresh();
     };
     nameProps.onSubmitted = [this](const QString&) { handleCreate(); };
-    name_ = named(new TextFieldWidget(nameProps, form), QStringLiteral("organizationNameField"),
-                  QStringLiteral("Organization Name"));
-    fields->addWidget(name_);
-    nameErrorLabel_ = label({}, AppTextStyles::validationError(theme()), form, true);
-    nameErrorLabel_->setObjectName(QStringLiteral("organizationNameError"));
-    fields->addWidget(nameErrorLabel_);
-    fields->addWidget(label(QStringLiteral("2-100 characters"), AppTextStyles::fluentCaption(theme()), form));
+    name_ = addFormField(fields, form, QStringLiteral("Organization Name *"), std::move(nameProps),
+                         QStringLiteral("organizationNameField"), QStringLiteral("Organization Name"), nameErrorLabel_,
+                         QStringLiteral("organizationNameError"), QStringLiteral("2-100 characters"), false);
     fields->addSpacing(8);
-    fields->addWidget(label(QStringLiteral("Domain (optional)"), AppTextStyles::fluentBodyStrong(theme()), form));
     TextFieldProps domainProps;
     domainProps.placeholder = QString::fromLatin1(kExampleDomain);
     domainProps.maxLength = 255;
@@ -306,32 +326,15 @@ CreateOrganizationDialog::CreateOrganizationDialog(OrganizationListBloc& list, C
         refresh();
     };
     domainProps.onSubmitted = [this](const QString&) { handleCreate(); };
-    domain_ = named(new TextFieldWidget(domainProps, form), QStringLiteral("organizationDomainField"),
-                    QStringLiteral("Domain (optional)"));
-    fields->addWidget(domain_);
-    domainErrorLabel_ = label({}, AppTextStyles::validationError(theme()), form, true);
-    domainErrorLabel_->setObjectName(QStringLiteral("organizationDomainError"));
-    fields->addWidget(domainErrorLabel_);
-    fields->addWidget(label(QStringLiteral("Optional: Organization website or email domain"),
-                            AppTextStyles::fluentCaption(theme()), form, true));
+    domain_ = addFormField(fields, form, QStringLiteral("Domain (optional)"), std::move(domainProps),
+                           QStringLiteral("organizationDomainField"), QStringLiteral("Domain (optional)"),
+                           domainErrorLabel_, QStringLiteral("organizationDomainError"),
+                           QStringLiteral("Optional: Organization website or email domain"), true);
     fields->addStretch(1);
     column->addWidget(form, 1);
-    auto* actions = new QWidget(body);
-    auto* row = new QHBoxLayout(actions);
-    row->setContentsMargins(20, 10, 20, 16);
-    row->addStretch(1);
-    cancel_ = named(makeButton(
-                        QStringLiteral("Cancel"), ButtonVariant::secondary, ButtonSize::medium,
-                        [this] { closeWith(false); }, std::nullopt, actions),
-                    QStringLiteral("cancelCreateOrganization"), QStringLiteral("Cancel"));
-    row->addWidget(cancel_);
-    row->addSpacing(8);
-    create_ = named(makeButton(
-                        QStringLiteral("Create"), ButtonVariant::primary, ButtonSize::medium,
-                        [this] { handleCreate(); }, glyph::kAdd, actions),
-                    QStringLiteral("createOrganizationButton"), QStringLiteral("Create"));
-    row->addWidget(create_);
-    column->addWidget(actions);
+    column->addWidget(createActionRow(
+        body, QStringLiteral("cancelCreateOrganization"), QStringLiteral("createOrganizationButton"),
+        [this] { closeWith(false); }, [this] { handleCreate(); }, cancel_, create_));
     setContent(body);
     connect(&list_, &BlocBase::changed, this, [this] { onState(); });
     refresh();
@@ -377,27 +380,16 @@ void CreateOrganizationDialog::onState() {
 
 void CreateOrganizationDialog::refresh() {
     const bool creating = isCreating();
-    // The title bar has no close control while creating.
-    if (titleBar_) {
-        titleBar_->hide();
-        titleBar_->setParent(nullptr);
-        titleBar_->deleteLater();
-    }
-    titleBar_ = new DialogTitleBar(
-        QStringLiteral("Create Organization"), creating ? std::function<void()>{} : [this] { closeWith(false); },
-        nullptr, titleHost_);
-    if (auto* close = titleBar_->closeButton())
-        named(close, QStringLiteral("closeCreateOrganization"), QStringLiteral("Close"));
-    titleHost_->layout()->addWidget(titleBar_);
+    titleBar_ = replaceTitleBar(
+        titleBar_, titleHost_, QStringLiteral("Create Organization"), creating, [this] { closeWith(false); },
+        QStringLiteral("closeCreateOrganization"));
     name_->setEnabled(!creating);
     domain_->setEnabled(!creating);
     nameErrorLabel_->setText(nameError_.value_or(QString()));
     nameErrorLabel_->setVisible(nameError_.has_value());
     domainErrorLabel_->setText(domainError_.value_or(QString()));
     domainErrorLabel_->setVisible(domainError_.has_value());
-    ButtonProps cancel = cancel_->props();
-    cancel.isDisabled = creating;
-    cancel_->setProps(cancel);
+    disableButton(cancel_, creating);
     ButtonProps create = create_->props();
     create.isLoading = creating;
     create.isDisabled = creating;
@@ -1033,17 +1025,9 @@ void LocalDataImportDialog::onState() {
     } else if (importing) {
         error_->setVisible(false);
     }
-    if (titleBar_) {
-        titleBar_->hide();
-        titleBar_->setParent(nullptr);
-        titleBar_->deleteLater();
-    }
-    titleBar_ = new DialogTitleBar(
-        QStringLiteral("Import Local Data"), importing ? std::function<void()>{} : [this] { bloc_.add(DeferImport{}); },
-        nullptr, titleHost_);
-    if (auto* close = titleBar_->closeButton())
-        named(close, QStringLiteral("closeImportDialog"), QStringLiteral("Close"));
-    titleHost_->layout()->addWidget(titleBar_);
+    titleBar_ = replaceTitleBar(
+        titleBar_, titleHost_, QStringLiteral("Import Local Data"), importing, [this] { bloc_.add(DeferImport{}); },
+        QStringLiteral("closeImportDialog"));
     idle_->setVisible(!importing);
     importing_->setVisible(importing);
     actions_->setVisible(!importing);
