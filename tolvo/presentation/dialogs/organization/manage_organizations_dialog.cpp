@@ -394,14 +394,8 @@ void ManageOrganizationsDialogV2::rebuildList() {
         empty->setObjectName(QStringLiteral("noOrganizations"));
         return addEmptyList(empty);
     }
-    const auto* loaded = std::get_if<OrganizationListLoaded>(&state);
-    const bool inProgress = refreshing || std::holds_alternative<OrganizationCreating>(state) ||
-                            std::holds_alternative<OrganizationDeleting>(state);
-    std::optional<std::string> updated;
-    if (loaded) updated = loaded->lastUpdatedText(*deps_.clock);
-    if (const auto* r = std::get_if<OrganizationListLoadedRefreshing>(&state))
-        updated = r->lastUpdatedText(*deps_.clock);
-    addListStatus(loaded && (loaded->isStale || loaded->isFromCache) && !inProgress, updated);
+    addListStatusOf<OrganizationListLoaded, OrganizationListLoadedRefreshing, OrganizationCreating,
+                    OrganizationDeleting>(state, *deps_.clock);
     auto held = *organizations;
     sortOrganizationsByCreation(held);
     const auto currentId = currentOrganizationId(*deps_.currentOrganization);

@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/clock.h"
 #include "presentation/dialogs/dialog_parts.h"
 #include "presentation/theme/text_style.h"
 #include "presentation/theme/themed.h"
@@ -245,6 +246,19 @@ protected:
     void addEmptyList(QWidget* empty);
     // The offline banner, or the time of the last update ("Not synced" when none).
     void addListStatus(bool offline, const std::optional<std::string>& updated);
+    // The status line of a list state: a `Loaded` list that is stale or from the cache is offline
+    // unless work is in progress (`Refreshing` or one of `Busy`); `Loaded` and `Refreshing` know
+    // the time of their last update.
+    template <class Loaded, class Refreshing, class... Busy, class State>
+    void addListStatusOf(const State& state, const Clock& clock) {
+        const auto* loaded = std::get_if<Loaded>(&state);
+        const auto* refreshing = std::get_if<Refreshing>(&state);
+        const bool inProgress = refreshing || (std::holds_alternative<Busy>(state) || ...);
+        std::optional<std::string> updated;
+        if (loaded) updated = loaded->lastUpdatedText(clock);
+        if (refreshing) updated = refreshing->lastUpdatedText(clock);
+        addListStatus(loaded && (loaded->isStale || loaded->isFromCache) && !inProgress, updated);
+    }
     void addCard(std::int64_t id, QWidget* card, QWidget* deleteButton);
     void endList();
 

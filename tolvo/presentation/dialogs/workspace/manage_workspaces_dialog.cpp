@@ -203,13 +203,8 @@ void ManageWorkspacesDialog::rebuildList() {
         empty->setObjectName(QStringLiteral("noWorkspaces"));
         return addEmptyList(empty);
     }
-    const auto* loaded = std::get_if<WorkspaceListLoaded>(&state);
-    const bool inProgress = refreshing || std::holds_alternative<WorkspaceCreating>(state) ||
-                            std::holds_alternative<WorkspaceDeleting>(state);
-    std::optional<std::string> updated;
-    if (loaded) updated = loaded->lastUpdatedText(*deps_.clock);
-    if (const auto* r = std::get_if<WorkspaceListLoadedRefreshing>(&state)) updated = r->lastUpdatedText(*deps_.clock);
-    addListStatus(loaded && (loaded->isStale || loaded->isFromCache) && !inProgress, updated);
+    addListStatusOf<WorkspaceListLoaded, WorkspaceListLoadedRefreshing, WorkspaceCreating, WorkspaceDeleting>(
+        state, *deps_.clock);
     std::optional<std::int64_t> currentId;
     if (const auto* current = std::get_if<CurrentWorkspaceLoaded>(&deps_.currentWorkspace->state()))
         currentId = current->workspace.id;
