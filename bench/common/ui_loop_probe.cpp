@@ -3,7 +3,11 @@
 #include <QEvent>
 #include <QWidget>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 
 namespace tolvo::bench {
@@ -14,22 +18,69 @@ double threadCpuMs() {
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
+double threadRunWaitMs() {
+    // The second figure of the thread's scheduler statistics, in nanoseconds.
+    static thread_local int fd = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char buffer[128];
+    const ssize_t n = ::pread(fd, buffer, sizeof buffer - 1, 0);
+    if (n <= 0) return 0;
+    buffer[n] = 0;
+    unsigned long long running = 0, waiting = 0;
+    if (std::sscanf(buffer, "%llu %llu", &running, &waiting) != 2) return 0;
+    return static_cast<double>(waiting) / 1e6;
+}
+
+namespace {
+
+double wallMs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+QByteArray describe(const char* receiver, int type) {
+    return QByteArray(receiver) + '/' + QByteArray::number(type);
+}
+
+}  // namespace
+
 void TimedApplication::startMeasuring() {
     longestEvent = 0;
     longestEventCpu = 0;
+    longestEventWhat.clear();
+    longestGap = {};
+    events = 0;
+    inEventsMs = 0;
+    lastEnd_ = -1;
+    started_ = wallMs();
     measuring = true;
 }
 
 bool TimedApplication::notify(QObject* receiver, QEvent* event) {
     if (!measuring || depth_ > 0) return QApplication::notify(receiver, event);
-    QElapsedTimer clock;
-    clock.start();
+    const double start = wallMs();
     const double cpuStart = threadCpuMs();
+    const char* receiverClass = receiver ? receiver->metaObject()->className() : "";
+    const int type = event->type();
+    if (lastEnd_ >= 0 && start - lastEnd_ > longestGap.ms) {
+        longestGap = {start - lastEnd_, cpuStart - lastEndCpu_, start - started_, describe(lastReceiver_, lastType_),
+                      describe(receiverClass, type)};
+    }
     ++depth_;
     const bool handled = QApplication::notify(receiver, event);
     --depth_;
-    longestEvent = std::max(longestEvent, clock.elapsed());
-    longestEventCpu = std::max(longestEventCpu, threadCpuMs() - cpuStart);
+    lastEnd_ = wallMs();
+    lastEndCpu_ = threadCpuMs();
+    lastReceiver_ = receiverClass;
+    lastType_ = type;
+    ++events;
+    inEventsMs += lastEnd_ - start;
+    if (static_cast<qint64>(lastEnd_ - start) > longestEvent) {
+        longestEvent = static_cast<qint64>(lastEnd_ - start);
+        longestEventWhat = describe(receiverClass, type);
+    }
+    longestEventCpu = std::max(longestEventCpu, lastEndCpu_ - cpuStart);
     return handled;
 }
 
@@ -43,7 +94,7 @@ bool PaintWatch::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-StallWatch::StallWatch(QElapsedTimer& clock) : clock_(clock) {
+StallWatch::StallWatch(QElapsedTimer& clock) : clock_(clock), lastCpu_(threadCpuMs()), lastRunWait_(threadRunWaitMs()) {
     ticker_.setInterval(1);
     QObject::connect(&ticker_, &QTimer::timeout, [this] { note(); });
     ticker_.start();
@@ -51,8 +102,24 @@ StallWatch::StallWatch(QElapsedTimer& clock) : clock_(clock) {
 
 void StallWatch::note() {
     const qint64 now = clock_.elapsed();
-    longest = std::max(longest, now - last_);
+    const double cpu = threadCpuMs();
+    const double runWait = threadRunWaitMs();
+    auto* app = dynamic_cast<TimedApplication*>(QCoreApplication::instance());
+    const qint64 events = app ? app->events : 0;
+    const double inEvents = app ? app->inEventsMs : 0;
+    if (now - last_ > longest) {
+        longest = now - last_;
+        longestCpu = cpu - lastCpu_;
+        longestRunWait = runWait - lastRunWait_;
+        longestEvents = events - lastEvents_;
+        longestInEvents = inEvents - lastInEvents_;
+        longestEndsAt = now;
+    }
     last_ = now;
+    lastCpu_ = cpu;
+    lastRunWait_ = runWait;
+    lastEvents_ = events;
+    lastInEvents_ = inEvents;
 }
 
 }  // namespace tolvo::bench
