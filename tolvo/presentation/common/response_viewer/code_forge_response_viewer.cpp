@@ -168,6 +168,9 @@ CodeForgeResponseViewer::CodeForgeResponseViewer(EnhancedThemeManager* theme, QS
     control_->SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 0UL);
     control_->setFrameShape(QFrame::NoFrame);
     control_->SendScintilla(Sci::SCI_SETIDLESTYLING, Sci::SC_IDLESTYLING_TOVISIBLE);
+    // The view shows no annotations. Left visible (the control's default), every document put on
+    // show has the height of each of its lines worked out again: over 10 ms for a million lines.
+    control_->SendScintilla(Sci::SCI_ANNOTATIONSETVISIBLE, static_cast<unsigned long>(Sci::ANNOTATION_HIDDEN));
     control_->setMarginType(0, QsciScintilla::NumberMargin);
     control_->setMarginLineNumbers(0, true);
     control_->setMarginWidth(1, 0);
