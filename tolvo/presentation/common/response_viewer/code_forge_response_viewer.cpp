@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "core/event_loop.h"
+#include "presentation/common/response_viewer/response_body_formatting.h"
 #include "presentation/theme/app_text_styles.h"
 #include "presentation/theme/colors.h"
 #include "presentation/theme/glyph.h"
@@ -221,7 +222,9 @@ void CodeForgeResponseViewer::setInputs(Inputs inputs) {
     const bool reformat = inputs.content != inputs_.content || inputs.contentType != inputs_.contentType;
     const bool relex = lexerKind(inputs.contentType, inputs.highlightingDisabled) != lexerFor_;
     const bool resize = inputs.isLargeContent != inputs_.isLargeContent || inputs.wordWrap != inputs_.wordWrap;
+    QString contentBefore = std::exchange(inputs_.content, {});
     inputs_ = std::move(inputs);
+    response_formatting::releaseOffTheLoop(std::move(contentBefore));
     setVisible(inputs_.isVisible);
     if (relex) applyLexer();
     if (resize || relex) applyTheme();

@@ -15,15 +15,24 @@ void ResponseBodyBloc::on(const FormatResponseBody& event) {
         return a.size() == b.size() && (a.constData() == b.constData() || a == b);
     };
     if (content_ && sameText(*content_, event.content) && contentType_ == event.contentType) return;
+    // The texts of the body before are let go of off the loop once nothing here holds them.
+    QString contentBefore = content_ ? std::move(*content_) : QString();
+    QString formattedBefore = state().formatted;
+    const auto releaseBefore = [&] {
+        response_formatting::releaseOffTheLoop(std::move(contentBefore));
+        response_formatting::releaseOffTheLoop(std::move(formattedBefore));
+    };
     content_ = event.content;
     contentType_ = event.contentType;
     const int generation = state().generation + 1;
     const qsizetype length = event.content.size();
     if (length <= response_formatting::kImmediateLimit) {
         emitState({generation, false, response_formatting::beautifyContent(event.content, event.contentType)});
+        releaseBefore();
         return;
     }
     emitState({generation, true, {}});
+    releaseBefore();
     const auto deliver = [this, generation](QString formatted) {
         if (state().generation != generation) return;  // a later body took over
         emitState({generation, false, std::move(formatted)});

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "core/event_loop.h"
+
 namespace tolvo::response_formatting {
 
 QString beautifyContent(const QString& content, const QString& contentType) {
@@ -101,6 +103,11 @@ QString beautifyViaFiles(const QString& content, const QString& contentType, con
     } catch (...) {
         return content;
     }
+}
+
+void releaseOffTheLoop(QString text) {
+    if (text.size() <= kImmediateLimit || !onEventLoopThread()) return;
+    startOnThreadPool([text = std::move(text)]() mutable { text = QString(); });
 }
 
 }  // namespace tolvo::response_formatting

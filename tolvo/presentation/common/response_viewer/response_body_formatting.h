@@ -22,6 +22,10 @@ QString splitLongLines(const QString& text);
 // The route of the largest bodies: through two temporary files in `directory` (removed after
 // use), formatted and with long lines cut. On any failure, the content as it was.
 QString beautifyViaFiles(const QString& content, const QString& contentType, const QString& directory);
+// Lets go of a text the caller no longer shows. A large one is let go of on a worker: freeing
+// many megabytes gives their pages back to the system, which would cost the UI loop milliseconds.
+// Where others still share it, it lives on with them.
+void releaseOffTheLoop(QString text);
 
 }  // namespace response_formatting
 }  // namespace tolvo

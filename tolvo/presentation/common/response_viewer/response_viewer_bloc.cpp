@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "network/backend/backend_exceptions.h"
+#include "presentation/common/response_viewer/response_body_formatting.h"
 #include "presentation/common/response_viewer/response_type_detector.h"
 #include "services/environment_sync/environment_sync_exception.h"
 
@@ -102,7 +103,11 @@ void ResponseViewerBloc::publish(ResponsePanelState next) {
                  [](std::exception_ptr) {});
         }
     }
+    // The texts of the body before are let go of off the loop once the state no longer holds them.
+    ResponseBodyText before = state().body;
     emitState(std::move(next));
+    response_formatting::releaseOffTheLoop(std::move(before.compact));
+    response_formatting::releaseOffTheLoop(std::move(before.raw));
 }
 
 void ResponseViewerBloc::on(const SetResponsePanelInputs& event) {
