@@ -9,6 +9,7 @@
 #include "model/date_time.h"
 #include "model/node_type.h"
 #include "model/request_data.h"
+#include "model/shared_optional.h"
 
 namespace tolvo {
 
@@ -38,8 +39,9 @@ struct CollectionItemModel {
     double sortOrder = 0;
     std::optional<std::int64_t> parentId{};  // absent for collections
     std::optional<TimePoint> createdAt{};
-    std::optional<RequestData> requestData{};  // requests: at least method and auth type
-    std::optional<Auth> authData{};            // collections and folders: their own auth
+    // Shared between copies of the item (a tree copy copies no request or auth).
+    SharedOptional<RequestData> requestData{};  // requests: at least method and auth type
+    SharedOptional<Auth> authData{};            // collections and folders: their own auth
     std::vector<CollectionItemModel> collectionItemList{};
 
     bool operator==(const CollectionItemModel&) const = default;

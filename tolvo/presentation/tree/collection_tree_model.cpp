@@ -10,7 +10,14 @@ namespace {
 
 QString methodOf(const CollectionItemModel& node) {
     if (!node.requestData || node.requestData->method.empty()) return QStringLiteral("GET");
-    return QString::fromStdString(node.requestData->method);
+    // The usual methods share one constant text instead of a new one per row.
+    const auto& method = node.requestData->method;
+    if (method == "GET") return QStringLiteral("GET");
+    if (method == "POST") return QStringLiteral("POST");
+    if (method == "PUT") return QStringLiteral("PUT");
+    if (method == "PATCH") return QStringLiteral("PATCH");
+    if (method == "DELETE") return QStringLiteral("DELETE");
+    return QString::fromStdString(method);
 }
 
 void flattenInto(const std::vector<CollectionItemModel>& nodes, int level, std::vector<TreeRow>& out) {
@@ -70,6 +77,16 @@ void CollectionTreeModel::setTree(const std::vector<CollectionItemModel>& tree) 
     while (suffix < oldSize - prefix && suffix < newSize - prefix &&
            rows_[oldSize - 1 - suffix].id == next[newSize - 1 - suffix].id)
         ++suffix;
+    // Rows that kept their id may still have a new name, method or expansion.
+    int first = -1, last = -1;
+    auto refresh = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            if (rows_[i] == next[i]) continue;
+            rows_[i] = std::move(next[i]);
+            if (first < 0) first = static_cast<int>(i);
+            last = static_cast<int>(i);
+        }
+    };
     const auto removed = oldSize - prefix - suffix;
     const auto inserted = newSize - prefix - suffix;
     if (removed > 0) {
@@ -81,18 +98,13 @@ void CollectionTreeModel::setTree(const std::vector<CollectionItemModel>& tree) 
     if (inserted > 0) {
         beginInsertRows({}, static_cast<int>(prefix), static_cast<int>(prefix + inserted - 1));
         rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(prefix),
-                     next.begin() + static_cast<std::ptrdiff_t>(prefix),
-                     next.begin() + static_cast<std::ptrdiff_t>(prefix + inserted));
+                     std::make_move_iterator(next.begin() + static_cast<std::ptrdiff_t>(prefix)),
+                     std::make_move_iterator(next.begin() + static_cast<std::ptrdiff_t>(prefix + inserted)));
         endInsertRows();
     }
-    // Rows that kept their id may still have a new name, method or expansion.
-    int first = -1, last = -1;
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-        if (rows_[i] == next[i]) continue;
-        rows_[i] = next[i];
-        if (first < 0) first = static_cast<int>(i);
-        last = static_cast<int>(i);
-    }
+    // The inserted rows are new already; only the kept ones around them are compared.
+    refresh(0, prefix);
+    refresh(prefix + inserted, rows_.size());
     if (first >= 0) emit dataChanged(index(first), index(last));
 }
 

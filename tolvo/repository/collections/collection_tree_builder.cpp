@@ -1,11 +1,15 @@
 #include "repository/collections/collection_tree_builder.h"
 
+#include <map>
+
 #include "model/date_time.h"
 
 namespace tolvo {
 
 std::vector<CollectionItemModel> CollectionTreeBuilder::buildFullTree(const std::vector<FlatTreeNode>& rows,
                                                                       std::int64_t selectedId) {
+    // Requests with one method share one summary.
+    std::map<std::string, SharedOptional<RequestData>> summaries;
     Spec<FlatTreeNode> spec{
         .parentOf = [](const FlatTreeNode& r) { return r.parentId; },
         .idOf = [](const FlatTreeNode& r) { return r.id; },
@@ -14,7 +18,7 @@ std::vector<CollectionItemModel> CollectionTreeBuilder::buildFullTree(const std:
                 return SiblingKey{r.type, r.sortOrder, r.createdAt};
             },
         .makeItem =
-            [selectedId](const FlatTreeNode& r) {
+            [selectedId, &summaries](const FlatTreeNode& r) {
                 CollectionItemModel item;
                 item.id = r.id;
                 item.name = r.name;
@@ -24,7 +28,11 @@ std::vector<CollectionItemModel> CollectionTreeBuilder::buildFullTree(const std:
                 item.sortOrder = r.sortOrder;
                 item.parentId = r.parentId;
                 item.createdAt = fromEpochMilliseconds(r.createdAt * 1000);
-                if (item.type == NodeType::request && r.method) item.requestData = RequestData{.method = *r.method};
+                if (item.type == NodeType::request && r.method) {
+                    auto& summary = summaries[*r.method];
+                    if (!summary) summary = RequestData{.method = *r.method};
+                    item.requestData = summary;
+                }
                 return item;
             },
     };

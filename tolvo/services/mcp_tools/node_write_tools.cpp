@@ -664,8 +664,9 @@ std::shared_ptr<McpTool> updateRequest(const McpToolDependencies& deps) {
             const auto body =
                 F::buildBody(bodyText, contentType, bodyType, tool::member(args, "formFields"), t.current.body);
             const auto& skipArg = tool::member(args, "skipParentScripts");
-            const auto skip = skipArg.is_boolean() ? std::optional<bool>(skipArg.get<bool>()) : std::nullopt;
-            const bool requestChange = method || url || headers || params || body || auth || skip;
+            const bool skipGiven = skipArg.is_boolean();
+            const bool skip = skipGiven && skipArg.get<bool>();
+            const bool requestChange = method || url || headers || params || body || auth || skipGiven;
             if (!node.any() && !requestChange) {
                 return tool::ready(McpToolResult::error("At least one updatable field must be provided."));
             }
@@ -679,7 +680,7 @@ std::shared_ptr<McpTool> updateRequest(const McpToolDependencies& deps) {
             if (auth) parts.push_back("auth (" + authLabel(auth->type) + ")");
             if (node.pre) parts.push_back("pre-script");
             if (node.post) parts.push_back("post-script");
-            if (skip) parts.push_back(std::string("skipParentScripts\xE2\x86\x92") + (*skip ? "true" : "false"));
+            if (skipGiven) parts.push_back(std::string("skipParentScripts\xE2\x86\x92") + (skip ? "true" : "false"));
             if (node.variables) parts.push_back("variables");
             const auto summary = joined(parts);
             RequestData next = t.current;
@@ -689,7 +690,7 @@ std::shared_ptr<McpTool> updateRequest(const McpToolDependencies& deps) {
             if (params) next.params = *params;
             if (body) next.body = *body;
             if (auth) next.auth = *auth;
-            if (skip) next.skipParentScripts = *skip;
+            if (skipGiven) next.skipParentScripts = skip;
             std::optional<std::pair<std::string, RequestData>> refresh;
             if (method || url) {
                 RequestData shown;

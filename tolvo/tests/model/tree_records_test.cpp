@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <stdexcept>
+#include <utility>
 
 #include "model/collection_item_model.h"
 #include "model/history_item_model.h"
@@ -99,6 +100,31 @@ TEST(CollectionItemModelTest, CopyWithKeepsIdentityFields) {
     EXPECT_TRUE(copy.isSelected);
     EXPECT_TRUE(copy.isEditing);
     EXPECT_EQ(item.copyWith({}), item);
+}
+
+// Copies of an item share its request and auth; a change made through one copy stays in it.
+TEST(CollectionItemModelTest, CopiesShareTheRequestAndAuthUntilOneIsChanged) {
+    CollectionItemModel original;
+    original.requestData = RequestData{.url = "https://api.example/items", .method = "POST"};
+    original.authData = Auth{};
+    CollectionItemModel copy = original;
+    EXPECT_EQ(&*std::as_const(copy).requestData, &*std::as_const(original).requestData);
+    EXPECT_EQ(copy, original);
+
+    copy.requestData->method = "PUT";
+    copy.authData->username = "ann";
+    EXPECT_EQ(original.requestData->method, "POST");
+    EXPECT_EQ(copy.requestData->method, "PUT");
+    EXPECT_TRUE(original.authData->username.empty());
+    EXPECT_NE(copy, original);
+
+    copy.requestData = original.requestData;  // equal again, by value
+    copy.authData = Auth{};
+    EXPECT_EQ(copy, original);
+    copy.requestData.reset();
+    EXPECT_FALSE(copy.requestData);
+    EXPECT_NE(copy, original);
+    EXPECT_EQ(std::optional<RequestData>(original.requestData)->url, "https://api.example/items");
 }
 
 TEST(TabModelTest, TabTypeFromString) {

@@ -219,6 +219,28 @@ TEST_F(CollectionBlocTest, OfTwoQuickSelectionsOnlyTheLastIsProcessedAndItsAnces
     EXPECT_TRUE(stored(4).isExpanded);
 }
 
+// The ancestors of a selection open in a copy of the tree made on a worker; a change that lands
+// meanwhile is not lost with it.
+TEST_F(CollectionBlocTest, SelectingKeepsAChangeMadeWhileItsAncestorsAreOpened) {
+    db->database().execute(R"(UPDATE nodes SET request_json = '{"method":"GET"}' WHERE id = 3)");
+    load();
+    send(SelectNode{1, 5, NodeType::request});
+    clock.advance(CollectionBloc::kSelectionDebounce);
+    bloc->add(UpdateNodeRequestMethod{3, "PUT", RequestData{.method = "PUT"}});
+    settle();
+    EXPECT_EQ(loaded()->selectedId, 5);
+    EXPECT_THAT(outline(loaded()->collectionModelList),
+                ElementsAre("API +", "  Users +", "    Admin +", "      Ban", "    List", "Other +", "  Ping"));
+    ASSERT_TRUE(node(3)->requestData);
+    EXPECT_EQ(node(3)->requestData->method, "PUT");
+    EXPECT_TRUE(stored(2).isExpanded);
+    // Selecting it again changes nothing.
+    const auto states = probe->states().size();
+    send(SelectNode{1, 5, NodeType::request});
+    pass(CollectionBloc::kSelectionDebounce);
+    EXPECT_EQ(probe->states().size(), states);
+}
+
 TEST_F(CollectionBlocTest, SelectingADeletedNodeClearsTheSelection) {
     repo->addNewSelectedNode(1, 3, "request");
     load();

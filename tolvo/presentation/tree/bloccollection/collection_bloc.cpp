@@ -59,6 +59,53 @@ std::vector<std::int64_t> ancestorsInTree(const CollectionTree& tree, std::int64
     return path;
 }
 
+// The nodes of a path from the top level down, as long as each is found below the one before.
+template <class Visit>
+void walkPath(const CollectionTree& tree, const std::vector<std::int64_t>& path, Visit visit) {
+    const CollectionTree* level = &tree;
+    for (auto id : path) {
+        const auto it = std::ranges::find(*level, id, &CollectionItemModel::id);
+        if (it == level->end()) return;
+        visit(*it);
+        level = &it->collectionItemList;
+    }
+}
+
+// A selected node is revealed: its ancestors, from the top level down, are expanded in one copy of
+// the tree, or in none when they all are already.
+struct Revealed {
+    std::vector<std::int64_t> ancestors;
+    std::optional<SharedCollectionTree> tree;
+};
+
+Revealed reveal(const SharedCollectionTree& tree, std::int64_t nodeId) {
+    Revealed out;
+    out.ancestors = ancestorsInTree(tree, nodeId);
+    bool collapsed = false;
+    walkPath(tree, out.ancestors, [&](const CollectionItemModel& node) { collapsed = collapsed || !node.isExpand; });
+    if (!collapsed) return out;
+    auto nodes = tree.copy();
+    CollectionTree* level = &nodes;
+    for (auto id : out.ancestors) {
+        const auto it = std::ranges::find(*level, id, &CollectionItemModel::id);
+        if (it == level->end()) break;
+        it->isExpand = true;
+        level = &it->collectionItemList;
+    }
+    out.tree = SharedCollectionTree(std::move(nodes));
+    return out;
+}
+
+// The tree as it was before a search: the nodes of the set expanded and all others folded.
+SharedCollectionTree withExpansion(const SharedCollectionTree& tree, std::set<std::int64_t> expanded,
+                                   std::optional<std::int64_t> selected) {
+    if (selected)
+        for (auto id : ancestorsInTree(tree, *selected)) expanded.insert(id);
+    auto nodes = tree.copy();
+    applyExpansion(nodes, expanded);
+    return SharedCollectionTree(std::move(nodes));
+}
+
 std::exception_ptr failureOf(const Error& error) {
     return std::make_exception_ptr(std::runtime_error(error.message));
 }
@@ -402,15 +449,16 @@ void CollectionBloc::on(const SelectNode& e) {
 
 void CollectionBloc::processSelection(const SelectNode& e) {
     const std::string type(nodeTypeName(e.nodeType));
+    const auto turn = ++selectionTurn_;
     if (const auto* s = loaded(); s && s->isSearchActive) {
         const auto query = s->searchQuery.value_or("");
         work(
             [repo = deps_.repository, e, type, query] {
                 repo->addNewSelectedNode(e.workspaceId, e.nodeId, type);
-                return repo->searchNodesHierarchy(query, e.workspaceId);
+                return expandResults(repo->searchNodesHierarchy(query, e.workspaceId));
             },
             [this, e, query](CollectionTree results) {
-                auto next = CollectionLoaded::fresh(expandResults(std::move(results)), e.nodeId);
+                auto next = CollectionLoaded::fresh(std::move(results), e.nodeId);
                 next.isSearchActive = true;
                 next.searchQuery = query;
                 emitState(std::move(next));
@@ -419,7 +467,7 @@ void CollectionBloc::processSelection(const SelectNode& e) {
         return;
     }
     work([repo = deps_.repository, e, type] { repo->addNewSelectedNode(e.workspaceId, e.nodeId, type); },
-         [this, e] {
+         [this, e, turn] {
              const auto* s = loaded();
              if (!s) {
                  loadTree(e.workspaceId, false, [this, id = e.nodeId](Tree tree) {
@@ -427,22 +475,26 @@ void CollectionBloc::processSelection(const SelectNode& e) {
                  });
                  return;
              }
-             auto tree = s->collectionModelList;
-             if (s->selectedId != e.nodeId) {
-                 const auto ancestors = ancestorsInTree(tree, e.nodeId);
-                 for (auto id : ancestors) {
-                     if (auto expanded = CollectionUtils::updateNodeInTree(
-                             tree, id, [](const CollectionItemModel& n) { return n.copyWith({.isExpand = true}); }))
-                         tree = std::move(*expanded);
-                 }
-                 if (!ancestors.empty())
-                     work([repo = deps_.repository, ancestors] { repo->expandAncestorsBatchSilent(ancestors); }, [] {},
-                          [](std::exception_ptr) {});
-             }
-             emitCopy([&](CollectionLoaded& next) {
-                 next.collectionModelList = std::move(tree);
-                 next.selectedId = e.nodeId;
-             });
+             if (s->selectedId == e.nodeId) return;
+             // The ancestors open in a copy of the tree made on a worker; a tree replaced meanwhile
+             // is revealed again as it is then.
+             work([from = s->collectionModelList, id = e.nodeId] { return reveal(from, id); },
+                  [this, e, turn, from = s->collectionModelList](Revealed revealed) {
+                      if (turn != selectionTurn_) return;  // a later selection takes over
+                      const auto* now = loaded();
+                      if (!now) return;
+                      if (!now->collectionModelList.sameTree(from))
+                          revealed = reveal(now->collectionModelList, e.nodeId);
+                      if (!revealed.ancestors.empty())
+                          work([repo = deps_.repository,
+                                ancestors = revealed.ancestors] { repo->expandAncestorsBatchSilent(ancestors); },
+                               [] {}, [](std::exception_ptr) {});
+                      emitCopy([&](CollectionLoaded& next) {
+                          if (revealed.tree) next.collectionModelList = std::move(*revealed.tree);
+                          next.selectedId = e.nodeId;
+                      });
+                  },
+                  [](std::exception_ptr) {});
          },
          [](std::exception_ptr) {});
 }
@@ -529,13 +581,13 @@ void CollectionBloc::on(const SearchNode& e) {
         }
         work(
             [repo = deps_.repository, query, workspaceId] {
-                auto results = repo->searchNodesHierarchy(query, workspaceId);
+                auto results = expandResults(repo->searchNodesHierarchy(query, workspaceId));
                 auto selected = repo->getSelectedNode(workspaceId);
                 return std::make_pair(std::move(results), selected);
             },
             [this, query](std::pair<CollectionTree, std::optional<SelectedNodeModel>> found) {
                 auto next = CollectionLoaded::fresh(
-                    expandResults(std::move(found.first)),
+                    std::move(found.first),
                     found.second ? std::optional<std::int64_t>(found.second->nodeId) : std::nullopt);
                 next.isSearchActive = true;
                 next.searchQuery = query;
@@ -546,13 +598,14 @@ void CollectionBloc::on(const SearchNode& e) {
     }
     if (!expandedIdsBeforeSearch_ && s && !s->isSearchActive) return;
     loadTreeAndSelection(workspaceId, true, [this](Tree tree, std::optional<std::int64_t> selected) {
-        auto expanded = expandedIdsBeforeSearch_.value_or(std::set<std::int64_t>{});
-        if (selected)
-            for (auto id : ancestorsInTree(tree, *selected)) expanded.insert(id);
-        auto nodes = tree.copy();
-        applyExpansion(nodes, expanded);
-        expandedIdsBeforeSearch_.reset();
-        emitState(CollectionLoaded::fresh(std::move(nodes), selected));
+        // The expansion is restored in a copy of the tree made on a worker.
+        work([tree = std::move(tree), expanded = expandedIdsBeforeSearch_.value_or(std::set<std::int64_t>{}),
+              selected] { return withExpansion(tree, expanded, selected); },
+             [this, selected](Tree restored) {
+                 expandedIdsBeforeSearch_.reset();
+                 emitState(CollectionLoaded::fresh(std::move(restored), selected));
+             },
+             [](std::exception_ptr) {});
     });
 }
 

@@ -128,6 +128,8 @@ private:
     std::optional<std::int64_t> currentWorkspaceId_;
     std::optional<Clipboard> clipboard_;
     std::optional<SelectNode> pendingSelection_;
+    // Raised by each processed selection: a slower one that finishes after it is not shown.
+    std::uint64_t selectionTurn_ = 0;
     std::unique_ptr<Timer> selectionTimer_;
     std::unique_ptr<Timer> refreshTimer_;
     std::string refreshReason_;
