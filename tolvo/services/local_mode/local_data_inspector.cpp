@@ -48,14 +48,10 @@ std::string LocalDataSummary::summary() const {
 }
 
 std::int64_t LocalDataInspector::countNodes(WorkspaceDatabase& database, const std::string& type, bool excludeHidden) {
-    std::string where = "type = ? AND deleted_at IS NULL";
-    std::vector<db::SqlValue> params{type};
-    if (excludeHidden) {
-        where += " AND name NOT IN (?, ?)";
-        params.emplace_back(std::string(kUntitledCollectionName));
-        params.emplace_back(std::string(kHistoryCollectionName));
-    }
-    return database.nodes().count({.where = where, .params = params});
+    if (!excludeHidden) return database.nodes().count({.where = "type = ? AND deleted_at IS NULL", .params = {type}});
+    return database.nodes().count(
+        {.where = "type = ? AND deleted_at IS NULL AND name NOT IN (?, ?)",
+         .params = {type, std::string(kUntitledCollectionName), std::string(kHistoryCollectionName)}});
 }
 
 LocalDataSummary LocalDataInspector::inspect(WorkspaceDatabase& database) {
