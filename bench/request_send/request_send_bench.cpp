@@ -2,9 +2,12 @@
 // state the response viewer renders, next to a bare libcurl request to the same loopback server
 // in the same run. The tab's path is the application's: the execution state holder made with the
 // script provider, which looks the request's hierarchy up for scripts and variables in an
-// encrypted workspace database, then sends through the request repository and the HTTP data
-// source on a worker and delivers the response on the event loop. The history write that follows
-// each response runs outside the measured time, as it does not hold the response up.
+// encrypted workspace database (or keeps what it read for the send before, while nothing was
+// written since), then sends through the request repository and the HTTP data source on a worker
+// and delivers the response on the event loop. The history write that follows each response runs
+// outside the measured time, as it does not hold the response up; it leaves the threads of the
+// send idle for a while, which the bare request after idle time and the data source on a pool
+// worker after idle time show the cost of. The other benchmarks split the send into its hops.
 // The goal is to stay within 1.5 times the bare request's time.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -15,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "bench/loopback/keep_alive_server.h"
 #include "core/cache/tab_caches.h"
@@ -24,9 +28,12 @@
 #include "data/database_log.h"
 #include "data/workspace_database.h"
 #include "features/scripts/presentation/script_execution_factory.h"
+#include "network/cookies/cookie_interceptor.h"
 #include "network/dio_request_data_source.h"
 #include "presentation/request/request_execution_bloc.h"
 #include "repository/common/workspace_database_getter.h"
+#include "repository/cookies/cookie_repository.h"
+#include "repository/cookies/workspace_cookie_table.h"
 #include "repository/requests/request_repository.h"
 #include "utils/snowflake_id_generator.h"
 
@@ -82,6 +89,30 @@ void BM_BareCurlRequest(benchmark::State& state) {
     state.counters["ms/request"] = millisPerSend[0];
 }
 
+// The bare request with 2 ms of idle time before each one (outside the measured time), as the
+// tab's sends have between them while the history is written: the client and the server's
+// thread wake from idle for every request.
+void BM_BareCurlRequestAfterIdle(benchmark::State& state) {
+    const std::string url = server().url("/items");
+    double perSend = 0;
+    for (auto _ : state) {
+        CURL* h = curl_easy_init();
+        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, discard);
+        curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+        curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+        double elapsed = 0;
+        for (int i = 0; i < kSends; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            const auto start = std::chrono::steady_clock::now();
+            if (curl_easy_perform(h) != CURLE_OK) state.SkipWithError("a bare request failed");
+            elapsed += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        }
+        perSend = elapsed / kSends;
+        curl_easy_cleanup(h);
+    }
+    state.counters["ms/request"] = perSend;
+}
+
 // One workspace database holding a collection with one request, the repositories and the script
 // provider the application builds, and the tab's execution state holder.
 struct TabWorld {
@@ -96,7 +127,9 @@ struct TabWorld {
     std::unique_ptr<ScriptExecutionFactory> scripts;
     std::unique_ptr<RequestExecutionBloc> execution;
 
-    explicit TabWorld(bool withScriptProvider = true) : files(dir.path / "responses") {
+    // `withCookieJar`: the data source adds the workspace's stored cookies to each send and
+    // stores those of its response, as the application's does.
+    explicit TabWorld(bool withScriptProvider = true, bool withCookieJar = false) : files(dir.path / "responses") {
         WorkspaceDatabase::Options options;
         options.directory = [this] { return dir.path; };
         options.keys = &keys;
@@ -119,6 +152,12 @@ struct TabWorld {
 
         DioRequestDataSource::Collaborators collaborators;
         collaborators.client = DioRequestDataSource::createRequestClient();
+        if (withCookieJar)
+            collaborators.cookieInterceptor = std::make_shared<CookieInterceptor>(std::make_shared<CookieRepository>(
+                [database = db]() -> std::shared_ptr<ICookieTable> {
+                    return std::make_shared<WorkspaceCookieTable>(database);
+                },
+                CookieRepository::snowflakeIds()));
         source = std::make_shared<DioRequestDataSource>(std::move(collaborators));
         requests = std::make_shared<RequestRepository>(
             fixedWorkspaceDatabase(db),
@@ -181,6 +220,7 @@ void BM_TabSendToResponse(benchmark::State& state) {
     TabWorld world;
     double warm = 0;
     if (!world.send(warm)) state.SkipWithError("the first send failed");
+    server().takeConnections();
     for (auto _ : state) {
         double elapsed = 0;
         for (int i = 0; i < kSends; ++i)
@@ -191,6 +231,26 @@ void BM_TabSendToResponse(benchmark::State& state) {
         millisPerSend[1] = elapsed / kSends;
     }
     state.counters["ms/request"] = millisPerSend[1];
+    state.counters["connections"] = static_cast<double>(server().takeConnections());
+}
+
+// The same sends through a data source with the workspace's cookie jar, which reads the
+// workspace's cookies for each send.
+void BM_TabSendWithCookieJar(benchmark::State& state) {
+    TabWorld world(true, true);
+    double warm = 0;
+    if (!world.send(warm)) state.SkipWithError("the first send failed");
+    double perSend = 0;
+    for (auto _ : state) {
+        double elapsed = 0;
+        for (int i = 0; i < kSends; ++i)
+            if (!world.send(elapsed)) {
+                state.SkipWithError("a send failed");
+                break;
+            }
+        perSend = elapsed / kSends;
+    }
+    state.counters["ms/request"] = perSend;
 }
 
 // Where the time goes: the same sends without the script provider (no look-up of the request's
@@ -231,7 +291,7 @@ void BM_RepositoryExecuteAlone(benchmark::State& state) {
 
 void BM_DataSourceAlone(benchmark::State& state) {
     TabWorld world(false);
-    const RequestSettingsModel settings;
+    const RequestSettingsModel settings = world.requests->effectiveSettingsFor(kRequestNode, 1);
     double perSend = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -240,6 +300,93 @@ void BM_DataSourceAlone(benchmark::State& state) {
             if (!result || result->statusCode != 200) state.SkipWithError("a send failed");
         }
         perSend = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / kSends;
+    }
+    state.counters["ms/request"] = perSend;
+}
+
+// The data source's send on a pool worker, handed over from the event loop and back: the tab's
+// send without the state holder. The argument is an idle time in microseconds before each send
+// (outside the measured time), as the history write between a tab's sends leaves the threads of
+// the send idle for a while.
+void BM_DataSourceOnPool(benchmark::State& state) {
+    TabWorld world(false);
+    const RequestSettingsModel settings = world.requests->effectiveSettingsFor(kRequestNode, 1);
+    double perSend = 0;
+    for (auto _ : state) {
+        double elapsed = 0;
+        for (int i = 0; i < kSends; ++i) {
+            if (state.range(0) > 0) std::this_thread::sleep_for(std::chrono::microseconds(state.range(0)));
+            const auto start = std::chrono::steady_clock::now();
+            bool back = false;
+            startOnThreadPool([&] {
+                const auto result = world.source->executeBlocking(TabWorld::draft(), nullptr, {}, settings);
+                if (!result || result->statusCode != 200) state.SkipWithError("a send failed");
+                postToEventLoop([&back] { back = true; });
+            });
+            if (!TabWorld::waitFor([&] { return back; })) state.SkipWithError("a send never came back");
+            elapsed += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        }
+        perSend = elapsed / kSends;
+    }
+    state.counters["ms/request"] = perSend;
+}
+
+// Where the time of a send goes, hop by hop: the hand-over from the event loop to a pool worker
+// and back with nothing to do, and a visit of a worker to the database worker with nothing to do.
+void BM_HandOverToPoolAndBack(benchmark::State& state) {
+    double perSend = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kSends; ++i) {
+            bool back = false;
+            startOnThreadPool([&back] { postToEventLoop([&back] { back = true; }); });
+            if (!TabWorld::waitFor([&] { return back; })) state.SkipWithError("a hand-over never came back");
+        }
+        perSend = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / kSends;
+    }
+    state.counters["ms/request"] = perSend;
+}
+
+void BM_DatabaseVisitFromPool(benchmark::State& state) {
+    TabWorld world(false);
+    double perSend = 0;
+    for (auto _ : state) {
+        bool done = false;
+        startOnThreadPool([&] {
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < kSends; ++i) world.db->database().run([](db::Connection&) {});
+            perSend =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / kSends;
+            postToEventLoop([&done] { done = true; });
+        });
+        TabWorld::waitFor([&] { return done; });
+    }
+    state.counters["ms/request"] = perSend;
+}
+
+// The reads a send of the stored request makes before it goes out when nothing of them is kept:
+// whether its hierarchy has scripts, its variables, inherited auth and settings, in one visit to
+// the database worker.
+void BM_StoredRequestReads(benchmark::State& state) {
+    TabWorld world;
+    const auto& nodeScripts = world.scripts->nodeScriptsService();
+    double perSend = 0;
+    for (auto _ : state) {
+        bool done = false;
+        startOnThreadPool([&] {
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < kSends; ++i)
+                world.db->database().run([&](db::Connection&) {
+                    if (nodeScripts.hierarchyHasScripts(*world.db, kRequestNode)) return;
+                    (void)nodeScripts.loadScriptsHierarchy(*world.db, kRequestNode, 1);
+                    (void)world.requests->readForExecution(
+                        {.request = TabWorld::draft(), .workspaceId = 1, .nodeId = kRequestNode});
+                });
+            perSend =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / kSends;
+            postToEventLoop([&done] { done = true; });
+        });
+        TabWorld::waitFor([&] { return done; });
     }
     state.counters["ms/request"] = perSend;
 }
@@ -258,9 +405,15 @@ void BM_Ratio(benchmark::State& state) {
 BENCHMARK(BM_BareCurlRequest)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TabSendToResponse)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Ratio)->Iterations(1);
+BENCHMARK(BM_TabSendWithCookieJar)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TabSendWithoutScriptProvider)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RepositoryExecuteAlone)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DataSourceAlone)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareCurlRequestAfterIdle)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DataSourceOnPool)->Arg(0)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HandOverToPoolAndBack)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DatabaseVisitFromPool)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoredRequestReads)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tolvo

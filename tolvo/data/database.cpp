@@ -1,6 +1,18 @@
 #include "data/database.h"
 
+#include <atomic>
+
+#include "data/database_changes.h"
+
 namespace tolvo::db {
+
+namespace {
+std::atomic<std::uint64_t> committedChangeCount{0};
+}  // namespace
+
+std::uint64_t committedChanges() {
+    return committedChangeCount.load(std::memory_order_acquire);
+}
 
 WatchSubscription& WatchSubscription::operator=(WatchSubscription&& other) noexcept {
     if (this != &other) {
@@ -93,6 +105,7 @@ void Database::afterJob() {
 }
 
 void Database::notifyWatches(const std::set<std::string>& changed) {
+    committedChangeCount.fetch_add(1, std::memory_order_acq_rel);
     std::vector<std::shared_ptr<WatchSubscription::State>> watches;
     {
         std::lock_guard lock(watchMutex_);

@@ -1,6 +1,7 @@
 #include "presentation/request/request_execution_bloc.h"
 
 #include "core/logging/app_logger.h"
+#include "data/database_changes.h"
 #include "features/scripts/presentation/script_execution_factory.h"
 #include "presentation/request/hierarchy_variable_substitution.h"
 
@@ -98,14 +99,15 @@ void RequestExecutionBloc::executeWithoutScripts(const ExecuteRequest& e, std::u
 }
 
 void RequestExecutionBloc::showPlainResult(std::uint64_t id, const ExecuteRequest& e,
-                                           Result<ResponseWithMetrics> result) {
+                                           Result<ResponseWithMetrics> result,
+                                           std::optional<ExecuteRequest> rereadFor) {
     if (!result) {
         executionLog().error("Execution error", {.error = LogError(result.error())});
         emitState(RequestExecutionFailure{.message = result.error().message});
         release(id);
         return;
     }
-    showResponse(id, e, std::move(*result), LoadRequestResponse{});
+    showResponse(id, e, std::move(*result), LoadRequestResponse{}, std::move(rereadFor));
 }
 
 void RequestExecutionBloc::failPlain(std::uint64_t id, const CancelTokenPtr& token, std::exception_ptr failure) {
@@ -114,6 +116,84 @@ void RequestExecutionBloc::failPlain(std::uint64_t id, const CancelTokenPtr& tok
         emitState(RequestExecutionFailure{.message = errorDetail(failure)});
     }
     release(id);
+}
+
+namespace {
+
+// The event a stored request without scripts is sent and recorded as: with its hierarchy's
+// variables substituted when it has any.
+ExecuteRequest plainEventOf(const ExecuteRequest& e, bool hasVariables, const ExtraVariables& variables) {
+    if (!hasVariables) {
+        executionLog().debug("No scripts or variables found, using standard execution");
+        return e;
+    }
+    executionLog().debug("No scripts but hierarchy has variables, substituting");
+    ExecuteRequest plain = e;
+    plain.requestData = substituteHierarchyVariables(e.requestData, variables);
+    plain.executeScripts = false;
+    plain.ephemeralSourceId.reset();
+    return plain;
+}
+
+}  // namespace
+
+struct RequestExecutionBloc::StoredSend {
+    KeptReads kept{};
+    std::exception_ptr failure{};  // the reads of the send failed: nothing is kept
+};
+
+// Inside one job of the database worker: none when the request's hierarchy has scripts.
+std::optional<RequestExecutionBloc::StoredSend> RequestExecutionBloc::readStoredSend(
+    const std::shared_ptr<WorkspaceDatabase>& db, const NodeScriptsService& nodeScripts, RequestRepository& requests,
+    const ExecuteRequest& e) {
+    // Taken first: a write that lands after it makes what follows stale.
+    const std::uint64_t changeCount = db::committedChanges();
+    if (nodeScripts.hierarchyHasScripts(*db, *e.nodeId)) return std::nullopt;
+    StoredSend out{.kept = {.database = db,
+                            .changeCount = changeCount,
+                            .nodeId = *e.nodeId,
+                            .workspaceId = e.workspaceId,
+                            .environmentId = e.environmentId,
+                            .ephemeralSourceId = e.ephemeralSourceId}};
+    const auto loaded = nodeScripts.loadScriptsHierarchy(*db, *e.nodeId, e.workspaceId);
+    out.kept.hasVariables = loaded.hasVariables();
+    if (out.kept.hasVariables)
+        for (const auto& [name, value] : loaded.resolvedVariables()) out.kept.variables[name] = value;
+    // The reads of the event the request is sent as (see plainEventOf); they depend on none of
+    // its texts.
+    RequestExecution forReads = plainExecution(e, nullptr, {});
+    if (out.kept.hasVariables) forReads.ephemeralSourceId.reset();
+    try {
+        out.kept.reads = requests.readForExecution(forReads);
+    } catch (...) {
+        out.failure = std::current_exception();
+    }
+    return out;
+}
+
+const RequestExecutionBloc::KeptReads* RequestExecutionBloc::keptReadsFor(const ExecuteRequest& e) const {
+    if (!kept_ || !e.nodeId || !deps_.getDatabase) return nullptr;
+    const KeptReads& k = *kept_;
+    if (k.nodeId != *e.nodeId || k.workspaceId != e.workspaceId || k.environmentId != e.environmentId ||
+        k.ephemeralSourceId != e.ephemeralSourceId)
+        return nullptr;
+    if (e.requestData.auth.type == AuthType::inheritFromParent && !k.reads.inheritedAuth) return nullptr;
+    std::shared_ptr<WorkspaceDatabase> db;
+    try {
+        db = deps_.getDatabase();
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    if (!db || k.database.lock() != db || db::committedChanges() != k.changeCount) return nullptr;
+    return &k;
+}
+
+void RequestExecutionBloc::keep(KeptReads reads) {
+    // Reads of the same database made earlier than the kept ones never replace them.
+    if (kept_ && kept_->nodeId == reads.nodeId && kept_->database.lock() == reads.database.lock() &&
+        kept_->changeCount > reads.changeCount)
+        return;
+    kept_ = std::move(reads);
 }
 
 void RequestExecutionBloc::executeWithScripts(const ExecuteRequest& e, std::uint64_t id, CancelTokenPtr token) {
@@ -131,18 +211,12 @@ void RequestExecutionBloc::executeWithScripts(const ExecuteRequest& e, std::uint
     const auto* nodeScripts = deps_.nodeScripts;
     const auto* scriptAware = deps_.scriptAware;
     const auto config = deps_.scriptConfig ? deps_.scriptConfig() : ScriptExecutionConfig{};
-    // A stored request without scripts of its own is sent on the plain path when its hierarchy
-    // has none either: what it sends then, with the workspace reads of the send already made.
-    struct PlainSend {
-        ExecuteRequest event{};  // as recorded: with the hierarchy's variables substituted
-        std::optional<PreparedExecution> prepared{};
-        std::exception_ptr failure{};
-    };
     struct Outcome {
         std::optional<ScriptAwareExecutionResult> scripted{};
-        std::optional<ExecuteRequest> plainEvent{};
+        std::optional<ExecuteRequest> plainEvent{};          // sent on the plain path, as recorded
         std::optional<Result<ResponseWithMetrics>> plain{};  // none when cancelled before the send
         std::exception_ptr plainFailure{};
+        std::optional<KeptReads> fresh{};  // what this send read of the workspace
     };
     // The scripts report their phases from the worker: they reach this holder on the UI loop,
     // while it lives.
@@ -156,47 +230,43 @@ void RequestExecutionBloc::executeWithScripts(const ExecuteRequest& e, std::uint
     } else {
         emitState(RequestExecutionLoading{});
     }
+    // A stored request sent again while nothing was written to the workspace: what it read the
+    // last time still holds, and it goes straight to the send.
+    std::optional<KeptReads> kept;
+    if (!hasDraftScripts)
+        if (const auto* hit = keptReadsFor(e)) kept = *hit;
+    // The plain send of a stored request, with what it read of the workspace.
+    const auto sendStored = [e, token, requests](const KeptReads& reads, Outcome out) {
+        out.plainEvent = plainEventOf(e, reads.hasVariables, reads.variables);
+        if (token->isCancelled()) return out;
+        try {
+            out.plain = requests->send(
+                requests->prepared(plainExecution(*out.plainEvent, token, reads.variables), reads.reads));
+        } catch (...) {
+            out.plainFailure = std::current_exception();
+        }
+        return out;
+    };
     // One job on one worker: the script check, the hierarchy's variables and the reads of a plain
     // send share one visit to the database worker, and the send follows at once.
     work(
-        [e, token, getDatabase, requests, nodeScripts, scriptAware, config, hasDraftScripts, reportPhase]() -> Outcome {
+        [e, token, getDatabase, requests, nodeScripts, scriptAware, config, hasDraftScripts, reportPhase, kept,
+         sendStored]() -> Outcome {
+            if (kept) {
+                executionLog().debug("Script check: draftHasScripts=false, hierarchyHasScripts=false");
+                return sendStored(*kept, {});
+            }
             const auto db = getDatabase();
             if (!db) throw StateError(kNoWorkspaceLoadedMessage);
             if (e.nodeId && !hasDraftScripts) {
-                auto plain = db->database().run([&](db::Connection&) -> std::optional<PlainSend> {
-                    const bool hierarchy = nodeScripts->hierarchyHasScripts(*db, *e.nodeId);
-                    executionLog().debug("Script check: draftHasScripts=false, hierarchyHasScripts=" +
-                                         std::string(hierarchy ? "true" : "false"));
-                    if (hierarchy) return std::nullopt;
-                    PlainSend plainSend{.event = e};
-                    ExtraVariables extra;
-                    const auto loaded = nodeScripts->loadScriptsHierarchy(*db, *e.nodeId, e.workspaceId);
-                    if (loaded.hasVariables()) {
-                        executionLog().debug("No scripts but hierarchy has variables, substituting");
-                        for (const auto& [name, value] : loaded.resolvedVariables()) extra[name] = value;
-                        plainSend.event.requestData = substituteHierarchyVariables(e.requestData, extra);
-                        plainSend.event.executeScripts = false;
-                        plainSend.event.ephemeralSourceId.reset();
-                    } else {
-                        executionLog().debug("No scripts or variables found, using standard execution");
-                    }
-                    try {
-                        plainSend.prepared = requests->prepareExecution(plainExecution(plainSend.event, token, extra));
-                    } catch (...) {
-                        plainSend.failure = std::current_exception();
-                    }
-                    return plainSend;
-                });
-                if (plain) {
-                    Outcome out{.plainEvent = std::move(plain->event), .plainFailure = plain->failure};
-                    if (out.plainFailure || token->isCancelled()) return out;
-                    try {
-                        out.plain = requests->send(*plain->prepared);
-                    } catch (...) {
-                        out.plainFailure = std::current_exception();
-                    }
-                    return out;
-                }
+                auto stored =
+                    db->database().run([&](db::Connection&) { return readStoredSend(db, *nodeScripts, *requests, e); });
+                executionLog().debug("Script check: draftHasScripts=false, hierarchyHasScripts=" +
+                                     std::string(stored ? "false" : "true"));
+                if (stored && stored->failure)
+                    return Outcome{.plainEvent = plainEventOf(e, stored->kept.hasVariables, stored->kept.variables),
+                                   .plainFailure = stored->failure};
+                if (stored) return sendStored(stored->kept, Outcome{.fresh = stored->kept});
             }
             reportPhase(RequestExecutionPhase::preparing);
             ExecuteWithScriptsArgs args{.cancelToken = token,
@@ -208,12 +278,13 @@ void RequestExecutionBloc::executeWithScripts(const ExecuteRequest& e, std::uint
             return Outcome{.scripted = scriptAware->executeWithScripts(args)};
         },
         [this, e, id, token](Outcome outcome) {
+            if (outcome.fresh) keep(std::move(*outcome.fresh));
             if (outcome.plainEvent && outcome.plainFailure) return failPlain(id, token, outcome.plainFailure);
             if (!isCurrent(id, token)) {
                 release(id);
                 return;
             }
-            if (outcome.plainEvent) return showPlainResult(id, *outcome.plainEvent, std::move(*outcome.plain));
+            if (outcome.plainEvent) return showPlainResult(id, *outcome.plainEvent, std::move(*outcome.plain), e);
             auto& result = *outcome.scripted;
             if (!result.response) {
                 std::string message = result.error         ? *result.error
@@ -245,33 +316,66 @@ void RequestExecutionBloc::executeWithScripts(const ExecuteRequest& e, std::uint
 }
 
 void RequestExecutionBloc::showResponse(std::uint64_t id, const ExecuteRequest& e, ResponseWithMetrics response,
-                                        LoadRequestResponse shown) {
+                                        LoadRequestResponse shown, std::optional<ExecuteRequest> rereadFor) {
     // Bodies are text already when they come from the HTTP layer; the panel formats them on its
     // own worker.
     shown.response = std::make_shared<const ResponseWithMetrics>(std::move(response));
     emitState(shown);
     release(id);
-    recordInBackground(e, shown);
+    add(RecordShownResponse{.event = e, .shown = std::move(shown), .rereadFor = std::move(rereadFor)});
 }
 
-void RequestExecutionBloc::recordInBackground(const ExecuteRequest& e, const LoadRequestResponse& shown) {
+void RequestExecutionBloc::on(const RecordShownResponse& e) {
+    recordInBackground(e.event, e.shown, e.rereadFor);
+}
+
+void RequestExecutionBloc::recordInBackground(const ExecuteRequest& e, const LoadRequestResponse& shown,
+                                              std::optional<ExecuteRequest> rereadFor) {
     RecordedResponse recorded{.workspaceId = e.workspaceId,
                               .nodeId = e.nodeId,
                               .environmentId = e.environmentId,
                               .request = e.requestData,
                               .requestName = e.requestName,
-                              .response = RequestRepository::storedResponseOf(*shown.response),
                               .breadcrumbPath = e.breadcrumbPath};
     if (!shown.testResults.empty()) recorded.extras.testResults = jsonList(shown.testResults);
     if (!shown.consoleOutput.empty()) recorded.extras.consoleEntries = jsonList(shown.consoleOutput);
     if (shown.scriptDuration)
         recorded.extras.scriptDuration = std::chrono::duration_cast<std::chrono::milliseconds>(*shown.scriptDuration);
+    struct Recorded {
+        std::string path;
+        std::optional<KeptReads> fresh{};
+    };
     auto requests = deps_.requests;
-    work([requests, recorded] { return requests->saveRequestResponse(recorded).string(); },
-         [this](std::string path) { add(ResponseFileSaved{std::move(path)}); },
-         [](std::exception_ptr failure) {
-             executionLog().warning("Background response save failed", {.error = LogError(errorDetail(failure))});
-         });
+    auto getDatabase = deps_.getDatabase;
+    const auto* nodeScripts = deps_.nodeScripts;
+    if (!getDatabase || !nodeScripts) rereadFor.reset();
+    work(
+        [requests, recorded, response = shown.response, rereadFor, getDatabase, nodeScripts]() mutable {
+            // The stored form decodes a JSON body again: off the event loop, which is showing it.
+            recorded.response = RequestRepository::storedResponseOf(*response);
+            Recorded out{.path = requests->saveRequestResponse(recorded).string()};
+            // The write just made changed the workspace: the next send of the request would read
+            // it all again before sending. Read it now instead, while the response is shown.
+            if (rereadFor) {
+                try {
+                    if (const auto db = getDatabase()) {
+                        auto stored = db->database().run(
+                            [&](db::Connection&) { return readStoredSend(db, *nodeScripts, *requests, *rereadFor); });
+                        if (stored && !stored->failure) out.fresh = std::move(stored->kept);
+                    }
+                } catch (const std::exception&) {
+                    // The next send reads for itself.
+                }
+            }
+            return out;
+        },
+        [this](Recorded out) {
+            if (out.fresh) keep(std::move(*out.fresh));
+            add(ResponseFileSaved{std::move(out.path)});
+        },
+        [](std::exception_ptr failure) {
+            executionLog().warning("Background response save failed", {.error = LogError(errorDetail(failure))});
+        });
 }
 
 void RequestExecutionBloc::on(const CancelRequest&) {

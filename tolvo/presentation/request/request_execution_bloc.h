@@ -44,8 +44,6 @@ struct ExecutionPhaseReached {
     RequestExecutionPhase phase = RequestExecutionPhase::preparing;
 };
 
-using RequestExecutionEvent = std::variant<ExecuteRequest, CancelRequest, ResponseFileSaved, ExecutionPhaseReached>;
-
 struct RequestExecutionInitial {
     bool operator==(const RequestExecutionInitial&) const = default;
 };
@@ -84,6 +82,17 @@ struct LoadRequestResponse {
 using RequestExecutionState =
     std::variant<RequestExecutionInitial, RequestExecutionLoading, RequestExecutionFailure, LoadRequestResponse>;
 
+// A shown response to record (internal): handled on the turn of the event loop after the one that
+// showed it, so that the response is on screen first.
+struct RecordShownResponse {
+    ExecuteRequest event{};
+    LoadRequestResponse shown{};
+    std::optional<ExecuteRequest> rereadFor{};
+};
+
+using RequestExecutionEvent =
+    std::variant<ExecuteRequest, CancelRequest, ResponseFileSaved, ExecutionPhaseReached, RecordShownResponse>;
+
 struct RequestExecutionDependencies {
     std::shared_ptr<RequestRepository> requests{};  // required
     // The scripted path; without all three, scripts never run.
@@ -114,26 +123,54 @@ private:
     void on(const CancelRequest&);
     void on(const ResponseFileSaved&);
     void on(const ExecutionPhaseReached&);
+    void on(const RecordShownResponse&);
 
     struct Running {
         std::uint64_t id = 0;
         CancelTokenPtr token;
     };
+    // What the last plain send of a stored request read of the workspace (its hierarchy has no
+    // scripts; its variables, inherited auth and settings), with the count of
+    // committed database changes it was read at. A send of the same request needs no visit to
+    // the database while that count stands.
+    struct KeptReads {
+        std::weak_ptr<WorkspaceDatabase> database{};
+        std::uint64_t changeCount = 0;
+        std::int64_t nodeId = 0;
+        std::int64_t workspaceId = 0;
+        std::optional<std::int64_t> environmentId{};
+        std::optional<std::int64_t> ephemeralSourceId{};
+        bool hasVariables = false;
+        ExtraVariables variables{};
+        ExecutionReads reads{};
+    };
+    // What a send of a stored request without scripts of its own found on the worker.
+    struct StoredSend;
+    static std::optional<StoredSend> readStoredSend(const std::shared_ptr<WorkspaceDatabase>& db,
+                                                    const NodeScriptsService& nodeScripts, RequestRepository& requests,
+                                                    const ExecuteRequest& e);
+    const KeptReads* keptReadsFor(const ExecuteRequest& e) const;
+    void keep(KeptReads reads);
     void cancelRunning(const std::string& reason);
     static RequestExecution plainExecution(const ExecuteRequest& e, CancelTokenPtr token, ExtraVariables extra);
     void executeWithoutScripts(const ExecuteRequest& e, std::uint64_t id, CancelTokenPtr token,
                                ExtraVariables extra = {});
-    void showPlainResult(std::uint64_t id, const ExecuteRequest& e, Result<ResponseWithMetrics> result);
+    void showPlainResult(std::uint64_t id, const ExecuteRequest& e, Result<ResponseWithMetrics> result,
+                         std::optional<ExecuteRequest> rereadFor = std::nullopt);
     void failPlain(std::uint64_t id, const CancelTokenPtr& token, std::exception_ptr failure);
     void executeWithScripts(const ExecuteRequest& e, std::uint64_t id, CancelTokenPtr token);
     void showResponse(std::uint64_t id, const ExecuteRequest& e, ResponseWithMetrics response,
-                      LoadRequestResponse shown);
-    void recordInBackground(const ExecuteRequest& e, const LoadRequestResponse& shown);
+                      LoadRequestResponse shown, std::optional<ExecuteRequest> rereadFor = std::nullopt);
+    // `rereadFor`: the stored request whose reads are made again after the write, while the
+    // response is on screen, so that its next send finds them kept.
+    void recordInBackground(const ExecuteRequest& e, const LoadRequestResponse& shown,
+                            std::optional<ExecuteRequest> rereadFor = std::nullopt);
     bool isCurrent(std::uint64_t id, const CancelTokenPtr& token) const;
     void release(std::uint64_t id);
 
     RequestExecutionDependencies deps_;
     std::optional<Running> running_;
+    std::optional<KeptReads> kept_;
     std::uint64_t nextId_ = 0;
     std::string lastCancelReason_;
     std::shared_ptr<RequestExecutionBloc*> self_;

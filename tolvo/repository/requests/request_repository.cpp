@@ -139,19 +139,29 @@ Result<ResponseWithMetrics> RequestRepository::execute(const RequestExecution& e
     return send(prepareExecution(execution));
 }
 
+ExecutionReads RequestRepository::readForExecution(const RequestExecution& execution) {
+    ExecutionReads reads;
+    if (execution.nodeId && execution.request.auth.type == AuthType::inheritFromParent)
+        reads.inheritedAuth = collections_.resolveInheritedAuth(execution.request.auth, *execution.nodeId);
+    reads.settings = effectiveSettingsFor(execution.nodeId, execution.workspaceId, execution.ephemeralSourceId);
+    return reads;
+}
+
+PreparedExecution RequestRepository::prepared(const RequestExecution& execution, ExecutionReads reads) {
+    PreparedExecution prepared{.request = execution.request,
+                               .cancel = execution.cancel,
+                               .extraVariables = execution.extraVariables,
+                               .settings = std::move(reads.settings),
+                               .context = {.workspaceId = execution.workspaceId}};
+    if (execution.nodeId && prepared.request.auth.type == AuthType::inheritFromParent)
+        prepared.request.auth = reads.inheritedAuth.value_or(Auth{});
+    if (execution.activeEnvironmentId != -1) prepared.context.activeEnvironmentId = execution.activeEnvironmentId;
+    if (dataSource_) prepared.environment = dataSource_->loadEnvResolver(prepared.context.activeEnvironmentId);
+    return prepared;
+}
+
 PreparedExecution RequestRepository::prepareExecution(const RequestExecution& execution) {
-    const auto read = [&] {
-        PreparedExecution prepared{.request = execution.request,
-                                   .cancel = execution.cancel,
-                                   .extraVariables = execution.extraVariables,
-                                   .context = {.workspaceId = execution.workspaceId}};
-        if (execution.nodeId)
-            prepared.request.auth = collections_.resolveInheritedAuth(prepared.request.auth, *execution.nodeId);
-        prepared.settings = effectiveSettingsFor(execution.nodeId, execution.workspaceId, execution.ephemeralSourceId);
-        if (execution.activeEnvironmentId != -1) prepared.context.activeEnvironmentId = execution.activeEnvironmentId;
-        if (dataSource_) prepared.environment = dataSource_->loadEnvResolver(prepared.context.activeEnvironmentId);
-        return prepared;
-    };
+    const auto read = [&] { return prepared(execution, readForExecution(execution)); };
     // Each read is a statement of its own; made from the worker they need no hand-over each. Without
     // an open workspace every read reports its own failure and falls back, as it does alone.
     std::shared_ptr<WorkspaceDatabase> db;

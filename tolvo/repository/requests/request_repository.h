@@ -52,6 +52,16 @@ struct PreparedExecution {
     EnvironmentVariableResolver environment{};
 };
 
+// What a send without scripts reads of the workspace besides the request itself and the active
+// environment's variables (those come from the environments' variable cache when it holds them,
+// which shows edits before they are written).
+struct ExecutionReads {
+    // The auth a stored request that inherits its auth gets from the nodes above it; read only for
+    // such a request.
+    std::optional<Auth> inheritedAuth{};
+    RequestSettingsModel settings{};
+};
+
 struct RequestRepositoryOptions {
     std::shared_ptr<DioRequestDataSource> dataSource{};     // needed by `execute` only
     std::shared_ptr<RequestSettingsRepository> settings{};  // default: one of its own
@@ -98,6 +108,13 @@ public:
     // call it from a worker or from inside a statement of the same database), and the send.
     PreparedExecution prepareExecution(const RequestExecution& execution);
     Result<ResponseWithMetrics> send(const PreparedExecution& prepared);
+    // The reads of `prepareExecution`, each a statement of its own (call it from a worker, best
+    // from inside a statement of the same database), and the send they prepare, with the active
+    // environment's variables: `reads` must come from an execution of the same node, workspace
+    // and ephemeral source, and hold the inherited auth when `execution`'s request inherits its
+    // auth.
+    ExecutionReads readForExecution(const RequestExecution& execution);
+    PreparedExecution prepared(const RequestExecution& execution, ExecutionReads reads);
     // The stored form of a received response (what response files and history keep).
     static StoredResponse storedResponseOf(const ResponseWithMetrics& response);
 

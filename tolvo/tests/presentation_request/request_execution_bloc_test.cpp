@@ -1,3 +1,6 @@
+#include <atomic>
+#include <mutex>
+
 #include "presentation/request/hierarchy_variable_substitution.h"
 #include "tests/presentation_request/request_fixture.h"
 
@@ -142,6 +145,78 @@ TEST_F(RequestExecutionBlocTest, AStoredRequestTakesThePathItsHierarchyDecides) 
         if (const auto* l = std::get_if<RequestExecutionLoading>(&probe.states()[i]))
             sawPreScript = sawPreScript || l->phase == RequestExecutionPhase::executingPreScript;
     EXPECT_TRUE(sawPreScript);
+}
+
+// A request sent again while nothing was written to the workspace since its last send reads
+// nothing of it before it goes out: what the last send read is kept.
+TEST_F(RequestExecutionBlocTest, ASendRepeatedWhileTheWorkspaceIsUnchangedGoesOutWithoutReadingIt) {
+    ExecuteRequest e = send(w.echoUrl("/again"));
+    e.requestData.auth.type = AuthType::inheritFromParent;
+    bloc->add(e);
+    ASSERT_TRUE(probe.settle());
+    std::mutex mutex;
+    std::vector<std::string> beforeShown;
+    std::atomic<bool> shown = false;
+    w.db->database().run([&](db::Connection& c) {
+        c.traceStatements([&](std::string_view sql) {
+            std::lock_guard lock(mutex);
+            if (!shown) beforeShown.emplace_back(sql);
+        });
+    });
+    struct Untrace {
+        WorkspaceDatabase& db;
+        ~Untrace() {
+            db.database().run([](db::Connection& c) { c.traceStatements([](std::string_view) {}); });
+        }
+    } untrace{*w.db};
+    const auto subscription = bloc->listen([&](const RequestExecutionState& s) {
+        if (std::holds_alternative<LoadRequestResponse>(s)) shown = true;
+    });
+    bloc->add(e);
+    ASSERT_TRUE(probe.settle());
+    const auto* again = std::get_if<LoadRequestResponse>(&bloc->state());
+    ASSERT_TRUE(again && again->responseFilePath);
+    EXPECT_EQ(body(*again)["path"], "/again");
+    EXPECT_EQ(w.requests->history().getAllResponses(1).size(), 2u);
+    std::lock_guard lock(mutex);
+    EXPECT_TRUE(beforeShown.empty()) << beforeShown.front();
+}
+
+// A request sent again after a write to its hierarchy goes out as the hierarchy now says.
+TEST_F(RequestExecutionBlocTest, ASendAfterAWriteToTheHierarchySeesTheWrite) {
+    auto folder = nodeRow(3, 1, "folder", 1);
+    folder.variablesData = std::string(R"([{"key":"segment","value":"one","enabled":true}])");
+    w.db->nodes().insert(folder);
+    w.db->nodes().insert(nodeRow(4, 1, "request", 3));
+    w.db->database().execute("UPDATE nodes SET auth_data = ? WHERE id = 1",
+                             {std::string(R"({"type":"AuthType.basic","username":"ann","password":"pw"})")});
+    struct Change {
+        const char* what;
+        const char* sql;  // made before the send
+        const char* path;
+        const char* authorization;
+    };
+    const Change changes[] = {
+        {"nothing", "SELECT 1", "/one/end", "Basic YW5uOnB3"},
+        {"the collection's auth",
+         R"(UPDATE nodes SET auth_data = '{"type":"AuthType.basic","username":"bob","password":"pw2"}' WHERE id = 1)",
+         "/one/end", "Basic Ym9iOnB3Mg=="},
+        {"the folder's variable",
+         R"(UPDATE nodes SET variables_data = '[{"key":"segment","value":"two","enabled":true}]' WHERE id = 3)",
+         "/two/end", "Basic Ym9iOnB3Mg=="},
+    };
+    ExecuteRequest e = send(w.echoUrl("/{{segment}}/end"), 4);
+    e.requestData.auth.type = AuthType::inheritFromParent;
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.what);
+        w.db->database().execute(change.sql);
+        bloc->add(e);
+        ASSERT_TRUE(probe.settle());
+        const auto* shown = std::get_if<LoadRequestResponse>(&bloc->state());
+        ASSERT_TRUE(shown && shown->responseFilePath);
+        EXPECT_EQ(body(*shown)["path"], change.path);
+        EXPECT_EQ(echoedHeader(body(*shown), "Authorization"), change.authorization);
+    }
 }
 
 TEST(HierarchyVariableSubstitution, ReplacesKnownNamesOnceAndLeavesTheRest) {
