@@ -37,6 +37,16 @@ RequestExecutionBloc::RequestExecutionBloc(RequestExecutionDependencies deps, QO
 
 RequestExecutionBloc::~RequestExecutionBloc() {
     if (running_) running_->token->cancel();
+    // A response shown just before the holder went is still recorded in history.
+    for (const auto& left : unrecorded_) {
+        startOnThreadPool([job = recordJob(left.event, left.shown, std::nullopt)] {
+            try {
+                job();
+            } catch (const std::exception& e) {
+                executionLog().warning("Background response save failed", {.error = LogError(e)});
+            }
+        });
+    }
 }
 
 bool RequestExecutionBloc::isCurrent(std::uint64_t id, const CancelTokenPtr& token) const {
@@ -322,15 +332,32 @@ void RequestExecutionBloc::showResponse(std::uint64_t id, const ExecuteRequest& 
     shown.response = std::make_shared<const ResponseWithMetrics>(std::move(response));
     emitState(shown);
     release(id);
-    add(RecordShownResponse{.event = e, .shown = std::move(shown), .rereadFor = std::move(rereadFor)});
+    unrecorded_.push_back({.event = e, .shown = std::move(shown), .rereadFor = std::move(rereadFor)});
+    add(RecordShownResponse{});
 }
 
-void RequestExecutionBloc::on(const RecordShownResponse& e) {
-    recordInBackground(e.event, e.shown, e.rereadFor);
+void RequestExecutionBloc::on(const RecordShownResponse&) {
+    if (unrecorded_.empty()) return;
+    auto next = std::move(unrecorded_.front());
+    unrecorded_.pop_front();
+    recordInBackground(next.event, next.shown, next.rereadFor);
 }
 
 void RequestExecutionBloc::recordInBackground(const ExecuteRequest& e, const LoadRequestResponse& shown,
                                               std::optional<ExecuteRequest> rereadFor) {
+    work(
+        recordJob(e, shown, std::move(rereadFor)),
+        [this](Recorded out) {
+            if (out.fresh) keep(std::move(*out.fresh));
+            add(ResponseFileSaved{std::move(out.path)});
+        },
+        [](std::exception_ptr failure) {
+            executionLog().warning("Background response save failed", {.error = LogError(errorDetail(failure))});
+        });
+}
+
+std::function<RequestExecutionBloc::Recorded()> RequestExecutionBloc::recordJob(
+    const ExecuteRequest& e, const LoadRequestResponse& shown, std::optional<ExecuteRequest> rereadFor) const {
     RecordedResponse recorded{.workspaceId = e.workspaceId,
                               .nodeId = e.nodeId,
                               .environmentId = e.environmentId,
@@ -341,41 +368,29 @@ void RequestExecutionBloc::recordInBackground(const ExecuteRequest& e, const Loa
     if (!shown.consoleOutput.empty()) recorded.extras.consoleEntries = jsonList(shown.consoleOutput);
     if (shown.scriptDuration)
         recorded.extras.scriptDuration = std::chrono::duration_cast<std::chrono::milliseconds>(*shown.scriptDuration);
-    struct Recorded {
-        std::string path;
-        std::optional<KeptReads> fresh{};
-    };
     auto requests = deps_.requests;
     auto getDatabase = deps_.getDatabase;
     const auto* nodeScripts = deps_.nodeScripts;
     if (!getDatabase || !nodeScripts) rereadFor.reset();
-    work(
-        [requests, recorded, response = shown.response, rereadFor, getDatabase, nodeScripts]() mutable {
-            // The stored form decodes a JSON body again: off the event loop, which is showing it.
-            recorded.response = RequestRepository::storedResponseOf(*response);
-            Recorded out{.path = requests->saveRequestResponse(recorded).string()};
-            // The write just made changed the workspace: the next send of the request would read
-            // it all again before sending. Read it now instead, while the response is shown.
-            if (rereadFor) {
-                try {
-                    if (const auto db = getDatabase()) {
-                        auto stored = db->database().run(
-                            [&](db::Connection&) { return readStoredSend(db, *nodeScripts, *requests, *rereadFor); });
-                        if (stored && !stored->failure) out.fresh = std::move(stored->kept);
-                    }
-                } catch (const std::exception&) {
-                    // The next send reads for itself.
+    return [requests, recorded, response = shown.response, rereadFor, getDatabase, nodeScripts]() mutable {
+        // The stored form decodes a JSON body again: off the event loop, which is showing it.
+        recorded.response = RequestRepository::storedResponseOf(*response);
+        Recorded out{.path = requests->saveRequestResponse(recorded).string()};
+        // The write just made changed the workspace: the next send of the request would read
+        // it all again before sending. Read it now instead, while the response is shown.
+        if (rereadFor) {
+            try {
+                if (const auto db = getDatabase()) {
+                    auto stored = db->database().run(
+                        [&](db::Connection&) { return readStoredSend(db, *nodeScripts, *requests, *rereadFor); });
+                    if (stored && !stored->failure) out.fresh = std::move(stored->kept);
                 }
+            } catch (const std::exception&) {
+                // The next send reads for itself.
             }
-            return out;
-        },
-        [this](Recorded out) {
-            if (out.fresh) keep(std::move(*out.fresh));
-            add(ResponseFileSaved{std::move(out.path)});
-        },
-        [](std::exception_ptr failure) {
-            executionLog().warning("Background response save failed", {.error = LogError(errorDetail(failure))});
-        });
+        }
+        return out;
+    };
 }
 
 void RequestExecutionBloc::on(const CancelRequest&) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <deque>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -82,13 +84,9 @@ struct LoadRequestResponse {
 using RequestExecutionState =
     std::variant<RequestExecutionInitial, RequestExecutionLoading, RequestExecutionFailure, LoadRequestResponse>;
 
-// A shown response to record (internal): handled on the turn of the event loop after the one that
-// showed it, so that the response is on screen first.
-struct RecordShownResponse {
-    ExecuteRequest event{};
-    LoadRequestResponse shown{};
-    std::optional<ExecuteRequest> rereadFor{};
-};
+// Records the oldest shown response not yet recorded (internal): handled on the turn of the event
+// loop after the one that showed it, so that the response is on screen first.
+struct RecordShownResponse {};
 
 using RequestExecutionEvent =
     std::variant<ExecuteRequest, CancelRequest, ResponseFileSaved, ExecutionPhaseReached, RecordShownResponse>;
@@ -165,6 +163,21 @@ private:
     // response is on screen, so that its next send finds them kept.
     void recordInBackground(const ExecuteRequest& e, const LoadRequestResponse& shown,
                             std::optional<ExecuteRequest> rereadFor = std::nullopt);
+    struct Recorded {
+        std::string path;
+        std::optional<KeptReads> fresh{};
+    };
+    // The worker's part of recording a shown response: the history row and the response file.
+    std::function<Recorded()> recordJob(const ExecuteRequest& e, const LoadRequestResponse& shown,
+                                        std::optional<ExecuteRequest> rereadFor) const;
+    struct Unrecorded {
+        ExecuteRequest event;
+        LoadRequestResponse shown;
+        std::optional<ExecuteRequest> rereadFor;
+    };
+    // Shown responses whose recording waits for the next turn of the event loop; a holder that
+    // goes first still records them.
+    std::deque<Unrecorded> unrecorded_;
     bool isCurrent(std::uint64_t id, const CancelTokenPtr& token) const;
     void release(std::uint64_t id);
 

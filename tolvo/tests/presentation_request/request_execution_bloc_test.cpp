@@ -47,6 +47,18 @@ TEST_F(RequestExecutionBlocTest, APlainSendShowsTheResponseThenRecordsItInHistor
     EXPECT_EQ(row->statusCode, 200);
 }
 
+TEST_F(RequestExecutionBlocTest, AResponseShownAsItsTabClosesIsStillRecordedInHistory) {
+    // The tab goes on the turn of the event loop that shows the response.
+    auto subscription = bloc->listen([&](const RequestExecutionState& s) {
+        if (std::holds_alternative<LoadRequestResponse>(s) && bloc) bloc.release()->deleteLater();
+    });
+    bloc->add(send(w.echoUrl("/closing")));
+    EXPECT_TRUE(probe.waitUntil([&] { return !bloc && w.requests->history().getLatestResponseByNodeId(2); }));
+    const auto row = w.requests->history().getLatestResponseByNodeId(2);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->statusCode, 200);
+}
+
 TEST_F(RequestExecutionBlocTest, ANewSendCancelsTheRunningOneWhichShowsAndRecordsNothing) {
     bloc->add(send(w.slowUrl("/slow")));
     ASSERT_TRUE(w.slowRequestsArrived(1));
