@@ -11,6 +11,7 @@
 // The goal is to stay within 1.5 times the bare request's time.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <functional>
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -216,11 +217,13 @@ struct TabWorld {
     }
 };
 
-void BM_TabSendToResponse(benchmark::State& state) {
-    TabWorld world;
+// A warm-up send, then kSends sends per round through the tab; reports and returns the time per
+// send. `afterWarmUp` runs between the warm-up and the rounds.
+double measureTabSends(benchmark::State& state, TabWorld& world, const std::function<void()>& afterWarmUp = {}) {
     double warm = 0;
     if (!world.send(warm)) state.SkipWithError("the first send failed");
-    server().takeConnections();
+    if (afterWarmUp) afterWarmUp();
+    double perSend = 0;
     for (auto _ : state) {
         double elapsed = 0;
         for (int i = 0; i < kSends; ++i)
@@ -228,9 +231,15 @@ void BM_TabSendToResponse(benchmark::State& state) {
                 state.SkipWithError("a send failed");
                 break;
             }
-        millisPerSend[1] = elapsed / kSends;
+        perSend = elapsed / kSends;
     }
-    state.counters["ms/request"] = millisPerSend[1];
+    state.counters["ms/request"] = perSend;
+    return perSend;
+}
+
+void BM_TabSendToResponse(benchmark::State& state) {
+    TabWorld world;
+    millisPerSend[1] = measureTabSends(state, world, [] { server().takeConnections(); });
     state.counters["connections"] = static_cast<double>(server().takeConnections());
 }
 
@@ -238,38 +247,14 @@ void BM_TabSendToResponse(benchmark::State& state) {
 // workspace's cookies for each send.
 void BM_TabSendWithCookieJar(benchmark::State& state) {
     TabWorld world(true, true);
-    double warm = 0;
-    if (!world.send(warm)) state.SkipWithError("the first send failed");
-    double perSend = 0;
-    for (auto _ : state) {
-        double elapsed = 0;
-        for (int i = 0; i < kSends; ++i)
-            if (!world.send(elapsed)) {
-                state.SkipWithError("a send failed");
-                break;
-            }
-        perSend = elapsed / kSends;
-    }
-    state.counters["ms/request"] = perSend;
+    measureTabSends(state, world);
 }
 
 // Where the time goes: the same sends without the script provider (no look-up of the request's
 // hierarchy for scripts and variables), and the HTTP data source alone, called on this thread.
 void BM_TabSendWithoutScriptProvider(benchmark::State& state) {
     TabWorld world(false);
-    double warm = 0;
-    if (!world.send(warm)) state.SkipWithError("the first send failed");
-    double perSend = 0;
-    for (auto _ : state) {
-        double elapsed = 0;
-        for (int i = 0; i < kSends; ++i)
-            if (!world.send(elapsed)) {
-                state.SkipWithError("a send failed");
-                break;
-            }
-        perSend = elapsed / kSends;
-    }
-    state.counters["ms/request"] = perSend;
+    measureTabSends(state, world);
 }
 
 // The request repository's send (inherited auth, effective settings, the data source) on this
