@@ -6,11 +6,13 @@ set(CMAKE_CXX_EXTENSIONS OFF)
 target_compile_options(tolvo_config INTERFACE
   -Wall -Wextra -Wnon-virtual-dtor -Woverloaded-virtual)
 # GCC 12 warns falsely about overlapping copies inside inlined std::string concatenation, and
-# about writes past the end when a vector of variants grows, in optimised builds (known faults
-# of that compiler, mended in GCC 13).
+# about writes past the end when a vector of variants grows, and about an uninitialised
+# std::string when a state holding an optional string is copied and moved, in optimised builds
+# (known faults of that compiler, mended in GCC 13). Debug builds keep all three warnings.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   target_compile_options(tolvo_config INTERFACE
-    $<$<NOT:$<CONFIG:Debug>>:-Wno-restrict> $<$<NOT:$<CONFIG:Debug>>:-Wno-stringop-overflow>)
+    $<$<NOT:$<CONFIG:Debug>>:-Wno-restrict> $<$<NOT:$<CONFIG:Debug>>:-Wno-stringop-overflow>
+    $<$<NOT:$<CONFIG:Debug>>:-Wno-maybe-uninitialized>)
 endif()
 if(TOLVO_WERROR)
   target_compile_options(tolvo_config INTERFACE -Werror)
