@@ -9,6 +9,7 @@
 #include "presentation/common/variable_sources.h"
 #include "testing/bloc_probe.h"
 #include "testing/fake_clock.h"
+#include "testing/pool_wait.h"
 #include "tests/data/workspace_fixture.h"
 #include "tests/presentation_widgets/widget_fixture.h"
 #include "utils/snowflake_id_generator.h"
@@ -39,6 +40,9 @@ protected:
         probe.reset();
         WidgetFixture::TearDown();
         search.reset();
+        // A search still reading on a worker reaches the repository's clock and cache, which go
+        // with this fixture.
+        testing::waitForPoolWork();
     }
 
     void add(const std::string& key, const std::string& type, const std::string& current, const std::string& initial) {

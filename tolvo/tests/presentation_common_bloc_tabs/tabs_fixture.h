@@ -13,6 +13,7 @@
 #include "presentation/common/bloc_tabs/tabs_bloc.h"
 #include "presentation/workspace/current_workspace_bloc.h"
 #include "testing/fake_clock.h"
+#include "testing/pool_wait.h"
 #include "testing/temp_dir.h"
 #include "tests/services_context/context_fixture.h"
 #include "utils/snowflake_id_generator.h"
@@ -124,8 +125,7 @@ struct TabsWorld : ContextFixture {
         gate.open();
         // Writes the holder left running still reach the repositories' getters, which read this
         // world: it goes only once they are done.
-        if (auto* pool = QThreadPool::globalInstance())
-            while (!pool->waitForDone(10)) drainEvents(1);
+        testing::waitForPoolWork();
         drainEvents();
     }
 

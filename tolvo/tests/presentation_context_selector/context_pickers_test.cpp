@@ -14,6 +14,7 @@
 #include "presentation/widgets/badges.h"
 #include "presentation/widgets/common_views.h"
 #include "testing/fake_clock.h"
+#include "testing/pool_wait.h"
 #include "testing/temp_dir.h"
 #include "tests/presentation_account_sync_screens/screen_helpers.h"
 #include "tests/presentation_bloc_auth/auth_fixture.h"
@@ -68,7 +69,7 @@ struct ContextPickersTest : ::testing::Test, AuthStack {
         settleAll();
         // A picker's list refresh may still ask the backend on a worker: it ends before the
         // backend and the fake clock its time limits run on go.
-        while (!QThreadPool::globalInstance()->waitForDone(10)) drainEvents(1);
+        testing::waitForPoolWork();
     }
 
     void settleAll() {

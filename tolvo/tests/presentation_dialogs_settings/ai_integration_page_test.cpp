@@ -10,6 +10,7 @@
 #include "presentation/widgets/settings/request_settings_tabs.h"
 #include "services/mcp/mcp_settings.h"
 #include "settings_world.h"
+#include "testing/pool_wait.h"
 #include "testing/process.h"
 
 namespace tolvo::testing {
@@ -25,8 +26,7 @@ struct AiPageWorld {
     AiPageWorld() { mcp::McpSettings::installStore(&preferences); }
     ~AiPageWorld() {
         drainEvents();
-        if (auto* pool = QThreadPool::globalInstance())
-            while (!pool->waitForDone(10)) drainEvents(1);
+        testing::waitForPoolWork();
         mcp::McpSettings::installStore(nullptr);
     }
     std::unique_ptr<AiIntegrationSettingsTab> open(fs::path bridge) {

@@ -17,6 +17,7 @@
 #include "repository/requests/request_repository.h"
 #include "repository/settings/request_settings_repository.h"
 #include "testing/fake_clock.h"
+#include "testing/pool_wait.h"
 #include "tests/data/workspace_fixture.h"
 #include "utils/snowflake_id_generator.h"
 
@@ -51,8 +52,7 @@ struct SettingsWorld {
                                      .clock = &clock});
     }
     ~SettingsWorld() {
-        if (auto* pool = QThreadPool::globalInstance())
-            while (!pool->waitForDone(10)) drainEvents(1);
+        testing::waitForPoolWork();
         drainEvents();
     }
 

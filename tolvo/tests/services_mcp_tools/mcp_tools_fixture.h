@@ -16,6 +16,7 @@
 #include "services/mcp_tools/app_tools.h"
 #include "services/mcp_tools/runner_run_store.h"
 #include "services/runner/runner_execution_queue.h"
+#include "testing/pool_wait.h"
 #include "testing/process.h"
 #include "tests/services_mcp/services_mcp_fixture.h"
 
@@ -71,8 +72,7 @@ struct McpToolsTest : McpServiceTest {
         lifecycle->stop("test");
         ModalDialogs::setDriver({});
         McpConfirmation::installPresenter(nullptr);
-        if (auto* pool = QThreadPool::globalInstance())
-            while (!pool->waitForDone(10)) drainEvents(1);
+        testing::waitForPoolWork();
         tree.reset();
         drainEvents();
         McpServiceTest::TearDown();

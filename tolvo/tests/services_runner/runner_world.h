@@ -15,6 +15,7 @@
 #include "model/request_data.h"
 #include "services/runner/runner_cli_executor.h"
 #include "testing/fake_clock.h"
+#include "testing/pool_wait.h"
 #include "tests/data/workspace_fixture.h"
 
 namespace tolvo::testing {
@@ -50,10 +51,7 @@ struct RunnerWorld {
     }
     // A payload still being built on a worker holds this world's database, wrapper and clock;
     // the database's statement trace writes into the fixture. All of it must end first.
-    ~RunnerWorld() {
-        if (auto* pool = QThreadPool::globalInstance())
-            while (!pool->waitForDone(10)) drainEvents(1);
-    }
+    ~RunnerWorld() { testing::waitForPoolWork(); }
     RunnerWorld(const RunnerWorld&) = delete;
     RunnerWorld& operator=(const RunnerWorld&) = delete;
 
