@@ -351,8 +351,7 @@ CollectionTreeView::CollectionTreeView(CollectionTreeViewDependencies deps, QWid
     : Themed<QWidget>(parent), deps_(deps), animations_([this](std::int64_t id) {
           // Only the row of the node is drawn again, when it is on screen.
           if (!list_) return;
-          if (const int row = model_.rowOf(id); row >= 0)
-              list_->viewport()->update(list_->visualRect(model_.index(row)));
+          if (const int row = model_.rowOf(id); row >= 0) list_->viewport()->update(rowRect(row));
       }) {
     requireDependency(deps_.collections, "CollectionTreeView", "the collection tree state holder");
     requireDependency(deps_.tabs, "CollectionTreeView", "the tabs state holder");
@@ -479,9 +478,16 @@ void CollectionTreeView::updateMarkers() {
     marked_ = std::move(now);
 }
 
+// From the rows' one height and the scroll position, so that asking does not lay out a list
+// that has just changed before its time.
+QRect CollectionTreeView::rowRect(int row) const {
+    const int height = CollectionTreeRowDelegate::kRowHeight;
+    return QRect(0, row * height - list_->verticalScrollBar()->value(), list_->viewport()->width(), height);
+}
+
 bool CollectionTreeView::rowOnScreen(int row) const {
     if (row < 0 || !list_->isVisible()) return false;
-    return list_->visualRect(model_.index(row)).intersects(list_->viewport()->rect());
+    return rowRect(row).intersects(list_->viewport()->rect());
 }
 
 void CollectionTreeView::render() {
@@ -521,16 +527,14 @@ void CollectionTreeView::renderTreeChanges(const CollectionLoaded& loaded, const
         // Only the chevrons on screen turn; the rest, possibly thousands after an expand-all,
         // just show where they end.
         if (!turned.empty() && list_->isVisible()) {
-            const QRect visible = list_->viewport()->rect();
-            const QModelIndex top = list_->indexAt(visible.topLeft());
-            if (top.isValid()) {
-                const QModelIndex bottom = list_->indexAt(visible.bottomLeft());
-                const int last = bottom.isValid() ? bottom.row() : model_.rowCount() - 1;
-                for (auto it = std::lower_bound(turned.begin(), turned.end(), top.row());
-                     it != turned.end() && *it <= last; ++it) {
-                    const auto* row = model_.rowAt(*it);
-                    animations_.turnChevron(row->id, row->isExpand);
-                }
+            const int height = CollectionTreeRowDelegate::kRowHeight;
+            const int scrolled = list_->verticalScrollBar()->value();
+            const int first = scrolled / height;
+            const int last = (scrolled + list_->viewport()->height() - 1) / height;
+            for (auto it = std::lower_bound(turned.begin(), turned.end(), first); it != turned.end() && *it <= last;
+                 ++it) {
+                const auto* row = model_.rowAt(*it);
+                animations_.turnChevron(row->id, row->isExpand);
             }
         }
     }

@@ -149,6 +149,7 @@ private:
     // Starts the marker animations of the rows that became or stopped being selected.
     void updateMarkers();
     bool rowOnScreen(int row) const;
+    QRect rowRect(int row) const;
 
     CollectionTreeViewDependencies deps_;
     CollectionTreeModel model_;
