@@ -67,7 +67,7 @@ std::vector<TreeRow> flattenTree(const std::vector<CollectionItemModel>& tree) {
 
 CollectionTreeModel::CollectionTreeModel(QObject* parent) : QAbstractListModel(parent) {}
 
-void CollectionTreeModel::setTree(const std::vector<CollectionItemModel>& tree) {
+std::vector<int> CollectionTreeModel::setTree(const std::vector<CollectionItemModel>& tree) {
     auto next = flattenTree(tree);
     const auto oldSize = rows_.size();
     const auto newSize = next.size();
@@ -79,9 +79,11 @@ void CollectionTreeModel::setTree(const std::vector<CollectionItemModel>& tree) 
         ++suffix;
     // Rows that kept their id may still have a new name, method or expansion.
     int first = -1, last = -1;
+    std::vector<int> turned;
     auto refresh = [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
             if (rows_[i] == next[i]) continue;
+            if (rows_[i].isExpand != next[i].isExpand) turned.push_back(static_cast<int>(i));
             rows_[i] = std::move(next[i]);
             if (first < 0) first = static_cast<int>(i);
             last = static_cast<int>(i);
@@ -106,6 +108,7 @@ void CollectionTreeModel::setTree(const std::vector<CollectionItemModel>& tree) 
     refresh(0, prefix);
     refresh(prefix + inserted, rows_.size());
     if (first >= 0) emit dataChanged(index(first), index(last));
+    return turned;
 }
 
 void CollectionTreeModel::setEditable(bool editable) {

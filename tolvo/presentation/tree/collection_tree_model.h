@@ -43,8 +43,9 @@ public:
     explicit CollectionTreeModel(QObject* parent = nullptr);
 
     // Takes the rows of a new tree. Rows that stay keep their place: only the changed run in
-    // the middle is removed and inserted, so the view keeps its scroll position.
-    void setTree(const std::vector<CollectionItemModel>& tree);
+    // the middle is removed and inserted, so the view keeps its scroll position. Gives the
+    // kept rows whose node was expanded or collapsed, in ascending order.
+    std::vector<int> setTree(const std::vector<CollectionItemModel>& tree);
     void setEditable(bool editable);
 
     const std::vector<TreeRow>& rows() const { return rows_; }

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVariantAnimation>
 
 #include "model/method_type.h"
 #include "presentation/theme/app_colors.h"
@@ -10,6 +11,7 @@
 #include "presentation/theme/enhanced_theme_manager.h"
 #include "presentation/theme/glyph.h"
 #include "presentation/theme/themed.h"
+#include "presentation/widgets/paint_helpers.h"
 
 namespace tolvo {
 
@@ -79,17 +81,22 @@ void paintTreeRow(QPainter& painter, const QRect& rowRect, const TreeRow& row, c
         painter.setPen(QPen(border, 1));
         painter.drawPath(shape);
     }
-    if (look.selected) {
+    if (look.markerHeight > 0) {
+        const double h = look.markerHeight;
         QPainterPath marker;
-        marker.addRoundedRect(QRectF(g.content.left() + 2, g.content.center().y() - 10.5, 2, 22), 2, 2);
+        marker.addRoundedRect(QRectF(g.content.left() + 2, QRectF(g.content).center().y() - h / 2, 2, h),
+                              std::min(2.0, h / 2), std::min(2.0, h / 2));
         painter.fillPath(marker, accent);
     }
 
     int x = g.content.left() + row.level * kIndentPerLevel + 4;
     if (row.type == NodeType::request) {
+        // The kit's method label: size 10 whatever the text scale, bold, slightly spaced.
         auto style = AppTextStyles::httpMethod(theme, row.method, dark);
         style.size = 10;
         style.weight = 700;
+        style.letterSpacing = 0.2;
+        style.height = 1.1;
         style.color = AppColors::getHttpMethodColor(row.method, dark);
         style.paint(painter, QRectF(x, g.content.top(), kMethodWidth, g.content.height()), shortMethod(row.method),
                     Qt::AlignRight | Qt::AlignVCenter, false);
@@ -97,7 +104,7 @@ void paintTreeRow(QPainter& painter, const QRect& rowRect, const TreeRow& row, c
         const QRectF box(g.chevron.right() - 11, g.chevron.center().y() - 5.5, 12, 12);
         painter.save();
         painter.translate(box.center());
-        if (row.isExpand) painter.rotate(90);
+        painter.rotate(90 * look.chevronTurn);
         paintGlyph(painter, QRectF(-6, -6, 12, 12), glyph::kChevronRight, mutedColor(dark));
         painter.restore();
         if (row.type == NodeType::folder) {
@@ -112,10 +119,86 @@ void paintTreeRow(QPainter& painter, const QRect& rowRect, const TreeRow& row, c
 
     if (look.busy) {
         const QRectF ring(g.name.right() + 8, g.content.center().y() - 7, 14, 14);
-        painter.setPen(QPen(withAlpha(accent, 0.7), 2, Qt::SolidLine, Qt::RoundCap));
-        painter.drawArc(ring.adjusted(1, 1, -1, -1), 90 * 16, -270 * 16);
+        paintProgressRing(painter, ring, withAlpha(accent, 0.7), 2, look.busyAngle);
     }
     painter.restore();
+}
+
+TreeRowAnimations::TreeRowAnimations(std::function<void(std::int64_t id)> repaint, QObject* parent)
+    : QObject(parent), repaint_(std::move(repaint)) {}
+
+void TreeRowAnimations::turnChevron(std::int64_t id, bool expanded) {
+    const double to = expanded ? 1 : 0;
+    start(chevrons_, id, valueOf(chevrons_, id).value_or(1 - to), to, kChevronMs);
+}
+
+void TreeRowAnimations::moveMarker(std::int64_t id, bool selected) {
+    const double to = selected ? kMarkerHeight : 0;
+    start(markers_, id, valueOf(markers_, id).value_or(kMarkerHeight - to), to, kMarkerMs);
+}
+
+void TreeRowAnimations::setBusy(std::optional<std::int64_t> id) {
+    if (busy_ == id) return;
+    const auto was = std::exchange(busy_, id);
+    if (was) repaint_(*was);
+    if (!busy_) {
+        delete std::exchange(spinner_, nullptr);
+        return;
+    }
+    if (!spinner_) {
+        spinner_ = new QVariantAnimation(this);
+        spinner_->setStartValue(0);
+        spinner_->setEndValue(360);
+        spinner_->setDuration(1000);
+        spinner_->setLoopCount(-1);
+        connect(spinner_, &QVariantAnimation::valueChanged, this, [this] {
+            if (busy_) repaint_(*busy_);
+        });
+        spinner_->start();
+    }
+    repaint_(*busy_);
+}
+
+int TreeRowAnimations::busyAngle() const {
+    return spinner_ ? spinner_->currentValue().toInt() : 0;
+}
+
+std::optional<double> TreeRowAnimations::chevronTurn(std::int64_t id) const {
+    return valueOf(chevrons_, id);
+}
+
+std::optional<double> TreeRowAnimations::markerHeight(std::int64_t id) const {
+    return valueOf(markers_, id);
+}
+
+std::optional<double> TreeRowAnimations::valueOf(const Running& running, std::int64_t id) {
+    const auto it = running.find(id);
+    if (it == running.end()) return std::nullopt;
+    return it->second->currentValue().toDouble();
+}
+
+void TreeRowAnimations::start(Running& running, std::int64_t id, double from, double to, int durationMs) {
+    if (const auto it = running.find(id); it != running.end()) {
+        delete it->second;
+        running.erase(it);
+    }
+    if (from == to) {
+        repaint_(id);
+        return;
+    }
+    auto* animation = new QVariantAnimation(this);
+    animation->setStartValue(from);
+    animation->setEndValue(to);
+    animation->setDuration(durationMs);
+    running[id] = animation;
+    connect(animation, &QVariantAnimation::valueChanged, this, [this, id] { repaint_(id); });
+    connect(animation, &QVariantAnimation::finished, this, [this, &running, id, animation] {
+        // Gone from the map before the last repaint, so that the row shows its resting look.
+        if (const auto it = running.find(id); it != running.end() && it->second == animation) running.erase(it);
+        animation->deleteLater();
+        repaint_(id);
+    });
+    animation->start();
 }
 
 CollectionTreeRowDelegate::CollectionTreeRowDelegate(const CollectionTreeModel& model, const QWidget& host,

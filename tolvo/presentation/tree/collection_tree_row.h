@@ -1,14 +1,19 @@
 #pragma once
 
 #include <QColor>
+#include <QObject>
 #include <QRect>
 #include <QStyledItemDelegate>
 
+#include <cstdint>
 #include <functional>
+#include <map>
+#include <optional>
 
 #include "presentation/tree/collection_tree_model.h"
 
 class QPainter;
+class QVariantAnimation;
 
 namespace tolvo {
 
@@ -22,6 +27,49 @@ struct TreeRowLook {
     bool busy = false;      // an inline operation runs on it
     bool cut = false;       // it or a node above it is cut to the clipboard
     bool dropInto = false;  // a dragged node would move into it
+    // Where the row's animations stand: the chevron's turn from 0 (collapsed) to 1 (a quarter
+    // turn, expanded), and the height of the selection marker.
+    double chevronTurn = 0;
+    double markerHeight = 0;
+    int busyAngle = 0;  // the busy ring's rotation in degrees
+};
+
+// The chevron turns and marker heights under way, by node. Only a row that changes while on
+// screen gets one; every other row shows its resting look, and nothing runs while no row
+// moves.
+class TreeRowAnimations : public QObject {
+public:
+    static constexpr int kChevronMs = 83;
+    static constexpr int kMarkerMs = 150;
+    static constexpr double kMarkerHeight = 22;
+
+    // `repaint` redraws the row of a node at each step.
+    explicit TreeRowAnimations(std::function<void(std::int64_t id)> repaint, QObject* parent = nullptr);
+
+    // Turns the node's chevron toward expanded or collapsed, from where it stands now.
+    void turnChevron(std::int64_t id, bool expanded);
+    // Grows or shrinks the node's marker, from where it stands now.
+    void moveMarker(std::int64_t id, bool selected);
+    // The value under way; none when the node's chevron or marker rests.
+    std::optional<double> chevronTurn(std::int64_t id) const;
+    std::optional<double> markerHeight(std::int64_t id) const;
+    bool running() const { return !chevrons_.empty() || !markers_.empty() || spinner_; }
+
+    // The node whose busy ring spins, or none; the ring turns only while there is one.
+    void setBusy(std::optional<std::int64_t> id);
+    std::optional<std::int64_t> busyNode() const { return busy_; }
+    int busyAngle() const;
+
+private:
+    using Running = std::map<std::int64_t, QVariantAnimation*>;
+    void start(Running& running, std::int64_t id, double from, double to, int durationMs);
+    static std::optional<double> valueOf(const Running& running, std::int64_t id);
+
+    std::function<void(std::int64_t)> repaint_;
+    Running chevrons_;
+    Running markers_;
+    std::optional<std::int64_t> busy_;
+    QVariantAnimation* spinner_ = nullptr;
 };
 
 // Where the parts of a row lie, for painting and for the clicks on them.

@@ -4,7 +4,6 @@
 #include <QDrag>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QPropertyAnimation>
@@ -292,6 +291,7 @@ void CollectionTreeList::dragMoveEvent(QDragMoveEvent* event) {
     if (dragged && owner_.canEdit()) target = dropTargetAt(event->position().toPoint(), *dragged);
     hoveredDrop_ = target;
     viewport()->update();
+    owner_.updateMarkers();
     if (target)
         event->acceptProposedAction();
     else
@@ -301,12 +301,14 @@ void CollectionTreeList::dragMoveEvent(QDragMoveEvent* event) {
 void CollectionTreeList::dragLeaveEvent(QDragLeaveEvent* event) {
     hoveredDrop_.reset();
     viewport()->update();
+    owner_.updateMarkers();
     event->accept();
 }
 
 void CollectionTreeList::dropEvent(QDropEvent* event) {
     hoveredDrop_.reset();
     viewport()->update();
+    owner_.updateMarkers();
     const auto dragged = draggedIdOf(event->mimeData());
     if (!dragged || !owner_.canEdit()) return event->ignore();
     const auto target = dropTargetAt(event->position().toPoint(), *dragged);
@@ -346,7 +348,11 @@ void CollectionTreeList::closeEditor(QWidget* editor, QAbstractItemDelegate::End
 // ---------------------------------------------------------------- the view
 
 CollectionTreeView::CollectionTreeView(CollectionTreeViewDependencies deps, QWidget* parent)
-    : Themed<QWidget>(parent), deps_(deps) {
+    : Themed<QWidget>(parent), deps_(deps), animations_([this](std::int64_t id) {
+          // Only the row of the node is drawn again, when it is on screen.
+          if (!list_) return;
+          if (const int row = model_.rowOf(id); row >= 0) list_->viewport()->update(rowRect(row));
+      }) {
     requireDependency(deps_.collections, "CollectionTreeView", "the collection tree state holder");
     requireDependency(deps_.tabs, "CollectionTreeView", "the tabs state holder");
     requireDependency(deps_.workspace, "CollectionTreeView", "the current workspace state holder");
@@ -372,20 +378,26 @@ CollectionTreeView::CollectionTreeView(CollectionTreeViewDependencies deps, QWid
 
     currentView() = this;
     subscriptions_.push_back(deps_.collections->listen([this](const CollectionState&) { render(); }));
-    subscriptions_.push_back(deps_.tabs->listen([this](const TabsState&) { list_->viewport()->update(); }));
+    subscriptions_.push_back(deps_.tabs->listen([this](const TabsState&) {
+        updateMarkers();
+        list_->viewport()->update();
+    }));
     subscriptions_.push_back(deps_.workspace->listen([this](const CurrentWorkspaceState&) {
         model_.setEditable(canEdit());
         list_->viewport()->update();
     }));
     model_.setEditable(canEdit());
     render();
+    // The rows on screen at the start show their marker without growing it.
+    if (const auto active = activeTabSourceId()) marked_.insert(*active);
     QTimer::singleShot(0, this, [this] {
         if (auto id = workspaceId()) deps_.collections->add(GetCollectionDataEvent{*id, false});
     });
 }
 
 CollectionTreeView::~CollectionTreeView() {
-    if (menu_) menu_->deleteLater();
+    // A menu still open stays silent: its rows and its closing must not reach this view.
+    if (menu_) menu_->abandon();
     if (currentView() == this) currentView() = nullptr;
 }
 
@@ -436,7 +448,7 @@ QString CollectionTreeView::emptyTitle() const {
 TreeRowLook CollectionTreeView::lookOf(const TreeRow& row) const {
     TreeRowLook look;
     const auto active = activeTabSourceId();
-    const bool menuOpen = menuNodeId_ == row.id;
+    const bool menuOpen = menu_ && menuNodeId_ == row.id;
     look.selected = menuOpen || active == row.id;
     look.cursor = cursor_ ? *cursor_ == row.id : active == row.id;
     const int hovered = list_->hoveredRow();
@@ -445,7 +457,37 @@ TreeRowLook CollectionTreeView::lookOf(const TreeRow& row) const {
     look.cut = cutIds_.contains(row.id);
     if (const auto& drop = list_->hoveredDrop(); drop && drop->kind == CollectionTreeList::DropTarget::into)
         look.dropInto = drop->parentId == row.id;
+    look.selected = look.selected || look.dropInto;
+    look.markerHeight = animations_.markerHeight(row.id).value_or(look.selected ? TreeRowAnimations::kMarkerHeight : 0);
+    look.chevronTurn = animations_.chevronTurn(row.id).value_or(row.isExpand ? 1 : 0);
+    if (look.busy) look.busyAngle = animations_.busyAngle();
     return look;
+}
+
+void CollectionTreeView::updateMarkers() {
+    std::set<std::int64_t> now;
+    if (const auto active = activeTabSourceId()) now.insert(*active);
+    if (menu_ && menuNodeId_) now.insert(*menuNodeId_);
+    if (const auto& drop = list_->hoveredDrop(); drop && drop->kind == CollectionTreeList::DropTarget::into)
+        if (drop->parentId) now.insert(*drop->parentId);
+    if (now == marked_) return;
+    for (const auto id : now)
+        if (!marked_.contains(id) && rowOnScreen(model_.rowOf(id))) animations_.moveMarker(id, true);
+    for (const auto id : marked_)
+        if (!now.contains(id) && rowOnScreen(model_.rowOf(id))) animations_.moveMarker(id, false);
+    marked_ = std::move(now);
+}
+
+// From the rows' one height and the scroll position, so that asking does not lay out a list
+// that has just changed before its time.
+QRect CollectionTreeView::rowRect(int row) const {
+    const int height = CollectionTreeRowDelegate::kRowHeight;
+    return QRect(0, row * height - list_->verticalScrollBar()->value(), list_->viewport()->width(), height);
+}
+
+bool CollectionTreeView::rowOnScreen(int row) const {
+    if (row < 0 || !list_->isVisible()) return false;
+    return rowRect(row).intersects(list_->viewport()->rect());
 }
 
 void CollectionTreeView::render() {
@@ -480,8 +522,23 @@ void CollectionTreeView::render() {
 
 void CollectionTreeView::renderTreeChanges(const CollectionLoaded& loaded, const CollectionLoaded* before) {
     if (!before || before->treeRevision != loaded.treeRevision ||
-        before->collectionModelList != loaded.collectionModelList)
-        model_.setTree(loaded.collectionModelList);
+        before->collectionModelList != loaded.collectionModelList) {
+        const auto turned = model_.setTree(loaded.collectionModelList);
+        // Only the chevrons on screen turn; the rest, possibly thousands after an expand-all,
+        // just show where they end.
+        if (!turned.empty() && list_->isVisible()) {
+            const int height = CollectionTreeRowDelegate::kRowHeight;
+            const int scrolled = list_->verticalScrollBar()->value();
+            const int first = scrolled / height;
+            const int last = (scrolled + list_->viewport()->height() - 1) / height;
+            for (auto it = std::lower_bound(turned.begin(), turned.end(), first); it != turned.end() && *it <= last;
+                 ++it) {
+                const auto* row = model_.rowAt(*it);
+                animations_.turnChevron(row->id, row->isExpand);
+            }
+        }
+    }
+    animations_.setBusy(loaded.isOperationInProgress ? loaded.operationNodeId : std::nullopt);
     cutIds_.clear();
     if (loaded.cutNodeId)
         if (const auto* cut = CollectionUtils::findNodeById(loaded.collectionModelList, *loaded.cutNodeId))
@@ -567,6 +624,12 @@ void CollectionTreeView::editingEnded() {
     QTimer::singleShot(0, this, [this] {
         if (!list_->hasFocus()) list_->setFocus(Qt::OtherFocusReason);
     });
+}
+
+// The tree holds the focus also while its rename field has it.
+bool CollectionTreeView::treeHasFocus() const {
+    const QWidget* focused = QApplication::focusWidget();
+    return focused && (focused == list_ || list_->isAncestorOf(focused));
 }
 
 bool CollectionTreeView::carriesRequest(std::int64_t id) const {
@@ -711,14 +774,9 @@ void CollectionTreeView::showContextMenu(int rowIndex, const QPoint& globalPos) 
     const TreeRow row = *found;
     const bool edit = canEdit();
     const bool container = row.type != NodeType::request;
-    auto* menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("collectionTreeMenu"));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    auto addItem = [menu](const QString& label, char32_t glyphCode, std::function<void()> action) {
-        auto* item = menu->addAction(label);
-        item->setObjectName(QStringLiteral("treeMenu_") + QString(label).remove(QLatin1Char(' ')));
-        if (hasGlyph(glyphCode)) item->setIcon(QIcon(glyphPixmap(glyphCode, 16, menu->palette().text().color())));
-        QObject::connect(item, &QAction::triggered, menu, std::move(action));
+    std::vector<CollectionTreeMenu::Entry> entries;
+    auto addItem = [&entries](const QString& label, char32_t glyphCode, std::function<void()> action) {
+        entries.push_back({label, glyphCode, std::move(action)});
     };
     QPointer<CollectionTreeView> self(this);
     if (container && edit) {
@@ -805,7 +863,6 @@ void CollectionTreeView::showContextMenu(int rowIndex, const QPoint& globalPos) 
             }
         });
     if (edit) {
-        menu->addSeparator();
         addItem(QStringLiteral("Delete"), 0xE74D, [self, id = row.id] {
             if (self)
                 QTimer::singleShot(0, self, [self, id] {
@@ -813,21 +870,25 @@ void CollectionTreeView::showContextMenu(int rowIndex, const QPoint& globalPos) 
                 });
         });
     }
-    if (menu->actions().isEmpty()) {
-        delete menu;
-        return;
-    }
-    menu_ = menu;
+    if (entries.empty()) return;
     menuNodeId_ = row.id;
-    list_->viewport()->update();
-    connect(menu, &QMenu::aboutToHide, this, [this] {
-        menuNodeId_.reset();
-        list_->viewport()->update();
-        QTimer::singleShot(0, this, [this] {
-            if (!list_->hasFocus()) list_->setFocus(Qt::OtherFocusReason);
+    QWidget* host = window();
+    menu_ =
+        new CollectionTreeMenu(host, host->mapFromGlobal(globalPos), std::move(entries), theme().fontScale(), [self] {
+            if (self) self->contextMenuClosed();
         });
-    });
-    menu->popup(globalPos);
+    updateMarkers();
+    list_->viewport()->update();
+}
+
+void CollectionTreeView::contextMenuClosed() {
+    menu_ = nullptr;
+    menuNodeId_.reset();
+    updateMarkers();
+    list_->viewport()->update();
+    // At once rather than a turn later: a press that closed the menu may be giving the focus
+    // to the control it hit, which must keep it.
+    if (!treeHasFocus()) list_->setFocus(Qt::OtherFocusReason);
 }
 
 void CollectionTreeView::dropNode(std::int64_t draggedId, const CollectionTreeList::DropTarget& target) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QMenu>
 #include <QPointer>
 #include <QTreeView>
 #include <QWidget>
@@ -14,6 +13,7 @@
 #include "presentation/common/bloc_tabs/tabs_bloc.h"
 #include "presentation/theme/themed.h"
 #include "presentation/tree/bloccollection/collection_bloc.h"
+#include "presentation/tree/collection_tree_menu.h"
 #include "presentation/tree/collection_tree_model.h"
 #include "presentation/tree/collection_tree_row.h"
 #include "presentation/workspace/current_workspace_bloc.h"
@@ -122,8 +122,11 @@ public:
     void startRename(std::int64_t id);
     void confirmDelete(std::int64_t id);
     void exportRequestAsCurl(std::int64_t id, const QString& name);
+    // Opens the menu of a row at a point of the screen; a row for which no action applies
+    // gets none.
     void showContextMenu(int row, const QPoint& globalPos);
-    QMenu* contextMenu() const { return menu_; }
+    CollectionTreeMenu* contextMenu() const { return menu_; }
+    const TreeRowAnimations& rowAnimations() const { return animations_; }
     void dropNode(std::int64_t draggedId, const CollectionTreeList::DropTarget& target);
     bool handleKey(QKeyEvent* event);
     void requestFocusAndSelect();
@@ -141,6 +144,12 @@ private:
     const CollectionLoaded* loadedState() const;
     void renameSubmitted(std::int64_t id, const QString& text);
     void editingEnded();
+    bool treeHasFocus() const;
+    void contextMenuClosed();
+    // Starts the marker animations of the rows that became or stopped being selected.
+    void updateMarkers();
+    bool rowOnScreen(int row) const;
+    QRect rowRect(int row) const;
 
     CollectionTreeViewDependencies deps_;
     CollectionTreeModel model_;
@@ -150,8 +159,11 @@ private:
     QWidget* empty_ = nullptr;
     CollectionTreeList* list_ = nullptr;
     CollectionTreeRowDelegate* delegate_ = nullptr;
-    QPointer<QMenu> menu_;
+    QPointer<CollectionTreeMenu> menu_;
     std::optional<std::int64_t> menuNodeId_;
+    TreeRowAnimations animations_;
+    // The nodes whose rows showed as selected at the last look (at most a few).
+    std::set<std::int64_t> marked_;
     std::optional<std::int64_t> cursor_;
     std::optional<std::int64_t> editingId_;
     std::optional<CollectionLoaded> lastLoaded_;

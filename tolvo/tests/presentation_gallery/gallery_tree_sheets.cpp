@@ -1,5 +1,8 @@
-// The collection tree: the sidebar of the home page with a few collections, and the tree alone.
+// The collection tree: the sidebar of the home page with a few collections, the tree alone, and
+// its context menu for an editor and for a viewer.
+#include <QApplication>
 #include <QCursor>
+#include <QKeyEvent>
 
 #include "core/event_loop.h"
 #include "gallery.h"
@@ -13,17 +16,19 @@
 namespace tolvo::gallery {
 namespace {
 
-// A workspace with three collections, folders and requests of several methods, and two tabs.
+// A workspace with three collections, folders and requests of several methods, and two tabs:
+// workspace 1, which the user owns, or workspace 2, which the user only views.
 struct GalleryTree : testing::TabsWorld {
     BroadcastChannel<SyncCoordinatorEvent> sync;
     std::unique_ptr<CollectionBloc> tree;
+    std::int64_t workspaceId;
 
-    GalleryTree() {
-        workspace->add(SelectWorkspace{1});
+    explicit GalleryTree(std::int64_t ws = 1) : workspaceId(ws) {
+        workspace->add(SelectWorkspace{ws});
         waitUntil([this] { return bloc->tabs() != nullptr; });
-        auto add = [this](std::int64_t id, const char* type, std::optional<std::int64_t> parent, const char* name,
-                          double order, bool expanded, const char* method = nullptr) {
-            auto row = testing::nodeRow(id, 1, type, parent);
+        auto add = [this, ws](std::int64_t id, const char* type, std::optional<std::int64_t> parent, const char* name,
+                              double order, bool expanded, const char* method = nullptr) {
+            auto row = testing::nodeRow(id, ws, type, parent);
             row.name = name;
             row.sortOrder = order;
             row.isExpanded = expanded;
@@ -54,11 +59,12 @@ struct GalleryTree : testing::TabsWorld {
                                                                            .collectionEvents = &collectionBus,
                                                                            .syncEvents = &sync,
                                                                            .timers = &TimerFactory::system()});
-        bloc->add(AddTabEvent{.workspaceId = 1, .tabName = "Shop API", .tabType = TabType::collection, .sourceId = 10});
         bloc->add(
-            AddTabEvent{.workspaceId = 1, .tabName = "List orders", .tabType = TabType::apiRequest, .sourceId = 13});
+            AddTabEvent{.workspaceId = ws, .tabName = "Shop API", .tabType = TabType::collection, .sourceId = 10});
+        bloc->add(
+            AddTabEvent{.workspaceId = ws, .tabName = "List orders", .tabType = TabType::apiRequest, .sourceId = 13});
         settle();
-        tree->add(GetCollectionDataEvent{1, false});
+        tree->add(GetCollectionDataEvent{ws, false});
         runEventLoopUntil([this] { return std::holds_alternative<CollectionLoaded>(tree->state()); }, 10000);
     }
 };
@@ -68,11 +74,19 @@ GalleryTree& world() {
     return instance;
 }
 
-CollectionTreeView* treeView(QWidget* parent) {
-    return new CollectionTreeView({.collections = world().tree.get(),
-                                   .tabs = world().bloc.get(),
-                                   .workspace = world().workspace.get(),
-                                   .currentUserId = [] { return std::int64_t{0}; }},
+GalleryTree& viewerWorld() {
+    static GalleryTree instance(2);
+    return instance;
+}
+
+CollectionTreeView* treeView(QWidget* parent, GalleryTree& tree = world()) {
+    return new CollectionTreeView({.collections = tree.tree.get(),
+                                   .tabs = tree.bloc.get(),
+                                   .workspace = tree.workspace.get(),
+                                   .currentUserId = [] { return std::int64_t{0}; },
+                                   // The runner and the export are wired, so that the menu shows their rows.
+                                   .runNode = [](std::int64_t, NodeType, const QString&, std::int64_t, QWidget*) {},
+                                   .exportCollection = [](QWidget*, std::int64_t, const QString&, std::int64_t) {}},
                                   parent);
 }
 
@@ -120,6 +134,29 @@ Sheet treeSheet(QString name) {
             }};
 }
 
+// The tree with the context menu of a node open at a point of the window, and its row
+// `highlighted` chosen from the keyboard (-1: none).
+Sheet treeMenuSheet(QString name, bool viewer, std::int64_t nodeId, QPoint at, int highlighted) {
+    return {std::move(name), [viewer, nodeId, at, highlighted](QWidget*&) {
+                QCursor::setPos(4000, 4000);
+                auto* window = new QWidget;
+                window->setAutoFillBackground(true);
+                window->resize(320, 460);
+                auto* view = treeView(window, viewer ? viewerWorld() : world());
+                view->setGeometry(window->rect());
+                window->show();
+                pump(50);
+                view->showContextMenu(view->model().rowOf(nodeId), window->mapToGlobal(at));
+                if (auto* menu = view->contextMenu())
+                    for (int i = 0; i <= highlighted; ++i) {
+                        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+                        QApplication::sendEvent(menu, &down);
+                    }
+                pump(200);
+                return window;
+            }};
+}
+
 // A collection or folder tab on one of its pages.
 Sheet collectionTabSheet(QString name, NodeTabContent::Page page, std::int64_t id = 10,
                          NodeType kind = NodeType::collection) {
@@ -153,8 +190,13 @@ Sheet collectionTabSheet(QString name, NodeTabContent::Page page, std::int64_t i
 
 std::vector<Sheet> treeSheets() {
     return {
-        sidebarSheet(QStringLiteral("tree_sidebar")),
-        treeSheet(QStringLiteral("tree_view")),
+        sidebarSheet(QStringLiteral("tree_sidebar")), treeSheet(QStringLiteral("tree_view")),
+        // An editor's menu of a collection, its second row chosen from the keyboard.
+        treeMenuSheet(QStringLiteral("tree_menu"), false, 10, QPoint(120, 40), 1),
+        // Near the bottom right corner the menu opens above and to the left of the pointer.
+        treeMenuSheet(QStringLiteral("tree_menu_corner"), false, 17, QPoint(316, 456), -1),
+        // A viewer's menu of a folder: "Open Tab" and "Run" only.
+        treeMenuSheet(QStringLiteral("tree_menu_viewer"), true, 11, QPoint(90, 70), -1),
         collectionTabSheet(QStringLiteral("collection_tab"), NodeTabContent::overview),
         collectionTabSheet(QStringLiteral("collection_tab_variables"), NodeTabContent::variables),
         collectionTabSheet(QStringLiteral("collection_tab_scripts"), NodeTabContent::scripts),

@@ -4,9 +4,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QTest>
+
+#include <algorithm>
 
 #include "presentation/tree/collection_tree_view.h"
 #include "presentation/widgets/dialogs.h"
@@ -112,12 +114,18 @@ struct TreeViewTest : ::testing::Test {
         if (view->contextMenu()) view->contextMenu()->close();
         drainEvents();
         view->showContextMenu(view->model().rowOf(id), QPoint(10, 10));
-        QStringList labels;
-        if (auto* menu = view->contextMenu())
-            for (auto* action : menu->actions())
-                if (!action->isSeparator()) labels << action->text();
-        return labels;
+        return view->contextMenu() ? view->contextMenu()->labels() : QStringList{};
     }
+    // Clicks the row of the open menu named `name`.
+    void choose(const QString& name) {
+        ASSERT_NE(view->contextMenu(), nullptr);
+        auto* item = view->contextMenu()->item(name);
+        ASSERT_NE(item, nullptr) << name.toStdString();
+        QTest::mouseClick(item, Qt::LeftButton);
+    }
+    QRect menuPanel() const { return view->contextMenu()->panelRect(); }
+    TreeRowLook lookAt(std::int64_t id) const { return view->lookOf(view->model().rows()[rowIndex(id)]); }
+    std::size_t rowIndex(std::int64_t id) const { return static_cast<std::size_t>(view->model().rowOf(id)); }
     void click(std::int64_t id) { QTest::mouseClick(view->list()->viewport(), Qt::LeftButton, {}, nameOf(id)); }
     void key(int k) { QTest::keyClick(view->list(), static_cast<Qt::Key>(k)); }
     // Drags node `dragged` over the list and drops it at `pos`; whether the list took it.
@@ -172,6 +180,50 @@ TEST_F(TreeViewTest, TheChevronTogglesAFolderWithoutOpeningIt) {
     EXPECT_THAT(rows(), ElementsAre("API", "  Users", "  Health", "Shop", "  Orders"));
     EXPECT_FALSE(stored(11).isExpanded);
     EXPECT_TRUE(world.tabs().empty());
+}
+
+TEST_F(TreeViewTest, ChevronsTurnOnlyOnRowsOnScreen) {
+    open();
+    view->resize(300, 100);  // "API", "Users" and "List" on screen
+    settled();
+    std::vector<std::optional<double>> users, orders;
+    auto seen = collections->listen([&](const CollectionState&) {
+        users.push_back(view->rowAnimations().chevronTurn(11));
+        orders.push_back(view->rowAnimations().chevronTurn(21));
+    });
+    collections->add(UpdateExpandType{11, false});
+    collections->add(UpdateExpandType{21, true});
+    ASSERT_TRUE(settled([&] { return stored(21).isExpanded && rows().size() == 5; }));
+    // "Users" starts its turn back from a quarter; "Orders", below the fold, just ends turned.
+    EXPECT_NE(std::find(users.begin(), users.end(), std::optional<double>(1.0)), users.end());
+    EXPECT_EQ(std::count(orders.begin(), orders.end(), std::nullopt), static_cast<long>(orders.size()));
+    ASSERT_TRUE(world.waitUntil([&] { return !view->rowAnimations().running(); }));
+    EXPECT_EQ(lookAt(11).chevronTurn, 0);
+    EXPECT_EQ(lookAt(21).chevronTurn, 1);
+    EXPECT_EQ(lookAt(10).chevronTurn, 1);
+}
+
+TEST_F(TreeViewTest, TheMarkerGrowsOnTheNewlySelectedRowAndShrinksOnTheOldOne) {
+    open();
+    std::vector<std::pair<std::optional<double>, std::optional<double>>> seen;  // of "Create" and "List"
+    auto listening = world.bloc->listen([&](const TabsState&) {
+        seen.emplace_back(view->rowAnimations().markerHeight(13), view->rowAnimations().markerHeight(12));
+    });
+    using Seen = std::pair<std::optional<double>, std::optional<double>>;
+    click(13);
+    ASSERT_TRUE(settled([&] { return activeTab() && activeTab()->sourceId == 13; }));
+    EXPECT_NE(std::find(seen.begin(), seen.end(), Seen{0.0, std::nullopt}), seen.end());
+    ASSERT_TRUE(world.waitUntil([&] { return !view->rowAnimations().running(); }));
+    EXPECT_EQ(lookAt(13).markerHeight, 22);
+    EXPECT_EQ(lookAt(12).markerHeight, 0);
+
+    seen.clear();
+    click(12);
+    ASSERT_TRUE(settled([&] { return activeTab() && activeTab()->sourceId == 12; }));
+    EXPECT_NE(std::find(seen.begin(), seen.end(), Seen{22.0, 0.0}), seen.end());
+    ASSERT_TRUE(world.waitUntil([&] { return !view->rowAnimations().running(); }));
+    EXPECT_EQ(lookAt(13).markerHeight, 0);
+    EXPECT_EQ(lookAt(12).markerHeight, 22);
 }
 
 TEST_F(TreeViewTest, TheKeyboardMovesTheCursorOpensClosesAndActivates) {
@@ -252,10 +304,7 @@ TEST_F(TreeViewTest, AViewerGetsNoDropsNoRenameAndAMenuWithoutEdits) {
     EXPECT_EQ(view->list()->findChild<QLineEdit*>(QStringLiteral("treeRenameField")), nullptr);
     view->showContextMenu(view->model().rowOf(30), QPoint(10, 10));
     ASSERT_NE(view->contextMenu(), nullptr);
-    QStringList labels;
-    for (auto* action : view->contextMenu()->actions())
-        if (!action->isSeparator()) labels << action->text();
-    EXPECT_EQ(labels, QStringList{QStringLiteral("Open Tab")});
+    EXPECT_EQ(view->contextMenu()->labels(), QStringList{QStringLiteral("Open Tab")});
     view->contextMenu()->close();
 }
 
@@ -264,17 +313,154 @@ TEST_F(TreeViewTest, TheMenuCreatesAFolderAndOpensItsTab) {
     view->showContextMenu(view->model().rowOf(20), QPoint(10, 10));
     auto* menu = view->contextMenu();
     ASSERT_NE(menu, nullptr);
-    QStringList labels;
-    for (auto* action : menu->actions())
-        if (!action->isSeparator()) labels << action->text();
-    EXPECT_EQ(labels,
+    EXPECT_EQ(menu->labels(),
               (QStringList{QStringLiteral("New Folder"), QStringLiteral("New Request"), QStringLiteral("Open Tab"),
                            QStringLiteral("Rename"), QStringLiteral("Duplicate"), QStringLiteral("Delete")}));
-    menu->findChild<QAction*>(QStringLiteral("treeMenu_NewFolder"))->trigger();
+    // Every row is named for the tools that read the screen, and "Delete" alone is red.
+    for (auto* item : menu->items()) {
+        EXPECT_EQ(item->accessibleName(), item->label());
+        EXPECT_EQ(item->objectName(), QStringLiteral("treeMenu_") + QString(item->label()).remove(QLatin1Char(' ')));
+        EXPECT_EQ(item->isDestructive(), item->label() == QStringLiteral("Delete"));
+    }
+    // One divider, right between "Duplicate" and "Delete".
+    const auto dividers = menu->findChildren<QWidget*>(QStringLiteral("treeMenuDivider"));
+    ASSERT_EQ(dividers.size(), 1);
+    EXPECT_EQ(dividers[0]->geometry().top(), menu->item(QStringLiteral("treeMenu_Duplicate"))->geometry().bottom() + 1);
+    EXPECT_EQ(dividers[0]->geometry().bottom() + 1, menu->item(QStringLiteral("treeMenu_Delete"))->geometry().top());
+    // While it is open the row shows as selected and hovered, wherever the pointer is.
+    EXPECT_TRUE(lookAt(20).selected);
+    EXPECT_TRUE(lookAt(20).hovered);
+    choose(QStringLiteral("treeMenu_NewFolder"));
+    EXPECT_EQ(view->contextMenu(), nullptr);
+    EXPECT_FALSE(lookAt(20).selected);
     ASSERT_TRUE(settled([&] { return activeTab() && activeTab()->tabName == "New Folder"; }));
     EXPECT_EQ(activeTab()->tabType, TabType::folder);
     EXPECT_EQ(stored(activeTab()->sourceId).parentId, 20);
     ASSERT_TRUE(settled([&] { return view->model().rowOf(activeTab()->sourceId) >= 0; }));
+}
+
+TEST_F(TreeViewTest, TheMenuOpensAtTheRightClickAndStaysEightInsideTheWindow) {
+    open();
+    const QPoint press(40, rectOf(20).center().y());
+    QTest::mouseClick(view->list()->viewport(), Qt::RightButton, {}, press);
+    ASSERT_NE(view->contextMenu(), nullptr);
+    EXPECT_EQ(menuPanel().topLeft(), view->list()->viewport()->mapTo(view.get(), press));
+    // Six rows of 34, the padding of 12 and the divider of 9.
+    EXPECT_EQ(menuPanel().size(), QSize(160, 6 * 34 + 12 + 9));
+
+    // Near the bottom right corner it opens above and to the left of the pointer.
+    const QPoint corner(view->width() - 4, view->height() - 4);
+    view->showContextMenu(view->model().rowOf(12), view->mapToGlobal(corner));
+    ASSERT_EQ(view->contextMenu()->labels().size(), 3);
+    EXPECT_EQ(menuPanel().x() + menuPanel().width(), view->width() - 8);
+    EXPECT_EQ(menuPanel().y() + menuPanel().height(), view->height() - 8);
+    EXPECT_EQ(menuPanel().height(), 3 * 34 + 12 + 9);
+    view->contextMenu()->close();
+}
+
+TEST_F(TreeViewTest, TheMenuGrowsWithTheText) {
+    open();
+    EnhancedThemeManager theme;
+    provideThemeManager(view.get(), &theme);
+    struct Case {
+        double baseFontSize, textScale;
+        int width, rowHeight;
+    };
+    // A text of 21: 160 and 34 times 1.5; a base of 18: each rounded up.
+    for (const auto& c : {Case{14, 1.5, 240, 51}, Case{18, 1, 206, 44}}) {
+        theme.setBaseFontSize(c.baseFontSize);
+        theme.setTextScale(c.textScale);
+        EXPECT_EQ(menuAt(20).size(), 6);
+        EXPECT_EQ(menuPanel().size(), QSize(c.width, 6 * c.rowHeight + 12 + 9));
+        for (auto* item : view->contextMenu()->items()) EXPECT_EQ(item->height(), c.rowHeight);
+        view->contextMenu()->close();
+    }
+    view.reset();
+}
+
+TEST_F(TreeViewTest, TheMenuWorksFromTheKeyboardAndHandsTheFocusBack) {
+    open();
+    view->list()->setFocus();
+    ASSERT_EQ(menuAt(11).size(), 6);
+    auto* menu = view->contextMenu();
+    EXPECT_EQ(QApplication::focusWidget(), menu);
+    QTest::keyClick(menu, Qt::Key_Up);  // from no row: the last
+    EXPECT_EQ(menu->currentIndex(), 5);
+    QTest::keyClick(menu, Qt::Key_Down);  // and round to the first
+    EXPECT_EQ(menu->currentIndex(), 0);
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Down);
+    EXPECT_TRUE(menu->item(QStringLiteral("treeMenu_OpenTab"))->isHighlighted());
+    EXPECT_FALSE(menu->item(QStringLiteral("treeMenu_NewFolder"))->isHighlighted());
+    QTest::keyClick(menu, Qt::Key_Return);
+    EXPECT_EQ(view->contextMenu(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), view->list());
+    ASSERT_TRUE(settled([&] { return activeTab().has_value(); }));
+    EXPECT_EQ(activeTab()->sourceId, 11);
+
+    // Escape closes it without acting.
+    menuAt(13);
+    QTest::keyClick(view->contextMenu(), Qt::Key_Down);
+    QTest::keyClick(view->contextMenu(), Qt::Key_Escape);
+    EXPECT_EQ(view->contextMenu(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), view->list());
+    settled();
+    EXPECT_EQ(world.tabs().size(), 1u);
+}
+
+TEST_F(TreeViewTest, APressOutsideTheMenuClosesItAndStillReachesTheTree) {
+    open();
+    ASSERT_FALSE(menuAt(11).isEmpty());
+    // A click on another row beside the panel closes the menu and opens that row's tab.
+    auto* viewport = view->list()->viewport();
+    const QPoint beside(viewport->width() - 20, rectOf(13).center().y());
+    ASSERT_FALSE(view->contextMenu()->geometry().contains(viewport->mapTo(view.get(), beside)));
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, beside);
+    EXPECT_EQ(view->contextMenu(), nullptr);
+    ASSERT_TRUE(settled([&] { return activeTab().has_value(); }));
+    EXPECT_EQ(activeTab()->sourceId, 13);
+
+    // A right click on another row moves the menu to that row.
+    ASSERT_FALSE(menuAt(11).isEmpty());
+    QTest::mouseClick(viewport, Qt::RightButton, {}, QPoint(beside.x(), rectOf(20).center().y()));
+    ASSERT_NE(view->contextMenu(), nullptr);
+    EXPECT_TRUE(lookAt(20).selected);
+    EXPECT_FALSE(lookAt(11).selected);
+    view->contextMenu()->close();
+}
+
+TEST_F(TreeViewTest, RenameFromTheMenuKeepsItsFieldUntilSubmitted) {
+    open();
+    view->list()->setFocus();
+    ASSERT_FALSE(menuAt(14).isEmpty());
+    choose(QStringLiteral("treeMenu_Rename"));
+    settled();
+    auto* field = view->list()->findChild<QLineEdit*>(QStringLiteral("treeRenameField"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(field->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("Status"));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(settled([&] { return stored(14).name == "Status"; }));
+}
+
+TEST_F(TreeViewTest, AMenuLeftOpenWhenTheViewEndsGoesWithIt) {
+    open();
+    auto* host = new QWidget;
+    host->resize(400, 600);
+    view->setParent(host);
+    view->show();
+    host->show();
+    settled();
+    ASSERT_FALSE(menuAt(14).isEmpty());
+    QPointer<CollectionTreeMenu> menu = view->contextMenu();
+    EXPECT_EQ(menu->parentWidget(), host);
+    view.reset();
+    EXPECT_TRUE(menu->isHidden());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(menu.isNull());
+    delete host;
 }
 
 TEST_F(TreeViewTest, RunOpensTheRunnerOfACollectionOrFolderAlsoForAViewer) {
@@ -288,9 +474,11 @@ TEST_F(TreeViewTest, RunOpensTheRunnerOfACollectionOrFolderAlsoForAViewer) {
     };
     open(2);
     EXPECT_EQ(menuAt(30), (QStringList{QStringLiteral("Open Tab"), QStringLiteral("Run")}));
-    view->contextMenu()->findChild<QAction*>(QStringLiteral("treeMenu_Run"))->trigger();
+    choose(QStringLiteral("treeMenu_Run"));
     EXPECT_EQ(menuAt(31), (QStringList{QStringLiteral("Open Tab"), QStringLiteral("Run")}));
-    view->contextMenu()->findChild<QAction*>(QStringLiteral("treeMenu_Run"))->trigger();
+    // Without "Delete" there is no divider either.
+    EXPECT_TRUE(view->contextMenu()->findChildren<QWidget*>(QStringLiteral("treeMenuDivider")).isEmpty());
+    choose(QStringLiteral("treeMenu_Run"));
     EXPECT_FALSE(menuAt(32).contains(QStringLiteral("Run")));
     if (view->contextMenu()) view->contextMenu()->close();
     using Opened = std::tuple<std::int64_t, NodeType, QString, std::int64_t>;
@@ -319,9 +507,7 @@ TEST_F(TreeViewTest, ExportsOpenTheCollectionOrTheStoredRequestInTheirDialogsFor
     exportCurl = [&](QWidget*, const RequestData& request, std::int64_t id, const QString& title) {
         curlOpened.emplace_back(request, id, title);
     };
-    auto trigger = [&](const char* name) {
-        view->contextMenu()->findChild<QAction*>(QString::fromLatin1(name))->trigger();
-    };
+    auto trigger = [&](const char* name) { choose(QString::fromLatin1(name)); };
 
     open();
     EXPECT_EQ(menuAt(10),
