@@ -259,6 +259,44 @@ SendTimes measureTabSends(benchmark::State& state, TabWorld& world, const std::f
     return times;
 }
 
+// The tab's recording of one response, made on a pool worker as the tab makes it: the stored form of
+// the response, the response file and history row, and the reads a send of the stored request
+// keeps for the next one.
+struct Recording {
+    TabWorld& world;
+    std::optional<ResponseWithMetrics> sample;
+    explicit Recording(TabWorld& w) : world(w) {
+        auto result = world.source->executeBlocking(TabWorld::draft(), nullptr, {},
+                                                    world.requests->effectiveSettingsFor(kRequestNode, 1));
+        if (result) sample = std::move(*result);
+    }
+    void run() const {
+        RecordedResponse recorded{.workspaceId = 1,
+                                  .nodeId = kRequestNode,
+                                  .request = TabWorld::draft(),
+                                  .requestName = "Items",
+                                  .response = RequestRepository::storedResponseOf(*sample),
+                                  .breadcrumbPath = "Bench API / Items"};
+        (void)world.requests->saveRequestResponse(recorded);
+        const auto& nodeScripts = world.scripts->nodeScriptsService();
+        world.db->database().run([&](db::Connection&) {
+            if (nodeScripts.hierarchyHasScripts(*world.db, kRequestNode)) return;
+            (void)nodeScripts.loadScriptsHierarchy(*world.db, kRequestNode, 1);
+            (void)world.requests->readForExecution(
+                {.request = TabWorld::draft(), .workspaceId = 1, .nodeId = kRequestNode});
+        });
+    }
+    // Runs it on a pool worker and waits for it in the event loop; false when it never ended.
+    bool runOnPool() const {
+        bool done = false;
+        startOnThreadPool([&] {
+            run();
+            postToEventLoop([&done] { done = true; });
+        });
+        return TabWorld::waitFor([&] { return done; });
+    }
+};
+
 void BM_TabSendToResponse(benchmark::State& state) {
     TabWorld world;
     timesOf[1] = measureTabSends(state, world, [] { server().takeConnections(); });
@@ -312,16 +350,19 @@ void BM_DataSourceAlone(benchmark::State& state) {
 }
 
 // The data source's send on a pool worker, handed over from the event loop and back: the tab's
-// send without the state holder. The argument is an idle time in microseconds before each send
-// (outside the measured time), as the history write between a tab's sends leaves the threads of
-// the send idle for a while.
+// send without the state holder. The first argument is an idle time in microseconds before each
+// send (outside the measured time), as the history write between a tab's sends leaves the threads
+// of the send idle for a while; with the second at 1, the tab's recording of a response is made
+// before each send instead (outside the measured time), as it is between the tab's sends.
 void BM_DataSourceOnPool(benchmark::State& state) {
     TabWorld world(false);
+    const Recording recording(world);
     const RequestSettingsModel settings = world.requests->effectiveSettingsFor(kRequestNode, 1);
     SendTimes times;
     for (auto _ : state) {
         for (int i = 0; i < kSends; ++i) {
             if (state.range(0) > 0) std::this_thread::sleep_for(std::chrono::microseconds(state.range(0)));
+            if (state.range(1) && !recording.runOnPool()) state.SkipWithError("a recording never ended");
             const auto start = std::chrono::steady_clock::now();
             bool back = false;
             startOnThreadPool([&] {
@@ -396,6 +437,35 @@ void BM_StoredRequestReads(benchmark::State& state) {
     state.counters["ms/request"] = perSend;
 }
 
+// The bare request with the tab's recording of a response before each one (outside the measured
+// time), on a pool worker as the tab makes it: the stored form of the response, the response file
+// and history row, and the reads a send of the stored request keeps for the next one. The tab's
+// sends follow each other so; what the tab takes beyond this row is its own path's.
+void BM_BareCurlRequestAfterRecording(benchmark::State& state) {
+    TabWorld world;
+    const Recording recording(world);
+    if (!recording.sample) {
+        state.SkipWithError("the sample request failed");
+        return;
+    }
+    const std::string url = server().url("/items");
+    SendTimes times;
+    for (auto _ : state) {
+        CURL* h = curl_easy_init();
+        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, discard);
+        curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+        curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+        for (int i = 0; i < kSends; ++i) {
+            if (!recording.runOnPool()) state.SkipWithError("a recording never ended");
+            const auto start = std::chrono::steady_clock::now();
+            if (curl_easy_perform(h) != CURLE_OK) state.SkipWithError("a bare request failed");
+            times.add(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
+        curl_easy_cleanup(h);
+    }
+    times.report(state);
+}
+
 void BM_Ratio(benchmark::State& state) {
     for (auto _ : state) {
     }
@@ -418,7 +488,13 @@ BENCHMARK(BM_TabSendWithoutScriptProvider)->Iterations(1)->Unit(benchmark::kMill
 BENCHMARK(BM_RepositoryExecuteAlone)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DataSourceAlone)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareCurlRequestAfterIdle)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DataSourceOnPool)->Arg(0)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareCurlRequestAfterRecording)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DataSourceOnPool)
+    ->Args({0, 0})
+    ->Args({2000, 0})
+    ->Args({0, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HandOverToPoolAndBack)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DatabaseVisitFromPool)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoredRequestReads)->Iterations(1)->Unit(benchmark::kMillisecond);
