@@ -463,7 +463,8 @@ HttpResult CurlTransport::performHop(HttpTransferScope& transfer, const HttpRequ
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    if (shared) curl_easy_setopt(easy, CURLOPT_SHARE, pool_->share());
+    // A reset leaves a handle attached to its pool: a private transfer lets go of it explicitly.
+    curl_easy_setopt(easy, CURLOPT_SHARE, shared ? pool_->share() : nullptr);
     if (o.http11Only) curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     if (!o.keepAlive) {
         curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
