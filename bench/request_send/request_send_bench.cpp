@@ -8,18 +8,22 @@
 // outside the measured time, as it does not hold the response up; it leaves the threads of the
 // send idle for a while, which the bare request after idle time and the data source on a pool
 // worker after idle time show the cost of. The other benchmarks split the send into its hops.
-// The goal is to stay within 1.5 times the bare request's time.
+// The goal is to stay within 1.5 times the bare request's time. Each row gives the mean time of a
+// send and, as the machine that runs it may be shared, the median one.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <functional>
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <numeric>
 #include <thread>
+#include <vector>
 
 #include "bench/loopback/keep_alive_server.h"
 #include "core/cache/tab_caches.h"
@@ -67,7 +71,25 @@ bench::KeepAliveServer& server() {
     return s;
 }
 
-double millisPerSend[2];  // bare libcurl, the tab's path
+// The times of single sends. The machine the benchmarks run on is shared: a send that waited for
+// a processor shifts the mean, while the median shows what a send takes.
+struct SendTimes {
+    std::vector<double> ms;
+    void add(double value) { ms.push_back(value); }
+    double mean() const { return ms.empty() ? 0 : std::accumulate(ms.begin(), ms.end(), 0.0) / ms.size(); }
+    double median() const {
+        if (ms.empty()) return 0;
+        auto sorted = ms;
+        std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+        return sorted[sorted.size() / 2];
+    }
+    void report(benchmark::State& state) const {
+        state.counters["ms/request"] = mean();
+        state.counters["median"] = median();
+    }
+};
+
+SendTimes timesOf[2];  // bare libcurl, the tab's path
 
 std::size_t discard(char*, std::size_t size, std::size_t n, void*) {
     return size * n;
@@ -75,19 +97,21 @@ std::size_t discard(char*, std::size_t size, std::size_t n, void*) {
 
 void BM_BareCurlRequest(benchmark::State& state) {
     const std::string url = server().url("/items");
+    SendTimes times;
     for (auto _ : state) {
         CURL* h = curl_easy_init();
         curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, discard);
         curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");  // as the default request settings ask
         curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kSends; ++i)
+        for (int i = 0; i < kSends; ++i) {
+            const auto start = std::chrono::steady_clock::now();
             if (curl_easy_perform(h) != CURLE_OK) state.SkipWithError("a bare request failed");
-        millisPerSend[0] =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / kSends;
+            times.add(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
         curl_easy_cleanup(h);
     }
-    state.counters["ms/request"] = millisPerSend[0];
+    times.report(state);
+    timesOf[0] = times;
 }
 
 // The bare request with 2 ms of idle time before each one (outside the measured time), as the
@@ -182,7 +206,7 @@ struct TabWorld {
     static RequestData draft() { return RequestData{.url = server().url("/items"), .method = "GET"}; }
 
     // One send as the tab makes it; true when its response reached the state.
-    bool send(double& elapsedMs) {
+    bool send(SendTimes& times) {
         const auto* before = std::get_if<LoadRequestResponse>(&execution->state());
         const ResponsePtr previous = before ? before->response : nullptr;
         const auto start = std::chrono::steady_clock::now();
@@ -196,7 +220,7 @@ struct TabWorld {
             const auto* r = std::get_if<LoadRequestResponse>(&execution->state());
             return r && r->response != previous;
         });
-        elapsedMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        times.add(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         const auto* shownState = std::get_if<LoadRequestResponse>(&execution->state());
         if (!shown || !shownState->response || shownState->response->statusCode != 200) return false;
         // The history write is the next thing the tab does; it does not hold the response up.
@@ -217,29 +241,65 @@ struct TabWorld {
     }
 };
 
-// A warm-up send, then kSends sends per round through the tab; reports and returns the time per
-// send. `afterWarmUp` runs between the warm-up and the rounds.
-double measureTabSends(benchmark::State& state, TabWorld& world, const std::function<void()>& afterWarmUp = {}) {
-    double warm = 0;
+// A warm-up send, then kSends sends per round through the tab; reports and returns the times of
+// the sends. `afterWarmUp` runs between the warm-up and the rounds.
+SendTimes measureTabSends(benchmark::State& state, TabWorld& world, const std::function<void()>& afterWarmUp = {}) {
+    SendTimes warm;
     if (!world.send(warm)) state.SkipWithError("the first send failed");
     if (afterWarmUp) afterWarmUp();
-    double perSend = 0;
+    SendTimes times;
     for (auto _ : state) {
-        double elapsed = 0;
         for (int i = 0; i < kSends; ++i)
-            if (!world.send(elapsed)) {
+            if (!world.send(times)) {
                 state.SkipWithError("a send failed");
                 break;
             }
-        perSend = elapsed / kSends;
     }
-    state.counters["ms/request"] = perSend;
-    return perSend;
+    times.report(state);
+    return times;
 }
+
+// The tab's recording of one response, made on a pool worker as the tab makes it: the stored form of
+// the response, the response file and history row, and the reads a send of the stored request
+// keeps for the next one.
+struct Recording {
+    TabWorld& world;
+    std::optional<ResponseWithMetrics> sample;
+    explicit Recording(TabWorld& w) : world(w) {
+        auto result = world.source->executeBlocking(TabWorld::draft(), nullptr, {},
+                                                    world.requests->effectiveSettingsFor(kRequestNode, 1));
+        if (result) sample = std::move(*result);
+    }
+    void run() const {
+        RecordedResponse recorded{.workspaceId = 1,
+                                  .nodeId = kRequestNode,
+                                  .request = TabWorld::draft(),
+                                  .requestName = "Items",
+                                  .response = RequestRepository::storedResponseOf(*sample),
+                                  .breadcrumbPath = "Bench API / Items"};
+        (void)world.requests->saveRequestResponse(recorded);
+        const auto& nodeScripts = world.scripts->nodeScriptsService();
+        world.db->database().run([&](db::Connection&) {
+            if (nodeScripts.hierarchyHasScripts(*world.db, kRequestNode)) return;
+            (void)nodeScripts.loadScriptsHierarchy(*world.db, kRequestNode, 1);
+            (void)world.requests->readForExecution(
+                {.request = TabWorld::draft(), .workspaceId = 1, .nodeId = kRequestNode});
+        });
+    }
+    // Runs it on a pool worker and waits for it in the event loop; false when it never ended.
+    bool runOnPool() const {
+        bool done = false;
+        startOnThreadPool([&] {
+            run();
+            postToEventLoop([&done] { done = true; });
+        });
+        return TabWorld::waitFor([&] { return done; });
+    }
+};
 
 void BM_TabSendToResponse(benchmark::State& state) {
     TabWorld world;
-    millisPerSend[1] = measureTabSends(state, world, [] { server().takeConnections(); });
+    timesOf[1] = measureTabSends(state, world, [] { server().takeConnections(); });
     state.counters["connections"] = static_cast<double>(server().takeConnections());
 }
 
@@ -277,30 +337,32 @@ void BM_RepositoryExecuteAlone(benchmark::State& state) {
 void BM_DataSourceAlone(benchmark::State& state) {
     TabWorld world(false);
     const RequestSettingsModel settings = world.requests->effectiveSettingsFor(kRequestNode, 1);
-    double perSend = 0;
+    SendTimes times;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < kSends; ++i) {
+            const auto start = std::chrono::steady_clock::now();
             const auto result = world.source->executeBlocking(TabWorld::draft(), nullptr, {}, settings);
+            times.add(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
             if (!result || result->statusCode != 200) state.SkipWithError("a send failed");
         }
-        perSend = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / kSends;
     }
-    state.counters["ms/request"] = perSend;
+    times.report(state);
 }
 
 // The data source's send on a pool worker, handed over from the event loop and back: the tab's
-// send without the state holder. The argument is an idle time in microseconds before each send
-// (outside the measured time), as the history write between a tab's sends leaves the threads of
-// the send idle for a while.
+// send without the state holder. The first argument is an idle time in microseconds before each
+// send (outside the measured time), as the history write between a tab's sends leaves the threads
+// of the send idle for a while; with the second at 1, the tab's recording of a response is made
+// before each send instead (outside the measured time), as it is between the tab's sends.
 void BM_DataSourceOnPool(benchmark::State& state) {
     TabWorld world(false);
+    const Recording recording(world);
     const RequestSettingsModel settings = world.requests->effectiveSettingsFor(kRequestNode, 1);
-    double perSend = 0;
+    SendTimes times;
     for (auto _ : state) {
-        double elapsed = 0;
         for (int i = 0; i < kSends; ++i) {
             if (state.range(0) > 0) std::this_thread::sleep_for(std::chrono::microseconds(state.range(0)));
+            if (state.range(1) && !recording.runOnPool()) state.SkipWithError("a recording never ended");
             const auto start = std::chrono::steady_clock::now();
             bool back = false;
             startOnThreadPool([&] {
@@ -309,27 +371,26 @@ void BM_DataSourceOnPool(benchmark::State& state) {
                 postToEventLoop([&back] { back = true; });
             });
             if (!TabWorld::waitFor([&] { return back; })) state.SkipWithError("a send never came back");
-            elapsed += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            times.add(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         }
-        perSend = elapsed / kSends;
     }
-    state.counters["ms/request"] = perSend;
+    times.report(state);
 }
 
 // Where the time of a send goes, hop by hop: the hand-over from the event loop to a pool worker
 // and back with nothing to do, and a visit of a worker to the database worker with nothing to do.
 void BM_HandOverToPoolAndBack(benchmark::State& state) {
-    double perSend = 0;
+    SendTimes times;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < kSends; ++i) {
+            const auto start = std::chrono::steady_clock::now();
             bool back = false;
             startOnThreadPool([&back] { postToEventLoop([&back] { back = true; }); });
             if (!TabWorld::waitFor([&] { return back; })) state.SkipWithError("a hand-over never came back");
+            times.add(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         }
-        perSend = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / kSends;
     }
-    state.counters["ms/request"] = perSend;
+    times.report(state);
 }
 
 void BM_DatabaseVisitFromPool(benchmark::State& state) {
@@ -376,15 +437,47 @@ void BM_StoredRequestReads(benchmark::State& state) {
     state.counters["ms/request"] = perSend;
 }
 
+// The bare request with the tab's recording of a response before each one (outside the measured
+// time), on a pool worker as the tab makes it: the stored form of the response, the response file
+// and history row, and the reads a send of the stored request keeps for the next one. The tab's
+// sends follow each other so; what the tab takes beyond this row is its own path's.
+void BM_BareCurlRequestAfterRecording(benchmark::State& state) {
+    TabWorld world;
+    const Recording recording(world);
+    if (!recording.sample) {
+        state.SkipWithError("the sample request failed");
+        return;
+    }
+    const std::string url = server().url("/items");
+    SendTimes times;
+    for (auto _ : state) {
+        CURL* h = curl_easy_init();
+        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, discard);
+        curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+        curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+        for (int i = 0; i < kSends; ++i) {
+            if (!recording.runOnPool()) state.SkipWithError("a recording never ended");
+            const auto start = std::chrono::steady_clock::now();
+            if (curl_easy_perform(h) != CURLE_OK) state.SkipWithError("a bare request failed");
+            times.add(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
+        curl_easy_cleanup(h);
+    }
+    times.report(state);
+}
+
 void BM_Ratio(benchmark::State& state) {
     for (auto _ : state) {
     }
-    const double ratio = millisPerSend[0] > 0 ? millisPerSend[1] / millisPerSend[0] : 0;
-    state.counters["tab/bare"] = ratio;
+    const auto ratio = [](double tab, double bare) { return bare > 0 ? tab / bare : 0; };
+    const double ofMeans = ratio(timesOf[1].mean(), timesOf[0].mean());
+    const double ofMedians = ratio(timesOf[1].median(), timesOf[0].median());
+    state.counters["tab/bare"] = ofMeans;
+    state.counters["tab/bare median"] = ofMedians;
     std::printf(
-        "bare libcurl %.3f ms a request, the tab's send to its response %.3f ms; the tab takes %.2f times the bare "
-        "request (goal: at most 1.5)\n",
-        millisPerSend[0], millisPerSend[1], ratio);
+        "bare libcurl %.3f ms a request (median %.3f), the tab's send to its response %.3f ms (median %.3f); the tab "
+        "takes %.2f times the bare request (medians: %.2f; goal: at most 1.5)\n",
+        timesOf[0].mean(), timesOf[0].median(), timesOf[1].mean(), timesOf[1].median(), ofMeans, ofMedians);
 }
 
 BENCHMARK(BM_BareCurlRequest)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -395,7 +488,13 @@ BENCHMARK(BM_TabSendWithoutScriptProvider)->Iterations(1)->Unit(benchmark::kMill
 BENCHMARK(BM_RepositoryExecuteAlone)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DataSourceAlone)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareCurlRequestAfterIdle)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DataSourceOnPool)->Arg(0)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareCurlRequestAfterRecording)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DataSourceOnPool)
+    ->Args({0, 0})
+    ->Args({2000, 0})
+    ->Args({0, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HandOverToPoolAndBack)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DatabaseVisitFromPool)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoredRequestReads)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <chrono>
 #include <mutex>
+#include <vector>
 
 #include "common/http/redirect_policy.h"
 #include "common/text/ascii_case.h"
@@ -207,24 +208,64 @@ bool hasLineBreakOrNul(const std::string& text) {
     return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
 }
 
-struct CurlTransport::SharedPool {
-    CURLSH* share = nullptr;
-    std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
-
-    SharedPool() {
-        share = curl_share_init();
-        curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &SharedPool::lock);
-        curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &SharedPool::unlock);
-        curl_share_setopt(share, CURLSHOPT_USERDATA, this);
-        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
-        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+// A connection pool that transfers with the plain defaults share, and the easy handles of ended
+// transfers that used it: a handle made costs more than the request it carries to a nearby
+// server. A kept handle has its options reset; what libcurl keeps on it (the pool it is attached
+// to, the DNS and TLS session caches) is what any transfer of the pool may share.
+class CurlHandleShelf {
+public:
+    CurlHandleShelf() {
+        share_ = curl_share_init();
+        curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &CurlHandleShelf::lock);
+        curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &CurlHandleShelf::unlock);
+        curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
+        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
     }
-    ~SharedPool() { curl_share_cleanup(share); }
+    ~CurlHandleShelf() {
+        // Handles let go of the pool before it goes.
+        for (CURL* easy : idle_) curl_easy_cleanup(easy);
+        curl_share_cleanup(share_);
+    }
+    CurlHandleShelf(const CurlHandleShelf&) = delete;
+    CurlHandleShelf& operator=(const CurlHandleShelf&) = delete;
+
+    CURLSH* share() const { return share_; }
+
+    // A kept handle, or none.
+    CURL* take() {
+        std::lock_guard guard(idleLock_);
+        if (idle_.empty()) return nullptr;
+        CURL* easy = idle_.back();
+        idle_.pop_back();
+        return easy;
+    }
+    void giveBack(CURL* easy) {
+        curl_easy_reset(easy);  // nothing of the ended transfer's options stays
+        {
+            std::lock_guard guard(idleLock_);
+            if (idle_.size() < kKept) {
+                idle_.push_back(easy);
+                return;
+            }
+        }
+        curl_easy_cleanup(easy);
+    }
+
+private:
+    static constexpr std::size_t kKept = 4;  // enough for the sends that run at once
 
     static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
-        static_cast<SharedPool*>(user)->locks[data].lock();
+        static_cast<CurlHandleShelf*>(user)->locks_[data].lock();
     }
-    static void unlock(CURL*, curl_lock_data data, void* user) { static_cast<SharedPool*>(user)->locks[data].unlock(); }
+    static void unlock(CURL*, curl_lock_data data, void* user) {
+        static_cast<CurlHandleShelf*>(user)->locks_[data].unlock();
+    }
+
+    CURLSH* share_ = nullptr;
+    std::array<std::mutex, CURL_LOCK_DATA_LAST> locks_;
+    std::mutex idleLock_;
+    std::vector<CURL*> idle_;
 };
 
 HttpTransferScope::HttpTransferScope(TransferOptions options) : options_(std::move(options)), previous_(currentScope) {
@@ -233,24 +274,38 @@ HttpTransferScope::HttpTransferScope(TransferOptions options) : options_(std::mo
 
 HttpTransferScope::~HttpTransferScope() {
     currentScope = previous_;
-    if (handle_) curl_easy_cleanup(static_cast<CURL*>(handle_));
+    if (!handle_) return;
+    if (shelf_)
+        shelf_->giveBack(static_cast<CURL*>(handle_));
+    else
+        curl_easy_cleanup(static_cast<CURL*>(handle_));
 }
 
 HttpTransferScope* HttpTransferScope::current() {
     return currentScope;
 }
 
-void* HttpTransferScope::handle() {
+void* HttpTransferScope::handle(const std::shared_ptr<CurlHandleShelf>& shelf) {
+    // A handle that served a transfer of another pool, or one of its own, goes with the scope.
+    if (handle_ && shelf_ != shelf) shelf_.reset();
+    if (!handle_ && shelf) {
+        if (CURL* kept = shelf->take()) {
+            handle_ = kept;
+            shelf_ = shelf;
+            return handle_;
+        }
+    }
     if (!handle_) {
         initCurlOnce();
         handle_ = curl_easy_init();
+        shelf_ = shelf;
     }
     return handle_;
 }
 
 CurlTransport::CurlTransport() {
     initCurlOnce();
-    pool_ = std::make_unique<SharedPool>();
+    pool_ = std::make_shared<CurlHandleShelf>();
 }
 
 CurlTransport::~CurlTransport() = default;
@@ -393,7 +448,9 @@ HttpResult CurlTransport::performHop(HttpTransferScope& transfer, const HttpRequ
     if (o.cancel && o.cancel->isCancelled())
         return std::unexpected(transferError(HttpError::Kind::cancelled, "The request was cancelled", "", request));
 
-    CURL* easy = static_cast<CURL*>(scope->handle());
+    // Only a transfer that shares the pool takes a kept handle, and gives its own back.
+    const bool shared = mayShareConnections(o);
+    CURL* easy = static_cast<CURL*>(scope->handle(shared ? pool_ : nullptr));
     curl_easy_reset(easy);
     Exchange ex;
     ex.options = &o;
@@ -406,7 +463,8 @@ HttpResult CurlTransport::performHop(HttpTransferScope& transfer, const HttpRequ
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    if (mayShareConnections(o)) curl_easy_setopt(easy, CURLOPT_SHARE, pool_->share);
+    // A reset leaves a handle attached to its pool: a private transfer lets go of it explicitly.
+    curl_easy_setopt(easy, CURLOPT_SHARE, shared ? pool_->share() : nullptr);
     if (o.http11Only) curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     if (!o.keepAlive) {
         curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);

@@ -8,7 +8,7 @@
 
 namespace tolvo {
 
-class CurlTransport;
+class CurlHandleShelf;
 
 // One execution's transfer: its options and the one libcurl handle that every
 // exchange of the execution (redirect hops, retries, handshake legs) reuses.
@@ -24,11 +24,14 @@ public:
 
     const TransferOptions& options() const { return options_; }
     TransferOptions& options() { return options_; }
-    void* handle();  // the CURL easy handle, made on first use
+    // The CURL easy handle, made on first use, or taken from `shelf` (which then gets it back
+    // when the scope ends).
+    void* handle(const std::shared_ptr<CurlHandleShelf>& shelf = nullptr);
 
 private:
     TransferOptions options_;
     void* handle_ = nullptr;
+    std::shared_ptr<CurlHandleShelf> shelf_;
     HttpTransferScope* previous_ = nullptr;
 };
 
@@ -42,12 +45,11 @@ public:
 
     HttpResult perform(const HttpRequest& request) override;
 
-    struct SharedPool;
-
 private:
     HttpResult performHop(HttpTransferScope& scope, const HttpRequest& request);
 
-    std::unique_ptr<SharedPool> pool_;
+    // The shared connection pool, with the easy handles of ended transfers that used it.
+    std::shared_ptr<CurlHandleShelf> pool_;
 };
 
 // True when the host of `url` is covered by an entry of the bypass list ("*.example.com", "example.com").

@@ -211,7 +211,10 @@ Result<ResponseWithMetrics> DioRequestDataSource::executeBlocking(const RequestD
                                                                   const std::optional<RequestSettingsModel>& settings,
                                                                   const ExecuteContext& context,
                                                                   const EnvironmentVariableResolver& environment) {
-    RequestData resolved = resolveEnvironmentVariables(request, environment, extraVariables);
+    // A request without variables to resolve or a token to refresh goes as it is, uncopied.
+    const bool resolves = environment.hasVariables() || !extraVariables.empty();
+    if (!resolves && !tokenRefresher_) return send(request, cancel, extraVariables, environment, settings, context);
+    RequestData resolved = resolves ? resolveEnvironmentVariables(request, environment, extraVariables) : request;
     if (tokenRefresher_) resolved = tokenRefresher_->refreshIfNeeded(resolved);
     return send(resolved, cancel, extraVariables, environment, settings, context);
 }

@@ -114,6 +114,7 @@ std::string cleanUrlText(const std::string& url) {
     static const std::vector<std::string> invisible{"\xC2\xA0", "\xE2\x80\x8B", "\xE2\x80\x8C", "\xE2\x80\x8D",
                                                     "\xEF\xBB\xBF"};
     std::string out;
+    out.reserve(url.size());
     for (std::size_t i = 0; i < url.size();) {
         const unsigned char c = static_cast<unsigned char>(url[i]);
         if (c == ' ' || (c >= '\t' && c <= '\r')) {
@@ -121,12 +122,14 @@ std::string cleanUrlText(const std::string& url) {
             continue;
         }
         bool skipped = false;
-        for (const auto& seq : invisible)
-            if (url.compare(i, seq.size(), seq) == 0) {
-                i += seq.size();
-                skipped = true;
-                break;
-            }
+        // Each invisible sequence starts with a byte above ASCII.
+        if (c >= 0x80)
+            for (const auto& seq : invisible)
+                if (url.compare(i, seq.size(), seq) == 0) {
+                    i += seq.size();
+                    skipped = true;
+                    break;
+                }
         if (!skipped) out += url[i++];
     }
     return out;

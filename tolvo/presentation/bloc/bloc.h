@@ -181,7 +181,8 @@ private:
 
     using Listeners = std::vector<std::pair<std::uint64_t, std::function<void(const State&)>>>;
 
-    void arrive(Event event) {
+    // Events are passed on, never copied: a request's event is large.
+    void arrive(Event&& event) {
         if (oneAtATime_ && (inFlight_ > 0 || !waiting_.empty())) {
             waiting_.push_back(std::move(event));
             return;
@@ -198,7 +199,7 @@ private:
         }
     }
 
-    void dispatch(Event event) {
+    void dispatch(Event&& event) {
         guarded([&] { std::visit([this](auto& e) { static_cast<Derived*>(this)->on(std::as_const(e)); }, event); });
     }
 

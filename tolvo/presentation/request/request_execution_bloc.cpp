@@ -39,7 +39,7 @@ RequestExecutionBloc::~RequestExecutionBloc() {
     if (running_) running_->token->cancel();
     // A response shown just before the holder went is still recorded in history.
     for (const auto& left : unrecorded_) {
-        startOnThreadPool([job = recordJob(left.event, left.shown, std::nullopt)] {
+        startOnThreadPool([job = recordJob(*left.event, left.shown, nullptr)] {
             try {
                 job();
             } catch (const std::exception& e) {
@@ -65,8 +65,10 @@ void RequestExecutionBloc::cancelRunning(const std::string& reason) {
     executionLog().debug("Request cancelled: " + reason);
 }
 
-void RequestExecutionBloc::on(const ExecuteRequest& e) {
+void RequestExecutionBloc::on(const ExecuteRequest& request) {
     cancelRunning("New request started");
+    const auto event = std::make_shared<const ExecuteRequest>(request);
+    const ExecuteRequest& e = *event;
     const auto id = ++nextId_;
     auto token = std::make_shared<CancelToken>();
     running_ = Running{id, token};
@@ -76,9 +78,9 @@ void RequestExecutionBloc::on(const ExecuteRequest& e) {
                          ", shouldExecuteScripts=" + (scripts ? "true" : "false"));
     executionLog().debug(scripts ? "Using script-aware execution path" : "Using standard execution path (no scripts)");
     if (scripts) {
-        executeWithScripts(e, id, token);
+        executeWithScripts(event, id, token);
     } else {
-        executeWithoutScripts(e, id, token);
+        executeWithoutScripts(event, id, token);
     }
 }
 
@@ -93,11 +95,10 @@ RequestExecution RequestExecutionBloc::plainExecution(const ExecuteRequest& e, C
                             .extraVariables = std::move(extra)};
 }
 
-void RequestExecutionBloc::executeWithoutScripts(const ExecuteRequest& e, std::uint64_t id, CancelTokenPtr token,
+void RequestExecutionBloc::executeWithoutScripts(const EventPtr& e, std::uint64_t id, CancelTokenPtr token,
                                                  ExtraVariables extra) {
-    emitState(RequestExecutionLoading{});
     auto requests = deps_.requests;
-    work([requests, execution = plainExecution(e, token, std::move(extra))] { return requests->execute(execution); },
+    work([requests, execution = plainExecution(*e, token, std::move(extra))] { return requests->execute(execution); },
          [this, e, id, token](Result<ResponseWithMetrics> result) {
              if (!isCurrent(id, token)) {
                  release(id);
@@ -106,11 +107,13 @@ void RequestExecutionBloc::executeWithoutScripts(const ExecuteRequest& e, std::u
              showPlainResult(id, e, std::move(result));
          },
          [this, id, token](std::exception_ptr failure) { failPlain(id, token, failure); });
+    // Shown once the send is on its way: what listeners do with it does not hold the send up, and
+    // the outcome reaches this holder on a later turn of the event loop.
+    emitState(RequestExecutionLoading{});
 }
 
-void RequestExecutionBloc::showPlainResult(std::uint64_t id, const ExecuteRequest& e,
-                                           Result<ResponseWithMetrics> result,
-                                           std::optional<ExecuteRequest> rereadFor) {
+void RequestExecutionBloc::showPlainResult(std::uint64_t id, const EventPtr& e, Result<ResponseWithMetrics> result,
+                                           EventPtr rereadFor) {
     if (!result) {
         executionLog().error("Execution error", {.error = LogError(result.error())});
         emitState(RequestExecutionFailure{.message = result.error().message});
@@ -132,16 +135,17 @@ namespace {
 
 // The event a stored request without scripts is sent and recorded as: with its hierarchy's
 // variables substituted when it has any.
-ExecuteRequest plainEventOf(const ExecuteRequest& e, bool hasVariables, const ExtraVariables& variables) {
+std::shared_ptr<const ExecuteRequest> plainEventOf(const std::shared_ptr<const ExecuteRequest>& e, bool hasVariables,
+                                                   const ExtraVariables& variables) {
     if (!hasVariables) {
         executionLog().debug("No scripts or variables found, using standard execution");
         return e;
     }
     executionLog().debug("No scripts but hierarchy has variables, substituting");
-    ExecuteRequest plain = e;
-    plain.requestData = substituteHierarchyVariables(e.requestData, variables);
-    plain.executeScripts = false;
-    plain.ephemeralSourceId.reset();
+    auto plain = std::make_shared<ExecuteRequest>(*e);
+    plain->requestData = substituteHierarchyVariables(e->requestData, variables);
+    plain->executeScripts = false;
+    plain->ephemeralSourceId.reset();
     return plain;
 }
 
@@ -206,12 +210,13 @@ void RequestExecutionBloc::keep(KeptReads reads) {
     kept_ = std::move(reads);
 }
 
-void RequestExecutionBloc::executeWithScripts(const ExecuteRequest& e, std::uint64_t id, CancelTokenPtr token) {
+void RequestExecutionBloc::executeWithScripts(const EventPtr& event, std::uint64_t id, CancelTokenPtr token) {
+    const ExecuteRequest& e = *event;
     const bool hasDraftScripts = draftHasScripts(e.requestData);
     if (!e.nodeId) {
         if (!hasDraftScripts) {
             executionLog().debug("Ephemeral request without scripts, using standard execution");
-            executeWithoutScripts(e, id, token);
+            executeWithoutScripts(event, id, token);
             return;
         }
         executionLog().debug("Ephemeral request with draft scripts, executing directly");
@@ -223,7 +228,7 @@ void RequestExecutionBloc::executeWithScripts(const ExecuteRequest& e, std::uint
     const auto config = deps_.scriptConfig ? deps_.scriptConfig() : ScriptExecutionConfig{};
     struct Outcome {
         std::optional<ScriptAwareExecutionResult> scripted{};
-        std::optional<ExecuteRequest> plainEvent{};          // sent on the plain path, as recorded
+        EventPtr plainEvent{};                               // sent on the plain path, as recorded
         std::optional<Result<ResponseWithMetrics>> plain{};  // none when cancelled before the send
         std::exception_ptr plainFailure{};
         std::optional<KeptReads> fresh{};  // what this send read of the workspace
@@ -235,19 +240,14 @@ void RequestExecutionBloc::executeWithScripts(const ExecuteRequest& e, std::uint
             if (auto self = weak.lock()) (*self)->add(ExecutionPhaseReached{id, phase});
         });
     };
-    if (hasDraftScripts || !e.nodeId) {
-        emitState(RequestExecutionLoading{RequestExecutionPhase::preparing, std::string("Preparing request...")});
-    } else {
-        emitState(RequestExecutionLoading{});
-    }
     // A stored request sent again while nothing was written to the workspace: what it read the
     // last time still holds, and it goes straight to the send.
     std::optional<KeptReads> kept;
     if (!hasDraftScripts)
         if (const auto* hit = keptReadsFor(e)) kept = *hit;
     // The plain send of a stored request, with what it read of the workspace.
-    const auto sendStored = [e, token, requests](const KeptReads& reads, Outcome out) {
-        out.plainEvent = plainEventOf(e, reads.hasVariables, reads.variables);
+    const auto sendStored = [event, token, requests](const KeptReads& reads, Outcome out) {
+        out.plainEvent = plainEventOf(event, reads.hasVariables, reads.variables);
         if (token->isCancelled()) return out;
         try {
             out.plain = requests->send(
@@ -260,8 +260,9 @@ void RequestExecutionBloc::executeWithScripts(const ExecuteRequest& e, std::uint
     // One job on one worker: the script check, the hierarchy's variables and the reads of a plain
     // send share one visit to the database worker, and the send follows at once.
     work(
-        [e, token, getDatabase, requests, nodeScripts, scriptAware, config, hasDraftScripts, reportPhase, kept,
+        [event, token, getDatabase, requests, nodeScripts, scriptAware, config, hasDraftScripts, reportPhase, kept,
          sendStored]() -> Outcome {
+            const ExecuteRequest& e = *event;
             if (kept) {
                 executionLog().debug("Script check: draftHasScripts=false, hierarchyHasScripts=false");
                 return sendStored(*kept, {});
@@ -274,7 +275,7 @@ void RequestExecutionBloc::executeWithScripts(const ExecuteRequest& e, std::uint
                 executionLog().debug("Script check: draftHasScripts=false, hierarchyHasScripts=" +
                                      std::string(stored ? "false" : "true"));
                 if (stored && stored->failure)
-                    return Outcome{.plainEvent = plainEventOf(e, stored->kept.hasVariables, stored->kept.variables),
+                    return Outcome{.plainEvent = plainEventOf(event, stored->kept.hasVariables, stored->kept.variables),
                                    .plainFailure = stored->failure};
                 if (stored) return sendStored(stored->kept, Outcome{.fresh = stored->kept});
             }
@@ -287,14 +288,14 @@ void RequestExecutionBloc::executeWithScripts(const ExecuteRequest& e, std::uint
                                         .workspaceId = e.workspaceId};
             return Outcome{.scripted = scriptAware->executeWithScripts(args)};
         },
-        [this, e, id, token](Outcome outcome) {
+        [this, event, id, token](Outcome outcome) {
             if (outcome.fresh) keep(std::move(*outcome.fresh));
             if (outcome.plainEvent && outcome.plainFailure) return failPlain(id, token, outcome.plainFailure);
             if (!isCurrent(id, token)) {
                 release(id);
                 return;
             }
-            if (outcome.plainEvent) return showPlainResult(id, *outcome.plainEvent, std::move(*outcome.plain), e);
+            if (outcome.plainEvent) return showPlainResult(id, outcome.plainEvent, std::move(*outcome.plain), event);
             auto& result = *outcome.scripted;
             if (!result.response) {
                 std::string message = result.error         ? *result.error
@@ -313,7 +314,7 @@ void RequestExecutionBloc::executeWithScripts(const ExecuteRequest& e, std::uint
                                       .hasScriptError = result.hasScriptError,
                                       .scriptDuration = result.duration};
             if (result.scriptError) shown.scriptErrorMessage = result.scriptError->message;
-            showResponse(id, e, std::move(*result.response), std::move(shown));
+            showResponse(id, event, std::move(*result.response), std::move(shown));
         },
         [this, id, token](std::exception_ptr failure) {
             if (isCurrent(id, token)) {
@@ -323,10 +324,16 @@ void RequestExecutionBloc::executeWithScripts(const ExecuteRequest& e, std::uint
             }
             release(id);
         });
+    // Shown once the send is on its way (see executeWithoutScripts).
+    if (hasDraftScripts || !e.nodeId) {
+        emitState(RequestExecutionLoading{RequestExecutionPhase::preparing, std::string("Preparing request...")});
+    } else {
+        emitState(RequestExecutionLoading{});
+    }
 }
 
-void RequestExecutionBloc::showResponse(std::uint64_t id, const ExecuteRequest& e, ResponseWithMetrics response,
-                                        LoadRequestResponse shown, std::optional<ExecuteRequest> rereadFor) {
+void RequestExecutionBloc::showResponse(std::uint64_t id, const EventPtr& e, ResponseWithMetrics response,
+                                        LoadRequestResponse shown, EventPtr rereadFor) {
     // Bodies are text already when they come from the HTTP layer; the panel formats them on its
     // own worker.
     shown.response = std::make_shared<const ResponseWithMetrics>(std::move(response));
@@ -340,11 +347,11 @@ void RequestExecutionBloc::on(const RecordShownResponse&) {
     if (unrecorded_.empty()) return;
     auto next = std::move(unrecorded_.front());
     unrecorded_.pop_front();
-    recordInBackground(next.event, next.shown, next.rereadFor);
+    recordInBackground(*next.event, next.shown, std::move(next.rereadFor));
 }
 
 void RequestExecutionBloc::recordInBackground(const ExecuteRequest& e, const LoadRequestResponse& shown,
-                                              std::optional<ExecuteRequest> rereadFor) {
+                                              EventPtr rereadFor) {
     work(
         recordJob(e, shown, std::move(rereadFor)),
         [this](Recorded out) {
@@ -356,8 +363,9 @@ void RequestExecutionBloc::recordInBackground(const ExecuteRequest& e, const Loa
         });
 }
 
-std::function<RequestExecutionBloc::Recorded()> RequestExecutionBloc::recordJob(
-    const ExecuteRequest& e, const LoadRequestResponse& shown, std::optional<ExecuteRequest> rereadFor) const {
+std::function<RequestExecutionBloc::Recorded()> RequestExecutionBloc::recordJob(const ExecuteRequest& e,
+                                                                                const LoadRequestResponse& shown,
+                                                                                EventPtr rereadFor) const {
     RecordedResponse recorded{.workspaceId = e.workspaceId,
                               .nodeId = e.nodeId,
                               .environmentId = e.environmentId,

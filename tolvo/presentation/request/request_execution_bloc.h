@@ -127,6 +127,8 @@ private:
         std::uint64_t id = 0;
         CancelTokenPtr token;
     };
+    // An execution's event, shared by its hops instead of copied into each (a request is large).
+    using EventPtr = std::shared_ptr<const ExecuteRequest>;
     // What the last plain send of a stored request read of the workspace (its hierarchy has no
     // scripts; its variables, inherited auth and settings), with the count of
     // committed database changes it was read at. A send of the same request needs no visit to
@@ -151,29 +153,27 @@ private:
     void keep(KeptReads reads);
     void cancelRunning(const std::string& reason);
     static RequestExecution plainExecution(const ExecuteRequest& e, CancelTokenPtr token, ExtraVariables extra);
-    void executeWithoutScripts(const ExecuteRequest& e, std::uint64_t id, CancelTokenPtr token,
-                               ExtraVariables extra = {});
-    void showPlainResult(std::uint64_t id, const ExecuteRequest& e, Result<ResponseWithMetrics> result,
-                         std::optional<ExecuteRequest> rereadFor = std::nullopt);
+    void executeWithoutScripts(const EventPtr& e, std::uint64_t id, CancelTokenPtr token, ExtraVariables extra = {});
+    void showPlainResult(std::uint64_t id, const EventPtr& e, Result<ResponseWithMetrics> result,
+                         EventPtr rereadFor = nullptr);
     void failPlain(std::uint64_t id, const CancelTokenPtr& token, std::exception_ptr failure);
-    void executeWithScripts(const ExecuteRequest& e, std::uint64_t id, CancelTokenPtr token);
-    void showResponse(std::uint64_t id, const ExecuteRequest& e, ResponseWithMetrics response,
-                      LoadRequestResponse shown, std::optional<ExecuteRequest> rereadFor = std::nullopt);
+    void executeWithScripts(const EventPtr& e, std::uint64_t id, CancelTokenPtr token);
+    void showResponse(std::uint64_t id, const EventPtr& e, ResponseWithMetrics response, LoadRequestResponse shown,
+                      EventPtr rereadFor = nullptr);
     // `rereadFor`: the stored request whose reads are made again after the write, while the
     // response is on screen, so that its next send finds them kept.
-    void recordInBackground(const ExecuteRequest& e, const LoadRequestResponse& shown,
-                            std::optional<ExecuteRequest> rereadFor = std::nullopt);
+    void recordInBackground(const ExecuteRequest& e, const LoadRequestResponse& shown, EventPtr rereadFor = nullptr);
     struct Recorded {
         std::string path;
         std::optional<KeptReads> fresh{};
     };
     // The worker's part of recording a shown response: the history row and the response file.
     std::function<Recorded()> recordJob(const ExecuteRequest& e, const LoadRequestResponse& shown,
-                                        std::optional<ExecuteRequest> rereadFor) const;
+                                        EventPtr rereadFor) const;
     struct Unrecorded {
-        ExecuteRequest event;
+        EventPtr event;
         LoadRequestResponse shown;
-        std::optional<ExecuteRequest> rereadFor;
+        EventPtr rereadFor;
     };
     // Shown responses whose recording waits for the next turn of the event loop; a holder that
     // goes first still records them.

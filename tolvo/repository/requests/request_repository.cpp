@@ -147,10 +147,10 @@ ExecutionReads RequestRepository::readForExecution(const RequestExecution& execu
     return reads;
 }
 
-PreparedExecution RequestRepository::prepared(const RequestExecution& execution, ExecutionReads reads) {
-    PreparedExecution prepared{.request = execution.request,
-                               .cancel = execution.cancel,
-                               .extraVariables = execution.extraVariables,
+PreparedExecution RequestRepository::prepared(RequestExecution execution, ExecutionReads reads) {
+    PreparedExecution prepared{.request = std::move(execution.request),
+                               .cancel = std::move(execution.cancel),
+                               .extraVariables = std::move(execution.extraVariables),
                                .settings = std::move(reads.settings),
                                .context = {.workspaceId = execution.workspaceId}};
     if (execution.nodeId && prepared.request.auth.type == AuthType::inheritFromParent)

@@ -114,7 +114,7 @@ public:
     // and ephemeral source, and hold the inherited auth when `execution`'s request inherits its
     // auth.
     ExecutionReads readForExecution(const RequestExecution& execution);
-    PreparedExecution prepared(const RequestExecution& execution, ExecutionReads reads);
+    PreparedExecution prepared(RequestExecution execution, ExecutionReads reads);
     // The stored form of a received response (what response files and history keep).
     static StoredResponse storedResponseOf(const ResponseWithMetrics& response);
 

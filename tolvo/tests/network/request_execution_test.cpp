@@ -145,6 +145,27 @@ TEST_F(RequestExecution, BodiesAndTheirContentTypes) {
     EXPECT_EQ(files["t"]["content"], "text");
 }
 
+// Sends that share the connection pool also reuse one libcurl handle: each starts from clean
+// options, whatever the one before it set.
+TEST_F(RequestExecution, ASendCarriesNothingOfTheOneBefore) {
+    auto post = getRequest(url("/echo"));
+    post.method = "POST";
+    post.headers = {header("X-First", "1")};
+    post.body.type = BodyType::raw;
+    post.body.rawMode = "Text";
+    post.body.rawContent = "first";
+    RequestSettingsModel small;
+    small.securityConfiguration.maxResponseSizeMB = 1;
+    ASSERT_EQ(echoed(fx.send(post, small))["body"], "first");
+
+    const auto after = echoed(fx.send(getRequest(url("/echo"))));
+    EXPECT_EQ(after["method"], "GET");
+    EXPECT_EQ(after["body"], "");
+    EXPECT_FALSE(after["headers"].contains("X-First"));
+    EXPECT_FALSE(after["headers"].contains("Content-Type"));
+    EXPECT_EQ(fx.send(getRequest(url("/big"))).statusCode, 200);  // the size limit went with its send
+}
+
 TEST_F(RequestExecution, ManualContentTypeWinsForTextBodies) {
     auto r = getRequest(url("/echo"));
     r.method = "POST";
