@@ -180,8 +180,9 @@ void RunSequential(RunContext& ctx, const RunRequests& requests, const templatin
             }
         }
         const auto& request = reader ? std::get<config::Request>(loaded) : (*requests.held)[j];
-        log.Debug("Executing request", {Int("index", static_cast<std::int64_t>(j)), String("name", request.name),
-                                        String("method", request.method)});
+        if (log.wants(logger::kDebug))
+            log.Debug("Executing request", {Int("index", static_cast<std::int64_t>(j)), String("name", request.name),
+                                            String("method", request.method)});
         PipelineEnv env;
         env.runVariables = &variables;
         env.runtime = runtime;
