@@ -44,6 +44,11 @@ public:
         for (const auto& entry : map)
             if (entry.first.IsScalar()) entries_.emplace_back(entry.first.Scalar(), entry.second);
     }
+    // The entries the quick reader read, each value a node of its own: no tree holds them.
+    explicit Fields(const std::vector<PlainEntry>& entries) {
+        entries_.reserve(entries.size());
+        for (const auto& e : entries) entries_.emplace_back(e.key, PlainNode(e));
+    }
 
     // The entry's value; nullptr when the mapping has no such key.
     const YAML::Node* find(std::string_view key) const {
@@ -255,24 +260,23 @@ struct YamlWalk {
     WalkedFiles files;
 };
 
-// The document of a YAML file, or "<invalid><decoder's text>". With `plain`, a file in the plain
-// form of the export is read by the quick reader, and *plain tells whether it was.
-Loaded<YAML::Node> readYamlFile(const fs::path& path, const std::string& invalid, bool* plain = nullptr) {
-    auto content = readFileText(path);
-    if (auto* e = std::get_if<1>(&content)) return e->text;
-    if (plain) {
-        auto quick = LoadPlainYaml(std::get<0>(content));
-        *plain = quick.has_value();
-        if (quick) return *std::move(quick);
-    }
+// The document of a YAML text, or "<invalid><decoder's text>".
+Loaded<YAML::Node> parseYamlText(const std::string& text, const std::string& invalid) {
     try {
-        YAML::Node doc = YAML::Load(std::get<0>(content));
-        if (auto tooLarge = yamlExpansionError(doc, std::get<0>(content).size())) return invalid + *tooLarge;
+        YAML::Node doc = YAML::Load(text);
+        if (auto tooLarge = yamlExpansionError(doc, text.size())) return invalid + *tooLarge;
         if (!doc.IsMap() && doc.IsDefined() && !doc.IsNull()) return invalid + "document is not a mapping";
         return doc.IsMap() ? doc : YAML::Node(YAML::NodeType::Map);
     } catch (const YAML::Exception& e) {
         return invalid + e.what();
     }
+}
+
+// The document of a YAML file, or "<invalid><decoder's text>" or the reading error.
+Loaded<YAML::Node> readYamlFile(const fs::path& path, const std::string& invalid) {
+    auto content = readFileText(path);
+    if (auto* e = std::get_if<1>(&content)) return e->text;
+    return parseYamlText(std::get<0>(content), invalid);
 }
 
 Loaded<YamlCollection> readYAMLCollection(const fs::path& path) {
@@ -316,11 +320,21 @@ std::optional<RequestBody> bodyOf(const Fields& d) {
     return convertStoredBody(type, contentType, stored);
 }
 
+// With `quick`, a file in the plain form of the export is read by the quick reader.
 Loaded<YamlRequest> readYAMLRequest(const fs::path& path, bool quick = true) {
-    bool plain = false;
-    auto doc = readYamlFile(path, "invalid YAML: ", quick ? &plain : nullptr);
-    if (auto* e = std::get_if<std::string>(&doc)) return *e;
-    const Fields d(std::get<YAML::Node>(doc));
+    auto content = readFileText(path);
+    if (auto* e = std::get_if<1>(&content)) return e->text;
+    std::optional<Fields> fields;
+    auto entries = quick ? ReadPlainYaml(std::get<0>(content)) : std::nullopt;
+    const bool plain = entries.has_value();
+    if (plain) {
+        fields.emplace(*entries);
+    } else {
+        auto doc = parseYamlText(std::get<0>(content), "invalid YAML: ");
+        if (auto* e = std::get_if<std::string>(&doc)) return *e;
+        fields.emplace(std::get<YAML::Node>(doc));
+    }
+    const Fields& d = *fields;
     try {
         YamlRequest r;
         if (const YAML::Node* id = field(d, {"id"})) {
