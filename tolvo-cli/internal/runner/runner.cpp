@@ -45,7 +45,7 @@ public:
             std::lock_guard lock(mu_);
             stop_ = true;
         }
-        cv_.notify_all();
+        readerCv_.notify_one();
         reader_.join();
     }
     ReadAhead(const ReadAhead&) = delete;
@@ -54,22 +54,26 @@ public:
     // The next request in order.
     Loaded take() {
         std::unique_lock lock(mu_);
-        cv_.wait(lock, [this] { return !ready_.empty(); });
+        takerCv_.wait(lock, [this] { return !ready_.empty(); });
         Loaded next = std::move(ready_.front());
         ready_.pop_front();
+        // The reader, waiting while all were ready, is woken when half are left rather than for
+        // each request taken: a wake-up is a system call of the run's own thread.
+        const bool refill = ready_.size() == kRefill;
         lock.unlock();
-        cv_.notify_all();
+        if (refill) readerCv_.notify_one();
         return next;
     }
 
 private:
     static constexpr std::size_t kAhead = 16;
+    static constexpr std::size_t kRefill = kAhead / 2;
 
     void read() {
         for (std::size_t i = 0; i < source_.size(); ++i) {
             {
                 std::unique_lock lock(mu_);
-                cv_.wait(lock, [this] { return stop_ || ready_.size() < kAhead; });
+                if (ready_.size() >= kAhead) readerCv_.wait(lock, [this] { return stop_ || ready_.size() <= kRefill; });
                 if (stop_) return;
             }
             Loaded next = load(source_, i);
@@ -77,13 +81,14 @@ private:
                 std::lock_guard lock(mu_);
                 ready_.push_back(std::move(next));
             }
-            cv_.notify_all();
+            takerCv_.notify_one();
         }
     }
 
     const config::RequestSource& source_;
     std::mutex mu_;
-    std::condition_variable cv_;
+    std::condition_variable readerCv_;  // the reader waits for room
+    std::condition_variable takerCv_;   // the run waits for its next request
     std::deque<Loaded> ready_;
     bool stop_ = false;
     std::thread reader_;  // last: it starts once the rest is made
