@@ -377,13 +377,13 @@ bool isYAMLRequestFile(const std::string& name) {
 void listPlainRequestFiles(const fs::path& dir, bool top, std::vector<std::string>& out) {
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        // The listing's own types: a status of each entry would cost a system call per file.
         std::error_code typeEc;
-        const fs::file_status status = it->symlink_status(typeEc);
-        if (typeEc) continue;
+        if (it->is_symlink(typeEc) || typeEc) continue;
         const std::string name = it->path().filename().string();
-        if (fs::is_directory(status)) {
+        if (it->is_directory(typeEc)) {
             if (!(top && exporter::isSuiteSupportDirectory(name))) listPlainRequestFiles(dir / name, false, out);
-        } else if (fs::is_regular_file(status) && isYAMLRequestFile(name)) {
+        } else if (!typeEc && it->is_regular_file(typeEc) && isYAMLRequestFile(name)) {
             out.push_back((dir / name).native());
         }
     }
