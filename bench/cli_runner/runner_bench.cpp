@@ -1,7 +1,7 @@
 // Whole-run throughput of the request runner against a loopback server: 2,000 and 20,000
 // requests with a post-response test each, run sequentially and with a parallel limit of 8,
-// next to a bare libcurl loop over the same requests. The server counts the connections each
-// run opened, so connection reuse shows next to the speed.
+// next to a bare libcurl loop over the same requests, each mode after an untimed first run. The server counts the
+// connections each run opened, so connection reuse shows next to the speed.
 //
 // Then the whole program: tolvo-cli on a YAML collection directory and on the same requests as
 // a payload on standard input, each request with two tests, with its time, CPU time and peak
@@ -74,6 +74,17 @@ struct Figures {
 };
 std::map<int, Figures> figures;  // by request count
 
+// The first run of each mode in the process, which also pays for what a process does once: the
+// engine's own start-up (the first script engine of the process waits some 10 to 20 ms for it)
+// and memory its allocators take from the system for the first time (eight engines for the
+// parallel run). Timed first, it made whichever run came first look slower; each mode now has
+// an untimed first run, and the time it took is printed beside the figures.
+struct FirstRun {
+    int requests = 0;
+    double seconds = 0;
+};
+std::map<std::string, FirstRun> firstRuns;  // by mode
+
 std::size_t discard(char*, std::size_t size, std::size_t n, void*) {
     return size * n;
 }
@@ -102,6 +113,13 @@ void runWith(benchmark::State& state, const std::string& mode) {
     r.Payload = payload(mode, requests);
     Figures& f = figures[requests];
     double& perRequest = mode == "parallel" ? f.parallel : f.sequential;
+    if (!firstRuns.count(mode)) {
+        runner::RunContext ctx;
+        const auto start = Clock::now();
+        const auto outcome = r.Run(ctx);
+        firstRuns[mode] = {requests, secondsSince(start)};
+        if (outcome.summary.Success != requests) state.SkipWithError("requests failed");
+    }
     server().takeConnections();
     for (auto _ : state) {
         runner::RunContext ctx;
@@ -329,6 +347,19 @@ void BM_Ratios(benchmark::State& state) {
     if (figures.count(2000) && figures.count(20000))
         std::printf("parallel(8) time per request at 20,000 over 2,000: %.2f\n",
                     figures[20000].parallel / figures[2000].parallel);
+    if (firstRuns.count("sequential") && firstRuns.count("parallel")) {
+        const FirstRun& seq = firstRuns["sequential"];
+        const FirstRun& par = firstRuns["parallel"];
+        std::printf(
+            "untimed first run of each mode in the process: sequential %d requests %.0f ms, parallel(8) %d requests "
+            "%.0f "
+            "ms%s\n",
+            seq.requests, seq.seconds * 1000, par.requests, par.seconds * 1000,
+            seq.requests == par.requests
+                ? (", parallel speed-up over sequential " + std::to_string(seq.seconds / par.seconds).substr(0, 4))
+                      .c_str()
+                : "");
+    }
     for (const auto& [label, run] : programRuns) {
         const int n = std::stoi(label.substr(label.rfind(' ') + 1));
         const double bare = figures.count(n) ? figures[n].bare * n : 0;

@@ -76,7 +76,7 @@ private:
 
 int runAndReport(config::InputPayload payload, const std::string& format, bool bail, convert::CommandContext& ctx,
                  const std::shared_ptr<logger::Logger>& log, DocumentProgress progress) {
-    const int total = static_cast<int>(payload.requests.size());
+    const int total = static_cast<int>(payload.requestCount());
     runner::Runner r;
     r.Payload = std::move(payload);
     r.Stderr = &ctx.err;

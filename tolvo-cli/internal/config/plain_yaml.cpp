@@ -109,13 +109,12 @@ bool plainScalarStart(char c) {
 
 }  // namespace
 
-std::optional<YAML::Node> LoadPlainYaml(std::string_view text) {
+std::optional<std::vector<PlainEntry>> ReadPlainYaml(std::string_view text) {
     for (const char c : text) {
         const auto u = static_cast<unsigned char>(c);
         if (u >= 0x7f || (u < 0x20 && c != '\n' && c != '\t')) return std::nullopt;
     }
-    YAML::Node doc(YAML::NodeType::Map);
-    std::vector<std::string_view> keys;
+    std::vector<PlainEntry> entries;
     Lines lines(text);
     while (!lines.done()) {
         const std::string_view line = lines.next();
@@ -126,9 +125,8 @@ std::optional<YAML::Node> LoadPlainYaml(std::string_view text) {
             return std::nullopt;
         const std::string_view key = line.substr(0, k);
         if (key == "null" || key == "Null" || key == "NULL") return std::nullopt;  // a null key
-        for (const auto seen : keys)
-            if (seen == key) return std::nullopt;
-        keys.push_back(key);
+        for (const auto& seen : entries)
+            if (seen.key == key) return std::nullopt;
         std::string_view rest = line.substr(k + 1);
         rest.remove_prefix(indentOf(rest));
         while (!rest.empty() && rest.back() == ' ') rest.remove_suffix(1);
@@ -136,14 +134,14 @@ std::optional<YAML::Node> LoadPlainYaml(std::string_view text) {
         // continuation, left to the parser.
         const auto following = lines.nextContent();
         const bool nested = following && (following->front() == ' ' || following->front() == '-');
-        YAML::Node value;
+        PlainEntry entry{std::string(key), {}, PlainEntry::Kind::Null};
         if (rest.empty()) {
             if (nested) return std::nullopt;
-            value = YAML::Node(YAML::NodeType::Null);
         } else if (rest == "|" || rest == "|-") {
             auto block = literalBlock(lines, rest == "|-");
             if (!block) return std::nullopt;
-            value = scalar(std::move(*block), "!");
+            entry.value = std::move(*block);
+            entry.kind = PlainEntry::Kind::Quoted;
         } else if (rest.front() == '"') {
             if (nested) return std::nullopt;
             std::string out;
@@ -158,18 +156,33 @@ std::optional<YAML::Node> LoadPlainYaml(std::string_view text) {
                 out += rest[i];
             }
             if (i + 1 != rest.size()) return std::nullopt;  // no closing quote, or text after it
-            value = scalar(std::move(out), "!");
+            entry.value = std::move(out);
+            entry.kind = PlainEntry::Kind::Quoted;
         } else {
             if (nested || !plainScalarStart(rest.front()) || rest.back() == ':' ||
                 rest.find(": ") != std::string_view::npos || rest.find(" #") != std::string_view::npos ||
                 rest.find('\t') != std::string_view::npos)
                 return std::nullopt;
             if (rest == "~" || rest == "null" || rest == "Null" || rest == "NULL") return std::nullopt;
-            value = scalar(std::string(rest), "?");
+            entry.value = std::string(rest);
+            entry.kind = PlainEntry::Kind::Plain;
         }
-        doc.force_insert(scalar(std::string(key), "?"), value);
+        entries.push_back(std::move(entry));
     }
-    if (keys.empty()) return std::nullopt;
+    if (entries.empty()) return std::nullopt;
+    return entries;
+}
+
+YAML::Node PlainNode(const PlainEntry& entry) {
+    if (entry.kind == PlainEntry::Kind::Null) return YAML::Node(YAML::NodeType::Null);
+    return scalar(entry.value, entry.kind == PlainEntry::Kind::Plain ? "?" : "!");
+}
+
+std::optional<YAML::Node> LoadPlainYaml(std::string_view text) {
+    auto entries = ReadPlainYaml(text);
+    if (!entries) return std::nullopt;
+    YAML::Node doc(YAML::NodeType::Map);
+    for (const auto& e : *entries) doc.force_insert(scalar(e.key, "?"), PlainNode(e));
     return doc;
 }
 

@@ -3,7 +3,9 @@
 #include <yaml-cpp/yaml.h>
 
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace tolvo::cli::config {
 
@@ -16,5 +18,17 @@ namespace tolvo::cli::config {
 // escapes, multi-line plain scalars, null words, repeated keys, tabs outside blocks, carriage
 // returns, characters outside ASCII, anchors, tags, directives.
 std::optional<YAML::Node> LoadPlainYaml(std::string_view text);
+
+// The same document as its entries in file order, without the node tree, which costs most of
+// the reading: a collection directory reads each request file twice (checked, then run).
+struct PlainEntry {
+    enum class Kind { Plain, Quoted, Null };  // tagged "?", "!" or a null node
+    std::string key;
+    std::string value;
+    Kind kind = Kind::Null;
+};
+std::optional<std::vector<PlainEntry>> ReadPlainYaml(std::string_view text);
+// The node of one entry's value, as the parser gives it.
+YAML::Node PlainNode(const PlainEntry& entry);
 
 }  // namespace tolvo::cli::config

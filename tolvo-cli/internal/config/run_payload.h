@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace tolvo::cli::config {
@@ -128,6 +129,19 @@ struct FolderScript {
     bool operator==(const FolderScript&) const = default;
 };
 
+// The requests of a payload read from files that the run reads again one by one as it reaches
+// them, so a long run holds one request at a time instead of all of them. The payload's reader
+// read and checked every file first, so a run goes in the same order and fails on the same
+// broken file as one that held them all.
+class RequestSource {
+public:
+    virtual ~RequestSource() = default;
+    virtual std::size_t size() const = 0;
+    // The request at `index` with the payload's defaults, or the error text when its file can no
+    // longer be read as the check read it (it changed since). Safe to call from several threads.
+    virtual std::variant<Request, std::string> load(std::size_t index) const = 0;
+};
+
 // The run payload, after its reader checked it and applied the defaults.
 struct InputPayload {
     std::string version = "1.0";
@@ -139,6 +153,9 @@ struct InputPayload {
     std::optional<ScriptPair> collectionScripts;
     std::vector<FolderScript> folderScripts;
     std::vector<Request> requests;
+    // When set, the requests are read from here as the run reaches them and `requests` is empty.
+    std::shared_ptr<const RequestSource> requestSource;
+    std::size_t requestCount() const { return requestSource ? requestSource->size() : requests.size(); }
     bool operator==(const InputPayload&) const = default;
 };
 

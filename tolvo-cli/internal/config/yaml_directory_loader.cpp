@@ -9,7 +9,6 @@
 #include <optional>
 #include <system_error>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 #include "common/text/ascii_case.h"
@@ -44,6 +43,11 @@ public:
         if (!map.IsMap()) return;
         for (const auto& entry : map)
             if (entry.first.IsScalar()) entries_.emplace_back(entry.first.Scalar(), entry.second);
+    }
+    // The entries the quick reader read, each value a node of its own: no tree holds them.
+    explicit Fields(const std::vector<PlainEntry>& entries) {
+        entries_.reserve(entries.size());
+        for (const auto& e : entries) entries_.emplace_back(e.key, PlainNode(e));
     }
 
     // The entry's value; nullptr when the mapping has no such key.
@@ -216,35 +220,63 @@ struct YamlRequest {
     std::vector<Parameter> parameters;
 };
 
+// What the walk keeps of a request file it read and checked: where the file is and where its
+// request sorts. The run reads the file again when it reaches the request.
+struct CheckedFile {
+    std::uint32_t dir = 0;     // the walk's directory the file is in
+    std::uint32_t nameAt = 0;  // the file's name in the walk's names
+    std::uint32_t nameSize = 0;
+    bool link = false;  // checked again when it is read again
+    double sortOrder = 0;
+};
+
 struct YamlFolderEntry {
     std::string dirName;
     YamlFolder folder;
-    std::vector<YamlRequest> requests;
+    std::vector<CheckedFile> requests;
+};
+
+// The directories the walk read request files from, and the files' names in one text: a run of
+// many requests keeps a few bytes for each.
+struct WalkedFiles {
+    std::vector<fs::path> dirs;
+    std::string names;
+
+    CheckedFile add(const fs::path& dir, const std::string& name, bool link, double sortOrder) {
+        if (dirs.empty() || dirs.back() != dir) dirs.push_back(dir);
+        CheckedFile f{static_cast<std::uint32_t>(dirs.size() - 1), static_cast<std::uint32_t>(names.size()),
+                      static_cast<std::uint32_t>(name.size()), link, sortOrder};
+        names += name;
+        return f;
+    }
+    fs::path path(const CheckedFile& f) const {
+        return dirs[f.dir] / std::string_view(names).substr(f.nameAt, f.nameSize);
+    }
 };
 
 struct YamlWalk {
     std::vector<YamlFolderEntry> folders;
-    std::vector<YamlRequest> requests;
+    std::vector<CheckedFile> requests;
+    WalkedFiles files;
 };
 
-// The document of a YAML file, or "<invalid><decoder's text>". With `plain`, a file in the plain
-// form of the export is read by the quick reader, and *plain tells whether it was.
-Loaded<YAML::Node> readYamlFile(const fs::path& path, const std::string& invalid, bool* plain = nullptr) {
-    auto content = readFileText(path);
-    if (auto* e = std::get_if<1>(&content)) return e->text;
-    if (plain) {
-        auto quick = LoadPlainYaml(std::get<0>(content));
-        *plain = quick.has_value();
-        if (quick) return *std::move(quick);
-    }
+// The document of a YAML text, or "<invalid><decoder's text>".
+Loaded<YAML::Node> parseYamlText(const std::string& text, const std::string& invalid) {
     try {
-        YAML::Node doc = YAML::Load(std::get<0>(content));
-        if (auto tooLarge = yamlExpansionError(doc, std::get<0>(content).size())) return invalid + *tooLarge;
+        YAML::Node doc = YAML::Load(text);
+        if (auto tooLarge = yamlExpansionError(doc, text.size())) return invalid + *tooLarge;
         if (!doc.IsMap() && doc.IsDefined() && !doc.IsNull()) return invalid + "document is not a mapping";
         return doc.IsMap() ? doc : YAML::Node(YAML::NodeType::Map);
     } catch (const YAML::Exception& e) {
         return invalid + e.what();
     }
+}
+
+// The document of a YAML file, or "<invalid><decoder's text>" or the reading error.
+Loaded<YAML::Node> readYamlFile(const fs::path& path, const std::string& invalid) {
+    auto content = readFileText(path);
+    if (auto* e = std::get_if<1>(&content)) return e->text;
+    return parseYamlText(std::get<0>(content), invalid);
 }
 
 Loaded<YamlCollection> readYAMLCollection(const fs::path& path) {
@@ -288,11 +320,21 @@ std::optional<RequestBody> bodyOf(const Fields& d) {
     return convertStoredBody(type, contentType, stored);
 }
 
+// With `quick`, a file in the plain form of the export is read by the quick reader.
 Loaded<YamlRequest> readYAMLRequest(const fs::path& path, bool quick = true) {
-    bool plain = false;
-    auto doc = readYamlFile(path, "invalid YAML: ", quick ? &plain : nullptr);
-    if (auto* e = std::get_if<std::string>(&doc)) return *e;
-    const Fields d(std::get<YAML::Node>(doc));
+    auto content = readFileText(path);
+    if (auto* e = std::get_if<1>(&content)) return e->text;
+    std::optional<Fields> fields;
+    auto entries = quick ? ReadPlainYaml(std::get<0>(content)) : std::nullopt;
+    const bool plain = entries.has_value();
+    if (plain) {
+        fields.emplace(*entries);
+    } else {
+        auto doc = parseYamlText(std::get<0>(content), "invalid YAML: ");
+        if (auto* e = std::get_if<std::string>(&doc)) return *e;
+        fields.emplace(std::get<YAML::Node>(doc));
+    }
+    const Fields& d = *fields;
     try {
         YamlRequest r;
         if (const YAML::Node* id = field(d, {"id"})) {
@@ -330,37 +372,50 @@ bool isYAMLRequestFile(const std::string& name) {
     return low != "folder.yaml" && low != "folder.yml" && low != "collection.yaml" && low != "collection.yml";
 }
 
-void listPlainRequestFiles(const fs::path& dir, bool top, std::vector<fs::path>& out) {
+// The paths as texts: a path object also holds each of its components as a path of its own, some
+// four hundred bytes for a request file, which a directory of many requests held all at once.
+void listPlainRequestFiles(const fs::path& dir, bool top, std::vector<std::string>& out) {
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        // The listing's own types: a status of each entry would cost a system call per file.
         std::error_code typeEc;
-        const fs::file_status status = it->symlink_status(typeEc);
-        if (typeEc) continue;
+        if (it->is_symlink(typeEc) || typeEc) continue;
         const std::string name = it->path().filename().string();
-        if (fs::is_directory(status)) {
+        if (it->is_directory(typeEc)) {
             if (!(top && exporter::isSuiteSupportDirectory(name))) listPlainRequestFiles(dir / name, false, out);
-        } else if (fs::is_regular_file(status) && isYAMLRequestFile(name)) {
-            out.push_back(dir / name);
+        } else if (!typeEc && it->is_regular_file(typeEc) && isYAMLRequestFile(name)) {
+            out.push_back((dir / name).native());
         }
     }
 }
 
-// The request files of a collection directory parsed ahead, several at a time. The walk takes
+// A request file read and checked: the sort order of its request, or why it cannot run.
+Loaded<double> checkYAMLRequest(const fs::path& path) {
+    auto r = readYAMLRequest(path);
+    if (auto* e = std::get_if<std::string>(&r)) return std::move(*e);
+    return std::get<YamlRequest>(r).sortOrder;
+}
+
+// The request files of a collection directory checked ahead, several at a time. The walk takes
 // each file's result from here, in its own order and after its own checks, so what it reads and
 // reports is what reading the files one by one gives. Only plain files in directories reached
 // without a link are read ahead; the walk reads the others itself.
 class RequestFiles {
 public:
     explicit RequestFiles(const fs::path& dir) {
-        std::vector<fs::path> files;
-        listPlainRequestFiles(dir, true, files);
-        if (files.size() < kAheadFrom) return;
-        std::vector<std::optional<Loaded<YamlRequest>>> parsed(files.size());
+        listPlainRequestFiles(dir, true, files_);
+        if (files_.size() < kAheadFrom) {
+            files_.clear();
+            return;
+        }
+        // Sorted, a file is found by its path without an index beside the list.
+        std::sort(files_.begin(), files_.end());
+        checked_.resize(files_.size());
         std::atomic<std::size_t> next{0};
         const auto work = [&] {
-            for (std::size_t i; (i = next++) < files.size();) {
+            for (std::size_t i; (i = next++) < files_.size();) {
                 try {
-                    parsed[i] = readYAMLRequest(files[i]);
+                    checked_[i] = checkYAMLRequest(files_[i]);
                 } catch (...) {
                     // left to the walk, which meets the failure itself
                 }
@@ -375,34 +430,32 @@ public:
         }
         work();
         for (auto& t : helpers) t.join();
-        index_.reserve(files.size());
-        for (std::size_t i = 0; i < files.size(); ++i)
-            if (parsed[i]) index_.emplace(files[i].string(), i);
-        parsed_ = std::move(parsed);
     }
 
-    // Each result is handed out once and its memory let go of then, so the files read ahead
-    // are not held twice while the walk moves them into its folders.
-    Loaded<YamlRequest> read(const fs::path& file) {
-        if (const auto it = index_.find(file.string()); it != index_.end()) {
-            std::optional<Loaded<YamlRequest>>& slot = parsed_[it->second];
-            index_.erase(it);
-            Loaded<YamlRequest> r = std::move(*slot);
-            slot.reset();
-            return r;
+    // Each result is handed out once.
+    Loaded<double> read(const fs::path& file) {
+        const auto it = std::lower_bound(files_.begin(), files_.end(), file.native());
+        if (it != files_.end() && *it == file.native()) {
+            std::optional<Loaded<double>>& slot = checked_[static_cast<std::size_t>(it - files_.begin())];
+            if (slot) {
+                Loaded<double> r = std::move(*slot);
+                slot.reset();
+                return r;
+            }
         }
-        return readYAMLRequest(file);
+        return checkYAMLRequest(file);
     }
 
 private:
     static constexpr std::size_t kAheadFrom = 16;  // fewer are read as the walk meets them
     static constexpr unsigned kMaxThreads = 8;
-    std::vector<std::optional<Loaded<YamlRequest>>> parsed_;
-    std::unordered_map<std::string, std::size_t> index_;  // a file's place in parsed_
+    std::vector<std::string> files_;
+    std::vector<std::optional<Loaded<double>>> checked_;  // by the place of its file in files_
 };
 
 std::optional<std::string> readFolderRequests(const fs::path& dir, const std::string& label,
-                                              std::vector<YamlRequest>& out, WalkGuard& guard, RequestFiles& files) {
+                                              std::vector<CheckedFile>& out, WalkGuard& guard, RequestFiles& files,
+                                              WalkedFiles& walked) {
     auto listed = sortedEntries(dir);
     if (auto* e = std::get_if<std::string>(&listed)) return *e;
     // Room for the folder's requests up front: grown one by one, a large folder's list would
@@ -415,7 +468,7 @@ std::optional<std::string> readFolderRequests(const fs::path& dir, const std::st
         const std::string entryLabel = label + "/" + entry.name;
         if (entry.isDirectory) {
             if (auto e = guard.enter(dir, entry, entryLabel)) return e;
-            if (auto e = readFolderRequests(dir / entry.name, entryLabel, out, guard, files)) return e;
+            if (auto e = readFolderRequests(dir / entry.name, entryLabel, out, guard, files, walked)) return e;
             guard.leave();
         } else if (isYAMLRequestFile(entry.name)) {
             // The listing tells links apart, so only a link costs a look at where it leads.
@@ -423,14 +476,14 @@ std::optional<std::string> readFolderRequests(const fs::path& dir, const std::st
                 if (auto e = guard.checkFile(dir / entry.name, entryLabel)) return e;
             auto r = files.read(dir / entry.name);
             if (auto* e = std::get_if<std::string>(&r)) return "error reading " + label + "/" + entry.name + ": " + *e;
-            out.push_back(std::move(std::get<YamlRequest>(r)));
+            out.push_back(walked.add(dir, entry.name, entry.isSymlink, std::get<double>(r)));
         }
     }
     return std::nullopt;
 }
 
 Loaded<YamlFolderEntry> readYAMLFolder(const fs::path& dir, const std::string& label, WalkGuard& guard,
-                                       RequestFiles& files) {
+                                       RequestFiles& files, WalkedFiles& walked) {
     YamlFolderEntry f;
     f.dirName = dir.filename().string();
     f.folder.name = label;
@@ -454,7 +507,7 @@ Loaded<YamlFolderEntry> readYAMLFolder(const fs::path& dir, const std::string& l
             return invalid + e.text;
         }
     }
-    if (auto e = readFolderRequests(dir, label, f.requests, guard, files)) return *e;
+    if (auto e = readFolderRequests(dir, label, f.requests, guard, files, walked)) return *e;
     return f;
 }
 
@@ -469,7 +522,7 @@ Loaded<YamlWalk> walkYAMLDirectory(const fs::path& dir) {
             // environments/, the runners/ of an exported suite and dot-folders hold no requests.
             if (exporter::isSuiteSupportDirectory(entry.name)) continue;
             if (auto e = guard.enter(dir, entry, entry.name)) return "error reading folder " + entry.name + ": " + *e;
-            auto f = readYAMLFolder(dir / entry.name, entry.name, guard, files);
+            auto f = readYAMLFolder(dir / entry.name, entry.name, guard, files, w.files);
             if (auto* e = std::get_if<std::string>(&f)) return "error reading folder " + entry.name + ": " + *e;
             guard.leave();
             w.folders.push_back(std::move(std::get<YamlFolderEntry>(f)));
@@ -479,7 +532,7 @@ Loaded<YamlWalk> walkYAMLDirectory(const fs::path& dir) {
                     return "error reading " + entry.name + ": " + *e;
             auto r = files.read(dir / entry.name);
             if (auto* e = std::get_if<std::string>(&r)) return "error reading " + entry.name + ": " + *e;
-            w.requests.push_back(std::move(std::get<YamlRequest>(r)));
+            w.requests.push_back(w.files.add(dir, entry.name, entry.isSymlink, std::get<double>(r)));
         }
     }
     return w;
@@ -673,6 +726,52 @@ std::optional<std::string> requestFileInRunners(const fs::path& dir) {
     return std::nullopt;
 }
 
+// The requests of a YAML collection directory in run order, each read from its file again when
+// the run reaches it, with the folder and collection auth it falls back to.
+class YamlRequestSource final : public RequestSource {
+public:
+    YamlRequestSource(const fs::path& root, std::optional<AuthConfig> collectionAuth, WalkedFiles files)
+        : root_(root), collectionAuth_(std::move(collectionAuth)), files_(std::move(files)) {}
+
+    std::uint32_t addFolder(std::string id, std::optional<AuthConfig> auth) {
+        folders_.push_back({std::move(id), std::move(auth)});
+        return static_cast<std::uint32_t>(folders_.size() - 1);
+    }
+    void reserve(std::size_t n) { requests_.reserve(n); }
+    void add(std::uint32_t folder, const CheckedFile& file) { requests_.push_back({file, folder}); }
+
+    std::size_t size() const override { return requests_.size(); }
+
+    std::variant<Request, std::string> load(std::size_t index) const override {
+        const auto& [file, folderIndex] = requests_.at(index);
+        const fs::path path = files_.path(file);
+        const std::string label = path.lexically_relative(root_).string();
+        if (file.link)
+            if (auto e = WalkGuard(root_).checkFile(path, label)) return "error reading " + label + ": " + *e;
+        auto read = readYAMLRequest(path);
+        if (auto* e = std::get_if<std::string>(&read)) return "error reading " + label + ": " + *e;
+        const Folder& folder = folders_[folderIndex];
+        Request r = buildYAMLRequest(folder.id, collectionAuth_, folder.auth, std::move(std::get<YamlRequest>(read)));
+        if (r.id.empty()) r.id = "req_" + std::to_string(index);  // as ApplyDefaults gives a held request
+        return r;
+    }
+
+private:
+    struct Folder {
+        std::string id;
+        std::optional<AuthConfig> auth;
+    };
+    struct Entry {
+        CheckedFile file;
+        std::uint32_t folder = 0;
+    };
+    fs::path root_;
+    std::optional<AuthConfig> collectionAuth_;
+    WalkedFiles files_;
+    std::vector<Folder> folders_;
+    std::vector<Entry> requests_;
+};
+
 }  // namespace
 
 PayloadResult loadFromYAMLDirectory(const std::string& dirText, const std::string& envName, const VarMap& vars) {
@@ -725,26 +824,27 @@ PayloadResult loadFromYAMLDirectory(const std::string& dirText, const std::strin
     const auto collectionAuth = parseYAMLAuth(c.auth);
 
     sortFolders(w.folders);
-    // The requests are moved into the payload folder by folder and each folder's read form let
-    // go of after it, so a large collection is not held twice over while it is turned around.
+    auto source = std::make_shared<YamlRequestSource>(dir, collectionAuth, std::move(w.files));
     std::size_t total = w.requests.size();
     for (const auto& f : w.folders) total += f.requests.size();
-    p.requests.reserve(total);
+    source->reserve(total);
     for (auto& f : w.folders) {
         const std::string id = f.folder.id == 0 ? f.dirName : std::to_string(f.folder.id);
         if (!f.folder.preScript.empty() || !f.folder.postScript.empty()) {
             p.folderScripts.push_back({id, f.folder.name, f.folder.preScript, f.folder.postScript});
         }
-        const auto folderAuth = parseYAMLAuth(f.folder.auth);
-        sortBySortOrder(f.requests, &YamlRequest::sortOrder);
-        for (auto& r : f.requests) p.requests.push_back(buildYAMLRequest(id, collectionAuth, folderAuth, std::move(r)));
-        std::vector<YamlRequest>().swap(f.requests);
+        const std::uint32_t folder = source->addFolder(id, parseYAMLAuth(f.folder.auth));
+        sortBySortOrder(f.requests, &CheckedFile::sortOrder);
+        for (const auto& r : f.requests) source->add(folder, r);
+        std::vector<CheckedFile>().swap(f.requests);
     }
-    sortBySortOrder(w.requests, &YamlRequest::sortOrder);
-    for (auto& r : w.requests) p.requests.push_back(buildYAMLRequest("", collectionAuth, std::nullopt, std::move(r)));
-    std::vector<YamlRequest>().swap(w.requests);
+    sortBySortOrder(w.requests, &CheckedFile::sortOrder);
+    const std::uint32_t top = source->addFolder("", std::nullopt);
+    for (const auto& r : w.requests) source->add(top, r);
+    std::vector<CheckedFile>().swap(w.requests);
+    if (source->size() > 0) p.requestSource = std::move(source);
     // A run of nothing would pass; requests that sit where the run does not look are an error instead.
-    if (p.requests.empty()) {
+    if (p.requestCount() == 0) {
         if (auto file = requestFileInRunners(dir))
             return "no requests to run: " + *file +
                    " is a request file, but runners/ holds runner presets and is not run; move the requests into a "

@@ -159,9 +159,11 @@ std::expected<Response, std::string> Client::Execute(const templating::Variables
     if (out.headers.missing("Accept")) out.headers.set("Accept", "*/*");
 
     ApplyAuth(out, request.auth, variables, options_.auth ? *options_.auth : AuthEnvironment{});
-    if (request.auth && !request.auth->type.empty() && request.auth->type != "none")
+    const bool debug = log.wants(logger::kDebug);
+    if (debug && request.auth && !request.auth->type.empty() && request.auth->type != "none")
         log.Debug("Auth applied", {logger::String("authType", request.auth->type)});
-    log.Debug("Sending request", {logger::String("method", out.method), logger::String("url", redactURL(url))});
+    if (debug)
+        log.Debug("Sending request", {logger::String("method", out.method), logger::String("url", redactURL(url))});
 
     TransferSpec spec;
     spec.method = out.method;
@@ -192,9 +194,10 @@ std::expected<Response, std::string> Client::Execute(const templating::Variables
     r.Size = r.Body.size();
     r.ResponseTime = sent->headTime;
     r.Truncated = sent->truncated;
-    log.Debug("Response received", {logger::Int("statusCode", r.StatusCode),
-                                    logger::String("responseTime", logger::millisText(r.ResponseTime)),
-                                    logger::Int("responseSize", static_cast<std::int64_t>(r.Size))});
+    if (debug)
+        log.Debug("Response received", {logger::Int("statusCode", r.StatusCode),
+                                        logger::String("responseTime", logger::millisText(r.ResponseTime)),
+                                        logger::Int("responseSize", static_cast<std::int64_t>(r.Size))});
     return r;
 }
 

@@ -40,15 +40,21 @@ std::string processEnv(const char* name) {
 
 }  // namespace
 
-Logger::Logger(LoggerSettings settings) : settings_(std::move(settings)) {
+Logger::Logger(LoggerSettings settings)
+    : settings_(std::move(settings)), linesDiscarded_(settings_.writer == &discardStream()) {
     if (!settings_.writer) settings_.writer = &std::cerr;
 }
 
+bool Logger::wants(Level level) const {
+    return (!linesDiscarded_ && level <= settings_.level) || (settings_.remoteWriter && level <= settings_.remoteLevel);
+}
+
 void Logger::log(Level level, std::string_view message, const Fields& fields) {
+    if (!wants(level)) return;
     Fields all = settings_.fields;
     all.insert(all.end(), fields.begin(), fields.end());
     if (settings_.remoteWriter && level <= settings_.remoteLevel) settings_.remoteWriter->Push(level, message, all);
-    if (level > settings_.level) return;
+    if (linesDiscarded_ || level > settings_.level) return;
     const std::string line = buildLine(level, message, all);
     std::lock_guard lock(mu_);
     settings_.writer->write(line.data(), static_cast<std::streamsize>(line.size()));

@@ -33,6 +33,10 @@ public:
     void Info(std::string_view message, const Fields& fields = {}) { log(kInfo, message, fields); }
     void Debug(std::string_view message, const Fields& fields = {}) { log(kDebug, message, fields); }
 
+    // Whether an entry of this level is written anywhere: a caller on a hot path asks before it
+    // makes the entry's fields.
+    bool wants(Level level) const;
+
     // Sends what the remote sink still holds.
     void Close();
 
@@ -44,6 +48,7 @@ private:
     std::string buildLine(Level level, std::string_view message, const Fields& fields) const;
 
     LoggerSettings settings_;
+    bool linesDiscarded_ = false;  // the line writer is the discarding stream
     std::mutex mu_;
 };
 

@@ -100,26 +100,29 @@ std::optional<std::string> Runtime::execute(std::string_view script, const char*
         log_->Warn("Script error", {logger::Err(*failed)});
         return std::string(prefix) + *failed;
     }
-    log_->Debug("Script completed",
-                {logger::Duration("duration", std::chrono::steady_clock::now() - start),
-                 logger::Int("variablesModified", static_cast<std::int64_t>(GetModifiedVariables().size()))});
+    if (log_->wants(logger::kDebug))
+        log_->Debug("Script completed",
+                    {logger::Duration("duration", std::chrono::steady_clock::now() - start),
+                     logger::Int("variablesModified", static_cast<std::int64_t>(GetModifiedVariables().size()))});
     return std::nullopt;
 }
 
 std::optional<std::string> Runtime::ExecutePreScript(std::string_view script) {
     if (script.empty()) return std::nullopt;
-    log_->Debug("Executing script", {logger::String("scriptType", "pre"),
-                                     logger::Int("scriptLength", static_cast<std::int64_t>(script.size()))});
+    if (log_->wants(logger::kDebug))
+        log_->Debug("Executing script", {logger::String("scriptType", "pre"),
+                                         logger::Int("scriptLength", static_cast<std::int64_t>(script.size()))});
     return execute(script, "pre-script error: ");
 }
 
 std::optional<std::string> Runtime::ExecutePostScript(std::string_view script, const ResponseData& response) {
     if (script.empty()) return std::nullopt;
-    log_->Debug("Executing script", {logger::String("scriptType", "post"),
-                                     logger::Int("scriptLength", static_cast<std::int64_t>(script.size()))});
+    if (log_->wants(logger::kDebug))
+        log_->Debug("Executing script", {logger::String("scriptType", "post"),
+                                         logger::Int("scriptLength", static_cast<std::int64_t>(script.size()))});
     messages_.RegisterResponse(engine_, lumoObject(), response);
     auto failed = execute(script, "post-script error: ");
-    if (!failed)
+    if (!failed && log_->wants(logger::kDebug))
         for (const auto& t : tests_.GetResults())
             log_->Debug("Test executed", {logger::String("testName", t.Name), logger::Bool("passed", t.Passed)});
     return failed;

@@ -82,9 +82,14 @@ constexpr std::string_view kExpressionWords[] = {
     "return", "typeof", "in", "of", "case", "do", "else", "new", "void", "yield", "await", "instanceof", "throw",
 };
 
+// The first characters are compared before the texts: a script's words are checked against these
+// lists for every parallel request it runs in.
 template <std::size_t N>
 bool among(const std::string_view (&set)[N], std::string_view word) {
-    return std::find(std::begin(set), std::end(set), word) != std::end(set);
+    if (word.empty()) return false;
+    return std::any_of(std::begin(set), std::end(set), [word](std::string_view w) {
+        return w.size() == word.size() && w.front() == word.front() && w == word;
+    });
 }
 
 bool identifierStart(char c) {
@@ -210,11 +215,13 @@ private:
             return word(s_.substr(start, at_ - start));
         }
         std::string_view op;
-        for (const auto candidate : kLongOperators)
-            if (s_.substr(at_, candidate.size()) == candidate) {
-                op = candidate;
-                break;
-            }
+        // Every longer operator goes on with a character of the short ones.
+        if (at_ + 1 < s_.size() && kShortOperators.find(s_[at_ + 1]) != std::string_view::npos)
+            for (const auto candidate : kLongOperators)
+                if (candidate.front() == c && s_.substr(at_, candidate.size()) == candidate) {
+                    op = candidate;
+                    break;
+                }
         if (op.empty()) {
             if (kShortOperators.find(c) == std::string_view::npos) return false;
             op = s_.substr(at_, 1);

@@ -26,7 +26,7 @@ WriteError JSONWriter::WriteResults(std::ostream& w, const std::vector<runner::R
 }
 
 WriteError NDJSONWriter::Write(const runner::RequestResult& result) {
-    return writeAll(w_, jsonLine(toJson(result)));
+    return writeAll(w_, resultLine(result));
 }
 
 WriteError NDJSONWriter::Write(const runner::Summary& summary) {

@@ -145,9 +145,22 @@ private:
 
 }  // namespace
 
+// Printable ASCII that is written as it is.
+static bool plainAscii(unsigned char c) {
+    return c >= 0x20 && c < 0x80 && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
+}
+
 void appendJsonString(std::string& out, std::string_view text) {
     out += '"';
     for (std::size_t i = 0; i < text.size();) {
+        // Runs of characters written as they are go in one piece.
+        std::size_t end = i;
+        while (end < text.size() && plainAscii(static_cast<unsigned char>(text[end]))) ++end;
+        if (end > i) {
+            out.append(text.substr(i, end - i));
+            i = end;
+            continue;
+        }
         const auto c = static_cast<unsigned char>(text[i]);
         if (c < 0x80) {
             appendEscapedAscii(out, text[i]);

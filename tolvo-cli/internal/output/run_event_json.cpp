@@ -1,5 +1,8 @@
 #include "internal/output/run_event_json.h"
 
+#include "internal/output/json_text.h"
+#include "internal/output/number_text.h"
+
 namespace tolvo::cli {
 
 nlohmann::ordered_json toJson(const runner::TestResult& test) {
@@ -34,6 +37,89 @@ nlohmann::ordered_json toJson(const runner::RequestResult& r) {
     if (r.ScriptError) j["scriptError"] = *r.ScriptError;
     j["timestamp"] = r.Timestamp;
     return j;
+}
+
+namespace {
+
+// Appends ,"<key>": (or "{" and the key for the first member).
+void key(std::string& out, const char* name) {
+    out += out.empty() ? '{' : ',';
+    out += '"';
+    out += name;
+    out += "\":";
+}
+
+void textOrNull(std::string& out, const std::optional<std::string>& text) {
+    if (text)
+        appendJsonString(out, *text);
+    else
+        out += "null";
+}
+
+}  // namespace
+
+std::string resultLine(const runner::RequestResult& r) {
+    std::string out;
+    out.reserve(256 + r.URL.size() + r.Name.size());
+    key(out, "type");
+    appendJsonString(out, r.Type);
+    key(out, "index");
+    out += std::to_string(r.Index);
+    key(out, "id");
+    appendJsonString(out, r.ID);
+    key(out, "name");
+    appendJsonString(out, r.Name);
+    key(out, "method");
+    appendJsonString(out, r.Method);
+    key(out, "url");
+    appendJsonString(out, r.URL);
+    key(out, "statusCode");
+    out += r.StatusCode ? std::to_string(*r.StatusCode) : "null";
+    key(out, "responseTime");
+    out += std::to_string(r.ResponseTime);
+    key(out, "responseSize");
+    out += std::to_string(r.ResponseSize);
+    if (r.BodyTruncated) key(out, "bodyTruncated"), out += "true";
+    key(out, "error");
+    textOrNull(out, r.Error);
+    key(out, "tests");
+    out += '[';
+    for (std::size_t i = 0; i < r.Tests.size(); ++i) {
+        const auto& t = r.Tests[i];
+        if (i) out += ',';
+        out += "{\"name\":";
+        appendJsonString(out, t.Name);
+        out += t.Passed ? ",\"passed\":true" : ",\"passed\":false";
+        if (t.Error) {
+            out += ",\"error\":";
+            appendJsonString(out, *t.Error);
+        }
+        out += ",\"duration\":";
+        out += jsonNumberText(t.Duration);
+        out += '}';
+    }
+    out += ']';
+    if (r.Variables) {
+        key(out, "variables");
+        out += '{';
+        bool first = true;
+        for (const auto& [k, v] : *r.Variables) {  // a std::map: ascending keys
+            if (!first) out += ',';
+            first = false;
+            appendJsonString(out, k);
+            out += ':';
+            appendJsonString(out, v);
+        }
+        out += '}';
+    }
+    if (r.ScriptError) {
+        key(out, "scriptError");
+        appendJsonString(out, *r.ScriptError);
+    }
+    key(out, "timestamp");
+    appendJsonString(out, r.Timestamp);
+    out += "}\n";
+    return out;
 }
 
 nlohmann::ordered_json toJson(const runner::Summary& s) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "internal/runner/run_records.h"
 
@@ -10,5 +11,10 @@ namespace tolvo::cli {
 nlohmann::ordered_json toJson(const runner::TestResult& test);
 nlohmann::ordered_json toJson(const runner::RequestResult& result);
 nlohmann::ordered_json toJson(const runner::Summary& summary);
+
+// The "result" event as one stream line, written straight from the record: the text of
+// jsonLine(toJson(result)) without the JSON value built first, which cost a run's output more
+// than the rest of its reporting.
+std::string resultLine(const runner::RequestResult& result);
 
 }  // namespace tolvo::cli

@@ -49,7 +49,7 @@ private:
             env_.log->Warn("Script error", {String("scriptType", step.failureType), logger::Err(*error)});
             return;
         }
-        if (env_.parallel) return;
+        if (env_.parallel || !env_.log->wants(logger::kDebug)) return;
         const char* message = post ? "Post-script executed" : "Pre-script executed";
         if (step.successType)
             env_.log->Debug(message,
@@ -135,7 +135,8 @@ RequestResult executeRequest(int index, const config::Request& stored, const Pip
     }
 
     const templating::Variables map = resolutionMap(env);
-    if (!env.parallel) log.Debug("Variables resolved", {Int("count", static_cast<std::int64_t>(map.size()))});
+    if (!env.parallel && log.wants(logger::kDebug))
+        log.Debug("Variables resolved", {Int("count", static_cast<std::int64_t>(map.size()))});
     warnUnresolved(stored, map, log);
 
     config::Request request = stored;
@@ -157,8 +158,9 @@ RequestResult executeRequest(int index, const config::Request& stored, const Pip
         log.Error("Request failed", {String("name", request.name), logger::Err(response.error())});
         result = NewErrorResult(index, request.id, request.name, request.method, url, timestamp, response.error());
     } else {
-        log.Info("Request completed", {String("name", request.name), Int("statusCode", response->StatusCode),
-                                       String("responseTime", logger::millisText(response->ResponseTime))});
+        if (log.wants(logger::kInfo))
+            log.Info("Request completed", {String("name", request.name), Int("statusCode", response->StatusCode),
+                                           String("responseTime", logger::millisText(response->ResponseTime))});
         if (rt) {
             const auto data = responseData(*response);
             postChain.post(stored.postscript, {"request-post", nullptr}, data);
@@ -184,7 +186,7 @@ RequestResult executeRequest(int index, const config::Request& stored, const Pip
         const auto modified = rt->GetModifiedVariables();
         if (!modified.empty()) {
             result.Variables = std::map<std::string, std::string>(modified.begin(), modified.end());
-            if (!env.parallel) {
+            if (!env.parallel && log.wants(logger::kDebug)) {
                 std::vector<std::string> keys;
                 for (const auto& [k, v] : modified) keys.push_back(k);
                 log.Debug("Variables modified", {String("keys", joined(keys, ","))});

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <deque>
 #include <map>
 #include <thread>
 
@@ -16,6 +17,82 @@ std::map<std::string, const config::FolderScript*> folderIndex(const std::vector
     for (const auto& f : scripts) index[f.folderId] = &f;  // a later entry with the same id wins
     return index;
 }
+
+using Loaded = std::variant<config::Request, std::string>;
+
+Loaded load(const config::RequestSource& source, std::size_t index) {
+    try {
+        return source.load(index);
+    } catch (const std::exception& e) {
+        return std::string(e.what());
+    }
+}
+
+// A request whose file could not be read again when the run reached it.
+RequestResult unreadResult(std::size_t index, std::string error, logger::Logger& log) {
+    log.Error("Request failed", {logger::Err(error)});
+    return NewErrorResult(static_cast<int>(index), "", "", "", "", utcTimestamp(), std::move(error));
+}
+
+// Reads a sequential run's requests from their source on a thread of its own, a few ahead of
+// the run, so that reading and parsing files does not hold the run up and only those few are
+// held at a time.
+class ReadAhead {
+public:
+    explicit ReadAhead(const config::RequestSource& source) : source_(source), reader_([this] { read(); }) {}
+    ~ReadAhead() {
+        {
+            std::lock_guard lock(mu_);
+            stop_ = true;
+        }
+        readerCv_.notify_one();
+        reader_.join();
+    }
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    // The next request in order.
+    Loaded take() {
+        std::unique_lock lock(mu_);
+        takerCv_.wait(lock, [this] { return !ready_.empty(); });
+        Loaded next = std::move(ready_.front());
+        ready_.pop_front();
+        // The reader, waiting while all were ready, is woken when half are left rather than for
+        // each request taken: a wake-up is a system call of the run's own thread.
+        const bool refill = ready_.size() == kRefill;
+        lock.unlock();
+        if (refill) readerCv_.notify_one();
+        return next;
+    }
+
+private:
+    static constexpr std::size_t kAhead = 16;
+    static constexpr std::size_t kRefill = kAhead / 2;
+
+    void read() {
+        for (std::size_t i = 0; i < source_.size(); ++i) {
+            {
+                std::unique_lock lock(mu_);
+                if (ready_.size() >= kAhead) readerCv_.wait(lock, [this] { return stop_ || ready_.size() <= kRefill; });
+                if (stop_) return;
+            }
+            Loaded next = load(source_, i);
+            {
+                std::lock_guard lock(mu_);
+                ready_.push_back(std::move(next));
+            }
+            takerCv_.notify_one();
+        }
+    }
+
+    const config::RequestSource& source_;
+    std::mutex mu_;
+    std::condition_variable readerCv_;  // the reader waits for room
+    std::condition_variable takerCv_;   // the run waits for its next request
+    std::deque<Loaded> ready_;
+    bool stop_ = false;
+    std::thread reader_;  // last: it starts once the rest is made
+};
 
 }  // namespace
 
@@ -76,15 +153,16 @@ Summary BuildSummary(const std::vector<RequestResult>& results, std::chrono::nan
     return tally.summary(duration);
 }
 
-void RunSequential(RunContext& ctx, const std::vector<config::Request>& requests,
-                   const templating::Variables& variables, std::chrono::nanoseconds delay,
-                   const ResultCallback& deliver, lumo::Runtime* runtime,
+void RunSequential(RunContext& ctx, const RunRequests& requests, const templating::Variables& variables,
+                   std::chrono::nanoseconds delay, const ResultCallback& deliver, lumo::Runtime* runtime,
                    const std::optional<config::ScriptPair>& collectionScripts,
                    const std::vector<config::FolderScript>& folderScripts, bool bail, logger::Logger& log,
                    const RunSettings& settings) {
     const auto folders = folderIndex(folderScripts);
     http::CookieJar jar;
     http::Connection connection;
+    std::optional<ReadAhead> reader;
+    if (requests.source) reader.emplace(*requests.source);
     for (std::size_t j = 0; j < requests.size(); ++j) {
         const auto completed = Int("completedRequests", static_cast<std::int64_t>(j));
         if (ctx.cancelled()) {
@@ -95,9 +173,21 @@ void RunSequential(RunContext& ctx, const std::vector<config::Request>& requests
             log.Info("Run cancelled during delay", {completed});
             return;
         }
-        const auto& request = requests[j];
-        log.Debug("Executing request", {Int("index", static_cast<std::int64_t>(j)), String("name", request.name),
-                                        String("method", request.method)});
+        Loaded loaded;
+        if (reader) {
+            loaded = reader->take();
+            if (auto* error = std::get_if<std::string>(&loaded)) {
+                RequestResult result = unreadResult(j, std::move(*error), log);
+                const bool stop = bail;
+                deliver(std::move(result));
+                if (stop) return;
+                continue;
+            }
+        }
+        const auto& request = reader ? std::get<config::Request>(loaded) : (*requests.held)[j];
+        if (log.wants(logger::kDebug))
+            log.Debug("Executing request", {Int("index", static_cast<std::int64_t>(j)), String("name", request.name),
+                                            String("method", request.method)});
         PipelineEnv env;
         env.runVariables = &variables;
         env.runtime = runtime;
@@ -119,7 +209,7 @@ void RunSequential(RunContext& ctx, const std::vector<config::Request>& requests
 // take the requests in payload order. A worker checks the stop flag and the
 // cancellation before it starts its next request, so bail and cancellation
 // only stop new starts; requests in flight run to their end.
-void RunParallel(RunContext& ctx, const std::vector<config::Request>& requests, const templating::Variables& variables,
+void RunParallel(RunContext& ctx, const RunRequests& requests, const templating::Variables& variables,
                  int parallelLimit, const ResultCallback& deliver, bool bail, logger::Logger& log,
                  const RunSettings& settings) {
     std::size_t next = 0;
@@ -147,7 +237,22 @@ void RunParallel(RunContext& ctx, const std::vector<config::Request>& requests, 
                 if (stop || ctx.cancelled() || next >= requests.size()) return;
                 index = next++;
             }
-            const config::Request& request = requests[index];
+            Loaded loaded;
+            if (requests.source) {
+                loaded = load(*requests.source, index);
+                if (auto* error = std::get_if<std::string>(&loaded)) {
+                    RequestResult result = unreadResult(index, std::move(*error), log);
+                    if (bail) {
+                        std::lock_guard lock(mu);
+                        stop = true;
+                    }
+                    std::lock_guard lock(deliverMu);
+                    deliver(std::move(result));
+                    continue;
+                }
+            }
+            const config::Request& request =
+                requests.source ? std::get<config::Request>(loaded) : (*requests.held)[index];
             // A request without scripts would leave a fresh runtime untouched, so none is made.
             const bool scripted = !request.prescript.empty() || !request.postscript.empty();
             const bool keepable = scripted && lumo::LeavesRuntimeUnchanged(request.prescript) &&
@@ -202,7 +307,7 @@ RunOutcome Runner::Run(RunContext& ctx, const ResultCallback& callback) const {
         if (made) runtime = std::move(*made);
     }
     out.Info("Starting run",
-             {String("mode", Payload.mode), Int("requestCount", static_cast<std::int64_t>(Payload.requests.size()))});
+             {String("mode", Payload.mode), Int("requestCount", static_cast<std::int64_t>(Payload.requestCount()))});
 
     std::vector<RequestResult> results;
     Tally tally;
@@ -212,13 +317,13 @@ RunOutcome Runner::Run(RunContext& ctx, const ResultCallback& callback) const {
         if (KeepResults) results.push_back(result);
     };
     if (parallel) {
-        RunParallel(ctx, Payload.requests, variables, Payload.parallelLimit, deliver, Bail, out, Settings);
+        RunParallel(ctx, RunRequests(Payload), variables, Payload.parallelLimit, deliver, Bail, out, Settings);
         // Parallel requests finish in any order; the kept results are in payload order.
         std::sort(results.begin(), results.end(),
                   [](const RequestResult& a, const RequestResult& b) { return a.Index < b.Index; });
     } else {
         const auto delay = std::chrono::nanoseconds(static_cast<long long>(Payload.delay * 1e9));
-        RunSequential(ctx, Payload.requests, variables, delay, deliver, runtime.get(), Payload.collectionScripts,
+        RunSequential(ctx, RunRequests(Payload), variables, delay, deliver, runtime.get(), Payload.collectionScripts,
                       Payload.folderScripts, Bail, out, Settings);
     }
 

@@ -79,16 +79,26 @@ struct PipelineEnv {
 
 RequestResult executeRequest(int index, const config::Request& request, const PipelineEnv& env);
 
+// The requests of a run: the payload's own, or read one by one from its source.
+struct RunRequests {
+    const std::vector<config::Request>* held = nullptr;
+    const config::RequestSource* source = nullptr;
+
+    RunRequests(const std::vector<config::Request>& requests) : held(&requests) {}
+    explicit RunRequests(const config::InputPayload& payload)
+        : held(&payload.requests), source(payload.requestSource.get()) {}
+    std::size_t size() const { return source ? source->size() : held->size(); }
+};
+
 // Each finished request's result goes to `deliver`, in the order the requests finish (one call
 // at a time). The sequential run goes in payload order with one script runtime for all.
-void RunSequential(RunContext& ctx, const std::vector<config::Request>& requests,
-                   const templating::Variables& variables, std::chrono::nanoseconds delay,
-                   const ResultCallback& deliver, lumo::Runtime* runtime,
+void RunSequential(RunContext& ctx, const RunRequests& requests, const templating::Variables& variables,
+                   std::chrono::nanoseconds delay, const ResultCallback& deliver, lumo::Runtime* runtime,
                    const std::optional<config::ScriptPair>& collectionScripts,
                    const std::vector<config::FolderScript>& folderScripts, bool bail, logger::Logger& log,
                    const RunSettings& settings = {});
 
-void RunParallel(RunContext& ctx, const std::vector<config::Request>& requests, const templating::Variables& variables,
+void RunParallel(RunContext& ctx, const RunRequests& requests, const templating::Variables& variables,
                  int parallelLimit, const ResultCallback& deliver, bool bail, logger::Logger& log,
                  const RunSettings& settings = {});
 
