@@ -30,9 +30,11 @@ struct HttpReply {
     }
 };
 
-// Ten ports of its own for each test process, so that parallel tests do not take each other's.
+// Ten ports of its own for each test process, so that parallel tests do not take each other's,
+// below the system's range of ephemeral ports (32768 on), where the client sockets of other
+// tests would take them now and then.
 inline std::pair<int, int> privatePortRange() {
-    const int first = 30000 + static_cast<int>(::getpid() % 2500) * 10;
+    const int first = 2000 + static_cast<int>(::getpid() % 1500) * 10;
     return {first, first + 9};
 }
 

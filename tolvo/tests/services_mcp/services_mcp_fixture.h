@@ -58,7 +58,8 @@ struct McpServiceTest : tolvo::testing::TwoWorkspacesTest {
             getter, EnvironmentRepositoryOptions{.variableCache = &variableCache, .clock = &clock, .timers = &clock});
         history = std::make_shared<ResponseHistoryRepository>(getter, &files, &clock);
         audit = std::make_shared<McpAuditRepository>(getter, &clock);
-        const int first = 35000 + static_cast<int>(::getpid() % 2000) * 10;
+        // Below the system's ephemeral ports and apart from the server tests' ports.
+        const int first = 17000 + static_cast<int>(::getpid() % 1500) * 10;
         server = std::make_unique<McpServer>(
             McpServerOptions{.clock = &clock, .timers = &clock, .firstPort = first, .lastPort = first + 9, .pid = 0});
         lifecycle = std::make_unique<McpLifecycle>(*server, &clock);
