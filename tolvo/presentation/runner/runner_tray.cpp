@@ -117,10 +117,13 @@ void RunnerTrayManager::configure(std::shared_ptr<RunnerPresetRepository> preset
     if (watch_) watch_->cancel();
     watch_.reset();
     std::weak_ptr<bool> alive = alive_;
+    reads_ = std::make_shared<std::atomic<std::uint64_t>>(0);
+    appliedRead_ = 0;
     // Each change of the schedules table reads the workspace's active schedules and their
     // preset names on a worker; the tray is updated on the UI loop.
-    auto read = [presets, schedules, workspaceId, alive, this] {
-        startOnThreadPool([presets, schedules, workspaceId, alive, this] {
+    auto read = [presets, schedules, workspaceId, alive, reads = reads_, this] {
+        const std::uint64_t number = ++*reads;
+        startOnThreadPool([presets, schedules, workspaceId, alive, reads, number, this] {
             std::vector<RunnerSchedule> active;
             std::map<std::int64_t, std::string> names;
             bool namesOk = true;
@@ -137,13 +140,16 @@ void RunnerTrayManager::configure(std::shared_ptr<RunnerPresetRepository> preset
                 log().warning("Failed to read schedules", {.error = LogError(e)});
                 return;
             }
-            postToEventLoop([alive, this, active = std::move(active), names = std::move(names), namesOk]() mutable {
-                if (auto a = alive.lock(); !a || !*a) return;
-                // A failed name lookup, or no active schedule, keeps the names known so far.
-                const bool keepNames = !namesOk || active.empty();
-                auto kept = keepNames ? names_ : std::move(names);
-                apply(std::move(active), std::move(kept));
-            });
+            postToEventLoop(
+                [alive, this, reads, number, active = std::move(active), names = std::move(names), namesOk]() mutable {
+                    if (auto a = alive.lock(); !a || !*a) return;
+                    if (reads != reads_ || number <= appliedRead_) return;
+                    appliedRead_ = number;
+                    // A failed name lookup, or no active schedule, keeps the names known so far.
+                    const bool keepNames = !namesOk || active.empty();
+                    auto kept = keepNames ? names_ : std::move(names);
+                    apply(std::move(active), std::move(kept));
+                });
         });
     };
     try {

@@ -7,6 +7,8 @@
 // form and a stand-in for desktops without a tray.
 
 #include <QString>
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -112,6 +114,10 @@ private:
     std::vector<RunnerSchedule> active_;
     std::map<std::int64_t, std::string> names_;
     std::shared_ptr<db::WatchSubscription> watch_;
+    // Reads of the schedules are numbered as they start; a read that ends after a later one is
+    // dropped, so the tray never goes back to what the table held before.
+    std::shared_ptr<std::atomic<std::uint64_t>> reads_;
+    std::uint64_t appliedRead_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
