@@ -79,7 +79,10 @@ std::string resultLine(const runner::RequestResult& r) {
     out += std::to_string(r.ResponseTime);
     key(out, "responseSize");
     out += std::to_string(r.ResponseSize);
-    if (r.BodyTruncated) key(out, "bodyTruncated"), out += "true";
+    if (r.BodyTruncated) {
+        key(out, "bodyTruncated");
+        out += "true";
+    }
     key(out, "error");
     textOrNull(out, r.Error);
     key(out, "tests");

@@ -177,10 +177,8 @@ void RunSequential(RunContext& ctx, const RunRequests& requests, const templatin
         if (reader) {
             loaded = reader->take();
             if (auto* error = std::get_if<std::string>(&loaded)) {
-                RequestResult result = unreadResult(j, std::move(*error), log);
-                const bool stop = bail;
-                deliver(std::move(result));
-                if (stop) return;
+                deliver(unreadResult(j, std::move(*error), log));
+                if (bail) return;
                 continue;
             }
         }

@@ -485,9 +485,16 @@ QRect CollectionTreeView::rowRect(int row) const {
     return QRect(0, row * height - list_->verticalScrollBar()->value(), list_->viewport()->width(), height);
 }
 
+std::pair<int, int> CollectionTreeView::rowsOnScreen() const {
+    if (!list_->isVisible()) return {0, -1};
+    const int height = CollectionTreeRowDelegate::kRowHeight;
+    const int scrolled = list_->verticalScrollBar()->value();
+    return {scrolled / height, (scrolled + list_->viewport()->height() - 1) / height};
+}
+
 bool CollectionTreeView::rowOnScreen(int row) const {
-    if (row < 0 || !list_->isVisible()) return false;
-    return rowRect(row).intersects(list_->viewport()->rect());
+    const auto [first, last] = rowsOnScreen();
+    return row >= first && row <= last;
 }
 
 void CollectionTreeView::render() {
@@ -526,11 +533,8 @@ void CollectionTreeView::renderTreeChanges(const CollectionLoaded& loaded, const
         const auto turned = model_.setTree(loaded.collectionModelList);
         // Only the chevrons on screen turn; the rest, possibly thousands after an expand-all,
         // just show where they end.
-        if (!turned.empty() && list_->isVisible()) {
-            const int height = CollectionTreeRowDelegate::kRowHeight;
-            const int scrolled = list_->verticalScrollBar()->value();
-            const int first = scrolled / height;
-            const int last = (scrolled + list_->viewport()->height() - 1) / height;
+        if (!turned.empty()) {
+            const auto [first, last] = rowsOnScreen();
             for (auto it = std::lower_bound(turned.begin(), turned.end(), first); it != turned.end() && *it <= last;
                  ++it) {
                 const auto* row = model_.rowAt(*it);

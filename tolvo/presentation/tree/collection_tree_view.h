@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <utility>
 
 #include "core/broadcast_channel.h"
 #include "presentation/common/bloc_tabs/tabs_bloc.h"
@@ -148,6 +149,9 @@ private:
     void contextMenuClosed();
     // Starts the marker animations of the rows that became or stopped being selected.
     void updateMarkers();
+    // The first and last rows on screen (none while the list is hidden), from the rows' one
+    // height and the scroll position.
+    std::pair<int, int> rowsOnScreen() const;
     bool rowOnScreen(int row) const;
     QRect rowRect(int row) const;
 
