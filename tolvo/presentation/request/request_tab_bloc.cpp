@@ -883,6 +883,10 @@ void RequestTabBloc::recheckOutsideChange() {
          });
 }
 
+bool RequestTabBloc::writingDraft() const {
+    return writer_ && writer_->busy();
+}
+
 void RequestTabBloc::holdDraftWritesForTesting(std::function<void()> afterEachWrite) {
     DraftWriter::afterEachWrite() = std::move(afterEachWrite);
 }

@@ -52,6 +52,8 @@ public:
 
     // Tests hold the draft writer's thread right after each write with this (empty: no hold).
     static void holdDraftWritesForTesting(std::function<void()> afterEachWrite);
+    // A write of this tab's draft to its node is running or waiting.
+    bool writingDraft() const;
 
     // Writes what the savers still hold and stops following the node. Also run on destruction.
     void close();

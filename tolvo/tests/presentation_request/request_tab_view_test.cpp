@@ -110,11 +110,14 @@ protected:
     }
     void settle() {
         for (int i = 0; i < 3; ++i) {
-            // A send that is running (a held server answer) does not hold the test up.
+            // A send that is running (a held server answer) does not hold the test up. The tab's
+            // own writes end first: a change the test writes as another window would must not
+            // meet one of them still waiting (two savers flush at once when the clock jumps).
             runEventLoopUntil(
                 [&] {
                     const bool running = std::holds_alternative<RequestExecutionLoading>(view->executionBloc().state());
-                    return view->tabBloc().idle() && (running || view->executionBloc().idle());
+                    return view->tabBloc().idle() && !view->tabBloc().writingDraft() &&
+                           (running || view->executionBloc().idle());
                 },
                 10000);
             drainEvents();
