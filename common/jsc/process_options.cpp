@@ -1,12 +1,12 @@
 #include "common/jsc/process_options.h"
 
-#include <atomic>
 #include <cstdlib>
+#include <mutex>
 
 namespace tolvo::jsc {
 namespace {
 
-std::atomic<bool> optionsSet{false};
+std::once_flag optionsSet;
 
 }  // namespace
 
@@ -29,13 +29,17 @@ std::atomic<bool> optionsSet{false};
 // megabytes of the run's memory. The interpreter and the baseline compiler run such scripts as
 // fast; a run of 20,000 requests took a fifth less processor time without them.
 //
-// A value the user set in the environment is kept.
+// A value the user set in the environment is kept. A thread that calls this while another sets
+// the options waits until they are all set: where main did not set them (test programs), the
+// first engines may be made by several threads at once, and one that went on early would read
+// the environment while it is written and could start the engine without them.
 void setProcessOptions() {
-    if (optionsSet.exchange(true)) return;
-    setenv("JSC_usePollingTraps", "true", 0);
-    setenv("JSC_smallHeapSize", "262144", 0);
-    setenv("JSC_numberOfGCMarkers", "1", 0);
-    setenv("JSC_useDFGJIT", "false", 0);
+    std::call_once(optionsSet, [] {
+        setenv("JSC_usePollingTraps", "true", 0);
+        setenv("JSC_smallHeapSize", "262144", 0);
+        setenv("JSC_numberOfGCMarkers", "1", 0);
+        setenv("JSC_useDFGJIT", "false", 0);
+    });
 }
 
 }  // namespace tolvo::jsc

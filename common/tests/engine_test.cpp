@@ -3,7 +3,13 @@
 #include <chrono>
 #include <string>
 
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
 #include "common/jsc/engine.h"
+#include "common/jsc/process_options.h"
 
 namespace tolvo::jsc {
 namespace {
@@ -82,6 +88,26 @@ TEST(Engine, APassedDeadlineRunsNothing) {
     ASSERT_FALSE(result);
     EXPECT_TRUE(result.error().timedOut);
     EXPECT_EQ(valueOf(engine, "typeof ran"), "undefined");
+}
+
+// Test programs leave the options to the first engines, which several threads may make at once:
+// none of them goes on before every option is set.
+TEST(ProcessOptions, EveryThreadThatAsksFindsThemAllSet) {
+    constexpr int kThreads = 16;
+    std::atomic<int> waiting{kThreads};
+    std::atomic<int> early{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([&] {
+            waiting.fetch_sub(1);
+            while (waiting.load() > 0) std::this_thread::yield();
+            setProcessOptions();
+            if (!std::getenv("JSC_useDFGJIT") || !std::getenv("JSC_usePollingTraps")) early.fetch_add(1);
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(early.load(), 0);
+    Engine engine;
+    EXPECT_EQ(valueOf(engine, "1 + 1"), "2");
 }
 
 }  // namespace
