@@ -18,8 +18,9 @@ PACKAGES=(
   # network, crypto, formats
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libyaml-cpp-dev
   libcpp-httplib-dev libpugixml-dev libcli11-dev libre2-dev
-  # running the window without a display (make run, screenshots)
-  xvfb xauth
+  # running the window without a display (make run), driving it by keys and clicks
+  # and taking screenshots of it (xdotool, xwd)
+  xvfb xauth xdotool x11-apps
 )
 if [ "${1:-}" = "--fuzz" ]; then
   PACKAGES+=(clang-16 libclang-rt-16-dev)
