@@ -2,6 +2,7 @@
 
 #include "core/platform_info.h"
 #include "core/update/debug_settings.h"
+#include "data/workspace_files.h"
 #include "log_shipping/loki_config.h"
 #include "log_shipping/loki_logger.h"
 
@@ -27,6 +28,8 @@ void initializeLogShipping(PreferencesStore& preferences, bool production, const
         services.timers = &timers;
         services.preferences = &preferences;
         services.platform = &platform;
+        // Unsent batches wait beside the application's databases, never in the user's documents.
+        services.queueDirectory = applicationSupportDirectory() / "pending_logs";
         if (!LokiLogger::initialize(std::move(config), std::move(services))) return;
         LokiLogger::instance().logEntry("system", "Application", "main", LogLevel::info,
                                         "Loki logging service initialized successfully");

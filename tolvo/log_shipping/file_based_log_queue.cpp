@@ -1,7 +1,5 @@
 #include "log_shipping/file_based_log_queue.h"
 
-#include <QStandardPaths>
-#include <QString>
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -31,11 +29,6 @@ std::string LogBatch::toString() const {
 
 FileBasedLogQueue::FileBasedLogQueue(fs::path directory, const Clock& clock, int maxFiles, int retentionDays)
     : directory_(std::move(directory)), clock_(clock), maxFiles_(maxFiles), retentionDays_(retentionDays) {}
-
-fs::path FileBasedLogQueue::defaultDirectory() {
-    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return fs::path(docs.toStdString()) / "pending_logs";
-}
 
 bool FileBasedLogQueue::saveBatch(const std::vector<LogEntry>& entries) {
     if (entries.empty()) return true;

@@ -18,15 +18,12 @@ struct LogBatch {
     std::string toString() const;
 };
 
-// Undelivered batches as JSON files in one directory ("pending_logs" in the
-// documents folder for the application). Never throws; failures go to the
+// Undelivered batches as JSON files in one directory (the application's is "pending_logs" in
+// its own data folder, given by the composition root). Never throws; failures go to the
 // console diagnostics.
 class FileBasedLogQueue {
 public:
     FileBasedLogQueue(std::filesystem::path directory, const Clock& clock, int maxFiles = 500, int retentionDays = 7);
-
-    // The application's queue directory: <documents>/pending_logs.
-    static std::filesystem::path defaultDirectory();
 
     bool saveBatch(const std::vector<LogEntry>& entries);
     std::vector<LogBatch> loadAllBatches();

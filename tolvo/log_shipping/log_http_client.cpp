@@ -29,7 +29,8 @@ HttpFailure::Kind kindOf(CURLcode code) {
     }
 }
 
-HttpPostOutcome perform(const std::string& url, const HttpHeaders& headers, const std::string& body, long timeoutMs) {
+HttpPostOutcome perform(const std::string& url, const LogHttpHeaders& headers, const std::string& body,
+                        long timeoutMs) {
     CURL* curl = curl_easy_init();
     if (!curl) return HttpFailure{HttpFailure::Kind::other, "cannot create an HTTP handle"};
     curl_slist* list = nullptr;
@@ -75,7 +76,7 @@ CurlLogHttpClient::CurlLogHttpClient(long hardTimeoutMs) : hardTimeoutMs_(hardTi
     (void)initialised;
 }
 
-Future<HttpPostOutcome> CurlLogHttpClient::post(const std::string& url, const HttpHeaders& headers,
+Future<HttpPostOutcome> CurlLogHttpClient::post(const std::string& url, const LogHttpHeaders& headers,
                                                 const std::string& body) {
     if (closed_->load()) {
         return makeReadyFuture(HttpPostOutcome(HttpFailure{HttpFailure::Kind::protocol, "Client is already closed"}));

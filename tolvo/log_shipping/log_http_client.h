@@ -24,14 +24,14 @@ struct HttpFailure {
 };
 
 using HttpPostOutcome = std::variant<HttpReply, HttpFailure>;
-using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+using LogHttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
 // The HTTP client a push client sends with. `post` completes on the event
 // loop; after `close`, every post fails.
 class LogHttpClient {
 public:
     virtual ~LogHttpClient() = default;
-    virtual Future<HttpPostOutcome> post(const std::string& url, const HttpHeaders& headers,
+    virtual Future<HttpPostOutcome> post(const std::string& url, const LogHttpHeaders& headers,
                                          const std::string& body) = 0;
     virtual void close() = 0;
 };
@@ -42,7 +42,8 @@ class CurlLogHttpClient : public LogHttpClient {
 public:
     explicit CurlLogHttpClient(long hardTimeoutMs = 60000);
 
-    Future<HttpPostOutcome> post(const std::string& url, const HttpHeaders& headers, const std::string& body) override;
+    Future<HttpPostOutcome> post(const std::string& url, const LogHttpHeaders& headers,
+                                 const std::string& body) override;
     void close() override { closed_->store(true); }
 
 private:

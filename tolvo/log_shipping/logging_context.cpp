@@ -3,6 +3,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "core/this_platform.h"
+
 namespace tolvo {
 
 namespace {
@@ -114,7 +116,7 @@ LogMetadata LoggingContext::toMetadata() const {
     if (workspaceId_) m["workspace_id"] = *workspaceId_;
     m["app_version"] = appVersion_;
     m["build_number"] = buildNumber_;
-    m["platform"] = "windows";
+    m["platform"] = std::string(thisPlatformName());
     m["context_type"] = contextType_;
     return m;
 }

@@ -112,8 +112,8 @@ Future<SendResult> LokiClient::sendBatch(const std::vector<LogEntry>& entries) {
     if (entries.empty()) return makeReadyFuture(SendResult::ok());
     Promise<SendResult> promise;
     try {
-        const HttpHeaders headers = {{"Content-Type", "application/json"},
-                                     {"Authorization", basicAuth(config_.lokiUsername, config_.lokiPassword)}};
+        const LogHttpHeaders headers = {{"Content-Type", "application/json"},
+                                        {"Authorization", basicAuth(config_.lokiUsername, config_.lokiPassword)}};
         // Whichever comes first, the reply or the time-out, decides; the other is ignored.
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(config_.requestTimeout).count();
         std::shared_ptr<Timer> timeout = timers_.createTimer(TimerMode::singleShot, [promise, seconds] {

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QUrl>
 
+#include "core/reserved_host.h"
+
 namespace tolvo {
 
 namespace {
@@ -43,6 +45,10 @@ LokiConfig LokiConfig::copyWithCredentials(std::string url, std::string password
 
 std::string LokiConfig::host() const {
     return hostOfUrl(lokiUrl);
+}
+
+bool LokiConfig::namesMonitoringHost() const {
+    return namesUsableHost(lokiUrl);
 }
 
 std::string hostOfUrl(const std::string& url) {

@@ -38,6 +38,9 @@ struct LokiConfig {
 
     // The host part of `lokiUrl` (empty when it has none).
     std::string host() const;
+    // False while the URL names no monitoring host the build may contact (none, or a reserved
+    // ".invalid" name): then no line is kept, queued or sent.
+    bool namesMonitoringHost() const;
 };
 
 // The host part of a URL ("https://h:3100/x" gives "h").

@@ -7,6 +7,7 @@
 #include "core/logging/console_diagnostics.h"
 #include "core/required.h"
 #include "core/settings_preferences_store.h"
+#include "core/this_platform.h"
 #include "log_shipping/device_identifier.h"
 #include "log_shipping/log_formatter.h"
 #include "log_shipping/logging_context.h"
@@ -29,7 +30,8 @@ ShipperServices withDefaults(ShipperServices s) {
     required(s.timers, "LokiLogger: timers");
     required(s.preferences, "LokiLogger: preferences");
     required(s.platform, "LokiLogger: platform information");
-    if (!s.queueDirectory) s.queueDirectory = FileBasedLogQueue::defaultDirectory();
+    if (!s.queueDirectory || s.queueDirectory->empty())
+        throw std::invalid_argument("LokiLogger: the queue directory is required");
     if (!s.makeHttpClient) s.makeHttpClient = [] { return std::make_shared<CurlLogHttpClient>(); };
     if (!s.resolver) s.resolver = logs::NetworkChecker::systemResolver();
     return s;
@@ -74,17 +76,34 @@ Result<void> LokiLogger::start() {
         LoggingContext::initialize(version, build, deviceId);
         logQueue_ = std::make_shared<FileBasedLogQueue>(*services_.queueDirectory, *services_.clock,
                                                         config_.maxQueuedFiles, config_.queueRetentionDays);
-        client_ = makeClient();
-        batchManager_ = makeBatchManager();
-        retryService_ = makeRetryService();
-        retryService_->start();
-        logQueue_->cleanup();
+        if (config_.namesMonitoringHost()) {
+            startShipping();
+            logQueue_->cleanup();
+        } else {
+            consoleDiagnostic("LokiLogger: No monitoring host is configured; log lines are not shipped");
+        }
         initialized_ = true;
         consoleDiagnostic("LokiLogger: Initialized successfully");
         return {};
     } catch (const std::exception& e) {
         return fail("log_shipper", e.what());
     }
+}
+
+void LokiLogger::startShipping() {
+    client_ = makeClient();
+    batchManager_ = makeBatchManager();
+    retryService_ = makeRetryService();
+    retryService_->start();
+}
+
+void LokiLogger::stopShipping() {
+    if (retryService_) retryService_->dispose();
+    if (client_) client_->dispose();
+    if (batchManager_) batchManager_->dispose();
+    retryService_.reset();
+    client_.reset();
+    batchManager_.reset();
 }
 
 std::shared_ptr<LokiClient> LokiLogger::makeClient() const {
@@ -163,7 +182,7 @@ LogEntry LokiLogger::buildEntry(const std::string& category, const std::string& 
     entry.labels["app"] = config_.app;
     entry.labels["service_name"] = config_.serviceName;
     entry.labels["environment"] = config_.environment;
-    entry.labels["platform"] = "windows";
+    entry.labels["platform"] = std::string(thisPlatformName());
     entry.labels["level"] = levelName;
     entry.labels["component"] = component;
     entry.labels["category"] = category;
@@ -179,6 +198,7 @@ Future<void> LokiLogger::logEntry(const std::string& category, const std::string
         consoleDiagnostic("LokiLogger: Not initialized, skipping log");
         return makeReadyFuture();
     }
+    if (!batchManager_) return makeReadyFuture();  // no monitoring host: nothing is kept
     if (logLevelRank(level) < logLevelRank(config_.minLevel)) return makeReadyFuture();
     try {
         return batchManager_->add(buildEntry(category, component, function, level, message, additionalMetadata));
@@ -189,6 +209,7 @@ Future<void> LokiLogger::logEntry(const std::string& category, const std::string
 }
 
 Future<bool> LokiLogger::handleBatchFlush(std::vector<LogEntry> entries) {
+    if (!client_) return makeReadyFuture(false);
     auto queue = logQueue_;
     auto saveToDisk = [queue](const std::vector<LogEntry>& batch) {
         if (queue) queue->saveBatch(batch);
@@ -232,23 +253,21 @@ Future<void> LokiLogger::reconfigure(const std::string& url, const std::string& 
 Future<void> LokiLogger::swapCredentials(std::string url, std::string password, std::string username) {
     consoleDiagnostic("LokiLogger: Reconfiguring with new credentials");
     auto self = shared_from_this();
-    Future<bool> flushed;
+    Future<bool> flushed = makeReadyFuture(false);
     try {
-        flushed = batchManager_->flush();
+        if (batchManager_) flushed = batchManager_->flush();
     } catch (const std::exception& e) {
         consoleDiagnostic(std::string("LokiLogger: Pre-reconfigure flush failed: ") + e.what());
         flushed = makeReadyFuture(false);
     }
     return flushed.then([self, url, password, username](bool) {
-        self->retryService_->dispose();
-        self->client_->dispose();
+        self->stopShipping();
         self->config_ = self->config_.copyWithCredentials(url, password, username);
-        self->client_ = self->makeClient();
-        auto retry = self->makeRetryService();
-        self->batchManager_->dispose();
-        self->batchManager_ = self->makeBatchManager();
-        self->retryService_ = retry;
-        self->retryService_->start();
+        if (!self->config_.namesMonitoringHost()) {
+            consoleDiagnostic("LokiLogger: No monitoring host is configured; log lines are not shipped");
+            return;
+        }
+        self->startShipping();
         consoleDiagnostic("LokiLogger: Reconfigured successfully for " + url);
     });
 }

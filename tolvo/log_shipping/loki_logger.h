@@ -30,14 +30,16 @@ struct ShipperServices {
     TimerFactory* timers = nullptr;                                  // required
     PreferencesStore* preferences = nullptr;                         // required
     const PlatformInfo* platform = nullptr;                          // required
-    std::optional<std::filesystem::path> queueDirectory;             // <documents>/pending_logs
+    std::optional<std::filesystem::path> queueDirectory;             // required: where unsent batches wait
     std::function<std::shared_ptr<LogHttpClient>()> makeHttpClient;  // libcurl
     logs::NetworkChecker::Resolver resolver;                         // getaddrinfo
 };
 
 // The log shipper's entry: filters by level, formats and labels each call,
 // and batches it towards the Loki endpoint; undelivered batches go to disk.
-// One per process; it is also the logging facade's sink.
+// One per process; it is also the logging facade's sink. While its configuration names no
+// monitoring host (LokiConfig::namesMonitoringHost) it keeps, queues and sends nothing, and
+// takes up shipping once `reconfigure` names one.
 class LokiLogger : public LogDestination, public std::enable_shared_from_this<LokiLogger> {
 public:
     // Builds and starts the process-wide logger. Errors leave it registered
@@ -57,7 +59,7 @@ public:
                           const std::optional<LogMetadata>& additionalMetadata = std::nullopt);
 
     // LogDestination
-    bool isReady() const override { return initialized_; }
+    bool isReady() const override { return initialized_ && batchManager_ != nullptr; }
     void log(const std::string& category, const std::string& component, const std::string& function, LogLevel level,
              const std::string& message, std::optional<LogMetadata> metadata) override;
 
@@ -73,6 +75,9 @@ public:
 
 private:
     Result<void> start();
+    // The push client, batching and resending for the configured host; none while it names none.
+    void startShipping();
+    void stopShipping();
     std::shared_ptr<LokiClient> makeClient() const;
     std::shared_ptr<BackgroundRetryService> makeRetryService() const;
     std::unique_ptr<BatchManager> makeBatchManager();

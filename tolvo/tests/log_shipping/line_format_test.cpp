@@ -2,6 +2,7 @@
 
 #include "core/platform_info.h"
 #include "core/preferences_store.h"
+#include "core/this_platform.h"
 #include "log_shipping/device_identifier.h"
 #include "log_shipping/log_entry.h"
 #include "log_shipping/log_formatter.h"
@@ -92,11 +93,14 @@ TEST_F(LoggingContextTest, UserFieldsFollowSignInAndSignOut) {
     EXPECT_THROW(LoggingContext::instance(), std::logic_error);
     LoggingContext::initialize("1.4.2", "57", "dev-1");
     auto& c = LoggingContext::instance();
+    const std::string platformName(thisPlatformName());
     EXPECT_EQ(c.toMetadata().dump(), R"({"device_id":"dev-1","app_version":"1.4.2","build_number":"57",)"
-                                     R"("platform":"windows","context_type":"personal"})");
+                                     R"("platform":")" +
+                                         platformName + R"(","context_type":"personal"})");
     c.setUser("42");
     EXPECT_EQ(c.toMetadata().dump(), R"({"device_id":"dev-1","user_id":"42","workspace_id":"","app_version":"1.4.2",)"
-                                     R"("build_number":"57","platform":"windows","context_type":"personal"})");
+                                     R"("build_number":"57","platform":")" +
+                                         platformName + R"(","context_type":"personal"})");
     EXPECT_EQ(textMapToJson(c.toStructuredMetadata()).dump(),
               R"x({"device_id":"dev-1","user_id":"42","workspace_id":"","os_version":"Windows 11 (Build 22631)",)x"
               R"x("device_model":"pc-host","host_name":"pc-host"})x");

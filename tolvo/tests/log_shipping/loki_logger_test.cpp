@@ -4,6 +4,7 @@
 
 #include "core/logging/app_logger.h"
 #include "core/preferences_store.h"
+#include "core/this_platform.h"
 #include "log_shipping/logging_context.h"
 #include "shipper_fixture.h"
 #include "testing/temp_dir.h"
@@ -55,18 +56,59 @@ TEST_F(LokiLoggerTest, ShipsTheExactLineLabelsAndMetadataOfAFacadeCall) {
     const AppLogger log = AppLogger::shared().scoped("data", "Collection");
     log.warning("Node moved", {.function = "moveNode",
                                .error = LogError("conflict"),
-                               .metadata = LogMetadata{{"platform", "linux"}, {"node_id", 42}}});
+                               .metadata = LogMetadata{{"platform", "mars"}, {"node_id", 42}}});
     ASSERT_TRUE(waitForPushes(1));
     const auto body = server.pushes()[0].body;
     const auto& stream = body["streams"][0];
-    EXPECT_EQ(stream["stream"].dump(),
-              R"({"app":"apilumo","service_name":"tolvo-windows","environment":"production",)"
-              R"("platform":"windows","level":"warn","component":"Collection","category":"data"})");
+    // The lines name the platform the application runs on.
+    const std::string platformName(thisPlatformName());
+    EXPECT_EQ(stream["stream"].dump(), R"({"app":"apilumo","service_name":"tolvo-windows","environment":"production",)"
+                                       R"("platform":")" +
+                                           platformName +
+                                           R"(","level":"warn","component":"Collection","category":"data"})");
     EXPECT_EQ(stream["values"][0][1],
               "[WARN] Collection:moveNode Node moved | device_id=\"MACHINE-1\", app_version=\"1.4.2\", "
-              "build_number=\"57\", platform=\"linux\", context_type=\"personal\", node_id=\"42\", error=\"conflict\"");
+              "build_number=\"57\", platform=\"mars\", context_type=\"personal\", node_id=\"42\", error=\"conflict\"");
     EXPECT_EQ(stream["values"][0][2].dump(), R"x({"device_id":"MACHINE-1","os_version":"Windows 11 (Build 22631)",)x"
                                              R"x("device_model":"pc","host_name":"pc"})x");
+}
+
+TEST_F(LokiLoggerTest, WithoutAMonitoringHostNothingIsKeptQueuedOrSentUntilOneIsNamed) {
+    for (const std::string url :
+         {"https://monitoring.tolvo.invalid/loki/api/v1/push", "", "https://LOGS.Example.Invalid./loki/api/v1/push"}) {
+        SCOPED_TRACE(url);
+        LokiLogger::resetForTesting();
+        int lookups = 0;
+        int clients = 0;
+        ShipperServices services;
+        services.clock = &clock;
+        services.timers = &clock;
+        services.preferences = &prefs;
+        services.platform = &platform;
+        services.queueDirectory = dir.path() / "pending_logs";
+        services.resolver = [&](const std::string&) {
+            ++lookups;
+            return makeReadyFuture(false);
+        };
+        services.makeHttpClient = [&] {
+            ++clients;
+            return std::make_shared<CurlLogHttpClient>();
+        };
+        ASSERT_TRUE(LokiLogger::initialize(config.copyWithCredentials(url, "pw", "user"), services).has_value());
+        for (int i = 0; i < 150; ++i) AppLogger::shared().info("line " + std::to_string(i));
+        AppLogger::shared().error("failed");
+        clock.advance(1h);  // flush intervals and retry cycles
+        drainEvents();
+        EXPECT_EQ(lookups, 0);
+        EXPECT_EQ(clients, 0);
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "pending_logs"));
+    }
+    // Credentials that name a host start the shipping; nothing of before is sent.
+    LokiLogger::reconfigure(server.pushUrl(), "pw", "user").wait();
+    AppLogger::shared().error("after", {.function = "f"});
+    ASSERT_TRUE(waitForPushes(1));
+    ASSERT_EQ(server.lines().size(), 1u);
+    EXPECT_TRUE(server.lines()[0].starts_with("[ERROR] App:f after"));
 }
 
 TEST_F(LokiLoggerTest, LevelThresholdBatchingAndTheTwentySecondFlush) {

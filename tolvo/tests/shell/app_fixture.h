@@ -23,6 +23,7 @@ struct RunningApplication : ::testing::Test {
     InMemoryPreferencesStore preferences;
     InMemoryCredentialStore credentials;
     std::unique_ptr<TolvoApplication> app;
+    QStringList arguments;  // the command line the application starts with
 
     void SetUp() override {
         setenv("HOME", home.path().c_str(), 1);
@@ -39,6 +40,7 @@ struct RunningApplication : ::testing::Test {
     // Starts the application; what a test stores in `preferences` before is what it reads.
     void start() {
         app = std::make_unique<TolvoApplication>(TolvoApplication::Options{
+            .arguments = arguments,
             .stores = {.preferences = &preferences, .credentials = &credentials},
             .linkServerName = QStringLiteral("tolvo-keys-test-") + QString::number(QCoreApplication::applicationPid()),
             .showWindow = false,
