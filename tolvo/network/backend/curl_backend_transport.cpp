@@ -6,6 +6,8 @@
 #include <memory>
 #include <mutex>
 
+#include "core/reserved_host.h"
+
 namespace tolvo {
 
 namespace {
@@ -103,6 +105,10 @@ BackendErrorKind kindOfCurlFailure(CURLcode code) {
 }  // namespace
 
 BackendResult CurlBackendTransport::perform(const BackendRequest& request) {
+    // A reserved ".invalid" name is the build's way of naming no backend: it is not looked up.
+    if (!namesUsableHost(request.url()))
+        return std::unexpected(
+            transportError(request, BackendErrorKind::connectionError, "No backend is set up for this copy of Tolvo"));
     initCurlOnce();
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
     if (!curl) return std::unexpected(transportError(request, BackendErrorKind::unknown, "Cannot start a transfer"));

@@ -3,6 +3,7 @@
 #include <QNetworkInterface>
 
 #include "core/installed_instance.h"
+#include "core/reserved_host.h"
 #include "network/backend/backend_config.h"
 #include "network/backend/curl_backend_transport.h"
 
@@ -65,7 +66,7 @@ bool NetworkChecker::hasConnectionNow() {
         if (!kinds || kinds->empty()) return false;
         if (kinds->size() == 1 && kinds->front() == ConnectivityKind::none) return false;
         const auto base = baseUrl_();
-        if (!base || base->empty()) return false;
+        if (!base || !namesUsableHost(*base)) return false;
         BackendRequest head;
         head.method = "HEAD";
         head.path = *base;
