@@ -304,6 +304,13 @@ void OtpInputField::spread(int index, const QString& digits) {
     report();
 }
 
+std::optional<QChar> typedCodeCharacter(const QKeyEvent& event) {
+    if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return std::nullopt;
+    const QString text = event.text();
+    if (text.size() != 1 || !text[0].isPrint()) return std::nullopt;
+    return text[0];
+}
+
 bool OtpInputField::eventFilter(QObject* watched, QEvent* event) {
     const int index = static_cast<int>(std::find(boxes_.begin(), boxes_.end(), watched) - boxes_.begin());
     if (index >= kLength) return false;
@@ -312,7 +319,19 @@ bool OtpInputField::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     if (event->type() != QEvent::KeyPress) return false;
-    const int key = static_cast<QKeyEvent*>(event)->key();
+    const auto& press = *static_cast<QKeyEvent*>(event);
+    if (const auto typed = typedCodeCharacter(press)) {
+        // A digit replaces the box's digit; anything else changes nothing.
+        if (typed->isDigit() && typed->unicode() < 128) {
+            const QString digit(*typed);
+            if (boxes_[index]->text() == digit)
+                onEdited(index, digit);
+            else
+                boxes_[index]->setText(digit);
+        }
+        return true;
+    }
+    const int key = press.key();
     if (key == Qt::Key_Backspace && boxes_[index]->text().isEmpty() && index > 0) {
         focusBox(index - 1);
         updating_ = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -69,6 +70,11 @@ private:
     TextLabel* errorLabel_ = nullptr;
     std::optional<QString> error_;
 };
+
+// The one character a key press types into a code box (no Ctrl, Alt or Meta), if any. A code box
+// takes it in place of the digit it holds, so a code typed over a wrong one replaces it digit by
+// digit instead of reading as a paste of two.
+std::optional<QChar> typedCodeCharacter(const QKeyEvent& event);
 
 // Six one-digit boxes for verification codes.
 class OtpInputField : public Themed<QWidget> {
