@@ -79,10 +79,10 @@ BackendOutcome<std::vector<Organization>> OrganizationRepository::listOrganizati
             return cachedOrganizations();
         }
     }
+    const auto ticket = nextListTicket();
     const auto answer = api_->listOrganizations(*token).wait();
     if (answer) {
-        cacheOrganizations(answer->data.organizations);
-        setLastListTime();
+        storeFetchedList(ticket, answer->data.organizations);
         return cachedOrganizations();
     }
     const BackendException& failure = answer.error();
@@ -130,6 +130,7 @@ void OrganizationRepository::refreshOrganizationsInBackground() {
     try {
         db_->updateSyncStatus(kOrganizationsEntity, "syncing");
         auto token = getAccessToken();
+        const auto ticket = nextListTicket();
         BackendOutcome<ListOrganizationsResponse> answer =
             token ? api_->listOrganizations(*token).wait() : std::unexpected(token.error());
         if (!answer) {
@@ -146,8 +147,7 @@ void OrganizationRepository::refreshOrganizationsInBackground() {
             fail(e.toString());
             return;
         }
-        cacheOrganizations(answer->data.organizations);
-        setLastListTime();
+        storeFetchedList(ticket, answer->data.organizations);
         db_->markSynced(kOrganizationsEntity);
         log_.info("Background refresh completed successfully");
     } catch (const std::exception& e) {
@@ -157,6 +157,22 @@ void OrganizationRepository::refreshOrganizationsInBackground() {
         } catch (const std::exception&) {
         }
     }
+}
+
+std::uint64_t OrganizationRepository::nextListTicket() {
+    std::lock_guard lock(mutex_);
+    return ++listTickets_;
+}
+
+void OrganizationRepository::storeFetchedList(std::uint64_t ticket, const std::vector<Organization>& orgs) {
+    std::lock_guard lock(listStore_);
+    if (ticket < storedTicket_) {
+        log_.debug("Dropping an organization list older than the one stored", {.function = "storeFetchedList"});
+        return;
+    }
+    storedTicket_ = ticket;
+    cacheOrganizations(orgs);
+    setLastListTime();
 }
 
 bool OrganizationRepository::hasNetworkConnection() {

@@ -100,6 +100,10 @@ private:
     // Age of the last list fetched from the backend when it is under 5 s.
     std::optional<std::chrono::milliseconds> recentListAge() const;
     void setLastListTime();
+    // Lists fetched from the backend are stored newest request first: an answer to an older
+    // request that arrives after a newer one's is dropped.
+    std::uint64_t nextListTicket();
+    void storeFetchedList(std::uint64_t ticket, const std::vector<Organization>& orgs);
     db::DateTime now() const;
 
     std::shared_ptr<OrganizationApiService> api_;
@@ -113,6 +117,9 @@ private:
     mutable std::mutex mutex_;
     std::optional<Clock::TimePoint> lastListTime_;
     Future<void> backgroundRefresh_;
+    std::mutex listStore_;
+    std::uint64_t listTickets_ = 0;   // under mutex_
+    std::uint64_t storedTicket_ = 0;  // under listStore_
 };
 
 template <class Call, class Afterwards>

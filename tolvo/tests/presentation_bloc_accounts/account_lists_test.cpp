@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
+
 #include "presentation/bloc/account_lists/cached_list.h"
 #include "presentation/bloc/account_lists/organization_list_bloc.h"
 #include "presentation/bloc/account_lists/workspace_list_bloc.h"
@@ -111,6 +114,45 @@ TEST_F(OrganizationListTest, AnEmptyCacheLoadsFromTheBackendAndTheOpenOrganizati
     EXPECT_EQ(announced[0].orgId, acme);
     EXPECT_EQ(announced[0].reason, OrgAccessRevokedReason::removed);
     EXPECT_EQ(announced[0].orgName, "Acme");
+}
+
+TEST_F(OrganizationListTest, OfTwoFetchesInFlightTheNewerAnswerStaysWhicheverArrivesLast) {
+    const auto acme = orgs.addOrganization("Acme", 77);
+    orgs.addMember(acme, user.id, "member", user.fullName, user.email);
+    std::int64_t beta = 0;
+    // The first fetch reads the list as it is then, and is answered only after the second.
+    std::promise<void> release;
+    const auto released = release.get_future().share();
+    std::atomic<int> fetches{0};
+    backend.route(
+        "GET", "/api/v0/org",
+        [&, released](FakeBackend&, FakeBackend::Call& c) {
+            const bool first = fetches++ == 0;
+            auto body = FakeBackend::envelope({{"organizations", nlohmann::json::array()}});
+            for (const auto id : first ? std::vector<std::int64_t>{acme} : std::vector<std::int64_t>{acme, beta}) {
+                auto o = *orgs.organization(id);
+                o["my_role"] = "member";
+                body["data"]["organizations"].push_back(o);
+            }
+            body["data"]["total"] = body["data"]["organizations"].size();
+            if (first) released.wait();
+            FakeBackend::sendJson(c.response, 200, body);
+        },
+        true);
+
+    bloc.add(LoadOrganizations{true});
+    ASSERT_TRUE(probe.waitUntil([&] { return fetches.load() == 1; }));
+    beta = orgs.addOrganization("Beta", 77);
+    orgs.addMember(beta, user.id, "member", user.fullName, user.email);
+    bloc.add(LoadOrganizations{true});
+    ASSERT_TRUE(probe.waitUntil([&] { return shownNames() == std::vector<std::string>{"Acme", "Beta"}; }));
+
+    release.set_value();
+    ASSERT_TRUE(probe.settle());
+    EXPECT_EQ(shownNames(), (std::vector<std::string>{"Acme", "Beta"}));
+    const auto stored = links.organizationRepository->listOrganizationsFromLocal();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(names(*stored), (std::vector<std::string>{"Acme", "Beta"}));
 }
 
 TEST_F(OrganizationListTest, AStaleCacheIsShownAtOnceAndTheBackgroundRefreshIsFoldedInWithoutReordering) {
