@@ -351,7 +351,10 @@ ProfileDialog::ProfileDialog(ProfileDialogDependencies deps, QWidget* parent)
     column->addWidget(body_, 1);
     setContent(outer);
     subscription_ = deps_.profile->listen([this](const UserProfileState& s) { onState(s); });
-    if (std::holds_alternative<UserProfileInitial>(deps_.profile->state())) deps_.profile->add(LoadProfile{});
+    // A dialog opened after a failure, or on the sessions' list, loads the profile afresh.
+    if (!std::holds_alternative<ProfileLoaded>(deps_.profile->state()) &&
+        !std::holds_alternative<ProfileLoading>(deps_.profile->state()))
+        deps_.profile->add(LoadProfile{});
     rebuild();
 }
 
@@ -363,12 +366,15 @@ void ProfileDialog::show(QWidget* context, ProfileDialogDependencies deps) {
 void ProfileDialog::onState(const UserProfileState& state) {
     if (state == shown_) return;
     shown_ = state;
-    if (const auto* e = std::get_if<ProfileError>(&state); e && e->errorType != ProfileErrorType::loadFailed)
+    rebuild();
+    if (const auto* e = std::get_if<ProfileError>(&state); e && e->errorType != ProfileErrorType::loadFailed) {
         displayInfoBar(this,
                        {.title = errorTitle(e->errorType) + QStringLiteral(" — ") + q(e->message),
                         .severity = InfoBarSeverity::error},
                        std::chrono::seconds(4), *deps_.timers);
-    rebuild();
+        // What the backend holds now is shown again, whatever the failed step left behind.
+        deps_.profile->add(LoadProfile{});
+    }
 }
 
 void ProfileDialog::rebuild() {
@@ -539,10 +545,8 @@ void ProfileDialog::editProfile() {
     if (!user) return;
     EditProfileDialog editor(q(user->fullName), this);
     ModalDialogs::exec(editor);
-    if (const auto name = editor.chosen()) {
-        deps_.profile->add(UpdateProfileRequested{name->toStdString()});
-        if (deps_.auth) deps_.auth->add(ProfileUpdated{name->toStdString()});
-    }
+    // The session takes the new name once the backend saved it.
+    if (const auto name = editor.chosen()) deps_.profile->add(UpdateProfileRequested{name->toStdString()});
 }
 
 void ProfileDialog::verifyEmail() {

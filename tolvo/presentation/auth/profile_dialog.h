@@ -22,7 +22,6 @@ class ActionTextButton;
 
 struct ProfileDialogDependencies {
     UserProfileBloc* profile = nullptr;             // required
-    AuthBloc* auth = nullptr;                       // takes a new name at once
     EmailVerificationBloc* verification = nullptr;  // required
     TimerFactory* timers = nullptr;                 // required
 };

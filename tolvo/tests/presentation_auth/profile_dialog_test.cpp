@@ -25,9 +25,7 @@ struct ProfileDialogTest : ::testing::Test, AuthStack {
         settle();
     }
 
-    ProfileDialogDependencies deps() {
-        return {.profile = &profile, .auth = nullptr, .verification = &verification, .timers = &clock};
-    }
+    ProfileDialogDependencies deps() { return {.profile = &profile, .verification = &verification, .timers = &clock}; }
     void settle() {
         profileProbe.settle();
         verificationProbe.settle();
@@ -141,12 +139,19 @@ TEST_F(ProfileDialogTest, TheNameIsEditedWithItsRules) {
             ->setText(QStringLiteral("Other Name"));
         buttonLabelled(d, QStringLiteral("Save"))->click();
     });
+    const auto loads = backend.requestsTo("GET", "/api/v0/auth/me").size();
     tap(dialog.editButton());
-    ASSERT_TRUE(profileProbe.waitFor<ProfileError>());
+    ASSERT_TRUE(runEventLoopUntil([&] { return !bars(&dialog).isEmpty(); }, 10000));
+    EXPECT_TRUE(bars(&dialog).front().contains(QStringLiteral(" — "))) << bars(&dialog).front().toStdString();
+    // ...and shows again what the backend holds.
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] {
+            return backend.requestsTo("GET", "/api/v0/auth/me").size() > loads &&
+                   std::holds_alternative<ProfileLoaded>(profile.state());
+        },
+        10000));
     drain();
     EXPECT_EQ(dialog.displayName(), QStringLiteral("Ada Lovelace"));
-    ASSERT_FALSE(bars(&dialog).isEmpty());
-    EXPECT_TRUE(bars(&dialog).front().contains(QStringLiteral(" — "))) << bars(&dialog).front().toStdString();
 }
 
 TEST_F(ProfileDialogTest, TheAddressIsVerifiedWithTheMailedCode) {

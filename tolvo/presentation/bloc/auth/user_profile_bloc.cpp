@@ -86,11 +86,14 @@ void UserProfileBloc::on(const LoadProfile&) {
 }
 
 void UserProfileBloc::on(const UpdateProfileRequested& e) {
-    const auto* shown = std::get_if<ProfileLoaded>(&state());
+    // The profile on show: a loaded one, or the one a failed step kept.
+    std::optional<User> shown;
+    if (const auto* loaded = std::get_if<ProfileLoaded>(&state())) shown = loaded->user;
+    if (const auto* failed = std::get_if<ProfileError>(&state())) shown = failed->user;
     if (!shown)
         return emitState(
             ProfileError{"Profile not loaded. Please reload the page.", ProfileErrorType::updateFailed, std::nullopt});
-    const auto previous = shown->user;
+    const auto previous = *shown;
     logger().info("Updating profile", "_onUpdateProfileRequested");
     work(
         [api = api_, profiles = profiles_, tokens = tokens_, name = e.fullName] {
