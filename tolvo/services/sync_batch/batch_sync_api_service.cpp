@@ -43,9 +43,14 @@ BatchSyncApiService::BatchSyncApiService(std::shared_ptr<AppDioClient> client, B
 }
 
 bool BatchSyncApiService::encryptionRequired(std::int64_t workspaceId) const {
+    return encryptionReported(workspaceId).value_or(true);
+}
+
+std::optional<bool> BatchSyncApiService::encryptionReported(std::int64_t workspaceId) const {
     std::lock_guard lock(mutex_);
     const auto it = encryptionRequired_.find(workspaceId);
-    return it == encryptionRequired_.end() || it->second;
+    if (it == encryptionRequired_.end()) return std::nullopt;
+    return it->second;
 }
 
 void BatchSyncApiService::setEncryptionRequired(std::int64_t workspaceId, bool required) {

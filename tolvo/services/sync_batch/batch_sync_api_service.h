@@ -72,6 +72,8 @@ public:
     // Whether pushes of the workspace must encrypt their secrets: the last
     // preflight's "encryption.enabled"; true until a preflight has told.
     bool encryptionRequired(std::int64_t workspaceId) const;
+    // The last preflight's "encryption.enabled"; none before a preflight has told.
+    std::optional<bool> encryptionReported(std::int64_t workspaceId) const;
     void setEncryptionRequired(std::int64_t workspaceId, bool required);
 
 private:

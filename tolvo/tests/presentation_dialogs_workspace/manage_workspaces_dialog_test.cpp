@@ -1,10 +1,12 @@
 #include "presentation/dialogs/workspace/manage_workspaces_dialog.h"
+#include "presentation/dialogs/workspace/add_workspace_member_dialog.h"
 
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QWidgetAction>
 
 #include "core/responses/response_file_manager.h"
 #include "presentation/account_setup/account_setup.h"
@@ -50,6 +52,9 @@ struct ManageWorkspacesTest : ::testing::Test, AuthStack {
                 .hasKey = [this](std::int64_t id) { return keyed.count(id) > 0; },
                 .keyVersion = [this](std::int64_t id) -> std::optional<std::int64_t> {
                     return keyed.count(id) ? keyed[id] : std::optional<std::int64_t>();
+                },
+                .encryptionEnabled = [this](std::int64_t id) -> std::optional<bool> {
+                    return reported.count(id) ? reported[id] : std::optional<bool>();
                 },
                 .requestExport = {},
                 .clock = &clock,
@@ -113,6 +118,7 @@ struct ManageWorkspacesTest : ::testing::Test, AuthStack {
                                           .bus = &orgBus,
                                           .timers = &clock}};
     std::map<std::int64_t, std::int64_t> keyed;
+    std::map<std::int64_t, bool> reported;  // what the server said of each workspace's encryption
 };
 
 TEST(WorkspaceDialogHelpers, ColoursDatesAndOrder) {
@@ -268,6 +274,53 @@ TEST_F(ManageWorkspacesTest, TheOverviewShowsTheWorkspaceItsKeysAndItsFirstMembe
     settle(dialog);
 }
 
+TEST_F(ManageWorkspacesTest, TheOverviewSaysWhatIsKnownOfTheWorkspacesEncryption) {
+    struct Case {
+        std::optional<bool> reported;
+        bool keyed;
+        const char* title;
+        QStringList rows;
+    };
+    const std::vector<Case> cases = {
+        {true,
+         true,
+         "End-to-End Encrypted",
+         {QStringLiteral("Encryption: AES-256-GCM"), QStringLiteral("Key Version: v2"),
+          QStringLiteral("Status: Active")}},
+        {true,
+         false,
+         "End-to-End Encrypted",
+         {QStringLiteral("Encryption: AES-256-GCM"), QStringLiteral("Status: Pending")}},
+        // The record says "enabled" for every workspace; the server's word at sync wins.
+        {false, false, "Not End-to-End Encrypted", {QStringLiteral("Encryption: None")}},
+        {std::nullopt,
+         true,
+         "End-to-End Encrypted",
+         {QStringLiteral("Encryption: AES-256-GCM"), QStringLiteral("Key Version: v2"),
+          QStringLiteral("Status: Active")}},
+        {std::nullopt,
+         false,
+         "Encryption Not Yet Known",
+         {QStringLiteral("Encryption: Unknown"), QStringLiteral("Status: Pending")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        const Workspace ws = fetch(orgs.addWorkspace("Space", std::nullopt, user.id));
+        if (c.reported) reported[ws.id] = *c.reported;
+        if (c.keyed) keyed[ws.id] = 2;
+        ManageWorkspacesDialog dialog(deps(), std::nullopt, nullptr);
+        dialog.showDetails(ws);
+        dialog.show();
+        ASSERT_TRUE(runEventLoopUntil(
+            [&] { return std::holds_alternative<WorkspaceDetailsLoaded>(dialog.detailsBloc().state()); }, 30000));
+        settle(dialog);
+        auto* page = dynamic_cast<WorkspaceOverviewPage*>(dialog.sectionWidget());
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->securityTitle(), QLatin1String(c.title));
+        EXPECT_EQ(page->securityRows(), c.rows);
+    }
+}
+
 TEST_F(ManageWorkspacesTest, MembersAreSearchedRoleChangedRemovedAndAdded) {
     const auto acme = orgs.addOrganization("Acme", user.id);
     orgs.addMember(acme, user.id, "owner", user.fullName, user.email);
@@ -345,6 +398,90 @@ TEST_F(ManageWorkspacesTest, MembersAreSearchedRoleChangedRemovedAndAdded) {
     settle(dialog);
     EXPECT_TRUE(bars(&dialog).contains(QStringLiteral("Member removed from workspace")));
     EXPECT_EQ(wsMembers.members(team).size(), 3u);
+}
+
+// Picks `caption` in a drop-down the way a user does: a click opens its menu, a click on the entry
+// chooses it.
+void chooseInDropdown(DropdownControl* dropdown, const QString& caption) {
+    ASSERT_NE(dropdown, nullptr);
+    tap(dropdown);
+    ASSERT_NE(dropdown->menu(), nullptr);
+    ASSERT_TRUE(runEventLoopUntil([&] { return dropdown->menu()->isVisible(); }, 5000));
+    const auto captions = QStringList{QStringLiteral("Manager"), QStringLiteral("Editor"), QStringLiteral("Viewer")};
+    const auto actions = dropdown->menu()->actions();
+    const auto index = captions.indexOf(caption) - (captions.size() - actions.size());
+    ASSERT_GE(index, 0);
+    auto* entry = static_cast<QWidgetAction*>(actions[index])->defaultWidget();
+    QTest::mouseClick(entry, Qt::LeftButton, Qt::NoModifier, entry->rect().center());
+    drain();
+}
+
+TEST_F(ManageWorkspacesTest, CustomRolesGiveEachMemberItsOwnRoleAndTheUniformRoleResetsThem) {
+    const auto acme = orgs.addOrganization("Acme", user.id);
+    orgs.addMember(acme, user.id, "owner", user.fullName, user.email);
+    orgs.addMember(acme, 81, "member", "Carol New", "carol@x.io");
+    orgs.addMember(acme, 82, "member", "Dan New", "dan@x.io");
+    orgs.addMember(acme, 83, "member", "Eve New", "eve@x.io");
+    const auto team = orgs.addWorkspace("Team", acme, user.id, "shared");
+    wsMembers.addMember(team, {.userId = user.id, .name = "Ada", .email = user.email, .role = "owner"});
+    for (auto [id, name, mail] : {std::tuple{81, "Carol New", "carol@x.io"}, std::tuple{82, "Dan New", "dan@x.io"},
+                                  std::tuple{83, "Eve New", "eve@x.io"}})
+        wsMembers.knowUser(id, name, mail);
+    ASSERT_TRUE(links.organizationRepository->listOrganizations().has_value());
+    ManageWorkspacesDialog dialog(deps(), std::nullopt, nullptr);
+    dialog.show();
+    dialog.showDetails(fetch(team));
+    dialog.selectSection(ManageWorkspacesDialog::Section::members);
+    settle(dialog);
+    auto* section = dynamic_cast<WorkspaceMembersSection*>(dialog.sectionWidget());
+    ASSERT_NE(section, nullptr);
+
+    ModalDialogs::setDriver([](QDialog& d) {
+        auto* add = dynamic_cast<AddWorkspaceMemberDialog*>(&d);
+        ASSERT_NE(add, nullptr);
+        ASSERT_TRUE(runEventLoopUntil([&] { return !add->isLoading(); }, 10000));
+        EXPECT_EQ(add->availableRoles(),
+                  (std::vector{WorkspaceRole::manager, WorkspaceRole::editor, WorkspaceRole::viewer}));
+        tap(add->customButton());
+        EXPECT_TRUE(add->customRolesHint()->isVisible());  // nobody selected yet
+        EXPECT_FALSE(add->roleSegment(WorkspaceRole::editor)->isVisible());
+        tap(add->uniformButton());
+        tap(add->roleSegment(WorkspaceRole::editor));
+        tap(add->memberRow(81));
+        tap(add->memberRow(82));
+        tap(add->memberRow(83));
+        tap(add->customButton());
+        drain();
+        EXPECT_FALSE(add->customRolesHint()->isVisible());
+        // Dan becomes a manager, Eve a viewer; then the uniform role is chosen again for all.
+        chooseInDropdown(add->memberRoleDropdown(82), QStringLiteral("Manager"));
+        chooseInDropdown(add->memberRoleDropdown(83), QStringLiteral("Viewer"));
+        EXPECT_EQ(add->memberRoleDropdown(82)->caption(), QStringLiteral("Manager"));
+        tap(add->uniformButton());
+        tap(add->roleSegment(WorkspaceRole::viewer));
+        tap(add->customButton());
+        drain();
+        EXPECT_EQ(add->memberRoleDropdown(82)->caption(), QStringLiteral("Viewer"));
+        // Per member once more; a member deselected and selected again takes the uniform role.
+        chooseInDropdown(add->memberRoleDropdown(81), QStringLiteral("Editor"));
+        chooseInDropdown(add->memberRoleDropdown(82), QStringLiteral("Manager"));
+        chooseInDropdown(add->memberRoleDropdown(83), QStringLiteral("Editor"));
+        tap(add->memberRow(83));
+        tap(add->memberRow(83));
+        drain();
+        EXPECT_EQ(add->memberRoleDropdown(83)->caption(), QStringLiteral("Viewer"));
+        EXPECT_EQ(add->addButton()->props().text, QStringLiteral("Add 3 Members"));
+        add->addButton()->click();
+        runEventLoopUntil([&] { return !add->isVisible(); }, 20000);
+    });
+    tap(section->addButton());
+    settle(dialog);
+    clock.advance(1s);
+    settle(dialog);
+    std::map<std::int64_t, std::string> roles;
+    for (const auto& m : wsMembers.members(team)) roles[m.userId] = m.role;
+    EXPECT_EQ(roles, (std::map<std::int64_t, std::string>{
+                         {user.id, "owner"}, {81, "editor"}, {82, "manager"}, {83, "viewer"}}));
 }
 
 TEST_F(ManageWorkspacesTest, AMemberLoadThatThrowsEndsInTheErrorViewAndRetries) {

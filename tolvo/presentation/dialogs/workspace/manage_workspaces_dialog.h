@@ -48,6 +48,8 @@ struct ManageWorkspacesDependencies {
     // The end-to-end key facts of this device for a workspace.
     std::function<bool(std::int64_t workspaceId)> hasKey{};
     std::function<std::optional<std::int64_t>(std::int64_t workspaceId)> keyVersion{};
+    // Whether the server keeps the workspace end-to-end encrypted, as it last said; none: not known.
+    std::function<std::optional<bool>(std::int64_t workspaceId)> encryptionEnabled{};
     // The overview's "Export" link; none leaves the link without action.
     std::function<void(QWidget* context, std::int64_t workspaceId, const QString& name)> requestExport{};
     const Clock* clock = nullptr;    // required
@@ -101,60 +103,6 @@ private:
     std::optional<QString> result_;
 };
 
-// ---- add-member dialog
-
-// Adds members of the workspace's organization to it, several at once with one role.
-class AddWorkspaceMemberDialog : public ContentDialog {
-public:
-    AddWorkspaceMemberDialog(WorkspaceDialogContext& context, std::int64_t workspaceId, std::int64_t organizationId,
-                             std::vector<WorkspaceMember> existing, WorkspaceRole actor, QWidget* parent);
-    using ContentDialog::show;
-    static std::optional<bool> show(QWidget* parent, WorkspaceDialogContext& context, std::int64_t workspaceId,
-                                    std::int64_t organizationId, std::vector<WorkspaceMember> existing,
-                                    WorkspaceRole actor);
-
-    const std::vector<WorkspaceRole>& availableRoles() const { return roles_; }
-    WorkspaceRole defaultRole() const { return defaultRole_; }
-    void setDefaultRole(WorkspaceRole role);
-    std::vector<OrganizationMember> availableMembers() const;
-    void toggle(std::int64_t userId);
-    TextFieldWidget* searchField() const { return search_; }
-    ButtonWidget* addButton() const { return add_; }
-    ButtonWidget* cancelButton() const { return cancel_; }
-    QWidget* memberRow(std::int64_t userId) const;
-    QWidget* roleSegment(WorkspaceRole role) const;
-    std::optional<QString> loadError() const { return error_; }
-    bool isLoading() const { return loading_; }
-    void load();
-
-private:
-    void refresh();
-    void rebuildList();
-    void addMembers();
-    void onMemberState(const WorkspaceMemberState& state);
-
-    WorkspaceDialogContext& context_;
-    std::int64_t workspaceId_, organizationId_;
-    std::vector<WorkspaceMember> existing_;
-    std::vector<WorkspaceRole> roles_;
-    WorkspaceRole defaultRole_ = WorkspaceRole::viewer;
-    QString query_;
-    std::vector<std::int64_t> selected_;
-    std::vector<OrganizationMember> organizationMembers_;
-    bool loading_ = false;
-    std::optional<QString> error_;
-    TextFieldWidget* search_;
-    QLabel* selectedChip_;
-    QWidget* listHost_;
-    QWidget* segments_;
-    ButtonWidget* add_;
-    ButtonWidget* cancel_;
-    std::map<std::int64_t, QWidget*> rows_;
-    std::map<WorkspaceRole, QWidget*> segmentOf_;
-    Subscription subscription_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-};
-
 // ---- sections
 
 // The read-only Overview page: identity and badges, dates, role, visibility, keys, recent members.
@@ -166,6 +114,9 @@ public:
     QStringList badgeTexts() const { return badges_; }
     QString detailValue(const QString& label) const;
     QStringList securityRows() const;
+    // The title and caption of the Security block: what is true of this workspace's encryption.
+    QString securityTitle() const { return securityTitle_; }
+    QString securityCaption() const { return securityCaption_; }
     bool showsRecentMembers() const { return recent_ != nullptr; }
     QStringList recentMemberNames() const { return recentNames_; }
     ButtonWidget* viewAllButton() const { return viewAll_; }
@@ -174,6 +125,7 @@ private:
     QStringList badges_;
     std::vector<std::pair<QString, QString>> details_;
     std::vector<std::pair<QString, QString>> security_;
+    QString securityTitle_, securityCaption_;
     QWidget* recent_ = nullptr;
     QStringList recentNames_;
     ButtonWidget* viewAll_ = nullptr;

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,6 +10,7 @@
 
 #include "presentation/dialogs/dialog_parts.h"
 #include "presentation/dialogs/progress_ring.h"
+#include "presentation/dialogs/workspace/add_workspace_member_dialog.h"
 #include "presentation/dialogs/workspace/dialog_blocks.h"
 #include "presentation/dialogs/workspace/manage_workspaces_dialog.h"
 #include "presentation/theme/app_colors.h"
@@ -171,292 +173,6 @@ void ChangeRoleDialog::refresh() {
     save_->setProps(props);
 }
 
-// ---- add-member dialog
-
-namespace {
-
-QString initialsOf(const QString& text) {
-    if (text.isEmpty()) return QStringLiteral("U");
-    const auto parts = text.split(QLatin1Char(' '));
-    if (parts.size() < 2 || parts[1].isEmpty() || parts[0].isEmpty()) return text.left(1).toUpper();
-    return (parts[0].left(1) + parts[1].left(1)).toUpper();
-}
-
-class ClickRow : public QWidget {
-public:
-    ClickRow(std::function<void()> onTap, QWidget* parent) : QWidget(parent), onTap_(std::move(onTap)) {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) onTap_();
-    }
-
-private:
-    std::function<void()> onTap_;
-};
-
-}  // namespace
-
-AddWorkspaceMemberDialog::AddWorkspaceMemberDialog(WorkspaceDialogContext& context, std::int64_t workspaceId,
-                                                   std::int64_t organizationId, std::vector<WorkspaceMember> existing,
-                                                   WorkspaceRole actor, QWidget* parent)
-    : ContentDialog(QStringLiteral("Add Team Members"), parent),
-      context_(context),
-      workspaceId_(workspaceId),
-      organizationId_(organizationId),
-      existing_(std::move(existing)),
-      roles_(WorkspaceRolePermissions::getAddableRoles(actor)) {
-    setObjectName(QStringLiteral("addWorkspaceMemberDialog"));
-    setPanelSize(QSize(520, 560));
-    if (!roles_.empty())
-        defaultRole_ = std::find(roles_.begin(), roles_.end(), WorkspaceRole::viewer) != roles_.end()
-                           ? WorkspaceRole::viewer
-                           : roles_.back();
-    auto* body = new QWidget;
-    auto* column = columnOf(body, 10);
-    auto* searchRow = new QWidget(body);
-    auto* searchLine = rowOf(searchRow, 8);
-    TextFieldProps searchProps;
-    searchProps.placeholder = QStringLiteral("Search by name or email...");
-    searchProps.onChanged = [this](const QString& text) {
-        query_ = text;
-        rebuildList();
-    };
-    search_ = named(new TextFieldWidget(searchProps, searchRow), QStringLiteral("memberSearch"),
-                    QStringLiteral("Search by name or email..."));
-    searchLine->addWidget(search_, 1);
-    selectedChip_ = styledLabel({}, AppTextStyles::fluentCaption(theme(), theme().accentColor().normal), searchRow);
-    selectedChip_->setObjectName(QStringLiteral("selectedCount"));
-    searchLine->addWidget(selectedChip_);
-    column->addWidget(searchRow);
-    auto* scroll = new QScrollArea(body);
-    scroll->setFixedHeight(200);
-    scroll->setWidgetResizable(true);
-    listHost_ = new QWidget;
-    columnOf(listHost_, 2);
-    scroll->setWidget(listHost_);
-    column->addWidget(scroll);
-    column->addWidget(styledLabel(QStringLiteral("Role Assignment"), AppTextStyles::fluentBodyStrong(theme()), body));
-    segments_ = new QWidget(body);
-    auto* segLine = rowOf(segments_, 0);
-    for (auto role : roles_) {
-        auto* b = new ButtonWidget({.text = workspaceRoleLabel(role),
-                                    .onPressed = [this, role] { setDefaultRole(role); },
-                                    .size = ButtonSize::small},
-                                   segments_);
-        named(b, QStringLiteral("roleSegment_") + q(workspaceRoleName(role)), workspaceRoleLabel(role));
-        segmentOf_[role] = b;
-        segLine->addWidget(b, 1);
-    }
-    column->addWidget(segments_);
-    column->addStretch(1);
-    setContent(body);
-    cancel_ = named(makeButton(
-                        QStringLiteral("Cancel"), ButtonVariant::secondary, ButtonSize::medium,
-                        [this] { closeWith(false); }, std::nullopt, nullptr),
-                    QStringLiteral("cancelAddMembers"), QStringLiteral("Cancel"));
-    add_ = named(new ButtonWidget({.text = QStringLiteral("Add Members"), .icon = char32_t(0xECC8)}),
-                 QStringLiteral("addMembersButton"), QStringLiteral("Add Members"));
-    addAction(cancel_);
-    addAction(add_);
-    subscription_ = context_.members->listen([this](const WorkspaceMemberState& s) { onMemberState(s); });
-    load();
-}
-
-std::optional<bool> AddWorkspaceMemberDialog::show(QWidget* parent, WorkspaceDialogContext& context,
-                                                   std::int64_t workspaceId, std::int64_t organizationId,
-                                                   std::vector<WorkspaceMember> existing, WorkspaceRole actor) {
-    AddWorkspaceMemberDialog dialog(context, workspaceId, organizationId, std::move(existing), actor, parent);
-    ModalDialogs::exec(dialog);
-    return dialog.answer();
-}
-
-void AddWorkspaceMemberDialog::load() {
-    loading_ = true;
-    error_.reset();
-    refresh();
-    rebuildList();
-    const std::weak_ptr<bool> alive = alive_;
-    using Loaded = std::variant<std::vector<OrganizationMember>, std::string>;
-    runInBackground([repo = context_.deps.organizations, id = organizationId_]() -> Loaded {
-        // A failure that is thrown (by the local cache, say) must end the loading as well.
-        try {
-            auto result = repo->getMembers(id);
-            if (result) return std::move(*result);
-            return result.error().toString();
-        } catch (const std::exception& e) {
-            return std::string(e.what());
-        }
-    }).then([this, alive](const Loaded& result) {
-        if (alive.expired()) return;
-        loading_ = false;
-        if (const auto* members = std::get_if<std::vector<OrganizationMember>>(&result))
-            organizationMembers_ = *members;
-        else
-            error_ = QStringLiteral("Failed to load organization members: ") + q(std::get<std::string>(result));
-        refresh();
-        rebuildList();
-    });
-}
-
-std::vector<OrganizationMember> AddWorkspaceMemberDialog::availableMembers() const {
-    std::vector<OrganizationMember> out;
-    const auto needle = query_.toLower();
-    for (const auto& m : organizationMembers_) {
-        if (std::any_of(existing_.begin(), existing_.end(), [&](const auto& e) { return e.userId == m.userId; }))
-            continue;
-        if (memberMatches(needle, m.userName, m.userEmail)) out.push_back(m);
-    }
-    return out;
-}
-
-QWidget* AddWorkspaceMemberDialog::memberRow(std::int64_t userId) const {
-    const auto it = rows_.find(userId);
-    return it == rows_.end() ? nullptr : it->second;
-}
-
-QWidget* AddWorkspaceMemberDialog::roleSegment(WorkspaceRole role) const {
-    const auto it = segmentOf_.find(role);
-    return it == segmentOf_.end() ? nullptr : it->second;
-}
-
-void AddWorkspaceMemberDialog::toggle(std::int64_t userId) {
-    const auto it = std::find(selected_.begin(), selected_.end(), userId);
-    if (it != selected_.end())
-        selected_.erase(it);
-    else
-        selected_.push_back(userId);
-    refresh();
-    rebuildList();
-}
-
-void AddWorkspaceMemberDialog::setDefaultRole(WorkspaceRole role) {
-    defaultRole_ = role;
-    refresh();
-}
-
-void AddWorkspaceMemberDialog::rebuildList() {
-    clearLayout(listHost_->layout());
-    rows_.clear();
-    auto* layout = static_cast<QVBoxLayout*>(listHost_->layout());
-    const auto centredText = [&](const QString& text) {
-        auto* l = styledLabel(text, AppTextStyles::secondaryText(theme()), listHost_, true);
-        l->setAlignment(Qt::AlignCenter);
-        layout->addWidget(l);
-        return l;
-    };
-    if (loading_) {
-        layout->addWidget(new ProgressRing(24, listHost_), 0, Qt::AlignCenter);
-        return;
-    }
-    if (error_) {
-        centredText(*error_)->setObjectName(QStringLiteral("loadError"));
-        layout->addWidget(named(makeButton(
-                                    QStringLiteral("Retry"), ButtonVariant::secondary, ButtonSize::small,
-                                    [this] { load(); }, std::nullopt, listHost_),
-                                QStringLiteral("retryLoadMembers"), QStringLiteral("Retry")),
-                          0, Qt::AlignCenter);
-        return;
-    }
-    const auto members = availableMembers();
-    if (members.empty()) {
-        if (query_.isEmpty()) {
-            centredText(QStringLiteral("All organization members are already in this workspace"));
-        } else {
-            centredText(QStringLiteral("No members found"));
-            centredText(QStringLiteral("Try adjusting your search query"));
-        }
-        layout->addStretch(1);
-        return;
-    }
-    for (const auto& m : members) {
-        const bool isSelected = std::find(selected_.begin(), selected_.end(), m.userId) != selected_.end();
-        auto* row = new ClickRow([this, id = m.userId] { toggle(id); }, listHost_);
-        const QString title = memberShownName(m.userName, m.userEmail);
-        named(row, QStringLiteral("memberRow_%1").arg(m.userId), title);
-        auto* line = rowOf(row, 8);
-        line->setContentsMargins(6, 4, 6, 4);
-        line->addWidget(new CheckboxWidget({.onChanged = [this, id = m.userId](bool) { toggle(id); },
-                                            .value = isSelected,
-                                            .size = CheckboxSize::small},
-                                           row));
-        auto* initials =
-            styledLabel(initialsOf(title),
-                        AppTextStyles::fluentCaption(
-                            theme(), isSelected ? theme().accentColor().normal : StatusColors::neutral(isDarkTheme())),
-                        row);
-        initials->setFixedWidth(28);
-        line->addWidget(initials);
-        auto* texts = new QWidget(row);
-        auto* tc = columnOf(texts, 0);
-        tc->addWidget(styledLabel(title, AppTextStyles::fluentBodyStrong(theme()), texts));
-        tc->addWidget(styledLabel(q(m.userEmail), AppTextStyles::fluentCaption(theme()), texts));
-        line->addWidget(texts, 1);
-        QString orgRole = q(m.role).toLower();
-        if (!orgRole.isEmpty()) orgRole[0] = orgRole[0].toUpper();
-        line->addWidget(new RoleBadge(QStringLiteral("Org: ") + orgRole, isDarkTheme(), row));
-        rows_[m.userId] = row;
-        layout->addWidget(row);
-    }
-    layout->addStretch(1);
-}
-
-void AddWorkspaceMemberDialog::refresh() {
-    search_->lineEdit()->setEnabled(!loading_);
-    selectedChip_->setVisible(!selected_.empty());
-    selectedChip_->setText(QStringLiteral("%1 selected").arg(selected_.size()));
-    for (auto& [role, w] : segmentOf_) {
-        auto* b = static_cast<ButtonWidget*>(w);
-        ButtonProps props = b->props();
-        props.variant = role == defaultRole_ ? ButtonVariant::primary : ButtonVariant::secondary;
-        b->setProps(props);
-    }
-    ButtonProps props = add_->props();
-    const auto& state = context_.members->state();
-    props.isLoading = false;
-    props.onPressed = [this] { addMembers(); };
-    if (const auto* batch = std::get_if<WorkspaceMembersAdding>(&state)) {
-        props.text = QStringLiteral("Adding %1/%2...").arg(batch->completed + 1).arg(batch->total);
-        props.isLoading = true;
-    } else if (std::holds_alternative<WorkspaceMemberAdding>(state)) {
-        props.text = QStringLiteral("Add 1 Member");
-        props.isLoading = true;
-    } else if (selected_.empty()) {
-        props.text = QStringLiteral("Add Members");
-        props.onPressed = {};
-    } else if (selected_.size() == 1) {
-        props.text = QStringLiteral("Add 1 Member");
-    } else {
-        props.text = QStringLiteral("Add %1 Members").arg(selected_.size());
-    }
-    add_->setProps(props);
-    add_->setAccessibleName(props.text);
-}
-
-void AddWorkspaceMemberDialog::addMembers() {
-    if (selected_.empty()) return;
-    std::vector<MemberToAdd> entries;
-    for (auto id : selected_) {
-        const auto it = std::find_if(organizationMembers_.begin(), organizationMembers_.end(),
-                                     [&](const auto& m) { return m.userId == id; });
-        if (it == organizationMembers_.end()) continue;
-        entries.push_back({id, it->userName, workspaceRoleName(defaultRole_)});
-    }
-    if (entries.size() == 1)
-        context_.members->add(AddWorkspaceMember{workspaceId_, entries[0].userId, entries[0].role});
-    else if (!entries.empty())
-        context_.members->add(AddMultipleWorkspaceMembers{workspaceId_, entries});
-}
-
-void AddWorkspaceMemberDialog::onMemberState(const WorkspaceMemberState& state) {
-    refresh();
-    if (std::holds_alternative<WorkspaceMemberAdded>(state) || std::holds_alternative<WorkspaceMembersAdded>(state))
-        return closeWith(true);
-    if (const auto* e = std::get_if<WorkspaceMemberError>(&state)) context_.showError(q(e->message));
-}
-
 // ---- overview
 
 WorkspaceOverviewPage::WorkspaceOverviewPage(const WorkspaceDialogContext& context, Workspace ws,
@@ -530,40 +246,63 @@ WorkspaceOverviewPage::WorkspaceOverviewPage(const WorkspaceDialogContext& conte
         rows.emplace_back(detailIcons[i], details_[i].first, detailValueLabel(details_[i].second, page));
     column->addWidget(detailBox(page, rows));
 
-    // Security block.
+    // Security block: what the server said of this workspace's encryption when it last synced (the
+    // record's own status text is not told apart per workspace); a key of this device for it means
+    // the server encrypts it.
     column->addWidget(sectionHeadingRow(QStringLiteral("Security"), page));
     const bool hasKey = context.deps.hasKey && context.deps.hasKey(ws.id);
     const auto version = hasKey && context.deps.keyVersion ? context.deps.keyVersion(ws.id) : std::nullopt;
+    auto encrypted = context.deps.encryptionEnabled ? context.deps.encryptionEnabled(ws.id) : std::nullopt;
+    if (!encrypted && hasKey) encrypted = true;
+    QColor bandColor = StatusColors::success(dark);
+    if (!encrypted) {
+        securityTitle_ = QStringLiteral("Encryption Not Yet Known");
+        securityCaption_ = QStringLiteral("Shown once this workspace has synced with the server");
+        bandColor = StatusColors::neutral(dark);
+    } else if (*encrypted) {
+        securityTitle_ = QStringLiteral("End-to-End Encrypted");
+        securityCaption_ = QStringLiteral("Workspace data is encrypted before leaving your device");
+    } else {
+        securityTitle_ = QStringLiteral("Not End-to-End Encrypted");
+        securityCaption_ = QStringLiteral(
+            "The server keeps this workspace's data as it is sent, without end-to-end "
+            "encryption");
+        bandColor = StatusColors::warning(dark);
+    }
     auto* security = new QWidget(page);
     auto* securityColumn = columnOf(security, 8);
     auto* band = new QWidget(security);
     auto* bandLine = rowOf(band, 10);
     auto* shield = new GlyphView(glyph::kShield, 16, band);
-    shield->setColor(StatusColors::success(dark));
+    shield->setColor(bandColor);
     shield->setFixedSize(32, 32);
     bandLine->addWidget(shield);
     auto* bandText = new QWidget(band);
     auto* btc = columnOf(bandText, 0);
-    btc->addWidget(styledLabel(QStringLiteral("End-to-End Encrypted"),
-                               AppTextStyles::fluentBodyStrong(theme()).withWeight(600), bandText));
-    btc->addWidget(styledLabel(QStringLiteral("Workspace data is encrypted before leaving your device"),
-                               AppTextStyles::fluentCaption(theme()), bandText));
+    auto* title = styledLabel(securityTitle_, AppTextStyles::fluentBodyStrong(theme()).withWeight(600), bandText);
+    title->setObjectName(QStringLiteral("securityTitle"));
+    btc->addWidget(title);
+    btc->addWidget(styledLabel(securityCaption_, AppTextStyles::fluentCaption(theme()), bandText, true));
     bandLine->addWidget(bandText, 1);
     securityColumn->addWidget(band);
     std::vector<std::tuple<char32_t, QString, QWidget*>> keyRows;
-    security_.emplace_back(QStringLiteral("Encryption"), QStringLiteral("AES-256-GCM"));
-    keyRows.emplace_back(glyph::kLock, QStringLiteral("Encryption"),
-                         detailValueLabel(QStringLiteral("AES-256-GCM"), page));
-    if (version) {
-        security_.emplace_back(QStringLiteral("Key Version"), QStringLiteral("v%1").arg(*version));
-        keyRows.emplace_back(char32_t(0xE8D7), QStringLiteral("Key Version"),
-                             detailValueLabel(security_.back().second, page));
+    const QString cipher = !encrypted   ? QStringLiteral("Unknown")
+                           : *encrypted ? QStringLiteral("AES-256-GCM")
+                                        : QStringLiteral("None");
+    security_.emplace_back(QStringLiteral("Encryption"), cipher);
+    keyRows.emplace_back(glyph::kLock, QStringLiteral("Encryption"), detailValueLabel(cipher, page));
+    if (encrypted.value_or(true)) {
+        if (version) {
+            security_.emplace_back(QStringLiteral("Key Version"), QStringLiteral("v%1").arg(*version));
+            keyRows.emplace_back(char32_t(0xE8D7), QStringLiteral("Key Version"),
+                                 detailValueLabel(security_.back().second, page));
+        }
+        const QString status = hasKey ? QStringLiteral("Active") : QStringLiteral("Pending");
+        security_.emplace_back(QStringLiteral("Status"), status);
+        keyRows.emplace_back(
+            glyph::kCheckMark, QStringLiteral("Status"),
+            detailValueLabel(status, page, hasKey ? StatusColors::success(dark) : StatusColors::error(dark), 600));
     }
-    const QString status = hasKey ? QStringLiteral("Active") : QStringLiteral("Pending");
-    security_.emplace_back(QStringLiteral("Status"), status);
-    keyRows.emplace_back(
-        glyph::kCheckMark, QStringLiteral("Status"),
-        detailValueLabel(status, page, hasKey ? StatusColors::success(dark) : StatusColors::error(dark), 600));
     securityColumn->addWidget(detailBox(security, keyRows));
     column->addWidget(security);
 
@@ -907,6 +646,11 @@ void WorkspaceSettingsSection::save() {
         nameError_ = QStringLiteral("Name must not exceed 100 characters");
     if (nameError_) return refresh();
     const auto description = description_->text().trimmed();
+    // The button turns off while the change is saved: the focus stays in the form instead of
+    // moving on to the danger zone's delete button.
+    if (auto* focused = QApplication::focusWidget();
+        save_ && focused && (focused == save_ || save_->isAncestorOf(focused)))
+        name_->lineEdit()->setFocus(Qt::OtherFocusReason);
     context_.details->add(UpdateWorkspaceSettings{
         workspace_.id, name.toStdString(),
         description.isEmpty() ? std::nullopt : std::optional(description.toStdString()), selectedColor_});
