@@ -14,7 +14,7 @@ nlohmann::json FakeUser::toJson() const {
             {"updated_at", createdAt}};
 }
 
-FakeBackend::FakeBackend() {
+FakeBackend::FakeBackend(int port) {
     const auto handler = [this](const httplib::Request& req, httplib::Response& res) { dispatch(req, res); };
     auto& s = http();
     s.Get(".*", handler);
@@ -26,7 +26,7 @@ FakeBackend::FakeBackend() {
     s.new_task_queue = [] { return new httplib::ThreadPool(16); };
     installAccountRoutes();
     installHostedSignInRoutes();
-    start();
+    start("127.0.0.1", port);
 }
 
 FakeBackend::~FakeBackend() {
@@ -141,6 +141,17 @@ void FakeBackend::dispatch(const httplib::Request& req, httplib::Response& res) 
         received_.push_back(std::move(r));
     }
     if (answerScripted(req, res)) return;
+    serve(req, res);
+    if (req.method == "GET" || req.method == "HEAD") return;
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(mutex_);
+        hook = afterChange_;
+    }
+    if (hook) hook();
+}
+
+void FakeBackend::serve(const httplib::Request& req, httplib::Response& res) {
     std::vector<Route> routes;
     {
         std::lock_guard lock(mutex_);
@@ -167,15 +178,128 @@ void FakeBackend::dispatch(const httplib::Request& req, httplib::Response& res) 
 
 FakeUser FakeBackend::addUser(const std::string& email, const std::string& password, const std::string& fullName,
                               bool emailVerified) {
-    std::lock_guard lock(mutex_);
     FakeUser u;
-    u.id = nextUserId_++;
-    u.email = email;
-    u.password = password;
-    u.fullName = fullName;
-    u.emailVerified = emailVerified;
-    users_[email] = u;
+    std::vector<std::function<void(const FakeUser&)>> hooks;
+    {
+        std::lock_guard lock(mutex_);
+        u.id = nextUserId_++;
+        u.email = email;
+        u.password = password;
+        u.fullName = fullName;
+        u.emailVerified = emailVerified;
+        users_[email] = u;
+        hooks = userAdded_;
+    }
+    for (const auto& hook : hooks) hook(u);
     return u;
+}
+
+void FakeBackend::whenUserAdded(std::function<void(const FakeUser&)> hook) {
+    std::lock_guard lock(mutex_);
+    userAdded_.push_back(std::move(hook));
+}
+
+void FakeBackend::whenCodeMailed(
+    std::function<void(const std::string& kind, const std::string& email, const std::string& code)> hook) {
+    std::lock_guard lock(mutex_);
+    codeMailed_ = std::move(hook);
+}
+
+void FakeBackend::mailed(const std::string& kind, const std::string& email, const std::string& code) {
+    std::function<void(const std::string&, const std::string&, const std::string&)> hook;
+    {
+        std::lock_guard lock(mutex_);
+        hook = codeMailed_;
+    }
+    if (hook) hook(kind, email, code);
+}
+
+void FakeBackend::setPersonalWorkspaceMaker(std::function<nlohmann::json(const FakeUser&)> maker) {
+    std::lock_guard lock(mutex_);
+    personalWorkspace_ = std::move(maker);
+}
+
+nlohmann::json FakeBackend::personalWorkspaceFor(const FakeUser& user) {
+    std::function<nlohmann::json(const FakeUser&)> maker;
+    {
+        std::lock_guard lock(mutex_);
+        maker = personalWorkspace_;
+    }
+    if (maker) return maker(user);
+    return {{"id", 5000 + user.id}, {"name", "Personal"}, {"created_at", user.createdAt}};
+}
+
+void FakeBackend::afterChange(std::function<void()> hook) {
+    std::lock_guard lock(mutex_);
+    afterChange_ = std::move(hook);
+}
+
+namespace {
+
+nlohmann::json stringMap(const std::map<std::string, std::string>& map) {
+    nlohmann::json out = nlohmann::json::object();
+    for (const auto& [key, value] : map) out[key] = value;
+    return out;
+}
+
+template <class T>
+void readMap(const nlohmann::json& in, std::map<std::string, T>& map) {
+    map.clear();
+    if (!in.is_object()) return;
+    for (const auto& [key, value] : in.items()) map[key] = value.template get<T>();
+}
+
+}  // namespace
+
+nlohmann::json FakeBackend::saveState() const {
+    std::lock_guard lock(mutex_);
+    nlohmann::json users = nlohmann::json::array();
+    for (const auto& [email, u] : users_)
+        users.push_back({{"id", u.id},
+                         {"email", u.email},
+                         {"password", u.password},
+                         {"full_name", u.fullName},
+                         {"email_verified", u.emailVerified},
+                         {"is_active", u.isActive},
+                         {"created_at", u.createdAt}});
+    nlohmann::json access = nlohmann::json::object(), refresh = nlohmann::json::object();
+    for (const auto& [token, id] : accessTokens_) access[token] = id;
+    for (const auto& [token, id] : refreshTokens_) refresh[token] = id;
+    return {{"next_user_id", nextUserId_},
+            {"next_token_number", nextTokenNumber_},
+            {"users", users},
+            {"access_tokens", access},
+            {"refresh_tokens", refresh},
+            {"magic_codes", stringMap(magicCodes_)},
+            {"verification_codes", stringMap(verificationCodes_)},
+            {"reset_codes", stringMap(resetCodes_)},
+            {"pending_sign_ups", stringMap(pendingSignUps_)},
+            {"last_pending_auth_token", lastPendingAuthToken_}};
+}
+
+void FakeBackend::loadState(const nlohmann::json& state) {
+    std::lock_guard lock(mutex_);
+    nextUserId_ = state.value("next_user_id", nextUserId_);
+    nextTokenNumber_ = state.value("next_token_number", nextTokenNumber_);
+    users_.clear();
+    for (const auto& u : state.value("users", nlohmann::json::array())) {
+        FakeUser user;
+        user.id = u.at("id").get<std::int64_t>();
+        user.email = u.at("email").get<std::string>();
+        user.password = u.value("password", "");
+        user.fullName = u.value("full_name", "");
+        user.emailVerified = u.value("email_verified", true);
+        user.isActive = u.value("is_active", true);
+        user.createdAt = u.value("created_at", user.createdAt);
+        users_[user.email] = user;
+    }
+    readMap(state.value("access_tokens", nlohmann::json::object()), accessTokens_);
+    readMap(state.value("refresh_tokens", nlohmann::json::object()), refreshTokens_);
+    readMap(state.value("magic_codes", nlohmann::json::object()), magicCodes_);
+    readMap(state.value("verification_codes", nlohmann::json::object()), verificationCodes_);
+    readMap(state.value("reset_codes", nlohmann::json::object()), resetCodes_);
+    readMap(state.value("pending_sign_ups", nlohmann::json::object()), pendingSignUps_);
+    lastPendingAuthToken_ = state.value("last_pending_auth_token", "");
 }
 
 std::optional<FakeUser> FakeBackend::user(const std::string& email) const {
@@ -236,6 +360,13 @@ std::optional<std::string> FakeBackend::lastVerificationCode(const std::string& 
     std::lock_guard lock(mutex_);
     const auto it = verificationCodes_.find(pendingAuthToken);
     if (it == verificationCodes_.end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<std::string> FakeBackend::lastResetCode(const std::string& email) const {
+    std::lock_guard lock(mutex_);
+    const auto it = resetCodes_.find(email);
+    if (it == resetCodes_.end()) return std::nullopt;
     return it->second;
 }
 

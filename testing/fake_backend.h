@@ -59,8 +59,8 @@ public:
     };
     using Handler = std::function<void(FakeBackend&, Call&)>;
 
-    // Starts serving at once, with the account routes installed.
-    FakeBackend();
+    // Starts serving at once (on `port`, or a free one for 0), with the account routes installed.
+    explicit FakeBackend(int port = 0);
     ~FakeBackend();
 
     void route(const std::string& method, const std::string& pathPattern, Handler handler, bool needsAuth = false);
@@ -78,6 +78,23 @@ public:
     FakeUser addUser(const std::string& email, const std::string& password, const std::string& fullName,
                      bool emailVerified = true);
     std::optional<FakeUser> user(const std::string& email) const;
+    std::optional<FakeUser> userById(std::int64_t id) const;
+    // Runs for every account made from now on (by a test or a sign-up), after it exists.
+    void whenUserAdded(std::function<void(const FakeUser&)> hook);
+    // Runs for every code the fake "mails" ("verification", "sign-in" or "password reset").
+    void whenCodeMailed(
+        std::function<void(const std::string& kind, const std::string& email, const std::string& code)> hook);
+    // The personal workspace a finished sign-up answers with ("id", "name", "created_at"); by
+    // default an id no other route knows.
+    void setPersonalWorkspaceMaker(std::function<nlohmann::json(const FakeUser&)> maker);
+    nlohmann::json personalWorkspaceFor(const FakeUser& user);
+    // Runs after every request that may have changed something (any method but GET and HEAD).
+    void afterChange(std::function<void()> hook);
+
+    // Accounts, tokens and pending codes as JSON, and back (a restarted backend keeps its users
+    // signed in).
+    nlohmann::json saveState() const;
+    void loadState(const nlohmann::json& state);
     FakeTokens issueTokens(std::int64_t userId);
     void expireAccessTokens();   // every access token issued so far now gets 401
     void revokeRefreshTokens();  // every refresh token issued so far is refused
@@ -88,6 +105,8 @@ public:
     std::optional<std::string> lastMagicCode(const std::string& email) const;
     std::optional<std::string> lastVerificationCode(const std::string& pendingAuthToken) const;
     std::optional<std::string> lastPendingAuthToken() const;
+    // The password reset code last "mailed" to this address and not yet used.
+    std::optional<std::string> lastResetCode(const std::string& email) const;
 
     // Requests as they arrived, recorded before they are answered (so a
     // client that has its answer always finds its request here).
@@ -121,10 +140,10 @@ private:
     };
 
     void dispatch(const httplib::Request& req, httplib::Response& res);
+    void serve(const httplib::Request& req, httplib::Response& res);
     bool answerScripted(const httplib::Request& req, httplib::Response& res);
     void installAccountRoutes();
     void installHostedSignInRoutes();
-    std::optional<FakeUser> userById(std::int64_t id) const;
 
     void waitUntilReleased();
 
@@ -140,10 +159,17 @@ private:
     std::map<std::string, std::int64_t> refreshTokens_;
     std::map<std::string, std::string> magicCodes_;         // e-mail -> code
     std::map<std::string, std::string> verificationCodes_;  // pending auth token -> code
+    std::map<std::string, std::string> resetCodes_;         // e-mail -> password reset code
     std::map<std::string, std::string> pendingSignUps_;     // pending auth token -> e-mail
     std::string lastPendingAuthToken_;
     int refreshCount_ = 0;
     std::vector<RecordedRequest> received_;
+    std::vector<std::function<void(const FakeUser&)>> userAdded_;
+    std::function<void(const std::string&, const std::string&, const std::string&)> codeMailed_;
+    std::function<nlohmann::json(const FakeUser&)> personalWorkspace_;
+    std::function<void()> afterChange_;
+
+    void mailed(const std::string& kind, const std::string& email, const std::string& code);
 };
 
 }  // namespace tolvo::testkit

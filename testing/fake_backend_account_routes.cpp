@@ -36,7 +36,7 @@ void FakeBackend::installAccountRoutes() {
         if (b.user(email)) return sendError(c.response, 409, "User with this email already exists");
         const auto u = b.addUser(email, text(c.body, "password"), text(c.body, "full_name"), false);
         auto data = b.sessionData(u.id);
-        data["personal_workspace"] = {{"id", 5000 + u.id}, {"name", "Personal"}, {"created_at", u.createdAt}};
+        data["personal_workspace"] = b.personalWorkspaceFor(u);
         sendJson(c.response, 201, envelope(data));
     });
     route("POST", "/api/v0/auth/refresh", [](FakeBackend& b, C& c) {
@@ -116,19 +116,37 @@ void FakeBackend::installAccountRoutes() {
             sendJson(c.response, 200, envelope({{"message", "Verification email sent"}, {"expires_in_seconds", 900}}));
         },
         true);
-    route("POST", "/api/v0/auth/verify-code", [](FakeBackend&, C& c) {
-        const bool valid = !text(c.body, "code").empty();
+    // A reset code is "mailed" for a known address (and only then), checked, and used up by the reset.
+    route("POST", "/api/v0/auth/verify-code", [](FakeBackend& b, C& c) {
+        const auto code = b.lastResetCode(text(c.body, "email"));
+        const bool valid = code && *code == text(c.body, "code");
         sendJson(c.response, 200, envelope({{"valid", valid}, {"message", valid ? "Code is valid" : "Invalid code"}}));
     });
-    route("POST", "/api/v0/auth/password/forgot", [](FakeBackend&, C& c) {
+    route("POST", "/api/v0/auth/password/forgot", [](FakeBackend& b, C& c) {
+        const auto email = text(c.body, "email");
+        if (b.user(email)) {
+            std::string code = sixDigits();
+            {
+                std::lock_guard lock(b.mutex_);
+                b.resetCodes_[email] = code;
+            }
+            b.mailed("password reset", email, code);
+        }
         sendJson(c.response, 200,
-                 envelope({{"message", "Password reset code sent"},
-                           {"email", text(c.body, "email")},
-                           {"expires_in_seconds", 900}}));
+                 envelope({{"message", "Password reset code sent"}, {"email", email}, {"expires_in_seconds", 900}}));
     });
-    route("POST", "/api/v0/auth/password/reset", [](FakeBackend&, C& c) {
-        if (text(c.body, "new_password").size() < 8)
-            return sendError(c.response, 400, "Password must be at least 8 characters");
+    route("POST", "/api/v0/auth/password/reset", [](FakeBackend& b, C& c) {
+        const auto email = text(c.body, "email");
+        const auto password = text(c.body, "new_password");
+        if (password.size() < 8) return sendError(c.response, 400, "Password must be at least 8 characters");
+        {
+            std::lock_guard lock(b.mutex_);
+            const auto code = b.resetCodes_.find(email);
+            if (code == b.resetCodes_.end() || code->second != text(c.body, "code"))
+                return sendError(c.response, 400, "Invalid or expired reset code");
+            b.resetCodes_.erase(code);
+            b.users_[email].password = password;
+        }
         sendJson(c.response, 200, message("Password has been reset"));
     });
 }
@@ -153,12 +171,14 @@ void FakeBackend::installHostedSignInRoutes() {
         if (const auto last = text(c.body, "last_name"); !last.empty()) name += " " + last;
         b.addUser(email, password, name, false);
         const std::string pending = "pending-" + sixDigits() + sixDigits();
+        const std::string code = sixDigits();
         {
             std::lock_guard lock(b.mutex_);
             b.pendingSignUps_[pending] = email;
-            b.verificationCodes_[pending] = sixDigits();
+            b.verificationCodes_[pending] = code;
             b.lastPendingAuthToken_ = pending;
         }
+        b.mailed("verification", email, code);
         sendJson(c.response, 201,
                  envelope({{"requires_verification", true},
                            {"pending_auth_token", pending},
@@ -182,17 +202,21 @@ void FakeBackend::installHostedSignInRoutes() {
         const auto u = b.user(email);
         auto data = b.sessionData(u->id);
         data["is_new_user"] = true;
-        data["personal_workspace"] = {{"id", 5000 + u->id}, {"name", "Personal"}, {"created_at", u->createdAt}};
+        data["personal_workspace"] = b.personalWorkspaceFor(*u);
         sendJson(c.response, 200, envelope(data));
     });
     route("POST", base + "/email/resend-verification", [](FakeBackend& b, C& c) {
         const auto pending = text(c.body, "pending_auth_token");
+        const std::string code = sixDigits();
+        std::string email;
         {
             std::lock_guard lock(b.mutex_);
             if (!b.pendingSignUps_.contains(pending))
                 return sendError(c.response, 400, "Invalid or expired verification session");
-            b.verificationCodes_[pending] = sixDigits();
+            b.verificationCodes_[pending] = code;
+            email = b.pendingSignUps_[pending];
         }
+        b.mailed("verification", email, code);
         sendJson(c.response, 200, message("Verification email sent"));
     });
     route("POST", base + "/password/forgot", [](FakeBackend&, C& c) {
@@ -210,10 +234,12 @@ void FakeBackend::installHostedSignInRoutes() {
     route("POST", base + "/magic-link/send", [](FakeBackend& b, C& c) {
         const auto email = text(c.body, "email");
         if (email.empty()) return sendError(c.response, 400, "Email is required");
+        const std::string code = sixDigits();
         {
             std::lock_guard lock(b.mutex_);
-            b.magicCodes_[email] = sixDigits();
+            b.magicCodes_[email] = code;
         }
+        b.mailed("sign-in", email, code);
         sendJson(
             c.response, 200,
             envelope(

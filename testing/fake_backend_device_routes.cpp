@@ -70,4 +70,16 @@ int FakeDevices::registrationCount() const {
     return registrations_;
 }
 
+nlohmann::json FakeDevices::saveState() const {
+    std::lock_guard lock(mutex_);
+    return {{"devices", devices_}, {"next_registration_id", nextRegistrationId_}, {"next_node_id", nextNodeId_}};
+}
+
+void FakeDevices::loadState(const nlohmann::json& state) {
+    std::lock_guard lock(mutex_);
+    devices_ = state.value("devices", decltype(devices_)());
+    nextRegistrationId_ = state.value("next_registration_id", nextRegistrationId_);
+    nextNodeId_ = state.value("next_node_id", nextNodeId_);
+}
+
 }  // namespace tolvo::testkit

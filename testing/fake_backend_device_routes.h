@@ -28,6 +28,10 @@ public:
     std::optional<nlohmann::json> registration(const std::string& deviceUuid) const;
     int registrationCount() const;
 
+    // The store as JSON, and back.
+    nlohmann::json saveState() const;
+    void loadState(const nlohmann::json& state);
+
 private:
     void registerDevice(FakeBackend::Call& call);
 

@@ -257,4 +257,22 @@ std::int64_t FakeEnvironments::serverTime() const {
     return now_;
 }
 
+nlohmann::json FakeEnvironments::saveState() const {
+    std::lock_guard lock(mutex_);
+    return {{"now", now_},
+            {"environments", envs_},
+            {"variables", vars_},
+            {"tombstones", tombstones_},
+            {"workspace_data", workspaceData_}};
+}
+
+void FakeEnvironments::loadState(const nlohmann::json& state) {
+    std::lock_guard lock(mutex_);
+    now_ = state.value("now", now_);
+    envs_ = state.value("environments", decltype(envs_)());
+    vars_ = state.value("variables", decltype(vars_)());
+    tombstones_ = state.value("tombstones", decltype(tombstones_)());
+    workspaceData_ = state.value("workspace_data", decltype(workspaceData_)());
+}
+
 }  // namespace tolvo::testkit

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "testing/fake_backend.h"
+#include "testing/fake_state.h"
 
 namespace tolvo::testkit {
 
@@ -39,20 +40,29 @@ public:
     std::optional<nlohmann::json> variable(std::int64_t id) const;
     std::int64_t serverTime() const;
 
+    // The store as JSON, and back.
+    nlohmann::json saveState() const;
+    void loadState(const nlohmann::json& state);
+
 private:
     struct Env {
         std::int64_t id = 0, workspaceId = 0, version = 1, createdAt = 0, updatedAt = 0;
         std::string name;
         std::optional<std::string> description;
+        NLOHMANN_DEFINE_TYPE_INTRUSIVE_WITH_DEFAULT(Env, id, workspaceId, version, createdAt, updatedAt, name,
+                                                    description)
     };
     struct Var {
         std::int64_t id = 0, environmentId = 0, displayOrder = 0, version = 1, createdAt = 0, updatedAt = 0;
         std::string key, value, type;
         bool enabled = true;
+        NLOHMANN_DEFINE_TYPE_INTRUSIVE_WITH_DEFAULT(Var, id, environmentId, displayOrder, version, createdAt, updatedAt,
+                                                    key, value, type, enabled)
     };
     struct Tombstone {
         std::int64_t id = 0, workspaceId = 0, deletedAt = 0;
         std::string entityType;
+        NLOHMANN_DEFINE_TYPE_INTRUSIVE_WITH_DEFAULT(Tombstone, id, workspaceId, deletedAt, entityType)
     };
 
     void installRoutes(FakeBackend& backend);

@@ -45,6 +45,36 @@ std::string codeFor(std::int64_t id) {
 FakeInvitations::FakeInvitations(FakeBackend& backend, FakeOrganizations& orgs) : backend_(backend), orgs_(orgs) {
     installSentRoutes();
     installReceivedRoutes();
+    backend_.whenUserAdded([this](const FakeUser& user) {
+        std::lock_guard lock(mutex_);
+        for (const auto& i : invitations_)
+            if (!i.used && sameEmail(i.email, user.email)) deliver(i, user);
+    });
+}
+
+void FakeInvitations::deliver(const Invitation& i) {
+    if (const auto invitee = backend_.user(i.email)) deliver(i, *invitee);
+}
+
+void FakeInvitations::deliver(const Invitation& i, const FakeUser& invitee) {
+    const auto org = orgs_.organization(i.orgId);
+    const std::string orgName = org ? (*org)["name"].get<std::string>() : std::string();
+    const auto inviter = backend_.userById(i.createdBy);
+    const std::string inviterName = inviter ? inviter->fullName : std::string();
+    orgs_.addNotification(invitee.id, {{"type", "invitation"},
+                                       {"title", "Organization invitation"},
+                                       {"message", (inviterName.empty() ? std::string("Someone") : inviterName) +
+                                                       " invited you to join " + orgName},
+                                       {"data",
+                                        {{"invitation_id", i.id},
+                                         {"organization_name", orgName},
+                                         {"role", i.role},
+                                         {"inviter_name", inviterName},
+                                         {"inviter_email", inviter ? inviter->email : std::string()}}},
+                                       {"read", false},
+                                       {"action_type", "navigate"},
+                                       {"priority", "high"},
+                                       {"created_at", kCreated}});
 }
 
 FakeInvitations::Invitation& FakeInvitations::create(std::int64_t orgId, const std::string& email,
@@ -66,7 +96,9 @@ FakeInvitations::Invitation& FakeInvitations::create(std::int64_t orgId, const s
 std::int64_t FakeInvitations::addInvitation(std::int64_t orgId, const std::string& email, const std::string& role,
                                             std::int64_t createdBy, const std::string& expiresAt) {
     std::lock_guard lock(mutex_);
-    return create(orgId, email, role, createdBy, expiresAt).id;
+    const auto& i = create(orgId, email, role, createdBy, expiresAt);
+    deliver(i);
+    return i.id;
 }
 
 std::optional<std::string> FakeInvitations::codeOf(std::int64_t id) const {
@@ -125,8 +157,8 @@ FakeInvitations::Invitation* FakeInvitations::addressedTo(FakeBackend::Call& c, 
 }
 
 void FakeInvitations::join(const Invitation& i, std::int64_t userId) {
-    const json me = backend_.sessionData(userId)["user"];
-    orgs_.addMember(i.orgId, userId, i.role, me["full_name"].get<std::string>(), me["email"].get<std::string>());
+    const auto me = backend_.userById(userId);
+    orgs_.addMember(i.orgId, userId, i.role, me ? me->fullName : std::string(), me ? me->email : std::string());
 }
 
 void FakeInvitations::installSentRoutes() {
@@ -140,6 +172,7 @@ void FakeInvitations::installSentRoutes() {
             if (email.find('@') == std::string::npos)
                 return FakeBackend::sendError(c.response, 400, "Invalid email address");
             const auto& i = create(orgId, email, textOf(c.body, "role"), *c.userId, "2099-01-01T00:00:00Z");
+            deliver(i);
             FakeBackend::sendJson(c.response, 201,
                                   {{"success", true}, {"data", sentJson(i)}, {"message", "Invitation sent"}});
         },
@@ -163,6 +196,7 @@ void FakeInvitations::installSentRoutes() {
                     failed.push_back({{"email", email}, {"reason", "already_invited"}});
                 } else {
                     const auto& i = create(orgId, email, textOf(e, "role"), *c.userId, "2099-01-01T00:00:00Z");
+                    deliver(i);
                     successful.push_back({{"email", email}, {"id", i.id}, {"code", i.code}});
                 }
             }
@@ -257,6 +291,17 @@ void FakeInvitations::installReceivedRoutes() {
             FakeBackend::sendError(c.response, 404, "Invalid invitation code");
         },
         true);
+}
+
+json FakeInvitations::saveState() const {
+    std::lock_guard lock(mutex_);
+    return {{"next_id", nextId_}, {"invitations", invitations_}};
+}
+
+void FakeInvitations::loadState(const json& state) {
+    std::lock_guard lock(mutex_);
+    nextId_ = state.value("next_id", nextId_);
+    invitations_ = state.value("invitations", decltype(invitations_)());
 }
 
 }  // namespace tolvo::testkit

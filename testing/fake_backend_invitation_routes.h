@@ -14,9 +14,10 @@
 namespace tolvo::testkit {
 
 // The invitation and join-by-code endpoints of the fake backend. Owners and
-// admins invite by e-mail; the invited user (matched by e-mail) sees, accepts
-// or rejects the invitation, or joins with its code. Lives no longer than the
-// backend and the organizations it was made on.
+// admins invite by e-mail; the invited user (matched by e-mail) gets a notification of type
+// "invitation" (at once, or when the account is made later), sees, accepts or rejects the
+// invitation, or joins with its code. Lives no longer than the backend and the organizations it
+// was made on.
 class FakeInvitations {
 public:
     FakeInvitations(FakeBackend& backend, FakeOrganizations& orgs);
@@ -27,6 +28,10 @@ public:
     std::optional<std::string> codeOf(std::int64_t invitationId) const;
     bool exists(std::int64_t invitationId) const;
 
+    // The store as JSON, and back.
+    nlohmann::json saveState() const;
+    void loadState(const nlohmann::json& state);
+
 private:
     struct Invitation {
         std::int64_t id = 0;
@@ -35,6 +40,8 @@ private:
         std::int64_t createdBy = 0;
         std::string expiresAt, createdAt;
         bool used = false;
+        NLOHMANN_DEFINE_TYPE_INTRUSIVE_WITH_DEFAULT(Invitation, id, orgId, code, email, role, createdBy, expiresAt,
+                                                    createdAt, used)
     };
 
     void installSentRoutes();
@@ -47,6 +54,9 @@ private:
     Invitation* addressedTo(FakeBackend::Call& call, std::int64_t id);
     bool canInvite(FakeBackend::Call& call, std::int64_t orgId);
     void join(const Invitation& i, std::int64_t userId);
+    // The invitee's notification, when the invitee has an account.
+    void deliver(const Invitation& i);
+    void deliver(const Invitation& i, const FakeUser& invitee);
 
     FakeBackend& backend_;
     FakeOrganizations& orgs_;

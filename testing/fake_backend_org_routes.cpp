@@ -61,8 +61,38 @@ std::int64_t FakeOrganizations::addOrganization(const std::string& name, std::in
 
 void FakeOrganizations::addMember(std::int64_t orgId, std::int64_t userId, const std::string& role,
                                   const std::string& name, const std::string& email) {
+    MemberAdded hook;
+    {
+        std::lock_guard lock(mutex_);
+        orgs_.at(orgId).members.push_back(Member{userId, role, name, email});
+        hook = memberAdded_;
+    }
+    if (hook) hook(orgId, userId, role, name, email);
+}
+
+void FakeOrganizations::whenWorkspaceAdded(WorkspaceAdded hook) {
     std::lock_guard lock(mutex_);
-    orgs_.at(orgId).members.push_back(Member{userId, role, name, email});
+    workspaceAdded_ = std::move(hook);
+}
+
+void FakeOrganizations::whenMemberAdded(MemberAdded hook) {
+    std::lock_guard lock(mutex_);
+    memberAdded_ = std::move(hook);
+}
+
+json FakeOrganizations::saveState() const {
+    std::lock_guard lock(mutex_);
+    return {
+        {"next_id", nextId_}, {"orgs", orgs_}, {"spaces", spaces_}, {"keys", keys_}, {"notifications", notifications_}};
+}
+
+void FakeOrganizations::loadState(const json& state) {
+    std::lock_guard lock(mutex_);
+    nextId_ = state.value("next_id", nextId_);
+    orgs_ = state.value("orgs", decltype(orgs_)());
+    spaces_ = state.value("spaces", decltype(spaces_)());
+    keys_ = state.value("keys", decltype(keys_)());
+    notifications_ = state.value("notifications", decltype(notifications_)());
 }
 
 void FakeOrganizations::setMemberDisabled(std::int64_t orgId, std::int64_t userId, bool disabled) {
@@ -75,15 +105,21 @@ void FakeOrganizations::setMemberDisabled(std::int64_t orgId, std::int64_t userI
 
 std::int64_t FakeOrganizations::addWorkspace(const std::string& name, std::optional<std::int64_t> orgId,
                                              std::int64_t userId, const std::string& workspaceType) {
-    std::lock_guard lock(mutex_);
-    const std::int64_t id = nextId_++;
-    Space s;
-    s.id = id;
-    s.name = name;
-    s.orgId = orgId;
-    s.userId = userId;
-    s.workspaceType = workspaceType;
-    spaces_[id] = s;
+    WorkspaceAdded hook;
+    std::int64_t id = 0;
+    {
+        std::lock_guard lock(mutex_);
+        id = nextId_++;
+        Space s;
+        s.id = id;
+        s.name = name;
+        s.orgId = orgId;
+        s.userId = userId;
+        s.workspaceType = workspaceType;
+        spaces_[id] = s;
+        hook = workspaceAdded_;
+    }
+    if (hook) hook(id, orgId, userId, workspaceType);
     return id;
 }
 
@@ -199,11 +235,11 @@ void FakeOrganizations::installOrganizationRoutes(FakeBackend& backend) {
             auto name = nonEmptyText(c.body, "name");
             if (!name) return FakeBackend::sendError(c.response, 400, "Organization name is required");
             const std::int64_t id = addOrganization(*name, *c.userId);
+            const auto me = b.userById(*c.userId);
+            addMember(id, *c.userId, "owner", me ? me->fullName : "Owner", me ? me->email : "owner@example.com");
             std::lock_guard lock(mutex_);
             Org& org = orgs_.at(id);
             org.domain = nonEmptyText(c.body, "domain");
-            org.members.push_back(Member{*c.userId, "owner", "Owner", "owner@example.com"});
-            (void)b;
             FakeBackend::sendJson(c.response, 201, FakeBackend::envelope(orgJson(org, "owner")));
         },
         true);

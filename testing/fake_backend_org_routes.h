@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "testing/fake_backend.h"
+#include "testing/fake_state.h"
 
 namespace tolvo::testkit {
 
@@ -47,6 +49,17 @@ public:
     std::optional<nlohmann::json> updateWorkspace(std::int64_t workspaceId, std::int64_t userId,
                                                   const nlohmann::json& changes);
 
+    // Run after a workspace or an organization member was added (by a test or a route).
+    using WorkspaceAdded = std::function<void(std::int64_t workspaceId, std::optional<std::int64_t> orgId,
+                                              std::int64_t ownerId, const std::string& workspaceType)>;
+    using MemberAdded = std::function<void(std::int64_t orgId, std::int64_t userId, const std::string& role,
+                                           const std::string& name, const std::string& email)>;
+    void whenWorkspaceAdded(WorkspaceAdded hook);
+    void whenMemberAdded(MemberAdded hook);
+
+    nlohmann::json saveState() const;
+    void loadState(const nlohmann::json& state);
+
 private:
     struct Member {
         std::int64_t userId = 0;
@@ -54,6 +67,7 @@ private:
         bool disabled = false;
         std::optional<std::string> disabledAt{};
         std::optional<std::int64_t> disabledBy{};
+        NLOHMANN_DEFINE_TYPE_INTRUSIVE_WITH_DEFAULT(Member, userId, role, name, email, disabled, disabledAt, disabledBy)
     };
     struct Org {
         std::int64_t id = 0;
@@ -61,6 +75,7 @@ private:
         std::optional<std::string> domain;
         std::int64_t ownerId = 0;
         std::vector<Member> members;
+        NLOHMANN_DEFINE_TYPE_INTRUSIVE_WITH_DEFAULT(Org, id, name, domain, ownerId, members)
     };
     struct Space {
         std::int64_t id = 0;
@@ -70,6 +85,8 @@ private:
         std::int64_t userId = 0;
         std::string workspaceType;
         std::string conflictMode = "automatic_lww";
+        NLOHMANN_DEFINE_TYPE_INTRUSIVE_WITH_DEFAULT(Space, id, name, description, themeColor, orgId, userId,
+                                                    workspaceType, conflictMode)
     };
 
     void installOrganizationRoutes(FakeBackend& backend);
@@ -91,6 +108,8 @@ private:
     std::map<std::int64_t, Space> spaces_;
     std::map<std::int64_t, std::string> keys_;
     std::vector<std::pair<std::int64_t, nlohmann::json>> notifications_;  // user id, notification
+    WorkspaceAdded workspaceAdded_;
+    MemberAdded memberAdded_;
 };
 
 }  // namespace tolvo::testkit

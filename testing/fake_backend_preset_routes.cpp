@@ -183,4 +183,16 @@ json FakeRunnerPresets::pull(std::int64_t workspaceId, std::int64_t since) const
             {"sync_mode", since == 0 ? "full" : "incremental"}};
 }
 
+nlohmann::json FakeRunnerPresets::saveState() const {
+    std::lock_guard lock(mutex_);
+    return {{"stamp", stamp_}, {"workspaces", workspaces_}, {"deleted_parents", deletedParents_}};
+}
+
+void FakeRunnerPresets::loadState(const nlohmann::json& state) {
+    std::lock_guard lock(mutex_);
+    stamp_ = state.value("stamp", stamp_);
+    workspaces_ = state.value("workspaces", decltype(workspaces_)());
+    deletedParents_ = state.value("deleted_parents", decltype(deletedParents_)());
+}
+
 }  // namespace tolvo::testkit

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "testing/fake_backend.h"
+#include "testing/fake_state.h"
 
 namespace tolvo::testkit {
 
@@ -38,14 +39,20 @@ public:
     void failSyncCalls(int first, int times);
     int syncCalls() const;
 
+    // The store as JSON, and back.
+    nlohmann::json saveState() const;
+    void loadState(const nlohmann::json& state);
+
 private:
     struct Stored {
         nlohmann::json preset;
         std::int64_t stamp = 0;
+        NLOHMANN_DEFINE_TYPE_INTRUSIVE_WITH_DEFAULT(Stored, preset, stamp)
     };
     struct Workspace {
         std::map<std::int64_t, Stored> presets;
         std::map<std::int64_t, std::int64_t> deleted;  // id -> stamp
+        NLOHMANN_DEFINE_TYPE_INTRUSIVE_WITH_DEFAULT(Workspace, presets, deleted)
     };
 
     bool nextSyncCallFails();

@@ -44,6 +44,28 @@ void FakeSyncServer::addMember(std::int64_t workspaceId, std::int64_t userId, co
     spaces_.at(workspaceId).roles[userId] = role;
 }
 
+void FakeSyncServer::removeMember(std::int64_t workspaceId, std::int64_t userId) {
+    std::lock_guard lock(mutex_);
+    if (auto it = spaces_.find(workspaceId); it != spaces_.end()) it->second.roles.erase(userId);
+}
+
+bool FakeSyncServer::hasWorkspace(std::int64_t workspaceId) const {
+    std::lock_guard lock(mutex_);
+    return spaces_.contains(workspaceId);
+}
+
+nlohmann::json FakeSyncServer::saveState() const {
+    std::lock_guard lock(mutex_);
+    return {{"clock", clock_}, {"spaces", spaces_}, {"entities", entities_}};
+}
+
+void FakeSyncServer::loadState(const nlohmann::json& state) {
+    std::lock_guard lock(mutex_);
+    clock_ = state.value("clock", clock_);
+    spaces_ = state.value("spaces", decltype(spaces_)());
+    entities_ = state.value("entities", decltype(entities_)());
+}
+
 void FakeSyncServer::setEncryption(std::int64_t workspaceId, bool enabled, std::optional<std::int64_t> keyVersion) {
     addWorkspace(workspaceId, enabled, keyVersion);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "testing/fake_backend.h"
+#include "testing/fake_state.h"
 
 namespace tolvo::testkit {
 
@@ -33,6 +34,12 @@ public:
     void addWorkspace(std::int64_t workspaceId, bool encryptionEnabled = false,
                       std::optional<std::int64_t> keyVersion = std::nullopt);
     void addMember(std::int64_t workspaceId, std::int64_t userId, const std::string& role = "editor");
+    void removeMember(std::int64_t workspaceId, std::int64_t userId);
+    bool hasWorkspace(std::int64_t workspaceId) const;
+
+    // The store (workspaces, their members and entities, the server time) as JSON, and back.
+    nlohmann::json saveState() const;
+    void loadState(const nlohmann::json& state);
     void setEncryption(std::int64_t workspaceId, bool enabled, std::optional<std::int64_t> keyVersion);
     // The preflight's "config" object (directives) and "monitoring_data" text.
     void setConfig(std::int64_t workspaceId, nlohmann::json config);
@@ -66,6 +73,7 @@ private:
         std::int64_t createdAt = 0;
         std::int64_t updatedAt = 0;
         std::optional<std::int64_t> deletedAt;
+        NLOHMANN_DEFINE_TYPE_INTRUSIVE_WITH_DEFAULT(Entity, workspaceId, type, data, createdAt, updatedAt, deletedAt)
     };
     struct Space {
         std::map<std::int64_t, std::string> roles;  // user id -> role
@@ -73,6 +81,7 @@ private:
         std::optional<std::int64_t> keyVersion;
         nlohmann::json config;  // null: none
         std::optional<std::string> monitoringData;
+        NLOHMANN_DEFINE_TYPE_INTRUSIVE_WITH_DEFAULT(Space, roles, encryptionEnabled, keyVersion, config, monitoringData)
     };
 
     void installRoutes(FakeBackend& backend);

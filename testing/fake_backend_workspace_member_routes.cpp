@@ -33,7 +33,25 @@ FakeWorkspaceMembers::FakeWorkspaceMembers(FakeBackend& backend, FakeOrganizatio
 
 void FakeWorkspaceMembers::addMember(std::int64_t workspaceId, Member member) {
     std::lock_guard lock(mutex_);
+    if (changed_) changed_(workspaceId, member.userId, member.role);
     members_[workspaceId].push_back(std::move(member));
+}
+
+void FakeWorkspaceMembers::whenMembersChanged(
+    std::function<void(std::int64_t workspaceId, std::int64_t userId, const std::optional<std::string>& role)> hook) {
+    std::lock_guard lock(mutex_);
+    changed_ = std::move(hook);
+}
+
+json FakeWorkspaceMembers::saveState() const {
+    std::lock_guard lock(mutex_);
+    return {{"members", members_}, {"known_users", knownUsers_}};
+}
+
+void FakeWorkspaceMembers::loadState(const json& state) {
+    std::lock_guard lock(mutex_);
+    members_ = state.value("members", decltype(members_)());
+    knownUsers_ = state.value("known_users", decltype(knownUsers_)());
 }
 
 void FakeWorkspaceMembers::knowUser(std::int64_t userId, std::string name, std::string email) {
@@ -120,6 +138,7 @@ void FakeWorkspaceMembers::installMemberRoutes(FakeBackend& backend) {
             Member m = known->second;
             m.role = c.body["role"].get<std::string>();
             members_[ws].push_back(m);
+            if (changed_) changed_(ws, userId, m.role);
             FakeBackend::sendJson(c.response, 201, {{"success", true}, {"data", memberJson(m)}});
         },
         true);
@@ -133,6 +152,7 @@ void FakeWorkspaceMembers::installMemberRoutes(FakeBackend& backend) {
             Member* m = findMember(groupId(c, 1), groupId(c, 2));
             if (!m) return FakeBackend::sendError(c.response, 404, "Member not found");
             m->role = c.body["role"].get<std::string>();
+            if (changed_) changed_(groupId(c, 1), m->userId, m->role);
             c.response.status = 204;
         },
         true);
@@ -144,6 +164,7 @@ void FakeWorkspaceMembers::installMemberRoutes(FakeBackend& backend) {
             auto& list = members_[groupId(c, 1)];
             const auto removed = std::erase_if(list, [&](const Member& m) { return m.userId == groupId(c, 2); });
             if (removed == 0) return FakeBackend::sendError(c.response, 404, "Member not found");
+            if (changed_) changed_(groupId(c, 1), groupId(c, 2), std::nullopt);
             c.response.status = 204;
         },
         true);

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@ public:
         std::int64_t userId = 0;
         std::string name, email, role;
         std::string joinedAt = "2026-01-02T03:04:05Z";
+        NLOHMANN_DEFINE_TYPE_INTRUSIVE_WITH_DEFAULT(Member, userId, name, email, role, joinedAt)
     };
 
     FakeWorkspaceMembers(FakeBackend& backend, FakeOrganizations& organizations);
@@ -28,6 +31,14 @@ public:
     // A user that POST .../members may add (name and e-mail of the answer).
     void knowUser(std::int64_t userId, std::string name, std::string email);
     std::vector<Member> members(std::int64_t workspaceId) const;
+    // Runs when a member is added, gets another role or is removed (role none), by a test or a
+    // route; it may not call back into this object.
+    void whenMembersChanged(
+        std::function<void(std::int64_t workspaceId, std::int64_t userId, const std::optional<std::string>& role)>
+            hook);
+
+    nlohmann::json saveState() const;
+    void loadState(const nlohmann::json& state);
 
 private:
     void installDetailRoutes(FakeBackend& backend);
@@ -40,6 +51,7 @@ private:
     mutable std::mutex mutex_;
     std::map<std::int64_t, std::vector<Member>> members_;
     std::map<std::int64_t, Member> knownUsers_;
+    std::function<void(std::int64_t, std::int64_t, const std::optional<std::string>&)> changed_;
 };
 
 }  // namespace tolvo::testkit

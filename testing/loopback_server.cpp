@@ -38,9 +38,15 @@ LoopbackServer::~LoopbackServer() {
     stop();
 }
 
-void LoopbackServer::start(const std::string& host) {
+void LoopbackServer::start(const std::string& host, int port) {
     host_ = host;
-    port_ = server_.bind_to_any_port(host_);
+    if (port > 0) {
+        if (!server_.bind_to_port(host_, port))
+            throw std::runtime_error("cannot bind port " + std::to_string(port) + " on " + host_);
+        port_ = port;
+    } else {
+        port_ = server_.bind_to_any_port(host_);
+    }
     if (port_ <= 0) throw std::runtime_error("cannot bind a port on " + host_);
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -33,8 +33,8 @@ public:
 
     httplib::Server& http() { return server_; }
 
-    // Binds `host` (any 127.0.0.0/8 address) on a free port and starts serving.
-    void start(const std::string& host = "127.0.0.1");
+    // Binds `host` (any 127.0.0.0/8 address) on `port`, or on a free port for 0, and starts serving.
+    void start(const std::string& host = "127.0.0.1", int port = 0);
     void stop();
 
     int port() const { return port_; }
