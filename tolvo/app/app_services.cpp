@@ -139,6 +139,7 @@ void buildSync(AppServices& s) {
     s.localSyncData = std::make_shared<LocalSyncDataSource>(database);
     auto api = std::make_shared<BatchSyncApiService>(
         s.backend, BatchSyncApiSetup{.keys = batchPullKeyHooks(p), .crypto = p.fieldCrypto.get(), .timers = &p.timers});
+    s.batchSyncApi = api;
 
     auto presetApi = std::make_shared<RunnerPresetSyncApi>(
         s.backend, RunnerPresetSyncApiSetup{.timers = &p.timers, .clock = &p.clock});

@@ -42,6 +42,7 @@
 #include "services/local_mode/local_data_import_service.h"
 #include "services/local_mode/local_mode_preferences.h"
 #include "services/local_mode/local_mode_service.h"
+#include "services/sync_batch/batch_sync_api_service.h"
 #include "services/sync_batch/local_sync_data_source.h"
 #include "services/sync_coordinator/environment_sync_coordinator.h"
 #include "services/sync_coordinator/sync_coordinator.h"
@@ -95,6 +96,7 @@ struct AppServices {
 
     // Sync.
     std::shared_ptr<LocalSyncDataSource> localSyncData;
+    std::shared_ptr<BatchSyncApiService> batchSyncApi;  // also what the server said of each workspace's encryption
     std::shared_ptr<EnvironmentApiService> environmentApi;
     std::shared_ptr<EnvironmentSyncRepository> environmentSync;
     std::shared_ptr<EnvironmentOfflineRepository> environmentOffline;

@@ -88,6 +88,9 @@ void TolvoApplication::start() {
     // Every start uses the production backend; the debug page may switch later.
     const bool production = initializeDebugSettings(prefs);
     Config::loadSettings(prefs);
+    std::vector<std::string> arguments;
+    for (const auto& argument : options_.arguments) arguments.push_back(argument.toStdString());
+    if (const auto backend = Config::startupOverride(arguments)) Config::overrideBaseUrl(*backend);
     Config::setupEnv(production ? ApiEnvironment::prod : ApiEnvironment::staging);
     initializeLogShipping(prefs, production, processObjects_->clock, processObjects_->timers,
                           *processObjects_->platform);
@@ -343,6 +346,10 @@ void TolvoApplication::buildRootWindow() {
     };
     addSignInRoutes(parts.routes, [this] {
         return signInScreenDependencies(
+            holders_, [this] { return window_.get(); }, TimerFactory::system());
+    });
+    addLegacySignInRoutes(parts.routes, [this] {
+        return legacySignInDependencies(
             holders_, [this] { return window_.get(); }, TimerFactory::system());
     });
     addAccountRoutes(parts.routes, [this] {

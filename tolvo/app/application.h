@@ -150,6 +150,9 @@ private:
     void afterLocalDataImport(const LocalDataImported& imported);
     void crossCheckOrganizations(const OrganizationListLoaded& list);
     void crossCheckWorkspaces(const WorkspaceListLoaded& list);
+    // Left without a workspace in the current context: opens another context that has one, else
+    // the workspace set-up.
+    void leaveEmptyContext();
     void startWorkspaceSync(const CurrentWorkspaceLoaded& loaded, std::optional<std::int64_t> previousId);
     void openSyncDialog(QWidget* context, std::int64_t workspaceId);
     QWidget* buildStatusControls(QWidget* parent);

@@ -75,18 +75,21 @@ ContextPickerActions contextPickerActions(AppServices& services, ProcessObjects&
         auto* window = host();
         if (!window) return;
         auto* keys = process.workspaceKeys.get();
-        ManageWorkspacesDialog::show(window,
-                                     {.repository = services.accounts.workspaceRepository,
-                                      .history = services.history,
-                                      .organizations = services.accounts.organizationRepository,
-                                      .currentWorkspace = holders.currentWorkspace.get(),
-                                      .currentOrganization = holders.currentOrganization.get(),
-                                      .hasKey = [keys](std::int64_t id) { return keys->getKeyVersion(id).has_value(); },
-                                      .keyVersion = [keys](std::int64_t id) { return keys->getKeyVersion(id); },
-                                      .requestExport = services.exports.workspace,
-                                      .clock = &process.clock,
-                                      .timers = &process.timers},
-                                     std::move(workspace));
+        ManageWorkspacesDialog::show(
+            window,
+            {.repository = services.accounts.workspaceRepository,
+             .history = services.history,
+             .organizations = services.accounts.organizationRepository,
+             .currentWorkspace = holders.currentWorkspace.get(),
+             .currentOrganization = holders.currentOrganization.get(),
+             .hasKey = [keys](std::int64_t id) { return keys->getKeyVersion(id).has_value(); },
+             .keyVersion = [keys](std::int64_t id) { return keys->getKeyVersion(id); },
+             .encryptionEnabled = [api = services.batchSyncApi](
+                                      std::int64_t id) { return api ? api->encryptionReported(id) : std::nullopt; },
+             .requestExport = services.exports.workspace,
+             .clock = &process.clock,
+             .timers = &process.timers},
+            std::move(workspace));
     };
     actions.importInto = [open = importOpener(services, process, holders), host](std::int64_t workspaceId) {
         if (auto* window = host()) open(window, workspaceId, ImportTabType::file);

@@ -24,6 +24,7 @@
 #include "core/events/event_buses.h"
 #include "core/events/org_access_event_bus.h"
 #include "core/events/session_expiration_event_bus.h"
+#include "core/future.h"
 #include "core/logging/app_logger.h"
 #include "core/platform_info.h"
 #include "core/security/monitoring_credential_service.h"
@@ -208,6 +209,15 @@ void TolvoApplication::listenToSession() {
         else if (const auto* skipped = std::get_if<EmailVerificationSkipped>(&next))
             forward(skipped->user, skipped->accessToken, skipped->expiresAt);
     }));
+    // A name the backend saved (or sent back on a load) becomes the session's; a save that failed
+    // leaves the session's name as it was.
+    listeners_.push_back(h.userProfile->listen([this](const UserProfileState& next) {
+        const auto* loaded = std::get_if<ProfileLoaded>(&next);
+        const auto* session = std::get_if<Authenticated>(&holders_.auth->state());
+        if (loaded && !loaded->isOffline && session && session->user.id == loaded->user.id &&
+            session->user.fullName != loaded->user.fullName)
+            holders_.auth->add(ProfileUpdated{loaded->user.fullName});
+    }));
     listeners_.push_back(h.orgInvitation->listen([this](const OrgInvitationState& next) {
         const auto* done = std::get_if<OrgInvitationCompleted>(&next);
         if (!done) return;
@@ -259,17 +269,53 @@ void TolvoApplication::listenToSession() {
     }));
     listeners_.push_back(onTransition(
         *h.currentWorkspace, [this](const CurrentWorkspaceState& previous, const CurrentWorkspaceState& next) {
-            // A signed-in user left without any workspace sets one up.
+            // A signed-in user left without a workspace here goes on in another context that has
+            // one, else sets one up.
             const auto& auth = holders_.auth->state();
             const bool hasSession =
                 is<Authenticated>(auth) || is<AuthenticatedNeedsWorkspace>(auth) || is<TokenRefreshing>(auth);
             if (entered<CurrentWorkspaceNone>(previous, next) && hasSession && window_ &&
-                window_->currentRoute() == QLatin1String("/home")) {
-                log().info("Fallback navigation to create-workspace (auth: " + authStateName(auth) + ")",
-                           {.function = "build"});
-                window_->replaceRoutes(QStringLiteral("/create-workspace"));
-            }
+                window_->currentRoute() == QLatin1String("/home"))
+                leaveEmptyContext();
         }));
+}
+
+void TolvoApplication::leaveEmptyContext() {
+    const auto* org = std::get_if<CurrentOrganizationLoaded>(&holders_.currentOrganization->state());
+    const std::optional<std::int64_t> current = org ? std::optional(org->organization.id) : std::nullopt;
+    // The personal context is none; `found` is none when no other context has a workspace.
+    using Context = std::optional<std::int64_t>;
+    runInBackground([workspaces = services_->accounts.workspaceRepository,
+                     organizations = services_->accounts.organizationRepository, current]() -> std::optional<Context> {
+        std::vector<Context> contexts;
+        if (current) contexts.push_back(std::nullopt);
+        try {
+            if (const auto listed = organizations->listOrganizations(true))
+                for (const auto& o : *listed)
+                    if (o.id != current) contexts.push_back(o.id);
+            for (const auto& context : contexts)
+                if (const auto listed = workspaces->listWorkspaces(context, true); listed && !listed->empty())
+                    return context;
+        } catch (const std::exception& e) {
+            log().warning("Could not look for another workspace", {.error = LogError(e)});
+        }
+        return std::nullopt;
+    }).then(this, [this](const std::optional<Context>& found) {
+        if (!window_ || !std::holds_alternative<CurrentWorkspaceNone>(holders_.currentWorkspace->state())) return;
+        if (found) {
+            log().info("No workspace left here - switching to another context that has one",
+                       {.function = "leaveEmptyContext"});
+            if (*found)
+                holders_.currentOrganization->add(SelectOrganization{**found});
+            else
+                holders_.currentOrganization->add(SelectPersonal{});
+            return;
+        }
+        log().info("Fallback navigation to create-workspace (auth: " + authStateName(holders_.auth->state()) + ")",
+                   {.function = "build"});
+        if (window_->currentRoute() == QLatin1String("/home"))
+            window_->replaceRoutes(QStringLiteral("/create-workspace"));
+    });
 }
 
 void TolvoApplication::onSessionState(const AuthState& previous, const AuthState& next) {
@@ -395,6 +441,8 @@ void TolvoApplication::maybeShowImportDialog() {
 void TolvoApplication::afterLocalDataImport(const LocalDataImported& imported) {
     const auto workspaceId = loadedWorkspaceId(holders_.currentWorkspace->state());
     EntityRefreshEventBus::instance().notifyEnvironmentsRefreshed();
+    // The imported collections show at once, before the sync that follows.
+    holders_.collections->add(RefreshTreeSilently{});
     if (workspaceId) {
         services_->syncCoordinator->syncNow(*workspaceId, {.manualTrigger = true})
             .then(this, [](const SyncCoordinatorResult& result) {
@@ -553,7 +601,6 @@ QWidget* TolvoApplication::buildStatusControls(QWidget* parent) {
          .openProfile =
              [this](QWidget* context) {
                  ProfileDialog::show(context->window(), {.profile = holders_.userProfile.get(),
-                                                         .auth = holders_.auth.get(),
                                                          .verification = holders_.emailVerification.get(),
                                                          .timers = &processObjects_->timers});
              },

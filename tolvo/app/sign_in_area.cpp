@@ -1,7 +1,9 @@
 #include "app/sign_in_area.h"
 
 #include "app/application.h"
+#include "network/backend/backend_config.h"
 #include "network/backend/network_checker.h"
+#include "presentation/auth/legacy_forgot_password_screen.h"
 
 namespace tolvo {
 
@@ -31,6 +33,7 @@ AuthScreenDependencies signInScreenDependencies(AppStateHolders& h, std::functio
             .organizations = h.organizationList.get(),
             .currentOrganization = h.currentOrganization.get(),
             .hasConnection = [] { return NetworkChecker::shared().hasConnectionNow(); },
+            .signInAvailable = [] { return Config::hasBackend(); },
             .navigator = std::move(navigator),
             .showJoinOrganization =
                 [window](const PendingInvitationAvailable& invited) {
@@ -39,6 +42,55 @@ AuthScreenDependencies signInScreenDependencies(AppStateHolders& h, std::functio
                                          {{QStringLiteral("invitation"), QVariant::fromValue(invited)}});
                 },
             .timers = &timers};
+}
+
+LegacySignInDependencies legacySignInDependencies(AppStateHolders& h, std::function<WindowsOsApp*()> window,
+                                                  TimerFactory& timers) {
+    const auto push = [window](const char* route, const QVariantMap& arguments = {}) {
+        if (auto* w = window()) w->pushRoute(QLatin1String(route), arguments);
+    };
+    return {
+        .session = signInScreenDependencies(h, window, timers),
+        .resets = h.passwordReset.get(),
+        .openSignUp = [push] { push("/login-legacy/sign-up"); },
+        .openForgotPassword = [push] { push("/login-legacy/forgot-password"); },
+        .openResetPassword =
+            [push](const QString& email) {
+                push("/login-legacy/reset-password", {{QStringLiteral("email"), email}});
+            },
+        .showEmailVerification =
+            [window](const QString& email) {
+                if (auto* w = window())
+                    w->replaceRoutes(QStringLiteral("/auth/email-verification"), {{QStringLiteral("email"), email}});
+            }};
+}
+
+void addLegacySignInRoutes(std::map<QString, RootWindowParts::Route>& routes,
+                           std::function<LegacySignInDependencies()> deps) {
+    routes[QStringLiteral("/login-legacy")] = [deps](QWidget* parent, const QVariantMap&) -> QWidget* {
+        return new LoginScreen(deps(), parent);
+    };
+    routes[QStringLiteral("/login-legacy/sign-up")] = [deps](QWidget* parent, const QVariantMap&) -> QWidget* {
+        return new SignupScreen(deps(), parent);
+    };
+    routes[QStringLiteral("/login-legacy/forgot-password")] = [deps](QWidget* parent, const QVariantMap&) -> QWidget* {
+        const auto d = deps();
+        return new ForgotPasswordScreen({.resets = d.resets,
+                                         .openResetPassword = d.openResetPassword,
+                                         .back =
+                                             [d] {
+                                                 d.session.auth->add(ClearAuthError{});
+                                                 if (d.session.navigator.pop) d.session.navigator.pop();
+                                             },
+                                         .timers = d.session.timers},
+                                        parent);
+    };
+    routes[QStringLiteral("/login-legacy/reset-password")] = [deps](QWidget* parent,
+                                                                    const QVariantMap& arguments) -> QWidget* {
+        const auto email = arguments.value(QStringLiteral("email")).toString();
+        if (email.isEmpty()) return nullptr;
+        return new ResetPasswordScreen(deps(), email, parent);
+    };
 }
 
 AccountScreenDependencies accountScreenDependencies(AppStateHolders& h, std::function<WindowsOsApp*()> window,

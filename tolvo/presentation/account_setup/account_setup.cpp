@@ -4,15 +4,18 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "core/validation/error_handler.h"
 #include "presentation/dialogs/dialog_parts.h"
 #include "presentation/dialogs/progress_ring.h"
+#include "presentation/home/loading_screens.h"
 #include "presentation/theme/app_text_styles.h"
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/buttons.h"
@@ -415,20 +418,44 @@ void CreateOrganizationDialog::handleCreate() {
 
 namespace {
 
-// The set-up page's own title bar.
+// The set-up page's own title bar over the frameless window: the title is the area that moves
+// the window (a double click maximizes or restores it), the window buttons sit at the right.
 class SetupTitleBar : public Themed<QWidget> {
 public:
     explicit SetupTitleBar(QWidget* parent) : Themed<QWidget>(parent) {
+        setObjectName(QStringLiteral("setupTitleBar"));
         setFixedHeight(50);
         auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(16, 0, 16, 0);
-        auto* title = new TextLabel(QStringLiteral("Workspace Setup"), this);
+        row->setContentsMargins(16, 0, 0, 0);
+        row->setSpacing(0);
+        drag_ = new QWidget(this);
+        drag_->setObjectName(QStringLiteral("titleBarDragArea"));
+        drag_->setAccessibleName(QStringLiteral("Move window"));
+        drag_->installEventFilter(this);
+        auto* titleRow = new QHBoxLayout(drag_);
+        titleRow->setContentsMargins(0, 0, 0, 0);
+        auto* title = new TextLabel(QStringLiteral("Workspace Setup"), drag_);
         title->setStyle(AppTextStyles::fluentBodyStrong(theme()).withColor(Qt::white));
-        row->addWidget(title);
-        row->addStretch(1);
+        titleRow->addWidget(title);
+        titleRow->addStretch(1);
+        row->addWidget(drag_, 1);
+        row->addWidget(new WindowButtons(this), 0, Qt::AlignTop);
     }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == drag_) {
+            auto* w = window();
+            if (event->type() == QEvent::MouseButtonPress) {
+                auto* m = static_cast<QMouseEvent*>(event);
+                if (m->button() == Qt::LeftButton && w->windowHandle()) w->windowHandle()->startSystemMove();
+            } else if (event->type() == QEvent::MouseButtonDblClick) {
+                w->isMaximized() ? w->showNormal() : w->showMaximized();
+            }
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         QLinearGradient g(rect().topLeft(), rect().topRight());
@@ -437,6 +464,9 @@ protected:
         g.setColorAt(1, accent.normal);
         p.fillRect(rect(), g);
     }
+
+private:
+    QWidget* drag_;
 };
 
 // The framed box of the form.

@@ -108,13 +108,18 @@ StepTransition::StepTransition(QWidget* first, QWidget* parent) : QWidget(parent
     connect(&motion_, &QVariantAnimation::finished, this, [this] { place(1.0); });
 }
 
-void StepTransition::show(QWidget* next) {
+void StepTransition::show(QWidget* next, Previous previous) {
     if (next == current_) return;
     motion_.stop();
     if (current_) {
         column_->removeWidget(current_);
         current_->hide();
-        current_->deleteLater();
+        if (fade_) current_->setGraphicsEffect(nullptr);
+        fade_ = nullptr;
+        if (previous == Previous::keep)
+            current_->setParent(this);
+        else
+            current_->deleteLater();
     }
     current_ = next;
     column_->addWidget(next);

@@ -83,11 +83,13 @@ protected:
 };
 
 // Holds one card of a screen with steps; a new card fades in over 300 ms while sliding in from
-// 3 % of its width to the right.
+// 3 % of its width to the right. The card it replaces is deleted, unless it is to be kept for a
+// later step (then it stays a hidden child).
 class StepTransition : public QWidget {
 public:
+    enum class Previous { discard, keep };
     explicit StepTransition(QWidget* first, QWidget* parent = nullptr);
-    void show(QWidget* next);
+    void show(QWidget* next, Previous previous = Previous::discard);
     QWidget* current() const { return current_; }
     bool isAnimating() const { return motion_.state() == QAbstractAnimation::Running; }
 

@@ -351,8 +351,16 @@ void AuthGateSheet::onWorkOSState(const WorkOSAuthState& state) {
         closeThen([state](const AuthNavigator& navigator) { openFollowUpPage(navigator, state); });
 }
 
+// Whatever a sign-in inside the sheet ends in closes it: the workspace (or the workspace set-up
+// the initialization screen leads to for a user without one), or the organization join.
 void AuthGateSheet::onSession(const AuthState& previous, const AuthState& next) {
-    if (holds<Authenticated>(next) && !holds<Authenticated>(previous)) dismiss();
+    if (previous.index() == next.index()) return;
+    if (holds<Authenticated>(next) || holds<AuthenticatedNeedsWorkspace>(next)) return dismiss();
+    if (const auto* invited = std::get_if<PendingInvitationAvailable>(&next)) {
+        closeThen([show = deps_.showJoinOrganization, invitation = *invited](const AuthNavigator&) {
+            if (show) show(invitation);
+        });
+    }
 }
 
 void AuthGateSheet::refresh() {

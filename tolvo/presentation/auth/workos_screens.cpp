@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/future.h"
 #include "core/validation/error_handler.h"
@@ -91,7 +92,17 @@ Subscription forwardSignInToSession(WorkOSAuthBloc& from, AuthBloc& to) {
     });
 }
 
+QString signInUnavailableText() {
+    return QStringLiteral(
+        "Sign-in is not available: no backend is set up for this copy of Tolvo. Your work stays on this computer.");
+}
+
+bool signInOffered(const AuthScreenDependencies& deps) {
+    return !deps.signInAvailable || deps.signInAvailable();
+}
+
 void whenOnline(QWidget* context, const AuthScreenDependencies& deps, std::function<void()> send) {
+    if (!signInOffered(deps)) return showError(context, deps, signInUnavailableText());
     const QPointer<QWidget> alive(context);
     runInBackground([check = deps.hasConnection] {
         return !check || check();
@@ -103,6 +114,26 @@ void whenOnline(QWidget* context, const AuthScreenDependencies& deps, std::funct
         }
         send();
     });
+}
+
+void navigateAfterSignIn(const AuthScreenDependencies& deps, const AuthState& previous, const AuthState& next) {
+    if (previous.index() == next.index()) return;
+    const auto replace = [&deps](const char* route) {
+        if (deps.navigator.replace) deps.navigator.replace(QLatin1String(route), {});
+    };
+    if (holds<AuthenticatedInitializing>(next)) {
+        replace("/initializing");
+    } else if (const auto* signedIn = std::get_if<Authenticated>(&next)) {
+        if (signedIn->selectedWorkspaceId && deps.currentWorkspace)
+            deps.currentWorkspace->add(SelectWorkspace{*signedIn->selectedWorkspaceId});
+        if (deps.organizations) deps.organizations->add(LoadOrganizations{false});
+        if (deps.currentOrganization) deps.currentOrganization->add(LoadCurrentOrganization{});
+        replace("/home");
+    } else if (const auto* invited = std::get_if<PendingInvitationAvailable>(&next)) {
+        if (deps.showJoinOrganization) deps.showJoinOrganization(*invited);
+    } else if (holds<AuthenticatedNeedsWorkspace>(next)) {
+        replace("/create-workspace");
+    }
 }
 
 // ---- WorkOSAuthForm
@@ -117,6 +148,14 @@ WorkOSAuthForm::WorkOSAuthForm(AuthScreenDependencies deps, std::function<void(b
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
+    offered_ = signInOffered(deps_);
+    unavailable_ =
+        styledLabel(signInUnavailableText(),
+                    AppTextStyles::fluentBody(theme(), pick(theme().isDark(), 0xFFE8A317, 0xFFD4920A)), this);
+    named(unavailable_, QStringLiteral("signInUnavailableNotice"), signInUnavailableText());
+    unavailable_->setWordWrap(true);
+    unavailable_->setVisible(!offered_);
+    column->addWidget(unavailable_);
     google_ = new SocialLoginButton(OAuthProvider::google, this);
     github_ = new SocialLoginButton(OAuthProvider::github, this);
     column->addWidget(google_);
@@ -206,6 +245,7 @@ void WorkOSAuthForm::refresh() {
     const auto* oauth = std::get_if<OAuthInProgress>(&state);
     const bool sendingLink = holds<MagicLinkSending>(state);
     const auto providerAction = [this](OAuthProvider provider) -> std::function<void()> {
+        if (!offered_) return {};
         return [this, provider] { deps_.workos->add(OAuthLoginRequested{provider}); };
     };
     google_->setState(oauth ? std::function<void()>() : providerAction(OAuthProvider::google),
@@ -223,14 +263,14 @@ void WorkOSAuthForm::refresh() {
     if (requirements_->isVisibleTo(this)) requirements_->setPassword(password);
 
     forgotRow_->setVisible(!signUp_);
-    forgot_->setAction(busy ? std::function<void()>() : [this] { forgotPassword(); });
+    forgot_->setAction(busy || !offered_ ? std::function<void()>() : [this] { forgotPassword(); });
 
     ButtonProps props = submit_->props();
     const QString idle = signUp_ ? QStringLiteral("Create account") : QStringLiteral("Sign in");
     const bool spinning = busy && !sendingLink;
     props.text = spinning ? (signUp_ ? QStringLiteral("Creating account...") : QStringLiteral("Signing in...")) : idle;
     props.isLoading = spinning;
-    props.isDisabled = busy;
+    props.isDisabled = busy || !offered_;
     props.onPressed = [this] { submit(); };
     submit_->setProps(props);
     submit_->setAccessibleName(props.text);
@@ -239,7 +279,7 @@ void WorkOSAuthForm::refresh() {
     magicSending_->setVisible(sendingLink);
     magicLink_->setVisible(!sendingLink);
     const QString email = email_->text().trimmed();
-    const bool linkable = !busy && !email.isEmpty() && !emailProblem(email);
+    const bool linkable = offered_ && !busy && !email.isEmpty() && !emailProblem(email);
     magicLink_->setAction(linkable ? std::function<void()>([this] { requestMagicLink(); }) : std::function<void()>());
 
     togglePrompt_->setText(signUp_ ? QStringLiteral("Already have an account? ")
@@ -352,23 +392,7 @@ bool openFollowUpPage(const AuthNavigator& navigator, const WorkOSAuthState& sta
 }
 
 void WorkOSAuthScreen::onSession(const AuthState& previous, const AuthState& next) {
-    if (previous.index() == next.index()) return;
-    const auto replace = [this](const char* route) {
-        if (deps_.navigator.replace) deps_.navigator.replace(QLatin1String(route), {});
-    };
-    if (holds<AuthenticatedInitializing>(next)) {
-        replace("/initializing");
-    } else if (const auto* signedIn = std::get_if<Authenticated>(&next)) {
-        if (signedIn->selectedWorkspaceId && deps_.currentWorkspace)
-            deps_.currentWorkspace->add(SelectWorkspace{*signedIn->selectedWorkspaceId});
-        if (deps_.organizations) deps_.organizations->add(LoadOrganizations{false});
-        if (deps_.currentOrganization) deps_.currentOrganization->add(LoadCurrentOrganization{});
-        replace("/home");
-    } else if (const auto* invited = std::get_if<PendingInvitationAvailable>(&next)) {
-        if (deps_.showJoinOrganization) deps_.showJoinOrganization(*invited);
-    } else if (holds<AuthenticatedNeedsWorkspace>(next)) {
-        replace("/create-workspace");
-    }
+    navigateAfterSignIn(deps_, previous, next);
 }
 
 // ---- CodeBoxes
@@ -450,6 +474,19 @@ void CodeBoxes::paste(int index, const QString& text) {
 
 bool CodeBoxes::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) restyle();
+    if (event->type() == QEvent::KeyPress) {
+        const int index = static_cast<int>(std::find(boxes_.begin(), boxes_.end(), watched) - boxes_.begin());
+        const auto typed = index < kLength ? typedCodeCharacter(*static_cast<QKeyEvent*>(event)) : std::nullopt;
+        if (typed) {
+            // The key's character takes the place of what the box held.
+            const QString text(*typed);
+            if (boxes_[index]->text() == text)
+                onChanged(index, text);
+            else
+                boxes_[index]->setText(text);
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -39,6 +39,8 @@ struct AuthScreenDependencies {
     OrganizationListBloc* organizations = nullptr;
     CurrentOrganizationBloc* currentOrganization = nullptr;
     std::function<bool()> hasConnection{};  // asked off the UI thread; none counts as online
+    // False when the application has no backend to sign in to; none counts as available.
+    std::function<bool()> signInAvailable{};
     AuthNavigator navigator{};
     // A sign-in that brought an organization invitation replaces the sign-in screen with this.
     std::function<void(const PendingInvitationAvailable&)> showJoinOrganization{};
@@ -48,9 +50,19 @@ struct AuthScreenDependencies {
 // Hands a finished sign-in of the sign-in service to the session, as ExternalAuthCompleted.
 [[nodiscard]] Subscription forwardSignInToSession(WorkOSAuthBloc& from, AuthBloc& to);
 
+// What the sign-in screens say when the application has no backend to sign in to.
+QString signInUnavailableText();
+bool signInOffered(const AuthScreenDependencies& deps);
+
 // Runs `send` on the UI thread once the connection check passed; without connection it shows
-// the error notice instead. Nothing happens when `context` is gone by then.
+// the error notice instead, and without a backend it says that sign-in is not available. Nothing
+// happens when `context` is gone by then.
 void whenOnline(QWidget* context, const AuthScreenDependencies& deps, std::function<void()> send);
+
+// Where a sign-in leads once the session entered `next` from a state of another kind: the
+// initialization screen, the home page (with the signed-in workspace and organizations asked
+// for), the organization join or the workspace set-up. Other states lead nowhere.
+void navigateAfterSignIn(const AuthScreenDependencies& deps, const AuthState& previous, const AuthState& next);
 
 // The code page a state of the sign-in service asks for: "/auth/verification" after a sign-up
 // that waits for its mailed code, "/auth/magic-link" once a sign-in code was mailed. False for
@@ -80,6 +92,8 @@ public:
     QLabel* magicLinkSending() const { return magicSending_; }
     AuthLink* toggleLink() const { return toggle_; }
     PasswordRequirementsIndicator* requirements() const { return requirements_; }
+    // Shown, and every way to sign in is off, while the application has no backend.
+    QLabel* unavailableNotice() const { return unavailable_; }
 
     void submit();
     void requestMagicLink();
@@ -93,6 +107,8 @@ private:
     std::function<void(bool)> onModeChanged_;
     std::function<void(std::optional<QString>)> onForgotPassword_;
     bool signUp_ = false;
+    bool offered_ = true;
+    QLabel* unavailable_;
     SocialLoginButton* google_;
     SocialLoginButton* github_;
     AuthLink* cancelOAuth_;

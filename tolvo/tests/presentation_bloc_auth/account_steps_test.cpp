@@ -97,24 +97,27 @@ TEST_F(AccountStepsTest, PasswordResetByMailedCode) {
     ASSERT_TRUE(sent);
     EXPECT_EQ(sent->email, "ada@example.com");
 
+    const auto code = backend.lastResetCode("ada@example.com");
+    ASSERT_TRUE(code);
     bloc.add(VerifyResetCodeRequested{"Ada@example.com", ""});  // the backend answers valid false
     const auto* invalid = probe.waitFor<PasswordResetError>();
     ASSERT_TRUE(invalid);
     EXPECT_EQ(*invalid,
               (PasswordResetError{"Invalid code", AuthErrorType::invalidCredentials, AuthOperation::verifyCode}));
 
-    bloc.add(VerifyResetCodeRequested{"Ada@example.com", "123456"});
+    bloc.add(VerifyResetCodeRequested{"Ada@example.com", *code});
     EXPECT_EQ(probe.waitFor<VerifyCodeSuccess>()->email, "ada@example.com");
 
-    bloc.add(ResetPasswordRequested{"ada@example.com", "123456", "short"});
+    bloc.add(ResetPasswordRequested{"ada@example.com", *code, "short"});
     const auto* weak = probe.waitFor<PasswordResetError>();
     ASSERT_TRUE(weak);
     // The backend's refusal arrives as an answer, not a transport failure: its text is shown.
     EXPECT_EQ(weak->message, "Password must be at least 8 characters");
     EXPECT_EQ(weak->operation, AuthOperation::resetPassword);
 
-    bloc.add(ResetPasswordRequested{"ada@example.com", "123456", "long-enough-1"});
+    bloc.add(ResetPasswordRequested{"ada@example.com", *code, "long-enough-1"});
     EXPECT_TRUE(probe.waitFor<ResetPasswordSuccess>());
+    EXPECT_EQ(backend.user("ada@example.com")->password, "long-enough-1");
 }
 
 TEST_F(AccountStepsTest, JoiningAnOrganizationWithACode) {

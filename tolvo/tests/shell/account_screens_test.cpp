@@ -1,0 +1,295 @@
+// The account screens of the running application against the fake backend on loopback: what the
+// user types there is what the backend receives.
+#include <nlohmann/json.hpp>
+
+#include "presentation/account_setup/invitation_action_dialog.h"
+#include "presentation/auth/profile_dialog.h"
+#include "presentation/auth/workos_screens.h"
+#include "presentation/common/tab_view_widget/tab_view_widget.h"
+#include "presentation/shell_status/shell_status.h"
+#include "presentation/tree/collection_tree_view.h"
+#include "presentation/widgets/buttons.h"
+#include "sign_in_fixture.h"
+#include "testing/fake_backend.h"
+#include "testing/fake_backend_device_routes.h"
+#include "testing/fake_backend_invitation_routes.h"
+#include "testing/fake_backend_org_routes.h"
+#include "testing/fake_backend_sync_routes.h"
+#include "windows_os_app.h"
+
+namespace tolvo {
+namespace {
+
+struct AccountScreensAppTest : testing::RunningApplicationWithDialogs {
+    testkit::FakeBackend backend;
+    testkit::FakeOrganizations orgs{backend};
+    testkit::FakeDevices devices{backend};
+
+    void SetUp() override {
+        RunningApplicationWithDialogs::SetUp();
+        preferences.setString(Config::kProdBaseUrlKey, backend.baseUrl());
+    }
+    // Types each character into whatever holds the focus then, as keys.
+    static void typeKeys(const QString& text) {
+        for (const QChar c : text) {
+            auto* target = QApplication::focusWidget();
+            ASSERT_TRUE(target);
+            QTest::keyClick(target, c.toLatin1());
+        }
+    }
+    // Signs in as Ada from the profile menu's sign-in sheet; `onDialog` handles the dialogs after.
+    void signInAsAda() {
+        const auto ada = backend.addUser("ada@example.com", "Password-123", "Ada Lovelace");
+        orgs.addWorkspace("Alpha", std::nullopt, ada.id);
+        onSignInSheet([&](AuthGateSheet& sheet) {
+            typeInto(sheet.form()->emailField(), QStringLiteral("ada@example.com"));
+            typeInto(sheet.form()->passwordField(), QStringLiteral("Password-123"));
+            QTest::keyClick(sheet.form()->passwordField()->lineEdit(), Qt::Key_Return);
+            EXPECT_TRUE(runEventLoopUntil([&] { return !sheet.isVisible(); }, kLimitMs));
+        });
+        start();
+        chooseInProfileMenu(QStringLiteral("Log In"));
+        ASSERT_TRUE(runEventLoopUntil([&] { return sessionUser() != nullptr; }, kLimitMs));
+        onDialog = {};
+    }
+    const User* sessionUser() const {
+        const auto* signedIn = std::get_if<Authenticated>(&app->holders().auth->state());
+        return signedIn ? &signedIn->user : nullptr;
+    }
+    std::vector<std::string> codesReceived(const std::string& path) const {
+        std::vector<std::string> codes;
+        for (const auto& request : backend.requestsTo("POST", path))
+            codes.push_back(nlohmann::json::parse(request.body).value("code", std::string()));
+        return codes;
+    }
+};
+
+TEST_F(AccountScreensAppTest, ACodeTypedOverAWrongOneReplacesItDigitByDigit) {
+    onSignInSheet([&](AuthGateSheet& sheet) {
+        auto* form = sheet.form();
+        ASSERT_TRUE(form);
+        clickOn(form->toggleLink());
+        ASSERT_TRUE(form->isSignUp());
+        typeInto(form->nameField(), QStringLiteral("Grace Hopper"));
+        typeInto(form->emailField(), QStringLiteral("grace@example.com"));
+        typeInto(form->passwordField(), QStringLiteral("Password-123"));
+        QTest::keyClick(form->passwordField()->lineEdit(), Qt::Key_Return);
+        EXPECT_TRUE(runEventLoopUntil([&] { return !sheet.isVisible(); }, kLimitMs));
+    });
+    start();
+    chooseInProfileMenu(QStringLiteral("Log In"));
+    ASSERT_TRUE(
+        runEventLoopUntil([&] { return window()->currentRoute() == QLatin1String("/auth/verification"); }, kLimitMs));
+    auto* screen = dynamic_cast<WorkOSCodeScreen*>(window()->currentScreen());
+    ASSERT_TRUE(screen);
+    const auto pending = backend.lastPendingAuthToken();
+    ASSERT_TRUE(pending);
+    const std::string right = backend.lastVerificationCode(*pending).value_or("");
+    ASSERT_EQ(right.size(), 6u);
+    std::string wrong = right;
+    for (auto& digit : wrong) digit = static_cast<char>('0' + (digit - '0' + 1) % 10);
+
+    const std::string path = "/api/v0/auth/workos/email/verify";
+    clickOn(screen->boxes()->box(0));
+    typeKeys(QString::fromStdString(wrong));
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] { return codesReceived(path).size() == 1 && screen->boxes()->box(0)->isEnabled(); }, kLimitMs));
+    EXPECT_EQ(screen->boxes()->code(), QString::fromStdString(wrong));
+
+    // The right code typed over the wrong one, from the first box on.
+    clickOn(screen->boxes()->box(0));
+    typeKeys(QString::fromStdString(right));
+    ASSERT_TRUE(runEventLoopUntil([&] { return codesReceived(path).size() == 2; }, kLimitMs));
+    EXPECT_EQ(codesReceived(path), (std::vector<std::string>{wrong, right}));
+    auto& auth = *app->holders().auth;
+    EXPECT_TRUE(runEventLoopUntil([&] { return !std::holds_alternative<Unauthenticated>(auth.state()); }, kLimitMs))
+        << authStateName(auth.state());
+}
+
+TEST_F(AccountScreensAppTest, AFailedNameSaveKeepsTheOldNameEverywhereAndTheNextTrySavesIt) {
+    signInAsAda();
+    ProfileDialog* profile = nullptr;
+    QString nextName;
+    onDialog = [&](QDialog& dialog) {
+        if (auto* opened = dynamic_cast<ProfileDialog*>(&dialog)) {
+            profile = opened;
+            return;
+        }
+        if (dialog.objectName() != QLatin1String("editProfileDialog")) return;
+        auto* field = dialog.findChild<TextFieldWidget*>(QStringLiteral("fullNameField"));
+        typeInto(field, nextName);
+        QTest::keyClick(field->lineEdit(), Qt::Key_Return);
+    };
+    const auto rename = [&](const QString& name) {
+        nextName = name;
+        ASSERT_TRUE(runEventLoopUntil([&] { return profile->viewKind() == QLatin1String("profile"); }, kLimitMs));
+        clickOn(profile->editButton());
+    };
+    const auto avatarName = [&] {
+        auto* avatar = profileWidget()->findChild<QWidget*>(QStringLiteral("userProfileAvatar"));
+        return avatar ? avatar->accessibleName() : QString();
+    };
+    // The profile dialog stays open while the test works it.
+    ModalDialogs::setDriver([&](QDialog& dialog) {
+        onDialog(dialog);
+        if (!dynamic_cast<ProfileDialog*>(&dialog)) return;
+        backend.respondWith("PUT", "/api/v0/auth/me", 500, {{"success", false}, {"error", "Database unavailable"}});
+        const auto loads = backend.requestsTo("GET", "/api/v0/auth/me").size();
+        rename(QStringLiteral("Ada King"));
+        EXPECT_TRUE(
+            runEventLoopUntil([] { return noticeSaying(QStringLiteral("Server Error")) != nullptr; }, kLimitMs));
+        // The dialog loads again what the backend holds; the session and the local copy kept it.
+        ASSERT_TRUE(runEventLoopUntil(
+            [&] {
+                return backend.requestsTo("GET", "/api/v0/auth/me").size() > loads &&
+                       profile->viewKind() == QLatin1String("profile");
+            },
+            kLimitMs));
+        EXPECT_EQ(profile->displayName(), QStringLiteral("Ada Lovelace"));
+        EXPECT_EQ(sessionUser()->fullName, "Ada Lovelace");
+        EXPECT_EQ(avatarName(), QStringLiteral("Ada Lovelace"));
+        EXPECT_EQ(app->services().profiles->getProfile()->fullName, "Ada Lovelace");
+
+        rename(QStringLiteral("Ada King"));
+        EXPECT_TRUE(runEventLoopUntil([&] { return profile->displayName() == QLatin1String("Ada King"); }, kLimitMs));
+    });
+    chooseInProfileMenu(QStringLiteral("Profile Settings"));
+    ASSERT_TRUE(profile);
+    EXPECT_EQ(backend.user("ada@example.com")->fullName, "Ada King");
+    EXPECT_TRUE(runEventLoopUntil([&] { return sessionUser() && sessionUser()->fullName == "Ada King"; }, kLimitMs));
+    EXPECT_TRUE(runEventLoopUntil([&] { return avatarName() == QLatin1String("Ada King"); }, kLimitMs));
+    EXPECT_EQ(app->services().profiles->getProfile()->fullName, "Ada King");
+}
+
+TEST_F(AccountScreensAppTest, ImportedLocalDataShowsInTheTreeAtOnce) {
+    const auto ada = backend.addUser("ada@example.com", "Password-123", "Ada Lovelace");
+    testkit::FakeSyncServer sync{backend};
+    const auto alpha = orgs.addWorkspace("Alpha", std::nullopt, ada.id);
+    sync.addWorkspace(alpha);
+    sync.addMember(alpha, ada.id, "owner");
+    start();
+    // A collection made in local mode.
+    TabViewWidget* strip = nullptr;
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] {
+            strip = homePage() ? homePage()->findChild<TabViewWidget*>(QStringLiteral("tabView")) : nullptr;
+            return strip && strip->welcomePage() && strip->welcomePage()->isVisible();
+        },
+        kLimitMs));
+    clickOn(strip->welcomePage()->findChild<QWidget*>(QStringLiteral("createCollectionButton")));
+    const auto treeNames = [] {
+        QStringList names;
+        auto* tree = CollectionTreeView::current();
+        if (!tree) return names;
+        auto& model = tree->model();
+        for (int row = 0; row < model.rowCount(); ++row)
+            names << model.data(model.index(row, 0), Qt::DisplayRole).toString();
+        return names;
+    };
+    ASSERT_TRUE(runEventLoopUntil([&] { return treeNames().contains(QStringLiteral("New Collection")); }, kLimitMs));
+
+    // Signed in, the offer to import it is taken.
+    bool imported = false;
+    onDialog = [&](QDialog& dialog) {
+        if (auto* sheet = dynamic_cast<AuthGateSheet*>(&dialog)) {
+            typeInto(sheet->form()->emailField(), QStringLiteral("ada@example.com"));
+            typeInto(sheet->form()->passwordField(), QStringLiteral("Password-123"));
+            QTest::keyClick(sheet->form()->passwordField()->lineEdit(), Qt::Key_Return);
+            EXPECT_TRUE(runEventLoopUntil([&] { return !sheet->isVisible(); }, kLimitMs));
+        } else if (dialog.objectName() == QLatin1String("localDataImportDialog")) {
+            // The signed-in workspace's own tree is on show first.
+            EXPECT_TRUE(runEventLoopUntil(
+                [&] {
+                    return std::holds_alternative<CollectionLoaded>(app->holders().collections->state()) &&
+                           !treeNames().contains(QStringLiteral("New Collection"));
+                },
+                kLimitMs));
+            clickOn(dialog.findChild<QWidget*>(QStringLiteral("importAll")));
+            imported = runEventLoopUntil(
+                [&] { return std::holds_alternative<LocalDataImported>(app->holders().localDataImport->state()); },
+                kLimitMs);
+        }
+    };
+    chooseInProfileMenu(QStringLiteral("Log In"));
+    ASSERT_TRUE(runEventLoopUntil([&] { return sessionUser() != nullptr; }, kLimitMs));
+    ASSERT_TRUE(runEventLoopUntil([&] { return imported; }, kLimitMs));
+    EXPECT_TRUE(runEventLoopUntil([&] { return treeNames().contains(QStringLiteral("New Collection")); }, kLimitMs))
+        << treeNames().join(QStringLiteral(", ")).toStdString();
+}
+
+TEST_F(AccountScreensAppTest, SigningInWithoutAWorkspaceClosesTheSheetOnceAndOpensTheSetUpWithWindowControls) {
+    backend.addUser("nobody@example.com", "Password-123", "No Body");
+    onSignInSheet([&](AuthGateSheet& sheet) {
+        typeInto(sheet.form()->emailField(), QStringLiteral("nobody@example.com"));
+        typeInto(sheet.form()->passwordField(), QStringLiteral("Password-123"));
+        QTest::keyClick(sheet.form()->passwordField()->lineEdit(), Qt::Key_Return);
+        EXPECT_TRUE(runEventLoopUntil([&] { return !sheet.isVisible(); }, kLimitMs));
+    });
+    start();
+    chooseInProfileMenu(QStringLiteral("Log In"));
+    ASSERT_TRUE(
+        runEventLoopUntil([&] { return window()->currentRoute() == QLatin1String("/create-workspace"); }, kLimitMs))
+        << window()->currentRoute().toStdString();
+    EXPECT_TRUE(std::holds_alternative<AuthenticatedNeedsWorkspace>(app->holders().auth->state()));
+    EXPECT_EQ(backend.requestsTo("POST", "/api/v0/auth/workos/email/login").size(), 1u);
+
+    // The frameless window is moved, maximized and restored from the set-up page's title bar.
+    auto* screen = window()->currentScreen();
+    ASSERT_TRUE(screen);
+    auto* drag = screen->findChild<QWidget*>(QStringLiteral("titleBarDragArea"));
+    auto* maximize = screen->findChild<QWidget*>(QStringLiteral("windowButtonMaximize"));
+    ASSERT_TRUE(drag && maximize);
+    EXPECT_TRUE(drag->isVisible());
+    EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("windowButtonClose"))->isVisible());
+    clickOn(maximize);
+    EXPECT_TRUE(runEventLoopUntil([&] { return window()->isMaximized(); }, kLimitMs));
+    QTest::mouseDClick(drag, Qt::LeftButton, {}, drag->rect().center());
+    EXPECT_TRUE(runEventLoopUntil([&] { return !window()->isMaximized(); }, kLimitMs));
+}
+
+TEST_F(AccountScreensAppTest, AnInviteeAcceptsAnInvitationFromTheNotificationItBrings) {
+    testkit::FakeInvitations invitations{backend, orgs};
+    const auto bob = backend.addUser("bob@example.com", "Password-123", "Bob Builder");
+    const auto acme = orgs.addOrganization("Acme", bob.id);
+    orgs.addMember(acme, bob.id, "owner", bob.fullName, bob.email);
+    signInAsAda();
+    const auto invitation = invitations.addInvitation(acme, "ada@example.com", "member", bob.id);
+
+    InvitationActionDialog* shown = nullptr;
+    onDialog = [&](QDialog& dialog) {
+        shown = dynamic_cast<InvitationActionDialog*>(&dialog);
+        if (!shown) return;
+        clickOn(shown->acceptButton());
+        EXPECT_TRUE(runEventLoopUntil([&] { return !dialog.isVisible(); }, kLimitMs));
+    };
+    NotificationBellWidget* bell = nullptr;
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] {
+            bell = window()->findChild<NotificationBellWidget*>();
+            return bell && bell->isVisible();
+        },
+        kLimitMs));
+    clickOn(bell);
+    NotificationItem* item = nullptr;
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] {
+            auto* content = bell->flyoutContent();
+            if (!content) return false;
+            for (auto* candidate : content->items())
+                if (candidate->notification().type == NotificationType::invitation) item = candidate;
+            return item != nullptr;
+        },
+        kLimitMs));
+    clickOn(item);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(backend.requestsTo("POST", "/api/v0/invitations/" + std::to_string(invitation) + "/accept").size(), 1u);
+    EXPECT_TRUE(runEventLoopUntil(
+        [&] {
+            const auto* list = std::get_if<OrganizationListLoaded>(&app->holders().organizationList->state());
+            return list && std::ranges::any_of(list->organizations, [](const auto& o) { return o.name == "Acme"; });
+        },
+        kLimitMs));
+}
+
+}  // namespace
+}  // namespace tolvo

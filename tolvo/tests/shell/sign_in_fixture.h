@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <functional>
+
+#include "app_fixture.h"
+#include "network/backend/backend_config.h"
+#include "presentation/auth/auth_gate_sheet.h"
+#include "presentation/auth/user_profile_widget.h"
+#include "presentation/widgets/dialogs.h"
+#include "presentation/widgets/info_bar.h"
+#include "presentation/widgets/text_inputs.h"
+
+namespace tolvo::testing {
+
+// The running application with the modal dialogs it opens handed to the test: `onDialog` runs
+// while a dialog is open (it is dismissed after, if still open), and the profile menu is worked
+// with real clicks.
+struct RunningApplicationWithDialogs : RunningApplication {
+    static constexpr int kLimitMs = 30000;
+    std::function<void(QDialog&)> onDialog;
+
+    void SetUp() override {
+        RunningApplication::SetUp();
+        unsetenv(Config::kBaseUrlVariable);
+        ModalDialogs::setDriver([this](QDialog& dialog) {
+            if (onDialog) onDialog(dialog);
+        });
+    }
+    void TearDown() override {
+        ModalDialogs::setDriver({});
+        RunningApplication::TearDown();
+    }
+    // Runs `then` on each sign-in sheet that opens.
+    void onSignInSheet(std::function<void(AuthGateSheet&)> then) {
+        onDialog = [then = std::move(then)](QDialog& dialog) {
+            if (auto* sheet = dynamic_cast<AuthGateSheet*>(&dialog)) then(*sheet);
+        };
+    }
+
+    // A click in the middle of the widget once it is laid out on screen.
+    static void clickOn(QWidget* widget) {
+        ASSERT_TRUE(widget);
+        ASSERT_TRUE(runEventLoopUntil([&] { return widget->isVisible() && !widget->rect().isEmpty(); }, kLimitMs));
+        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+    }
+    UserProfileWidget* profileWidget() const {
+        auto* page = homePage();
+        return page ? page->findChild<UserProfileWidget*>(QStringLiteral("userProfile")) : nullptr;
+    }
+    // Opens the profile menu with the avatar and picks the entry with this label, once the menu
+    // offers it.
+    void chooseInProfileMenu(const QString& label) {
+        QAbstractButton* entry = nullptr;
+        ASSERT_TRUE(runEventLoopUntil(
+            [&] {
+                auto* widget = profileWidget();
+                if (!widget || !widget->isVisible()) return false;
+                if (!widget->menu() || !widget->menu()->isVisible())
+                    clickOn(widget->findChild<QWidget*>(QStringLiteral("userProfileAvatar")));
+                entry = widget->entry(label);
+                if (entry && entry->isVisible()) return true;
+                if (widget->menu()) widget->menu()->close();
+                return false;
+            },
+            kLimitMs))
+            << label.toStdString();
+        clickOn(entry);
+        QCoreApplication::processEvents();
+    }
+    // Replaces the field's text by typing, as a user would.
+    static void typeInto(TextFieldWidget* field, const QString& text) {
+        ASSERT_TRUE(field);
+        clickOn(field->lineEdit());
+        QTest::keyClick(field->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field->lineEdit(), Qt::Key_Backspace);
+        QTest::keyClicks(field->lineEdit(), text);
+    }
+    // A notice on screen whose title starts with this text.
+    static InfoBar* noticeSaying(const QString& title) {
+        for (auto* widget : QApplication::allWidgets())
+            if (auto* bar = dynamic_cast<InfoBar*>(widget); bar && bar->isVisible() && bar->title().startsWith(title))
+                return bar;
+        return nullptr;
+    }
+};
+
+}  // namespace tolvo::testing
