@@ -449,7 +449,7 @@ void CodeBoxes::onChanged(int index, const QString& value) {
     if (value.size() == 1 && !(value[0] >= u'0' && value[0] <= u'9')) return setBox(index, {});
     if (value.size() == 1 && index < kLength - 1) boxes_[index + 1]->setFocus(Qt::OtherFocusReason);
     if (value.isEmpty() && index > 0) boxes_[index - 1]->setFocus(Qt::OtherFocusReason);
-    if (code().size() == kLength && onComplete_) onComplete_();
+    if (code().size() == kLength && !overtyping_ && onComplete_) onComplete_();
 }
 
 void CodeBoxes::paste(int index, const QString& text) {
@@ -478,12 +478,15 @@ bool CodeBoxes::eventFilter(QObject* watched, QEvent* event) {
         const int index = static_cast<int>(std::find(boxes_.begin(), boxes_.end(), watched) - boxes_.begin());
         const auto typed = index < kLength ? typedCodeCharacter(*static_cast<QKeyEvent*>(event)) : std::nullopt;
         if (typed) {
-            // The key's character takes the place of what the box held.
+            // The key's character takes the place of what the box held; typed over a full code, it
+            // is complete again only once its last box is typed.
+            overtyping_ = code().size() == kLength && index < kLength - 1;
             const QString text(*typed);
             if (boxes_[index]->text() == text)
                 onChanged(index, text);
             else
                 boxes_[index]->setText(text);
+            overtyping_ = false;
             return true;
         }
     }

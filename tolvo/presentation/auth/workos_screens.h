@@ -175,6 +175,7 @@ private:
     std::function<void()> onComplete_;
     std::array<QLineEdit*, kLength> boxes_{};
     bool updating_ = false;
+    bool overtyping_ = false;
 };
 
 // The mailed six-digit code after an e-mail sign-up (verification) or a code request (sign-in by

@@ -286,7 +286,7 @@ void OtpInputField::onEdited(int index, const QString& text) {
     const QString c = code();
     if (onChanged_) onChanged_(c);
     if (digits.size() == 1 && index < kLength - 1) focusBox(index + 1);
-    if (c.size() == kLength && onCompleted_) onCompleted_(c);
+    if (c.size() == kLength && !overtyping_ && onCompleted_) onCompleted_(c);
 }
 
 void OtpInputField::spread(int index, const QString& digits) {
@@ -323,11 +323,14 @@ bool OtpInputField::eventFilter(QObject* watched, QEvent* event) {
     if (const auto typed = typedCodeCharacter(press)) {
         // A digit replaces the box's digit; anything else changes nothing.
         if (typed->isDigit() && typed->unicode() < 128) {
+            // Typed over a full code, it is complete again only once its last box is typed.
+            overtyping_ = code().size() == kLength && index < kLength - 1;
             const QString digit(*typed);
             if (boxes_[index]->text() == digit)
                 onEdited(index, digit);
             else
                 boxes_[index]->setText(digit);
+            overtyping_ = false;
         }
         return true;
     }

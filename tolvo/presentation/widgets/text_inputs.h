@@ -103,6 +103,7 @@ private:
     std::array<QLineEdit*, kLength> boxes_{};
     std::array<QString, kLength> accepted_;  // each box's text after the last accepted edit
     bool updating_ = false;
+    bool overtyping_ = false;
 };
 
 // The inline editor that replaces a name while it is changed: Enter or leaving the field
