@@ -42,8 +42,13 @@ std::string Config::defaultStagingBaseUrl() {
 void Config::loadSettings(const PreferencesStore& preferences) {
     auto& s = state();
     std::lock_guard lock(s.mutex);
-    if (auto v = preferences.getString(kProdBaseUrlKey); v && !v->empty()) s.prod = withoutTrailingSlash(*v);
-    if (auto v = preferences.getString(kStagingBaseUrlKey); v && !v->empty()) s.staging = withoutTrailingSlash(*v);
+    // A setting that is missing or empty leaves the build's default, not what an earlier load set.
+    const auto pick = [&](const char* key, std::string fallback) {
+        const auto v = preferences.getString(key);
+        return v && !v->empty() ? withoutTrailingSlash(*v) : fallback;
+    };
+    s.prod = pick(kProdBaseUrlKey, defaultProdBaseUrl());
+    s.staging = pick(kStagingBaseUrlKey, defaultStagingBaseUrl());
 }
 
 std::optional<std::string> Config::startupOverride(const std::vector<std::string>& arguments) {

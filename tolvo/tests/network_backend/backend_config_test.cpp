@@ -56,6 +56,10 @@ TEST_F(BackendConfigTest, AnOverrideBeatsTheSettingInEveryEnvironment) {
     EXPECT_EQ(Config::baseUrl(), "http://override");
     EXPECT_EQ(Config::baseUrlOf(ApiEnvironment::prod), "http://override");
     EXPECT_TRUE(Config::hasBackend());
+    // Loaded again from settings that name none, both are the build's defaults once more.
+    Config::loadSettings(InMemoryPreferencesStore());
+    EXPECT_EQ(Config::baseUrlOf(ApiEnvironment::prod), Config::defaultProdBaseUrl());
+    EXPECT_EQ(Config::baseUrlOf(ApiEnvironment::staging), Config::defaultStagingBaseUrl());
 }
 
 TEST_F(BackendConfigTest, AReservedNameIsNoBackendAndIsNeverContacted) {
