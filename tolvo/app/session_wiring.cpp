@@ -181,7 +181,7 @@ void TolvoApplication::buildSessionHolders() {
     h.emailVerification = std::make_unique<EmailVerificationBloc>(s.authApi, s.profiles, s.tokens, Clock::system());
     h.orgInvitation =
         std::make_unique<OrgInvitationBloc>(std::make_shared<OrganizationApiService>(s.backend), s.profiles, s.tokens);
-    h.passwordReset = std::make_unique<PasswordResetBloc>(s.authApi);
+    h.passwordReset = std::make_unique<PasswordResetBloc>(s.authApi, s.rateLimiter.get());
     h.userProfile = std::make_unique<UserProfileBloc>(s.authApi, s.profiles, s.tokens);
     h.invitations = std::make_unique<InvitationBloc>(
         s.accounts.organizationRepository, EntityRefreshEventBus::instance(), Clock::system(), TimerFactory::system());

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include "core/validation/rate_limiter.h"
 #include "presentation/bloc/auth/auth_error_mapper.h"
 #include "presentation/bloc/auth/email_verification_bloc.h"
 #include "presentation/bloc/auth/org_invitation_bloc.h"
@@ -90,7 +91,9 @@ TEST_F(AccountStepsTest, ACodeAcceptedWhileTheLocalSessionIsGoneLeavesTheProfile
 }
 
 TEST_F(AccountStepsTest, PasswordResetByMailedCode) {
-    PasswordResetBloc bloc(api);
+    RateLimiter signInLimits(clock);
+    signInLimits.recordFailedAttempt("ada@example.com");  // a wrong password a moment ago
+    PasswordResetBloc bloc(api, &signInLimits);
     BlocProbe<PasswordResetBloc> probe(bloc);
     bloc.add(ForgotPasswordRequested{" Ada @Example.com "});
     const auto* sent = probe.waitFor<ForgotPasswordSuccess>();
@@ -115,9 +118,12 @@ TEST_F(AccountStepsTest, PasswordResetByMailedCode) {
     EXPECT_EQ(weak->message, "Password must be at least 8 characters");
     EXPECT_EQ(weak->operation, AuthOperation::resetPassword);
 
-    bloc.add(ResetPasswordRequested{"ada@example.com", *code, "long-enough-1"});
+    EXPECT_FALSE(signInLimits.checkAllowed("ada@example.com").allowed);  // a refused reset keeps the wait
+
+    bloc.add(ResetPasswordRequested{" Ada@example.com", *code, "long-enough-1"});
     EXPECT_TRUE(probe.waitFor<ResetPasswordSuccess>());
     EXPECT_EQ(backend.user("ada@example.com")->password, "long-enough-1");
+    EXPECT_TRUE(signInLimits.checkAllowed("ada@example.com").allowed);
 }
 
 TEST_F(AccountStepsTest, JoiningAnOrganizationWithACode) {

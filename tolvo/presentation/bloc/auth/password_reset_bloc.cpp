@@ -4,6 +4,7 @@
 
 #include "core/logging/auth_logger.h"
 #include "core/validation/input_sanitizer.h"
+#include "core/validation/rate_limiter.h"
 #include "presentation/bloc/auth/email_verification_bloc.h"
 #include "presentation/bloc/failures/backend_failure.h"
 #include "services/account_link/backend_call_error.h"
@@ -18,8 +19,8 @@ const AuthLogger& logger() {
 
 }  // namespace
 
-PasswordResetBloc::PasswordResetBloc(std::shared_ptr<AuthApiService> api, QObject* parent)
-    : Bloc(PasswordResetInitial{}, parent), api_(std::move(api)) {}
+PasswordResetBloc::PasswordResetBloc(std::shared_ptr<AuthApiService> api, RateLimiter* signInLimits, QObject* parent)
+    : Bloc(PasswordResetInitial{}, parent), api_(std::move(api)), signInLimits_(signInLimits) {}
 
 namespace {
 
@@ -87,8 +88,9 @@ void PasswordResetBloc::on(const ResetPasswordRequested& e) {
         [api = api_, email, code = e.code, password = e.newPassword] {
             return valueOrThrow(api->resetPassword({email, code, password}));
         },
-        [this](ResetPasswordResponse answer) {
+        [this, email](ResetPasswordResponse answer) {
             logger().logPasswordResetSuccess();
+            if (signInLimits_) signInLimits_->resetAttempts(email);
             emitState(ResetPasswordSuccess{answer.data.message});
         },
         [this](std::exception_ptr failure) {

@@ -10,6 +10,8 @@
 
 namespace tolvo {
 
+class RateLimiter;
+
 struct ForgotPasswordRequested {
     std::string email;
 };
@@ -59,10 +61,12 @@ using PasswordResetState =
     std::variant<PasswordResetInitial, PasswordResetLoading, VerifyCodeLoading, ForgotPasswordSuccess,
                  VerifyCodeSuccess, ResetPasswordSuccess, PasswordResetError>;
 
-// A password reset by mailed code: ask for the code, check it, set the new password.
+// A password reset by mailed code: ask for the code, check it, set the new password. A password
+// set anew ends the wait that failed sign-ins with the old one imposed on the address.
 class PasswordResetBloc : public Bloc<PasswordResetBloc, PasswordResetEvent, PasswordResetState> {
 public:
-    explicit PasswordResetBloc(std::shared_ptr<AuthApiService> api, QObject* parent = nullptr);
+    explicit PasswordResetBloc(std::shared_ptr<AuthApiService> api, RateLimiter* signInLimits = nullptr,
+                               QObject* parent = nullptr);
 
 private:
     friend Bloc;
@@ -73,6 +77,7 @@ private:
     void fail(std::exception_ptr failure, AuthOperation operation);
 
     std::shared_ptr<AuthApiService> api_;
+    RateLimiter* signInLimits_;
 };
 
 }  // namespace tolvo
