@@ -29,14 +29,6 @@ struct AccountScreensAppTest : testing::RunningApplicationWithDialogs {
         RunningApplicationWithDialogs::SetUp();
         preferences.setString(Config::kProdBaseUrlKey, backend.baseUrl());
     }
-    // Types each character into whatever holds the focus then, as keys.
-    static void typeKeys(const QString& text) {
-        for (const QChar c : text) {
-            auto* target = QApplication::focusWidget();
-            ASSERT_TRUE(target);
-            QTest::keyClick(target, c.toLatin1());
-        }
-    }
     // Signs in as Ada from the profile menu's sign-in sheet; `onDialog` handles the dialogs after.
     void signInAsAda() {
         const auto ada = backend.addUser("ada@example.com", "Password-123", "Ada Lovelace");
@@ -72,7 +64,7 @@ TEST_F(AccountScreensAppTest, ACodeTypedOverAWrongOneReplacesItDigitByDigit) {
         ASSERT_TRUE(form->isSignUp());
         typeInto(form->nameField(), QStringLiteral("Grace Hopper"));
         typeInto(form->emailField(), QStringLiteral("grace@example.com"));
-        typeInto(form->passwordField(), QStringLiteral("Password-123"));
+        typeInto(form->passwordField(), QStringLiteral("Password-123!"));
         QTest::keyClick(form->passwordField()->lineEdit(), Qt::Key_Return);
         EXPECT_TRUE(runEventLoopUntil([&] { return !sheet.isVisible(); }, kLimitMs));
     });
@@ -122,7 +114,13 @@ TEST_F(AccountScreensAppTest, AFailedNameSaveKeepsTheOldNameEverywhereAndTheNext
     };
     const auto rename = [&](const QString& name) {
         nextName = name;
-        ASSERT_TRUE(runEventLoopUntil([&] { return profile->viewKind() == QLatin1String("profile"); }, kLimitMs));
+        // The view is built anew on each load: its edit button is taken once it is on screen.
+        ASSERT_TRUE(runEventLoopUntil(
+            [&] {
+                return profile->viewKind() == QLatin1String("profile") && profile->editButton() &&
+                       profile->editButton()->isVisible();
+            },
+            kLimitMs));
         clickOn(profile->editButton());
     };
     const auto avatarName = [&] {
@@ -262,15 +260,10 @@ TEST_F(AccountScreensAppTest, AnInviteeAcceptsAnInvitationFromTheNotificationItB
         clickOn(shown->acceptButton());
         EXPECT_TRUE(runEventLoopUntil([&] { return !dialog.isVisible(); }, kLimitMs));
     };
-    NotificationBellWidget* bell = nullptr;
-    ASSERT_TRUE(runEventLoopUntil(
-        [&] {
-            bell = window()->findChild<NotificationBellWidget*>();
-            return bell && bell->isVisible();
-        },
-        kLimitMs));
+    auto* bell =
+        dynamic_cast<NotificationBellWidget*>(window()->findChild<QWidget*>(QStringLiteral("notificationBell")));
     clickOn(bell);
-    NotificationItem* item = nullptr;
+    QPointer<NotificationItem> item;
     ASSERT_TRUE(runEventLoopUntil(
         [&] {
             auto* content = bell->flyoutContent();
@@ -280,7 +273,7 @@ TEST_F(AccountScreensAppTest, AnInviteeAcceptsAnInvitationFromTheNotificationItB
             return item != nullptr;
         },
         kLimitMs));
-    clickOn(item);
+    clickOn(item.data());
     ASSERT_TRUE(shown);
     EXPECT_EQ(backend.requestsTo("POST", "/api/v0/invitations/" + std::to_string(invitation) + "/accept").size(), 1u);
     EXPECT_TRUE(runEventLoopUntil(

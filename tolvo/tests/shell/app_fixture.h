@@ -10,6 +10,7 @@
 #include "core/credential_store.h"
 #include "core/event_loop.h"
 #include "core/preferences_store.h"
+#include "log_shipping/loki_logger.h"
 #include "presentation/home/home_page.h"
 #include "testing/temp_dir.h"
 #include "windows_os_app.h"
@@ -35,6 +36,9 @@ struct RunningApplication : ::testing::Test {
         if (!app) return;
         app->shutDown();
         app.reset();
+        // The log shipper outlives the application it was started with and holds its clock and
+        // platform: the next application of this process starts its own.
+        LokiLogger::resetForTesting();
     }
 
     // Starts the application; what a test stores in `preferences` before is what it reads.

@@ -31,13 +31,6 @@ struct LegacySignInAppTest : testing::RunningApplicationWithDialogs {
             << window()->currentRoute().toStdString();
         return dynamic_cast<Screen*>(window()->currentScreen());
     }
-    static void typeKeys(const QString& text) {
-        for (const QChar c : text) {
-            auto* target = QApplication::focusWidget();
-            ASSERT_TRUE(target);
-            QTest::keyClick(target, c.toLatin1());
-        }
-    }
     static void enterIn(TextFieldWidget* field) { QTest::keyClick(field->lineEdit(), Qt::Key_Return); }
     nlohmann::json lastBody(const std::string& path) const {
         const auto sent = backend.requestsTo("POST", path);
@@ -101,7 +94,10 @@ TEST_F(LegacySignInAppTest, AForgottenPasswordIsResetWithTheMailedCodeAndTheNewO
                    loaded->workspace.name == "Alpha" && window()->currentRoute() == QLatin1String("/home");
         },
         kLimitMs))
-        << authStateName(app->holders().auth->state()) << " " << window()->currentRoute().toStdString();
+        << authStateName(app->holders().auth->state()) << " " << window()->currentRoute().toStdString() << " " << [&] {
+               auto* e = std::get_if<AuthError>(&app->holders().auth->state());
+               return e ? e->message : std::string();
+           }();
 }
 
 TEST_F(LegacySignInAppTest, TheOlderSignUpSendsTheNewAccountOnceThePasswordsMatchAndAsksForTheMailedCode) {

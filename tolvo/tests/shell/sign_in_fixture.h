@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <functional>
 
@@ -42,9 +43,12 @@ struct RunningApplicationWithDialogs : RunningApplication {
     }
 
     // A click in the middle of the widget once it is laid out on screen.
-    static void clickOn(QWidget* widget) {
-        ASSERT_TRUE(widget);
-        ASSERT_TRUE(runEventLoopUntil([&] { return widget->isVisible() && !widget->rect().isEmpty(); }, kLimitMs));
+    static void clickOn(QWidget* target) {
+        ASSERT_TRUE(target);
+        const QPointer<QWidget> widget(target);
+        ASSERT_TRUE(
+            runEventLoopUntil([&] { return !widget || (widget->isVisible() && !widget->rect().isEmpty()); }, kLimitMs));
+        ASSERT_TRUE(widget) << "the widget went away before it could be clicked";
         QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
     }
     UserProfileWidget* profileWidget() const {
@@ -78,6 +82,14 @@ struct RunningApplicationWithDialogs : RunningApplication {
         QTest::keyClick(field->lineEdit(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(field->lineEdit(), Qt::Key_Backspace);
         QTest::keyClicks(field->lineEdit(), text);
+    }
+    // Types each character into whatever holds the window's focus then, as keys.
+    void typeKeys(const QString& text) {
+        for (const QChar c : text) {
+            auto* target = window()->focusWidget();
+            ASSERT_TRUE(target);
+            QTest::keyClick(target, c.toLatin1());
+        }
     }
     // A notice on screen whose title starts with this text.
     static InfoBar* noticeSaying(const QString& title) {
