@@ -1,5 +1,6 @@
 #include "features/runner/data/models/runner_records.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -163,6 +164,11 @@ RunnerProgress RunnerProgress::copyWith(RunnerStatus nextStatus, std::optional<R
     p.status = nextStatus;
     p.completedAt = nextCompletedAt;
     return p;
+}
+
+int RunnerProgress::notSentRequests() const {
+    return static_cast<int>(
+        std::count_if(results.begin(), results.end(), [](const RunnerRequestResult& r) { return r.statusCode == 0; }));
 }
 
 int RunnerProgress::totalTests() const {
