@@ -11,6 +11,7 @@
 
 #include "app_fixture.h"
 #include "presentation/common/tab_view_widget/tab_view_widget.h"
+#include "presentation/import_dialog/import_history_dialog.h"
 #include "presentation/import_dialog/unified_import_dialog.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/dialogs.h"
@@ -38,12 +39,14 @@ struct ImportNotices : testing::RunningApplication {
     testkit::TempDir files;
     // What the test does in the import dialog once it is open.
     std::function<void(UnifiedImportDialog&)> inDialog;
+    std::function<void(ImportHistoryDialog&)> inHistory;
     std::map<QString, QString> seen;  // title to content of the notices shown over the window so far
 
     void SetUp() override {
         RunningApplication::SetUp();
         ModalDialogs::setDriver([this](QDialog& dialog) {
             if (auto* import = dynamic_cast<UnifiedImportDialog*>(&dialog); import && inDialog) inDialog(*import);
+            if (auto* history = dynamic_cast<ImportHistoryDialog*>(&dialog); history && inHistory) inHistory(*history);
         });
     }
     void TearDown() override {
@@ -130,6 +133,21 @@ TEST_F(ImportNotices, ASuccessfulImportSaysSoAndNamesTheMaskedSecretsOverTheWind
         << seenText().toStdString();
     const QString secrets = seen[QStringLiteral("1 variable needs its value restored")];
     EXPECT_TRUE(secrets.contains(QStringLiteral("\u2022 apiToken"))) << secrets.toStdString();
+
+    // The collections section's history control lists the import with its two files.
+    QStringList files;
+    inHistory = [&](ImportHistoryDialog& history) {
+        ASSERT_TRUE(runEventLoopUntil([&] { return history.bloc().idle(); }, kLimitMs));
+        files = history.shownFileLines();
+    };
+    auto* button = find<QWidget>(QStringLiteral("importHistoryButton"));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(runEventLoopUntil([&] { return button->isVisible(); }, kLimitMs));
+    click(button);
+    EXPECT_EQ(files,
+              (QStringList{QStringLiteral("notes.postman_collection.json \u00B7 Postman Collection \u00B7 1 coll "
+                                          "\u00B7 1 req"),
+                           QStringLiteral("staging.tolvo_env \u00B7 Tolvo Environment \u00B7 1 env")}));
 }
 
 TEST_F(ImportNotices, APartlyFailedImportClosesWithAWarningThatCountsBoth) {
