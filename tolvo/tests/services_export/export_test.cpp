@@ -87,6 +87,26 @@ struct ExportWorld {
     }
 };
 
+// Imports `file` with the real tool into workspace 1 of a fresh database.
+struct ImportedCopy {
+    WorkspaceFixture f;
+    std::shared_ptr<WorkspaceDatabase> db = f.open();
+    ImportResult result;
+
+    ImportedCopy(const std::filesystem::path& file, TolvoCli& cli, const Clock& clock) {
+        addWorkspace(*db, 1);
+        auto ids = std::make_shared<std::atomic<std::int64_t>>(5000);
+        GitImportProcessor processor(GitImportProcessorOptions{
+            .database = db, .workspaceId = 1, .newId = [ids] { return ++*ids; }, .clock = &clock});
+        auto imported = processor.processStream(cli.convert(file));
+        EXPECT_TRUE(runEventLoopUntil([&] { return imported.isReady(); }, kLimitMs));
+        if (imported.isReady()) result = imported.value();
+    }
+    std::optional<db::Node> node(const std::string& name) {
+        return db->nodes().selectFirst({.where = "name = ?", .params = {db::SqlValue(name)}});
+    }
+};
+
 TEST(GitExportPayloadTest, CarriesTheVersionTheToolAcceptsAndLeavesOutWhatTheOptionsExclude) {
     ExportWorld w;
     GitExportPayloadBuilder builder(w.db);
@@ -149,18 +169,9 @@ TEST(ExportRoundTripTest, ACollectionExportedAsTheAppsFileImportsBackThroughTheR
     testkit::TempDir out;
     const auto file = out.write("shop.tolvo", generated->content);
 
-    WorkspaceFixture other;
-    auto target = other.open();
-    addWorkspace(*target, 1);
-    auto ids = std::make_shared<std::atomic<std::int64_t>>(5000);
-    GitImportProcessor processor(GitImportProcessorOptions{
-        .database = target, .workspaceId = 1, .newId = [ids] { return ++*ids; }, .clock = &w.clock});
-    auto result = processor.processStream(w.cli.convert(file));
-    ASSERT_TRUE(runEventLoopUntil([&] { return result.isReady(); }, kLimitMs));
-    EXPECT_TRUE(result.value().errors.empty()) << result.value().errors.front();
-    auto node = [&](const char* name) {
-        return target->nodes().selectFirst({.where = "name = ?", .params = {db::SqlValue(std::string(name))}});
-    };
+    ImportedCopy copy(file, w.cli, w.clock);
+    EXPECT_TRUE(copy.result.errors.empty()) << copy.result.errors.front();
+    auto node = [&](const char* name) { return copy.node(name); };
     ASSERT_TRUE(node("Shop"));
     ASSERT_TRUE(node("Orders"));
     EXPECT_EQ(node("Orders")->parentId, node("Shop")->id);
@@ -325,57 +336,32 @@ RequestData withoutRowIds(RequestData r) {
 }
 
 TEST(ExportRoundTripTest, EveryBodyAndAuthTheAppStoresComesBackFromItsOwnExportFieldForField) {
-    WorkspaceFixture f;
-    auto db = f.open();
-    addWorkspace(*db, 1, "Kinds");
-    auto c = nodeRow(10, 1, "collection");
+    ExportWorld w;
+    auto c = nodeRow(30, 1, "collection");
     c.name = std::string("Kinds");
-    db->nodes().insert(c);
+    w.db->nodes().insert(c);
     const auto requests = everyKindOfRequest();
     std::int64_t id = 100;
     for (const auto& [name, request] : requests) {
-        auto row = nodeRow(++id, 1, "request", 10);
+        auto row = nodeRow(++id, 1, "request", 30);
         row.name = name;
         row.requestJson = std::optional<std::string>(request.toJson());
-        db->nodes().insert(row);
+        w.db->nodes().insert(row);
     }
-    FakeClock clock;
-    TolvoCli cli{TolvoCliOptions{.applicationDirectory = TOLVO_BIN_DIR,
-                                 .environment = [] { return WindowsProxyResolver::processEnvironment(); },
-                                 .timers = &clock}};
-    ExportBloc bloc(ExportBlocOptions{.database = db, .cli = &cli});
-    const auto run = [&](ExportEvent event) {
-        bloc.add(std::move(event));
-        EXPECT_TRUE(runEventLoopUntil(
-            [&] {
-                return bloc.idle() && !std::holds_alternative<ExportGenerating>(bloc.state()) &&
-                       !std::holds_alternative<ExportInitial>(bloc.state());
-            },
-            kLimitMs));
-    };
-    run(ExportInitializationRequested{10, ExportResourceType::collection, "Kinds", 1, "cloud"});
-    run(ExportPresetApplied{ExportOptionsPreset::backup});
-    run(ExportExecutionRequested{});
-    const auto* generated = std::get_if<ExportGenerated>(&bloc.state());
+    ExportBloc bloc(ExportBlocOptions{.database = w.db, .cli = &w.cli});
+    w.run<ExportConfiguring>(bloc,
+                             ExportInitializationRequested{30, ExportResourceType::collection, "Kinds", 1, "cloud"});
+    w.run<ExportConfiguring>(bloc, ExportPresetApplied{ExportOptionsPreset::backup});
+    const auto* generated = w.run<ExportGenerated>(bloc, ExportExecutionRequested{});
     ASSERT_TRUE(generated) << (std::holds_alternative<ExportError>(bloc.state())
                                    ? std::get<ExportError>(bloc.state()).detail
                                    : "no state");
     testkit::TempDir out;
-    const auto file = out.write("kinds.tolvo", generated->content);
-
-    WorkspaceFixture other;
-    auto target = other.open();
-    addWorkspace(*target, 1);
-    auto ids = std::make_shared<std::atomic<std::int64_t>>(5000);
-    GitImportProcessor processor(GitImportProcessorOptions{
-        .database = target, .workspaceId = 1, .newId = [ids] { return ++*ids; }, .clock = &clock});
-    auto result = processor.processStream(cli.convert(file));
-    ASSERT_TRUE(runEventLoopUntil([&] { return result.isReady(); }, kLimitMs));
-    ASSERT_TRUE(result.value().errors.empty()) << result.value().errors.front();
+    ImportedCopy copy(out.write("kinds.tolvo", generated->content), w.cli, w.clock);
+    ASSERT_TRUE(copy.result.errors.empty()) << copy.result.errors.front();
     for (const auto& [name, request] : requests) {
         SCOPED_TRACE(name);
-        const auto row =
-            target->nodes().selectFirst({.where = "name = ? AND type = 'request'", .params = {db::SqlValue(name)}});
+        const auto row = copy.node(name);
         ASSERT_TRUE(row);
         const auto back = RequestData::fromJson(row->requestJson.value_or(""));
         EXPECT_EQ(withoutRowIds(back).toJson(), withoutRowIds(request).toJson());
