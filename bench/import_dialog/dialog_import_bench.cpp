@@ -30,6 +30,7 @@
 #include "presentation/tree/bloccollection/collection_bloc.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/dialogs.h"
+#include "windows_os_app.h"
 
 namespace {
 
@@ -105,13 +106,29 @@ void BM_ImportThroughTheDialog(benchmark::State& state) {
         const fs::path file = running.home / (name + ".postman_collection.json");
         bench::writeLargePostmanCollection(file, name, kFolders, kRequestsPerFolder);
         double pressToTree = -1;
+        std::string why = "the import dialog did not open";
         std::set<int> figures;
         ModalDialogs::setDriver([&](QDialog& dialog) {
             auto* import = dynamic_cast<UnifiedImportDialog*>(&dialog);
             if (!import) return;
             import->chooseFiles({{ QString::fromStdString(file.string()), QString::fromStdString(file.filename()) }});
             runEventLoopUntil([&] { return !import->isAnalyzing() && !import->analyses().empty(); }, 60000);
-            auto* button = import->actionRow()->findChild<ButtonWidget*>(QStringLiteral("import button Import"));
+            ButtonWidget* button = nullptr;
+            runEventLoopUntil(
+                [&] {
+                    for (auto* b :
+                         import->actionRow()->findChildren<ButtonWidget*>(QStringLiteral("import button Import")))
+                        if (b->props().onPressed) button = b;
+                    return button != nullptr;
+                },
+                10000);
+            why = "the file was not taken for import";
+            if (import->isAnalyzing()) why += " (still analysing)";
+            if (import->analyses().empty()) why += " (no analysis)";
+            for (const auto& info : import->analyses())
+                if (!info.valid) why += " (not valid)";
+            for (const auto& info : import->analyses())
+                if (info.error) why += ": " + *info.error;
             if (!button || !button->props().onPressed) return;
             // The figures the dialog shows while it imports.
             QTimer progress;
@@ -130,6 +147,7 @@ void BM_ImportThroughTheDialog(benchmark::State& state) {
             runEventLoopUntil([&] { return import->answer().has_value() && treeShows(tree, name); }, 120000);
             stall.note();
             pressToTree = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+            why = import->errorText() ? import->errorText()->toStdString() : "the tree did not show the collection";
             state.PauseTiming();
             timed->stopMeasuring();
             progress.stop();
@@ -143,8 +161,7 @@ void BM_ImportThroughTheDialog(benchmark::State& state) {
             running.app->rootWindow(), workspaceId, ImportTabType::file);
         ModalDialogs::setDriver({});
         if (pressToTree < 0 || !treeShows(tree, name)) {
-            state.SkipWithError("the collection did not reach the tree");
-            state.ResumeTiming();
+            state.SkipWithError(why.c_str());
             break;
         }
         worstTotal = std::max(worstTotal, pressToTree);
