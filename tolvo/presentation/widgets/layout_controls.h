@@ -97,13 +97,20 @@ public:
                     QWidget* parent = nullptr);
     QString caption() const { return caption_; }
     int currentIndex() const { return current_; }
+    // Shows the entry at `index` as chosen, keeping the control (and the keyboard focus on it).
+    void setCurrentIndex(int index);
     void openMenu();
     QMenu* menu() const { return menu_; }
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    // Space, Enter, F4, Down or Alt+Up/Down open the menu; in it the arrow keys move and Enter
+    // chooses.
+    void keyPressEvent(QKeyEvent*) override;
+    void focusInEvent(QFocusEvent*) override;
+    void focusOutEvent(QFocusEvent*) override;
 
 private:
     QStringList captions_;
@@ -123,7 +130,13 @@ public:
               [items, onChanged](int i) {
                   if (onChanged) onChanged(items[i]);
               },
-              parent) {}
+              parent),
+          items_(std::move(items)) {}
+
+    // Shows `value` as chosen; a value not among the items changes nothing.
+    void setValue(const T& value) {
+        if (const int i = indexOf(items_, value); i >= 0) setCurrentIndex(i);
+    }
 
 private:
     static QStringList captions(const std::vector<T>& items, const std::function<QString(const T&)>& text) {
@@ -136,6 +149,7 @@ private:
             if (items[i] == value) return static_cast<int>(i);
         return -1;
     }
+    std::vector<T> items_;
 };
 
 struct PickedFile {
