@@ -444,15 +444,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == drag_) {
-            auto* w = window();
-            if (event->type() == QEvent::MouseButtonPress) {
-                auto* m = static_cast<QMouseEvent*>(event);
-                if (m->button() == Qt::LeftButton && w->windowHandle()) w->windowHandle()->startSystemMove();
-            } else if (event->type() == QEvent::MouseButtonDblClick) {
-                w->isMaximized() ? w->showNormal() : w->showMaximized();
-            }
-        }
+        if (watched == drag_) moveWindowByTitleBar(drag_, event);
         return QWidget::eventFilter(watched, event);
     }
 

@@ -552,15 +552,7 @@ void AuthScaffold::resizeEvent(QResizeEvent* e) {
 }
 
 bool AuthScaffold::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == titleBar_) {
-        auto* w = window();
-        if (event->type() == QEvent::MouseButtonPress) {
-            auto* m = static_cast<QMouseEvent*>(event);
-            if (m->button() == Qt::LeftButton && w->windowHandle()) w->windowHandle()->startSystemMove();
-        } else if (event->type() == QEvent::MouseButtonDblClick) {
-            w->isMaximized() ? w->showNormal() : w->showMaximized();
-        }
-    }
+    if (watched == titleBar_) moveWindowByTitleBar(titleBar_, event);
     return QWidget::eventFilter(watched, event);
 }
 

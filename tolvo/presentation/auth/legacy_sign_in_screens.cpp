@@ -134,6 +134,15 @@ void requireSession(const LegacySignInDependencies& deps, const char* screen) {
         throw std::invalid_argument(std::string(screen) + " needs the session");
 }
 
+// The banner that names a failed step, hidden until one fails, at the top of `column`.
+AuthErrorBanner* errorBanner(AuthOperation operation, const QString& name, QBoxLayout* column, QWidget* parent) {
+    auto* banner = new AuthErrorBanner(operation, parent);
+    banner->setObjectName(name);
+    banner->setAccessibleName(banner->title());
+    column->addWidget(banner);
+    return banner;
+}
+
 }  // namespace
 
 // ---- LoginScreen
@@ -146,10 +155,7 @@ LoginScreen::LoginScreen(LegacySignInDependencies deps, QWidget* parent)
     setAccessibleName(QStringLiteral("Welcome back"));
     auto* content = new QWidget;
     auto* column = columnOf(content, 12);
-    banner_ = new AuthErrorBanner(AuthOperation::login, content);
-    banner_->setObjectName(QStringLiteral("loginErrorBanner"));
-    banner_->setAccessibleName(banner_->title());
-    column->addWidget(banner_);
+    banner_ = errorBanner(AuthOperation::login, QStringLiteral("loginErrorBanner"), column, content);
     email_ = emailBox(content, [this](const QString&) { password_->setFocus(); });
     column->addWidget(email_);
     password_ = secretBox(
@@ -236,10 +242,7 @@ SignupScreen::SignupScreen(LegacySignInDependencies deps, QWidget* parent)
     setAccessibleName(QStringLiteral("Create account"));
     auto* content = new QWidget;
     auto* column = columnOf(content, 12);
-    banner_ = new AuthErrorBanner(AuthOperation::signup, content);
-    banner_->setObjectName(QStringLiteral("signupErrorBanner"));
-    banner_->setAccessibleName(banner_->title());
-    column->addWidget(banner_);
+    banner_ = errorBanner(AuthOperation::signup, QStringLiteral("signupErrorBanner"), column, content);
     TextFieldProps nameProps;
     nameProps.placeholder = QStringLiteral("Your name");
     nameProps.prefix = fieldGlyph(kContactGlyph, content);

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimerEvent>
@@ -175,6 +176,16 @@ private:
     bool danger_;
     bool dark_ = false;
 };
+
+void moveWindowByTitleBar(QWidget* bar, QEvent* event) {
+    auto* w = bar->window();
+    if (event->type() == QEvent::MouseButtonPress) {
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && w->windowHandle())
+            w->windowHandle()->startSystemMove();
+    } else if (event->type() == QEvent::MouseButtonDblClick) {
+        w->isMaximized() ? w->showNormal() : w->showMaximized();
+    }
+}
 
 WindowButtons::WindowButtons(QWidget* parent) : Themed<QWidget>(parent) {
     setObjectName(QStringLiteral("windowButtons"));

@@ -36,6 +36,10 @@ private:
     int angle_ = 0;
 };
 
+// What a press on a custom title bar's drag area does to its window: a left press moves the
+// window with the system, a double click maximizes or restores it. For an event filter.
+void moveWindowByTitleBar(QWidget* bar, QEvent* event);
+
 // Minimize, maximize or restore, and close, drawn for the window's custom title bar (138 by 50).
 class WindowButtons : public Themed<QWidget> {
 public:

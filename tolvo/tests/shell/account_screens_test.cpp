@@ -20,15 +20,7 @@
 namespace tolvo {
 namespace {
 
-struct AccountScreensAppTest : testing::RunningApplicationWithDialogs {
-    testkit::FakeBackend backend;
-    testkit::FakeOrganizations orgs{backend};
-    testkit::FakeDevices devices{backend};
-
-    void SetUp() override {
-        RunningApplicationWithDialogs::SetUp();
-        preferences.setString(Config::kProdBaseUrlKey, backend.baseUrl());
-    }
+struct AccountScreensAppTest : testing::RunningApplicationOnFakeBackend {
     // Signs in as Ada from the profile menu's sign-in sheet; `onDialog` handles the dialogs after.
     void signInAsAda() {
         const auto ada = backend.addUser("ada@example.com", "Password-123", "Ada Lovelace");

@@ -16,15 +16,7 @@
 namespace tolvo {
 namespace {
 
-struct LegacySignInAppTest : testing::RunningApplicationWithDialogs {
-    testkit::FakeBackend backend;
-    testkit::FakeOrganizations orgs{backend};
-    testkit::FakeDevices devices{backend};
-
-    void SetUp() override {
-        RunningApplicationWithDialogs::SetUp();
-        preferences.setString(Config::kProdBaseUrlKey, backend.baseUrl());
-    }
+struct LegacySignInAppTest : testing::RunningApplicationOnFakeBackend {
     template <class Screen>
     Screen* waitForScreen(const char* route) {
         EXPECT_TRUE(runEventLoopUntil([&] { return window()->currentRoute() == QLatin1String(route); }, kLimitMs))

@@ -14,6 +14,9 @@
 #include "presentation/widgets/dialogs.h"
 #include "presentation/widgets/info_bar.h"
 #include "presentation/widgets/text_inputs.h"
+#include "testing/fake_backend.h"
+#include "testing/fake_backend_device_routes.h"
+#include "testing/fake_backend_org_routes.h"
 
 namespace tolvo::testing {
 
@@ -97,6 +100,18 @@ struct RunningApplicationWithDialogs : RunningApplication {
             if (auto* bar = dynamic_cast<InfoBar*>(widget); bar && bar->isVisible() && bar->title().startsWith(title))
                 return bar;
         return nullptr;
+    }
+};
+
+// The application against the fake backend on loopback, with its organizations and devices.
+struct RunningApplicationOnFakeBackend : RunningApplicationWithDialogs {
+    testkit::FakeBackend backend;
+    testkit::FakeOrganizations orgs{backend};
+    testkit::FakeDevices devices{backend};
+
+    void SetUp() override {
+        RunningApplicationWithDialogs::SetUp();
+        preferences.setString(Config::kProdBaseUrlKey, backend.baseUrl());
     }
 };
 
