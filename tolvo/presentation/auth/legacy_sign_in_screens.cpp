@@ -135,7 +135,7 @@ void requireSession(const LegacySignInDependencies& deps, const char* screen) {
 }
 
 // The banner that names a failed step, hidden until one fails, at the top of `column`.
-AuthErrorBanner* errorBanner(AuthOperation operation, const QString& name, QBoxLayout* column, QWidget* parent) {
+AuthErrorBanner* placeErrorBanner(AuthOperation operation, const QString& name, QBoxLayout* column, QWidget* parent) {
     auto* banner = new AuthErrorBanner(operation, parent);
     banner->setObjectName(name);
     banner->setAccessibleName(banner->title());
@@ -155,7 +155,7 @@ LoginScreen::LoginScreen(LegacySignInDependencies deps, QWidget* parent)
     setAccessibleName(QStringLiteral("Welcome back"));
     auto* content = new QWidget;
     auto* column = columnOf(content, 12);
-    banner_ = errorBanner(AuthOperation::login, QStringLiteral("loginErrorBanner"), column, content);
+    banner_ = placeErrorBanner(AuthOperation::login, QStringLiteral("loginErrorBanner"), column, content);
     email_ = emailBox(content, [this](const QString&) { password_->setFocus(); });
     column->addWidget(email_);
     password_ = secretBox(
@@ -242,7 +242,7 @@ SignupScreen::SignupScreen(LegacySignInDependencies deps, QWidget* parent)
     setAccessibleName(QStringLiteral("Create account"));
     auto* content = new QWidget;
     auto* column = columnOf(content, 12);
-    banner_ = errorBanner(AuthOperation::signup, QStringLiteral("signupErrorBanner"), column, content);
+    banner_ = placeErrorBanner(AuthOperation::signup, QStringLiteral("signupErrorBanner"), column, content);
     TextFieldProps nameProps;
     nameProps.placeholder = QStringLiteral("Your name");
     nameProps.prefix = fieldGlyph(kContactGlyph, content);

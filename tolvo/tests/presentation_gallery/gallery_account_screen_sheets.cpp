@@ -177,11 +177,8 @@ std::vector<Sheet> accountScreenSheets() {
          [](QWidget*& grab) {
              auto& w = world();
              QWidget* window = backdrop(760, 680);
-             auto* dialog = new ProfileDialog({.profile = &w.profile,
-                                               .auth = nullptr,
-                                               .verification = &w.verification,
-                                               .timers = &TimerFactory::system()},
-                                              window);
+             auto* dialog = new ProfileDialog(
+                 {.profile = &w.profile, .verification = &w.verification, .timers = &TimerFactory::system()}, window);
              dialog->show();
              runEventLoopUntil(
                  [&w] { return w.profile.idle() && !std::holds_alternative<ProfileLoading>(w.profile.state()); }, 5000);
