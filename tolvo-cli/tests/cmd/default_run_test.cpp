@@ -185,6 +185,7 @@ TEST_F(StatusServer, FailedTestsAndScriptErrorsFailTheRun) {
     const std::string failingTest = "lumo.test('is 201', () => lumo.expect(lumo.response.status).toBe(201))";
     const std::string throwing = "pm.test('x', () => {})";  // an API the sandbox does not have
     const std::string passing = "lumo.test('is 200', () => lumo.expect(lumo.response.status).toBe(200))";
+    const std::string asyncRejecting = "lumo.test('async', async () => { throw new Error('late') })";
 
     const auto junit = cli({"--format", "junit"}, scripted({failingTest, throwing, passing}));
     EXPECT_EQ(junit.exitCode, 1) << junit.err;
@@ -196,8 +197,13 @@ TEST_F(StatusServer, FailedTestsAndScriptErrorsFailTheRun) {
     EXPECT_NE(terminal.err.find("\u2717\033[0m \033[32mGET   \033[0m r0"), std::string::npos) << terminal.err;
     EXPECT_NE(terminal.err.find("Script error: post-script error: "), std::string::npos) << terminal.err;
 
+    const auto rejected = cli({"--format", "junit"}, scripted({asyncRejecting}));
+    EXPECT_EQ(rejected.exitCode, 1) << rejected.err;
+    EXPECT_NE(rejected.out.find("tests=\"1\" failures=\"1\""), std::string::npos) << rejected.out;
+    EXPECT_NE(rejected.out.find("Error: late"), std::string::npos) << rejected.out;
+
     EXPECT_EQ(cli({"--format", "ndjson"}, scripted({passing, passing})).exitCode, 0);
-    for (const auto& first : {failingTest, throwing}) {
+    for (const auto& first : {failingTest, throwing, asyncRejecting}) {
         const auto bailed = cli({"--format=ndjson", "--bail"}, scripted({first, passing}));
         EXPECT_EQ(bailed.exitCode, 1);
         EXPECT_EQ(jsonLines(bailed.out).size(), 2u) << first;  // one result and the summary
