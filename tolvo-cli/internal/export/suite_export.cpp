@@ -7,7 +7,6 @@
 #include <fstream>
 #include <set>
 
-#include "common/text/ascii_case.h"
 #include "internal/convert/text_util.h"
 #include "internal/export/slug.h"
 #include "internal/export/yaml_emitter.h"
@@ -157,14 +156,6 @@ std::vector<std::string> plaintextWarnings(const ExportPayload& p) {
     return out;
 }
 
-// `base`, or "<base>-2", "<base>-3"..., whichever `taken` (lower-case names) lacks in any case.
-std::string uniqueNameIgnoringCase(const std::string& base, std::set<std::string>& taken) {
-    std::string candidate = base;
-    for (int n = 2; !taken.insert(common::asciiLower(candidate)).second; ++n)
-        candidate = base + "-" + std::to_string(n);
-    return candidate;
-}
-
 }  // namespace
 
 std::string buildAuthConfigJSON(const std::optional<config::AuthConfig>& auth) {
@@ -209,7 +200,7 @@ convert::Result<void> WriteYAMLDirectory(const std::string& outputDir, const Exp
     for (const auto& [folderId, requests] : groups) {
         const auto named = names.find(folderId);
         const std::string display = named != names.end() && !named->second.empty() ? named->second : folderId;
-        const std::string dirName = uniqueNameIgnoringCase(sanitizeDirName(display), takenDirs);
+        const std::string dirName = uniqueName(sanitizeDirName(display), takenDirs);
         const fs::path dir = (root / dirName).lexically_normal();
         const fs::path inside = dir.lexically_relative(cleanRoot);
         if (inside.empty() || *inside.begin() == "..")

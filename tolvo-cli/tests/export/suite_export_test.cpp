@@ -75,7 +75,9 @@ TEST(SuiteExport, WritesTheRunnableDirectory) {
               "    - enabled: false\n      key: X-Off\n      order: 1\n      value: '{{hidden}}'\n"
               "id: 42\nmethod: GET\nname: List users\nparentId: 100\nsortOrder: 0\nurl: '{{baseUrl}}/users/{{ userId "
               "}}'\nversion: 1\n");
-    EXPECT_NE(readFile(out / "User-Admin/get_list-users.yaml").find("id: req_1\n"), std::string::npos);
+    // "get" and "GET" would name one file on the file systems of Windows and macOS.
+    EXPECT_FALSE(fs::exists(out / "User-Admin/get_list-users.yaml"));
+    EXPECT_NE(readFile(out / "User-Admin/get_list-users-2.yaml").find("id: req_1\n"), std::string::npos);
     EXPECT_NE(readFile(out / "POST_login.yaml").find("id: 7\n"), std::string::npos);
     EXPECT_NE(readFile(out / "17/folder.yaml").find("name: \"17\"\n"), std::string::npos);
     EXPECT_TRUE(fs::exists(out / "runners/nightly-smoke-tests.runner.yaml"));
@@ -163,6 +165,12 @@ TEST(SuiteExport, FoldersNamedLikeSupportDirectoriesGetOtherNames) {
     ASSERT_EQ(cli({"export", "--output", dir.path().string(), "--force"}, payload.dump()).exitCode, 0);
     EXPECT_TRUE(fs::exists(dir.file("Runners-2/folder.yaml")));
     EXPECT_TRUE(fs::exists(dir.file("environments-2/folder.yaml")));
+    // Windows opens a device, not a directory, for CON.
+    TempDir device;
+    payload["folderNames"] = {{"100", "CON"}, {"17", "lpt1"}};
+    ASSERT_EQ(cli({"export", "--output", device.path().string(), "--force"}, payload.dump()).exitCode, 0);
+    EXPECT_TRUE(fs::exists(device.file("CON-2/folder.yaml")));
+    EXPECT_TRUE(fs::exists(device.file("lpt1-2/folder.yaml")));
     EXPECT_TRUE(fs::exists(dir.file("runners/nightly-smoke-tests.runner.yaml")));
 }
 
