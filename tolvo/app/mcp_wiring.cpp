@@ -100,7 +100,9 @@ void McpWiring::start(bool withoutWorkspace) {
                                                      .activeEnvironmentId = in.activeEnvironmentId,
                                                      .cli = nullptr,
                                                      .runs = runs_,
-                                                     .runQueue = nullptr};
+                                                     .runQueue = nullptr,
+                                                     .clock = nullptr,
+                                                     .cookies = services_.cookies};
                 return mcp::buildMcpAppCapabilities(std::move(deps));
             },
         .withoutWorkspace = withoutWorkspace});

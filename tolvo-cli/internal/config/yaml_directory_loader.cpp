@@ -782,6 +782,16 @@ private:
 
 }  // namespace
 
+std::variant<VarMap, std::string> outsideVariables(const std::string& dir) {
+    auto dotEnv = readDotEnvFile(fs::path(dir));
+    if (auto* e = std::get_if<std::string>(&dotEnv)) return std::move(*e);
+    VarMap out;
+    for (const auto& [k, v] : std::get<VarMap>(dotEnv))
+        if (k.find(':') == std::string::npos) out[k] = v;
+    for (const auto& [k, v] : prefixedEnvironmentVariables(false)) out[k] = v;
+    return out;
+}
+
 PayloadResult loadFromYAMLDirectory(const std::string& dirText, const std::string& envName, const VarMap& vars) {
     const fs::path dir(dirText);
     // Its scripts run with the requests: like them, it may not come from outside through a link.
