@@ -239,6 +239,7 @@ HomePageParts TolvoApplication::homePageParts() {
                 services_->runNode(nodeId, kind == NodeType::collection, name, workspaceId, host, {});
         },
         services_->exports, services_->collections);
+    addImportHistoryPart(parts, *services_, *processObjects_, holders_);
     addEnvironmentParts(parts, *holders_.environments, *holders_.tabs, *holders_.currentWorkspace,
                         services_->exports.environment);
     addHistoryParts(

@@ -1,15 +1,20 @@
 #include "presentation/widgets/layout_controls.h"
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <QWidgetAction>
 #include <QtMath>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -309,6 +314,9 @@ void OverlayActionsMenu::close() {
 
 namespace {
 
+constexpr int kDropdownMenuMinWidth = 80;
+constexpr int kDropdownMenuMaxWidth = 120;
+
 class DropdownEntry : public QWidget {
 public:
     DropdownEntry(QString caption, bool current, const EnhancedThemeManager& theme, std::function<void()> onChoose)
@@ -316,12 +324,16 @@ public:
         setFixedHeight(30);
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(caption_);
+        // The menu hands the keyboard to the entry it reaches with the arrow keys; the entry
+        // shows it.
+        setFocusPolicy(Qt::TabFocus);
     }
     // A widget entry without a size hint gets no room in its menu: the menu opened empty, an
     // invisible popup that took the next click.
+    // Never wider than the menu: a longer caption ends in an ellipsis.
     QSize sizeHint() const override {
         const double text = AppTextStyles::fluentBody(theme_).withWeight(500).measure(caption_).width();
-        return QSize(qCeil(text) + 15 + 12, 30);
+        return QSize(std::min(qCeil(text) + 15 + 12, kDropdownMenuMaxWidth), 30);
     }
 
 protected:
@@ -432,8 +444,8 @@ void DropdownControl::openMenu() {
     menu_->setStyleSheet(QStringLiteral("QMenu { background: %1; border: 0.75px solid %2; border-radius: 8px; }")
                              .arg(pick(dark, 0xFF2D2D2D, 0xFFFFFFFF).name(),
                                   withOpacity(pick(dark, 0xFF505050, 0xFFE1DFDD), 0.8).name(QColor::HexArgb)));
-    menu_->setMinimumWidth(80);
-    menu_->setMaximumWidth(120);
+    menu_->setMinimumWidth(kDropdownMenuMinWidth);
+    menu_->setMaximumWidth(kDropdownMenuMaxWidth);
     auto chosen = std::make_shared<bool>(false);
     for (int i = 0; i < captions_.size(); ++i) {
         auto* action = new QWidgetAction(menu_);
@@ -458,7 +470,9 @@ void DropdownControl::openMenu() {
 const QStringList& FileDropZone::importExtensions() {
     static const QStringList extensions{QStringLiteral("json"),      QStringLiteral("yaml"),
                                         QStringLiteral("yml"),       QStringLiteral("tolvo"),
-                                        QStringLiteral("tolvo_env"), QStringLiteral("tolvo-workspace")};
+                                        QStringLiteral("tolvo_env"), QStringLiteral("tolvo-workspace"),
+                                        QStringLiteral("har"),       QStringLiteral("txt"),
+                                        QStringLiteral("curl"),      QStringLiteral("sh")};
     return extensions;
 }
 
@@ -479,6 +493,53 @@ FileDropZone::FileDropZone(std::function<void(const std::vector<PickedFile>&)> o
       dialog_(dialog ? std::move(dialog) : OpenFilesDialog(openFilesWithPlatformDialog)) {
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAcceptDrops(true);
+}
+
+std::vector<PickedFile> FileDropZone::localFiles(const QList<QUrl>& urls) {
+    std::vector<PickedFile> files;
+    for (const QUrl& url : urls) {
+        const QFileInfo info(url.toLocalFile());
+        if (!url.isLocalFile() || !info.isFile()) return {};
+        files.push_back({info.absoluteFilePath(), info.fileName()});
+    }
+    return files;
+}
+
+void FileDropZone::dragEnterEvent(QDragEnterEvent* event) {
+    const QMimeData* data = event->mimeData();
+    if (picking_ || !isEnabled() || !data || !data->hasUrls() || localFiles(data->urls()).empty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    dropTarget_ = true;
+    update();
+}
+
+void FileDropZone::dragMoveEvent(QDragMoveEvent* event) {
+    if (dropTarget_)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void FileDropZone::dragLeaveEvent(QDragLeaveEvent*) {
+    dropTarget_ = false;
+    update();
+}
+
+void FileDropZone::dropEvent(QDropEvent* event) {
+    dropTarget_ = false;
+    update();
+    const QMimeData* data = event->mimeData();
+    const std::vector<PickedFile> files = data && !picking_ ? localFiles(data->urls()) : std::vector<PickedFile>{};
+    if (files.empty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    if (onFilesSelected_) onFilesSelected_(files);
 }
 
 QSize FileDropZone::sizeHint() const {
@@ -516,8 +577,9 @@ void FileDropZone::paintEvent(QPaintEvent*) {
     const auto& t = theme();
     const bool dark = t.isDark();
     const QColor accent = t.accentColor().normal;
-    const QColor fill = hovered_ ? withOpacity(accent, 0.05) : pick(dark, 0xFF2D2D2D, 0xFFFFFFFF);
-    const QColor border = hovered_ ? withOpacity(accent, 0.6) : pick(dark, 0xFF606060, 0xFFB3B0AD);
+    const bool lit = hovered_ || dropTarget_;
+    const QColor fill = lit ? withOpacity(accent, dropTarget_ ? 0.1 : 0.05) : pick(dark, 0xFF2D2D2D, 0xFFFFFFFF);
+    const QColor border = lit ? withOpacity(accent, dropTarget_ ? 1.0 : 0.6) : pick(dark, 0xFF606060, 0xFFB3B0AD);
     paintBox(painter, QRectF(rect()), 8, fill, border, 0.75);
 
     double y = 64;
@@ -537,7 +599,7 @@ void FileDropZone::paintEvent(QPaintEvent*) {
     const double lineCaption = caption.measure(QStringLiteral("Ag")).height();
     caption.paint(
         painter, QRectF(16, y, width() - 32, lineCaption),
-        QStringLiteral("Tolvo collections, environments, and workspaces · Postman · OpenAPI · Insomnia · HAR"),
+        QStringLiteral("Tolvo collections, environments, and workspaces · Postman · OpenAPI · Insomnia · HAR · cURL"),
         Qt::AlignCenter);
     y += lineCaption + 12;
     if (picking_) {
@@ -545,7 +607,8 @@ void FileDropZone::paintEvent(QPaintEvent*) {
         return;
     }
     const TextStyle browse = AppTextStyles::fluentCaption(t, accent).withWeight(hovered_ ? 600 : 400);
-    const QString label = QStringLiteral("Click to browse");
+    const QString label =
+        dropTarget_ ? QStringLiteral("Drop to add the files") : QStringLiteral("Drop files here or click to browse");
     const double w = browse.measure(label).width();
     const double x = (width() - (16 + 4 + w)) / 2;
     paintGlyph(painter, QRectF(x, y, 16, 16), glyph::kAdd, accent);

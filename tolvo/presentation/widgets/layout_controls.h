@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QMenu>
 #include <QPointer>
+#include <QUrl>
 #include <QVariantAnimation>
 #include <QWidget>
 #include <functional>
@@ -168,17 +169,26 @@ public:
                           OpenFilesDialog dialog = {}, QWidget* parent = nullptr);
     static const QStringList& importExtensions();
     bool isPicking() const { return picking_; }
+    // Local files being dragged over the zone (they are taken when dropped).
+    bool isDropTarget() const { return dropTarget_; }
     void browse();
     QSize sizeHint() const override;
+    // The local files among `urls`; none when any of them is not a local file.
+    static std::vector<PickedFile> localFiles(const QList<QUrl>& urls);
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void tapped(QMouseEvent*) override { browse(); }
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     std::function<void(const std::vector<PickedFile>&)> onFilesSelected_;
     OpenFilesDialog dialog_;
     bool picking_ = false;
+    bool dropTarget_ = false;
 };
 
 // One row of a dialog's side navigation; the parent keeps which row is hovered.
