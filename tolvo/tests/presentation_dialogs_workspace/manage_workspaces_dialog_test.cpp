@@ -559,6 +559,36 @@ TEST_F(ManageWorkspacesTest, SettingsSaveTheNameAndDescriptionAndRefuseBadNames)
     EXPECT_EQ(backend.requestsTo("DELETE", "/api/v0/workspaces/" + std::to_string(mine)).size(), 1u);
 }
 
+TEST_F(ManageWorkspacesTest, SaveChangesPressedKeepsTheFocusInTheFormAndOffTheDeleteButton) {
+    const auto mine = orgs.addWorkspace("Mine", std::nullopt, user.id);
+    current.add(SelectWorkspace{mine});
+    currentProbe.settle();
+    ManageWorkspacesDialog dialog(deps(), std::nullopt, nullptr);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    dialog.showDetails(fetch(mine));
+    dialog.selectSection(ManageWorkspacesDialog::Section::settings);
+    settle(dialog);
+    auto* settings = dynamic_cast<WorkspaceSettingsSection*>(dialog.sectionWidget());
+    ASSERT_NE(settings, nullptr);
+    type(settings->nameField(), QStringLiteral("Renamed"));
+    ASSERT_FALSE(settings->saveButton()->isInactive());
+    // Tabbed to and pressed: the button turns off under the focus.
+    settings->saveButton()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(settings->saveButton()->hasFocus());
+    QTest::keyClick(settings->saveButton(), Qt::Key_Space);
+    settle(dialog);
+    ASSERT_EQ(fetch(mine).name, "Renamed");
+    settings = dynamic_cast<WorkspaceSettingsSection*>(dialog.sectionWidget());
+    ASSERT_NE(settings, nullptr);
+    auto* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_FALSE(settings->dangerZone()->actionButton() == focused ||
+                 settings->dangerZone()->actionButton()->isAncestorOf(focused));
+    EXPECT_TRUE(settings->nameField()->isAncestorOf(focused)) << focused->objectName().toStdString();
+}
+
 TEST_F(ManageWorkspacesTest, AViewerSeesReadOnlySettingsAndNoMemberActions) {
     const auto acme = orgs.addOrganization("Acme", 9);
     orgs.addMember(acme, user.id, "member", user.fullName, user.email);

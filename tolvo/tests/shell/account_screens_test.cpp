@@ -40,6 +40,20 @@ struct AccountScreensAppTest : testing::RunningApplicationOnFakeBackend {
         const auto* signedIn = std::get_if<Authenticated>(&app->holders().auth->state());
         return signedIn ? &signedIn->user : nullptr;
     }
+    // The widget of this name once one is on screen (the title bar builds its parts anew as the
+    // context changes, and flyouts are windows of their own).
+    static QWidget* shownWidget(const QString& name) {
+        QWidget* found = nullptr;
+        runEventLoopUntil(
+            [&] {
+                for (auto* widget : QApplication::allWidgets())
+                    if (widget->objectName() == name && widget->isVisible() && !widget->rect().isEmpty())
+                        found = widget;
+                return found != nullptr;
+            },
+            kLimitMs);
+        return found;
+    }
     std::vector<std::string> codesReceived(const std::string& path) const {
         std::vector<std::string> codes;
         for (const auto& request : backend.requestsTo("POST", path))
@@ -274,6 +288,49 @@ TEST_F(AccountScreensAppTest, AnInviteeAcceptsAnInvitationFromTheNotificationItB
             return list && std::ranges::any_of(list->organizations, [](const auto& o) { return o.name == "Acme"; });
         },
         kLimitMs));
+}
+
+TEST_F(AccountScreensAppTest, DeletingTheLastPersonalWorkspaceOpensTheOrganizationsWorkspaceInsteadOfTheSetUp) {
+    signInAsAda();
+    const auto ada = *backend.user("ada@example.com");
+    const auto acme = orgs.addOrganization("Acme", ada.id);
+    orgs.addMember(acme, ada.id, "owner", ada.fullName, ada.email);
+    orgs.addWorkspace("Acme Space", acme, ada.id);
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] {
+            const auto* loaded = std::get_if<CurrentWorkspaceLoaded>(&app->holders().currentWorkspace->state());
+            return loaded && loaded->workspace.name == "Alpha";
+        },
+        kLimitMs));
+    const auto alpha = std::get<CurrentWorkspaceLoaded>(app->holders().currentWorkspace->state()).workspace.id;
+
+    // From the workspace picker's "View All", the last personal workspace is deleted.
+    onDialog = [&](QDialog& dialog) {
+        if (dialog.objectName() == QLatin1String("manageWorkspacesDialog")) {
+            clickOn(shownWidget(QStringLiteral("deleteWorkspace_%1").arg(alpha)));
+            EXPECT_TRUE(runEventLoopUntil([&] { return !dialog.isVisible(); }, kLimitMs));
+        } else if (auto* confirm = dynamic_cast<TypeToConfirmDeletionDialog*>(&dialog)) {
+            QTest::keyClicks(confirm->input(), QStringLiteral("DELETE"));
+            clickOn(confirm->deleteButton());
+        }
+    };
+    clickOn(shownWidget(QStringLiteral("workspace_segment")));
+    clickOn(shownWidget(QStringLiteral("workspacePickerViewAll")));
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] { return backend.requestsTo("DELETE", "/api/v0/workspaces/" + std::to_string(alpha)).size() == 1u; },
+        kLimitMs));
+
+    // The organization's workspace opens; the set-up is not forced.
+    EXPECT_TRUE(runEventLoopUntil(
+        [&] {
+            const auto* loaded = std::get_if<CurrentWorkspaceLoaded>(&app->holders().currentWorkspace->state());
+            return loaded && loaded->workspace.name == "Acme Space";
+        },
+        kLimitMs));
+    const auto* org = std::get_if<CurrentOrganizationLoaded>(&app->holders().currentOrganization->state());
+    ASSERT_TRUE(org);
+    EXPECT_EQ(org->organization.id, acme);
+    EXPECT_EQ(window()->currentRoute(), QStringLiteral("/home"));
 }
 
 }  // namespace
