@@ -42,11 +42,13 @@ struct RunningApplication : ::testing::Test {
     }
 
     // Starts the application and shows its window, waiting for nothing else; what a test stores
-    // in `preferences` before is what it reads.
-    void launch() {
+    // in `preferences` before is what it reads. A test of more than one profile names the stores
+    // of the one it starts (and points HOME at its folder).
+    void launch(AppStores stores = {}) {
+        if (!stores.preferences) stores = {.preferences = &preferences, .credentials = &credentials};
         app = std::make_unique<TolvoApplication>(TolvoApplication::Options{
             .arguments = arguments,
-            .stores = {.preferences = &preferences, .credentials = &credentials},
+            .stores = stores,
             .linkServerName = QStringLiteral("tolvo-keys-test-") + QString::number(QCoreApplication::applicationPid()),
             .showWindow = false,
         });
@@ -57,8 +59,8 @@ struct RunningApplication : ::testing::Test {
         ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
     }
     // Launches the application and waits for the home page of its local workspace.
-    void start() {
-        launch();
+    void start(AppStores stores = {}) {
+        launch(stores);
         if (::testing::Test::HasFatalFailure()) return;
         auto& workspace = *app->holders().currentWorkspace;
         ASSERT_TRUE(runEventLoopUntil([&] { return std::holds_alternative<CurrentWorkspaceLoaded>(workspace.state()); },
