@@ -19,6 +19,7 @@
 #include "presentation/widgets/settings/keyboard_shortcuts_page.h"
 #include "presentation/widgets/settings/request_settings_content.h"
 #include "presentation/widgets/settings/request_settings_tabs.h"
+#include "presentation/widgets/unsaved_changes_dialog/unsaved_changes_dialog.h"
 
 namespace tolvo {
 
@@ -127,7 +128,7 @@ SettingsDialog::SettingsDialog(SettingsDialogServices services, SettingsCategory
     setContent(body);
     body->setStyleSheet(settingsStyleSheet(theme()));
     rebuildSidePanel();
-    select(initial);
+    showPage(initial);
 }
 
 void SettingsDialog::showModal(QWidget* parent, SettingsDialogServices services, SettingsCategory initial) {
@@ -178,8 +179,39 @@ void SettingsDialog::rebuildSidePanel() {
 }
 
 void SettingsDialog::select(SettingsCategory category) {
+    if (category == selected_ && page_) return;
+    leavePage([this, category] { showPage(category); });
+}
+
+void SettingsDialog::reject() {
+    leavePage([this] { ContentDialog::reject(); });
+}
+
+void SettingsDialog::leavePage(std::function<void()> leave) {
+    auto* edits = dynamic_cast<RequestSettingsContent*>(page_);
+    if (!edits || !edits->hasUnsavedChanges()) {
+        leave();
+        return;
+    }
+    if (asking_) return;
+    asking_ = true;
+    const auto action = UnsavedChangesDialog::show(this);
+    asking_ = false;
+    if (action == UnsavedChangesAction::saveAndClose)
+        edits->save(std::move(leave));
+    else if (action == UnsavedChangesAction::closeWithoutSaving)
+        leave();
+}
+
+void SettingsDialog::showPage(SettingsCategory category) {
     selected_ = category;
-    delete page_;
+    if (page_) {
+        // The page may be where the switch started from (its save's follow-up).
+        page_->hide();
+        content_->layout()->removeWidget(page_);
+        page_->setParent(nullptr);
+        page_->deleteLater();
+    }
     autoUpdate_ = nullptr;
     page_ = buildPage(category);
     page_->setParent(content_);
