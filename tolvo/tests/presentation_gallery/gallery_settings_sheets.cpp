@@ -77,7 +77,7 @@ struct SettingsGalleryWorld {
         settings->saveCollectionSettings(1, collection);
         shortcuts.initialize();
         shortcuts.rebind(ShortcutAction::globalFind, {.key = Qt::Key_K, .control = true, .shift = true});
-        shortcuts.rebind(ShortcutAction::duplicateItem, KeyBinding{});  // shown as "Not set"
+        shortcuts.rebind(ShortcutAction::searchTabs, KeyBinding{});  // shown as "Not set"
     }
 };
 

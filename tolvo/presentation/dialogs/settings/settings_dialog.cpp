@@ -131,6 +131,10 @@ SettingsDialog::SettingsDialog(SettingsDialogServices services, SettingsCategory
     showPage(initial);
 }
 
+SettingsDialog::~SettingsDialog() {
+    for (const auto& page : left_) delete page.data();
+}
+
 void SettingsDialog::showModal(QWidget* parent, SettingsDialogServices services, SettingsCategory initial) {
     SettingsDialog dialog(std::move(services), initial, parent);
     ModalDialogs::exec(dialog);
@@ -211,6 +215,8 @@ void SettingsDialog::showPage(SettingsCategory category) {
         content_->layout()->removeWidget(page_);
         page_->setParent(nullptr);
         page_->deleteLater();
+        std::erase_if(left_, [](const QPointer<QWidget>& p) { return p.isNull(); });
+        left_.emplace_back(page_);
     }
     autoUpdate_ = nullptr;
     page_ = buildPage(category);

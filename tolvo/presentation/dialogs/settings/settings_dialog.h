@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <functional>
@@ -46,6 +47,7 @@ struct SettingsDialogServices {
 class SettingsDialog : public ContentDialog {
 public:
     SettingsDialog(SettingsDialogServices services, SettingsCategory initial, QWidget* parent);
+    ~SettingsDialog() override;
 
     static void showModal(QWidget* parent, SettingsDialogServices services,
                           SettingsCategory initial = SettingsCategory::theme);
@@ -81,6 +83,9 @@ private:
     QWidget* content_ = nullptr;
     QWidget* page_ = nullptr;
     ToggleSwitch* autoUpdate_ = nullptr;
+    // Pages left, waiting for their deletion; they go with the dialog at the latest, before the
+    // services they hold.
+    std::vector<QPointer<QWidget>> left_;
     bool asking_ = false;
 };
 
