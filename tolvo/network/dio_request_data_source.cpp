@@ -45,7 +45,8 @@ DioRequestDataSource::DioRequestDataSource(Collaborators c)
     : client_(std::move(c.client)),
       cookieInterceptor_(std::move(c.cookieInterceptor)),
       environments_(std::move(c.environments)),
-      tokenRefresher_(std::move(c.tokenRefresher)) {
+      tokenRefresher_(std::move(c.tokenRefresher)),
+      bodyCapBytes_(c.responseBodyCapBytes) {
     if (!client_) client_ = createRequestClient();
     const auto& list = client_->interceptors();
     if (cookieInterceptor_ && std::find(list.begin(), list.end(), cookieInterceptor_) == list.end())
@@ -232,6 +233,7 @@ Result<ResponseWithMetrics> DioRequestDataSource::send(const RequestData& resolv
             return createErrorResponse(0, *problem, 0, "Invalid Settings");
     }
     TransferOptions options = settings ? configurator_.transferOptions(*settings) : TransferOptions{};
+    options.bodyCapBytes = bodyCapBytes_;
     options.cancel = cancel;
     const Auth& auth = resolved.auth;
     options.http11Only = auth.type == AuthType::ntlm;
