@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <QWidgetAction>
 #include <QtMath>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -313,6 +314,9 @@ void OverlayActionsMenu::close() {
 
 namespace {
 
+constexpr int kDropdownMenuMinWidth = 80;
+constexpr int kDropdownMenuMaxWidth = 120;
+
 class DropdownEntry : public QWidget {
 public:
     DropdownEntry(QString caption, bool current, const EnhancedThemeManager& theme, std::function<void()> onChoose)
@@ -320,12 +324,16 @@ public:
         setFixedHeight(30);
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(caption_);
+        // The menu hands the keyboard to the entry it reaches with the arrow keys; the entry
+        // shows it.
+        setFocusPolicy(Qt::TabFocus);
     }
     // A widget entry without a size hint gets no room in its menu: the menu opened empty, an
     // invisible popup that took the next click.
+    // Never wider than the menu: a longer caption ends in an ellipsis.
     QSize sizeHint() const override {
         const double text = AppTextStyles::fluentBody(theme_).withWeight(500).measure(caption_).width();
-        return QSize(qCeil(text) + 15 + 12, 30);
+        return QSize(std::min(qCeil(text) + 15 + 12, kDropdownMenuMaxWidth), 30);
     }
 
 protected:
@@ -436,8 +444,8 @@ void DropdownControl::openMenu() {
     menu_->setStyleSheet(QStringLiteral("QMenu { background: %1; border: 0.75px solid %2; border-radius: 8px; }")
                              .arg(pick(dark, 0xFF2D2D2D, 0xFFFFFFFF).name(),
                                   withOpacity(pick(dark, 0xFF505050, 0xFFE1DFDD), 0.8).name(QColor::HexArgb)));
-    menu_->setMinimumWidth(80);
-    menu_->setMaximumWidth(120);
+    menu_->setMinimumWidth(kDropdownMenuMinWidth);
+    menu_->setMaximumWidth(kDropdownMenuMaxWidth);
     auto chosen = std::make_shared<bool>(false);
     for (int i = 0; i < captions_.size(); ++i) {
         auto* action = new QWidgetAction(menu_);
