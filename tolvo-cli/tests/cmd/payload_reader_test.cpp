@@ -26,6 +26,17 @@ config::InputPayload payloadOf(const std::string& text) {
     return std::get_if<config::InputPayload>(&r) ? std::get<config::InputPayload>(r) : config::InputPayload{};
 }
 
+// The payload's requests as the run reads them.
+std::vector<config::Request> requestsOf(const config::InputPayload& p) {
+    std::vector<config::Request> out = p.requests;
+    for (std::size_t i = 0; p.requestSource && i < p.requestSource->size(); ++i) {
+        auto loaded = p.requestSource->load(i);
+        if (auto* e = std::get_if<std::string>(&loaded)) ADD_FAILURE() << *e;
+        out.push_back(std::get_if<config::Request>(&loaded) ? std::get<config::Request>(loaded) : config::Request{});
+    }
+    return out;
+}
+
 const std::string kGet = R"({"method":"GET","url":"http://x/"})";
 
 std::string withRequests(const std::string& requests, const std::string& extra = "") {
@@ -75,13 +86,14 @@ TEST(PayloadReader, AcceptsLooseButValidInput) {
     EXPECT_EQ(p.version, "1.0");
     EXPECT_EQ(p.mode, "sequential");
     EXPECT_EQ(p.parallelLimit, 5);
-    ASSERT_EQ(p.requests.size(), 3u);
-    EXPECT_EQ(p.requests[0].method, "get");
-    EXPECT_EQ(p.requests[0].id, "req_0");
-    EXPECT_EQ(p.requests[0].timeout, 30);
-    EXPECT_EQ(p.requests[1].id, "req_1");
-    EXPECT_EQ(p.requests[1].timeout, 0.5);
-    EXPECT_EQ(p.requests[2].id, "req_2");
+    const auto requests = requestsOf(p);
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].method, "get");
+    EXPECT_EQ(requests[0].id, "req_0");
+    EXPECT_EQ(requests[0].timeout, 30);
+    EXPECT_EQ(requests[1].id, "req_1");
+    EXPECT_EQ(requests[1].timeout, 0.5);
+    EXPECT_EQ(requests[2].id, "req_2");
 }
 
 TEST(PayloadReader, ReadsEveryPartOfThePayload) {
@@ -102,7 +114,8 @@ TEST(PayloadReader, ReadsEveryPartOfThePayload) {
     EXPECT_EQ(p.collectionScripts->postscript, "post");
     ASSERT_EQ(p.folderScripts.size(), 1u);
     EXPECT_EQ(p.folderScripts[0].postscript, "p2");
-    const auto& r = p.requests.at(0);
+    const auto requests = requestsOf(p);
+    const auto& r = requests.at(0);
     EXPECT_EQ(r.folderId, "f");
     EXPECT_EQ(r.headers.at(0), (config::Header{"h", "v", true}));
     EXPECT_EQ(r.parameters.at(0), (config::Parameter{"q", "w", true}));
