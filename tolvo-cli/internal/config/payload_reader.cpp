@@ -2,10 +2,12 @@
 
 #include "common/text/ascii_case.h"
 #include "internal/config/json_decode.h"
+#include "internal/config/spilled_texts.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <streambuf>
@@ -124,16 +126,19 @@ void requestWarnings(std::size_t index, const Request& r, std::vector<std::strin
     }
 }
 
-// The requests of a payload from standard input, each kept as its JSON text and decoded again
-// when the run reaches it: held as records, a long payload's requests took some three times the
-// room, and the document they were read from as much again while it was read.
+// The requests of a payload from standard input, each kept as its JSON text (in a temporary
+// file) and decoded again when the run reaches it: held as records, a long payload's requests
+// took some three times the room, and the document they were read from as much again while it
+// was read.
 class JsonRequests final : public RequestSource {
 public:
-    explicit JsonRequests(std::vector<std::string> texts) : texts_(std::move(texts)) {}
-    std::size_t size() const override { return texts_.size(); }
+    explicit JsonRequests(std::unique_ptr<SpilledTexts> texts) : texts_(std::move(texts)) {}
+    std::size_t size() const override { return texts_->size(); }
     std::variant<Request, std::string> load(std::size_t index) const override {
+        auto text = texts_->at(index);
+        if (!text) return text.error();
         try {
-            Request r = readRequest(objectOf(json::parse(texts_.at(index)), "requests"));
+            Request r = readRequest(objectOf(json::parse(*text), "requests"));
             ApplyRequestDefaults(r, index);
             return r;
         } catch (const json::exception& e) {
@@ -144,13 +149,13 @@ public:
     }
 
 private:
-    std::vector<std::string> texts_;
+    std::unique_ptr<SpilledTexts> texts_;
 };
 
 // A "requests" list of the document as its reader took it: each element decoded and checked as
 // it was read, then kept as its text.
 struct TakenList {
-    std::vector<std::string> texts;
+    std::unique_ptr<SpilledTexts> texts = std::make_unique<SpilledTexts>();
     std::optional<std::string> decodeError;  // the first element that would not decode, as the reader says it
     std::optional<std::string> problem;      // the first rule an element breaks, with its place
     std::vector<std::string> warnings;
@@ -200,7 +205,10 @@ public:
     }
     // Lets go of what only reading needed.
     void finish() {
-        for (auto& [k, taken] : lists_) std::set<std::string>().swap(taken.ids);
+        for (auto& [k, taken] : lists_) {
+            std::set<std::string>().swap(taken.ids);
+            taken.texts->finish();
+        }
     }
 
     template <class Exception>
@@ -227,7 +235,7 @@ private:
     void take() {
         json& list = root_[key_];
         TakenList& taken = *list_;
-        const std::size_t index = taken.texts.size();
+        const std::size_t index = taken.texts->size();
         json element = std::move(list.back());
         list.erase(list.end() - 1);
         try {
@@ -245,7 +253,7 @@ private:
         } catch (const DecodeError& e) {
             if (!taken.decodeError) taken.decodeError = e.text;
         }
-        taken.texts.push_back(element.dump(-1, ' ', false, json::error_handler_t::replace));
+        taken.texts->add(element.dump(-1, ' ', false, json::error_handler_t::replace));
     }
 
     json& root_;
@@ -350,7 +358,8 @@ PayloadResult ParseStdinWithLogger(std::istream& in, logger::Logger& log, std::s
         return "failed to parse stdin JSON: " + e.text;
     }
     doc = nullptr;
-    if (taken && !taken->texts.empty()) payload.requestSource = std::make_shared<JsonRequests>(std::move(taken->texts));
+    if (taken && taken->texts->size() > 0)
+        payload.requestSource = std::make_shared<JsonRequests>(std::move(taken->texts));
     if (auto problem = Validate(payload)) return *problem;
     if (taken && taken->problem) return *taken->problem;
     for (const auto& w : Warn(payload)) log.Warn(w);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "internal/config/payload_reader.h"
 
@@ -124,6 +127,37 @@ TEST(PayloadReader, ReadsEveryPartOfThePayload) {
     EXPECT_EQ(r.postscript, "b");
     EXPECT_EQ(r.timeout, 3);
     EXPECT_TRUE(r.followRedirects);
+}
+
+// A long payload's requests are kept aside as they are read and each comes back whole, in its
+// place, also to several threads at once: short and long texts, some longer than the reader
+// writes aside at a time.
+TEST(PayloadReader, EveryRequestOfALongPayloadComesBackWholeInItsPlace) {
+    constexpr int kRequests = 3000;
+    std::string list;
+    for (int i = 0; i < kRequests; ++i) {
+        const std::string body(i % 997 == 0 ? 100000 + i : i % 50, static_cast<char>('a' + i % 26));
+        list += (i ? "," : "") + std::string(R"({"method":"POST","url":"http://x/)") + std::to_string(i) +
+                R"(","body":{"type":"raw","content":")" + body + R"("}})";
+    }
+    const auto p = payloadOf(withRequests(list));
+    ASSERT_TRUE(p.requestSource);
+    ASSERT_EQ(p.requestCount(), static_cast<std::size_t>(kRequests));
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = kRequests - 1 - t; i >= 0; i -= 4) {
+                const auto loaded = p.requestSource->load(static_cast<std::size_t>(i));
+                const auto* r = std::get_if<config::Request>(&loaded);
+                const std::size_t length = i % 997 == 0 ? 100000 + i : i % 50;
+                if (!r || r->url != "http://x/" + std::to_string(i) || !r->body ||
+                    r->body->content != std::string(length, static_cast<char>('a' + i % 26)))
+                    ++wrong;
+            }
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(PayloadReader, AnInputCutByTheLimitFailsAsUnexpectedEnd) {
