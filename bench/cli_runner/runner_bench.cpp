@@ -3,9 +3,14 @@
 // next to a bare libcurl loop over the same requests, each mode after an untimed first run. The server counts the
 // connections each run opened, so connection reuse shows next to the speed.
 //
-// Then the whole program: tolvo-cli on a YAML collection directory and on the same requests as
-// a payload on standard input, each request with two tests, with its time, CPU time and peak
-// memory, at 2,000 and 20,000 requests for the streamed outputs (terminal and NDJSON).
+// Then the whole program: tolvo-cli on a YAML collection directory, on a runner preset of that
+// directory (`run --preset`, sequential and 8 at once) and on the same requests as a payload on
+// standard input (sequential and 8 at once), each request with two tests of its own text (real
+// collections have a script per request, and the engine keeps what it compiled per text), with
+// its time, CPU time and peak memory at 2,000 and 20,000 requests. The goals: a parallel preset
+// at least 3.5 times as fast as its sequential run at 2,000 requests, a 2,000-request directory
+// loaded in 0.1 s, and every mode's peak memory at 20,000 requests within 10 MiB of its figure
+// at 2,000.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -14,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,10 +27,14 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "bench/loopback/keep_alive_server.h"
+#include "internal/config/directory_loader.h"
+#include "internal/preset/payload_builder.h"
 #include "internal/runner/runner.h"
 
 extern char** environ;
@@ -62,7 +72,9 @@ config::InputPayload payload(const std::string& mode, int requests) {
         r.url = itemUrl(i);
         r.timeout = 30;
         r.followRedirects = true;
-        r.postscript = "lumo.test('ok', () => lumo.expect(lumo.response.json().ok).toBe(true))";
+        // A text of its own per request, as in a real collection.
+        r.postscript =
+            "lumo.test('ok " + std::to_string(i) + "', () => lumo.expect(lumo.response.json().ok).toBe(true))";
         p.requests.push_back(std::move(r));
     }
     return p;
@@ -144,42 +156,62 @@ void BM_RunnerParallel8(benchmark::State& state) {
 
 // ---- The whole program ----------------------------------------------------------------------
 
-constexpr const char* kTwoTests =
-    "lumo.test('status', () => lumo.expect(lumo.response.status).toBe(200));\n"
-    "lumo.test('body', () => lumo.expect(lumo.response.json().ok).toBe(true));\n";
+// Two tests whose text differs from request to request.
+std::string twoTests(int i) {
+    const std::string n = std::to_string(i);
+    return "lumo.test('status " + n + "', () => lumo.expect(lumo.response.status).toBe(200));\n" + "lumo.test('body " +
+           n + "', () => lumo.expect(lumo.response.json().ok).toBe(true));\n";
+}
 
-// A collection directory as the desktop application's git export writes it, and the same
-// requests as a run payload.
+// A collection directory as the desktop application's git export writes it, with a sequential
+// and a parallel runner preset of all its requests, and the same requests as a run payload.
 class Collection {
 public:
     explicit Collection(int requests)
         : dir_(fs::temp_directory_path() /
                ("tolvo_runner_bench_" + std::to_string(::getpid()) + "_" + std::to_string(requests))) {
         fs::create_directories(dir_ / "items");
-        write(dir_ / "collection.yaml", "id: \"1\"\nversion: 1\nname: Bench\n");
-        write(dir_ / "items" / "folder.yaml", "id: \"2\"\nversion: 1\nname: Items\nsortOrder: 1\n");
+        fs::create_directories(dir_ / "runners");
+        write(dir_ / "collection.yaml",
+              "id: \"1\"\nversion: 1\nname: Bench\nsortOrder: 0\nauthType: none\nvariables: []\n");
+        write(dir_ / "items" / "folder.yaml",
+              "id: \"2\"\nversion: 1\nname: Items\nsortOrder: 1\nparentCollectionId: \"1\"\nauthType: none\n"
+              "variables: []\n");
         nlohmann::json list = nlohmann::json::array();
-        std::string script;
-        for (const char* p = kTwoTests; *p; ++p) script += *p == '\n' ? std::string("\n    ") : std::string(1, *p);
+        std::string ids;
         for (int i = 0; i < requests; ++i) {
             const std::string n = std::to_string(i);
+            const std::string tests = twoTests(i);
+            std::string script;
+            for (const char c : tests) script += c == '\n' ? std::string("\n    ") : std::string(1, c);
             write(dir_ / "items" / ("GET_item-" + n + ".yaml"),
-                  "id: \"" + std::to_string(100 + i) + "\"\nversion: 1\nname: item " + n + "\nmethod: GET\nurl: " +
-                      itemUrl(i) + "\nsortOrder: " + n + "\nauthType: none\npostScript: |\n    " + script + "\n");
+                  "id: \"" + std::to_string(100 + i) + "\"\nversion: 1\nname: item " + n +
+                      "\nmethod: GET\nurl: " + itemUrl(i) + "\nsortOrder: " + n +
+                      "\nfolderId: \"2\"\nauthType: none\npostscript: |\n    " + script + "\n");
             list.push_back({{"id", "req_" + n},
                             {"name", "item " + n},
                             {"method", "GET"},
                             {"url", itemUrl(i)},
-                            {"postscript", kTwoTests}});
+                            {"postscript", tests}});
+            ids += "    - \"" + std::to_string(100 + i) + "\"\n";
         }
-        write(payloadFile(), nlohmann::json{{"version", "1.0"}, {"mode", "sequential"}, {"requests", list}}.dump());
+        for (const char* mode : {"sequential", "parallel"}) {
+            write(presetFile(mode), std::string("id: \"5\"\nversion: 1\nname: Bench ") + mode +
+                                        "\ncollectionId: \"1\"\nexecutionMode: " + mode +
+                                        "\ndelayBetweenRequests: 0\nparallelLimit: 8\nselectedRequestIds:\n" + ids);
+        }
+        for (const char* mode : {"sequential", "parallel"})
+            write(payloadFile(mode),
+                  nlohmann::json{{"version", "1.0"}, {"mode", mode}, {"parallelLimit", 8}, {"requests", list}}.dump());
     }
     ~Collection() {
         std::error_code ec;
         fs::remove_all(dir_, ec);
+        for (const char* mode : {"sequential", "parallel"}) fs::remove(payloadFile(mode), ec);
     }
     fs::path dir() const { return dir_; }
-    fs::path payloadFile() const { return dir_.string() + ".json"; }
+    fs::path payloadFile(const std::string& mode) const { return dir_.string() + "." + mode + ".json"; }
+    fs::path presetFile(const std::string& mode) const { return dir_ / "runners" / (mode + ".runner.yaml"); }
 
 private:
     static void write(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
@@ -327,9 +359,55 @@ void BM_ProgramOnYamlDirectory(benchmark::State& state) {
 
 void BM_ProgramOnStdinPayload(benchmark::State& state) {
     const int requests = static_cast<int>(state.range(0));
+    const std::string mode = state.range(1) ? "parallel" : "sequential";
     const Collection collection(requests);
-    measureProgram(state, "stdin ndjson " + std::to_string(requests), {"--format", "ndjson"},
-                   collection.payloadFile().string());
+    measureProgram(state, "stdin " + mode + " " + std::to_string(requests), {"--format", "ndjson"},
+                   collection.payloadFile(mode).string());
+}
+
+void BM_ProgramOnPreset(benchmark::State& state) {
+    const int requests = static_cast<int>(state.range(0));
+    const std::string mode = state.range(1) ? "parallel" : "sequential";
+    const Collection collection(requests);
+    measureProgram(state, "preset " + mode + " " + std::to_string(requests),
+                   {"run", "--preset", collection.presetFile(mode).string(), "--dir", collection.dir().string(),
+                    "--format", "ndjson"},
+                   "");
+}
+
+// What a run reads before its first request: the directory command's payload, and a preset's.
+std::map<std::string, double> loadSeconds;  // by label
+
+void BM_LoadYamlDirectory(benchmark::State& state) {
+    const int requests = static_cast<int>(state.range(0));
+    const Collection collection(requests);
+    std::ostringstream quiet;
+    logger::Logger log({.level = logger::kError, .writer = &quiet});
+    double best = 1e9;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        auto loaded = config::LoadFromDirectoryWithLogger(collection.dir().string(), "", {}, log);
+        best = std::min(best, secondsSince(start));
+        if (!std::holds_alternative<config::InputPayload>(loaded)) state.SkipWithError("the directory did not load");
+        benchmark::DoNotOptimize(loaded);
+    }
+    loadSeconds["directory " + std::to_string(requests)] = best;
+}
+
+void BM_LoadPreset(benchmark::State& state) {
+    const int requests = static_cast<int>(state.range(0));
+    const Collection collection(requests);
+    std::ostringstream warnings;
+    double best = 1e9;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        auto built = preset::BuildPayloadFromPreset(collection.presetFile("parallel").string(),
+                                                    collection.dir().string(), "", {}, warnings);
+        best = std::min(best, secondsSince(start));
+        if (!std::holds_alternative<config::InputPayload>(built)) state.SkipWithError("the preset did not load");
+        benchmark::DoNotOptimize(built);
+    }
+    loadSeconds["preset " + std::to_string(requests)] = best;
 }
 
 // ---- The figures side by side ----------------------------------------------------------------
@@ -366,6 +444,21 @@ void BM_Ratios(benchmark::State& state) {
         std::printf("tolvo-cli %s: %.2f s (%.2f times the bare loop), CPU %.2f s, peak RSS %.1f MiB\n", label.c_str(),
                     run.wall, bare > 0 ? run.wall / bare : 0, run.cpu, run.peakMiB);
     }
+    for (const char* kind : {"preset", "stdin"}) {
+        const std::string k = kind;
+        if (programRuns.count(k + " sequential 2000") && programRuns.count(k + " parallel 2000"))
+            std::printf("tolvo-cli %s parallel(8) speed-up over sequential at 2,000: %.2f\n", kind,
+                        programRuns[k + " sequential 2000"].wall / programRuns[k + " parallel 2000"].wall);
+    }
+    for (const auto& [label, run] : programRuns) {
+        if (!label.ends_with(" 2000")) continue;
+        const std::string mode = label.substr(0, label.size() - 5);
+        if (programRuns.count(mode + " 20000"))
+            std::printf("tolvo-cli %s: peak RSS at 20,000 requests %.1f MiB over its 2,000 figure\n", mode.c_str(),
+                        programRuns[mode + " 20000"].peakMiB - run.peakMiB);
+    }
+    for (const auto& [label, seconds] : loadSeconds)
+        std::printf("loading the %s requests before the first is sent: %.3f s\n", label.c_str(), seconds);
 }
 
 BENCHMARK(BM_BareCurlLoop)->Arg(2000)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -376,7 +469,18 @@ BENCHMARK(BM_ProgramOnYamlDirectory)
     ->ArgNames({"requests", "terminal"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ProgramOnStdinPayload)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProgramOnStdinPayload)
+    ->ArgsProduct({{2000, 20000}, {0, 1}})
+    ->ArgNames({"requests", "parallel"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProgramOnPreset)
+    ->ArgsProduct({{2000, 20000}, {0, 1}})
+    ->ArgNames({"requests", "parallel"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadYamlDirectory)->Arg(2000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadPreset)->Arg(2000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Ratios)->Iterations(1);
 
 }  // namespace

@@ -11,6 +11,7 @@ typedef bool (*JSShouldTerminateCallback)(JSContextRef ctx, void* context);
 JS_EXPORT void JSContextGroupSetExecutionTimeLimit(JSContextGroupRef group, double limit,
                                                    JSShouldTerminateCallback callback, void* context);
 JS_EXPORT void JSContextGroupClearExecutionTimeLimit(JSContextGroupRef group);
+JS_EXPORT void JSSynchronousGarbageCollectForDebugging(JSContextRef ctx);
 }
 
 // Also exported by JavaScriptCore without a public declaration: its VM's promise-job drain and
@@ -18,6 +19,9 @@ JS_EXPORT void JSContextGroupClearExecutionTimeLimit(JSContextGroupRef group);
 void jscRunPromiseJobs(JSContextGroupRef vm) __asm__("_ZN3JSC2VM15drainMicrotasksEv");
 void jscLock(void* holder, JSContextGroupRef vm) __asm__("_ZN3JSC12JSLockHolderC1EPNS_2VME");
 void jscUnlock(void* holder) __asm__("_ZN3JSC12JSLockHolderD1Ev");
+// Drops the VM's compiled code once no script runs; the effort given (0) waits for a collection
+// under way rather than skipping.
+void jscDeleteAllCode(JSContextGroupRef vm, int effort) __asm__("_ZN3JSC2VM13deleteAllCodeENS_19DeleteAllCodeEffortE");
 
 namespace tolvo::jsc {
 namespace {
@@ -80,6 +84,17 @@ JSObjectRef builtin(JSGlobalContextRef context, const char* owner, const char* n
 constexpr double kScriptSlice = 0.005;
 constexpr double kMinimumSlice = 0.001;
 
+// FNV-1a over the text's UTF-16 units.
+std::uint64_t textHash(JSStringRef script) {
+    const JSChar* units = JSStringGetCharactersPtr(script);
+    std::uint64_t h = 1469598103934665603ull;
+    for (std::size_t i = 0, n = JSStringGetLength(script); i < n; ++i) {
+        h ^= units[i];
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
 }  // namespace
 
 ContextGroup::ContextGroup() {
@@ -96,6 +111,7 @@ Engine::Engine() : Engine(nullptr) {}
 Engine::Engine(const ContextGroup* group) {
     setProcessOptions();
     group_ = group ? JSContextGroupRetain(group->get()) : JSContextGroupCreate();
+    texts_ = group ? &group->compiledTexts() : &ownTexts_;
     context_ = JSGlobalContextCreateInGroup(group_, nullptr);
     defineProperty_ = builtin(context_, "Object", "defineProperty");
     JSValueProtect(context_, defineProperty_);
@@ -248,7 +264,29 @@ std::expected<JSValueRef, ScriptFailure> Engine::evaluate(std::string_view scrip
     return evaluate(src, deadline);
 }
 
+void Engine::noteText(JSStringRef script) {
+    CompiledTexts& texts = *texts_;
+    const std::uint64_t hash = textHash(script);
+    if (texts.seen.contains(hash)) return;
+    // Not from inside a script: code on the stack may not go.
+    if (texts.evaluating == 0 && texts.seen.size() >= CompiledTexts::kTextsBeforeRelease) {
+        EngineLock lock;
+        jscLock(&lock, group_);
+        jscDeleteAllCode(group_, 0);
+        jscUnlock(&lock);
+        JSSynchronousGarbageCollectForDebugging(context_);
+        texts.seen.clear();
+    }
+    texts.seen.insert(hash);
+}
+
 std::expected<JSValueRef, ScriptFailure> Engine::evaluate(const JsString& src, Clock::time_point deadline) {
+    noteText(src.get());
+    ++texts_->evaluating;
+    struct Leave {
+        CompiledTexts& texts;
+        ~Leave() { --texts.evaluating; }
+    } leave{*texts_};
     timedOut_ = false;
     deadline_ = deadline;
     const bool limited = deadline != Clock::time_point::max();

@@ -3,10 +3,12 @@
 #include <JavaScriptCore/JavaScript.h>
 
 #include <chrono>
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "common/jsc/js_string.h"
@@ -21,6 +23,19 @@ struct ScriptFailure {
     std::string message;  // the exception's text; empty after a time-out
 };
 
+// The script texts a VM compiled since it last let go of its compiled code. The VM keeps the
+// code of each text it compiled (some ten kilobytes for a short test script) in a cache of two
+// thousand texts and holds its garbage in a heap grown to match, so a run whose every request
+// has a script of its own grew by some five megabytes per thousand requests; same texts again
+// cost nothing. After kTextsBeforeRelease new texts the VM drops all its compiled code (what
+// runs again is compiled again when called) and collects at once: a VM then holds about a
+// megabyte of them, and a run takes less processor time than it did with the memory growing.
+struct CompiledTexts {
+    static constexpr std::size_t kTextsBeforeRelease = 100;
+    std::unordered_set<std::uint64_t> seen;  // hashes of the texts
+    int evaluating = 0;                      // evaluations under way on the VM (one may start another)
+};
+
 // One engine VM that a thread reuses for the engines it makes one after another, which saves
 // most of an engine's start-up cost; each engine still gets a global object of its own, so no
 // script sees another's globals or prototypes. Used by one thread at a time.
@@ -32,9 +47,11 @@ public:
     ContextGroup& operator=(const ContextGroup&) = delete;
 
     JSContextGroupRef get() const { return group_; }
+    CompiledTexts& compiledTexts() const { return texts_; }
 
 private:
     JSContextGroupRef group_ = nullptr;
+    mutable CompiledTexts texts_;
 };
 
 // One JavaScriptCore global context, in a context group of its own or in the given one, with
@@ -103,8 +120,13 @@ private:
     static bool onTimeLimit(JSContextRef, void* self);
     void watch();
     void clearPendingInterruption();
+    // Notes a text about to be evaluated; after enough new ones, first lets the VM's compiled
+    // code go (see CompiledTexts).
+    void noteText(JSStringRef script);
 
     JSContextGroupRef group_ = nullptr;
+    CompiledTexts ownTexts_;          // for an engine with a VM of its own
+    CompiledTexts* texts_ = nullptr;  // the VM's
     JSGlobalContextRef context_ = nullptr;
     JSObjectRef defineProperty_ = nullptr;
     JSObjectRef functionPrototype_ = nullptr;

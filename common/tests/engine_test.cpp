@@ -90,6 +90,26 @@ TEST(Engine, APassedDeadlineRunsNothing) {
     EXPECT_EQ(valueOf(engine, "typeof ran"), "undefined");
 }
 
+// A VM lets go of its compiled code after enough new texts: functions made before, on its
+// engines old and new, still run (compiled again), and values they made stay.
+TEST(Engine, FunctionsOutliveTheVMsReleaseOfCompiledCode) {
+    const ContextGroup group;
+    Engine kept(&group);
+    ASSERT_EQ(valueOf(kept,
+                      "globalThis.add = (a, b) => a + b; function twice(x) { return add(x, x); }"
+                      " globalThis.seen = []; 0"),
+              "0");
+    for (std::size_t i = 0; i < 3 * CompiledTexts::kTextsBeforeRelease + 7; ++i) {
+        const std::string n = std::to_string(i);
+        ASSERT_EQ(valueOf(kept, "seen.push(" + n + "); twice(" + n + ")"), std::to_string(2 * i));
+        if (i % 50 == 0) {
+            Engine other(&group);
+            EXPECT_EQ(valueOf(other, "(function (v) { return v * 3; })(" + n + ")"), std::to_string(3 * i));
+        }
+    }
+    EXPECT_EQ(valueOf(kept, "seen.length + ':' + seen[0] + ':' + seen[300]"), "307:0:300");
+}
+
 // Test programs leave the options to the first engines, which several threads may make at once:
 // none of them goes on before every option is set.
 TEST(ProcessOptions, EveryThreadThatAsksFindsThemAllSet) {

@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
+#include <thread>
 
 #include "common/text/ascii_case.h"
 
@@ -123,6 +125,23 @@ std::optional<std::string> WalkGuard::enter(const fs::path& dir, const DirEntry&
 
 void WalkGuard::leave() {
     if (open_.size() > 1) open_.pop_back();
+}
+
+void forEachAtOnce(std::size_t count, const std::function<void(std::size_t)>& work, std::size_t from,
+                   unsigned maxThreads) {
+    std::atomic<std::size_t> next{0};
+    const auto take = [&] {
+        for (std::size_t i; (i = next++) < count;) work(i);
+    };
+    std::vector<std::thread> helpers;
+    const unsigned threads = count < from ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, maxThreads);
+    try {
+        for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(take);
+    } catch (const std::system_error&) {
+        // fewer helpers, or none
+    }
+    take();
+    for (auto& t : helpers) t.join();
 }
 
 std::map<std::string, std::string> prefixedEnvironmentVariables(bool lowerCase) {

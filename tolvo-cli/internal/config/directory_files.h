@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -51,6 +52,12 @@ private:
     std::filesystem::path root_;               // canonical
     std::vector<std::filesystem::path> open_;  // canonical directories being walked, the root first
 };
+
+// Calls work(i) once for every i below `count`: from `from` items on, on up to `maxThreads`
+// threads at once (the calling one among them), else on the calling thread alone. `work` must
+// not throw.
+void forEachAtOnce(std::size_t count, const std::function<void(std::size_t)>& work, std::size_t from = 16,
+                   unsigned maxThreads = 8);
 
 // Process environment variables "TOLVO_VAR_<NAME>=value" as NAME -> value;
 // with `lowerCase` the name is lower-cased.

@@ -37,20 +37,6 @@ void readList(const nlohmann::json& obj, const char* key, std::vector<T>& out, R
     for (const auto& item : *v) out.push_back(read(objectOf(item, key)));
 }
 
-// The same for a document the caller gives up: each element is let go of once decoded, so a
-// long list is not held twice, as JSON and as records, while it is read.
-template <typename T, typename Read>
-void takeList(nlohmann::json& obj, const char* key, std::vector<T>& out, Read read) {
-    auto* v = const_cast<nlohmann::json*>(member(obj, key));
-    if (!v) return;
-    if (!v->is_array()) wrongType(key, *v, "array");
-    out.reserve(out.size() + v->size());
-    for (auto& item : *v) {
-        out.push_back(read(objectOf(item, key)));
-        item = nullptr;
-    }
-}
-
 AuthConfig readAuth(const nlohmann::json& obj);
 Request readRequest(const nlohmann::json& obj);
 

@@ -2,10 +2,12 @@
 
 #include "common/text/ascii_case.h"
 #include "internal/config/json_decode.h"
+#include "internal/config/spilled_texts.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <streambuf>
@@ -49,8 +51,7 @@ FolderScript readFolderScript(const json& o) {
     return f;
 }
 
-// `owned`: the document is the reader's to let go of as its requests are read.
-InputPayload readPayload(const json& doc, json* owned = nullptr) {
+InputPayload readPayload(const json& doc) {
     InputPayload p;
     const json& o = objectOf(doc, "payload");
     readText(o, "version", p.version);
@@ -66,15 +67,8 @@ InputPayload readPayload(const json& doc, json* owned = nullptr) {
         p.collectionScripts = pair;
     }
     readList(o, "folderScripts", p.folderScripts, readFolderScript);
-    if (owned)
-        takeList(const_cast<json&>(o), "requests", p.requests, readRequest);  // o is part of *owned
-    else
-        readList(o, "requests", p.requests, readRequest);
+    readList(o, "requests", p.requests, readRequest);
     return p;
-}
-
-InputPayload takePayload(json doc) {
-    return readPayload(doc, &doc);
 }
 
 // One JSON value from the stream; text after it is left unread.
@@ -109,74 +103,221 @@ const std::set<std::string>& bodyTypes() {
 }
 
 template <typename T>
-std::optional<std::string> emptyEnabledKey(const std::string& label, const std::vector<T>& items, const char* what) {
+std::optional<std::string> emptyEnabledKey(const std::vector<T>& items, const char* what) {
     for (std::size_t j = 0; j < items.size(); ++j) {
         if (items[j].enabled && items[j].key.empty())
-            return label + ": " + what + "[" + std::to_string(j) + "] has empty key";
+            return std::string(what) + "[" + std::to_string(j) + "] has empty key";
     }
     return std::nullopt;
 }
 
-std::optional<std::string> validateRequest(const std::string& label, const Request& r, std::set<std::string>& ids) {
-    if (r.method.empty()) return label + ": 'method' is required";
-    if (!httpMethods().contains(common::asciiUpper(r.method)))
-        return label + ": invalid HTTP method '" + r.method + "'";
-    if (r.url.empty()) return label + ": 'url' is required";
-    if (r.timeout < 0) return formatted("%s: 'timeout' must be >= 0, got %f", label, r.timeout);
-    if (r.auth && !authTypes().contains(r.auth->type)) return label + ": invalid auth type '" + r.auth->type + "'";
-    if (r.body && !bodyTypes().contains(r.body->type)) return label + ": invalid body type '" + r.body->type + "'";
-    if (auto e = emptyEnabledKey(label, r.headers, "header")) return e;
-    if (auto e = emptyEnabledKey(label, r.parameters, "parameter")) return e;
-    if (!r.id.empty() && !ids.insert(r.id).second) return label + ": duplicate request ID '" + r.id + "'";
+// Texts about a request that will run but probably not as meant.
+void requestWarnings(std::size_t index, const Request& r, std::vector<std::string>& out) {
+    const std::string at = "request[" + std::to_string(index) + "]";
+    const std::string named = at + " '" + r.name + "': ";
+    if (r.name.empty()) out.push_back(at + ": 'name' is empty — results will be harder to read");
+    if (r.auth) {
+        if (r.auth->type == "bearer" && r.auth->token.empty()) out.push_back(named + "bearer auth has empty token");
+        if (r.auth->type == "basic" && r.auth->username.empty()) out.push_back(named + "basic auth has empty username");
+        if (r.auth->type == "jwt" && r.auth->secret.empty()) out.push_back(named + "JWT auth has empty secret");
+    }
+    if (r.body && r.body->type == "none" && !r.body->content.empty()) {
+        out.push_back(named + "body type is 'none' but content is not empty");
+    }
+}
+
+// The requests of a payload from standard input, each kept as its JSON text (in a temporary
+// file) and decoded again when the run reaches it: held as records, a long payload's requests
+// took some three times the room, and the document they were read from as much again while it
+// was read.
+class JsonRequests final : public RequestSource {
+public:
+    explicit JsonRequests(std::unique_ptr<SpilledTexts> texts) : texts_(std::move(texts)) {}
+    std::size_t size() const override { return texts_->size(); }
+    std::variant<Request, std::string> load(std::size_t index) const override {
+        auto text = texts_->at(index);
+        if (!text) return text.error();
+        try {
+            Request r = readRequest(objectOf(json::parse(*text), "requests"));
+            ApplyRequestDefaults(r, index);
+            return r;
+        } catch (const json::exception& e) {
+            return std::string(e.what());
+        } catch (const DecodeError& e) {
+            return e.text;
+        }
+    }
+
+private:
+    std::unique_ptr<SpilledTexts> texts_;
+};
+
+// A "requests" list of the document as its reader took it: each element decoded and checked as
+// it was read, then kept as its text.
+struct TakenList {
+    std::unique_ptr<SpilledTexts> texts = std::make_unique<SpilledTexts>();
+    std::optional<std::string> decodeError;  // the first element that would not decode, as the reader says it
+    std::optional<std::string> problem;      // the first rule an element breaks, with its place
+    std::vector<std::string> warnings;
+    std::set<std::string> ids;  // while it is read
+};
+
+// Builds the document as the full parser does, but for the elements of its top-level "requests"
+// lists (any letter case), which it takes out one by one as each is read: decoded, checked and
+// kept as text. Which of several such lists counts is the payload reader's choice, made on the
+// document afterwards, where each stays as an empty list.
+class PayloadSax {
+public:
+    explicit PayloadSax(json& root) : root_(root), dom_(root, true) {}
+
+    bool null() { return value(dom_.null()); }
+    bool boolean(bool v) { return value(dom_.boolean(v)); }
+    bool number_integer(json::number_integer_t v) { return value(dom_.number_integer(v)); }
+    bool number_unsigned(json::number_unsigned_t v) { return value(dom_.number_unsigned(v)); }
+    bool number_float(json::number_float_t v, const json::string_t& text) { return value(dom_.number_float(v, text)); }
+    bool string(json::string_t& v) { return value(dom_.string(v)); }
+    bool binary(json::binary_t& v) { return value(dom_.binary(v)); }
+    bool start_object(std::size_t n) {
+        ++depth_;
+        return dom_.start_object(n);
+    }
+    bool key(json::string_t& k) {
+        if (depth_ == 1) key_ = k;
+        return dom_.key(k);
+    }
+    bool end_object() {
+        const bool ok = dom_.end_object();
+        --depth_;
+        return value(ok);
+    }
+    bool start_array(std::size_t n) {
+        const bool ok = dom_.start_array(n);
+        if (++depth_ == 2 && root_.is_object() && common::asciiLower(key_) == "requests") {
+            list_ = &(lists_[key_] = TakenList{});
+        }
+        return ok;
+    }
+    bool end_array() {
+        if (depth_ == 2) list_ = nullptr;
+        const bool ok = dom_.end_array();
+        --depth_;
+        return value(ok);
+    }
+    // Lets go of what only reading needed.
+    void finish() {
+        for (auto& [k, taken] : lists_) {
+            std::set<std::string>().swap(taken.ids);
+            taken.texts->finish();
+        }
+    }
+
+    template <class Exception>
+    bool parse_error(std::size_t position, const std::string& token, const Exception& e) {
+        return dom_.parse_error(position, token, e);
+    }
+
+    // The list the payload reader chose, if it is one of those taken.
+    TakenList* chosen() {
+        const json* list = root_.is_object() ? member(root_, "requests") : nullptr;
+        for (auto& [k, taken] : lists_) {
+            const auto it = root_.find(k);
+            if (list && it != root_.end() && &*it == list) return &taken;
+        }
+        return nullptr;
+    }
+
+private:
+    bool value(bool ok) {
+        if (ok && list_ && depth_ == 2) take();
+        return ok;
+    }
+
+    void take() {
+        json& list = root_[key_];
+        TakenList& taken = *list_;
+        const std::size_t index = taken.texts->size();
+        json element = std::move(list.back());
+        list.erase(list.end() - 1);
+        try {
+            const Request r = readRequest(objectOf(element, "requests"));
+            const std::string label = "request[" + std::to_string(index) + "]";
+            if (!taken.problem) {
+                if (auto e = RequestProblem(r))
+                    taken.problem = label + ": " + *e;
+                else if (!r.id.empty() && !taken.ids.insert(r.id).second)
+                    taken.problem = label + ": duplicate request ID '" + r.id + "'";
+            }
+            requestWarnings(index, r, taken.warnings);
+        } catch (const json::exception& e) {
+            if (!taken.decodeError) taken.decodeError = e.what();
+        } catch (const DecodeError& e) {
+            if (!taken.decodeError) taken.decodeError = e.text;
+        }
+        taken.texts->add(element.dump(-1, ' ', false, json::error_handler_t::replace));
+    }
+
+    json& root_;
+    nlohmann::detail::json_sax_dom_parser<json> dom_;
+    int depth_ = 0;
+    std::string key_;  // the last key of the top-level object
+    std::map<std::string, TakenList> lists_;
+    TakenList* list_ = nullptr;  // the list being read
+};
+
+}  // namespace
+
+std::optional<std::string> AuthProblem(const std::optional<AuthConfig>& auth) {
+    if (auth && !authTypes().contains(auth->type)) return "invalid auth type '" + auth->type + "'";
     return std::nullopt;
 }
 
-}  // namespace
+std::optional<std::string> RequestProblem(const Request& r) {
+    if (r.method.empty()) return "'method' is required";
+    if (!httpMethods().contains(common::asciiUpper(r.method))) return "invalid HTTP method '" + r.method + "'";
+    if (r.url.empty()) return "'url' is required";
+    if (r.timeout < 0) return formatted("%s'timeout' must be >= 0, got %f", "", r.timeout);
+    if (auto e = AuthProblem(r.auth)) return e;
+    if (r.body && !bodyTypes().contains(r.body->type)) return "invalid body type '" + r.body->type + "'";
+    if (auto e = emptyEnabledKey(r.headers, "header")) return e;
+    if (auto e = emptyEnabledKey(r.parameters, "parameter")) return e;
+    return std::nullopt;
+}
 
 std::optional<std::string> Validate(InputPayload& p) {
     if (p.version.empty()) p.version = "1.0";
     if (p.version != "1.0") return "unsupported protocol version '" + p.version + "' (supported: 1.0)";
-    if (p.requests.empty()) return "'requests' array is required and must not be empty";
+    if (p.requestCount() == 0) return "'requests' array is required and must not be empty";
     if (!p.mode.empty() && p.mode != "sequential" && p.mode != "parallel") {
         return "'mode' must be 'sequential' or 'parallel', got '" + p.mode + "'";
     }
     if (p.parallelLimit < 0) return "'parallelLimit' must be >= 0, got " + std::to_string(p.parallelLimit);
     if (p.delay < 0) return formatted("%s'delay' must be >= 0, got %f", "", p.delay);
+    // A source checked its requests as it was made.
     std::set<std::string> ids;
     for (std::size_t i = 0; i < p.requests.size(); ++i) {
-        if (auto e = validateRequest("request[" + std::to_string(i) + "]", p.requests[i], ids)) return e;
+        const std::string label = "request[" + std::to_string(i) + "]";
+        if (auto e = RequestProblem(p.requests[i])) return label + ": " + *e;
+        const std::string& id = p.requests[i].id;
+        if (!id.empty() && !ids.insert(id).second) return label + ": duplicate request ID '" + id + "'";
     }
     return std::nullopt;
 }
 
 std::vector<std::string> Warn(const InputPayload& p) {
     std::vector<std::string> out;
-    for (std::size_t i = 0; i < p.requests.size(); ++i) {
-        const Request& r = p.requests[i];
-        const std::string at = "request[" + std::to_string(i) + "]";
-        const std::string named = at + " '" + r.name + "': ";
-        if (r.name.empty()) out.push_back(at + ": 'name' is empty — results will be harder to read");
-        if (r.auth) {
-            if (r.auth->type == "bearer" && r.auth->token.empty()) out.push_back(named + "bearer auth has empty token");
-            if (r.auth->type == "basic" && r.auth->username.empty())
-                out.push_back(named + "basic auth has empty username");
-            if (r.auth->type == "jwt" && r.auth->secret.empty()) out.push_back(named + "JWT auth has empty secret");
-        }
-        if (r.body && r.body->type == "none" && !r.body->content.empty()) {
-            out.push_back(named + "body type is 'none' but content is not empty");
-        }
-    }
+    for (std::size_t i = 0; i < p.requests.size(); ++i) requestWarnings(i, p.requests[i], out);
     return out;
 }
 
 void ApplyDefaults(InputPayload& p) {
     if (p.mode.empty()) p.mode = "sequential";
     if (p.parallelLimit == 0) p.parallelLimit = 5;
-    for (std::size_t i = 0; i < p.requests.size(); ++i) {
-        Request& r = p.requests[i];
-        if (r.timeout == 0) r.timeout = 30;
-        if (r.id.empty()) r.id = "req_" + std::to_string(i);
-    }
+    for (std::size_t i = 0; i < p.requests.size(); ++i) ApplyRequestDefaults(p.requests[i], i);
+}
+
+void ApplyRequestDefaults(Request& r, std::size_t index) {
+    if (r.timeout == 0) r.timeout = 30;
+    if (r.id.empty()) r.id = "req_" + std::to_string(index);
 }
 
 std::variant<nlohmann::json, std::string> DecodeOneDocument(std::istream& in, std::size_t limit) {
@@ -200,17 +341,32 @@ std::variant<InputPayload, std::string> ReadPayloadDocument(const nlohmann::json
 PayloadResult ParseStdinWithLogger(std::istream& in, logger::Logger& log, std::size_t limit) {
     log.Debug("Parsing stdin");
     InputPayload payload;
+    TakenList* taken = nullptr;
+    json doc;
+    PayloadSax sax(doc);
     try {
-        payload = takePayload(decodeOne(in, limit));
+        LimitedBuf buf(in.rdbuf(), limit);
+        std::istream limited(&buf);
+        json::sax_parse(limited, &sax, json::input_format_t::json, /*strict=*/false);
+        sax.finish();
+        payload = readPayload(doc);
+        taken = sax.chosen();
+        if (taken && taken->decodeError) return "failed to parse stdin JSON: " + *taken->decodeError;
     } catch (const json::exception& e) {
         return std::string("failed to parse stdin JSON: ") + e.what();
     } catch (const DecodeError& e) {
         return "failed to parse stdin JSON: " + e.text;
     }
+    doc = nullptr;
+    if (taken && taken->texts->size() > 0)
+        payload.requestSource = std::make_shared<JsonRequests>(std::move(taken->texts));
     if (auto problem = Validate(payload)) return *problem;
+    if (taken && taken->problem) return *taken->problem;
     for (const auto& w : Warn(payload)) log.Warn(w);
+    if (taken)
+        for (const auto& w : taken->warnings) log.Warn(w);
     ApplyDefaults(payload);
-    log.Debug("Stdin parsed", {logger::Int("requestCount", static_cast<std::int64_t>(payload.requests.size())),
+    log.Debug("Stdin parsed", {logger::Int("requestCount", static_cast<std::int64_t>(payload.requestCount())),
                                logger::Int("variableCount", static_cast<std::int64_t>(payload.variables.size()))});
     return payload;
 }

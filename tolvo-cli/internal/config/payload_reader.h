@@ -23,11 +23,18 @@ using PayloadResult = std::variant<InputPayload, std::string>;
 // it, logs its warnings and fills its defaults.
 PayloadResult ParseStdinWithLogger(std::istream& in, logger::Logger& log, std::size_t limit = kMaxPayloadBytes);
 
+// The first rule a request breaks ("'url' is required"), whatever its place in the payload;
+// request IDs are the payload's to check.
+std::optional<std::string> RequestProblem(const Request& request);
+// The part of it about the auth: its type.
+std::optional<std::string> AuthProblem(const std::optional<AuthConfig>& auth);
 // The first rule the payload breaks, if any; an empty version becomes "1.0".
 std::optional<std::string> Validate(InputPayload& payload);
 // Texts about requests that will run but probably not as meant.
 std::vector<std::string> Warn(const InputPayload& payload);
 void ApplyDefaults(InputPayload& payload);
+// The defaults of the request at `index`: a 30 s timeout, the id "req_<index>".
+void ApplyRequestDefaults(Request& request, std::size_t index);
 
 // One JSON document from `in` (at most `limit` bytes, nothing past it read),
 // or the decoder's message.

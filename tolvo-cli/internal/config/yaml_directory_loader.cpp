@@ -411,25 +411,13 @@ public:
         // Sorted, a file is found by its path without an index beside the list.
         std::sort(files_.begin(), files_.end());
         checked_.resize(files_.size());
-        std::atomic<std::size_t> next{0};
-        const auto work = [&] {
-            for (std::size_t i; (i = next++) < files_.size();) {
-                try {
-                    checked_[i] = checkYAMLRequest(files_[i]);
-                } catch (...) {
-                    // left to the walk, which meets the failure itself
-                }
+        forEachAtOnce(files_.size(), [&](std::size_t i) {
+            try {
+                checked_[i] = checkYAMLRequest(files_[i]);
+            } catch (...) {
+                // left to the walk, which meets the failure itself
             }
-        };
-        std::vector<std::thread> helpers;
-        const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
-        try {
-            for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            // fewer helpers, or none
-        }
-        work();
-        for (auto& t : helpers) t.join();
+        });
     }
 
     // Each result is handed out once.
@@ -448,7 +436,6 @@ public:
 
 private:
     static constexpr std::size_t kAheadFrom = 16;  // fewer are read as the walk meets them
-    static constexpr unsigned kMaxThreads = 8;
     std::vector<std::string> files_;
     std::vector<std::optional<Loaded<double>>> checked_;  // by the place of its file in files_
 };

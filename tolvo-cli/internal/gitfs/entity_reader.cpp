@@ -3,6 +3,7 @@
 #include <cmath>
 #include <set>
 
+#include "internal/config/plain_yaml.h"
 #include "internal/convert/json_input.h"
 #include "internal/convert/yaml_input.h"
 #include "internal/gitfs/body_json.h"
@@ -102,17 +103,11 @@ std::vector<ParameterExport> readParameters(const YAML::Node& map) {
     return readPairs(map, "parameters", false);
 }
 
-// The steps every reader shares: read, refuse conflict markers, parse, check
-// id and version; then `kind` fills the record from the document.
+// The checks every reader shares on a parsed document: a mapping with an id and a version;
+// then `kind` fills the record from it.
 template <typename Record, typename Fill>
-Result<Record> readEntity(const std::string& path, Fill kind) {
-    auto bytes = readWholeFile(path);
-    if (!bytes) return fail("read " + path + ": " + bytes.error());
-    const std::string& text = *bytes;
-    if (text.find("<<<<<<<") != std::string::npos) return fail("git conflict markers detected in " + path);
-    YAML::Node doc;
+Result<Record> fromDocument(const YAML::Node& doc, const std::string& path, Fill& kind) {
     try {
-        doc = convert::loadYamlOrThrow(text);
         if (doc.IsDefined() && !doc.IsNull() && !doc.IsMap()) {
             throw DecodeError("the document at " + lineOf(doc) + " is not a mapping");
         }
@@ -136,6 +131,30 @@ Result<Record> readEntity(const std::string& path, Fill kind) {
     if (laterIdError) return fail(path + ": " + *laterIdError);
     record.ID = *id;
     return record;
+}
+
+// The steps every reader shares: read, refuse conflict markers, parse, then the document's
+// checks and `kind`.
+template <typename Record, typename Fill>
+Result<Record> readEntity(const std::string& path, Fill kind) {
+    auto bytes = readWholeFile(path);
+    if (!bytes) return fail("read " + path + ": " + bytes.error());
+    const std::string& text = *bytes;
+    if (text.find("<<<<<<<") != std::string::npos) return fail("git conflict markers detected in " + path);
+    // The plain form the export writes is read by the quick reader, whose document is the full
+    // parser's, twenty and more times sooner: a run reads each request file twice. Its nodes know
+    // no lines, so a file that turns out wrong is read again by the full parser, whose errors tell
+    // where.
+    if (const auto plain = config::LoadPlainYaml(text)) {
+        if (auto record = fromDocument<Record>(*plain, path, kind)) return record;
+    }
+    YAML::Node doc;
+    try {
+        doc = convert::loadYamlOrThrow(text);
+    } catch (const DecodeError& e) {
+        return fail("parse " + path + ": " + e.what());
+    }
+    return fromDocument<Record>(doc, path, kind);
 }
 
 struct RequestRecord {

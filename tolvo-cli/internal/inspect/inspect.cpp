@@ -93,8 +93,8 @@ std::variant<InspectResult, CLIError> Run(const convert::RunnerPresetExport& p, 
     std::vector<const convert::RequestExport*> found;
     std::set<std::int64_t> seen;
     for (const auto id : p.SelectedRequestIds) {
-        const auto it = dir.Requests.find(id);
-        if (it == dir.Requests.end() || !seen.insert(id).second) continue;
+        const auto it = dir.Records.find(id);
+        if (it == dir.Records.end() || !seen.insert(id).second) continue;
         found.push_back(&it->second);
         r.requests.push_back({std::to_string(id), it->second.Name, it->second.Method, it->second.URL});
     }

@@ -33,7 +33,7 @@ config::AuthConfig parseAuthConfig(const std::string& storedType, const std::str
     return config::authFromSettings(config::runAuthType(storedType), data);
 }
 
-std::optional<config::AuthConfig> resolveAuth(const convert::RequestExport& request, const ScannedDirectory& dir,
+std::optional<config::AuthConfig> resolveAuth(const ScannedRequest& request, const ScannedDirectory& dir,
                                               const convert::CollectionExport* collection) {
     const std::string own = config::runAuthType(request.AuthType);
     if (own == "none") return std::nullopt;
@@ -49,7 +49,7 @@ std::optional<config::AuthConfig> resolveAuth(const convert::RequestExport& requ
     return std::nullopt;
 }
 
-bool hasAuthInChain(const convert::RequestExport& request, const ScannedDirectory& dir,
+bool hasAuthInChain(const ScannedRequest& request, const ScannedDirectory& dir,
                     const convert::CollectionExport* collection) {
     if (request.FolderId && walkFolderAuth(request.FolderId, dir)) return true;
     return collection && definesAuth(collection->AuthType);

@@ -17,11 +17,11 @@ config::AuthConfig parseAuthConfig(const std::string& storedType, const std::str
 
 // The auth a request runs with: its own, or inherited through its folders
 // (a folder's "none" passes the question to its parent) up to the collection.
-std::optional<config::AuthConfig> resolveAuth(const convert::RequestExport& request, const ScannedDirectory& dir,
+std::optional<config::AuthConfig> resolveAuth(const ScannedRequest& request, const ScannedDirectory& dir,
                                               const convert::CollectionExport* collection);
 
 // True when inheritance from the request's folder reaches an auth.
-bool hasAuthInChain(const convert::RequestExport& request, const ScannedDirectory& dir,
+bool hasAuthInChain(const ScannedRequest& request, const ScannedDirectory& dir,
                     const convert::CollectionExport* collection);
 
 }  // namespace tolvo::cli::preset

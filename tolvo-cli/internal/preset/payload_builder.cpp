@@ -12,6 +12,7 @@
 #include "internal/gitfs/entity_reader.h"
 #include "internal/output/quote_text.h"
 #include "internal/preset/auth_chain.h"
+#include "internal/preset/preset_requests.h"
 #include "internal/preset/scan.h"
 #include "internal/preset/validation.h"
 
@@ -21,6 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using convert::RequestExport;
+using Entry = ScannedRequest;
 
 BuildFailure failure(const char* code, std::string message) {
     return {CLIError::make(code, std::move(message)), {}};
@@ -32,11 +34,11 @@ bool pathExists(const std::string& path) {
 }
 
 // The requests in `order` first (each once, only those given), then the rest as given.
-std::vector<const RequestExport*> reorderRequests(const std::vector<const RequestExport*>& requests,
-                                                  const std::vector<std::int64_t>& order) {
-    std::map<std::int64_t, const RequestExport*> byId;
+std::vector<const Entry*> reorderRequests(const std::vector<const Entry*>& requests,
+                                          const std::vector<std::int64_t>& order) {
+    std::map<std::int64_t, const Entry*> byId;
     for (const auto* r : requests) byId.emplace(r->ID, r);
-    std::vector<const RequestExport*> out;
+    std::vector<const Entry*> out;
     std::set<std::int64_t> taken;
     for (const auto id : order) {
         const auto it = byId.find(id);
@@ -96,13 +98,6 @@ std::vector<T> pairs(const std::vector<convert::HeaderExport>& list) {
     return out;
 }
 
-config::Request convertRequest(const RequestExport& r, const ScannedDirectory& dir,
-                               const convert::CollectionExport* collection) {
-    config::Request out = convertStoredRequest(r);
-    out.auth = resolveAuth(r, dir, collection);
-    return out;
-}
-
 void warn(std::ostream& err, const std::string& text) {
     err << "  ⚠ " << text << "\n";
 }
@@ -133,9 +128,10 @@ std::variant<config::InputPayload, BuildFailure> BuildPayloadFromPreset(
     if (!pathExists(dir)) return failure("TOLVO-E003", "Directory not found: " + dir);
     auto preset = gitfs::ReadRunnerPreset(presetPath);
     if (!preset) return failure("TOLVO-E002", "Invalid preset YAML: " + preset.error());
-    auto scanned = ScanDirectory(dir);
+    auto scanned = ScanDirectory(dir, RequestDetail::index);
     if (!scanned) return failure("TOLVO-E003", "Error scanning directory: " + scanned.error());
-    const ScannedDirectory& index = *scanned;
+    const auto held = std::make_shared<const ScannedDirectory>(std::move(*scanned));
+    const ScannedDirectory& index = *held;
     for (const auto& w : index.Warnings) warn(err, w);
     if (index.Collections.empty()) return failure("TOLVO-E004", "No collections found in directory");
 
@@ -152,7 +148,7 @@ std::variant<config::InputPayload, BuildFailure> BuildPayloadFromPreset(
     const auto& selected = preset->SelectedRequestIds;
     std::size_t found = 0;
     for (const auto id : selected) found += index.Requests.contains(id) ? 1 : 0;
-    std::vector<const RequestExport*> runList;
+    std::vector<const Entry*> runList;
     std::vector<std::string> missing;
     std::set<std::int64_t> seen;
     for (const auto id : selected) {
@@ -172,9 +168,8 @@ std::variant<config::InputPayload, BuildFailure> BuildPayloadFromPreset(
     }
     // The tree's order, then the preset's own: as the desktop application runs the same preset.
     const auto positions = treePositions(index);
-    std::stable_sort(runList.begin(), runList.end(), [&](const RequestExport* a, const RequestExport* b) {
-        return positions.at(a->ID) < positions.at(b->ID);
-    });
+    std::stable_sort(runList.begin(), runList.end(),
+                     [&](const Entry* a, const Entry* b) { return positions.at(a->ID) < positions.at(b->ID); });
     runList = reorderRequests(runList, preset->RequestOrder);
 
     config::InputPayload p;
@@ -182,7 +177,6 @@ std::variant<config::InputPayload, BuildFailure> BuildPayloadFromPreset(
     p.mode = preset->ExecutionMode;
     p.delay = preset->DelayBetweenRequests;
     p.parallelLimit = static_cast<int>(preset->ParallelLimit);
-    for (const auto* r : runList) p.requests.push_back(convertRequest(*r, index, collection));
 
     if (!envName.empty()) {
         const auto it = index.Environments.find(common::asciiLower(envName));
@@ -218,7 +212,22 @@ std::variant<config::InputPayload, BuildFailure> BuildPayloadFromPreset(
             {std::to_string(it->first), it->second.Name, it->second.Prescript, it->second.Postscript});
     }
     for (const auto& m : missing) warn(err, m);
+    // What the run holds of each request is its index entry; the run reads the rest when it
+    // reaches the request. The entries carry the checks the request passed when scanned.
+    std::vector<std::string> problems(runList.size());
+    for (std::size_t i = 0; i < runList.size(); ++i) {
+        const Entry& r = *runList[i];
+        if (!r.Problem.empty())
+            problems[i] = r.Problem;
+        else if (auto auth = config::AuthProblem(resolveAuth(r, index, collection)))
+            problems[i] = *auth;
+    }
+    p.requestSource = std::make_shared<PresetRequests>(fs::path(dir), held, collection, std::move(runList));
     if (auto problem = config::Validate(p)) return BuildFailure{std::nullopt, *problem};
+    for (std::size_t i = 0; i < problems.size(); ++i) {
+        if (!problems[i].empty())
+            return BuildFailure{std::nullopt, "request[" + std::to_string(i) + "]: " + problems[i]};
+    }
     config::ApplyDefaults(p);
     return p;
 }

@@ -1,5 +1,7 @@
 #include "internal/preset/references.h"
 
+#include "internal/output/quote_text.h"
+
 namespace tolvo::cli::preset {
 
 namespace {
@@ -25,6 +27,20 @@ std::vector<std::string> variableReferences(std::string_view text) {
         }
     }
     return names;
+}
+
+std::vector<VariableUse> variableUses(const config::Request& r) {
+    std::vector<VariableUse> out;
+    const auto scan = [&](std::string_view text, const std::string& place) {
+        for (auto& name : variableReferences(text)) out.push_back({place, std::move(name)});
+    };
+    scan(r.url, "URL");
+    for (const auto& h : r.headers)
+        if (h.enabled) scan(h.value, "header " + tolvo::cli::quoted(h.key));
+    for (const auto& q : r.parameters)
+        if (q.enabled) scan(q.value, "param " + tolvo::cli::quoted(q.key));
+    if (r.body) scan(r.body->content, "body");
+    return out;
 }
 
 }  // namespace tolvo::cli::preset

@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <memory>
 #include <system_error>
+#include <variant>
 
 #include "common/text/ascii_case.h"
+#include "internal/config/directory_files.h"
+#include "internal/config/payload_reader.h"
 #include "internal/gitfs/entity_reader.h"
+#include "internal/preset/payload_builder.h"
 
 namespace tolvo::cli::preset {
 
@@ -14,37 +19,39 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void readEntity(const fs::path& path, const std::string& rel, ScannedDirectory& out) {
+enum class Kind { environment, collection, folder, request };
+
+struct Listed {
+    fs::path path;
+    std::string rel;
+    Kind kind;
+};
+
+// A read request as the index's node, made where it was read, so that the index takes it as it
+// is: held as a record in every slot, a large directory's requests took more room while they
+// were read than the index keeps.
+struct ReadRequest {
+    std::map<std::int64_t, ScannedRequest>::node_type entry;
+    std::unique_ptr<convert::RequestExport> record;  // with RequestDetail::full only
+};
+
+// What reading one listed file gave; the text is why it was skipped.
+using Read = std::variant<std::monostate, std::unique_ptr<convert::EnvironmentExport>,
+                          std::unique_ptr<convert::CollectionExport>, std::unique_ptr<convert::FolderExport>,
+                          ReadRequest, std::string>;
+
+std::optional<Kind> kindOf(const fs::path& path, const std::string& rel) {
     const std::string base = path.filename().string();
-    const std::string p = path.string();
-    auto skip = [&](const std::string& error) { out.Warnings.push_back("skipping " + rel + ": " + error); };
-    if (rel.starts_with(std::string("environments") + static_cast<char>(fs::path::preferred_separator))) {
-        if (auto env = gitfs::ReadEnvironment(p)) {
-            const std::string key = common::asciiLower(env->Name);
-            out.Environments.insert_or_assign(key, std::move(*env));
-        } else
-            skip(env.error());
-    } else if (base.ends_with(".runner.yaml")) {
-        return;
-    } else if (base == "collection.yaml") {
-        if (auto c = gitfs::ReadCollection(p))
-            out.Collections.insert_or_assign(c->ID, std::move(*c));
-        else
-            skip(c.error());
-    } else if (base == "folder.yaml") {
-        if (auto f = gitfs::ReadFolder(p))
-            out.Folders.insert_or_assign(f->ID, std::move(*f));
-        else
-            skip(f.error());
-    } else if (isRequestFile(base)) {
-        if (auto r = gitfs::ReadRequest(p))
-            out.Requests.insert_or_assign(r->request.ID, std::move(r->request));
-        else
-            skip(r.error());
-    }
+    if (rel.starts_with(std::string("environments") + static_cast<char>(fs::path::preferred_separator)))
+        return Kind::environment;
+    if (base.ends_with(".runner.yaml")) return std::nullopt;
+    if (base == "collection.yaml") return Kind::collection;
+    if (base == "folder.yaml") return Kind::folder;
+    if (isRequestFile(base)) return Kind::request;
+    return std::nullopt;
 }
 
-std::optional<std::string> walk(const fs::path& root, const fs::path& dir, ScannedDirectory& out) {
+std::optional<std::string> walk(const fs::path& root, const fs::path& dir, std::vector<Listed>& out) {
     std::error_code ec;
     std::vector<fs::directory_entry> entries;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(*it);
@@ -58,12 +65,63 @@ std::optional<std::string> walk(const fs::path& root, const fs::path& dir, Scann
             continue;
         }
         if (!e.path().string().ends_with(".yaml")) continue;
-        readEntity(e.path(), fs::relative(e.path(), root, typeEc).string(), out);
+        // By the names alone: a resolved path costs a look at every folder on the way.
+        std::string rel = e.path().lexically_relative(root).string();
+        if (const auto kind = kindOf(e.path(), rel)) out.push_back({e.path(), std::move(rel), *kind});
     }
     return std::nullopt;
 }
 
+template <typename T>
+Read readOrSkip(convert::Result<T> read) {
+    if (read) return std::make_unique<T>(std::move(*read));
+    return std::move(read.error());
+}
+
+Read readListed(const Listed& file, RequestDetail detail) {
+    const std::string p = file.path.string();
+    switch (file.kind) {
+        case Kind::environment:
+            return readOrSkip(gitfs::ReadEnvironment(p));
+        case Kind::collection:
+            return readOrSkip(gitfs::ReadCollection(p));
+        case Kind::folder:
+            return readOrSkip(gitfs::ReadFolder(p));
+        case Kind::request:
+            break;
+    }
+    auto read = gitfs::ReadRequest(p);
+    if (!read) return std::move(read.error());
+    std::map<std::int64_t, ScannedRequest> one;
+    one.emplace(read->request.ID, scannedRequest(read->request, file.rel));
+    ReadRequest out{one.extract(one.begin()), nullptr};
+    if (detail == RequestDetail::full) out.record = std::make_unique<convert::RequestExport>(std::move(read->request));
+    return out;
+}
+
 }  // namespace
+
+ScannedRequest requestFields(const convert::RequestExport& r) {
+    ScannedRequest out;
+    out.ID = r.ID;
+    out.FolderId = r.FolderId;
+    out.SortOrder = r.SortOrder;
+    out.IsAuthOverridden = r.IsAuthOverridden;
+    out.Name = r.Name;
+    out.AuthType = r.AuthType;
+    out.AuthConfigData = r.AuthConfigData;
+    return out;
+}
+
+ScannedRequest scannedRequest(const convert::RequestExport& r, std::string file) {
+    ScannedRequest out = requestFields(r);
+    out.File = std::move(file);
+    // The run request's own checks, but for its auth, which the run resolves up its folders.
+    const config::Request run = convertStoredRequest(r);
+    out.Uses = variableUses(run);
+    if (auto problem = config::RequestProblem(run)) out.Problem = std::move(*problem);
+    return out;
+}
 
 bool isRequestFile(const std::string& baseName) {
     const std::string up = common::asciiUpper(baseName);
@@ -73,13 +131,44 @@ bool isRequestFile(const std::string& baseName) {
     return false;
 }
 
-convert::Result<ScannedDirectory> ScanDirectory(const std::string& dir) {
-    ScannedDirectory out;
+convert::Result<ScannedDirectory> ScanDirectory(const std::string& dir, RequestDetail detail) {
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) {
         if (!fs::exists(dir, ec)) return convert::fail("lstat " + dir + ": no such file or directory");
     }
-    if (auto err = walk(fs::path(dir), fs::path(dir), out)) return convert::fail(*err);
+    std::vector<Listed> files;
+    if (auto err = walk(fs::path(dir), fs::path(dir), files)) return convert::fail(*err);
+    std::vector<Read> reads(files.size());
+    config::forEachAtOnce(files.size(), [&](std::size_t i) {
+        try {
+            reads[i] = readListed(files[i], detail);
+        } catch (const std::exception& e) {
+            reads[i] = std::string(e.what());
+        } catch (...) {
+            reads[i] = std::string("the file could not be read");
+        }
+    });
+    // Taken in the walk's order, so a later file with the same id wins as when read one by one.
+    ScannedDirectory out;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        Read& read = reads[i];
+        if (auto* env = std::get_if<std::unique_ptr<convert::EnvironmentExport>>(&read)) {
+            const std::string key = common::asciiLower((*env)->Name);
+            out.Environments.insert_or_assign(key, std::move(**env));
+        } else if (auto* c = std::get_if<std::unique_ptr<convert::CollectionExport>>(&read)) {
+            out.Collections.insert_or_assign((*c)->ID, std::move(**c));
+        } else if (auto* f = std::get_if<std::unique_ptr<convert::FolderExport>>(&read)) {
+            out.Folders.insert_or_assign((*f)->ID, std::move(**f));
+        } else if (auto* r = std::get_if<ReadRequest>(&read)) {
+            const std::int64_t id = r->entry.key();
+            out.Requests.erase(id);
+            out.Requests.insert(std::move(r->entry));
+            if (r->record) out.Records.insert_or_assign(id, std::move(*r->record));
+        } else if (auto* error = std::get_if<std::string>(&read)) {
+            out.Warnings.push_back("skipping " + files[i].rel + ": " + *error);
+        }
+        read = std::monostate{};
+    }
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include "internal/config/stored_auth.h"
 #include "internal/output/quote_text.h"
 #include "internal/preset/auth_chain.h"
+#include "internal/preset/preset_requests.h"
 #include "internal/preset/references.h"
 
 namespace tolvo::cli::preset {
@@ -15,7 +16,7 @@ namespace {
 
 using nlohmann::json;
 
-std::string requestLabel(const convert::RequestExport& r) {
+std::string requestLabel(const ScannedRequest& r) {
     return "Request " + std::to_string(r.ID) + " (" + r.Name + ")";
 }
 
@@ -39,8 +40,8 @@ void validateAuthFields(const std::string& storedType, const std::string& data, 
         out.add(CLIError::make("TOLVO-W006", label + " has JWT auth but secret is empty"));
 }
 
-void checkRequest(const convert::RequestExport& r, const ScannedDirectory& dir,
-                  const convert::CollectionExport* collection, Findings& out) {
+void checkRequest(const ScannedRequest& r, const ScannedDirectory& dir, const convert::CollectionExport* collection,
+                  Findings& out) {
     const std::string label = requestLabel(r);
     if (r.FolderId && !dir.Folders.contains(*r.FolderId)) {
         out.add(CLIError::make("TOLVO-E012", label + " references missing folder ID " + std::to_string(*r.FolderId)));
@@ -67,10 +68,12 @@ void checkScript(const ScriptChecker& checker, const std::string& script, const 
     }
 }
 
-void scanVariables(const std::string& text, const std::string& place, const config::InputPayload& p, Findings& out) {
-    for (const auto& name : variableReferences(text)) {
-        if (!p.variables.contains(name))
-            out.add(CLIError::make("TOLVO-W001", "Unresolved variable {{" + name + "}} in " + place));
+void checkUses(const std::vector<VariableUse>& uses, const std::string& label, const config::InputPayload& p,
+               Findings& out) {
+    for (const auto& use : uses) {
+        if (!p.variables.contains(use.name))
+            out.add(
+                CLIError::make("TOLVO-W001", "Unresolved variable {{" + use.name + "}} in " + label + " " + use.place));
     }
 }
 
@@ -147,19 +150,26 @@ Findings ValidatePayloadPhase2(const config::InputPayload& p, const ScriptChecke
         checkScript(checker, f.prescript, label, true, out);
         checkScript(checker, f.postscript, label, false, out);
     }
-    for (std::size_t i = 0; i < p.requests.size(); ++i) {
-        const config::Request& r = p.requests[i];
-        const std::string label = "request " + std::to_string(i) + " (" + r.name + ")";
-        scanVariables(r.url, label + " URL", p, out);
-        for (const auto& h : r.headers) {
-            if (h.enabled) scanVariables(h.value, label + " header " + tolvo::cli::quoted(h.key), p, out);
+    const auto label = [](std::size_t i, const std::string& name) {
+        return "request " + std::to_string(i) + " (" + name + ")";
+    };
+    const auto check = [&](std::size_t i, const config::Request& r) {
+        checkUses(variableUses(r), label(i, r.name), p, out);
+        checkScript(checker, r.prescript, label(i, r.name), true, out);
+        checkScript(checker, r.postscript, label(i, r.name), false, out);
+    };
+    // A preset run's index knows each request's references; its scripts are read only to check them.
+    const auto* indexed = dynamic_cast<const PresetRequests*>(p.requestSource.get());
+    for (std::size_t i = 0; i < p.requestCount(); ++i) {
+        if (!p.requestSource) {
+            check(i, p.requests[i]);
+        } else if (indexed && !checker) {
+            checkUses(indexed->entry(i).Uses, label(i, indexed->entry(i).Name), p, out);
+        } else {
+            // One that cannot be read fails when the run reaches it.
+            const auto loaded = p.requestSource->load(i);
+            if (const auto* r = std::get_if<config::Request>(&loaded)) check(i, *r);
         }
-        for (const auto& q : r.parameters) {
-            if (q.enabled) scanVariables(q.value, label + " param " + tolvo::cli::quoted(q.key), p, out);
-        }
-        if (r.body) scanVariables(r.body->content, label + " body", p, out);
-        checkScript(checker, r.prescript, label, true, out);
-        checkScript(checker, r.postscript, label, false, out);
     }
     return out;
 }

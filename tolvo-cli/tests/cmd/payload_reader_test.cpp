@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "internal/config/payload_reader.h"
 
@@ -24,6 +27,17 @@ config::InputPayload payloadOf(const std::string& text) {
     auto r = parse(text);
     if (auto* e = std::get_if<std::string>(&r)) ADD_FAILURE() << *e;
     return std::get_if<config::InputPayload>(&r) ? std::get<config::InputPayload>(r) : config::InputPayload{};
+}
+
+// The payload's requests as the run reads them.
+std::vector<config::Request> requestsOf(const config::InputPayload& p) {
+    std::vector<config::Request> out = p.requests;
+    for (std::size_t i = 0; p.requestSource && i < p.requestSource->size(); ++i) {
+        auto loaded = p.requestSource->load(i);
+        if (auto* e = std::get_if<std::string>(&loaded)) ADD_FAILURE() << *e;
+        out.push_back(std::get_if<config::Request>(&loaded) ? std::get<config::Request>(loaded) : config::Request{});
+    }
+    return out;
 }
 
 const std::string kGet = R"({"method":"GET","url":"http://x/"})";
@@ -75,13 +89,14 @@ TEST(PayloadReader, AcceptsLooseButValidInput) {
     EXPECT_EQ(p.version, "1.0");
     EXPECT_EQ(p.mode, "sequential");
     EXPECT_EQ(p.parallelLimit, 5);
-    ASSERT_EQ(p.requests.size(), 3u);
-    EXPECT_EQ(p.requests[0].method, "get");
-    EXPECT_EQ(p.requests[0].id, "req_0");
-    EXPECT_EQ(p.requests[0].timeout, 30);
-    EXPECT_EQ(p.requests[1].id, "req_1");
-    EXPECT_EQ(p.requests[1].timeout, 0.5);
-    EXPECT_EQ(p.requests[2].id, "req_2");
+    const auto requests = requestsOf(p);
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].method, "get");
+    EXPECT_EQ(requests[0].id, "req_0");
+    EXPECT_EQ(requests[0].timeout, 30);
+    EXPECT_EQ(requests[1].id, "req_1");
+    EXPECT_EQ(requests[1].timeout, 0.5);
+    EXPECT_EQ(requests[2].id, "req_2");
 }
 
 TEST(PayloadReader, ReadsEveryPartOfThePayload) {
@@ -102,7 +117,8 @@ TEST(PayloadReader, ReadsEveryPartOfThePayload) {
     EXPECT_EQ(p.collectionScripts->postscript, "post");
     ASSERT_EQ(p.folderScripts.size(), 1u);
     EXPECT_EQ(p.folderScripts[0].postscript, "p2");
-    const auto& r = p.requests.at(0);
+    const auto requests = requestsOf(p);
+    const auto& r = requests.at(0);
     EXPECT_EQ(r.folderId, "f");
     EXPECT_EQ(r.headers.at(0), (config::Header{"h", "v", true}));
     EXPECT_EQ(r.parameters.at(0), (config::Parameter{"q", "w", true}));
@@ -111,6 +127,37 @@ TEST(PayloadReader, ReadsEveryPartOfThePayload) {
     EXPECT_EQ(r.postscript, "b");
     EXPECT_EQ(r.timeout, 3);
     EXPECT_TRUE(r.followRedirects);
+}
+
+// A long payload's requests are kept aside as they are read and each comes back whole, in its
+// place, also to several threads at once: short and long texts, some longer than the reader
+// writes aside at a time.
+TEST(PayloadReader, EveryRequestOfALongPayloadComesBackWholeInItsPlace) {
+    constexpr int kRequests = 3000;
+    std::string list;
+    for (int i = 0; i < kRequests; ++i) {
+        const std::string body(i % 997 == 0 ? 100000 + i : i % 50, static_cast<char>('a' + i % 26));
+        list += (i ? "," : "") + std::string(R"({"method":"POST","url":"http://x/)") + std::to_string(i) +
+                R"(","body":{"type":"raw","content":")" + body + R"("}})";
+    }
+    const auto p = payloadOf(withRequests(list));
+    ASSERT_TRUE(p.requestSource);
+    ASSERT_EQ(p.requestCount(), static_cast<std::size_t>(kRequests));
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = kRequests - 1 - t; i >= 0; i -= 4) {
+                const auto loaded = p.requestSource->load(static_cast<std::size_t>(i));
+                const auto* r = std::get_if<config::Request>(&loaded);
+                const std::size_t length = i % 997 == 0 ? 100000 + i : i % 50;
+                if (!r || r->url != "http://x/" + std::to_string(i) || !r->body ||
+                    r->body->content != std::string(length, static_cast<char>('a' + i % 26)))
+                    ++wrong;
+            }
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(PayloadReader, AnInputCutByTheLimitFailsAsUnexpectedEnd) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@ using tolvo::testkit::TempDir;
 
 struct Built {
     std::optional<config::InputPayload> payload;
+    std::vector<config::Request> requests;  // as the run reads them
     std::string failure;
     std::string err;
 };
@@ -28,16 +30,19 @@ Built build(const TempDir& root, const std::string& preset, const std::string& e
                                             vars, err);
     Built b;
     b.err = err.str();
-    if (auto* p = std::get_if<config::InputPayload>(&r))
+    if (auto* p = std::get_if<config::InputPayload>(&r)) {
         b.payload = *p;
-    else
+        b.requests = p->requests;
+        for (std::size_t i = 0; p->requestSource && i < p->requestSource->size(); ++i)
+            b.requests.push_back(std::get<config::Request>(p->requestSource->load(i)));
+    } else
         b.failure = std::get<preset::BuildFailure>(r).shown();
     return b;
 }
 
-std::vector<std::string> ids(const config::InputPayload& p) {
+std::vector<std::string> ids(const std::vector<config::Request>& requests) {
     std::vector<std::string> out;
-    for (const auto& r : p.requests) out.push_back(r.id);
+    for (const auto& r : requests) out.push_back(r.id);
     return out;
 }
 
@@ -56,29 +61,65 @@ TEST(PresetPayload, SmokePresetOfAnExportedDirectory) {
     const auto b = build(root, kSmoke, "STAGING", {{"token", "t0k"}, {"extra", "x"}});
     ASSERT_TRUE(b.payload) << b.failure;
     const auto& p = *b.payload;
-    EXPECT_EQ(ids(p), (std::vector<std::string>{"102", "100", "101"}));
+    EXPECT_EQ(ids(b.requests), (std::vector<std::string>{"102", "100", "101"}));
     EXPECT_EQ(p.variables, (std::map<std::string, std::string>{
                                {"base", "http://h"}, {"region", "eu"}, {"token", "t0k"}, {"extra", "x"}}));
     EXPECT_EQ(p.environmentVariables, (std::map<std::string, std::string>{{"region", "eu"}, {"token", "t0k"}}));
-    EXPECT_FALSE(p.requests[0].auth);
-    ASSERT_TRUE(p.requests[1].auth) << "a folder's none passes the question to its parent";
-    EXPECT_EQ(p.requests[1].auth->type, "bearer");
-    EXPECT_EQ(p.requests[1].auth->token, "{{token}}");
-    EXPECT_EQ(p.requests[1].folderId, "10");
-    ASSERT_TRUE(p.requests[2].body);
-    EXPECT_EQ(p.requests[2].body->content, R"({"name":"ann"})");
-    EXPECT_EQ(p.requests[2].body->contentType, "application/json");
+    EXPECT_FALSE(b.requests[0].auth);
+    ASSERT_TRUE(b.requests[1].auth) << "a folder's none passes the question to its parent";
+    EXPECT_EQ(b.requests[1].auth->type, "bearer");
+    EXPECT_EQ(b.requests[1].auth->token, "{{token}}");
+    EXPECT_EQ(b.requests[1].folderId, "10");
+    ASSERT_TRUE(b.requests[2].body);
+    EXPECT_EQ(b.requests[2].body->content, R"({"name":"ann"})");
+    EXPECT_EQ(b.requests[2].body->contentType, "application/json");
     ASSERT_EQ(p.folderScripts.size(), 1u);
     EXPECT_EQ(p.folderScripts[0].folderId, "10");
     EXPECT_EQ(p.mode, "sequential");
     EXPECT_EQ(p.parallelLimit, 5);
-    EXPECT_EQ(p.requests[0].timeout, 30);
+    EXPECT_EQ(b.requests[0].timeout, 30);
     EXPECT_EQ(b.err, "");
 }
 
 // A CI job gives a preset's secrets as it gives a directory run's: in the directory's .env, as
 // TOLVO_VAR_<NAME> (the name as written) or with --var, each winning over the one before and over
 // the environment.
+// The payload holds where each request is; the run reads the file when it reaches the request,
+// and a file that changed into another request or went since fails in its place.
+TEST(PresetPayload, ARunReadsEachRequestWhenItReachesIt) {
+    TempDir root;
+    preset_tests::writeSyncDirectory(root, "http://h");
+    std::ostringstream err;
+    auto built =
+        preset::BuildPayloadFromPreset((root.path() / kSmoke).string(), (root.path() / "tolvo").string(), "", {}, err);
+    ASSERT_TRUE(std::holds_alternative<config::InputPayload>(built));
+    const auto& p = std::get<config::InputPayload>(built);
+    EXPECT_TRUE(p.requests.empty());
+    ASSERT_TRUE(p.requestSource);
+    ASSERT_EQ(p.requestSource->size(), 3u);
+
+    const std::string health = "tolvo/shop/GET_health.yaml";
+    root.write(health,
+               "id: \"102\"\nversion: 1\nname: Health\nmethod: GET\nurl: 'http://changed/health'\n"
+               "collectionId: \"1\"\nbodyType: none\nauthType: none\nisAuthOverridden: true\n");
+    const auto first = p.requestSource->load(0);
+    ASSERT_TRUE(std::holds_alternative<config::Request>(first));
+    EXPECT_EQ(std::get<config::Request>(first).url, "http://changed/health");
+    EXPECT_EQ(std::get<config::Request>(first).timeout, 30);
+
+    root.write(health, "id: \"999\"\nversion: 1\nname: Other\nmethod: GET\nurl: u\n");
+    const auto other = p.requestSource->load(0);
+    ASSERT_TRUE(std::holds_alternative<std::string>(other));
+    EXPECT_NE(std::get<std::string>(other).find("GET_health.yaml: it no longer holds request 102"), std::string::npos)
+        << std::get<std::string>(other);
+
+    std::filesystem::remove(root.path() / "tolvo/shop/api/users/GET_list-users.yaml");
+    const auto gone = p.requestSource->load(1);
+    ASSERT_TRUE(std::holds_alternative<std::string>(gone));
+    EXPECT_TRUE(std::get<std::string>(gone).starts_with("error reading ")) << std::get<std::string>(gone);
+    EXPECT_TRUE(std::holds_alternative<config::Request>(p.requestSource->load(2)));
+}
+
 TEST(PresetPayload, VariablesFromDotEnvAndTheProcessEnvironmentAsForADirectoryRun) {
     TempDir root;
     preset_tests::writeSyncDirectory(root, "http://h");
@@ -120,7 +161,7 @@ TEST(PresetPayload, OrderSelectionAndMissingRequests) {
         const auto b = build(root, "tolvo/shop/runners/p.runner.yaml");
         EXPECT_EQ(b.failure, c.failure) << c.selected;
         if (b.payload) {
-            EXPECT_EQ(ids(*b.payload), c.ids);
+            EXPECT_EQ(ids(b.requests), c.ids);
         }
     }
     writePreset(root, "[\"100\", \"999\", \"102\"]", "[]");
@@ -166,7 +207,7 @@ TEST(PresetPayload, BodiesOfTheStoredForms) {
     writePreset(root, "[\"103\", \"104\", \"105\"]", "[]");
     const auto b = build(root, "tolvo/shop/runners/p.runner.yaml");
     ASSERT_TRUE(b.payload) << b.failure;
-    const auto& q = b.payload->requests;
+    const auto& q = b.requests;
     EXPECT_EQ(q[0].body->type, "graphql");
     EXPECT_EQ(q[0].body->content, R"({"query":"{ me }","variables":"{}"})");
     EXPECT_EQ(q[1].body->type, "form");

@@ -126,7 +126,9 @@ TEST(RunnerPresetsViewTest, TheScheduleLineCreatesSwitchesAndRetimesThePresetsSc
     ASSERT_TRUE(p.until([&] { return view->rowCount() == 1 && view->scheduleRow(0)->createChip()->isVisible(); }));
     auto* line = view->scheduleRow(0);
     QTest::mouseClick(line->createChip(), Qt::LeftButton);
-    ASSERT_TRUE(p.until([&] { return line->status()->isVisible(); }));
+    // The line's controls wait while a change is written; the stored schedule can show first.
+    const auto idle = [&] { return line->enabledToggle()->isEnabled(); };
+    ASSERT_TRUE(p.until([&] { return line->status()->isVisible() && idle(); }));
     EXPECT_EQ(line->status()->text(), QStringLiteral("in 1 hour"));
     EXPECT_EQ(line->intervalPill()->accessibleName(), QStringLiteral("Every hour"));
     EXPECT_EQ(p.schedules->getForPreset(smoke.id).size(), 1u);
@@ -137,7 +139,7 @@ TEST(RunnerPresetsViewTest, TheScheduleLineCreatesSwitchesAndRetimesThePresetsSc
 
     for (auto* a : line->intervalPill()->menu()->actions())
         if (a->objectName() == QStringLiteral("interval_daily")) a->trigger();
-    ASSERT_TRUE(p.until([&] { return line->intervalPill()->accessibleName() == QStringLiteral("Daily"); }));
+    ASSERT_TRUE(p.until([&] { return line->intervalPill()->accessibleName() == QStringLiteral("Daily") && idle(); }));
 
     QTest::mouseClick(line->enabledToggle(), Qt::LeftButton);
     ASSERT_TRUE(p.until([&] { return line->status()->text() == QStringLiteral("Disabled"); }));
@@ -172,7 +174,8 @@ TEST(RunnerPresetsViewTest, TheFrequencyMenuStaysOpenWhileTheStatusCountsDownAnd
     ASSERT_TRUE(p.until([&] { return view->rowCount() == 1 && view->scheduleRow(0)->createChip()->isVisible(); }));
     auto* line = view->scheduleRow(0);
     QTest::mouseClick(line->createChip(), Qt::LeftButton);
-    ASSERT_TRUE(p.until([&] { return line->intervalPill()->isVisible() && line->intervalPill()->menu(); }));
+    const auto idle = [&] { return line->enabledToggle()->isEnabled(); };
+    ASSERT_TRUE(p.until([&] { return line->intervalPill()->isVisible() && line->intervalPill()->menu() && idle(); }));
     auto* pill = line->intervalPill();
     const auto stored = [&] { return p.schedules->getForPreset(smoke.id).front().interval; };
 
@@ -193,8 +196,9 @@ TEST(RunnerPresetsViewTest, TheFrequencyMenuStaysOpenWhileTheStatusCountsDownAnd
             QTest::keyClick(&menu, Qt::Key_Return);
         },
         [&] { QTest::mouseClick(pill, Qt::LeftButton); });
-    ASSERT_TRUE(p.until([&] { return pill->accessibleName() == QStringLiteral("Daily") && stored() == "daily"; }))
-        << stored();
+    ASSERT_TRUE(p.until([&] {
+        return pill->accessibleName() == QStringLiteral("Daily") && stored() == "daily" && idle();
+    })) << stored();
 
     // Opened from the keyboard, the pointer picks an entry.
     pill->setFocus();

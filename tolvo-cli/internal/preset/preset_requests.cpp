@@ -1,0 +1,27 @@
+#include "internal/preset/preset_requests.h"
+
+#include "internal/config/payload_reader.h"
+#include "internal/gitfs/entity_reader.h"
+#include "internal/preset/auth_chain.h"
+#include "internal/preset/payload_builder.h"
+
+namespace tolvo::cli::preset {
+
+PresetRequests::PresetRequests(std::filesystem::path root, std::shared_ptr<const ScannedDirectory> index,
+                               const convert::CollectionExport* collection, std::vector<const ScannedRequest*> runList)
+    : root_(std::move(root)), index_(std::move(index)), collection_(collection), runList_(std::move(runList)) {}
+
+std::variant<config::Request, std::string> PresetRequests::load(std::size_t index) const {
+    const ScannedRequest& indexed = entry(index);
+    const auto failed = [&](const std::string& why) { return "error reading " + indexed.File + ": " + why; };
+    auto read = gitfs::ReadRequest((root_ / indexed.File).string());
+    if (!read) return failed(read.error());
+    if (read->request.ID != indexed.ID)
+        return failed("it no longer holds request " + std::to_string(indexed.ID) + ", it changed since the run began");
+    config::Request r = convertStoredRequest(read->request);
+    r.auth = resolveAuth(requestFields(read->request), *index_, collection_);
+    config::ApplyRequestDefaults(r, index);
+    return r;
+}
+
+}  // namespace tolvo::cli::preset
