@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "common/run/test_outcome.h"
+
 namespace tolvo::cli::lumo {
 
 // An async test function gives a promise: the test passes when it fulfils and fails with the
@@ -13,7 +15,7 @@ void TestCollector::awaitOutcome(jsc::Engine& engine, JSValueRef returned, std::
     const JSValueRef then = engine.get(promise, "then");
     if (!engine.isFunction(then)) return;
     results_[index].Passed = false;
-    results_[index].Error = kUnsettledText;
+    results_[index].Error = common::kUnsettledTestError;
     const auto generation = generation_;
     auto settle = [this, &engine, index, start, generation](bool passed) {
         return engine.newFunction([=, this, &engine](const jsc::Engine::Args& a, JSValueRef*) {

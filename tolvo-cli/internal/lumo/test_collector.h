@@ -26,9 +26,6 @@ public:
         ++generation_;
     }
 
-    // The error of an async test whose promise never settled.
-    static constexpr const char* kUnsettledText = "the test's promise did not settle";
-
 private:
     void awaitOutcome(jsc::Engine& engine, JSValueRef returned, std::size_t index,
                       std::chrono::steady_clock::time_point start);

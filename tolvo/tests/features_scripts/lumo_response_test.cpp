@@ -89,6 +89,21 @@ INSTANTIATE_TEST_SUITE_P(
                {"log: [PASS] ok", "error: [FAIL] value: Expected truthy value but got false",
                 "error: [FAIL] thrown text: plain", "error: [FAIL] negated: Expected 1 not to be 1"}}}},
         Case{
+            "async tests are judged by their promise",
+            "lumo.test('rejects', async () => { throw new Error('late'); });"
+            " lumo.test('fails after await', async () => { await null; lumo.expect(1).toBe(2); });"
+            " lumo.test('rejects with null', () => Promise.reject(null));"
+            " lumo.test('never settles', () => new Promise(() => {}));"
+            " lumo.test('fulfils', async () => { await Promise.resolve(1); });"
+            " lumo.test('plain value', () => 7);",
+            {{"tests",
+              {"[FAIL] rejects: late", "[FAIL] fails after await: Expected 1 to be 2", "[FAIL] rejects with null: null",
+               "[FAIL] never settles: the test's promise did not settle", "[PASS] fulfils", "[PASS] plain value"}},
+             {"console",
+              {"log: [PASS] plain value", "error: [FAIL] rejects: late", "error: [FAIL] rejects with null: null",
+               "error: [FAIL] fails after await: Expected 1 to be 2", "log: [PASS] fulfils",
+               "error: [FAIL] never settles: the test's promise did not settle"}}}},
+        Case{
             "matchers and their messages",
             "const m = []; const t = (f) => { try { f(); m.push('pass'); } catch (e) { m.push(e.message); } };"
             " t(() => lumo.expect(5).not.toContain(5));"

@@ -97,6 +97,14 @@ struct BodyServer : testkit::LoopbackServer {
             for (int i = 0; i < 256; ++i) bytes.push_back(static_cast<char>(i));
             res.set_content(bytes, "application/octet-stream");
         });
+        // Longer than what find counts on the UI loop: 2,000 items that each hold "needle" once.
+        http().Get("/needles", [](const httplib::Request&, httplib::Response& res) {
+            std::string body = "[";
+            for (int i = 0; i < 2000; ++i)
+                body += (i ? "," : "") + std::string(R"({"id":)") + std::to_string(i) +
+                        R"(,"note":"a needle in item )" + std::to_string(i) + R"(","tags":["alpha","beta","gamma"]})";
+            res.set_content(body + "]", "application/json");
+        });
         http().Get("/teapot", [](const httplib::Request&, httplib::Response& res) {
             res.status = 418;
             res.set_content("", "text/plain");
@@ -344,6 +352,51 @@ TEST_F(ResponsePanelTest, TheBodyFindBarCountsMatches) {
     EXPECT_EQ(body->findBar()->counter()->text(), q("1/14"));
     QTest::keyClick(body->findBar()->findField(), Qt::Key_Escape);
     EXPECT_FALSE(body->findBar()->isVisible());
+}
+
+// A long body is counted off the UI loop: typing selects the match at the caret at once, the
+// counter reads "…" until the count arrives, moves asked for meanwhile are taken then, a count
+// that newer typing overtook is never shown, and a query found nowhere says so at once.
+TEST_F(ResponsePanelTest, FindInALongBodySelectsAMatchAtOnceAndCountsOffTheLoop) {
+    make();
+    show(fetch("/needles"));
+    CodeForgeResponseViewer* body = panel->bodyView();
+    const QString text = body->control()->text();
+    ASSERT_GT(text.size(), FindState::kCountedOnTheLoop);
+    std::vector<long> needles;  // byte offsets: the body is ASCII
+    for (auto at = text.indexOf(q("needle")); at >= 0; at = text.indexOf(q("needle"), at + 1)) needles.push_back(at);
+    ASSERT_EQ(needles.size(), 2000u);
+    HeldJobs jobs;
+    body->findState().setWorkStarter(jobs.starter());
+    const auto selectionStart = [&] {
+        return body->control()->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART);
+    };
+
+    QTest::keyClick(body->control(), Qt::Key_F, Qt::ControlModifier);
+    drainEvents();
+    FindBar* bar = body->findBar();
+    QTest::keyClicks(bar->findField(), q("needle"));
+    EXPECT_EQ(bar->counter()->text(), q("\u2026"));
+    EXPECT_EQ(body->control()->selectedText(), q("needle"));
+    EXPECT_EQ(selectionStart(), needles[0]);
+    QTest::keyClick(bar->findField(), Qt::Key_Return);
+    QTest::keyClick(bar->findField(), Qt::Key_Return);
+    EXPECT_EQ(bar->counter()->text(), q("\u2026"));
+    ASSERT_EQ(jobs.held(), 6);  // one count a key; the five before "needle" are overtaken
+    jobs.release();
+    ASSERT_TRUE(runEventLoopUntil([&] { return jobs.settled() && !body->findState().isCounting(); }, 20000));
+    EXPECT_EQ(bar->counter()->text(), q("3/2000"));
+    EXPECT_EQ(selectionStart(), needles[2]);
+
+    QTest::keyClick(bar->findField(), Qt::Key_X);
+    EXPECT_EQ(bar->counter()->text(), q("No results"));
+    EXPECT_EQ(jobs.held(), 0);
+    QTest::keyClick(bar->findField(), Qt::Key_Backspace);
+    EXPECT_EQ(bar->counter()->text(), q("\u2026"));
+    jobs.release();
+    ASSERT_TRUE(runEventLoopUntil([&] { return jobs.settled() && !body->findState().isCounting(); }, 20000));
+    EXPECT_EQ(bar->counter()->text(), q("3/2000"));
+    EXPECT_EQ(selectionStart(), needles[2]);
 }
 
 TEST_F(ResponsePanelTest, TheBodyToolbarCopiesTheRawTextWrapsWithoutReformattingAndKeepsTypesApart) {

@@ -422,17 +422,13 @@ void CodeForgeResponseViewer::paintMatches() {
         control_->SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(firstLine)));
     const int toOffset = positions_->utf16Offset(
         control_->SendScintilla(Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(lastLine)));
-    const auto& matches = find_.matches();
-    auto it = std::lower_bound(matches.begin(), matches.end(), fromOffset,
-                               [](const FindState::Match& m, int offset) { return m.start + m.length < offset; });
-    for (; it != matches.end() && it->start <= toOffset; ++it) {
-        const bool current = static_cast<int>(it - matches.begin()) == find_.currentIndex();
-        const long from = positions_->bytePosition(it->start);
-        const long to = positions_->bytePosition(it->start + it->length);
+    find_.forEachMatchIn(fromOffset, toOffset, [this](const FindState::Match& m, bool current) {
+        const long from = positions_->bytePosition(m.start);
+        const long to = positions_->bytePosition(m.start + m.length);
         control_->SendScintilla(Sci::SCI_SETINDICATORCURRENT,
                                 static_cast<unsigned long>(current ? matchCurrent_ : matchOther_));
         control_->SendScintilla(Sci::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(from), to - from);
-    }
+    });
 }
 
 void CodeForgeResponseViewer::resizeEvent(QResizeEvent* event) {

@@ -675,19 +675,15 @@ void CodeForgeEditor::paintFindMatches(long firstByte, long lastByte) {
         send(Sci::SCI_SETINDICATORCURRENT, static_cast<unsigned long>(indicator));
         send(Sci::SCI_INDICATORCLEARRANGE, 0UL, length);
     }
-    if (!find_.isActive() || find_.matches().empty()) return;
+    if (!find_.isActive()) return;
     const int firstOffset = positions_->utf16Offset(firstByte);
     const int lastOffset = positions_->utf16Offset(lastByte);
-    const auto& matches = find_.matches();
-    auto it = std::lower_bound(matches.begin(), matches.end(), firstOffset,
-                               [](const FindState::Match& m, int offset) { return m.start + m.length < offset; });
-    for (; it != matches.end() && it->start <= lastOffset; ++it) {
-        const bool current = static_cast<int>(it - matches.begin()) == find_.currentIndex();
-        const long from = positions_->bytePosition(it->start);
-        const long to = positions_->bytePosition(it->start + it->length);
+    find_.forEachMatchIn(firstOffset, lastOffset, [&](const FindState::Match& m, bool current) {
+        const long from = positions_->bytePosition(m.start);
+        const long to = positions_->bytePosition(m.start + m.length);
         send(Sci::SCI_SETINDICATORCURRENT, static_cast<unsigned long>(current ? matchCurrent_ : matchOther_));
         send(Sci::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(from), to - from);
-    }
+    });
 }
 
 void CodeForgeEditor::applyLanguage() {

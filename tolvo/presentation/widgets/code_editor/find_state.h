@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace tolvo {
@@ -21,7 +23,10 @@ public:
 
 // The find and replace state of one editor: query, replacement, options, every match and the
 // current one. It counts the matches itself, once per change of the query, the options or
-// the text, and the bar reads the count from here.
+// the text, and the bar reads the count from here. A long text is counted off the UI loop, so
+// typing in the find field never waits for it: the match at the caret is found and shown at
+// once, the counter reads "…" until the count arrives, and moves to the next or previous
+// match made meanwhile are taken then.
 class FindState : public QObject {
     Q_OBJECT
 public:
@@ -30,8 +35,15 @@ public:
         int length = 0;
         bool operator==(const Match&) const = default;
     };
+    // Texts up to this many characters are counted on the loop: even a query that matches
+    // every character takes well under a frame's worth of stall there.
+    static constexpr int kCountedOnTheLoop = 100'000;
+    static constexpr char16_t kCountingText = u'\u2026';
 
     explicit FindState(FindTarget& target, QObject* parent = nullptr);
+    ~FindState() override;
+    // Where the matches of a long text are counted: the shared thread pool unless told otherwise.
+    void setWorkStarter(std::function<void(std::function<void()>)> start) { startWork_ = std::move(start); }
 
     bool isActive() const { return active_; }
     bool replaceMode() const { return replaceMode_; }
@@ -42,8 +54,14 @@ public:
     const QString& replacement() const { return replacement_; }
     const std::vector<Match>& matches() const { return matches_; }
     int currentIndex() const { return current_; }  // -1 without matches
-    // "No results", or the current match counted from 1, "/" and the number of matches.
+    // Whether the matches of a long text are being counted (matches() is empty meanwhile).
+    bool isCounting() const { return counting_ != nullptr; }
+    // "No results", or the current match counted from 1, "/" and the number of matches; "…"
+    // while they are counted.
     QString counterText() const;
+    // Calls `paint` for each match that reaches into [from, to] (UTF-16 offsets), in order, with
+    // whether it is the current one; while the count runs, for the match shown at once.
+    void forEachMatchIn(int from, int to, const std::function<void(const Match&, bool current)>& paint) const;
 
     void open(bool withReplace);
     void close();
@@ -64,7 +82,18 @@ signals:
     void changed();
 
 private:
-    void recount(bool fromCaret);
+    struct Count;
+    // Where the current match goes once the matches are counted.
+    struct Placing {
+        bool fromCaret = false;  // the first at or after the caret (else the first)
+        int caret = 0;
+        std::optional<int> keepIndex{};  // this index, or the last match when there are fewer
+        bool reveal = false;
+    };
+
+    void recount(Placing placing);
+    void place(std::vector<Match> matches, const Placing& placing);
+    void stopCounting();
     QString replacementFor(const Match& match, const QString& text) const;
     void reveal();
 
@@ -78,6 +107,10 @@ private:
     QString replacement_;
     std::vector<Match> matches_;
     int current_ = -1;
+    std::shared_ptr<Count> counting_;   // the count running off the loop
+    std::optional<Match> shownAtOnce_;  // while it runs: the match found and shown at once
+    int stepsWhileCounting_ = 0;        // next (+1) and previous (-1) asked for meanwhile
+    std::function<void(std::function<void()>)> startWork_;
 };
 
 }  // namespace tolvo

@@ -1,5 +1,10 @@
 #include "features/scripts/domain/services/lumo_api/lumo_prelude_sections.h"
 
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "common/run/test_outcome.h"
+
 namespace tolvo::lumo_prelude {
 
 const std::string_view kState = R"JS(
@@ -480,7 +485,19 @@ const std::string_view kResponse = R"JS(
 })();
 )JS";
 
-const std::string_view kTests = R"JS(
+namespace {
+
+// The prelude's text with `$UNSETTLED` standing for the error of a test whose promise did not
+// settle, which both programs give alike.
+std::string withUnsettledTestError(std::string_view text) {
+    std::string out(text);
+    const std::string quoted = nlohmann::json(common::kUnsettledTestError).dump();
+    for (auto at = out.find("$UNSETTLED"); at != std::string::npos; at = out.find("$UNSETTLED", at + quoted.size()))
+        out.replace(at, std::string_view("$UNSETTLED").size(), quoted);
+    return out;
+}
+
+const std::string kTestsText = withUnsettledTestError(R"JS(
 (function () {
   function show(v) {
     if (v === undefined) return 'undefined';
@@ -504,18 +521,47 @@ const std::string_view kTests = R"JS(
     }
     return true;
   }
+  function report(outcome) {
+    if (outcome.passed) console.log('[PASS] ' + outcome.name);
+    else console.error('[FAIL] ' + outcome.name + ': ' + outcome.error);
+  }
+  function isPromise(v) {
+    return v !== null && (typeof v === 'object' || typeof v === 'function') && typeof v.then === 'function';
+  }
+  // An async test is judged by its promise once it settles; one still unsettled when the script
+  // and its jobs have run has failed.
+  var unsettled = [];
+  function awaitPromise(outcome, promise, start) {
+    outcome.passed = false;
+    outcome.error = $UNSETTLED;
+    unsettled.push(outcome);
+    function settle(passed, error) {
+      unsettled.splice(unsettled.indexOf(outcome), 1);
+      outcome.passed = passed;
+      outcome.error = passed ? null : error;
+      outcome.durationMs = Date.now() - start;
+      report(outcome);
+    }
+    promise.then(function () { settle(true, null); }, function (e) {
+      settle(false, e !== null && e !== undefined && e.message ? e.message : String(e));
+    });
+  }
+  globalThis.__reportUnsettledTests = function () {
+    unsettled.splice(0).forEach(report);
+  };
   lumo.test = function (name, callback) {
-    var start = Date.now(), passed = true, error = null;
+    var start = Date.now(), passed = true, error = null, returned;
     if (typeof callback === 'function') {
-      try { callback(); } catch (e) { passed = false; error = e.message ? e.message : String(e); }
+      try { returned = callback(); } catch (e) { passed = false; error = e.message ? e.message : String(e); }
     } else if (!callback) {
       passed = false;
       error = 'Expected truthy value but got ' +
               (callback === undefined ? 'undefined' : callback === null ? 'null' : String(callback));
     }
-    __state.testResults.push({ name: String(name), passed: passed, error: passed ? null : error,
-                               durationMs: Date.now() - start });
-    if (passed) console.log('[PASS] ' + name); else console.error('[FAIL] ' + name + ': ' + error);
+    var outcome = { name: String(name), passed: passed, error: passed ? null : error, durationMs: Date.now() - start };
+    __state.testResults.push(outcome);
+    if (passed && isPromise(returned)) awaitPromise(outcome, returned, start);
+    else report(outcome);
   };
   function Expectation(actual, negated) { this.actual = actual; this.negated = negated; }
   Object.defineProperty(Expectation.prototype, 'not', {
@@ -571,7 +617,11 @@ const std::string_view kTests = R"JS(
   };
   lumo.expect = function (actual) { return new Expectation(actual, false); };
 })();
-)JS";
+)JS");
+
+}  // namespace
+
+const std::string_view kTests = kTestsText;
 
 const std::string_view kEnvironment = R"JS(
 (function () {

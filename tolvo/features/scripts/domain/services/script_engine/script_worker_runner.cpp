@@ -34,8 +34,10 @@ const jsc::JsString& sandboxText() {
     static const jsc::JsString text(kSandbox);
     return text;
 }
+// Tests whose promise has not settled by now have failed, and say so on the console too.
 const jsc::JsString& stateText() {
-    static const jsc::JsString text("JSON.stringify(__state)");
+    static const jsc::JsString text(
+        "if (typeof __reportUnsettledTests === 'function') __reportUnsettledTests(); JSON.stringify(__state)");
     return text;
 }
 
