@@ -599,6 +599,50 @@ TEST_F(SettingsWindow, TheSettingsOfARequestOutsideAnyCollectionShowTheDefaultsC
     }
 }
 
+// Each line of a chosen tab or choice, drawn semi-bold, with the 10 px its style keeps on each side.
+void expectWholeName(QAbstractButton* chosen) {
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_TRUE(chosen->isChecked()) << chosen->objectName().toStdString();
+    QFont bold = chosen->font();
+    bold.setWeight(QFont::DemiBold);
+    for (const QString& line : chosen->text().split(QLatin1Char('\n')))
+        EXPECT_GE(chosen->width(), QFontMetrics(bold).horizontalAdvance(line) + 20)
+            << chosen->objectName().toStdString() << ": " << line.toStdString();
+}
+
+TEST_F(SettingsWindow, TheChosenTabAndChoiceShowTheirWholeName) {
+    start();
+    inSettings([&](SettingsDialog& dialog) {
+        auto* page = requestDefaults(dialog);
+        ASSERT_NE(page, nullptr);
+        expectWholeName(child<QAbstractButton>(*page, QStringLiteral("settingsTabGeneral")));
+        showTab(*page, "Timeouts");
+        expectWholeName(child<QAbstractButton>(*page, QStringLiteral("settingsTabTimeouts")));
+        expectWholeName(child<QAbstractButton>(*page, QStringLiteral("presetNormal")));
+        escape(dialog);
+    });
+    auto* tab = newRequest();
+    ASSERT_NE(tab, nullptr);
+    bool shown = false;
+    answers[QStringLiteral("requestSettingsDialog")] = [&](QDialog& dialog) {
+        auto& settings = static_cast<RequestSettingsDialog&>(dialog);
+        ASSERT_TRUE(waitFor([&] { return std::holds_alternative<RequestSettingsLoaded>(settings.bloc().state()); }));
+        click(child(dialog, QStringLiteral("settingsTabProxy")));
+        click(child(dialog, QStringLiteral("proxyOverride")));
+        ASSERT_TRUE(waitFor([&] { return settings.bloc().idle(); }));
+        drainEvents();
+        expectWholeName(child<QAbstractButton>(dialog, QStringLiteral("settingsTabProxy")));
+        expectWholeName(child<QAbstractButton>(dialog, QStringLiteral("proxyOverride")));
+        shown = true;
+        answers[QStringLiteral("unsavedChangesDialog")] = [](QDialog& prompt) {
+            click(child(prompt, QStringLiteral("dontSaveButton")));
+        };
+        escape(dialog);
+    };
+    click(tab->settingsButton());
+    EXPECT_TRUE(shown);
+}
+
 TEST_F(SettingsWindow, AKeyChosenOnTheShortcutsPageActsAndSurvivesARestart) {
     start();
     // Ctrl+/ opens the settings on the shortcuts page.

@@ -229,10 +229,31 @@ QString settingsStyleSheet(const EnhancedThemeManager& theme) {
                "QPushButton[chip=\"true\"]:checked { color: %6; background: %7; border: 2px solid %6; "
                "font-weight: 600; }"
                "QPushButton[tabChip=\"true\"] { color: %1; background: transparent; border: none; "
-               "border-radius: 4px; padding: 6px 14px; }"
+               "border-radius: 4px; padding: 6px 10px; }"
                "QPushButton[tabChip=\"true\"]:checked { color: white; background: %6; font-weight: 600; }"
                "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }")
         .arg(textColor, muted, fill, field, border, hex(accent), rgba(accent, 0.15), rgba(accent, 0.45));
+}
+
+// ---- ChoiceButton
+
+int ChoiceButton::boldExtra() const {
+    QFont bold = font();
+    bold.setWeight(QFont::DemiBold);
+    const QFontMetrics now(font());
+    const QFontMetrics wide(bold);
+    int extra = 0;
+    for (const QString& line : text().split(QLatin1Char('\n')))
+        extra = std::max(extra, wide.horizontalAdvance(line) - now.horizontalAdvance(line));
+    return extra;
+}
+
+QSize ChoiceButton::sizeHint() const {
+    return QPushButton::sizeHint() + QSize(boldExtra(), 0);
+}
+
+QSize ChoiceButton::minimumSizeHint() const {
+    return QPushButton::minimumSizeHint() + QSize(boldExtra(), 0);
 }
 
 // ---- ToggleSwitch
@@ -311,7 +332,7 @@ SectionInheritanceSelector::SectionInheritanceSelector(const QString& sectionNam
             offered.emplace_back(InheritanceMode::collection, QStringLiteral("Use Collection"));
         offered.emplace_back(InheritanceMode::override, QStringLiteral("Override"));
         for (const auto& [mode, label] : offered) {
-            auto* b = new QPushButton(label, box);
+            auto* b = new ChoiceButton(label, box);
             const QString suffix = mode == InheritanceMode::system       ? QStringLiteral("UseGlobal")
                                    : mode == InheritanceMode::collection ? QStringLiteral("UseCollection")
                                                                          : QStringLiteral("Override");
@@ -482,7 +503,7 @@ TimeoutSettingsTab::TimeoutSettingsTab(SettingsTabArgs args, QWidget* parent) : 
         auto* row = new QHBoxLayout;
         for (int i = rowIndex * 2; i < rowIndex * 2 + 2; ++i) {
             const auto& p = kPresets[i];
-            auto* b = new QPushButton(
+            auto* b = new ChoiceButton(
                 QString::fromLatin1(p.title) + QStringLiteral("\n") + QString::fromLatin1(p.subtitle), presets);
             named(b, QString::fromLatin1(p.id), QString::fromLatin1(p.title));
             b->setProperty("chip", true);
@@ -1044,7 +1065,7 @@ RequestSettingsEditor::RequestSettingsEditor(SettingsTabArgs args, QWidget* trai
     auto* strip = new QHBoxLayout;
     strip->setSpacing(4);
     for (int i = 0; i < 6; ++i) {
-        auto* b = new QPushButton(tabNames()[i], this);
+        auto* b = new ChoiceButton(tabNames()[i], this);
         named(b, QStringLiteral("settingsTab") + tabNames()[i], tabNames()[i]);
         b->setProperty("tabChip", true);
         b->setCheckable(true);

@@ -5,6 +5,7 @@
 // whole new record through `onSettingsChanged`; it never saves or validates for saving.
 
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -44,6 +45,18 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+};
+
+// A choice button whose checked state draws its text semi-bold: it asks for the room of the bold
+// text in either state, so the chosen one is not cut off and choosing moves nothing.
+class ChoiceButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+private:
+    int boldExtra() const;
 };
 
 // The mode choices of one section above its controls; the controls are dimmed and take no input
