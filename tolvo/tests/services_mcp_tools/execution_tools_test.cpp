@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 
 #include "mcp_tools_fixture.h"
 #include "testing/loopback_server.h"
@@ -220,8 +221,9 @@ TEST_F(ExecutionToolsTest, ASavedRequestThatUploadsFilesNamesThemAndIsAlwaysAske
 }
 
 // A server that writes a header byte outside UTF-8 (a Latin-1 file name) has answered: the agent
-// is told what came back, so that the request is not sent a second time on a "failed".
-TEST_F(ExecutionToolsTest, AResponseHeaderThatIsNotUtf8IsReportedAsTheAnswer) {
+// is told what came back, so that the request is not sent a second time on a "failed", and the
+// answer is in the request's history like any other.
+TEST_F(ExecutionToolsTest, AResponseHeaderThatIsNotUtf8IsReportedAsTheAnswerAndKept) {
     testkit::LoopbackServer latin;
     latin.http().Get("/orders", [](const httplib::Request&, httplib::Response& res) {
         res.status = 201;
@@ -238,9 +240,19 @@ TEST_F(ExecutionToolsTest, AResponseHeaderThatIsNotUtf8IsReportedAsTheAnswer) {
     const auto sent = callJson("send_request", Json{{"id", "31"}});
     ASSERT_TRUE(sent.is_object()) << sent;
     EXPECT_EQ(sent["statusCode"], 201) << sent << " (not \"Failed to send request\")";
-    EXPECT_TRUE(sent["headers"]["Content-Disposition"].get<std::string>().starts_with("attachment; filename=\"caf"))
-        << sent;
+    // The stray byte is read as its Latin-1 character, as HTTP clients read such a header.
+    const std::string header = "attachment; filename=\"caf\xC3\xA9.txt\"";
+    EXPECT_EQ(sent["headers"]["Content-Disposition"], header) << sent;
+    EXPECT_FALSE(sent.contains("historyNotStored")) << sent;
     EXPECT_EQ(latin.requests().size(), 1u);
+
+    // The answer is kept in the request's history with the header as the agent read it.
+    const auto stored = history->getLatestResponseByNodeId(31);
+    ASSERT_TRUE(stored) << "stored in the request's history";
+    EXPECT_EQ(stored->statusCode, 201);
+    std::ifstream file(stored->responseFilePath, std::ios::binary);
+    const std::string saved((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(saved.find("caf\xC3\xA9.txt"), std::string::npos) << saved;
 }
 
 // A response that came back but could not be kept (the responses folder is not a folder) is still
