@@ -62,6 +62,8 @@ TEST(Utf8, RepairsEachByteOrEachMaximalSubpart) {
     EXPECT_EQ(toValidUtf8("a\xE2\x82z", Utf8Repair::maximalSubpart), "a\xEF\xBF\xBDz");
     EXPECT_EQ(toValidUtf8("\xF0\x9F\x98", Utf8Repair::maximalSubpart), "\xEF\xBF\xBD");
     EXPECT_EQ(toValidUtf8("\xC0\xAF", Utf8Repair::maximalSubpart), "\xEF\xBF\xBD\xEF\xBF\xBD");
+    // Stray bytes read as Latin-1; the valid sequences beside them stay as they are.
+    EXPECT_EQ(toValidUtf8("r\xE9sum\xC3\xA9 \xFF", Utf8Repair::latin1), "r\xC3\xA9sum\xC3\xA9 \xC3\xBF");
 }
 
 TEST(Utf8, ConvertsToUtf16WithSurrogatePairs) {

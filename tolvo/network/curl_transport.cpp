@@ -13,6 +13,8 @@
 
 #include "common/http/redirect_policy.h"
 #include "common/text/ascii_case.h"
+#include "common/text/utf8.h"
+#include "network/request_building.h"
 #include "network/trusted_roots.h"
 
 namespace tolvo {
@@ -55,6 +57,12 @@ struct Exchange {
     CURL* easy = nullptr;
 };
 
+// Header bytes outside UTF-8 (servers still send Latin-1 file names and cookies) read as Latin-1,
+// so that every later use of the response (storing, showing, JSON) takes text.
+std::string headerText(std::string_view bytes) {
+    return common::toValidUtf8(bytes, common::Utf8Repair::latin1);
+}
+
 std::string trimmed(std::string text) {
     const auto first = text.find_first_not_of(" \t\r\n");
     if (first == std::string::npos) return {};
@@ -69,7 +77,7 @@ bool overLimit(const Exchange& ex, std::int64_t bytes) {
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
     auto& ex = *static_cast<Exchange*>(user);
     const size_t total = size * count;
-    std::string line(data, total);
+    std::string line = headerText(std::string_view(data, total));
     if (ex.lastActivity) ex.lastActivity = SteadyClock::now();
     if (line.rfind("HTTP/", 0) == 0) {
         // A new response starts (after an interim 1xx answer): only the last one counts.

@@ -62,7 +62,8 @@ Json ResponseWithMetrics::toMap() const {
 }
 
 std::string ResponseWithMetrics::toJson() const {
-    return toMap().dump();
+    // A body need not be text: bytes outside UTF-8 are written as U+FFFD.
+    return toMap().dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 ResponseWithMetrics ResponseWithMetrics::fromMap(const Json& map) {

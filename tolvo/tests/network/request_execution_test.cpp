@@ -6,6 +6,7 @@
 #include "network/cookies/cookie_interceptor.h"
 #include "repository/cookies/cookie_repository.h"
 #include "send_fixture.h"
+#include "testing/raw_reply_server.h"
 #include "testing/slow_server.h"
 #include "testing/temp_dir.h"
 #include "testing/tls_loopback_server.h"
@@ -365,6 +366,25 @@ TEST(RequestTls, ClientCertificateGoesOnlyWithTheRequestThatAsksForIt) {
     const auto refused = fx.send(getRequest(tls.baseUrl() + "/"), without);
     EXPECT_NE(refused.statusCode, 200);
     EXPECT_EQ(tls.requestCount(), 1);
+}
+
+TEST(ResponseRecord, HeaderBytesOutsideUtf8ReadAsLatin1AndTheRecordStaysText) {
+    RawReplyServer server(
+        "HTTP/1.1 200 Fine \xA7\r\n"
+        "Content-Disposition: attachment; filename=\"r\xE9sum\xE9.txt\"\r\n"
+        "X-Mixed: caf\xC3\xA9 \xFF\r\n"
+        "X-\xE9: name\r\n"
+        "Content-Length: 2\r\n\r\nok");
+    SendFixture fx;
+    const auto result = fx.send(getRequest(server.baseUrl() + "/"));
+    EXPECT_EQ(result.statusCode, 200);
+    EXPECT_EQ(result.response.statusMessage, "Fine \xC2\xA7");
+    EXPECT_EQ(result.response.headers.get("content-disposition"), "attachment; filename=\"r\xC3\xA9sum\xC3\xA9.txt\"");
+    EXPECT_EQ(result.response.headers.get("x-mixed"), "caf\xC3\xA9 \xC3\xBF");
+    EXPECT_EQ(result.response.headers.get("X-\xC3\xA9"), "name");
+    EXPECT_EQ(result.response.body, "ok");
+    const auto map = nlohmann::json::parse(result.toJson());
+    EXPECT_EQ(map["headers"]["X-Mixed"][0], "caf\xC3\xA9 \xC3\xBF");
 }
 
 TEST(ResponseRecord, MapFormsAndErrorRecords) {
