@@ -4,6 +4,7 @@
 
 #include "common/text/ascii_case.h"
 #include "core/logging/request_logger.h"
+#include "core/validation/url_param_utils.h"
 #include "network/cookies/cookie_interceptor.h"
 #include "network/curl_transport.h"
 #include "network/oauth2_token_refresher.h"
@@ -100,6 +101,7 @@ RequestData DioRequestDataSource::resolveEnvironmentVariables(const RequestData&
             row.value = r(p.value);
             row.active = p.active;
             row.order = p.order;
+            row.isFlag = p.isFlag;
             out.params.push_back(std::move(row));
         }
         for (const auto& h : request.headers) {
@@ -238,14 +240,11 @@ Result<ResponseWithMetrics> DioRequestDataSource::send(const RequestData& resolv
     const std::vector<std::string> credentialHeaders = request_auth::applyHeaders(auth, headers);
     const bool handshake = request_auth::needsHandshake(auth);
 
-    auto parsed = parseRequestUrl(cleanUrlText(resolved.url));
-    if (!parsed) return std::unexpected(parsed.error());
-    QueryPairs query = parsed->query;
-    for (const auto& p : resolved.params)
-        if (p.active && !p.key.empty() && !p.value.empty()) setQueryValue(query, p.key, p.value);
-    request_auth::applyQuery(auth, query);
-    const bool queryChanged = query != parsed->query;
-    auto url = queryChanged ? withQuery(*parsed, query) : Result<ParsedUrl>(*parsed);
+    // The query goes out as the URL field shows it: every pair in order, flags and empty values too
+    // (a query still in the URL first, as the tab would show it).
+    auto rows = UrlParamUtils::withQueryAsRows(cleanUrlText(resolved.url), resolved.params);
+    auto url =
+        parseRequestUrl(UrlParamUtils::sendUrl(rows.base, request_auth::withQueryAuth(auth, std::move(rows.params))));
     if (!url) return std::unexpected(url.error());
 
     auto body = buildBody(resolved.body, manualContentType(resolved.headers));

@@ -66,27 +66,46 @@ std::string quotedFormName(const std::string& name) {
     return out;
 }
 
-Result<BuiltBody> multipart(const std::vector<BodyFormData>& rows) {
-    const std::string mark = boundary();
+// The multipart body of `rows`. With `readFiles` false a file's bytes are left out and counted in
+// `unreadBytes`, so that the length is known without reading.
+struct Multipart {
     std::string data;
+    std::string contentType;
+    std::uintmax_t unreadBytes = 0;
+};
+Result<Multipart> multipart(const std::vector<BodyFormData>& rows, bool readFiles = true) {
+    const std::string mark = boundary();
+    Multipart out;
+    std::string& data = out.data;
     for (const auto& row : rows) {
-        if (!row.active || row.key.empty() || row.value.empty()) continue;
+        // A text row is sent with an empty value too; a file row needs its file.
+        const bool file = row.type == "File";
+        if (!row.active || row.key.empty() || (file && row.value.empty())) continue;
         data += "--" + mark + "\r\n";
-        if (row.type == "File") {
-            auto content = readWholeFile(row.value);
-            if (!content) return std::unexpected(content.error());
+        if (file) {
             const auto slash = row.value.rfind('/');
             const std::string fileName = slash == std::string::npos ? row.value : row.value.substr(slash + 1);
             data += "content-disposition: form-data; name=\"" + quotedFormName(row.key) + "\"; filename=\"" +
-                    quotedFormName(fileName) + "\"\r\ncontent-type: application/octet-stream\r\n\r\n" + *content +
-                    "\r\n";
+                    quotedFormName(fileName) + "\"\r\ncontent-type: application/octet-stream\r\n\r\n";
+            if (readFiles) {
+                auto content = readWholeFile(row.value);
+                if (!content) return std::unexpected(content.error());
+                data += *content;
+            } else {
+                std::error_code ec;
+                const auto size = std::filesystem::file_size(row.value, ec);
+                if (ec) return fail("file_not_found", "File not found: " + row.value);
+                out.unreadBytes += size;
+            }
+            data += "\r\n";
         } else {
             data +=
                 "content-disposition: form-data; name=\"" + quotedFormName(row.key) + "\"\r\n\r\n" + row.value + "\r\n";
         }
     }
     data += "--" + mark + "--\r\n";
-    return BuiltBody{std::move(data), "multipart/form-data; boundary=" + mark, std::nullopt};
+    out.contentType = "multipart/form-data; boundary=" + mark;
+    return out;
 }
 
 std::string graphqlBody(const Body& body) {
@@ -198,15 +217,19 @@ Result<BuiltBody> buildBody(const Body& body, const std::optional<std::string>& 
     switch (body.type) {
         case BodyType::none:
             return BuiltBody{};
-        case BodyType::formData:
-            return multipart(body.formData);
+        case BodyType::formData: {
+            auto built = multipart(body.formData);
+            if (!built) return std::unexpected(built.error());
+            return BuiltBody{std::move(built->data), std::move(built->contentType), std::nullopt};
+        }
         case BodyType::urlEncoded: {
             if (!validateUrlEncodedData(body.urlEncoded))
                 return fail("invalid_argument",
                             "Invalid URL encoded data: keys cannot be empty when values are provided");
             QueryPairs rows;
+            // Every row that is on and has a key, in order: empty values and repeated keys are sent too.
             for (const auto& row : body.urlEncoded)
-                if (row.active && !row.key.empty() && !row.value.empty()) setQueryValue(rows, row.key, row.value);
+                if (row.active && !row.key.empty()) rows.emplace_back(row.key, row.value);
             std::string data = formEncode(rows);
             return BuiltBody{data, manual.value_or("application/x-www-form-urlencoded"), data};
         }

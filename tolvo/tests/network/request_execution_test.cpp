@@ -78,7 +78,7 @@ protected:
     std::string url(const std::string& path) const { return server.baseUrl() + path; }
 };
 
-TEST_F(RequestExecution, SendsActiveHeadersAndParamsWithValuesOnly) {
+TEST_F(RequestExecution, SendsActiveHeadersWithValuesAndEveryActiveParam) {
     auto r = getRequest(" " + url("/echo?a=1&b=2") + "\xE2\x80\x8B ");
     r.headers = {header("X-One", "1"), header("X-Empty", ""), header("X-Off", "x", false), header("X-One", "2")};
     r.params = {param("b", "3"), param("c", ""), param("d", "4", false), param("e", "a b")};
@@ -86,7 +86,8 @@ TEST_F(RequestExecution, SendsActiveHeadersAndParamsWithValuesOnly) {
     EXPECT_EQ(result.statusCode, 200);
     EXPECT_EQ(result.statusMessage, "OK");
     const auto body = echoed(result);
-    EXPECT_EQ(body["query"], "a=1&b=3&e=a%20b");
+    // The URL's own query first, then every row that is on, in order: repeats and empty values too.
+    EXPECT_EQ(body["query"], "a=1&b=2&b=3&c=&e=a%20b");
     EXPECT_EQ(body["headers"]["X-One"], "2");
     EXPECT_FALSE(body["headers"].contains("X-Empty"));
     EXPECT_FALSE(body["headers"].contains("X-Off"));
