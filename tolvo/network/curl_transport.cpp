@@ -480,7 +480,9 @@ HttpResult CurlTransport::performHop(HttpTransferScope& transfer, const HttpRequ
     } else if (o.connectTimeout.count() > 0) {
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(o.connectTimeout.count()));
     }
-    if (o.compression) curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    // The list the headers preview shows, set rather than left to libcurl's own choice.
+    if (const std::string offered = offeredContentEncodings(); o.compression && !offered.empty())
+        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, offered.c_str());
 
     if (!o.verifyPeer) {
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);

@@ -31,8 +31,10 @@ std::string requestUriOf(const ParsedUrl& url) {
     return url.rawQuery.empty() ? path : path + "?" + url.rawQuery;
 }
 
-std::optional<std::string> badHeaderText(const HttpHeaders& headers) {
-    for (const auto& [name, value] : headers.entries()) {
+std::optional<std::string> badRequestText(const HttpRequest& request) {
+    if (hasLineBreakOrNul(request.method) || request.method.find(' ') != std::string::npos)
+        return "The method \"" + request.method + "\" contains a space, line break or NUL";
+    for (const auto& [name, value] : request.headers.entries()) {
         if (name.empty() || hasLineBreakOrNul(name) || name.find(':') != std::string::npos)
             return "Header name \"" + name + "\" is not allowed: it is empty or contains a colon, line break or NUL";
         if (hasLineBreakOrNul(value)) return "The value of header \"" + name + "\" contains a line break or NUL";
@@ -269,9 +271,10 @@ Result<ResponseWithMetrics> DioRequestDataSource::send(const RequestData& resolv
     if (handshake) http.validateStatus = [](std::optional<int>) { return true; };
     http.credentialHeaders = credentialHeaders;
 
+    // What the transport would refuse is never sent: an error, not a status no server gave.
+    if (const auto bad = badRequestText(http))
+        return std::unexpected(Error{"invalid_request", "Invalid request: " + *bad});
     const auto started = Stopwatch::now();
-    if (const auto bad = badHeaderText(http.headers))
-        return createErrorResponse(elapsedMs(started), "Invalid request: " + *bad, 400, "Bad Request");
     try {
         HttpTransferScope scope(std::move(options));
         HttpResult outcome = client_->send(http);
@@ -281,7 +284,7 @@ Result<ResponseWithMetrics> DioRequestDataSource::send(const RequestData& resolv
         ResponseWithMetrics result;
         result.durationMs = elapsedMs(started);
         result.statusCode = outcome->statusCode == 0 ? 200 : outcome->statusCode;
-        result.statusMessage = statusTextForResult(result.statusCode);
+        result.statusMessage = statusText(result.statusCode, outcome->statusMessage);
         result.sizeKb = static_cast<double>(calculateResponseSize(*outcome)) / 1024.0;
         result.response = std::move(*outcome);
         return result;
@@ -337,11 +340,11 @@ ResponseWithMetrics DioRequestDataSource::errorRecordFor(const HttpError& error,
                                        "SSL verification in Request Settings to bypass (not recommended).",
                                        495, "SSL Certificate Error", kept);
         case K::badResponse: {
+            // The server's answer, titled by its own status: a redirect not followed is no server error.
             const int status = kept ? kept->statusCode : 500;
-            const std::string text = knownStatusText(status);
             return createErrorResponse(
                 durationMs, "Server responded with error: " + (error.message.empty() ? "Unknown error" : error.message),
-                status, text.empty() ? "Server Error" : text, kept);
+                status, statusText(status, kept ? kept->statusMessage : std::string()), kept);
         }
         case K::cancelled:
             return createErrorResponse(durationMs, "Request was cancelled.", 0, "Cancelled", kept);

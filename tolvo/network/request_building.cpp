@@ -190,6 +190,30 @@ std::optional<std::string> withPort(const std::string& url, int port) {
     return h.get(CURLUPART_URL);
 }
 
+std::string hostHeaderFor(const std::string& url) {
+    UrlHandle h;
+    if (curl_url_set(h.u, CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return {};
+    std::string host = h.get(CURLUPART_HOST);
+    if (host.empty()) return {};
+    const std::string port = h.get(CURLUPART_PORT);
+    const std::string scheme = common::asciiLower(h.get(CURLUPART_SCHEME));
+    const bool defaultPort = (scheme == "http" && port == "80") || (scheme == "https" && port == "443");
+    return port.empty() || defaultPort ? host : host + ":" + port;
+}
+
+std::string offeredContentEncodings() {
+    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+    std::string out;
+    const auto offer = [&](const char* name) { out += (out.empty() ? "" : ", ") + std::string(name); };
+    if (info->features & CURL_VERSION_LIBZ) {
+        offer("deflate");
+        offer("gzip");
+    }
+    if (info->features & CURL_VERSION_BROTLI) offer("br");
+    if (info->features & CURL_VERSION_ZSTD) offer("zstd");
+    return out;
+}
+
 std::string formEncode(const QueryPairs& rows) {
     std::string out;
     for (const auto& [k, v] : rows)
@@ -246,6 +270,35 @@ Result<BuiltBody> buildBody(const Body& body, const std::optional<std::string>& 
         }
     }
     return BuiltBody{};
+}
+
+std::optional<std::uintmax_t> sentBodyLength(const Body& body) {
+    try {
+        switch (body.type) {
+            case BodyType::none:
+                return std::nullopt;
+            case BodyType::formData: {
+                const auto built = multipart(body.formData, false);
+                if (!built) return std::nullopt;
+                return built->data.size() + built->unreadBytes;
+            }
+            case BodyType::binary: {
+                std::error_code ec;
+                const auto size = std::filesystem::file_size(body.binaryFilePath, ec);
+                if (ec) return std::nullopt;
+                return size;
+            }
+            case BodyType::urlEncoded:
+            case BodyType::raw:
+            case BodyType::graphql: {
+                const auto built = buildBody(body, std::nullopt);
+                if (!built || !built->data) return std::nullopt;
+                return built->data->size();
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
 }
 
 }  // namespace tolvo

@@ -166,17 +166,18 @@ std::optional<double> highestOrder(const std::vector<Row>& rows) {
     return highest;
 }
 
-// After a body type or raw mode change, the manual Content-Type header follows the body.
+// After a body type or raw mode change, the manual Content-Type header follows the body. Form
+// data has none: its boundary is chosen when it is sent, and the preview lists the header.
 RequestData withBodyContentType(RequestData draft) {
     if (draft.body.type == BodyType::none) return draft;
+    const auto isContentType = [](const Header& h) { return !h.isAuto && common::asciiLower(h.key) == "content-type"; };
+    if (draft.body.type == BodyType::formData) {
+        std::erase_if(draft.headers, isContentType);
+        return draft;
+    }
     const std::string type = AutoHeaderService::determineContentType(draft.body);
     if (type.empty()) return draft;
-    auto found = std::ranges::find_if(draft.headers, [](const Header& h) {
-        if (h.isAuto) return false;
-        std::string lower = h.key;
-        std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return std::tolower(c); });
-        return lower == "content-type";
-    });
+    auto found = std::ranges::find_if(draft.headers, isContentType);
     if (found == draft.headers.end()) {
         draft.headers.insert(draft.headers.begin(), Header{.key = "Content-Type", .value = type});
     } else {
@@ -212,6 +213,8 @@ RequestTabBloc::RequestTabBloc(RequestTabDependencies deps, std::int64_t tabCont
       tabContentId_(tabContentId),
       tabType_(tabType),
       workspaceId_(workspaceId),
+      settingsSource_(tabType == TabType::apiRequest ? SettingsSource{.requestId = tabContentId}
+                                                     : SettingsSource{.ephemeralSourceId = tabContentId}),
       self_(std::make_shared<RequestTabBloc*>(this)) {
     emitState(initialStateFromCache());
     writer_ = DraftWriter::forNode(deps_.requests, tabContentId_);
@@ -985,14 +988,26 @@ void RequestTabBloc::on(const ClearCurlPasteError&) {
     emitState(next);
 }
 
+void RequestTabBloc::setSettingsSource(SettingsSource source) {
+    settingsSource_ = source;
+    scheduleAutoHeaderRefresh();
+}
+
 void RequestTabBloc::on(const RefreshAutoHeaders&) {
     const auto draft = state().draft;
-    const auto config = state().autoHeaderConfig;
     auto cookies = deps_.cookies;
     const auto workspace = workspaceId_;
     work(
-        [draft, config, cookies, workspace] {
-            return AutoHeaderService::generateAutoHeaders(draft, config, cookies.get(), draft.headers, workspace);
+        [draft, requests = deps_.requests, source = settingsSource_, cookies, workspace] {
+            // The settings the send will use: their cache policy, compression and custom headers.
+            RequestSettingsModel settings;
+            try {
+                if (requests)
+                    settings = requests->effectiveSettingsFor(source.requestId, workspace, source.ephemeralSourceId);
+            } catch (const std::exception& e) {
+                tabLog().warning("Failed to read the request settings for the headers preview", {.error = LogError(e)});
+            }
+            return AutoHeaderService::generateAutoHeaders(draft, settings, cookies.get(), draft.headers, workspace);
         },
         [this](std::vector<Header> headers) {
             auto next = state();

@@ -197,12 +197,18 @@ TEST_F(RequestExecution, FailuresBeforeSendingAreErrors) {
     EXPECT_FALSE(fx.source.executeBlocking(getRequest("http://[::1"), nullptr, {}, std::nullopt));
 }
 
-TEST_F(RequestExecution, LineBreaksInHeadersEndInARecordAndNothingIsSent) {
+TEST_F(RequestExecution, WhatTheTransportWouldRefuseIsAnErrorAndNothingIsSent) {
     auto r = getRequest(url("/echo"));
     r.headers = {header("X-Inject", "{{value}}")};
-    const auto result = fx.send(r, std::nullopt, {{"value", "a\r\nX-Evil: 1"}});
-    EXPECT_EQ(result.statusCode, 400);
-    EXPECT_EQ(result.statusMessage, "Bad Request");
+    const auto injected = fx.source.executeBlocking(r, nullptr, {{"value", "a\r\nX-Evil: 1"}}, std::nullopt);
+    ASSERT_FALSE(injected);  // no status: no server answered
+    EXPECT_EQ(injected.error().message,
+              "Invalid request: The value of header \"X-Inject\" contains a line break or NUL");
+    r.headers.clear();
+    r.method = "GET /other";
+    const auto method = fx.source.executeBlocking(r, nullptr, {}, std::nullopt);
+    ASSERT_FALSE(method);
+    EXPECT_TRUE(method.error().message.starts_with("Invalid request: The method")) << method.error().message;
     EXPECT_TRUE(server.requests().empty());
 }
 
@@ -212,8 +218,12 @@ TEST_F(RequestExecution, StatusTextsAndRefusedStatuses) {
         std::string text;
         bool keepsServerBody;
     };
-    for (const auto& c :
-         std::vector<Case>{{206, "Success", true}, {404, "Not Found", true}, {418, "Server Error", true}}) {
+    // A status is titled by itself (its reason phrase), never as another class, whether the
+    // status check lets it through or not.
+    for (const auto& c : std::vector<Case>{{206, "Partial Content", true},
+                                           {404, "Not Found", true},
+                                           {418, "I'm a teapot", true},
+                                           {302, "Found", true}}) {
         const auto result = fx.send(getRequest(url("/status/" + std::to_string(c.status))));
         EXPECT_EQ(result.statusCode, c.status);
         EXPECT_EQ(result.statusMessage, c.text);
@@ -224,6 +234,16 @@ TEST_F(RequestExecution, StatusTextsAndRefusedStatuses) {
     EXPECT_EQ(message, "status body");
     EXPECT_GT(notFound.sizeKb, 0.0);
     EXPECT_NE(notFound.sizeKb, 11.0 / 1024.0);  // measured on the message, not the server's body
+}
+
+TEST(StatusText, TheKnownPhraseThenTheServersThenTheClass) {
+    EXPECT_EQ(statusText(404, "Nope"), "Not Found");
+    EXPECT_EQ(statusText(451, "Unavailable For Legal Reasons"), "Unavailable For Legal Reasons");
+    EXPECT_EQ(statusText(302, ""), "Redirection");
+    EXPECT_EQ(statusText(418, ""), "Client Error");
+    EXPECT_EQ(statusText(599, ""), "Server Error");
+    EXPECT_EQ(statusText(101, ""), "Informational");
+    EXPECT_EQ(statusText(299, ""), "Success");
 }
 
 TEST_F(RequestExecution, TransportFailuresBecomeTitledRecords) {
