@@ -1019,13 +1019,6 @@ void RequestTabBloc::on(const RefreshAutoHeaders&) {
         });
 }
 
-void RequestTabBloc::on(const UpdateAutoHeaderActive& e) {
-    auto next = state();
-    for (auto& h : next.autoHeaders)
-        if (h.key == e.key) h.active = e.active;
-    emitState(next);
-}
-
 void RequestTabBloc::handleCollectionEvent(const CollectionEvent& event) {
     if (shouldBlockEmission()) return;
     if (const auto* sync = std::get_if<NodeSyncDataUpdated>(&event)) {

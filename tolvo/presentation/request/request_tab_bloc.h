@@ -131,7 +131,6 @@ private:
     void on(const ShowCurlPasteError&);
     void on(const ClearCurlPasteError&);
     void on(const RefreshAutoHeaders&);
-    void on(const UpdateAutoHeaderActive&);
 
     enum class Saving { now, text, heavy, none };
     // Emits the state with `draft` (and the given flags) and saves it the way `saving` says.

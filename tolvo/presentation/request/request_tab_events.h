@@ -159,10 +159,6 @@ struct ClearCurlPasteError {};
 
 // Automatic headers.
 struct RefreshAutoHeaders {};
-struct UpdateAutoHeaderActive {
-    std::string key;
-    bool active = true;
-};
 
 using RequestTabEvent =
     std::variant<LoadRequest, UpdateUrlSilent, UpdateRequestType, AddRequestParam, UpdateRequestParam,
@@ -174,6 +170,6 @@ using RequestTabEvent =
                  ClearConsoleEntries, UpdateHierarchyVariables, UpdateLastResponseFilePath, PersistRequest,
                  ResetSaveError, CheckRequestSaveStatus, SaveRequestToCollection, UpdateTabSourceIdAfterSave,
                  RefreshFromDatabase, PersistedChanged, ApplyCurlToRequest, UndoCurlPaste, ClearCurlPasteSnapshot,
-                 ShowCurlPasteError, ClearCurlPasteError, RefreshAutoHeaders, UpdateAutoHeaderActive>;
+                 ShowCurlPasteError, ClearCurlPasteError, RefreshAutoHeaders>;
 
 }  // namespace tolvo

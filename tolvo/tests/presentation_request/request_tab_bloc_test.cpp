@@ -338,13 +338,6 @@ TEST_F(RequestTabBlocTest, TheAutomaticHeadersFollowTheDraft500msAfterTheLastEdi
     w.clock.advance(1ms);
     probe.settle();
     EXPECT_TRUE(hasLength());
-    bloc->add(UpdateAutoHeaderActive{"Content-Length", false});
-    probe.settle();
-    for (const auto& h : bloc->state().autoHeaders) {
-        if (h.key == "Content-Length") {
-            EXPECT_FALSE(h.active);
-        }
-    }
 }
 
 // A pasted command replaces the request at once in the node, keeps the scripts, and can be undone
