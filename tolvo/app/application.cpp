@@ -26,6 +26,7 @@
 #include "core/logging/app_logger.h"
 #include "core/logging/collection_logger.h"
 #include "core/theme/theme_persistence.h"
+#include "data/database_manager.h"
 #include "network/backend/backend_config.h"
 #include "network/backend/network_checker.h"
 #include "network/trusted_roots.h"
@@ -130,6 +131,10 @@ void TolvoApplication::start() {
     services_->runNode = [this](std::int64_t nodeId, bool isCollection, const QString& name, std::int64_t workspaceId,
                                 QWidget* host, std::function<void()> onRunStarted) {
         runner_->runNode(nodeId, isCollection, name, workspaceId, host, std::move(onRunStarted));
+    };
+    services_->watchRunnerPresets = [this](std::int64_t nodeId, bool isCollection, std::int64_t workspaceId,
+                                           std::function<void(bool)> onChange) {
+        return runner_->watchPresets(nodeId, isCollection, workspaceId, std::move(onChange));
     };
     if (options_.showWindow) showWindow(dark);
     // The splash screen, the navigator's first screen, starts the session check.
@@ -239,6 +244,7 @@ HomePageParts TolvoApplication::homePageParts() {
                 services_->runNode(nodeId, kind == NodeType::collection, name, workspaceId, host, {});
         },
         services_->exports, services_->collections);
+    addImportHistoryPart(parts, *services_, *processObjects_, holders_);
     addEnvironmentParts(parts, *holders_.environments, *holders_.tabs, *holders_.currentWorkspace,
                         services_->exports.environment);
     addHistoryParts(
@@ -472,6 +478,11 @@ void TolvoApplication::shutDown() {
         QDeadlineTimer limit(std::chrono::seconds(10));
         while (!QThreadPool::globalInstance()->waitForDone(10) && !limit.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    });
+    // Whatever ends the process next, the workspace's files alone then hold all it wrote.
+    guarded("Failed to checkpoint the workspace database", [this] {
+        if (auto current = DatabaseManager::instance().currentDbOrNull()) current->checkpoint();
+        if (auto local = services_->localMode ? services_->localMode->cachedDatabase() : nullptr) local->checkpoint();
     });
 }
 

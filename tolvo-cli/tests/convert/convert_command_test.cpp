@@ -52,9 +52,14 @@ TEST(ConvertCommand, PostmanCollectionBecomesTheEntityStream) {
     EXPECT_EQ(create["prescript"], "pm.variables.set('n', 1);");
 
     EXPECT_EQ(requests[2]["data"]["bodyType"], "form_data");
+    EXPECT_EQ(
+        json::parse(requests[2]["data"]["bodyData"].get<std::string>()),
+        json::parse(R"({"formDataFields":[{"isEnabled":true,"key":"file","type":"file","value":"/tmp/invoice.pdf"},
+                                                {"isEnabled":true,"key":"note","type":"text","value":"paid"}]})"));
     EXPECT_EQ(requests[3]["data"]["authConfigData"], R"({"basicPassword":"pw","basicUsername":"ann"})");
     EXPECT_EQ(requests[3]["data"]["bodyType"], "x_www_form_urlencoded");
-    EXPECT_EQ(requests[3]["data"]["bodyData"], "remember=true");
+    EXPECT_EQ(requests[3]["data"]["bodyData"],
+              R"({"urlEncodedFields":[{"isEnabled":true,"key":"remember","value":"true"}]})");
     EXPECT_EQ(requests[4]["data"]["bodyData"], R"({"query":"{ products { id } }","variables":{"first":5}})");
     EXPECT_EQ(requests[5]["data"]["bodyType"], "binary");
     EXPECT_EQ(requests[5]["data"]["headers"].size(), 1u);
@@ -93,12 +98,24 @@ TEST(ConvertCommand, InputErrorsEndWithTheirMessagesAndExitCodes) {
     const auto brokenPostman = dir.write(
         "broken.json",
         R"({"info":{"name":"x","schema":"https://schema.getpostman.com/json/collection/v2.1.0/"},"item":[{"name":1}]})");
+    // A collection of folders 400 deep: twice as many levels of JSON.
+    std::string folders = R"({"name":"r","request":{"method":"GET","url":"http://x/"}})";
+    for (int i = 0; i < 400; ++i) folders = R"({"name":"f","item":[)" + folders + "]}";
+    const auto deep =
+        dir.write("deep.json",
+                  R"({"info":{"name":"x","schema":"https://schema.getpostman.com/json/collection/v2.1.0/"},"item":[)" +
+                      folders + "]}");
     const struct {
         std::vector<std::string> args;
         std::string input;
         int exitCode;
         std::string err;
     } cases[] = {
+        {{"convert", deep.string()},
+         "",
+         2,
+         "Error: could not auto-detect format: the content is nested too deep (more than 512 levels). Use --from to "
+         "specify.\n"},
         {{"convert", unknown.string()},
          "",
          2,

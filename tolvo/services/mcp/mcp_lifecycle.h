@@ -26,6 +26,9 @@ struct McpAppCapabilities {
     std::vector<std::shared_ptr<McpTool>> tools;
     std::vector<std::shared_ptr<McpPrompt>> prompts;
     std::vector<std::shared_ptr<McpResource>> resources{};
+    // The node a call's arguments name by name or path ("Orders/List orders"), as the tools read
+    // them, for the audit row's collection. Blocks on the database.
+    McpAuditCollectionResolver::NodeByName nodeByName{};
 };
 using McpCapabilityFactory = std::function<McpAppCapabilities(const McpLifecycleInputs&)>;
 
@@ -38,6 +41,9 @@ struct McpLifecycleInputs {
     ActiveEnvironmentIdGetter activeEnvironmentId;
     McpAccessControl::RoleGetter role;
     McpCapabilityFactory capabilities;
+    // Start also while no workspace is loaded (the local one could not be opened): the port
+    // answers, and the tools say that no workspace is loaded.
+    bool withoutWorkspace = false;
 };
 
 // Runs the MCP server while a workspace is loaded and MCP is enabled: starts it, installs the
