@@ -59,16 +59,6 @@ QString fileNameOf(const std::string& path) {
     return QString::fromStdString(slash == std::string::npos ? path : path.substr(slash + 1));
 }
 
-void setComboText(QComboBox* box, const QString& text) {
-    if (box->currentText() == text) return;
-    const int index = box->findText(text);
-    if (index >= 0) {
-        box->setCurrentIndex(index);
-    } else {
-        box->setEditText(text);
-    }
-}
-
 }  // namespace
 
 BodyScreen::BodyScreen(Services services, RequestTabBloc& bloc, QWidget* parent)

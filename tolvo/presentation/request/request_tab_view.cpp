@@ -11,10 +11,10 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <set>
 
+#include "common/text/ascii_case.h"
 #include "core/event_loop.h"
 #include "core/logging/app_logger.h"
 #include "features/scripts/presentation/script_execution_factory.h"
@@ -50,16 +50,6 @@ const QString kNotInCollection = QStringLiteral(
 
 QString q(const std::string& s) {
     return QString::fromStdString(s);
-}
-
-void setComboText(QComboBox* box, const QString& text) {
-    if (box->currentText() == text) return;
-    const int index = box->findText(text);
-    if (index >= 0) {
-        box->setCurrentIndex(index);
-    } else {
-        box->setEditText(text);
-    }
 }
 
 std::vector<QString> splitBreadcrumb(const QString& text) {
@@ -180,25 +170,20 @@ std::string shownAutoHeaderValue(const Header& header) {
     return (value.left(space + 1) + TabContentWidget::obscureAuthValue(value.mid(space + 1))).toStdString();
 }
 
-std::string lowered(std::string text) {
-    std::ranges::transform(text, text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 // The mark of each manual header whose key occurs twice, among the manual rows or beside an
 // active automatic header; every row of such a key is marked, the first one too.
 std::vector<QString> duplicateHeaderMarks(const std::vector<Header>& manual, const std::vector<Header>& automatic) {
     std::set<std::string> seen, duplicates;
     for (const auto& h : automatic)
-        if (h.active && !h.key.empty()) seen.insert(lowered(h.key));
+        if (h.active && !h.key.empty()) seen.insert(common::asciiLower(h.key));
     for (const auto& h : manual) {
         if (h.key.empty()) continue;
-        if (!seen.insert(lowered(h.key)).second) duplicates.insert(lowered(h.key));
+        if (!seen.insert(common::asciiLower(h.key)).second) duplicates.insert(common::asciiLower(h.key));
     }
     std::vector<QString> marks;
     marks.reserve(manual.size());
     for (const auto& h : manual)
-        marks.push_back(!h.key.empty() && duplicates.contains(lowered(h.key))
+        marks.push_back(!h.key.empty() && duplicates.contains(common::asciiLower(h.key))
                             ? QStringLiteral("Duplicate key '%1' — resolve to enable saving").arg(q(h.key))
                             : QString());
     return marks;
@@ -683,15 +668,7 @@ void TabContentWidget::paintMethodMarkers() {
     const bool dark = isDarkTheme();
     for (int i = 0; i < method_->count(); ++i) {
         const QColor color = AppColors::getHttpMethodColor(method_->itemText(i), dark);
-        QPixmap dot(7, 7);
-        dot.fill(Qt::transparent);
-        QPainter painter(&dot);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color);
-        painter.drawEllipse(dot.rect());
-        painter.end();
-        method_->setItemIcon(i, QIcon(dot));
+        method_->setItemIcon(i, QIcon(dotPixmap(7, 7, color)));
         method_->setItemData(i, color, Qt::ForegroundRole);
     }
     const QColor current = AppColors::getHttpMethodColor(method_->currentText(), dark);

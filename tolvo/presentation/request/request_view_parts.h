@@ -2,6 +2,7 @@
 
 // Small pieces the request tab's screens share.
 
+#include <QComboBox>
 #include <QLabel>
 #include <type_traits>
 #include <vector>
@@ -16,6 +17,17 @@ inline QLabel* namedLabel(const QString& text, const QString& name, QWidget* par
     l->setObjectName(name);
     l->setAccessibleName(text);
     return l;
+}
+
+// Shows `text` in the box: its entry when it has one, else as the edit text.
+inline void setComboText(QComboBox* box, const QString& text) {
+    if (box->currentText() == text) return;
+    const int index = box->findText(text);
+    if (index >= 0) {
+        box->setCurrentIndex(index);
+    } else {
+        box->setEditText(text);
+    }
 }
 
 // The rows of a request as a key-value table shows them.

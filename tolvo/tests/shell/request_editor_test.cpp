@@ -365,7 +365,6 @@ TEST_F(RequestEditor, RemovingAParamRowWithThePointerWhileItsSuggestionsOpenLeav
     ASSERT_TRUE(waitFor([&] { return paramRows(tab) == Rows{"q={{pl"}; })) << ::testing::PrintToString(paramRows(tab));
     KeyValueTable* table = tab->paramsTable();
     QAbstractButton* remove = table->removeButton(0);
-    QWidget* row = remove->parentWidget();
     const QPoint over = remove->mapTo(table, remove->rect().center());
     click(remove);
     ASSERT_TRUE(waitFor([&] { return paramRows(tab).empty(); }));
@@ -373,7 +372,6 @@ TEST_F(RequestEditor, RemovingAParamRowWithThePointerWhileItsSuggestionsOpenLeav
     for (int dy = -6; dy <= 6; dy += 3) QTest::mouseMove(table, over + QPoint(0, dy));
     drainEvents();
     EXPECT_EQ(fieldText(tab), q(url("/echo")));
-    (void)row;
     typeInto(field, QStringLiteral("?again=1"), false);
     ASSERT_TRUE(waitFor([&] { return paramRows(tab) == Rows{"again=1"}; }));
     const auto sent = send(tab);

@@ -486,18 +486,9 @@ void OptimizedResponseViewer::renderHistoryMenu(const ResponsePanelState& state)
         const ResponseHistoryItem& item = (*state.history)[i];
         const int code = item.statusCode();
         const QColor color = successColor(isSuccess(code), dark);
-        QPixmap dot(12, 12);
-        dot.fill(Qt::transparent);
-        {
-            QPainter p(&dot);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setPen(Qt::NoPen);
-            p.setBrush(color);
-            p.drawEllipse(QRectF(3, 3, 6, 6));
-        }
-        auto* action =
-            menu->addAction(QIcon(dot), QString::number(code) + QStringLiteral("   ") +
-                                            QString::fromStdString(item.displayDate) + QStringLiteral("   ↗"));
+        auto* action = menu->addAction(QIcon(dotPixmap(12, 6, color)), QString::number(code) + QStringLiteral("   ") +
+                                                                           QString::fromStdString(item.displayDate) +
+                                                                           QStringLiteral("   ↗"));
         action->setObjectName(QStringLiteral("historyItem%1").arg(i));
         connect(action, &QAction::triggered, this, [this, i] { chooseHistoryItem(i); });
     }
