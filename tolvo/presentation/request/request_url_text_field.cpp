@@ -50,9 +50,14 @@ void RequestUrlTextField::render(const RequestTabState& state, bool reload) {
     const bool keepTypedUrl = undoingCurlPaste_ && !state.curlPasteSnapshot;
     if (keepTypedUrl) undoingCurlPaste_ = false;
     // The field keeps its own text while it is the one typing; params and outside changes
-    // rebuild it. A pending cURL paste keeps the pasted command.
-    if (!keepTypedUrl && !curlPaste_.pending() && (state.isParamUpdate || !state.isUrlFieldUpdate || reload)) {
-        const QString text = shownText(state.draft);
+    // rebuild it. A state whose draft has the text of the one before changed nothing here: it
+    // may have been made before keys the draft has not taken yet. A pending cURL paste keeps the
+    // pasted command.
+    const QString text = shownText(state.draft);
+    const bool draftMoved = text != drafted_;
+    drafted_ = text;
+    if (!keepTypedUrl && !curlPaste_.pending() &&
+        (reload || (draftMoved && (state.isParamUpdate || !state.isUrlFieldUpdate)))) {
         if (box_->lineEdit()->text() != text) box_->setText(text);
         synced_ = text;
     }

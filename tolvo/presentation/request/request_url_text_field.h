@@ -52,7 +52,8 @@ private:
     Services services_;
     RequestTabBloc& bloc_;
     EnvironmentVariableSuggestBox* box_ = nullptr;
-    QString synced_;  // the text the field and the draft last agreed on
+    QString synced_;   // the text the field and the draft last agreed on
+    QString drafted_;  // the draft's text at the last render
     CurlPasteTracker curlPaste_;
     bool undoingCurlPaste_ = false;  // the undo's state must not overwrite the address that caused it
     bool rendering_ = false;

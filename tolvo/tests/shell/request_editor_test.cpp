@@ -76,6 +76,27 @@ TEST_F(RequestEditor, TheUrlFieldAndTheParamsGoOutAsTyped) {
     EXPECT_EQ(storedUrl(tab), url("/slow/20"));
 }
 
+// On a busy loop a state made before the first keys reach the draft is shown after they were
+// typed: it changed nothing in the URL, so the field keeps them.
+TEST_F(RequestEditor, KeysTypedWhileAnEarlierStateIsOnItsWayStayInTheField) {
+    TabContentWidget* tab = openNewRequest();
+    ASSERT_NE(tab, nullptr);
+    QLineEdit* field = tab->urlField()->lineEdit();
+    click(field);
+    drainEvents();
+    tab->tabBloc().add(UpdateRequestType{tab->tabContentId(), "POST"});
+    keyClicks(field, q(url("/echo?typed=1")));
+    ASSERT_TRUE(waitFor([&] {
+        return tab->tabBloc().state().draft.method == "POST" && paramRows(tab) == Rows{"typed=1"};
+    })) << ::testing::PrintToString(paramRows(tab));
+    EXPECT_EQ(fieldText(tab), q(url("/echo?typed=1")));
+    const auto sent = send(tab);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->method, "POST");
+    EXPECT_EQ(sent->query, "typed=1");
+    EXPECT_EQ(fieldText(tab), q(url("/echo?typed=1")));
+}
+
 TEST_F(RequestEditor, CredentialsInTheUrlStayThroughEditsOfTheTableAndTheField) {
     TabContentWidget* tab = openNewRequest();
     ASSERT_NE(tab, nullptr);
