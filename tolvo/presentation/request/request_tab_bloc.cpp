@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <utility>
 
 #include "common/text/ascii_case.h"
 #include "core/logging/app_logger.h"
@@ -293,12 +294,14 @@ void RequestTabBloc::watchNode() {
     auto weak = std::weak_ptr<RequestTabBloc*>(self_);
     work(
         [requests, nodeId, weak, generation] {
+            auto first = std::make_shared<bool>(true);
             return std::make_shared<db::WatchSubscription>(
-                requests->watchPersistedRequest(nodeId, [weak, generation](const RequestData& request) {
-                    postToEventLoop([weak, generation, request] {
+                requests->watchPersistedRequest(nodeId, [weak, generation, first](const RequestData& request) {
+                    const bool firstRead = std::exchange(*first, false);
+                    postToEventLoop([weak, generation, request, firstRead] {
                         auto self = weak.lock();
                         if (!self || (*self)->watchGeneration_ != generation) return;
-                        (*self)->add(PersistedChanged{request});
+                        (*self)->add(PersistedChanged{request, firstRead});
                     });
                 }));
         },
@@ -822,8 +825,11 @@ void RequestTabBloc::on(const RefreshFromDatabase&) {
 void RequestTabBloc::on(const PersistedChanged& e) {
     if (shouldBlockEmission()) return;
     const RequestData request = asEdited(e.requestData);
-    deps_.cache->cachePersisted(tabContentId_, request);
     const auto& current = state();
+    // The watch reads the row once as it starts, which may come after the load and after the
+    // user began typing: the stored copy the tab already has is no news, and the edits stay.
+    if (e.firstRead && !current.needsLoading && request == current.persisted) return;
+    deps_.cache->cachePersisted(tabContentId_, request);
     const bool urlFlag = current.isUrlFieldUpdate && request.url == current.draft.url;
     const std::string delivered = request.toJson();
     const bool pending = hasPendingEdits();

@@ -144,6 +144,8 @@ struct RefreshFromDatabase {
 };
 struct PersistedChanged {
     RequestData requestData;
+    // The watch's first read: the row as it was when the tab began to follow it, not a change.
+    bool firstRead = false;
 };
 
 // A pasted cURL command: applied with an undo offer, or the reason it could not be.

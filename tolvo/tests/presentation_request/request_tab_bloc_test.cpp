@@ -111,6 +111,20 @@ TEST_F(RequestTabBlocTest, AChangeMadeElsewhereReplacesTheDraftAndDropsPendingEd
     EXPECT_EQ(w.persisted().url, "https://api.test/from-sync");
 }
 
+// The watch of the stored row reads it once as it starts; on a loaded machine that read can come
+// after the load and after the first keys.
+TEST_F(RequestTabBlocTest, TheWatchsFirstReadComingAfterTheFirstKeysKeepsThem) {
+    load();
+    typeUrl("https://api.test/typed?x=1", "https://api.test/users");
+    bloc->add(PersistedChanged{w.stored(), true});
+    probe.settle();
+    EXPECT_EQ(bloc->state().draft.url, "https://api.test/typed");
+    ASSERT_EQ(bloc->state().draft.params.size(), 1u);
+    EXPECT_TRUE(bloc->hasPendingEdits());
+    w.clock.advance(300ms);
+    EXPECT_TRUE(nodeBecomes([](const RequestData& r) { return r.url == "https://api.test/typed"; }));
+}
+
 TEST_F(RequestTabBlocTest, AChangeMadeElsewhereRightAfterItsOwnWriteIsTakenOnceTheWriteEnds) {
     load();
     RequestData outside = w.stored();
