@@ -2,6 +2,7 @@
 
 #include "common/text/ascii_case.h"
 #include "common/text/hex.h"
+#include "common/text/json_layout.h"
 #include "common/text/percent.h"
 #include "common/text/utf8.h"
 
@@ -62,6 +63,8 @@ TEST(Utf8, RepairsEachByteOrEachMaximalSubpart) {
     EXPECT_EQ(toValidUtf8("a\xE2\x82z", Utf8Repair::maximalSubpart), "a\xEF\xBF\xBDz");
     EXPECT_EQ(toValidUtf8("\xF0\x9F\x98", Utf8Repair::maximalSubpart), "\xEF\xBF\xBD");
     EXPECT_EQ(toValidUtf8("\xC0\xAF", Utf8Repair::maximalSubpart), "\xEF\xBF\xBD\xEF\xBF\xBD");
+    // Stray bytes read as Latin-1; the valid sequences beside them stay as they are.
+    EXPECT_EQ(toValidUtf8("r\xE9sum\xC3\xA9 \xFF", Utf8Repair::latin1), "r\xC3\xA9sum\xC3\xA9 \xC3\xBF");
 }
 
 TEST(Utf8, ConvertsToUtf16WithSurrogatePairs) {
@@ -81,6 +84,49 @@ TEST(Utf8, CountsUtf16UnitsAsTheConversionMakesThem) {
     for (const char* text : {"", "abc", "\xC3\xA9t\xC3\xA9", "a\xF0\x9F\x98\x80\xFF", "\xF0\x9F\x98", "\xE2\x82z\xC0"})
         EXPECT_EQ(utf16Length(text), toUtf16(text).size()) << text;
     EXPECT_EQ(utf16Length("\xF0\x9F\x98\x80"), 2u);
+}
+
+TEST(JsonLayout, ReindentsWithoutChangingAToken) {
+    const struct {
+        const char* text;
+        const char* laidOut;
+    } cases[] = {
+        {R"({"n":12345678901234567890123,"e":1e2,"f":-0.10E-3})",
+         "{\n  \"n\": 12345678901234567890123,\n  \"e\": 1e2,\n  \"f\": -0.10E-3\n}"},
+        {R"({"a":1,"a":2})", "{\n  \"a\": 1,\n  \"a\": 2\n}"},
+        {R"(["\u00e9\"\/\\", "Zo\u00eb", "Zoë"])", "[\n  \"\\u00e9\\\"\\/\\\\\",\n  \"Zo\\u00eb\",\n  \"Zoë\"\n]"},
+        {" { \"z\" : [ ] , \"o\" : { } , \"l\" : [ true , false , null ] } ",
+         "{\n  \"z\": [],\n  \"o\": {},\n  \"l\": [\n    true,\n    false,\n    null\n  ]\n}"},
+        {"[[1,[2]],{\"k\":{\"d\":0}}]",
+         "[\n  [\n    1,\n    [\n      2\n    ]\n  ],\n  {\n    \"k\": {\n      \"d\": 0\n    }\n  }\n]"},
+        {"\xEF\xBB\xBF 7 ", "7"},
+        {"\"{\\\"x\\\": 1, [}\"", "\"{\\\"x\\\": 1, [}\""},
+    };
+    for (const auto& c : cases) {
+        const auto laidOut = reindentJson(c.text);
+        ASSERT_TRUE(laidOut) << c.text;
+        EXPECT_EQ(*laidOut, c.laidOut) << c.text;
+        EXPECT_EQ(reindentJson(*laidOut), laidOut) << "laying out twice changes nothing: " << c.text;
+    }
+}
+
+TEST(JsonLayout, RefusesWhatIsNotOneJsonValue) {
+    for (const char* text :
+         {"",      "  ",  "{",       "[1,]",        "{\"a\":1,}",      "{'a':1}",   "{a:1}",    "01",  "1.",
+          ".5",    "-",   "1e",      "+1",          "[1 2]",           "{\"a\" 1}", "{\"a\":}", "1 2", "tru",
+          "nulls", "\"a", "\"\\x\"", "\"\\u12g4\"", "\"tab\tinside\"", "[}",        "{]",       "]",   "{\"a\":1}}"})
+        EXPECT_FALSE(reindentJson(text)) << text;
+}
+
+TEST(JsonLayout, LaysOutAnyDepth) {
+    const std::size_t depth = 200000;
+    const auto laidOut = reindentJson(std::string(depth, '[') + std::string(depth, ']'));
+    ASSERT_TRUE(laidOut);
+    // A line per bracket (the innermost pair is "[]"), none indented past 64 levels.
+    EXPECT_LT(laidOut->size(), depth * 2 * (2 + 128));
+    EXPECT_NE(laidOut->find("\n" + std::string(128, ' ') + "["), std::string::npos);
+    EXPECT_EQ(laidOut->find(std::string(129, ' ')), std::string::npos);
+    EXPECT_FALSE(reindentJson(std::string(200000, '[')));
 }
 
 }  // namespace

@@ -106,6 +106,9 @@ std::string toValidUtf8(std::string_view text, Utf8Repair repair) {
         if (r.valid) {
             out.append(text.substr(i, r.width));
             i += r.width;
+        } else if (repair == Utf8Repair::latin1) {
+            appendUtf8(out, static_cast<unsigned char>(text[i]));
+            ++i;
         } else {
             out.append(kReplacement);
             i += repair == Utf8Repair::maximalSubpart ? maximalSubpart(text, i) : 1;

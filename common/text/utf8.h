@@ -24,6 +24,8 @@ bool isValidUtf8(std::string_view text);
 enum class Utf8Repair {
     eachByte,        // every byte outside a valid sequence becomes one U+FFFD
     maximalSubpart,  // each maximal ill-formed subpart becomes one U+FFFD (the Unicode recommendation)
+    latin1,          // every byte outside a valid sequence becomes the Latin-1 character of that byte,
+                     // as HTTP clients read header bytes outside ASCII
 };
 // Valid text comes back unchanged.
 std::string toValidUtf8(std::string_view text, Utf8Repair repair = Utf8Repair::eachByte);

@@ -210,6 +210,7 @@ void TolvoApplication::buildStateHolders() {
         .timers = &TimerFactory::system(),
     });
     holders_.environmentSync = buildEnvironmentSyncBloc(s);
+    holders_.variableSuggestions = std::make_unique<VariableSuggestionSources>(s.environments, *holders_.environments);
     listeners_.push_back(reloadEnvironmentsAfterSync(*holders_.environmentSync, *holders_.environments));
     holders_.history = buildHistoryBloc(s, *holders_.tabs, HistoryEventBus::instance());
     recentHistory_ = std::make_unique<HistoryRecentItems>(*holders_.history);
@@ -232,7 +233,10 @@ HomePageParts TolvoApplication::homePageParts() {
                             recentHistory_.get(), tabActions_, *theme_, parent,
                             environmentTabContent(*services_, *holders_.environments, *holders_.environmentSync,
                                                   *holders_.currentWorkspace),
-                            importOpener(*services_, *processObjects_, holders_));
+                            importOpener(*services_, *processObjects_, holders_),
+                            {.variables = holders_.variableSuggestions.get(),
+                             .history = holders_.history.get(),
+                             .cookies = holders_.cookieManagement.get()});
     };
     parts.statusControls = [this](QWidget* parent) { return buildStatusControls(parent); };
     parts.cliBanner = [this](QWidget* parent) { return buildCliBanner(parent); };

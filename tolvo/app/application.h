@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/app_services.h"
+#include "app/variable_suggestions.h"
 #include "core/shortcuts/app_shortcut_manager.h"
 #include "core/shortcuts/tab_actions_registry.h"
 #include "core/zoom/zoom_manager.h"
@@ -73,6 +74,7 @@ struct AppStateHolders {
     std::unique_ptr<CollectionTabBloc> collectionTab;
     std::unique_ptr<EnvironmentBloc> environments;
     std::unique_ptr<EnvironmentSyncBloc> environmentSync;
+    std::unique_ptr<VariableSuggestionSources> variableSuggestions;  // over `environments`
     std::unique_ptr<HistoryBloc> history;
 
     // The sign-in screens and the account dialogs (session_wiring.cpp).

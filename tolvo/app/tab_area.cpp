@@ -11,6 +11,7 @@
 #include "presentation/common/tab_view_widget/tab_view_widget.h"
 #include "presentation/common/welcome_screen_widget/welcome_screen_widget.h"
 #include "presentation/dialogs/collection_selection/collection_selection_dialog.h"
+#include "presentation/dialogs/cookie_manager_dialog.h"
 #include "presentation/dialogs/settings/request_settings_dialog.h"
 #include "presentation/mcp/agent_readiness_report_dialog.h"
 #include "presentation/request/request_tab_view.h"
@@ -76,8 +77,19 @@ auto requestSettingsOpener(std::shared_ptr<RequestSettingsRepository> settings) 
 }
 
 // Stored requests, unsaved requests and history items all open in the request editor.
+// What every variable-aware input of the tabs is built with: suggestions and colours follow the
+// active environment.
+VariableInputServices variableInputs(EnhancedThemeManager& theme, VariableSuggestionSources* variables) {
+    return {.theme = &theme,
+            .timers = &TimerFactory::system(),
+            .clock = &Clock::system(),
+            .search = variables ? &variables->search() : nullptr,
+            .environments = variables};
+}
+
 void addRequestTabs(TabViewDependencies& deps, AppServices& services, TabsBloc& tabs, CurrentWorkspaceBloc& workspace,
-                    CollectionBloc& collections, TabActionsRegistry& actions, EnhancedThemeManager& theme) {
+                    CollectionBloc& collections, TabActionsRegistry& actions, EnhancedThemeManager& theme,
+                    TabAreaHolders holders) {
     static NativeResponseSaveDialog saveDialog;
     RequestTabServices request{
         .tab = {.requests = services.requests,
@@ -89,7 +101,10 @@ void addRequestTabs(TabViewDependencies& deps, AppServices& services, TabsBloc& 
         .scriptConfig = [] { return ScriptSettings::shared().toExecutionConfig(); },
         .actions = &actions,
         .currentWorkspaceId = currentWorkspaceIdOf(workspace),
-        .inputs = {.theme = &theme, .timers = &TimerFactory::system(), .clock = &Clock::system()},
+        .activeEnvironmentId = [variables = holders.variables]() -> std::optional<std::int64_t> {
+            return variables ? variables->activeEnvironmentId() : std::nullopt;
+        },
+        .inputs = variableInputs(theme, holders.variables),
         .response = {.theme = &theme,
                      .timers = &TimerFactory::system(),
                      .history = services.history,
@@ -123,6 +138,18 @@ void addRequestTabs(TabViewDependencies& deps, AppServices& services, TabsBloc& 
                                                   std::int64_t oldId, std::int64_t workspaceId) {
                 settings->migrateEphemeralSettings(collectionId, newId, oldId, workspaceId);
             },
+        .openHistoryItem =
+            [history = holders.history](std::int64_t workspaceId, std::int64_t historyId, const std::string& title) {
+                if (history) history->add(OpenHistoryItemEvent{workspaceId, historyId, title});
+            },
+        .openCookies =
+            [cookies = holders.cookies, jar = services.cookies](QWidget* context, std::int64_t workspaceId) {
+                CookieDialogServices dialog;
+                dialog.management = cookies;
+                dialog.repository = jar;
+                SimpleCookieManagerDialog::show(context, workspaceId, std::move(dialog));
+            },
+        .uiState = &TabUIStateCache::instance(),
     };
     auto factory = requestTabFactory(std::move(request));
     for (auto type : {TabType::apiRequest, TabType::orphanedRequest, TabType::historyItem})
@@ -163,7 +190,7 @@ presetsWatchOf(AppServices& services) {
 QWidget* buildTabArea(AppServices& services, TabsBloc& tabs, CurrentWorkspaceBloc& workspace,
                       CollectionBloc& collections, RecentHistorySource* history, TabActionsRegistry& actions,
                       EnhancedThemeManager& theme, QWidget* parent, std::map<TabType, TabContentFactory> moreContent,
-                      ImportOpener openImport) {
+                      ImportOpener openImport, TabAreaHolders holders) {
     TabViewDependencies deps{
         .tabs = &tabs,
         .currentWorkspace = &workspace,
@@ -193,6 +220,7 @@ QWidget* buildTabArea(AppServices& services, TabsBloc& tabs, CurrentWorkspaceBlo
     auto readiness = std::make_shared<AgentReadinessRepository>(services.workspaceDatabase, &Clock::system());
     for (const auto type : {TabType::collection, TabType::folder})
         deps.content[type] = [&collections, &tabs, &workspace, &services, &theme, audit, readiness,
+                              variables = holders.variables,
                               scripts = services.scripts.get()](const TabModel& tab, QWidget* host) -> QWidget* {
             return new NodeTabContent(
                 tab.tabType == TabType::collection ? NodeType::collection : NodeType::folder, tab.sourceId,
@@ -211,7 +239,7 @@ QWidget* buildTabArea(AppServices& services, TabsBloc& tabs, CurrentWorkspaceBlo
                          AgentReadinessReportDialog::show(host, collectionId, name, readiness, Clock::system());
                      },
                  .repository = services.collections,
-                 .inputs = {.theme = &theme, .timers = &TimerFactory::system(), .clock = &Clock::system()},
+                 .inputs = variableInputs(theme, variables),
                  .scope = {.scripts = scripts, .workspace = &workspace, .events = &CollectionEventBus::instance()},
                  .requestSettings = services.requestSettings,
                  .audit = audit,
@@ -225,7 +253,7 @@ QWidget* buildTabArea(AppServices& services, TabsBloc& tabs, CurrentWorkspaceBlo
         collections.add(SelectNode{workspaceId, nodeId, kind});
     };
     deps.requestAppFocus = [] { WindowsOsApp::requestAppFocus(); };
-    addRequestTabs(deps, services, tabs, workspace, collections, actions, theme);
+    addRequestTabs(deps, services, tabs, workspace, collections, actions, theme, holders);
     for (auto& [type, factory] : moreContent) deps.content[type] = std::move(factory);
     return new TabViewWidget(std::move(deps), parent);
 }

@@ -20,7 +20,9 @@ std::string json_read::rowId(const Json& map) {
 }
 
 Json Param::toMap() const {
-    return Json{{"id", id}, {"key", key}, {"value", value}, {"active", active}, {"order", order}};
+    Json map{{"id", id}, {"key", key}, {"value", value}, {"active", active}, {"order", order}};
+    if (isFlag) map["isFlag"] = true;
+    return map;
 }
 
 Param Param::fromMap(const Json& map) {
@@ -30,6 +32,7 @@ Param Param::fromMap(const Json& map) {
     param.value = json_read::requiredText(map, "value");
     param.active = json_read::requiredFlag(map, "active");
     param.order = json_read::real(map, "order", 0);
+    param.isFlag = json_read::flag(map, "isFlag", false);
     return param;
 }
 

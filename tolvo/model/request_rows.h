@@ -19,6 +19,7 @@ struct Param {
     std::string value{};
     bool active = true;
     double order = 0;
+    bool isFlag = false;  // written without "=" ("?debug"); only while its value is empty
 
     bool operator==(const Param&) const = default;
     Json toMap() const;

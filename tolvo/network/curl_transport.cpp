@@ -16,6 +16,8 @@
 #include "common/http/redirect_policy.h"
 #include "common/http/response_head.h"
 #include "common/text/ascii_case.h"
+#include "common/text/utf8.h"
+#include "network/request_building.h"
 #include "network/trusted_roots.h"
 
 namespace tolvo {
@@ -61,6 +63,12 @@ struct Exchange {
     CURL* easy = nullptr;
 };
 
+// Header bytes outside UTF-8 (servers still send Latin-1 file names and cookies) read as Latin-1,
+// so that every later use of the response (storing, showing, JSON) takes text.
+std::string headerText(std::string_view bytes) {
+    return common::toValidUtf8(bytes, common::Utf8Repair::latin1);
+}
+
 std::string trimmed(std::string text) {
     const auto first = text.find_first_not_of(" \t\r\n");
     if (first == std::string::npos) return {};
@@ -75,7 +83,7 @@ bool overLimit(const Exchange& ex, std::int64_t bytes) {
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
     auto& ex = *static_cast<Exchange*>(user);
     const size_t total = size * count;
-    std::string line(data, total);
+    std::string line = headerText(std::string_view(data, total));
     if (ex.lastActivity) ex.lastActivity = SteadyClock::now();
     if (!ex.head.line(line)) {
         ex.abort = AbortReason::headTooLarge;
@@ -588,7 +596,9 @@ HttpResult CurlTransport::performHop(HttpTransferScope& transfer, const HttpRequ
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - SteadyClock::now());
         curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<std::int64_t>(1, left.count())));
     }
-    if (o.compression) curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    // The list the headers preview shows, set rather than left to libcurl's own choice.
+    if (const std::string offered = offeredContentEncodings(); o.compression && !offered.empty())
+        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, offered.c_str());
 
     if (!o.verifyPeer) {
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);

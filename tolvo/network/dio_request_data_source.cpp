@@ -4,6 +4,7 @@
 
 #include "common/text/ascii_case.h"
 #include "core/logging/request_logger.h"
+#include "core/validation/url_param_utils.h"
 #include "network/cookies/cookie_interceptor.h"
 #include "network/curl_transport.h"
 #include "network/oauth2_token_refresher.h"
@@ -30,8 +31,10 @@ std::string requestUriOf(const ParsedUrl& url) {
     return url.rawQuery.empty() ? path : path + "?" + url.rawQuery;
 }
 
-std::optional<std::string> badHeaderText(const HttpHeaders& headers) {
-    for (const auto& [name, value] : headers.entries()) {
+std::optional<std::string> badRequestText(const HttpRequest& request) {
+    if (hasLineBreakOrNul(request.method) || request.method.find(' ') != std::string::npos)
+        return "The method \"" + request.method + "\" contains a space, line break or NUL";
+    for (const auto& [name, value] : request.headers.entries()) {
         if (name.empty() || hasLineBreakOrNul(name) || name.find(':') != std::string::npos)
             return "Header name \"" + name + "\" is not allowed: it is empty or contains a colon, line break or NUL";
         if (hasLineBreakOrNul(value)) return "The value of header \"" + name + "\" contains a line break or NUL";
@@ -101,6 +104,7 @@ RequestData DioRequestDataSource::resolveEnvironmentVariables(const RequestData&
             row.value = r(p.value);
             row.active = p.active;
             row.order = p.order;
+            row.isFlag = p.isFlag;
             out.params.push_back(std::move(row));
         }
         for (const auto& h : request.headers) {
@@ -245,14 +249,11 @@ Result<ResponseWithMetrics> DioRequestDataSource::send(const RequestData& resolv
     const std::vector<std::string> credentialHeaders = request_auth::applyHeaders(auth, headers);
     const bool handshake = request_auth::needsHandshake(auth);
 
-    auto parsed = parseRequestUrl(cleanUrlText(resolved.url));
-    if (!parsed) return std::unexpected(parsed.error());
-    QueryPairs query = parsed->query;
-    for (const auto& p : resolved.params)
-        if (p.active && !p.key.empty() && !p.value.empty()) setQueryValue(query, p.key, p.value);
-    request_auth::applyQuery(auth, query);
-    const bool queryChanged = query != parsed->query;
-    auto url = queryChanged ? withQuery(*parsed, query) : Result<ParsedUrl>(*parsed);
+    // The query goes out as the URL field shows it: every pair in order, flags and empty values too
+    // (a query still in the URL first, as the tab would show it).
+    auto rows = UrlParamUtils::withQueryAsRows(cleanUrlText(resolved.url), resolved.params);
+    auto url =
+        parseRequestUrl(UrlParamUtils::sendUrl(rows.base, request_auth::withQueryAuth(auth, std::move(rows.params))));
     if (!url) return std::unexpected(url.error());
 
     auto body = buildBody(resolved.body, manualContentType(resolved.headers));
@@ -277,9 +278,10 @@ Result<ResponseWithMetrics> DioRequestDataSource::send(const RequestData& resolv
     if (handshake) http.validateStatus = [](std::optional<int>) { return true; };
     http.credentialHeaders = credentialHeaders;
 
+    // What the transport would refuse is never sent: an error, not a status no server gave.
+    if (const auto bad = badRequestText(http))
+        return std::unexpected(Error{"invalid_request", "Invalid request: " + *bad});
     const auto started = Stopwatch::now();
-    if (const auto bad = badHeaderText(http.headers))
-        return createErrorResponse(elapsedMs(started), "Invalid request: " + *bad, 400, "Bad Request");
     try {
         HttpTransferScope scope(std::move(options));
         HttpResult outcome = client_->send(http);
@@ -289,7 +291,7 @@ Result<ResponseWithMetrics> DioRequestDataSource::send(const RequestData& resolv
         ResponseWithMetrics result;
         result.durationMs = elapsedMs(started);
         result.statusCode = outcome->statusCode == 0 ? 200 : outcome->statusCode;
-        result.statusMessage = statusTextForResult(result.statusCode);
+        result.statusMessage = statusText(result.statusCode, outcome->statusMessage);
         result.sizeKb = static_cast<double>(calculateResponseSize(*outcome)) / 1024.0;
         result.response = std::move(*outcome);
         return result;
@@ -351,11 +353,11 @@ ResponseWithMetrics DioRequestDataSource::errorRecordFor(const HttpError& error,
                                        "SSL verification in Request Settings to bypass (not recommended).",
                                        495, "SSL Certificate Error", kept);
         case K::badResponse: {
+            // The server's answer, titled by its own status: a redirect not followed is no server error.
             const int status = kept ? kept->statusCode : 500;
-            const std::string text = knownStatusText(status);
             return createErrorResponse(
                 durationMs, "Server responded with error: " + (error.message.empty() ? "Unknown error" : error.message),
-                status, text.empty() ? "Server Error" : text, kept);
+                status, statusText(status, kept ? kept->statusMessage : std::string()), kept);
         }
         case K::cancelled:
             return createErrorResponse(durationMs, "Request was cancelled.", 0, "Cancelled", kept);

@@ -1,6 +1,9 @@
 #include "network/request_authentication.h"
 
+#include <algorithm>
+
 #include "common/text/ascii_case.h"
+#include "common/text/percent.h"
 #include "core/auth/digest_auth_service.h"
 #include "core/auth/jwt_generator.h"
 #include "core/auth/ntlm_auth_service.h"
@@ -89,9 +92,25 @@ bool needsHandshake(const Auth& auth) {
            (auth.type == AuthType::ntlm && !auth.ntlmUsername.empty());
 }
 
-void applyQuery(const Auth& auth, QueryPairs& query) {
-    if (auth.type == AuthType::apiKey && !auth.apiKey.empty() && !auth.apiValue.empty() && auth.apiIn == "query")
-        setQueryValue(query, auth.apiKey, auth.apiValue);
+std::vector<Param> withQueryAuth(const Auth& auth, std::vector<Param> params) {
+    if (auth.type != AuthType::apiKey || auth.apiKey.empty() || auth.apiValue.empty() || auth.apiIn != "query")
+        return params;
+    // Its value is a secret, not query text: every byte but the unreserved ones is escaped.
+    Param key;
+    key.key = common::percentEncode(auth.apiKey);
+    key.value = common::percentEncode(auth.apiValue);
+    // The key is the authentication's: it takes the place of the first row of its name, and the
+    // others of that name go.
+    const auto named = [&](const Param& p) { return p.active && p.key == auth.apiKey; };
+    const auto first = std::ranges::find_if(params, named);
+    if (first == params.end()) {
+        params.push_back(std::move(key));
+        return params;
+    }
+    const auto at = first - params.begin();
+    std::erase_if(params, named);
+    params.insert(params.begin() + at, std::move(key));
+    return params;
 }
 
 Result<HeaderMap> signatureHeaders(const Auth& auth, const std::string& method, const std::string& url,

@@ -21,7 +21,8 @@ std::vector<std::string> applyHeaders(const Auth& auth, HeaderMap& headers);
 // Digest and NTLM with a user name answer the server's 401 challenge, so that answer must
 // come back as a response.
 bool needsHandshake(const Auth& auth);
-void applyQuery(const Auth& auth, QueryPairs& query);
+// The params with the API key that goes in the query, when the authentication puts one there.
+std::vector<Param> withQueryAuth(const Auth& auth, std::vector<Param> params);
 // The headers of the signing schemes (AWS Signature V4, OAuth 1, Hawk); empty for others.
 Result<HeaderMap> signatureHeaders(const Auth& auth, const std::string& method, const std::string& url,
                                    const HeaderMap& headers, const std::optional<std::string>& bodyBytes);

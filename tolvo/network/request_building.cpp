@@ -66,27 +66,46 @@ std::string quotedFormName(const std::string& name) {
     return out;
 }
 
-Result<BuiltBody> multipart(const std::vector<BodyFormData>& rows) {
-    const std::string mark = boundary();
+// The multipart body of `rows`. With `readFiles` false a file's bytes are left out and counted in
+// `unreadBytes`, so that the length is known without reading.
+struct Multipart {
     std::string data;
+    std::string contentType;
+    std::uintmax_t unreadBytes = 0;
+};
+Result<Multipart> multipart(const std::vector<BodyFormData>& rows, bool readFiles = true) {
+    const std::string mark = boundary();
+    Multipart out;
+    std::string& data = out.data;
     for (const auto& row : rows) {
-        if (!row.active || row.key.empty() || row.value.empty()) continue;
+        // A text row is sent with an empty value too; a file row needs its file.
+        const bool file = row.type == "File";
+        if (!row.active || row.key.empty() || (file && row.value.empty())) continue;
         data += "--" + mark + "\r\n";
-        if (row.type == "File") {
-            auto content = readWholeFile(row.value);
-            if (!content) return std::unexpected(content.error());
+        if (file) {
             const auto slash = row.value.rfind('/');
             const std::string fileName = slash == std::string::npos ? row.value : row.value.substr(slash + 1);
             data += "content-disposition: form-data; name=\"" + quotedFormName(row.key) + "\"; filename=\"" +
-                    quotedFormName(fileName) + "\"\r\ncontent-type: application/octet-stream\r\n\r\n" + *content +
-                    "\r\n";
+                    quotedFormName(fileName) + "\"\r\ncontent-type: application/octet-stream\r\n\r\n";
+            if (readFiles) {
+                auto content = readWholeFile(row.value);
+                if (!content) return std::unexpected(content.error());
+                data += *content;
+            } else {
+                std::error_code ec;
+                const auto size = std::filesystem::file_size(row.value, ec);
+                if (ec) return fail("file_not_found", "File not found: " + row.value);
+                out.unreadBytes += size;
+            }
+            data += "\r\n";
         } else {
             data +=
                 "content-disposition: form-data; name=\"" + quotedFormName(row.key) + "\"\r\n\r\n" + row.value + "\r\n";
         }
     }
     data += "--" + mark + "--\r\n";
-    return BuiltBody{std::move(data), "multipart/form-data; boundary=" + mark, std::nullopt};
+    out.contentType = "multipart/form-data; boundary=" + mark;
+    return out;
 }
 
 std::string graphqlBody(const Body& body) {
@@ -171,6 +190,30 @@ std::optional<std::string> withPort(const std::string& url, int port) {
     return h.get(CURLUPART_URL);
 }
 
+std::string hostHeaderFor(const std::string& url) {
+    UrlHandle h;
+    if (curl_url_set(h.u, CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return {};
+    std::string host = h.get(CURLUPART_HOST);
+    if (host.empty()) return {};
+    const std::string port = h.get(CURLUPART_PORT);
+    const std::string scheme = common::asciiLower(h.get(CURLUPART_SCHEME));
+    const bool defaultPort = (scheme == "http" && port == "80") || (scheme == "https" && port == "443");
+    return port.empty() || defaultPort ? host : host + ":" + port;
+}
+
+std::string offeredContentEncodings() {
+    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+    std::string out;
+    const auto offer = [&](const char* name) { out += (out.empty() ? "" : ", ") + std::string(name); };
+    if (info->features & CURL_VERSION_LIBZ) {
+        offer("deflate");
+        offer("gzip");
+    }
+    if (info->features & CURL_VERSION_BROTLI) offer("br");
+    if (info->features & CURL_VERSION_ZSTD) offer("zstd");
+    return out;
+}
+
 std::string formEncode(const QueryPairs& rows) {
     std::string out;
     for (const auto& [k, v] : rows)
@@ -198,15 +241,19 @@ Result<BuiltBody> buildBody(const Body& body, const std::optional<std::string>& 
     switch (body.type) {
         case BodyType::none:
             return BuiltBody{};
-        case BodyType::formData:
-            return multipart(body.formData);
+        case BodyType::formData: {
+            auto built = multipart(body.formData);
+            if (!built) return std::unexpected(built.error());
+            return BuiltBody{std::move(built->data), std::move(built->contentType), std::nullopt};
+        }
         case BodyType::urlEncoded: {
             if (!validateUrlEncodedData(body.urlEncoded))
                 return fail("invalid_argument",
                             "Invalid URL encoded data: keys cannot be empty when values are provided");
             QueryPairs rows;
+            // Every row that is on and has a key, in order: empty values and repeated keys are sent too.
             for (const auto& row : body.urlEncoded)
-                if (row.active && !row.key.empty() && !row.value.empty()) setQueryValue(rows, row.key, row.value);
+                if (row.active && !row.key.empty()) rows.emplace_back(row.key, row.value);
             std::string data = formEncode(rows);
             return BuiltBody{data, manual.value_or("application/x-www-form-urlencoded"), data};
         }
@@ -223,6 +270,35 @@ Result<BuiltBody> buildBody(const Body& body, const std::optional<std::string>& 
         }
     }
     return BuiltBody{};
+}
+
+std::optional<std::uintmax_t> sentBodyLength(const Body& body) {
+    try {
+        switch (body.type) {
+            case BodyType::none:
+                return std::nullopt;
+            case BodyType::formData: {
+                const auto built = multipart(body.formData, false);
+                if (!built) return std::nullopt;
+                return built->data.size() + built->unreadBytes;
+            }
+            case BodyType::binary: {
+                std::error_code ec;
+                const auto size = std::filesystem::file_size(body.binaryFilePath, ec);
+                if (ec) return std::nullopt;
+                return size;
+            }
+            case BodyType::urlEncoded:
+            case BodyType::raw:
+            case BodyType::graphql: {
+                const auto built = buildBody(body, std::nullopt);
+                if (!built || !built->data) return std::nullopt;
+                return built->data->size();
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
 }
 
 }  // namespace tolvo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -33,6 +34,13 @@ Result<ParsedUrl> withQuery(const ParsedUrl& url, const QueryPairs& query);
 // `url` with its port replaced; nothing when it does not parse.
 std::optional<std::string> withPort(const std::string& url, int port);
 
+// The Host header the transport sends to `url`: the host, and its port unless it is the scheme's
+// default; empty when the URL does not parse.
+std::string hostHeaderFor(const std::string& url);
+// The Accept-Encoding the transport sends when compression is on (every encoding it can decode);
+// empty when it can decode none.
+std::string offeredContentEncodings();
+
 // "key=value&..." with both parts encoded as form components, in row order.
 std::string formEncode(const QueryPairs& rows);
 
@@ -48,5 +56,8 @@ struct BuiltBody {
 // `manualContentType` is the request's own Content-Type header, if any. Fails with code
 // "invalid_argument" for a bad url-encoded body and "file_not_found" for a missing file.
 Result<BuiltBody> buildBody(const Body& body, const std::optional<std::string>& manualContentType);
+// The Content-Length of what buildBody sends for `body`, files counted by their size and not read;
+// none without a body or when it cannot be built.
+std::optional<std::uintmax_t> sentBodyLength(const Body& body);
 
 }  // namespace tolvo

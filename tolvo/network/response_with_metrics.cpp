@@ -41,9 +41,14 @@ std::string knownStatusText(int status) {
     }
 }
 
-std::string statusTextForResult(int status) {
-    std::string text = knownStatusText(status);
-    return text.empty() ? "Success" : text;
+std::string statusText(int status, const std::string& serverReason) {
+    if (std::string text = knownStatusText(status); !text.empty()) return text;
+    if (!serverReason.empty()) return serverReason;
+    if (status >= 100 && status < 200) return "Informational";
+    if (status >= 200 && status < 300) return "Success";
+    if (status >= 300 && status < 400) return "Redirection";
+    if (status >= 400 && status < 500) return "Client Error";
+    return "Server Error";
 }
 
 Json ResponseWithMetrics::toMap() const {
@@ -62,7 +67,8 @@ Json ResponseWithMetrics::toMap() const {
 }
 
 std::string ResponseWithMetrics::toJson() const {
-    return toMap().dump();
+    // A body need not be text: bytes outside UTF-8 are written as U+FFFD.
+    return toMap().dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 ResponseWithMetrics ResponseWithMetrics::fromMap(const Json& map) {

@@ -32,9 +32,11 @@ struct ResponseWithMetrics {
     static ResponseWithMetrics fromMap(const Json& map);
 };
 
-// The text of a status code for the result record: the known reason phrases, else "Success".
-std::string statusTextForResult(int status);
 // The known reason phrases only; empty for any other code.
 std::string knownStatusText(int status);
+// The text of a status the server answered with: the known reason phrase, else the one the
+// server gave, else the status's class ("Informational", "Success", "Redirection", "Client
+// Error", "Server Error").
+std::string statusText(int status, const std::string& serverReason);
 
 }  // namespace tolvo

@@ -155,14 +155,16 @@ fs::path ResponseFileManager::writeNewFile(const std::string& content) const {
 
 fs::path ResponseFileManager::saveResponse(const StoredResponse& response, const ResponseExtras& extras) {
     const std::string body = bodyText(response);
-    const std::string meta = metadata(response, extras, false).dump();
+    const std::string meta =
+        metadata(response, extras, false).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     const std::size_t estimated = common::utf16Length(meta) + common::utf16Length(body) + 9;
     if (estimated > kMaxFileSize) throw ResponseTooLargeException(estimated);
     return writeNewFile(std::string(kMarker) + meta + "\n" + body);
 }
 
 fs::path ResponseFileManager::saveResponseMetadataOnly(const StoredResponse& response, const ResponseExtras& extras) {
-    return writeNewFile(metadata(response, extras, true).dump());
+    return writeNewFile(
+        metadata(response, extras, true).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
 bool ResponseFileManager::insideDirectory(const fs::path& path) const {

@@ -1,130 +1,228 @@
 #include "core/validation/url_param_utils.h"
 
-#include <QString>
-#include <QUrl>
+#include <algorithm>
 #include <optional>
 
-#include "common/text/percent.h"
 #include "common/text/utf8.h"
 
 namespace tolvo {
 
 namespace {
 
-bool hasVariables(const std::string& s) {
-    return s.find("{{") != std::string::npos && s.find("}}") != std::string::npos;
+constexpr std::size_t npos = std::string::npos;
+
+// The end of the {{...}} reference that starts at `at`, or npos when none starts there.
+std::size_t referenceEnd(const std::string& text, std::size_t at) {
+    if (text.compare(at, 2, "{{") != 0) return npos;
+    const auto close = text.find("}}", at + 2);
+    // "{{" typed and left open is text: a reference is the innermost "{{...}}".
+    if (close == npos || text.find("{{", at + 2) < close) return npos;
+    return close + 2;
 }
 
-std::string upToQuery(const std::string& url) {
-    const auto q = url.find('?');
-    return q == std::string::npos ? url : url.substr(0, q);
+// The first of `chars` at or after `from` that is not inside a reference.
+std::size_t findOutsideReferences(const std::string& text, std::string_view chars, std::size_t from = 0) {
+    for (std::size_t i = from; i < text.size();) {
+        if (const auto end = referenceEnd(text, i); end != npos) {
+            i = end;
+            continue;
+        }
+        if (chars.find(text[i]) != std::string_view::npos) return i;
+        ++i;
+    }
+    return npos;
 }
 
-// URI component decoding; nothing for a malformed escape, a non-ASCII
-// character, or bytes that are not UTF-8.
-std::optional<std::string> decodeComponent(const std::string& text) {
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
-    auto out = common::percentDecode(text);
-    if (!out || !common::isValidUtf8(*out)) return std::nullopt;
-    return out;
+std::vector<std::string> splitOutsideReferences(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const auto at = findOutsideReferences(text, std::string_view(&separator, 1), start);
+        parts.push_back(text.substr(start, at == npos ? npos : at - start));
+        if (at == npos) return parts;
+        start = at + 1;
+    }
 }
 
-Param makeRow(std::string key, std::string value) {
-    Param p;
-    p.key = std::move(key);
-    p.value = std::move(value);
-    p.active = true;
-    p.order = 0;
-    return p;
-}
-
-int defaultPort(const QString& scheme) {
-    if (scheme == QStringLiteral("http")) return 80;
-    if (scheme == QStringLiteral("https")) return 443;
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
-std::optional<QUrl> parse(const std::string& text) {
-    QUrl url(QString::fromStdString(text), QUrl::TolerantMode);
-    if (!url.isValid()) return std::nullopt;
-    return url;
+// The byte of the escape at `at` ("%" and two hex digits), if one is there.
+std::optional<unsigned char> escapedByte(const std::string& text, std::size_t at) {
+    if (at + 2 >= text.size() || text[at] != '%') return std::nullopt;
+    const int high = hexValue(text[at + 1]);
+    const int low = hexValue(text[at + 2]);
+    if (high < 0 || low < 0) return std::nullopt;
+    return static_cast<unsigned char>(high * 16 + low);
 }
 
-std::string trim(const std::string& s) {
-    return QString::fromStdString(s).trimmed().toStdString();
+// A space, or one character outside ASCII written as escapes of its UTF-8 bytes, at `at`: the
+// character and how much of the text it took.
+std::optional<std::pair<std::string, std::size_t>> readableEscape(const std::string& text, std::size_t at) {
+    const auto first = escapedByte(text, at);
+    if (!first) return std::nullopt;
+    if (*first == ' ') return std::pair{std::string(" "), std::size_t{3}};
+    if (*first < 0xC2) return std::nullopt;
+    const std::size_t width = *first < 0xE0 ? 2 : *first < 0xF0 ? 3 : 4;
+    std::string bytes(1, static_cast<char>(*first));
+    for (std::size_t k = 1; k < width; ++k) {
+        const auto next = escapedByte(text, at + 3 * k);
+        if (!next) return std::nullopt;
+        bytes += static_cast<char>(*next);
+    }
+    const auto rune = common::decodeUtf8(bytes, 0);
+    if (!rune.valid || rune.width != width) return std::nullopt;
+    return std::pair{bytes, 3 * width};
+}
+
+std::string readComponent(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        if (const auto end = referenceEnd(text, i); end != npos) {
+            out.append(text, i, end - i);
+            i = end;
+        } else if (const auto escape = readableEscape(text, i)) {
+            out += escape->first;
+            i += escape->second;
+        } else {
+            out += text[i++];
+        }
+    }
+    return out;
+}
+
+Param pairRow(std::string key, std::string value, bool isFlag) {
+    Param p;
+    p.key = std::move(key);
+    p.value = std::move(value);
+    p.isFlag = isFlag;
+    return p;
+}
+
+std::string trimmed(const std::string& s) {
+    const auto first = s.find_first_not_of(" \t\r\n");
+    if (first == npos) return {};
+    return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+bool shownInText(const Param& p) {
+    return p.active && !trimmed(p.key).empty();
+}
+
+// Base and fragment ("#..." or empty) of a URL text.
+std::pair<std::string, std::string> withoutFragment(const std::string& url) {
+    const auto hash = findOutsideReferences(url, "#");
+    if (hash == npos) return {url, {}};
+    return {url.substr(0, hash), url.substr(hash)};
+}
+
+bool allowedRawInQuery(unsigned char c) {
+    if (c >= 0x80 || c <= 0x20 || c == 0x7F) return false;
+    switch (c) {
+        case '"':
+        case '#':
+        case '<':
+        case '>':
+        case '[':
+        case ']':
+        case '\\':
+        case '^':
+        case '`':
+        case '{':
+        case '|':
+        case '}':
+            return false;
+        default:
+            return true;
+    }
+}
+
+std::string wireQuery(const std::string& query) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(query.size());
+    for (std::size_t i = 0; i < query.size(); ++i) {
+        const auto c = static_cast<unsigned char>(query[i]);
+        if (c == '%' ? escapedByte(query, i).has_value() : allowedRawInQuery(c)) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        }
+    }
+    return out;
+}
+
+std::string joinQuery(const std::string& baseUrl, const std::string& query, bool bareMark) {
+    const auto [base, fragment] = withoutFragment(baseUrl);
+    const bool ownQuery = findOutsideReferences(base, "?") != npos;
+    if (query.empty()) return bareMark && !ownQuery ? base + "?" + fragment : baseUrl;
+    if (!ownQuery) return base + "?" + query + fragment;
+    const bool joined = base.ends_with('?') || base.ends_with('&');
+    return base + (joined ? "" : "&") + query + fragment;
 }
 
 }  // namespace
 
-std::vector<Param> UrlParamUtils::extractParamsFromUrlIncludingPartial(const std::string& url) {
-    const auto mark = url.find('?');
-    if (url.empty() || mark == std::string::npos) return {};
-    const std::string query = url.substr(mark + 1);
-    if (query.empty()) return {makeRow("", "")};
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (true) {
-        const auto amp = query.find('&', start);
-        parts.push_back(query.substr(start, amp == std::string::npos ? std::string::npos : amp - start));
-        if (amp == std::string::npos) break;
-        start = amp + 1;
+UrlParts UrlParamUtils::split(const std::string& url) {
+    const auto [beforeFragment, fragment] = withoutFragment(url);
+    const auto mark = findOutsideReferences(beforeFragment, "?");
+    if (mark == npos) return {url, {}};
+    UrlParts parts{beforeFragment.substr(0, mark) + fragment, {}};
+    const std::string query = beforeFragment.substr(mark + 1);
+    if (query.empty()) {
+        parts.params.push_back(pairRow("", "", false));
+        return parts;
     }
-    std::vector<Param> rows;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        const std::string& part = parts[i];
-        if (part.empty()) {
-            if (i + 1 == parts.size() && query.back() == '&') rows.push_back(makeRow("", ""));
+    const auto pieces = splitOutsideReferences(query, '&');
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const std::string& piece = pieces[i];
+        if (piece.empty()) {
+            // The "&" just typed gives the row the next pair goes into.
+            if (i + 1 == pieces.size()) parts.params.push_back(pairRow("", "", false));
             continue;
         }
-        const auto eq = part.find('=');
-        auto key = decodeComponent(eq == std::string::npos ? part : part.substr(0, eq));
-        auto value = eq == std::string::npos ? std::optional<std::string>("") : decodeComponent(part.substr(eq + 1));
-        if (!key || !value) return {};
-        rows.push_back(makeRow(*key, *value));
+        const auto eq = findOutsideReferences(piece, "=");
+        if (eq == npos) {
+            parts.params.push_back(pairRow(readComponent(piece), "", true));
+        } else {
+            parts.params.push_back(
+                pairRow(readComponent(piece.substr(0, eq)), readComponent(piece.substr(eq + 1)), false));
+        }
     }
-    return rows;
+    return parts;
+}
+
+std::vector<Param> UrlParamUtils::extractParamsFromUrlIncludingPartial(const std::string& url) {
+    return split(url).params;
 }
 
 std::string UrlParamUtils::extractBaseUrl(const std::string& url) {
-    if (url.empty()) return "";
-    if (hasVariables(url)) return upToQuery(url);
-    auto parsed = parse(url);
-    if (!parsed) return upToQuery(url);
-    std::string out;
-    const QString scheme = parsed->scheme();
-    if (!scheme.isEmpty()) out += scheme.toStdString() + "://";
-    // Credentials written in the address go out as written; so does a port that is not the
-    // scheme's own (https on port 80 is not https on 443).
-    const QString userInfo = parsed->userInfo(QUrl::FullyEncoded);
-    if (!userInfo.isEmpty()) out += userInfo.toStdString() + "@";
-    out += parsed->host(QUrl::FullyEncoded).toStdString();
-    const int port = parsed->port();
-    const bool schemesOwn =
-        (scheme == QLatin1String("http") && port == 80) || (scheme == QLatin1String("https") && port == 443);
-    if (port != -1 && !schemesOwn) out += ":" + std::to_string(port);
-    out += parsed->path(QUrl::FullyEncoded).toStdString();
-    const QString fragment = parsed->fragment(QUrl::FullyEncoded);
-    if (!fragment.isEmpty()) out += "#" + fragment.toStdString();
-    return out;
+    return split(url).base;
 }
 
-std::string UrlParamUtils::encodeQueryComponent(const std::string& text) {
+std::string UrlParamUtils::encodeQueryComponent(const std::string& text, bool isKey) {
     std::string out;
+    out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
-        if (text.compare(i, 2, "{{") == 0) {
-            const auto close = text.find("}}", i + 2);
-            if (close != std::string::npos) {
-                out += text.substr(i, close + 2 - i);
-                i = close + 2;
-                continue;
-            }
+        if (const auto end = referenceEnd(text, i); end != npos) {
+            out.append(text, i, end - i);
+            i = end;
+            continue;
         }
         const char c = text[i++];
         if (c == '&') {
             out += "%26";
         } else if (c == '#') {
             out += "%23";
+        } else if (c == '=' && isKey) {
+            out += "%3D";
         } else {
             out += c;
         }
@@ -132,34 +230,73 @@ std::string UrlParamUtils::encodeQueryComponent(const std::string& text) {
     return out;
 }
 
-std::string UrlParamUtils::constructUrlWithParams(const std::string& baseUrl, const std::vector<Param>& params) {
-    std::vector<const Param*> selected;
-    bool blankActive = false;
+std::string UrlParamUtils::queryText(const std::vector<Param>& params) {
+    std::string query;
     for (const auto& p : params) {
-        if (!p.active) continue;
-        if (trim(p.key).empty()) {
-            blankActive = true;
-        } else {
-            selected.push_back(&p);
+        if (!shownInText(p)) continue;
+        if (!query.empty()) query += '&';
+        query += encodeQueryComponent(p.key, true);
+        if (!(p.isFlag && p.value.empty())) query += "=" + encodeQueryComponent(p.value);
+    }
+    return query;
+}
+
+std::string UrlParamUtils::constructUrlWithParams(const std::string& baseUrl, const std::vector<Param>& params) {
+    const bool blankRow =
+        std::ranges::any_of(params, [](const Param& p) { return p.active && trimmed(p.key).empty(); });
+    return joinQuery(baseUrl, queryText(params), blankRow);
+}
+
+std::string UrlParamUtils::sendUrl(const std::string& baseUrl, const std::vector<Param>& params) {
+    const std::string url = joinQuery(baseUrl, queryText(params), false);
+    const auto [beforeFragment, fragment] = withoutFragment(url);
+    const auto mark = beforeFragment.find('?');
+    if (mark == npos) return url;
+    return beforeFragment.substr(0, mark + 1) + wireQuery(beforeFragment.substr(mark + 1)) + fragment;
+}
+
+std::vector<Param> UrlParamUtils::rowsAfterTextEdit(const std::vector<Param>& current, std::vector<Param> parsed) {
+    std::vector<Param> rows;
+    rows.reserve(current.size() + parsed.size());
+    std::size_t next = 0;
+    for (const auto& row : current) {
+        if (!row.active) {
+            rows.push_back(row);
+        } else if (next < parsed.size()) {
+            Param taken = std::move(parsed[next++]);
+            taken.id = row.id;
+            taken.order = row.order;
+            rows.push_back(std::move(taken));
         }
     }
-    if (selected.empty()) return blankActive ? baseUrl + "?" : baseUrl;
-    std::string query;
-    for (std::size_t i = 0; i < selected.size(); ++i) {
-        if (i) query += "&";
-        query += encodeQueryComponent(trim(selected[i]->key)) + "=" + encodeQueryComponent(selected[i]->value);
-    }
-    if (baseUrl.empty()) return "?" + query;
-    if (hasVariables(baseUrl)) return baseUrl + "?" + query;
-    auto parsed = parse(baseUrl);
-    if (!parsed || parsed->scheme().isEmpty() || parsed->host().isEmpty()) return baseUrl + "?" + query;
-    std::string out = parsed->scheme().toStdString() + "://" + parsed->host(QUrl::FullyEncoded).toStdString();
-    const int port = parsed->port();
-    if (port != -1 && port != defaultPort(parsed->scheme())) out += ":" + std::to_string(port);
-    out += parsed->path(QUrl::FullyEncoded).toStdString() + "?" + query;
-    const QString fragment = parsed->fragment(QUrl::FullyEncoded);
-    if (!fragment.isEmpty()) out += "#" + fragment.toStdString();
-    return out;
+    for (; next < parsed.size(); ++next) rows.push_back(std::move(parsed[next]));
+    return rows;
+}
+
+UrlParts UrlParamUtils::withQueryAsRows(const std::string& url, std::vector<Param> params) {
+    const auto [beforeFragment, fragment] = withoutFragment(url);
+    if (findOutsideReferences(beforeFragment, "?") == npos) return {url, std::move(params)};
+    auto parts = split(url);
+    std::erase_if(parts.params, [](const Param& p) { return trimmed(p.key).empty() && p.value.empty(); });
+    std::vector<Param> shown;
+    for (const auto& p : params)
+        if (shownInText(p)) shown.push_back(p);
+    const auto samePairs = [](const Param& a, const Param& b) {
+        return trimmed(a.key) == trimmed(b.key) && a.value == b.value;
+    };
+    const bool alreadyRows = shown.size() >= parts.params.size() &&
+                             std::equal(parts.params.begin(), parts.params.end(), shown.begin(), samePairs);
+    if (alreadyRows) parts.params.clear();
+    parts.params.insert(parts.params.end(), std::make_move_iterator(params.begin()),
+                        std::make_move_iterator(params.end()));
+    return parts;
+}
+
+RequestData UrlParamUtils::withQueryAsParams(RequestData request) {
+    auto parts = withQueryAsRows(request.url, std::move(request.params));
+    request.url = std::move(parts.base);
+    request.params = std::move(parts.params);
+    return request;
 }
 
 }  // namespace tolvo

@@ -63,7 +63,8 @@ void CustomAutoSuggestBox::onTextChanged() {
         place();
         return;
     }
-    if (changed) open();
+    // Text set from outside (a row filled from the URL) opens no list: only the one typing sees it.
+    if (changed && input_->hasFocus()) open();
 }
 
 void CustomAutoSuggestBox::open() {

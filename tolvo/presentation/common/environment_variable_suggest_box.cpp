@@ -67,6 +67,9 @@ EnvironmentVariableSuggestBox::EnvironmentVariableSuggestBox(VariableInputServic
 
 EnvironmentVariableSuggestBox::~EnvironmentVariableSuggestBox() {
     *alive_ = false;
+    // The input reports its list closed to `visible_` as it goes: it goes before the members do.
+    delete box_;
+    box_ = nullptr;
     restTimer_.reset();
     delete tooltip_;
     tooltip_ = nullptr;

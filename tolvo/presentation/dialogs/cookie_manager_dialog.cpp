@@ -66,6 +66,8 @@ SimpleCookieManagerDialog::SimpleCookieManagerDialog(std::int64_t workspaceId, C
       workspaceId_(workspaceId),
       services_(std::move(services)),
       view_(workspaceId) {
+    setObjectName(QStringLiteral("cookieManagerDialog"));
+    setAccessibleName(QStringLiteral("Cookies"));
     setBarrierDismissible(false);
     useOwnTitleBar();
     setPanelSize(QSize(1000, 600));

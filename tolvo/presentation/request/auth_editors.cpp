@@ -1,6 +1,8 @@
 #include "presentation/request/auth_editors.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -15,8 +17,11 @@
 #include "presentation/request/inherited_auth_view.h"
 #include "presentation/request/oauth2_auth_section.h"
 #include "presentation/theme/colors.h"
+#include "presentation/theme/glyph.h"
 #include "presentation/widgets/badges.h"
+#include "presentation/widgets/buttons.h"
 #include "presentation/widgets/common_views.h"
+#include "presentation/widgets/info_bar_notice.h"
 
 namespace tolvo {
 
@@ -380,7 +385,7 @@ void AuthFieldsEditor::onThemeChanged() {
 
 JwtAuthEditor::JwtAuthEditor(VariableInputServices services, Auth record, std::function<void(const Auth&)> onChanged,
                              QWidget* parent)
-    : Themed<QWidget>(parent), record_(std::move(record)), onChanged_(std::move(onChanged)) {
+    : Themed<QWidget>(parent), record_(std::move(record)), onChanged_(std::move(onChanged)), timers_(services.timers) {
     setObjectName(QStringLiteral("jwtAuth"));
     auto* form = new QFormLayout(this);
     form->setContentsMargins(0, 0, 0, 0);
@@ -440,7 +445,22 @@ JwtAuthEditor::JwtAuthEditor(VariableInputServices services, Auth record, std::f
         report(changed);
     });
     form->addRow(QStringLiteral("Payload (JSON)"), payload_);
-    headerName_ = new QLineEdit(q(record_.jwtHeaderName), this);
+    // Header name and prefix sit in an area that opens under its heading; closed, Tab skips them.
+    advancedToggle_ = new QToolButton(this);
+    advancedToggle_->setObjectName(QStringLiteral("jwtAdvancedSettings"));
+    advancedToggle_->setText(QStringLiteral("Advanced Settings"));
+    advancedToggle_->setAccessibleName(QStringLiteral("Advanced Settings"));
+    advancedToggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    advancedToggle_->setAutoRaise(true);
+    advancedToggle_->setCheckable(true);
+    advancedToggle_->setCursor(Qt::PointingHandCursor);
+    form->addRow(advancedToggle_);
+    advanced_ = new QWidget(this);
+    advanced_->setObjectName(QStringLiteral("jwtAdvancedArea"));
+    auto* advancedForm = new QFormLayout(advanced_);
+    advancedForm->setContentsMargins(0, 0, 0, 0);
+    advancedForm->setRowWrapPolicy(QFormLayout::WrapLongRows);
+    headerName_ = new QLineEdit(q(record_.jwtHeaderName), advanced_);
     headerName_->setObjectName(QStringLiteral("jwtHeaderName"));
     headerName_->setAccessibleName(QStringLiteral("Header Name"));
     headerName_->setPlaceholderText(QStringLiteral("Authorization"));
@@ -449,8 +469,8 @@ JwtAuthEditor::JwtAuthEditor(VariableInputServices services, Auth record, std::f
         changed.jwtHeaderName = text.toStdString();
         report(changed);
     });
-    form->addRow(QStringLiteral("Header Name"), headerName_);
-    prefix_ = new QLineEdit(q(record_.jwtPrefix), this);
+    advancedForm->addRow(QStringLiteral("Header Name"), headerName_);
+    prefix_ = new QLineEdit(q(record_.jwtPrefix), advanced_);
     prefix_->setObjectName(QStringLiteral("jwtPrefix"));
     prefix_->setAccessibleName(QStringLiteral("Prefix"));
     prefix_->setPlaceholderText(QStringLiteral("Bearer"));
@@ -459,13 +479,76 @@ JwtAuthEditor::JwtAuthEditor(VariableInputServices services, Auth record, std::f
         changed.jwtPrefix = text.toStdString();
         report(changed);
     });
-    form->addRow(QStringLiteral("Prefix"), prefix_);
-    preview_ = new QLabel(this);
+    advancedForm->addRow(QStringLiteral("Prefix"), prefix_);
+    form->addRow(advanced_);
+    QObject::connect(advancedToggle_, &QToolButton::toggled, this, [this](bool open) { showAdvanced(open); });
+    showAdvanced(false);
+
+    // The token these fields make, with its problems behind a status icon.
+    auto* previewBox = new QWidget(this);
+    previewBox->setObjectName(QStringLiteral("jwtTokenPreviewBox"));
+    auto* previewColumn = new QVBoxLayout(previewBox);
+    previewColumn->setContentsMargins(0, 0, 0, 0);
+    auto* heading = new QHBoxLayout();
+    previewIcon_ = new GlyphView(glyph::kLock, 14, previewBox);
+    heading->addWidget(previewIcon_);
+    auto* previewTitle = new QLabel(QStringLiteral("Token Preview"), previewBox);
+    previewTitle->setObjectName(QStringLiteral("jwtTokenPreviewTitle"));
+    heading->addWidget(previewTitle);
+    status_ = new GlyphView(glyph::kErrorBadge, 14, previewBox);
+    status_->setObjectName(QStringLiteral("jwtTokenStatus"));
+    heading->addWidget(status_);
+    heading->addStretch(1);
+    previewColumn->addLayout(heading);
+    preview_ = new QLabel(previewBox);
     preview_->setObjectName(QStringLiteral("jwtTokenPreview"));
     preview_->setAccessibleName(QStringLiteral("Token Preview"));
     preview_->setWordWrap(true);
     preview_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    form->addRow(QStringLiteral("Token Preview"), preview_);
+    previewColumn->addWidget(preview_);
+    auto* copies = new QHBoxLayout();
+    copies->addStretch(1);
+    const auto copyButton = [&](const QString& text, const char* name, std::function<QString()> value) {
+        auto* button = new ButtonWidget(
+            {.text = text,
+             .onPressed =
+                 [this, value = std::move(value)] {
+                     QApplication::clipboard()->setText(value());
+                     displayInfoBar(
+                         this, {.title = QStringLiteral("Copied to clipboard"), .severity = InfoBarSeverity::success},
+                         std::chrono::seconds(2), timers_ ? *timers_ : TimerFactory::system());
+                 },
+             .variant = ButtonVariant::secondary,
+             .size = ButtonSize::small,
+             .icon = glyph::kCopy},
+            previewBox);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setAccessibleName(text);
+        copies->addWidget(button);
+        return button;
+    };
+    copyToken_ = copyButton(QStringLiteral("Copy Token"), "jwtCopyToken", [this] { return token_; });
+    copyHeader_ = copyButton(QStringLiteral("Copy Header"), "jwtCopyHeader", [this] {
+        const QString prefix = q(record_.jwtPrefix);
+        return prefix.isEmpty() ? token_ : prefix + u' ' + token_;
+    });
+    previewColumn->addLayout(copies);
+    form->addRow(previewBox);
+    renderPreview();
+    onThemeChanged();
+}
+
+void JwtAuthEditor::showAdvanced(bool open) {
+    advanced_->setVisible(open);
+    advancedToggle_->setIcon(QIcon(glyphPixmap(open ? glyph::kChevronDown : glyph::kChevronRight, 12,
+                                               pick(isDarkTheme(), 0xFFCCCCCC, 0xFF444444))));
+}
+
+void JwtAuthEditor::onThemeChanged() {
+    Themed<QWidget>::onThemeChanged();
+    if (!copyHeader_) return;  // still being built
+    showAdvanced(advanced_->isVisibleTo(this));
+    previewIcon_->setColor(theme().accentColor().normal);
     renderPreview();
 }
 
@@ -497,17 +580,29 @@ void JwtAuthEditor::renderPreview() {
     QStringList problems;
     for (const auto& e : checked.errors) problems << q(e);
     for (const auto& w : checked.warnings) problems << q(w);
-    preview_->setToolTip(problems.join(u'\n'));
+    // Red when no token can be made, amber when it can but something is weak; none when all is well.
+    const bool dark = isDarkTheme();
+    status_->setVisible(!problems.isEmpty());
+    status_->setGlyph(checked.isValid ? glyph::kWarning : glyph::kErrorBadge);
+    const QColor statusColor =
+        checked.isValid ? pick(dark, 0xFFFFB74D, 0xFFF57C00) : pick(dark, 0xFFEF5350, 0xFFD32F2F);
+    status_->setColor(statusColor);
+    status_->setAccessibleName(checked.isValid ? QStringLiteral("Token warnings") : QStringLiteral("Token errors"));
+    status_->setToolTip(problems.join(u'\n'));
+    token_.clear();
     if (checked.isValid) {
         const auto token = generator.generateToken(r.jwtAlgorithm, r.jwtSecretBase64, r.jwtPayload, r.jwtSecret);
-        if (token.success && token.token) {
-            const QString prefix = q(r.jwtPrefix);
-            preview_->setText(q(r.jwtHeaderName) + QStringLiteral(": ") +
-                              (prefix.isEmpty() ? QString() : prefix + u' ') + q(*token.token));
-            return;
-        }
+        if (token.success && token.token) token_ = q(*token.token);
     }
-    preview_->setText(QStringLiteral("Configure fields above to generate token"));
+    copyToken_->setVisible(!token_.isEmpty());
+    copyHeader_->setVisible(!token_.isEmpty());
+    if (token_.isEmpty()) {
+        preview_->setText(QStringLiteral("Configure fields above to generate token"));
+        return;
+    }
+    const QString prefix = q(r.jwtPrefix);
+    preview_->setText(q(r.jwtHeaderName) + QStringLiteral(": ") + (prefix.isEmpty() ? QString() : prefix + u' ') +
+                      token_);
 }
 
 AuthorizationScreen::AuthorizationScreen(AuthScreenServices services, RequestTabBloc& bloc, QWidget* parent)

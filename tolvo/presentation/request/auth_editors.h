@@ -19,11 +19,14 @@ class QCheckBox;
 class QComboBox;
 class QFormLayout;
 class QLabel;
+class QLineEdit;
 class QPlainTextEdit;
 class QToolButton;
 
 namespace tolvo {
 
+class ButtonWidget;
+class GlyphView;
 class InheritedAuthView;
 class OAuth2AuthSection;
 
@@ -98,21 +101,40 @@ public:
     EnvironmentVariableSuggestBox* secret() const { return secret_; }
     QCheckBox* base64() const { return base64_; }
     QPlainTextEdit* payload() const { return payload_; }
+    QToolButton* advancedToggle() const { return advancedToggle_; }
+    QLineEdit* headerName() const { return headerName_; }
+    QLineEdit* prefix() const { return prefix_; }
     QLabel* preview() const { return preview_; }
+    // Red with the errors, amber with the warnings in its tooltip; hidden when there are none.
+    GlyphView* status() const { return status_; }
+    ButtonWidget* copyTokenButton() const { return copyToken_; }
+    ButtonWidget* copyHeaderButton() const { return copyHeader_; }
+
+protected:
+    void onThemeChanged() override;
 
 private:
     void report(Auth changed);
     void renderPreview();
+    void showAdvanced(bool open);
 
     Auth record_;
     std::function<void(const Auth&)> onChanged_;
+    TimerFactory* timers_ = nullptr;
+    QString token_;  // the token of the preview, empty when none can be made
     QComboBox* algorithm_;
     EnvironmentVariableSuggestBox* secret_;
     QCheckBox* base64_;
     QPlainTextEdit* payload_;
+    QToolButton* advancedToggle_ = nullptr;
+    QWidget* advanced_ = nullptr;
     QLineEdit* headerName_;
     QLineEdit* prefix_;
+    GlyphView* previewIcon_ = nullptr;
+    GlyphView* status_ = nullptr;
     QLabel* preview_;
+    ButtonWidget* copyToken_ = nullptr;
+    ButtonWidget* copyHeader_ = nullptr;
     bool syncing_ = false;
 };
 

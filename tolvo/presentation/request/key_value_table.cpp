@@ -60,6 +60,15 @@ protected:
     }
 };
 
+// A row that is no longer listed leaves the layout and the screen at once and is deleted on the
+// next turn of the loop: its own press or a pointer event on it may still be under way.
+void retire(QWidget* row) {
+    for (auto* animation : row->findChildren<QAbstractAnimation*>()) animation->stop();
+    row->hide();
+    if (auto* parent = row->parentWidget(); parent && parent->layout()) parent->layout()->removeWidget(row);
+    row->deleteLater();
+}
+
 }  // namespace
 
 KeyValueTable::KeyValueTable(VariableInputServices services, Props props, QWidget* parent)
@@ -294,6 +303,7 @@ void KeyValueTable::addLeadCells(const KeyValueLeadRow& lead) {
     cells.active = new QCheckBox(controls);
     cells.active->setObjectName(props_.name + QStringLiteral("LeadActive_") + n);
     cells.active->setAccessibleName(QStringLiteral("Enabled"));
+    cells.active->setEnabled(false);  // shown as it goes; changed where it comes from
     controlsLine->addWidget(cells.active);
     controlsLine->addStretch(1);
     line->addWidget(controls);
@@ -333,14 +343,6 @@ void KeyValueTable::addLeadCells(const KeyValueLeadRow& lead) {
     cells.icon->setObjectName(props_.name + QStringLiteral("LeadIcon_") + n);
     actionsLine->addWidget(cells.icon, 0, Qt::AlignCenter);
     line->addWidget(actions);
-    const int index = static_cast<int>(leadCells_.size());
-    QObject::connect(cells.active, &QCheckBox::toggled, this, [this, index](bool on) {
-        if (showing_ || index >= static_cast<int>(leadRows_.size())) return;
-        auto& lead = leadRows_[static_cast<std::size_t>(index)];
-        if (!lead.checkable) return;
-        lead.active = on;
-        if (props_.onLeadActive) props_.onLeadActive(index, on);
-    });
     leadLayout_->addWidget(row);
     leadCells_.push_back(cells);
 }
@@ -348,13 +350,13 @@ void KeyValueTable::addLeadCells(const KeyValueLeadRow& lead) {
 void KeyValueTable::setLeadRows(std::vector<KeyValueLeadRow> rows) {
     // A row that changes between plain and field cells is made anew.
     while (!leadCells_.empty() && leadCells_.size() > rows.size()) {
-        delete leadCells_.back().row;
+        retire(leadCells_.back().row);
         leadCells_.pop_back();
     }
     for (std::size_t i = 0; i < leadCells_.size(); ++i) {
         if (leadRows_[i].plain == rows[i].plain) continue;
         while (leadCells_.size() > i) {
-            delete leadCells_.back().row;
+            retire(leadCells_.back().row);
             leadCells_.pop_back();
         }
         break;
@@ -385,7 +387,6 @@ void KeyValueTable::showLeadRow(int index) {
     setText(cells.value, lead.value);
     cells.row->setAccessibleName(QString::fromStdString(lead.key));
     cells.active->setChecked(lead.active);
-    cells.active->setEnabled(lead.checkable);
     cells.icon->setGlyph(lead.icon ? lead.icon : glyph::kInfo);
     cells.icon->setToolTip(lead.tooltip);
     cells.icon->setAccessibleName(lead.tooltip);
@@ -606,7 +607,7 @@ void KeyValueTable::setRows(std::vector<KeyValueRow> rows, bool replaceTyping) {
     rows_ = std::move(rows);
     while (cells_.size() < rows_.size()) addCells();
     while (cells_.size() > rows_.size()) {
-        delete cells_.back().row;
+        retire(cells_.back().row);
         cells_.pop_back();
     }
     // A drag whose row went meanwhile ends with nothing moved.

@@ -40,8 +40,7 @@ struct KeyValueLeadRow {
     std::string key;
     std::string value;
     bool active = true;
-    bool checkable = false;  // its box may be changed here (reported through onLeadActive)
-    char32_t icon = 0;       // in place of the remove button
+    char32_t icon = 0;  // in place of the remove button
     QString tooltip{};
     bool iconOnHover = false;  // the icon shows only while the pointer is over the row
     // Plain one-line grey text on a faint accent background instead of read-only fields.
@@ -85,8 +84,6 @@ public:
         // Tab in a key cell goes to the value cell of its row, in a value cell to the key cell of
         // the next row (the usual order without one, and with Shift).
         bool tabAlongRows = false;
-        // The box of a checkable lead row changed.
-        std::function<void(int index, bool active)> onLeadActive{};
         // Form-data rows: a "Text"/"File" column, and for a file row a button that picks the
         // file (the path chosen, none when cancelled).
         bool withType = false;

@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <set>
+#include <utility>
 
+#include "common/text/ascii_case.h"
 #include "core/logging/app_logger.h"
 #include "core/validation/url_param_utils.h"
+#include "services/auto_headers/auto_header_service.h"
 #include "utils/fractional_index.h"
 
 namespace tolvo {
@@ -163,23 +167,29 @@ std::optional<double> highestOrder(const std::vector<Row>& rows) {
     return highest;
 }
 
-// After a body type or raw mode change, the manual Content-Type header follows the body.
+// After a body type or raw mode change, the manual Content-Type header follows the body. Form
+// data has none: its boundary is chosen when it is sent, and the preview lists the header.
 RequestData withBodyContentType(RequestData draft) {
     if (draft.body.type == BodyType::none) return draft;
+    const auto isContentType = [](const Header& h) { return !h.isAuto && common::asciiLower(h.key) == "content-type"; };
+    if (draft.body.type == BodyType::formData) {
+        std::erase_if(draft.headers, isContentType);
+        return draft;
+    }
     const std::string type = AutoHeaderService::determineContentType(draft.body);
     if (type.empty()) return draft;
-    auto found = std::ranges::find_if(draft.headers, [](const Header& h) {
-        if (h.isAuto) return false;
-        std::string lower = h.key;
-        std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return std::tolower(c); });
-        return lower == "content-type";
-    });
+    auto found = std::ranges::find_if(draft.headers, isContentType);
     if (found == draft.headers.end()) {
         draft.headers.insert(draft.headers.begin(), Header{.key = "Content-Type", .value = type});
     } else {
         found->value = type;
     }
     return draft;
+}
+
+// How the tab edits a request: a query still in its URL is in its params.
+RequestData asEdited(RequestData request) {
+    return UrlParamUtils::withQueryAsParams(std::move(request));
 }
 
 AppLogger tabLog() {
@@ -204,6 +214,8 @@ RequestTabBloc::RequestTabBloc(RequestTabDependencies deps, std::int64_t tabCont
       tabContentId_(tabContentId),
       tabType_(tabType),
       workspaceId_(workspaceId),
+      settingsSource_(tabType == TabType::apiRequest ? SettingsSource{.requestId = tabContentId}
+                                                     : SettingsSource{.ephemeralSourceId = tabContentId}),
       self_(std::make_shared<RequestTabBloc*>(this)) {
     emitState(initialStateFromCache());
     writer_ = DraftWriter::forNode(deps_.requests, tabContentId_);
@@ -282,12 +294,14 @@ void RequestTabBloc::watchNode() {
     auto weak = std::weak_ptr<RequestTabBloc*>(self_);
     work(
         [requests, nodeId, weak, generation] {
+            auto first = std::make_shared<bool>(true);
             return std::make_shared<db::WatchSubscription>(
-                requests->watchPersistedRequest(nodeId, [weak, generation](const RequestData& request) {
-                    postToEventLoop([weak, generation, request] {
+                requests->watchPersistedRequest(nodeId, [weak, generation, first](const RequestData& request) {
+                    const bool firstRead = std::exchange(*first, false);
+                    postToEventLoop([weak, generation, request, firstRead] {
                         auto self = weak.lock();
                         if (!self || (*self)->watchGeneration_ != generation) return;
-                        (*self)->add(PersistedChanged{request});
+                        (*self)->add(PersistedChanged{request, firstRead});
                     });
                 }));
         },
@@ -383,7 +397,8 @@ void RequestTabBloc::on(const LoadRequest& e) {
             return std::pair{request, history ? std::optional<std::string>{} : requests->getLastResponseFilePath(id)};
         },
         [this, id](std::pair<RequestData, std::optional<std::string>> loaded) {
-            auto& [request, path] = loaded;
+            auto& [stored, path] = loaded;
+            const RequestData request = asEdited(std::move(stored));
             if (!deps_.cache->isCacheValidForNode(id, request, request)) deps_.cache->clearNodeCache(id);
             deps_.cache->cacheDraft(id, request);
             deps_.cache->cachePersisted(id, request);
@@ -410,16 +425,16 @@ void RequestTabBloc::on(const LoadRequest& e) {
 void RequestTabBloc::on(const UpdateUrlSilent& e) {
     if (shouldBlockEmission()) return;
     RequestData draft = state().draft;
-    const std::string previous = e.previousText.value_or("");
     draft.url = e.url;
-    if (!e.params.empty()) {
-        draft.params = e.params;
-    } else {
-        const bool queryDeleted = e.url.empty() && previous.find('?') != std::string::npos;
-        const bool queryCut = !e.url.empty() && !previous.starts_with('?') && previous.find('?') != std::string::npos &&
-                              e.url == UrlParamUtils::extractBaseUrl(previous);
-        if (queryDeleted || queryCut) draft.params.clear();
-    }
+    // The text and the rows agree after every edit: the pairs the text holds are the rows that
+    // are on, whether it holds some or none; rows that are off stay.
+    auto rows = UrlParamUtils::rowsAfterTextEdit(draft.params, e.params);
+    std::set<std::string> known;
+    for (const auto& p : draft.params) known.insert(p.id);
+    std::optional<double> last = highestOrder(draft.params);
+    for (auto& row : rows)
+        if (!known.contains(row.id)) last = row.order = FractionalIndex::appendPosition(last, userId());
+    draft.params = std::move(rows);
     changeDraft(std::move(draft), Saving::text, "url", false, true);
     scheduleAutoHeaderRefresh();
 }
@@ -454,7 +469,8 @@ void RequestTabBloc::on(const RemoveRequestParam& e) {
 void RequestTabBloc::on(const ReorderRequestParams& e) {
     RequestData draft = state().draft;
     draft.params = reordered(draft.params, e.oldIndex, e.newIndex, userId());
-    changeDraft(std::move(draft), Saving::now, {});
+    // The URL field shows the new order too.
+    changeDraft(std::move(draft), Saving::now, {}, true);
 }
 
 void RequestTabBloc::on(const AddRequestHeader&) {
@@ -808,10 +824,14 @@ void RequestTabBloc::on(const RefreshFromDatabase&) {
 
 void RequestTabBloc::on(const PersistedChanged& e) {
     if (shouldBlockEmission()) return;
-    deps_.cache->cachePersisted(tabContentId_, e.requestData);
+    const RequestData request = asEdited(e.requestData);
     const auto& current = state();
-    const bool urlFlag = current.isUrlFieldUpdate && e.requestData.url == current.draft.url;
-    const std::string delivered = e.requestData.toJson();
+    // The watch reads the row once as it starts, which may come after the load and after the
+    // user began typing: the stored copy the tab already has is no news, and the edits stay.
+    if (e.firstRead && !current.needsLoading && request == current.persisted) return;
+    deps_.cache->cachePersisted(tabContentId_, request);
+    const bool urlFlag = current.isUrlFieldUpdate && request.url == current.draft.url;
+    const std::string delivered = request.toJson();
     const bool pending = hasPendingEdits();
     // The echo of one of this tab's own writes: edits made since that write are newer than it.
     const auto own = std::ranges::find(ownWrites_, delivered);
@@ -821,16 +841,16 @@ void RequestTabBloc::on(const PersistedChanged& e) {
     // While a write of this tab runs, a change from elsewhere may be older than that write, which
     // then replaces it, or newer, when it landed after the write: which one is known once the
     // writes have ended.
-    if (writing && delivered != current.draft.toJson()) recheckWhenWritesEnd(e.requestData);
+    if (writing && delivered != current.draft.toJson()) recheckWhenWritesEnd(request);
     if (echo || writing || delivered == current.draft.toJson()) {
         if (!pending) return;
         auto next = current;
-        next.persisted = e.requestData;
+        next.persisted = request;
         next.isUrlFieldUpdate = urlFlag;
         emitState(next);
         return;
     }
-    takeOutsideRequest(e.requestData, urlFlag);
+    takeOutsideRequest(request, urlFlag);
 }
 
 void RequestTabBloc::takeOutsideRequest(const RequestData& request, bool urlFieldUpdate) {
@@ -869,8 +889,9 @@ void RequestTabBloc::recheckOutsideChange() {
     auto requests = deps_.requests;
     const auto id = tabContentId_;
     work([requests, id] { return requests->getPersisted(id); },
-         [this, expected = std::move(expected)](RequestData stored) {
+         [this, expected = std::move(expected)](RequestData read) {
              if (shouldBlockEmission()) return;
+             const RequestData stored = asEdited(std::move(read));
              const auto text = stored.toJson();
              if (text != expected || text == state().draft.toJson()) return;
              if (std::ranges::find(ownWrites_, text) != ownWrites_.end()) return;
@@ -897,12 +918,13 @@ void RequestTabBloc::on(const ApplyCurlToRequest& e) {
     if (shouldBlockEmission()) return;
     const auto& current = state();
     RequestData draft = current.draft;
-    draft.url = e.requestData.url;
-    draft.method = e.requestData.method;
-    draft.params = e.requestData.params;
-    draft.headers = e.requestData.headers;
-    draft.body = e.requestData.body;
-    draft.auth = e.requestData.auth;
+    const RequestData pasted = asEdited(e.requestData);
+    draft.url = pasted.url;
+    draft.method = pasted.method;
+    draft.params = pasted.params;
+    draft.headers = pasted.headers;
+    draft.body = pasted.body;
+    draft.auth = pasted.auth;
     auto next = current;
     next.draft = draft;
     next.isUrlFieldUpdate = false;
@@ -972,14 +994,26 @@ void RequestTabBloc::on(const ClearCurlPasteError&) {
     emitState(next);
 }
 
+void RequestTabBloc::setSettingsSource(SettingsSource source) {
+    settingsSource_ = source;
+    scheduleAutoHeaderRefresh();
+}
+
 void RequestTabBloc::on(const RefreshAutoHeaders&) {
     const auto draft = state().draft;
-    const auto config = state().autoHeaderConfig;
     auto cookies = deps_.cookies;
     const auto workspace = workspaceId_;
     work(
-        [draft, config, cookies, workspace] {
-            return AutoHeaderService::generateAutoHeaders(draft, config, cookies.get(), draft.headers, workspace);
+        [draft, requests = deps_.requests, source = settingsSource_, cookies, workspace] {
+            // The settings the send will use: their cache policy, compression and custom headers.
+            RequestSettingsModel settings;
+            try {
+                if (requests)
+                    settings = requests->effectiveSettingsFor(source.requestId, workspace, source.ephemeralSourceId);
+            } catch (const std::exception& e) {
+                tabLog().warning("Failed to read the request settings for the headers preview", {.error = LogError(e)});
+            }
+            return AutoHeaderService::generateAutoHeaders(draft, settings, cookies.get(), draft.headers, workspace);
         },
         [this](std::vector<Header> headers) {
             auto next = state();
@@ -989,13 +1023,6 @@ void RequestTabBloc::on(const RefreshAutoHeaders&) {
         [](std::exception_ptr failure) {
             tabLog().warning("Failed to compute the automatic headers", {.error = LogError(errorDetail(failure))});
         });
-}
-
-void RequestTabBloc::on(const UpdateAutoHeaderActive& e) {
-    auto next = state();
-    for (auto& h : next.autoHeaders)
-        if (h.key == e.key) h.active = e.active;
-    emitState(next);
 }
 
 void RequestTabBloc::handleCollectionEvent(const CollectionEvent& event) {

@@ -58,6 +58,17 @@ public:
     // Writes what the savers still hold and stops following the node. Also run on destruction.
     void close();
 
+    // Whose request settings a send of this tab uses (a stored request, or the tab of an unsaved
+    // one): the headers preview lists what they add. At first the tab's own node for a stored
+    // request, the tab's source for the others.
+    struct SettingsSource {
+        std::optional<std::int64_t> requestId{};
+        std::optional<std::int64_t> ephemeralSourceId{};
+    };
+    void setSettingsSource(SettingsSource source);
+    // The headers preview is worked out again now (after the settings may have changed).
+    void refreshAutoHeadersSoon() { scheduleAutoHeaderRefresh(); }
+
     std::int64_t tabContentId() const { return tabContentId_; }
     TabType tabType() const { return tabType_; }
     std::int64_t workspaceId() const { return workspaceId_; }
@@ -120,7 +131,6 @@ private:
     void on(const ShowCurlPasteError&);
     void on(const ClearCurlPasteError&);
     void on(const RefreshAutoHeaders&);
-    void on(const UpdateAutoHeaderActive&);
 
     enum class Saving { now, text, heavy, none };
     // Emits the state with `draft` (and the given flags) and saves it the way `saving` says.
@@ -143,6 +153,7 @@ private:
     std::int64_t tabContentId_;
     TabType tabType_;
     std::int64_t workspaceId_;
+    SettingsSource settingsSource_;
     std::shared_ptr<DraftWriter> writer_;
     // The texts this tab wrote lately: their echo from the database is no outside change.
     std::deque<std::string> ownWrites_;

@@ -144,6 +144,8 @@ struct RefreshFromDatabase {
 };
 struct PersistedChanged {
     RequestData requestData;
+    // The watch's first read: the row as it was when the tab began to follow it, not a change.
+    bool firstRead = false;
 };
 
 // A pasted cURL command: applied with an undo offer, or the reason it could not be.
@@ -159,10 +161,6 @@ struct ClearCurlPasteError {};
 
 // Automatic headers.
 struct RefreshAutoHeaders {};
-struct UpdateAutoHeaderActive {
-    std::string key;
-    bool active = true;
-};
 
 using RequestTabEvent =
     std::variant<LoadRequest, UpdateUrlSilent, UpdateRequestType, AddRequestParam, UpdateRequestParam,
@@ -174,6 +172,6 @@ using RequestTabEvent =
                  ClearConsoleEntries, UpdateHierarchyVariables, UpdateLastResponseFilePath, PersistRequest,
                  ResetSaveError, CheckRequestSaveStatus, SaveRequestToCollection, UpdateTabSourceIdAfterSave,
                  RefreshFromDatabase, PersistedChanged, ApplyCurlToRequest, UndoCurlPaste, ClearCurlPasteSnapshot,
-                 ShowCurlPasteError, ClearCurlPasteError, RefreshAutoHeaders, UpdateAutoHeaderActive>;
+                 ShowCurlPasteError, ClearCurlPasteError, RefreshAutoHeaders>;
 
 }  // namespace tolvo

@@ -9,7 +9,6 @@
 #include "features/scripts/data/models/console_entry.h"
 #include "model/request_data.h"
 #include "presentation/common/bloc/request_url_option_model.h"
-#include "services/auto_headers/auto_header_service.h"
 
 namespace tolvo {
 
@@ -44,7 +43,6 @@ struct RequestTabState {
     bool isCheckingSaveStatus = false;
     bool isSavingToCollection = false;
     std::optional<std::int64_t> effectiveSourceId{};
-    AutoHeaderConfig autoHeaderConfig{};
     std::vector<Header> autoHeaders{};
     std::vector<ConsoleEntry> consoleEntries{};
     // Raised each time the draft is replaced from outside the editors; editors that keep their

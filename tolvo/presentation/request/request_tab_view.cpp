@@ -1,54 +1,43 @@
 #include "presentation/request/request_tab_view.h"
 
 #include <QComboBox>
-#include <QFile>
-#include <QFocusEvent>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTabBar>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <set>
-#include <type_traits>
 
+#include "common/text/ascii_case.h"
 #include "core/event_loop.h"
 #include "core/logging/app_logger.h"
-#include "core/validation/url_param_utils.h"
 #include "features/scripts/presentation/script_execution_factory.h"
-#include "presentation/common/environment_variable_code_forge_editor.h"
 #include "presentation/common/environment_variable_suggest_box.h"
-#include "presentation/common/response_viewer/script_results_views.h"
 #include "presentation/request/auth_editors.h"
-#include "presentation/request/graphql_editor.h"
 #include "presentation/request/hierarchy_variable_substitution.h"
 #include "presentation/request/key_value_table.h"
 #include "presentation/request/request_save_flow.h"
 #include "presentation/request/request_scripts_screen.h"
 #include "presentation/request/request_variables_screen.h"
-#include "presentation/scripts/console_output_view.h"
+#include "presentation/request/request_view_parts.h"
+#include "presentation/theme/app_colors.h"
 #include "presentation/theme/colors.h"
 #include "presentation/theme/glyph.h"
 #include "presentation/tree/bloccollection/collection_bloc.h"
 #include "presentation/widgets/badges.h"
 #include "presentation/widgets/buttons.h"
-#include "presentation/widgets/code_editor/code_forge_editor.h"
 #include "presentation/widgets/common_views.h"
-#include "services/import/curl_request_translator.h"
 
 namespace tolvo {
 
 namespace {
 
-constexpr char32_t kRefreshGlyph = 0xE72C;
 constexpr char32_t kListGlyph = 0xE8FD;
 constexpr char32_t kTagGlyph = 0xE8EC;
 
@@ -61,71 +50,6 @@ const QString kNotInCollection = QStringLiteral(
 
 QString q(const std::string& s) {
     return QString::fromStdString(s);
-}
-
-const std::vector<std::pair<BodyType, QString>>& bodyTypes() {
-    static const std::vector<std::pair<BodyType, QString>> types{
-        {BodyType::none, QStringLiteral("None")},
-        {BodyType::formData, QStringLiteral("Form Data")},
-        {BodyType::urlEncoded, QStringLiteral("URL Encoded")},
-        {BodyType::raw, QStringLiteral("Raw")},
-        {BodyType::binary, QStringLiteral("Binary")},
-        {BodyType::graphql, QStringLiteral("GraphQL")},
-    };
-    return types;
-}
-
-const QStringList& rawModes() {
-    static const QStringList modes{QStringLiteral("Text"), QStringLiteral("JavaScript"), QStringLiteral("JSON"),
-                                   QStringLiteral("HTML"), QStringLiteral("XML")};
-    return modes;
-}
-
-template <class Row>
-std::vector<KeyValueRow> rowsOf(const std::vector<Row>& list) {
-    std::vector<KeyValueRow> out;
-    out.reserve(list.size());
-    for (const auto& r : list) out.push_back({r.id, r.key, r.value, r.active});
-    return out;
-}
-
-std::vector<KeyValueRow> rowsOf(const std::vector<BodyFormData>& list) {
-    std::vector<KeyValueRow> out;
-    out.reserve(list.size());
-    for (const auto& r : list) out.push_back({r.id, r.key, r.value, r.active, r.type});
-    return out;
-}
-
-template <class Row>
-Row withCells(Row row, const KeyValueRow& cells) {
-    row.key = cells.key;
-    row.value = cells.value;
-    row.active = cells.active;
-    if constexpr (std::is_same_v<Row, BodyFormData>) row.type = cells.type;
-    return row;
-}
-
-// The name of a file as a path shows it: what follows the last "/", the whole path without one.
-QString fileNameOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return QString::fromStdString(slash == std::string::npos ? path : path.substr(slash + 1));
-}
-
-QLabel* label(const QString& text, const QString& name, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->setAccessibleName(text);
-    return l;
-}
-
-void setComboText(QComboBox* box, const QString& text) {
-    if (box->currentText() == text) return;
-    const int index = box->findText(text);
-    if (index >= 0) {
-        box->setCurrentIndex(index);
-    } else {
-        box->setEditText(text);
-    }
 }
 
 std::vector<QString> splitBreadcrumb(const QString& text) {
@@ -204,14 +128,6 @@ protected:
     }
 };
 
-// Automatic headers whose box cannot be changed in the headers table.
-bool isSystemHeader(const Header& header) {
-    static const std::vector<std::string> types{"AutoHeaderType.authBasic",    "AutoHeaderType.authBearer",
-                                                "AutoHeaderType.authApiKey",   "AutoHeaderType.authJwt",
-                                                "AutoHeaderType.cacheControl", "AutoHeaderType.requestId"};
-    return header.isAuto && header.autoType && std::ranges::find(types, *header.autoType) != types.end();
-}
-
 bool isAuthHeader(const Header& header) {
     static const std::vector<std::string> types{"AutoHeaderType.authBasic", "AutoHeaderType.authBearer",
                                                 "AutoHeaderType.authApiKey", "AutoHeaderType.authJwt"};
@@ -235,6 +151,8 @@ QString autoHeaderTooltip(const Header& header) {
         {"AutoHeaderType.cacheControl", QStringLiteral("Auto-generated Cache-Control")},
         {"AutoHeaderType.cookie", QStringLiteral("Auto-generated Cookie")},
         {"AutoHeaderType.requestId", QStringLiteral("Auto-generated Request ID")},
+        {"AutoHeaderType.pragma", QStringLiteral("Auto-generated Pragma")},
+        {"custom", QStringLiteral("Custom header from Request Settings")},
     };
     const auto found = header.autoType ? tips.find(*header.autoType) : tips.end();
     return found == tips.end() ? QStringLiteral("Auto-generated header") : found->second;
@@ -252,25 +170,20 @@ std::string shownAutoHeaderValue(const Header& header) {
     return (value.left(space + 1) + TabContentWidget::obscureAuthValue(value.mid(space + 1))).toStdString();
 }
 
-std::string lowered(std::string text) {
-    std::ranges::transform(text, text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 // The mark of each manual header whose key occurs twice, among the manual rows or beside an
 // active automatic header; every row of such a key is marked, the first one too.
 std::vector<QString> duplicateHeaderMarks(const std::vector<Header>& manual, const std::vector<Header>& automatic) {
     std::set<std::string> seen, duplicates;
     for (const auto& h : automatic)
-        if (h.active && !h.key.empty()) seen.insert(lowered(h.key));
+        if (h.active && !h.key.empty()) seen.insert(common::asciiLower(h.key));
     for (const auto& h : manual) {
         if (h.key.empty()) continue;
-        if (!seen.insert(lowered(h.key)).second) duplicates.insert(lowered(h.key));
+        if (!seen.insert(common::asciiLower(h.key)).second) duplicates.insert(common::asciiLower(h.key));
     }
     std::vector<QString> marks;
     marks.reserve(manual.size());
     for (const auto& h : manual)
-        marks.push_back(!h.key.empty() && duplicates.contains(lowered(h.key))
+        marks.push_back(!h.key.empty() && duplicates.contains(common::asciiLower(h.key))
                             ? QStringLiteral("Duplicate key '%1' — resolve to enable saving").arg(q(h.key))
                             : QString());
     return marks;
@@ -336,15 +249,6 @@ std::string TabContentWidget::requestNameOf(const std::string& breadcrumb) {
     return last.substr(begin, last.find_last_not_of(" \t") - begin + 1);
 }
 
-QString TabContentWidget::responseFileExtension(const std::string& contentType) {
-    const QString type = q(contentType).toLower();
-    if (type.contains(QStringLiteral("json"))) return QStringLiteral("json");
-    if (type.contains(QStringLiteral("html"))) return QStringLiteral("html");
-    if (type.contains(QStringLiteral("xml"))) return QStringLiteral("xml");
-    if (type.contains(QStringLiteral("javascript"))) return QStringLiteral("js");
-    return QStringLiteral("txt");
-}
-
 TabContentWidget::TabContentWidget(RequestTabServices services, TabModel tab, QWidget* parent)
     : Themed<QWidget>(parent),
       services_(std::move(services)),
@@ -355,9 +259,8 @@ TabContentWidget::TabContentWidget(RequestTabServices services, TabModel tab, QW
     setAccessibleName(q(tab_.tabName));
     const auto workspace = workspaceId().value_or(0);
     tabBloc_ = std::make_unique<RequestTabBloc>(services_.tab, tab_.sourceId, tab_.tabType, workspace);
+    tabBloc_->setSettingsSource(settingsSourceOfSend());
     execution_ = createRequestExecutionBloc(services_.tab.requests, services_.scripts, services_.scriptConfig);
-    if (services_.graphql.introspection && services_.graphql.cache)
-        schemaBloc_ = std::make_unique<GraphQLSchemaBloc>(services_.graphql);
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(12, 8, 12, 0);
@@ -372,24 +275,31 @@ TabContentWidget::TabContentWidget(RequestTabServices services, TabModel tab, QW
     splitter_->setStretchFactor(1, 1);
     root->addWidget(splitter_, 1);
 
+    if (services_.uiState)
+        if (const auto kept = services_.uiState->get(tabContentId_)) {
+            subTabs_->setCurrentIndex(std::clamp(kept->selectedTabIndex, 0, kScriptsTab));
+            setResponseMinimized(kept->isResponseMinimized && tab_.tabType != TabType::historyItem);
+        }
     tabSubscription_ = tabBloc_->listen([this](const RequestTabState& state) { render(state); });
     executionSubscription_ = execution_->listen([this](const RequestExecutionState& state) { renderExecution(state); });
+    loadHistoryResponse();
     registerActions();
     nodeEvents_ = services_.tab.events->listen([this](const CollectionEvent& event) { handleNodeEvent(event); });
     loadAncestors();
     render(tabBloc_->state());
     renderExecution(execution_->state());
-    if (schemaBloc_) renderSchema(schemaBloc_->state());
     onThemeChanged();
     tabBloc_->add(LoadRequest{tab_.sourceId});
 }
 
 TabContentWidget::~TabContentWidget() {
+    if (services_.uiState)
+        services_.uiState->save(
+            tabContentId_, {.selectedTabIndex = subTabs_->currentIndex(), .isResponseMinimized = responseMinimized_});
     if (services_.actions) services_.actions->unregister(tabContentId_);
     tabSubscription_ = Subscription();
     executionSubscription_ = Subscription();
     nodeEvents_ = Subscription();
-    schemaSubscription_ = Subscription();
     tabBloc_->close();
 }
 
@@ -401,6 +311,11 @@ RequestSettingsTarget TabContentWidget::settingsTarget() const {
     if (isUnsaved() && !tabBloc_->state().effectiveSourceId)
         return {.ephemeralSourceId = tab_.sourceId, .workspaceId = tab_.workspaceId};
     return {.requestId = tabBloc_->tabContentId()};
+}
+
+RequestTabBloc::SettingsSource TabContentWidget::settingsSourceOfSend() const {
+    if (isUnsaved() && !tabBloc_->state().effectiveSourceId) return {.ephemeralSourceId = tab_.sourceId};
+    return {.requestId = tabContentId_};
 }
 
 bool TabContentWidget::isRepointed() const {
@@ -454,18 +369,16 @@ QWidget* TabContentWidget::buildRequestLine() {
     method_->setAccessibleName(QStringLiteral("Method"));
     method_->addItems(methods());
     QObject::connect(method_, &QComboBox::currentTextChanged, this, [this](const QString& text) {
+        paintMethodMarkers();
         if (rendering_ || text.toStdString() == tabBloc_->state().draft.method) return;
         tabBloc_->add(UpdateRequestType{tabBloc_->tabContentId(), text.toStdString()});
     });
     line->addWidget(method_);
-    url_ = new EnvironmentVariableSuggestBox(inputServices(),
-                                             {.placeholder = QStringLiteral("Enter URL or paste cURL"),
-                                              .onChanged = [this](const QString& text) { urlEdited(text); }},
-                                             box);
-    url_->setObjectName(QStringLiteral("requestUrlField"));
-    url_->lineEdit()->setAccessibleName(QStringLiteral("URL"));
-    QObject::connect(url_->lineEdit(), &QLineEdit::returnPressed, this, [this] { send(); });
-    url_->lineEdit()->installEventFilter(this);
+    url_ = new RequestUrlTextField({.inputs = inputServices(),
+                                    .parseCurl = services_.parseCurl,
+                                    .cookies = services_.tab.cookies,
+                                    .onSubmit = [this] { send(); }},
+                                   *tabBloc_, box);
     line->addWidget(url_, 1);
     if (services_.exportCurl) {
         curlExport_ =
@@ -490,7 +403,11 @@ QWidget* TabContentWidget::buildRequestLine() {
     send_->setAccessibleName(QStringLiteral("Send"));
     if (services_.openSettings) {
         settings_ = new ButtonWidget({.text = {},
-                                      .onPressed = [this] { services_.openSettings(this, settingsTarget()); },
+                                      .onPressed =
+                                          [this] {
+                                              services_.openSettings(this, settingsTarget());
+                                              tabBloc_->refreshAutoHeadersSoon();
+                                          },
                                       .variant = ButtonVariant::secondary,
                                       .size = ButtonSize::small,
                                       .icon = glyph::kSettings},
@@ -557,42 +474,57 @@ QWidget* TabContentWidget::buildEditors() {
         subTabs_->setTabButton(index, QTabBar::RightSide, dot);
         dot->hide();
     }
-    column->addWidget(subTabs_);
+    auto* bar = new QHBoxLayout();
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->addWidget(subTabs_, 1);
+    if (services_.openCookies) {
+        cookies_ = new ActionTextButton(
+            QStringLiteral("Cookies"),
+            [this] {
+                if (const auto workspace = workspaceId(); workspace && *workspace > 0)
+                    services_.openCookies(this, *workspace);
+            },
+            theme().accentColor().normal, box);
+        cookies_->setObjectName(QStringLiteral("requestCookiesButton"));
+        cookies_->setAccessibleName(QStringLiteral("Cookies"));
+        bar->addWidget(cookies_);
+    }
+    column->addLayout(bar);
     editors_ = new QStackedWidget(box);
     editors_->setObjectName(QStringLiteral("requestSubTabContent"));
     column->addWidget(editors_, 1);
     QObject::connect(subTabs_, &QTabBar::currentChanged, this, [this](int index) { showSubTab(index); });
 
-    params_ = new KeyValueTable(
-        inputServices(),
-        {.name = QStringLiteral("param"),
-         .title = QStringLiteral("Query Params"),
-         .addLabel = QStringLiteral("Add Param"),
-         .emptyIcon = kListGlyph,
-         .emptyTitle = QStringLiteral("No Parameters added"),
-         .emptyText = QStringLiteral("Click 'Add Param' to get started"),
-         .onAdd = [this] { tabBloc_->add(AddRequestParam{}); },
-         .onChanged =
-             [this](int index, const KeyValueRow& row) {
-                 const auto& list = tabBloc_->state().draft.params;
-                 if (index >= static_cast<int>(list.size())) return;
-                 tabBloc_->add(UpdateRequestParam{index, withCells(list[static_cast<std::size_t>(index)], row)});
-             },
-         .onRemove = [this](int index) { tabBloc_->add(RemoveRequestParam{index}); },
-         .onReorder =
-             [this](int from, int to) {
-                 // Nothing moves below the trailing empty row, nor the row itself.
-                 const auto& list = tabBloc_->state().draft.params;
-                 const int count = static_cast<int>(list.size());
-                 if (endsWithEmptyRow(list)) {
-                     if (from == count - 1) return;
-                     if (to == count) to = count - 1;
-                 }
-                 if (to == from || to == from + 1) return;
-                 tabBloc_->add(ReorderRequestParams{from, to});
-             },
-         .tabAlongRows = true},
-        editors_);
+    params_ = new KeyValueTable(inputServices(),
+                                {.name = QStringLiteral("param"),
+                                 .title = QStringLiteral("Query Params"),
+                                 .addLabel = QStringLiteral("Add Param"),
+                                 .emptyIcon = kListGlyph,
+                                 .emptyTitle = QStringLiteral("No Parameters added"),
+                                 .emptyText = QStringLiteral("Click 'Add Param' to get started"),
+                                 .onAdd = [this] { tabBloc_->add(AddRequestParam{}); },
+                                 .onChanged =
+                                     [this](int index, const KeyValueRow& row) {
+                                         const auto& list = tabBloc_->state().draft.params;
+                                         if (index >= static_cast<int>(list.size())) return;
+                                         tabBloc_->add(UpdateRequestParam{
+                                             index, withKeyValueCells(list[static_cast<std::size_t>(index)], row)});
+                                     },
+                                 .onRemove = [this](int index) { tabBloc_->add(RemoveRequestParam{index}); },
+                                 .onReorder =
+                                     [this](int from, int to) {
+                                         // Nothing moves below the trailing empty row, nor the row itself.
+                                         const auto& list = tabBloc_->state().draft.params;
+                                         const int count = static_cast<int>(list.size());
+                                         if (endsWithEmptyRow(list)) {
+                                             if (from == count - 1) return;
+                                             if (to == count) to = count - 1;
+                                         }
+                                         if (to == from || to == from + 1) return;
+                                         tabBloc_->add(ReorderRequestParams{from, to});
+                                     },
+                                 .tabAlongRows = true},
+                                editors_);
     editors_->addWidget(params_);
     authHost_ = new QWidget(editors_);
     authHost_->setObjectName(QStringLiteral("authSubTab"));
@@ -603,37 +535,30 @@ QWidget* TabContentWidget::buildEditors() {
     auto* headersPage = new QWidget(editors_);
     auto* headersColumn = new QVBoxLayout(headersPage);
     headersColumn->setContentsMargins(0, 0, 0, 0);
-    headers_ = new KeyValueTable(
-        inputServices(),
-        {.name = QStringLiteral("header"),
-         .title = QStringLiteral("Headers"),
-         .addLabel = QStringLiteral("Add Header"),
-         .emptyIcon = kTagGlyph,
-         .emptyTitle = QStringLiteral("No Headers added"),
-         .emptyText = QStringLiteral("Click 'Add Header' to get started"),
-         .onAdd = [this] { tabBloc_->add(AddRequestHeader{}); },
-         .onChanged =
-             [this](int index, const KeyValueRow& row) {
-                 const auto& list = tabBloc_->state().draft.headers;
-                 if (index >= static_cast<int>(list.size())) return;
-                 tabBloc_->add(UpdateRequestHeader{index, withCells(list[static_cast<std::size_t>(index)], row)});
-             },
-         .onRemove = [this](int index) { tabBloc_->add(RemoveRequestHeader{index}); },
-         // A drop after the last row leaves the headers as they are.
-         .onReorder =
-             [this](int from, int to) {
-                 if (to >= static_cast<int>(tabBloc_->state().draft.headers.size())) return;
-                 tabBloc_->add(ReorderRequestHeaders{from, to});
-             },
-         .tabAlongRows = true,
-         .onLeadActive =
-             [this](int index, bool on) {
-                 const auto& automatic = tabBloc_->state().autoHeaders;
-                 if (!showAutoHeaders_ || index >= static_cast<int>(automatic.size())) return;
-                 const auto& header = automatic[static_cast<std::size_t>(index)];
-                 if (!isSystemHeader(header)) tabBloc_->add(UpdateAutoHeaderActive{header.key, on});
-             }},
-        headersPage);
+    headers_ = new KeyValueTable(inputServices(),
+                                 {.name = QStringLiteral("header"),
+                                  .title = QStringLiteral("Headers"),
+                                  .addLabel = QStringLiteral("Add Header"),
+                                  .emptyIcon = kTagGlyph,
+                                  .emptyTitle = QStringLiteral("No Headers added"),
+                                  .emptyText = QStringLiteral("Click 'Add Header' to get started"),
+                                  .onAdd = [this] { tabBloc_->add(AddRequestHeader{}); },
+                                  .onChanged =
+                                      [this](int index, const KeyValueRow& row) {
+                                          const auto& list = tabBloc_->state().draft.headers;
+                                          if (index >= static_cast<int>(list.size())) return;
+                                          tabBloc_->add(UpdateRequestHeader{
+                                              index, withKeyValueCells(list[static_cast<std::size_t>(index)], row)});
+                                      },
+                                  .onRemove = [this](int index) { tabBloc_->add(RemoveRequestHeader{index}); },
+                                  // A drop after the last row leaves the headers as they are.
+                                  .onReorder =
+                                      [this](int from, int to) {
+                                          if (to >= static_cast<int>(tabBloc_->state().draft.headers.size())) return;
+                                          tabBloc_->add(ReorderRequestHeaders{from, to});
+                                      },
+                                  .tabAlongRows = true},
+                                 headersPage);
     autoHeadersToggle_ = new ButtonWidget({.text = QStringLiteral("Show auto headers (0)"),
                                            .onPressed =
                                                [this] {
@@ -651,7 +576,9 @@ QWidget* TabContentWidget::buildEditors() {
     headersColumn->addWidget(headers_, 1);
     editors_->addWidget(headersPage);
 
-    editors_->addWidget(buildBodyEditor());
+    body_ = new BodyScreen({.inputs = inputServices(), .graphql = services_.graphql, .pickFile = services_.pickFile},
+                           *tabBloc_, editors_);
+    editors_->addWidget(body_);
     variablesHost_ = new QWidget(editors_);
     variablesHost_->setObjectName(QStringLiteral("variablesSubTab"));
     auto* variablesColumn = new QVBoxLayout(variablesHost_);
@@ -665,271 +592,89 @@ QWidget* TabContentWidget::buildEditors() {
     return box;
 }
 
-QWidget* TabContentWidget::buildBodyEditor() {
-    auto* page = new QWidget(editors_);
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    auto* pickers = new QHBoxLayout();
-    bodyType_ = new QComboBox(page);
-    bodyType_->setObjectName(QStringLiteral("bodyTypePicker"));
-    bodyType_->setAccessibleName(QStringLiteral("Body type"));
-    for (const auto& [type, name] : bodyTypes()) bodyType_->addItem(name);
-    QObject::connect(bodyType_, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (rendering_ || index < 0) return;
-        const auto type = bodyTypes()[static_cast<std::size_t>(index)].first;
-        if (type != BodyType::graphql && schemaBloc_) schemaBloc_->add(ForgetGraphQLSchema{});
-        if (type != tabBloc_->state().draft.body.type) tabBloc_->add(UpdateBodyType{type});
-    });
-    rawMode_ = new QComboBox(page);
-    rawMode_->setObjectName(QStringLiteral("rawModePicker"));
-    rawMode_->setAccessibleName(QStringLiteral("Raw format"));
-    rawMode_->addItems(rawModes());
-    QObject::connect(rawMode_, &QComboBox::currentTextChanged, this, [this](const QString& mode) {
-        if (rendering_ || mode.toStdString() == tabBloc_->state().draft.body.rawMode) return;
-        tabBloc_->add(UpdateRawBodyMode{mode.toStdString()});
-    });
-    auto* title = label(QStringLiteral("Request Body"), QStringLiteral("requestBodyTitle"), page);
-    pickers->addWidget(title, 1);
-    addFormData_ = new ActionTextButton(
-        QStringLiteral("Add Form Data"), [this] { tabBloc_->add(AddBodyFormData{}); }, theme().accentColor().normal,
-        page);
-    addFormData_->setObjectName(QStringLiteral("formDataAdd"));
-    addFormData_->setAccessibleName(QStringLiteral("Add Form Data"));
-    pickers->addWidget(addFormData_);
-    addUrlEncoded_ = new ActionTextButton(
-        QStringLiteral("Add URL Encoded"), [this] { tabBloc_->add(AddBodyUrlEncoded{}); }, theme().accentColor().normal,
-        page);
-    addUrlEncoded_->setObjectName(QStringLiteral("urlEncodedAdd"));
-    addUrlEncoded_->setAccessibleName(QStringLiteral("Add URL Encoded"));
-    pickers->addWidget(addUrlEncoded_);
-    pickers->addWidget(rawMode_);
-    if (schemaBloc_) {
-        schemaWarning_ = new GlyphView(glyph::kWarning, 16, page);
-        schemaWarning_->setObjectName(QStringLiteral("graphqlSchemaWarning"));
-        pickers->addWidget(schemaWarning_);
-        fetchSchema_ = new ButtonWidget({}, page);
-        fetchSchema_->setObjectName(QStringLiteral("graphqlFetchSchema"));
-        pickers->addWidget(fetchSchema_);
-        schemaSubscription_ = schemaBloc_->listen([this](const GraphQLSchemaState& state) { renderSchema(state); });
-    }
-    pickers->addWidget(bodyType_);
-    column->addLayout(pickers);
-
-    bodyPages_ = new QStackedWidget(page);
-    bodyPages_->setObjectName(QStringLiteral("bodyContent"));
-    auto* none = new EmptyStateView(glyph::kDocument, QStringLiteral("This request doesn't have body"),
-                                    QStringLiteral("This request will be sent without a body."), bodyPages_);
-    none->setObjectName(QStringLiteral("noBodyText"));
-    none->setAccessibleName(QStringLiteral("This request doesn't have body"));
-    bodyPages_->addWidget(none);
-    formData_ = new KeyValueTable(
-        inputServices(),
-        {.name = QStringLiteral("formData"),
-         .valuePlaceholder = QStringLiteral("Value"),
-         .emptyIcon = kListGlyph,
-         .emptyTitle = QStringLiteral("No form data added"),
-         .emptyText = QStringLiteral("Click 'Add Field' to get started"),
-         .growth = KeyValueGrowth::key,
-         .onAdd = [this] { tabBloc_->add(AddBodyFormData{}); },
-         .onChanged =
-             [this](int index, const KeyValueRow& row) {
-                 const auto& list = tabBloc_->state().draft.body.formData;
-                 if (index >= static_cast<int>(list.size())) return;
-                 tabBloc_->add(UpdateBodyFormData{index, withCells(list[static_cast<std::size_t>(index)], row)});
-             },
-         .onRemove = [this](int index) { tabBloc_->add(RemoveBodyFormData{index}); },
-         .onReorder =
-             [this](int from, int to) {
-                 tabBloc_->add(ReorderBodyFormData{from, to});
-             },
-         .withType = true,
-         .pickFile = [this](QWidget* context) { return pickFile(context); }},
-        bodyPages_);
-    bodyPages_->addWidget(formData_);
-    urlEncoded_ = new KeyValueTable(
-        inputServices(),
-        {.name = QStringLiteral("urlEncoded"),
-         .emptyIcon = kListGlyph,
-         .emptyTitle = QStringLiteral("No URL encoded data added"),
-         .emptyText = QStringLiteral("Click 'Add Field' to get started"),
-         .growth = KeyValueGrowth::key,
-         .onAdd = [this] { tabBloc_->add(AddBodyUrlEncoded{}); },
-         .onChanged =
-             [this](int index, const KeyValueRow& row) {
-                 const auto& list = tabBloc_->state().draft.body.urlEncoded;
-                 if (index >= static_cast<int>(list.size())) return;
-                 tabBloc_->add(UpdateBodyUrlEncoded{index, withCells(list[static_cast<std::size_t>(index)], row)});
-             },
-         .onRemove = [this](int index) { tabBloc_->add(RemoveBodyUrlEncoded{index}); },
-         .onReorder =
-             [this](int from, int to) {
-                 tabBloc_->add(ReorderBodyUrlEncoded{from, to});
-             }},
-        bodyPages_);
-    bodyPages_->addWidget(urlEncoded_);
-    rawBody_ =
-        new EnvironmentVariableCodeForgeEditor(inputServices(),
-                                               {.language = QStringLiteral("JSON"),
-                                                .onChanged =
-                                                    [this](const QString& text) {
-                                                        if (!rendering_)
-                                                            tabBloc_->add(UpdateRawBodyContent{text.toStdString()});
-                                                    }},
-                                               bodyPages_);
-    rawBody_->setObjectName(QStringLiteral("rawBodyEditor"));
-    rawBody_->setAccessibleName(QStringLiteral("Body"));
-    bodyPages_->addWidget(rawBody_);
-    bodyPages_->addWidget(buildBinaryPage());
-    graphqlPage_ = new QWidget(bodyPages_);
-    graphqlPage_->setObjectName(QStringLiteral("graphqlBody"));
-    auto* graphqlColumn = new QVBoxLayout(graphqlPage_);
-    graphqlColumn->setContentsMargins(0, 0, 0, 0);
-    bodyPages_->addWidget(graphqlPage_);
-    column->addWidget(bodyPages_, 1);
-    return page;
-}
-
-// No file: an invitation to browse; a file: its name with Change and Remove.
-QWidget* TabContentWidget::buildBinaryPage() {
-    auto* page = new QStackedWidget(bodyPages_);
-    page->setObjectName(QStringLiteral("binaryBody"));
-    auto* choose = new QWidget(page);
-    auto* chooseColumn = new QVBoxLayout(choose);
-    chooseColumn->addStretch(1);
-    auto* icon = new GlyphView(glyph::kOpenFolder, 32, choose);
-    icon->setObjectName(QStringLiteral("binaryIcon"));
-    chooseColumn->addWidget(icon, 0, Qt::AlignHCenter);
-    auto* title = label(QStringLiteral("Choose a file to upload"), QStringLiteral("binaryChooseTitle"), choose);
-    title->setAlignment(Qt::AlignCenter);
-    chooseColumn->addWidget(title);
-    auto* hint = label(QStringLiteral("Select any file type to include in the request body"),
-                       QStringLiteral("binaryChooseHint"), choose);
-    hint->setAlignment(Qt::AlignCenter);
-    chooseColumn->addWidget(hint);
-    binaryBrowse_ = new ButtonWidget({}, choose);
-    binaryBrowse_->setObjectName(QStringLiteral("binaryBrowse"));
-    chooseColumn->addWidget(binaryBrowse_, 0, Qt::AlignHCenter);
-    chooseColumn->addStretch(1);
-    page->addWidget(choose);
-
-    auto* chosen = new QWidget(page);
-    auto* chosenColumn = new QVBoxLayout(chosen);
-    auto* row = new QHBoxLayout();
-    auto* fileIcon = new GlyphView(glyph::kDocument, 24, chosen);
-    fileIcon->setObjectName(QStringLiteral("binaryFileIcon"));
-    row->addWidget(fileIcon);
-    auto* names = new QVBoxLayout();
-    names->addWidget(label(QStringLiteral("Selected File"), QStringLiteral("binarySelectedCaption"), chosen));
-    binaryFileName_ = label({}, QStringLiteral("binaryFileName"), chosen);
-    names->addWidget(binaryFileName_);
-    row->addLayout(names, 1);
-    binaryChange_ = new ButtonWidget({}, chosen);
-    binaryChange_->setObjectName(QStringLiteral("binaryChange"));
-    row->addWidget(binaryChange_);
-    binaryRemove_ = new ButtonWidget({.text = QStringLiteral("Remove"),
-                                      .onPressed = [this] { tabBloc_->add(UpdateBinaryFilePath{""}); },
-                                      .variant = ButtonVariant::danger,
-                                      .size = ButtonSize::small},
-                                     chosen);
-    binaryRemove_->setObjectName(QStringLiteral("binaryRemove"));
-    binaryRemove_->setAccessibleName(QStringLiteral("Remove"));
-    row->addWidget(binaryRemove_);
-    chosenColumn->addLayout(row);
-    chosenColumn->addStretch(1);
-    page->addWidget(chosen);
-    binaryPages_ = page;
-    renderBinary();
-    return page;
-}
-
-void TabContentWidget::renderBinary() {
-    const std::string& path = tabBloc_->state().draft.body.binaryFilePath;
-    binaryPages_->setCurrentIndex(path.empty() ? 0 : 1);
-    binaryFileName_->setText(fileNameOf(path));
-    binaryFileName_->setToolTip(QString::fromStdString(path));
-    const auto browse = [this] {
-        if (const auto path = pickFile(this)) tabBloc_->add(UpdateBinaryFilePath{path->toStdString()});
-    };
-    binaryBrowse_->setProps({.text = QStringLiteral("Browse"),
-                             .onPressed = browse,
-                             .variant = ButtonVariant::primary,
-                             .size = ButtonSize::medium,
-                             .icon = glyph::kOpenFolder,
-                             .isLoading = pickingFile_});
-    binaryBrowse_->setAccessibleName(QStringLiteral("Browse"));
-    binaryChange_->setProps({.text = QStringLiteral("Change"),
-                             .onPressed = browse,
-                             .variant = ButtonVariant::secondary,
-                             .size = ButtonSize::small,
-                             .isLoading = pickingFile_});
-    binaryChange_->setAccessibleName(QStringLiteral("Change"));
-}
-
-// One file dialog at a time for the whole body; none while one is open.
-std::optional<QString> TabContentWidget::pickFile(QWidget* context) {
-    if (pickingFile_ || !services_.pickFile) return std::nullopt;
-    pickingFile_ = true;
-    renderBinary();
-    QPointer<TabContentWidget> self(this);
-    const auto path = services_.pickFile(context);
-    if (!self) return std::nullopt;
-    pickingFile_ = false;
-    renderBinary();
-    return path;
-}
-
 QWidget* TabContentWidget::buildResponseSection() {
-    responseSection_ = new QStackedWidget(this);
-    responseSection_->setObjectName(QStringLiteral("responseSection"));
-    loadingPage_ = new QWidget(responseSection_);
-    auto* loading = new QVBoxLayout(loadingPage_);
-    loading->addStretch(1);
-    loadingText_ = label(QStringLiteral("Sending request..."), QStringLiteral("requestPhaseText"), loadingPage_);
-    loadingText_->setAlignment(Qt::AlignCenter);
-    loading->addWidget(loadingText_);
-    loading->addStretch(1);
-    responseSection_->addWidget(loadingPage_);
-
-    failurePage_ = new QWidget(responseSection_);
-    failurePage_->setObjectName(QStringLiteral("requestFailure"));
-    auto* failure = new QVBoxLayout(failurePage_);
-    failure->setContentsMargins(0, 0, 0, 0);
-    failureHead_ = new QWidget(failurePage_);
-    failureHead_->setObjectName(QStringLiteral("requestFailureHead"));
-    auto* head = new QBoxLayout(QBoxLayout::TopToBottom, failureHead_);
-    failureIcon_ = new GlyphView(glyph::kErrorBadge, 28, failureHead_);
-    failureIcon_->setObjectName(QStringLiteral("requestFailedIcon"));
-    head->addWidget(failureIcon_, 0, Qt::AlignHCenter);
-    auto* title = label(QStringLiteral("Request Failed"), QStringLiteral("requestFailedTitle"), failureHead_);
-    title->setAlignment(Qt::AlignCenter);
-    head->addWidget(title);
-    failureText_ = label({}, QStringLiteral("requestFailedMessage"), failureHead_);
-    failureText_->setAlignment(Qt::AlignCenter);
-    failureText_->setWordWrap(true);
-    head->addWidget(failureText_);
-    failure->addStretch(1);
-    failure->addWidget(failureHead_);
-    failure->addStretch(1);
-    failureDetails_ = new QScrollArea(failurePage_);
-    failureDetails_->setObjectName(QStringLiteral("requestFailureDetails"));
-    failureDetails_->setWidgetResizable(true);
-    failureDetails_->setFrameShape(QFrame::NoFrame);
-    failure->addWidget(failureDetails_, 1);
-    failureDetails_->hide();
-    responseSection_->addWidget(failurePage_);
-
     ResponsePanelCallbacks callbacks;
-    panel_ = new OptimizedResponseViewer(services_.response, callbacks, responseSection_);
-    panel_->setObjectName(QStringLiteral("responsePanel"));
+    // A history item's panel is fixed: no list of earlier responses, never folded.
+    if (tab_.tabType != TabType::historyItem) {
+        callbacks.onToggleMinimize = [this](bool minimized) { setResponseMinimized(minimized); };
+        callbacks.onOpenHistoryItemInNewTab = [this](const ResponseHistoryItem& item) { openHistoryItem(item); };
+    }
+    response_ = new RequestResponseSection(services_.response, callbacks, this);
     ResponsePanelInputs inputs;
     if (tab_.tabType == TabType::apiRequest) {
         inputs.nodeId = tabContentId_;
         inputs.showHistory = true;
     }
-    panel_->setInputs(inputs);
-    responseSection_->addWidget(panel_);
-    responseSection_->setCurrentWidget(panel_);
-    return responseSection_;
+    response_->panel()->setInputs(inputs);
+    return response_;
+}
+
+// Folded, the response pane is the panel's header alone, with no divider to drag.
+void TabContentWidget::setResponseMinimized(bool minimized) {
+    responseMinimized_ = minimized;
+    response_->panel()->setMinimized(minimized);
+    response_->setMaximumHeight(minimized ? kMinimizedResponseHeight : QWIDGETSIZE_MAX);
+    response_->setMinimumHeight(minimized ? kMinimizedResponseHeight : 0);
+    if (auto* divider = splitter_->handle(1)) divider->setVisible(!minimized);
+}
+
+// A history item shows the response stored with it, read once when the tab opens.
+void TabContentWidget::loadHistoryResponse() {
+    if (tab_.tabType != TabType::historyItem || !tab_.responseFilePath || !services_.response.history) return;
+    historyLoading_ = true;
+    showHistoryResponse();
+    services_.response.history->loadResponseFile(*tab_.responseFilePath, tab_.workspaceId)
+        .then(this,
+              [this](const std::optional<nlohmann::ordered_json>& map) {
+                  try {
+                      if (map)
+                          historyResponse_ =
+                              std::make_shared<const ResponseWithMetrics>(ResponseWithMetrics::fromMap(Json(*map)));
+                  } catch (const std::exception&) {
+                      // An unreadable stored response shows as none, as a missing file does.
+                  }
+                  historyLoading_ = false;
+                  renderExecution(execution_->state());
+              })
+        .onError(this, [this](std::exception_ptr) {
+            historyLoading_ = false;
+            renderExecution(execution_->state());
+        });
+}
+
+void TabContentWidget::showHistoryResponse() {
+    if (historyLoading_) {
+        response_->showLoadingText(QStringLiteral("Loading response..."));
+        return;
+    }
+    response_->showPanel();
+    ResponsePanelInputs inputs;
+    inputs.response = historyResponse_;
+    response_->panel()->setInputs(inputs, isVisible());
+}
+
+void TabContentWidget::openHistoryItem(const ResponseHistoryItem& item) {
+    const auto workspace = workspaceId();
+    if (!workspace || !services_.openHistoryItem) return;
+    services_.openHistoryItem(*workspace, item.history.id,
+                              item.displayDate + " - " + std::to_string(item.statusCode()));
+}
+
+// Each method in its colour, the chosen one too, with a dot before the name.
+void TabContentWidget::paintMethodMarkers() {
+    // Changing an entry reports the current text again.
+    if (paintingMarkers_) return;
+    paintingMarkers_ = true;
+    const bool dark = isDarkTheme();
+    for (int i = 0; i < method_->count(); ++i) {
+        const QColor color = AppColors::getHttpMethodColor(method_->itemText(i), dark);
+        method_->setItemIcon(i, QIcon(dotPixmap(7, 7, color)));
+        method_->setItemData(i, color, Qt::ForegroundRole);
+    }
+    const QColor current = AppColors::getHttpMethodColor(method_->currentText(), dark);
+    method_->setStyleSheet(
+        QStringLiteral("QComboBox#requestMethodPicker { color: %1; font-weight: 600; }").arg(current.name()));
+    paintingMarkers_ = false;
 }
 
 void TabContentWidget::registerActions() {
@@ -986,85 +731,6 @@ void TabContentWidget::showSubTab(int index) {
     editors_->setCurrentIndex(index);
 }
 
-void TabContentWidget::urlEdited(const QString& text) {
-    if (rendering_) return;
-    // A pasted cURL command waits in the field until the user leaves it.
-    const auto& state = tabBloc_->state();
-    const QString draftText = q(UrlParamUtils::constructUrlWithParams(state.draft.url, state.draft.params));
-    if (services_.parseCurl && curlPaste_.takeChange(text, urlText_, draftText)) return;
-    if (state.curlPasteSnapshot && replacesWithAddress(text, urlText_)) {
-        undoingCurlPaste_ = true;
-        tabBloc_->add(UndoCurlPaste{});
-    }
-    const std::string whole = text.toStdString();
-    const std::string previous = urlText_.toStdString();
-    urlText_ = text;
-    tabBloc_->add(UpdateUrlSilent{UrlParamUtils::extractBaseUrl(whole),
-                                  UrlParamUtils::extractParamsFromUrlIncludingPartial(whole), previous});
-}
-
-bool TabContentWidget::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == url_->lineEdit()) {
-        if (event->type() == QEvent::FocusOut) {
-            urlFocusLost();
-        } else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
-                   !url_->suggestionsVisible().value()) {
-            // Escape with no list open leaves the field, which converts a pasted command.
-            url_->lineEdit()->clearFocus();
-            return true;
-        }
-    }
-    return Themed<QWidget>::eventFilter(watched, event);
-}
-
-void TabContentWidget::urlFocusLost() {
-    const auto leaving = curlPaste_.leave();
-    if (!leaving) return;
-    if (leaving->convert) return convertCurl(leaving->text, leaving->revert);
-    // Edited after the paste: the text is an address like any other.
-    const std::string whole = leaving->text.toStdString();
-    const std::string previous = urlText_.toStdString();
-    urlText_ = leaving->text;
-    tabBloc_->add(UpdateUrlSilent{UrlParamUtils::extractBaseUrl(whole),
-                                  UrlParamUtils::extractParamsFromUrlIncludingPartial(whole), previous});
-}
-
-void TabContentWidget::setUrlTextQuietly(const QString& text) {
-    const bool wasRendering = rendering_;
-    rendering_ = true;
-    url_->setText(text);
-    url_->lineEdit()->setCursorPosition(static_cast<int>(text.size()));
-    rendering_ = wasRendering;
-    urlText_ = text;
-}
-
-void TabContentWidget::convertCurl(const QString& text, const QString& revert) {
-    const int generation = curlPaste_.nextGeneration();
-    const auto fail = [this, revert](const std::string& message) {
-        setUrlTextQuietly(revert);
-        tabBloc_->add(ShowCurlPasteError{message});
-    };
-    services_.parseCurl(text.toStdString())
-        .then(this,
-              [this, generation, fail](const Json& parsed) {
-                  if (!curlPaste_.isLatest(generation)) return;
-                  auto request = curlPasteRequest(parsed);
-                  if (!request) return fail(request.error());
-                  tabBloc_->add(ApplyCurlToRequest{*request});
-                  const auto cookies = parsed.find("cookies");
-                  if (cookies != parsed.end() && cookies->is_string() && !cookies->get<std::string>().empty() &&
-                      services_.tab.cookies)
-                      startOnThreadPool([repository = services_.tab.cookies, text = cookies->get<std::string>(),
-                                         url = request->url, workspace = tabBloc_->workspaceId()] {
-                          CurlCookiePersister::persist(text, *repository, url, workspace);
-                      });
-                  setUrlTextQuietly(q(UrlParamUtils::constructUrlWithParams(request->url, request->params)));
-              })
-        .onError(this, [this, generation, fail](std::exception_ptr failure) {
-            if (curlPaste_.isLatest(generation)) fail(curlParseFailureMessage(failure));
-        });
-}
-
 void TabContentWidget::renderCurlBanner(const RequestTabState& state) {
     const bool shown = state.curlPasteSnapshot.has_value() || state.curlPasteError.has_value();
     curlBanner_->setVisible(shown);
@@ -1085,22 +751,11 @@ void TabContentWidget::render(const RequestTabState& state) {
     shownRevision_ = state.syncRevision;
     setComboText(method_, q(state.draft.method));
     renderCurlBanner(state);
-    // The undo of a paste that a typed address caused: the field keeps that address, which the
-    // draft takes next.
-    const bool keepTypedUrl = undoingCurlPaste_ && !state.curlPasteSnapshot;
-    if (keepTypedUrl) undoingCurlPaste_ = false;
-    // The URL field keeps its own text while it is the one typing; params and outside changes
-    // rebuild it. A pending cURL paste keeps the pasted command.
-    if (!keepTypedUrl && !curlPaste_.pending() && (state.isParamUpdate || !state.isUrlFieldUpdate || reload)) {
-        const QString text = q(UrlParamUtils::constructUrlWithParams(state.draft.url, state.draft.params));
-        if (url_->lineEdit()->text() != text) url_->setText(text);
-        urlText_ = text;
-    }
+    url_->render(state, reload);
     params_->setLeadRows(authManagedParams(state.draft.auth));
-    params_->setRows(rowsOf(state.draft.params), reload);
+    params_->setRows(keyValueRowsOf(state.draft.params), reload);
     renderHeaders(state, reload);
-    renderBody(state, reload);
-    if (schemaBloc_) renderSchema(schemaBloc_->state());
+    body_->render(state, reload);
     subTabs_->setTabText(kHeadersTab, headerCount(state) == 0 ? QStringLiteral("Headers")
                                                               : QStringLiteral("Headers (%1)").arg(headerCount(state)));
     const auto dots = subTabsWithContent(state);
@@ -1155,124 +810,12 @@ void TabContentWidget::renderHeaders(const RequestTabState& state, bool reload) 
                             .key = h.key,
                             .value = shownAutoHeaderValue(h),
                             .active = h.active,
-                            .checkable = !isSystemHeader(h),
                             .icon = isAuthHeader(h) ? glyph::kShield : glyph::kInfo,
                             .tooltip = autoHeaderTooltip(h),
                             .iconOnHover = true});
     headers_->setLeadRows(std::move(lead));
-    headers_->setRows(rowsOf(state.draft.headers), reload);
+    headers_->setRows(keyValueRowsOf(state.draft.headers), reload);
     headers_->setKeyErrors(duplicateHeaderMarks(state.draft.headers, automatic));
-}
-
-void TabContentWidget::renderBody(const RequestTabState& state, bool reload) {
-    const auto& body = state.draft.body;
-    const auto found = std::ranges::find_if(bodyTypes(), [&](const auto& t) { return t.first == body.type; });
-    const int typeIndex = static_cast<int>(found - bodyTypes().begin());
-    if (bodyType_->currentIndex() != typeIndex) bodyType_->setCurrentIndex(typeIndex);
-    setComboText(rawMode_, q(body.rawMode));
-    rawMode_->setVisible(body.type == BodyType::raw);
-    addFormData_->setVisible(body.type == BodyType::formData);
-    addUrlEncoded_->setVisible(body.type == BodyType::urlEncoded);
-    static const std::map<BodyType, int> pages{{BodyType::none, 0}, {BodyType::formData, 1}, {BodyType::urlEncoded, 2},
-                                               {BodyType::raw, 3},  {BodyType::binary, 4},   {BodyType::graphql, 5}};
-    bodyPages_->setCurrentIndex(pages.at(body.type));
-    formData_->setRows(rowsOf(body.formData), reload);
-    urlEncoded_->setRows(rowsOf(body.urlEncoded), reload);
-    renderGraphQL(body, reload);
-    renderBinary();
-    // Editors that keep their own text reload it only when the draft came from outside them.
-    if (reload) {
-        if (rawBody_->editor()->text() != q(body.rawContent)) rawBody_->editor()->setContent(q(body.rawContent));
-    }
-}
-
-GraphQLEditor* TabContentWidget::graphqlEditor() const {
-    return graphql_.data();
-}
-
-// A failure alone is told in the middle; with tests or console lines, it heads their lists.
-void TabContentWidget::renderFailure(const RequestExecutionFailure& failure) {
-    failureText_->setText(q(failure.message));
-    const bool withResults = !failure.consoleOutput.empty() || !failure.testResults.empty();
-    auto* layout = static_cast<QVBoxLayout*>(failurePage_->layout());
-    auto* head = static_cast<QBoxLayout*>(failureHead_->layout());
-    head->setDirection(withResults ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-    failureIcon_->setFixedSize(withResults ? QSize(16, 16) : QSize(28, 28));
-    failureText_->setAlignment(withResults ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
-    failureText_->setMaximumHeight(withResults ? failureText_->fontMetrics().lineSpacing() * 2 + 2 : QWIDGETSIZE_MAX);
-    layout->setStretch(0, withResults ? 0 : 1);
-    layout->setStretch(2, withResults ? 0 : 1);
-    failureDetails_->setVisible(withResults);
-    delete failureDetails_->takeWidget();
-    if (!withResults) return;
-    auto* lists = new QWidget;
-    auto* column = new QVBoxLayout(lists);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
-    if (!failure.testResults.empty()) {
-        auto* tests = new TestResultsView(failure.testResults, TestSummary::fromResults(failure.testResults),
-                                          QStringLiteral("Tests"), lists);
-        tests->setMaximumHeight(250);
-        column->addWidget(tests);
-    }
-    if (!failure.consoleOutput.empty())
-        column->addWidget(new ConsoleOutputView(failure.consoleOutput,
-                                                {.maximumHeight = 300, .timers = services_.inputs.timers}, lists));
-    column->addStretch(1);
-    failureDetails_->setWidget(lists);
-}
-
-// The GraphQL editor keeps its own texts; a body replaced from outside gives a fresh one.
-void TabContentWidget::renderGraphQL(const Body& body, bool reload) {
-    const bool changedOutside =
-        reload && graphqlShownBody_ &&
-        (graphqlShownBody_->type != body.type || graphqlShownBody_->rawContent != body.rawContent ||
-         graphqlShownBody_->rawMode != body.rawMode || graphqlShownBody_->graphqlQuery != body.graphqlQuery ||
-         graphqlShownBody_->graphqlVariables != body.graphqlVariables ||
-         graphqlShownBody_->binaryFilePath != body.binaryFilePath);
-    graphqlShownBody_ = body;
-    if (body.type != BodyType::graphql && !graphql_) return;
-    if (graphql_ && !changedOutside) {
-        graphql_->setBody(body);
-        return;
-    }
-    delete graphql_;
-    graphql_ = new GraphQLEditor(
-        inputServices(), body,
-        [this](const Body& changed) {
-            tabBloc_->add(UpdateGraphQLBody{changed.graphqlQuery, changed.graphqlVariables});
-        },
-        graphqlPage_);
-    if (schemaBloc_) graphql_->setSchema(schemaBloc_->state().schema);
-    graphqlPage_->layout()->addWidget(graphql_);
-}
-
-void TabContentWidget::renderSchema(const GraphQLSchemaState& state) {
-    const bool graphqlBody = tabBloc_->state().draft.body.type == BodyType::graphql;
-    schemaWarning_->setVisible(graphqlBody && state.error.has_value());
-    schemaWarning_->setToolTip(state.error ? q(*state.error) : QString());
-    schemaWarning_->setAccessibleName(state.error ? q(*state.error) : QStringLiteral("Schema"));
-    schemaWarning_->setColor(pick(isDarkTheme(), 0xFFFFC862, 0xFFC27C0E));
-    fetchSchema_->setVisible(graphqlBody);
-    const bool loaded = state.schema != nullptr;
-    const QString caption = state.loading ? QStringLiteral("Loading...")
-                            : loaded      ? QStringLiteral("Re-fetch")
-                                          : QStringLiteral("Fetch Schema");
-    fetchSchema_->setProps(
-        {.text = caption,
-         .onPressed =
-             [this] {
-                 const auto& draft = tabBloc_->state().draft;
-                 schemaBloc_->add(FetchGraphQLSchema{draft.url, draft.headers});
-             },
-         .variant = ButtonVariant::secondary,
-         .size = ButtonSize::small,
-         .icon = state.loading ? std::nullopt : std::optional<char32_t>(loaded ? kRefreshGlyph : glyph::kDownload),
-         .isLoading = state.loading});
-    fetchSchema_->setAccessibleName(caption);
-    fetchSchema_->setToolTip(loaded ? QStringLiteral("Re-fetch schema from server")
-                                    : QStringLiteral("Fetch GraphQL schema via introspection"));
-    if (graphql_) graphql_->setSchema(state.schema);
 }
 
 void TabContentWidget::renderExecution(const RequestExecutionState& state) {
@@ -1290,21 +833,22 @@ void TabContentWidget::renderExecution(const RequestExecutionState& state) {
                      .size = ButtonSize::small});
     send_->setAccessibleName(send_->props().text);
     if (const auto* l = std::get_if<RequestExecutionLoading>(&state)) {
-        loadingText_->setText(q(loadingMessage(*l)));
-        responseSection_->setCurrentWidget(loadingPage_);
+        response_->showLoading(*l);
         return;
     }
     // Whatever the outcome, the send has ended: a later send is not written to a file unless
     // it asks again.
     const bool download = std::exchange(downloadAfterSend_, false);
     if (const auto* failure = std::get_if<RequestExecutionFailure>(&state)) {
-        renderFailure(*failure);
-        responseSection_->setCurrentWidget(failurePage_);
+        response_->showFailure(*failure);
         return;
     }
-    responseSection_->setCurrentWidget(panel_);
     const auto* shown = std::get_if<LoadRequestResponse>(&state);
-    if (!shown) return;
+    if (!shown) {
+        if (tab_.tabType == TabType::historyItem) showHistoryResponse();
+        return;
+    }
+    response_->showPanel();
     ResponsePanelInputs inputs;
     if (tab_.tabType == TabType::apiRequest) {
         inputs.nodeId = tabBloc_->tabContentId();
@@ -1315,25 +859,12 @@ void TabContentWidget::renderExecution(const RequestExecutionState& state) {
     }
     inputs.consoleEntries = shown->consoleOutput;
     inputs.testResults = shown->testResults;
-    panel_->setInputs(inputs, isVisible());
+    response_->panel()->setInputs(inputs, isVisible(), responseMinimized_);
     if (shown->responseFilePath) {
-        panel_->responseFileSaved(*shown->responseFilePath);
+        response_->panel()->responseFileSaved(*shown->responseFilePath);
         tabBloc_->add(UpdateLastResponseFilePath{shown->responseFilePath});
     }
-    if (download) writeResponseToFile(*shown);
-}
-
-void TabContentWidget::writeResponseToFile(const LoadRequestResponse& shown) {
-    if (!services_.response.saveDialog || !shown.response) return;
-    const QString extension =
-        responseFileExtension(shown.response->response.headers.get("content-type").value_or(std::string()));
-    const auto path = services_.response.saveDialog->askSavePath(this, QStringLiteral("Save Response"),
-                                                                 QStringLiteral("response.") + extension,
-                                                                 {extension, QStringLiteral("txt")});
-    if (!path) return;
-    QFile file(*path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(QByteArray::fromStdString(shown.response->response.body));
+    if (download && shown->response) response_->download(*shown->response);
 }
 
 void TabContentWidget::renderSaveButton(const RequestTabState& state) {
@@ -1417,7 +948,7 @@ void TabContentWidget::chooseCollectionAndSave(const RequestTabState& state) {
             followPlacement();
             tabBloc_->add(SaveRequestToCollection{tabContentId_, *chosen});
         }
-        url_->lineEdit()->setFocus(Qt::OtherFocusReason);
+        url_->box()->lineEdit()->setFocus(Qt::OtherFocusReason);
     } catch (const std::exception& e) {
         if (self) showSaveError(QStringLiteral("Failed to show collection dialog: ") + QString::fromUtf8(e.what()));
     }
@@ -1474,6 +1005,7 @@ void TabContentWidget::applySaveResult(const RequestSavedToCollection& result) {
         tabContentId_ = result.nodeId;
         registerActions();
     }
+    tabBloc_->setSettingsSource(settingsSourceOfSend());
     if (services_.tabs)
         services_.tabs->add(UpdateTabSourceIdEvent{.oldSourceId = oldId,
                                                    .newSourceId = result.nodeId,
@@ -1640,17 +1172,14 @@ void TabContentWidget::send() {
                      .environmentId = services_.activeEnvironmentId ? services_.activeEnvironmentId() : std::nullopt,
                      .workspaceId = *workspace,
                      .breadcrumbPath = breadcrumbText().toStdString()};
-    if (isUnsaved() && !state.effectiveSourceId) {
-        e.ephemeralSourceId = tab_.sourceId;
-    } else {
-        e.nodeId = tabContentId_;
-    }
+    const auto source = settingsSourceOfSend();
+    e.ephemeralSourceId = source.ephemeralSourceId;
+    e.nodeId = source.requestId;
     execution_->add(e);
 }
 
 void TabContentWidget::focusUrl() {
-    url_->lineEdit()->setFocus(Qt::ShortcutFocusReason);
-    url_->lineEdit()->selectAll();
+    url_->focusAndSelectAll();
 }
 
 void TabContentWidget::sendAndDownload() {
@@ -1682,8 +1211,7 @@ void TabContentWidget::onThemeChanged() {
                        "QCheckBox { color: %1; }"
                        "QSplitter::handle { background: %4; height: 1px; }")
             .arg(text, muted, fill, border, accent, pick(dark, 0xFFFF6B6B, 0xFFD13438).name()));
-    if (failureIcon_) failureIcon_->setColor(pick(dark, 0xFFFF6B6B, 0xFFD13438));
-    if (schemaBloc_ && fetchSchema_) renderSchema(schemaBloc_->state());
+    if (method_) paintMethodMarkers();
 }
 
 std::function<QWidget*(const TabModel&, QWidget*)> requestTabFactory(RequestTabServices services) {

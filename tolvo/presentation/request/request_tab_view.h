@@ -7,18 +7,20 @@
 #include <optional>
 
 #include "core/auth/auth_resolver.h"
+#include "core/cache/tab_caches.h"
 #include "core/shortcuts/tab_actions_registry.h"
 #include "model/tab_model.h"
 #include "presentation/common/bloc_tabs/tabs_bloc.h"
 #include "presentation/common/response_viewer/optimized_response_viewer.h"
 #include "presentation/common/variable_options_feed.h"
 #include "presentation/common/variable_sources.h"
-#include "presentation/request/curl_paste.h"
-#include "presentation/request/graphql_schema_bloc.h"
+#include "presentation/request/body_screen.h"
 #include "presentation/request/oauth2_token_bloc.h"
 #include "presentation/request/request_breadcrumb.h"
 #include "presentation/request/request_execution_bloc.h"
+#include "presentation/request/request_response_section.h"
 #include "presentation/request/request_tab_bloc.h"
+#include "presentation/request/request_url_text_field.h"
 #include "presentation/theme/themed.h"
 
 class QComboBox;
@@ -92,7 +94,15 @@ struct RequestTabServices {
     std::shared_ptr<AuthResolver> authResolver{};
     // Hands the settings an unsaved tab had over to the request it became (collection id, new
     // request id, old source id, workspace id).
-    std::function<void(std::optional<std::int64_t>, std::int64_t, std::int64_t, std::int64_t)> migrateSettings{};
+    std::function<void(std::optional<std::int64_t>, std::int64_t, std::int64_t, std::int64_t)>
+        migrateSettings{};  // Opens a response-history entry (workspace id, history row id, tab title) in a tab of its
+    // own, or shows the one already open; none: the panel's entries open nothing.
+    std::function<void(std::int64_t workspaceId, std::int64_t historyId, const std::string& title)> openHistoryItem{};
+    // Opens the cookie manager of a workspace; none: no "Cookies" button.
+    std::function<void(QWidget* context, std::int64_t workspaceId)> openCookies{};
+    // Keeps the selected sub-tab and the minimised response of a tab while it has no view; none:
+    // each view starts on Params with the response shown.
+    TabUIStateCache* uiState = nullptr;
 };
 
 // The body of one request tab (a stored request, an unsaved one or a history item): the
@@ -115,7 +125,8 @@ public:
 
     // The pieces, for the tests and the gallery.
     QComboBox* methodPicker() const { return method_; }
-    EnvironmentVariableSuggestBox* urlField() const { return url_; }
+    EnvironmentVariableSuggestBox* urlField() const { return url_->box(); }
+    RequestUrlTextField* urlTextField() const { return url_; }
     ButtonWidget* sendButton() const { return send_; }
     ButtonWidget* settingsButton() const { return settings_; }
     ButtonWidget* curlExportButton() const { return curlExport_; }
@@ -140,34 +151,39 @@ public:
     QTabBar* subTabs() const { return subTabs_; }
     KeyValueTable* paramsTable() const { return params_; }
     KeyValueTable* headersTable() const { return headers_; }
-    KeyValueTable* formDataTable() const { return formData_; }
-    KeyValueTable* urlEncodedTable() const { return urlEncoded_; }
+    BodyScreen* bodyScreen() const { return body_; }
+    KeyValueTable* formDataTable() const { return body_->formDataTable(); }
+    KeyValueTable* urlEncodedTable() const { return body_->urlEncodedTable(); }
     // The body header's add actions of the form-data and url-encoded rows.
-    ActionTextButton* addFormDataButton() const { return addFormData_; }
-    ActionTextButton* addUrlEncodedButton() const { return addUrlEncoded_; }
-    QComboBox* bodyTypePicker() const { return bodyType_; }
-    QComboBox* rawModePicker() const { return rawMode_; }
-    GraphQLEditor* graphqlEditor() const;
+    ActionTextButton* addFormDataButton() const { return body_->addFormDataButton(); }
+    ActionTextButton* addUrlEncodedButton() const { return body_->addUrlEncodedButton(); }
+    QComboBox* bodyTypePicker() const { return body_->bodyTypePicker(); }
+    QComboBox* rawModePicker() const { return body_->rawModePicker(); }
+    GraphQLEditor* graphqlEditor() const { return body_->graphqlEditor(); }
     // The binary body: Browse without a file; the file's name, Change and Remove with one.
-    ButtonWidget* binaryBrowseButton() const { return binaryBrowse_; }
-    ButtonWidget* binaryChangeButton() const { return binaryChange_; }
-    ButtonWidget* binaryRemoveButton() const { return binaryRemove_; }
-    QLabel* binaryFileName() const { return binaryFileName_; }
-    GraphQLSchemaBloc* schemaBloc() const { return schemaBloc_.get(); }
-    ButtonWidget* fetchSchemaButton() const { return fetchSchema_; }
-    GlyphView* schemaWarning() const { return schemaWarning_; }
-    EnvironmentVariableCodeForgeEditor* rawBodyEditor() const { return rawBody_; }
-    OptimizedResponseViewer* responsePanel() const { return panel_; }
-    QStackedWidget* responseSection() const { return responseSection_; }
-    QLabel* loadingText() const { return loadingText_; }
-    QLabel* failureText() const { return failureText_; }
+    ButtonWidget* binaryBrowseButton() const { return body_->binaryBrowseButton(); }
+    ButtonWidget* binaryChangeButton() const { return body_->binaryChangeButton(); }
+    ButtonWidget* binaryRemoveButton() const { return body_->binaryRemoveButton(); }
+    QLabel* binaryFileName() const { return body_->binaryFileName(); }
+    GraphQLSchemaBloc* schemaBloc() const { return body_->schemaBloc(); }
+    ButtonWidget* fetchSchemaButton() const { return body_->fetchSchemaButton(); }
+    GlyphView* schemaWarning() const { return body_->schemaWarning(); }
+    EnvironmentVariableCodeForgeEditor* rawBodyEditor() const { return body_->rawBodyEditor(); }
+    OptimizedResponseViewer* responsePanel() const { return response_->panel(); }
+    QStackedWidget* responseSection() const { return response_; }
+    QLabel* loadingText() const { return response_->loadingText(); }
+    QLabel* failureText() const { return response_->failureText(); }
     // The tests and console of a failed send, when it had any.
-    QScrollArea* failureDetails() const { return failureDetails_; }
+    QScrollArea* failureDetails() const { return response_->failureDetails(); }
     // Shows and hides the automatic headers above the headers' own rows.
     ButtonWidget* autoHeadersToggle() const { return autoHeadersToggle_; }
     bool downloadAfterSend() const { return downloadAfterSend_; }
     AuthorizationScreen* authScreen() const { return authScreen_; }
     RequestScriptsScreen* scriptsScreen() const { return scriptsScreen_; }
+    // "Cookies" at the end of the sub-tab bar: the workspace's cookie manager.
+    ActionTextButton* cookiesButton() const { return cookies_; }
+    // The response pane is folded to the panel's header.
+    bool responseMinimized() const { return responseMinimized_; }
     RequestVariablesScreen* variablesScreen() const { return variablesScreen_; }
 
     static constexpr int kParamsTab = 0;
@@ -176,6 +192,8 @@ public:
     static constexpr int kBodyTab = 3;
     static constexpr int kVariablesTab = 4;
     static constexpr int kScriptsTab = 5;
+    // The height of a folded response pane: the panel's header row.
+    static constexpr int kMinimizedResponseHeight = 36;
 
     static const QStringList& methods();
     // Which sub-tabs hold something (Params to Scripts, in order): their labels carry a dot.
@@ -187,7 +205,9 @@ public:
     // The request name of a send: the breadcrumb's last part, trimmed.
     static std::string requestNameOf(const std::string& breadcrumb);
     // The file extension a saved response gets from its content type.
-    static QString responseFileExtension(const std::string& contentType);
+    static QString responseFileExtension(const std::string& contentType) {
+        return RequestResponseSection::responseFileExtension(contentType);
+    }
 
 protected:
     void onThemeChanged() override;
@@ -195,10 +215,6 @@ protected:
 private:
     QWidget* buildRequestLine();
     QWidget* buildEditors();
-    QWidget* buildBodyEditor();
-    QWidget* buildBinaryPage();
-    void renderBinary();
-    std::optional<QString> pickFile(QWidget* context);
     QWidget* buildResponseSection();
     void registerActions();
     void decideSave(const RequestTabState& state);
@@ -215,23 +231,19 @@ private:
     void handleNodeEvent(const CollectionEvent& event);
     void reloadHierarchyVariables();
     bool isRepointed() const;
+    // The request (or unsaved tab) whose settings a send uses.
+    RequestTabBloc::SettingsSource settingsSourceOfSend() const;
     void render(const RequestTabState& state);
     void renderExecution(const RequestExecutionState& state);
-    void renderBody(const RequestTabState& state, bool reload);
     void renderHeaders(const RequestTabState& state, bool reload = false);
     static std::vector<KeyValueLeadRow> authManagedParams(const Auth& auth);
-    void renderGraphQL(const Body& body, bool reload);
-    void renderFailure(const RequestExecutionFailure& failure);
-    void renderSchema(const GraphQLSchemaState& state);
-    void urlEdited(const QString& text);
-    void urlFocusLost();
-    void convertCurl(const QString& text, const QString& revert);
-    // Puts `text` into the URL field without reporting it.
-    void setUrlTextQuietly(const QString& text);
     void renderCurlBanner(const RequestTabState& state);
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void showSubTab(int index);
-    void writeResponseToFile(const LoadRequestResponse& shown);
+    void setResponseMinimized(bool minimized);
+    void loadHistoryResponse();
+    void showHistoryResponse();
+    void openHistoryItem(const ResponseHistoryItem& item);
+    void paintMethodMarkers();
     bool isUnsaved() const;
     std::optional<std::int64_t> workspaceId() const;
     VariableInputServices inputServices();
@@ -244,9 +256,6 @@ private:
     Subscription tabSubscription_;
     Subscription executionSubscription_;
     int shownRevision_ = -1;
-    QString urlText_;  // the text the field and the draft last agreed on
-    CurlPasteTracker curlPaste_;
-    bool undoingCurlPaste_ = false;  // the undo's state must not overwrite the address that caused it
     bool downloadAfterSend_ = false;
     std::string announcedMethod_;
     std::int64_t tabContentId_ = 0;
@@ -259,9 +268,15 @@ private:
     bool saving_ = false;  // a save flow or the refused-save notice runs
     bool savedToCollection_ = false;
     std::optional<RequestSavedToCollection> appliedResult_;
+    bool responseMinimized_ = false;
+    // A history item's stored response, once read; read again never.
+    ResponsePtr historyResponse_;
+    bool historyLoading_ = false;
+    bool paintingMarkers_ = false;
 
     QComboBox* method_ = nullptr;
-    EnvironmentVariableSuggestBox* url_ = nullptr;
+    ActionTextButton* cookies_ = nullptr;
+    RequestUrlTextField* url_ = nullptr;
     ButtonWidget* send_ = nullptr;
     ButtonWidget* saveButton_ = nullptr;
     QWidget* viewOnly_ = nullptr;
@@ -284,37 +299,9 @@ private:
     KeyValueTable* headers_ = nullptr;
     ButtonWidget* autoHeadersToggle_ = nullptr;
     bool showAutoHeaders_ = false;  // the headers table lists the automatic headers too
-    QComboBox* bodyType_ = nullptr;
-    QComboBox* rawMode_ = nullptr;
-    QStackedWidget* bodyPages_ = nullptr;
-    EnvironmentVariableCodeForgeEditor* rawBody_ = nullptr;
-    KeyValueTable* formData_ = nullptr;
-    KeyValueTable* urlEncoded_ = nullptr;
-    ActionTextButton* addFormData_ = nullptr;
-    ActionTextButton* addUrlEncoded_ = nullptr;
-    QStackedWidget* binaryPages_ = nullptr;
-    QLabel* binaryFileName_ = nullptr;
-    ButtonWidget* binaryBrowse_ = nullptr;
-    ButtonWidget* binaryChange_ = nullptr;
-    ButtonWidget* binaryRemove_ = nullptr;
-    bool pickingFile_ = false;
-    QWidget* graphqlPage_ = nullptr;
-    QPointer<GraphQLEditor> graphql_;
-    std::optional<Body> graphqlShownBody_;
-    std::unique_ptr<GraphQLSchemaBloc> schemaBloc_;
-    Subscription schemaSubscription_;
-    GlyphView* schemaWarning_ = nullptr;
-    ButtonWidget* fetchSchema_ = nullptr;
+    BodyScreen* body_ = nullptr;
     QSplitter* splitter_ = nullptr;
-    QStackedWidget* responseSection_ = nullptr;
-    QLabel* loadingText_ = nullptr;
-    QLabel* failureText_ = nullptr;
-    QWidget* loadingPage_ = nullptr;
-    QWidget* failurePage_ = nullptr;
-    QWidget* failureHead_ = nullptr;
-    GlyphView* failureIcon_ = nullptr;
-    QScrollArea* failureDetails_ = nullptr;
-    OptimizedResponseViewer* panel_ = nullptr;
+    RequestResponseSection* response_ = nullptr;
     bool rendering_ = false;
 };
 

@@ -50,6 +50,18 @@ QPixmap imagePixmap(const QString& name, int size, const QColor& color, qreal dp
     return tinted(rendererAt(QStringLiteral(":/tolvo/glyphs/%1.svg").arg(name)), size, color, dpr);
 }
 
+QPixmap dotPixmap(int size, qreal diameter, const QColor& color) {
+    QPixmap dot(size, size);
+    dot.fill(Qt::transparent);
+    QPainter painter(&dot);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    const qreal inset = (size - diameter) / 2.0;
+    painter.drawEllipse(QRectF(inset, inset, diameter, diameter));
+    return dot;
+}
+
 namespace {
 
 QPixmap tinted(QSvgRenderer* svg, int size, const QColor& color, qreal dpr) {

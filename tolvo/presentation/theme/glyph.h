@@ -92,5 +92,7 @@ QPixmap glyphPixmap(char32_t codePoint, int size, const QColor& color, qreal dev
 void paintGlyph(QPainter& painter, const QRectF& rect, char32_t codePoint, const QColor& color);
 // A bundled vector image by name ("cloud_sync"), tinted like a glyph.
 QPixmap imagePixmap(const QString& name, int size, const QColor& color, qreal devicePixelRatio = 1.0);
+// A filled circle of `diameter` in the middle of a clear square of `size` (a status or method dot).
+QPixmap dotPixmap(int size, qreal diameter, const QColor& color);
 
 }  // namespace tolvo

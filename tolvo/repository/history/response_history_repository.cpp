@@ -210,6 +210,11 @@ Future<std::optional<nlohmann::ordered_json>> ResponseHistoryRepository::loadRes
     return files_->loadResponse(row.responseFilePath, row.workspaceId);
 }
 
+Future<std::optional<nlohmann::ordered_json>> ResponseHistoryRepository::loadResponseFile(const std::string& path,
+                                                                                          std::int64_t workspaceId) {
+    return files_->loadResponse(path, workspaceId);
+}
+
 std::optional<HistoryItemModel> ResponseHistoryRepository::getHistoryItem(std::int64_t id) {
     const auto row = database_()->responseHistory().selectFirst({.where = "id = ?", .params = {id}});
     if (!row) return std::nullopt;

@@ -79,6 +79,8 @@ public:
     std::vector<ResponseHistoryItem> getFormattedHistory(std::int64_t nodeId, std::int64_t workspaceId);
     std::vector<ResponseHistoryItem> getFormattedHistoryByNodeId(std::int64_t nodeId);
     Future<std::optional<nlohmann::ordered_json>> loadResponseFromHistory(const db::ResponseHistoryData& row);
+    // The stored response of a history entry's file, as loadResponseFromHistory reads it.
+    Future<std::optional<nlohmann::ordered_json>> loadResponseFile(const std::string& path, std::int64_t workspaceId);
 
     // The entry of one row, or none when no row has that id.
     std::optional<HistoryItemModel> getHistoryItem(std::int64_t id);

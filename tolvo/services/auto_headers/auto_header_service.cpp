@@ -1,13 +1,13 @@
 #include "services/auto_headers/auto_header_service.h"
 
-#include <mutex>
-#include <random>
+#include <algorithm>
+#include <string_view>
 
 #include "common/text/ascii_case.h"
 #include "core/auth/jwt_generator.h"
 #include "core/auth/signing_input.h"
 #include "core/bytes.h"
-#include "model/uuid.h"
+#include "network/dio_settings_configurator.h"
 #include "network/request_building.h"
 
 namespace tolvo {
@@ -15,17 +15,6 @@ namespace {
 
 Header autoHeader(const std::string& kind, std::string key, std::string value) {
     return Header::makeAuto(kind == "custom" ? kind : "AutoHeaderType." + kind, std::move(key), std::move(value));
-}
-
-std::string generateBoundary() {
-    static const std::string alphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    static std::mutex mu;
-    static std::mt19937 generator{std::random_device{}()};
-    std::lock_guard lock(mu);
-    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
-    std::string out;
-    for (int i = 0; i < 16; ++i) out += alphabet[pick(generator)];
-    return out;
 }
 
 std::optional<Header> authPreview(const Auth& a) {
@@ -77,16 +66,6 @@ std::optional<Header> authPreview(const Auth& a) {
     return std::nullopt;
 }
 
-bool mightBeCached(const RequestData& r) {
-    return r.url.find('?') != std::string::npos || AutoHeaderService::determineContentType(r.body).find(
-                                                       "application/x-www-form-urlencoded") != std::string::npos;
-}
-
-bool hasBody(const RequestData& r) {
-    const std::string m = common::asciiUpper(r.method);
-    return m == "POST" || m == "PUT" || m == "PATCH" || m == "DELETE" || r.body.type != BodyType::none;
-}
-
 std::string hostOf(const std::string& url) {
     const auto parsed = parseSigningUrl(url);
     return parsed ? parsed->host : std::string();
@@ -99,19 +78,6 @@ std::string trim(const std::string& t) {
 }
 
 }  // namespace
-
-Json AutoHeaderConfig::toJson() const {
-    Json custom = Json::object();
-    for (const auto& [k, v] : customDefaults) custom[k] = v;
-    return Json{{"enabled", enabled},
-                {"userAgent", userAgent},
-                {"includeRequestId", includeRequestId},
-                {"includeCacheControl", includeCacheControl},
-                {"includeAcceptEncoding", includeAcceptEncoding},
-                {"includeCookie", includeCookie},
-                {"includeAuth", includeAuth},
-                {"customDefaults", custom}};
-}
 
 std::vector<Header> AutoHeaderService::mergeHeaders(const std::vector<Header>& requestHeaders,
                                                     const std::vector<Header>& generated) {
@@ -130,7 +96,7 @@ std::string AutoHeaderService::determineContentType(const Body& body) {
         case BodyType::none:
             return "";
         case BodyType::formData:
-            return "multipart/form-data; boundary=" + generateBoundary();
+            return std::string(kFormDataContentType);
         case BodyType::urlEncoded:
             return "application/x-www-form-urlencoded";
         case BodyType::raw:
@@ -143,66 +109,41 @@ std::string AutoHeaderService::determineContentType(const Body& body) {
     return "";
 }
 
-std::int64_t AutoHeaderService::calculateContentLength(const Body& body) {
-    try {
-        switch (body.type) {
-            case BodyType::none:
-            case BodyType::binary:
-                return 0;
-            case BodyType::formData: {
-                std::int64_t total = 0;
-                for (const auto& row : body.formData)
-                    if (row.active) total += static_cast<std::int64_t>(row.key.size() + 1 + row.value.size()) + 100;
-                return total;
-            }
-            case BodyType::urlEncoded: {
-                std::string joined;
-                for (const auto& row : body.urlEncoded)
-                    if (row.active && !row.key.empty())
-                        joined += (joined.empty() ? "" : "&") + row.key + "=" + row.value;
-                return static_cast<std::int64_t>(joined.size());
-            }
-            case BodyType::raw:
-                return static_cast<std::int64_t>(body.rawContent.size());
-            case BodyType::graphql: {
-                const auto built = buildBody(body, std::nullopt);
-                return built && built->data ? static_cast<std::int64_t>(built->data->size()) : 0;
-            }
-        }
-    } catch (const std::exception&) {
-    }
-    return 0;
-}
-
 std::vector<Header> AutoHeaderService::generateAutoHeaders(const RequestData& request,
-                                                           const std::optional<AutoHeaderConfig>& config,
+                                                           const RequestSettingsModel& settings,
                                                            ICookieRepository* cookies,
                                                            const std::vector<Header>& requestHeaders,
                                                            std::optional<std::int64_t> workspaceId) {
+    // A header row of the request's own goes in place of the one the transport or the settings
+    // would write; the authentication and the settings' custom headers go in place of the row.
+    const auto manual = [&](std::string_view name) {
+        return std::any_of(requestHeaders.begin(), requestHeaders.end(), [&](const Header& h) {
+            return !h.isAuto && h.active && !h.value.empty() && common::asciiLower(h.key) == name;
+        });
+    };
     std::vector<Header> out;
     if (auto auth = authPreview(request.auth)) out.push_back(std::move(*auth));
-    const std::string method = common::asciiUpper(request.method);
-    if (method == "GET" || method == "HEAD" || method == "OPTIONS" || (method == "POST" && mightBeCached(request)))
-        out.push_back(autoHeader("cacheControl", "Cache-Control", "no-cache"));
-    out.push_back(autoHeader("requestId", "Lumo-Request-ID", uuidV4()));
+    const HttpHeaders cache = DioSettingsConfigurator().baseHeaders(settings);
+    for (const auto& [name, value] : cache.entries())
+        if (const std::string lower = common::asciiLower(name); !manual(lower))
+            out.push_back(autoHeader(lower == "pragma" ? "pragma" : "cacheControl", name, value));
+    if (settings.performanceConfiguration.compressionEnabled && !manual("accept-encoding"))
+        if (const std::string offered = offeredContentEncodings(); !offered.empty())
+            out.push_back(autoHeader("acceptEncoding", "Accept-Encoding", offered));
+    if (const std::string host = hostHeaderFor(cleanUrlText(request.url)); !host.empty() && !manual("host"))
+        out.push_back(autoHeader("host", "Host", host));
 
-    out.push_back(autoHeader("userAgent", "User-Agent", "Tolvo/1.0.0"));
-    out.push_back(autoHeader("accept", "Accept", "*/*"));
-    out.push_back(autoHeader("acceptEncoding", "Accept-Encoding", "gzip, deflate"));
-    out.push_back(autoHeader("connection", "Connection", "keep-alive"));
-    if (const std::string host = hostOf(request.url); !host.empty()) out.push_back(autoHeader("host", "Host", host));
-
-    if (hasBody(request)) {
-        const bool manual = std::any_of(requestHeaders.begin(), requestHeaders.end(), [](const Header& h) {
-            return !h.isAuto && common::asciiLower(h.key) == "content-type";
-        });
-        if (const std::string type = determineContentType(request.body); !manual && !type.empty())
+    if (request.body.type != BodyType::none) {
+        // Form data always goes with the boundary of its own parts, whatever the header rows say.
+        const bool ownType = request.body.type != BodyType::formData && manual("content-type");
+        if (const std::string type = determineContentType(request.body); !ownType && !type.empty())
             out.push_back(autoHeader("contentType", "Content-Type", type));
-        if (const auto length = calculateContentLength(request.body); length > 0)
-            out.push_back(autoHeader("contentLength", "Content-Length", std::to_string(length)));
+        if (common::asciiUpper(request.method) != "HEAD" && !manual("content-length"))
+            if (const auto length = sentBodyLength(request.body))
+                out.push_back(autoHeader("contentLength", "Content-Length", std::to_string(*length)));
     }
 
-    if (workspaceId && cookies && !hostOf(trim(request.url)).empty()) {
+    if (workspaceId && cookies && !hostOf(trim(request.url)).empty() && !manual("cookie")) {
         try {
             if (const auto line = cookies->generateAutoHeaderCookies(trim(request.url), *workspaceId);
                 line && !line->empty())
@@ -210,8 +151,8 @@ std::vector<Header> AutoHeaderService::generateAutoHeaders(const RequestData& re
         } catch (const std::exception&) {
         }
     }
-    for (const auto& [name, value] : config.value_or(AutoHeaderConfig{}).customDefaults)
-        out.push_back(autoHeader("custom", name, value));
+    for (const auto& h : settings.headerConfiguration.customHeaders)
+        if (h.enabled && !h.key.empty()) out.push_back(autoHeader("custom", h.key, h.value));
     return out;
 }
 

@@ -3,41 +3,34 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "core/cookies/i_cookie_repository.h"
 #include "model/json_read.h"
 #include "model/request_data.h"
+#include "model/request_settings_model.h"
 
 namespace tolvo {
 
-struct AutoHeaderConfig {
-    bool enabled = true;
-    std::string userAgent = "Tolvo/1.0.0";
-    bool includeRequestId = true;
-    bool includeCacheControl = true;
-    bool includeAcceptEncoding = true;
-    bool includeCookie = true;
-    bool includeAuth = true;
-    std::vector<std::pair<std::string, std::string>> customDefaults;
-
-    bool operator==(const AutoHeaderConfig&) const = default;
-    Json toJson() const;
-};
-
-// The automatic headers the request tab lists beside the user's own: a preview, never sent.
+// The headers a send adds to the user's own, as the request tab lists them beside the rows: the
+// auth scheme's, those of the request settings (cache policy, custom headers), and those the
+// transport writes itself (Host, Accept-Encoding, Content-Type and Content-Length of the body,
+// the jar's cookies). Nothing is listed that the send does not write.
 class AutoHeaderService {
 public:
+    // Form data's Content-Type as listed: the boundary is chosen when the request is sent.
+    static constexpr std::string_view kFormDataContentType =
+        "multipart/form-data; boundary=<calculated when request is sent>";
+
     static std::vector<Header> mergeHeaders(const std::vector<Header>& requestHeaders,
                                             const std::vector<Header>& generated);
-    static std::vector<Header> generateAutoHeaders(const RequestData& request,
-                                                   const std::optional<AutoHeaderConfig>& config,
+    static std::vector<Header> generateAutoHeaders(const RequestData& request, const RequestSettingsModel& settings,
                                                    ICookieRepository* cookies,
                                                    const std::vector<Header>& requestHeaders,
                                                    std::optional<std::int64_t> workspaceId);
     static std::string determineContentType(const Body& body);
-    static std::int64_t calculateContentLength(const Body& body);
 };
 
 }  // namespace tolvo

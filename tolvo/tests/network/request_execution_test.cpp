@@ -6,6 +6,7 @@
 #include "network/cookies/cookie_interceptor.h"
 #include "repository/cookies/cookie_repository.h"
 #include "send_fixture.h"
+#include "testing/raw_reply_server.h"
 #include "testing/slow_server.h"
 #include "testing/temp_dir.h"
 #include "testing/tls_loopback_server.h"
@@ -77,7 +78,7 @@ protected:
     std::string url(const std::string& path) const { return server.baseUrl() + path; }
 };
 
-TEST_F(RequestExecution, SendsActiveHeadersAndParamsWithValuesOnly) {
+TEST_F(RequestExecution, SendsActiveHeadersWithValuesAndEveryActiveParam) {
     auto r = getRequest(" " + url("/echo?a=1&b=2") + "\xE2\x80\x8B ");
     r.headers = {header("X-One", "1"), header("X-Empty", ""), header("X-Off", "x", false), header("X-One", "2")};
     r.params = {param("b", "3"), param("c", ""), param("d", "4", false), param("e", "a b")};
@@ -85,7 +86,8 @@ TEST_F(RequestExecution, SendsActiveHeadersAndParamsWithValuesOnly) {
     EXPECT_EQ(result.statusCode, 200);
     EXPECT_EQ(result.statusMessage, "OK");
     const auto body = echoed(result);
-    EXPECT_EQ(body["query"], "a=1&b=3&e=a%20b");
+    // The URL's own query first, then every row that is on, in order: repeats and empty values too.
+    EXPECT_EQ(body["query"], "a=1&b=2&b=3&c=&e=a%20b");
     EXPECT_EQ(body["headers"]["X-One"], "2");
     EXPECT_FALSE(body["headers"].contains("X-Empty"));
     EXPECT_FALSE(body["headers"].contains("X-Off"));
@@ -195,12 +197,18 @@ TEST_F(RequestExecution, FailuresBeforeSendingAreErrors) {
     EXPECT_FALSE(fx.source.executeBlocking(getRequest("http://[::1"), nullptr, {}, std::nullopt));
 }
 
-TEST_F(RequestExecution, LineBreaksInHeadersEndInARecordAndNothingIsSent) {
+TEST_F(RequestExecution, WhatTheTransportWouldRefuseIsAnErrorAndNothingIsSent) {
     auto r = getRequest(url("/echo"));
     r.headers = {header("X-Inject", "{{value}}")};
-    const auto result = fx.send(r, std::nullopt, {{"value", "a\r\nX-Evil: 1"}});
-    EXPECT_EQ(result.statusCode, 400);
-    EXPECT_EQ(result.statusMessage, "Bad Request");
+    const auto injected = fx.source.executeBlocking(r, nullptr, {{"value", "a\r\nX-Evil: 1"}}, std::nullopt);
+    ASSERT_FALSE(injected);  // no status: no server answered
+    EXPECT_EQ(injected.error().message,
+              "Invalid request: The value of header \"X-Inject\" contains a line break or NUL");
+    r.headers.clear();
+    r.method = "GET /other";
+    const auto method = fx.source.executeBlocking(r, nullptr, {}, std::nullopt);
+    ASSERT_FALSE(method);
+    EXPECT_TRUE(method.error().message.starts_with("Invalid request: The method")) << method.error().message;
     EXPECT_TRUE(server.requests().empty());
 }
 
@@ -210,8 +218,12 @@ TEST_F(RequestExecution, StatusTextsAndRefusedStatuses) {
         std::string text;
         bool keepsServerBody;
     };
-    for (const auto& c :
-         std::vector<Case>{{206, "Success", true}, {404, "Not Found", true}, {418, "Server Error", true}}) {
+    // A status is titled by itself (its reason phrase), never as another class, whether the
+    // status check lets it through or not.
+    for (const auto& c : std::vector<Case>{{206, "Partial Content", true},
+                                           {404, "Not Found", true},
+                                           {418, "I'm a teapot", true},
+                                           {302, "Found", true}}) {
         const auto result = fx.send(getRequest(url("/status/" + std::to_string(c.status))));
         EXPECT_EQ(result.statusCode, c.status);
         EXPECT_EQ(result.statusMessage, c.text);
@@ -222,6 +234,16 @@ TEST_F(RequestExecution, StatusTextsAndRefusedStatuses) {
     EXPECT_EQ(message, "status body");
     EXPECT_GT(notFound.sizeKb, 0.0);
     EXPECT_NE(notFound.sizeKb, 11.0 / 1024.0);  // measured on the message, not the server's body
+}
+
+TEST(StatusText, TheKnownPhraseThenTheServersThenTheClass) {
+    EXPECT_EQ(statusText(404, "Nope"), "Not Found");
+    EXPECT_EQ(statusText(451, "Unavailable For Legal Reasons"), "Unavailable For Legal Reasons");
+    EXPECT_EQ(statusText(302, ""), "Redirection");
+    EXPECT_EQ(statusText(418, ""), "Client Error");
+    EXPECT_EQ(statusText(599, ""), "Server Error");
+    EXPECT_EQ(statusText(101, ""), "Informational");
+    EXPECT_EQ(statusText(299, ""), "Success");
 }
 
 TEST_F(RequestExecution, TransportFailuresBecomeTitledRecords) {
@@ -365,6 +387,25 @@ TEST(RequestTls, ClientCertificateGoesOnlyWithTheRequestThatAsksForIt) {
     const auto refused = fx.send(getRequest(tls.baseUrl() + "/"), without);
     EXPECT_NE(refused.statusCode, 200);
     EXPECT_EQ(tls.requestCount(), 1);
+}
+
+TEST(ResponseRecord, HeaderBytesOutsideUtf8ReadAsLatin1AndTheRecordStaysText) {
+    RawReplyServer server(
+        "HTTP/1.1 200 Fine \xA7\r\n"
+        "Content-Disposition: attachment; filename=\"r\xE9sum\xE9.txt\"\r\n"
+        "X-Mixed: caf\xC3\xA9 \xFF\r\n"
+        "X-\xE9: name\r\n"
+        "Content-Length: 2\r\n\r\nok");
+    SendFixture fx;
+    const auto result = fx.send(getRequest(server.baseUrl() + "/"));
+    EXPECT_EQ(result.statusCode, 200);
+    EXPECT_EQ(result.response.statusMessage, "Fine \xC2\xA7");
+    EXPECT_EQ(result.response.headers.get("content-disposition"), "attachment; filename=\"r\xC3\xA9sum\xC3\xA9.txt\"");
+    EXPECT_EQ(result.response.headers.get("x-mixed"), "caf\xC3\xA9 \xC3\xBF");
+    EXPECT_EQ(result.response.headers.get("X-\xC3\xA9"), "name");
+    EXPECT_EQ(result.response.body, "ok");
+    const auto map = nlohmann::json::parse(result.toJson());
+    EXPECT_EQ(map["headers"]["X-Mixed"][0], "caf\xC3\xA9 \xC3\xBF");
 }
 
 TEST(ResponseRecord, MapFormsAndErrorRecords) {

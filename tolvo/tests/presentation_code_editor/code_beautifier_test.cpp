@@ -60,6 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "{\n  \"z\": [],\n  \"a\": {},\n  \"m\": [\n    1,\n    2.5\n  ]\n}"},
         BeautifyCase{"JsonRepaired", CodeLanguage::json, "{a: [1, 2,], 'b': 'x', c: 3,}",
                      "{\n  \"a\": [\n    1,\n    2\n  ],\n  \"b\": \"x\",\n  \"c\": 3\n}"},
+        BeautifyCase{"JsonTokensAsWritten", CodeLanguage::json, R"({"n":12345678901234567890123,"n":1e2})",
+                     "{\n  \"n\": 12345678901234567890123,\n  \"n\": 1e2\n}"},
         BeautifyCase{"JsonBeyondRepair", CodeLanguage::json, "hello", "hello"},
         BeautifyCase{"JavaScriptFunction", CodeLanguage::javascript, "function add(a,b){return a+b;}",
                      "function add(a, b) {\n  return a+b;\n}"},

@@ -1,7 +1,9 @@
 #include <atomic>
+#include <fstream>
 #include <mutex>
 
 #include "presentation/request/hierarchy_variable_substitution.h"
+#include "testing/raw_reply_server.h"
 #include "tests/presentation_request/request_fixture.h"
 
 namespace tolvo::testing {
@@ -45,6 +47,23 @@ TEST_F(RequestExecutionBlocTest, APlainSendShowsTheResponseThenRecordsItInHistor
     const auto row = w.requests->history().getLatestResponseByNodeId(2);
     ASSERT_TRUE(row);
     EXPECT_EQ(row->statusCode, 200);
+}
+
+// A header byte outside UTF-8 once made the record fail to store after it was shown.
+TEST_F(RequestExecutionBlocTest, AResponseWithHeaderBytesOutsideUtf8IsShownAndRecorded) {
+    testkit::RawReplyServer server("HTTP/1.1 200 OK\r\nX-Name: Zo\xEB\r\nContent-Length: 2\r\n\r\nok");
+    bloc->add(send(server.baseUrl() + "/latin1"));
+    const auto* shown = saved();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->response->statusCode, 200);
+    EXPECT_EQ(shown->response->response.headers.get("x-name"), "Zo\xC3\xAB");
+    const auto row = w.requests->history().getLatestResponseByNodeId(2);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->statusCode, 200);
+    std::ifstream file(*shown->responseFilePath, std::ios::binary);
+    const std::string stored{std::istreambuf_iterator<char>(file), {}};
+    EXPECT_NE(stored.find("\"Zo\xC3\xAB\""), std::string::npos) << stored;
+    EXPECT_TRUE(stored.ends_with("\nok")) << stored;
 }
 
 TEST_F(RequestExecutionBlocTest, AResponseShownAsItsTabClosesIsStillRecordedInHistory) {

@@ -60,11 +60,23 @@ TEST_F(RequestTabBlocTest, TypingInTheUrlIsWrittenOnce300msAfterTheLastKeyWithIt
     w.clock.advance(1ms);
     ASSERT_TRUE(nodeBecomes([](const RequestData& r) { return r.params.size() == 1; }));
     EXPECT_EQ(w.persisted().params[0].value, "1");
-    // Deleting the query from the field empties the table; a new URL without one keeps it.
+    // The rows that are on are the text's pairs: deleting the query, or replacing the whole URL
+    // with one that has none, empties them; a row that is off stays.
+    typeUrl("https://api.test/users?a=1&b=2", "https://api.test/users?a=1");
+    auto params = bloc->state().draft.params;
+    ASSERT_EQ(params.size(), 2u);
+    params[1].active = false;
+    bloc->add(UpdateRequestParam{1, params[1]});
+    probe.settle();
     typeUrl("https://api.test/other", "https://api.test/users?a=1");
-    EXPECT_EQ(bloc->state().draft.params.size(), 1u);
-    typeUrl("https://api.test/users", "https://api.test/users?a=1");
-    EXPECT_TRUE(bloc->state().draft.params.empty());
+    ASSERT_EQ(bloc->state().draft.params.size(), 1u);
+    EXPECT_EQ(bloc->state().draft.params[0].key, "b");
+    EXPECT_FALSE(bloc->state().draft.params[0].active);
+    typeUrl("https://api.test/users?c=3", "https://api.test/other");
+    ASSERT_EQ(bloc->state().draft.params.size(), 2u);
+    EXPECT_EQ(bloc->state().draft.params[0].key, "b");
+    EXPECT_EQ(bloc->state().draft.params[1].key, "c");
+    EXPECT_GT(bloc->state().draft.params[1].order, bloc->state().draft.params[0].order);
 }
 
 TEST_F(RequestTabBlocTest, TheEchoOfItsOwnWriteKeepsTheEditsTypedSince) {
@@ -97,6 +109,20 @@ TEST_F(RequestTabBlocTest, AChangeMadeElsewhereReplacesTheDraftAndDropsPendingEd
     w.clock.advance(1s);
     probe.settle();
     EXPECT_EQ(w.persisted().url, "https://api.test/from-sync");
+}
+
+// The watch of the stored row reads it once as it starts; on a loaded machine that read can come
+// after the load and after the first keys.
+TEST_F(RequestTabBlocTest, TheWatchsFirstReadComingAfterTheFirstKeysKeepsThem) {
+    load();
+    typeUrl("https://api.test/typed?x=1", "https://api.test/users");
+    bloc->add(PersistedChanged{w.stored(), true});
+    probe.settle();
+    EXPECT_EQ(bloc->state().draft.url, "https://api.test/typed");
+    ASSERT_EQ(bloc->state().draft.params.size(), 1u);
+    EXPECT_TRUE(bloc->hasPendingEdits());
+    w.clock.advance(300ms);
+    EXPECT_TRUE(nodeBecomes([](const RequestData& r) { return r.url == "https://api.test/typed"; }));
 }
 
 TEST_F(RequestTabBlocTest, AChangeMadeElsewhereRightAfterItsOwnWriteIsTakenOnceTheWriteEnds) {
@@ -326,13 +352,6 @@ TEST_F(RequestTabBlocTest, TheAutomaticHeadersFollowTheDraft500msAfterTheLastEdi
     w.clock.advance(1ms);
     probe.settle();
     EXPECT_TRUE(hasLength());
-    bloc->add(UpdateAutoHeaderActive{"Content-Length", false});
-    probe.settle();
-    for (const auto& h : bloc->state().autoHeaders) {
-        if (h.key == "Content-Length") {
-            EXPECT_FALSE(h.active);
-        }
-    }
 }
 
 // A pasted command replaces the request at once in the node, keeps the scripts, and can be undone

@@ -492,13 +492,14 @@ TEST_F(RequestTabViewTest, RowsMoveByTheirHandlesAndTheNewOrderReachesTheNode) {
     EXPECT_TRUE(headers[1].order < headers[2].order && headers[2].order < headers[3].order);
 }
 
-TEST_F(RequestTabViewTest, AutomaticHeadersAreListedOnAskingTheirBoxesSwitchThemAndClashingKeysAreMarked) {
+TEST_F(RequestTabViewTest, AutomaticHeadersAreListedOnAskingAndClashingKeysAreMarked) {
     RequestData stored{.url = w.echoUrl("/auto"), .method = "GET"};
     stored.auth.type = AuthType::bearer;
     stored.auth.token = "t0k";
-    stored.headers = {Header{.key = "user-agent", .value = "mine", .order = 1},
+    stored.headers = {Header{.key = "authorization", .value = "mine", .order = 1},
                       Header{.key = "X-Trace", .value = "1", .order = 2},
-                      Header{.key = "x-trace", .value = "2", .order = 3}, Header{.key = "Z", .order = 4}};
+                      Header{.key = "x-trace", .value = "2", .order = 3}, Header{.key = "Z", .order = 4},
+                      Header{.key = "host", .value = "mine.test", .order = 5}};
     w.requests->persistToNode(2, stored);
     open();
     view->subTabs()->setCurrentIndex(TabContentWidget::kHeadersTab);
@@ -509,54 +510,47 @@ TEST_F(RequestTabViewTest, AutomaticHeadersAreListedOnAskingTheirBoxesSwitchThem
         const auto list = automatic();
         return static_cast<int>(std::ranges::find(list, key, &Header::key) - list.begin());
     };
-    ASSERT_LT(at("Accept"), static_cast<int>(automatic().size()));
-    const auto activeCount = [&] {
-        return std::ranges::count_if(automatic(), [](const Header& h) { return h.active; });
-    };
+    ASSERT_LT(at("Accept-Encoding"), static_cast<int>(automatic().size()));
+    EXPECT_EQ(at("Host"), static_cast<int>(automatic().size())) << "the request's own Host row goes in its place";
     auto* table = view->headersTable();
     auto* toggle = view->autoHeadersToggle();
     ASSERT_TRUE(toggle->isVisibleTo(view));
-    EXPECT_EQ(toggle->props().text, QStringLiteral("Show auto headers (%1)").arg(activeCount()));
+    EXPECT_EQ(toggle->props().text, QStringLiteral("Show auto headers (%1)").arg(automatic().size()));
     EXPECT_TRUE(table->leadRows().empty()) << "hidden until asked for";
 
-    // A manual key that an active automatic header has, or that another manual row has.
+    // A manual key that the authentication writes over, or that another manual row has.
     const auto marked = [&] {
         std::vector<bool> out;
         for (int i = 0; i < table->shownRows(); ++i) out.push_back(table->keyError(i)->isVisibleTo(view));
         return out;
     };
-    EXPECT_EQ(marked(), (std::vector<bool>{true, true, true, false}));
+    EXPECT_EQ(marked(), (std::vector<bool>{true, true, true, false, false}));
     EXPECT_EQ(table->keyError(1)->toolTip(), QString::fromUtf8("Duplicate key 'X-Trace' — resolve to enable saving"));
 
     QTest::mouseClick(toggle, Qt::LeftButton);
     settle();
-    EXPECT_EQ(toggle->props().text, QStringLiteral("Hide auto headers (%1)").arg(activeCount()));
+    EXPECT_EQ(toggle->props().text, QStringLiteral("Hide auto headers (%1)").arg(automatic().size()));
     ASSERT_EQ(table->leadRows().size(), automatic().size());
-    EXPECT_EQ(table->shownRows(), 4) << "the request's own rows follow";
+    EXPECT_EQ(table->shownRows(), 5) << "the request's own rows follow";
     const int auth = at("Authorization");
     EXPECT_EQ(table->leadValueText(auth), QString::fromUtf8("Bearer •••")) << "its credentials hidden";
-    EXPECT_TRUE(table->leadActiveBox(auth)->isChecked());
-    EXPECT_FALSE(table->leadActiveBox(auth)->isEnabled()) << "changed in the Auth tab only";
     EXPECT_EQ(table->leadIcon(auth)->glyph(), glyph::kShield);
     EXPECT_EQ(table->leadIcon(auth)->toolTip(), q("Bearer Token\nTo modify, go to Auth tab"));
     EXPECT_FALSE(table->leadIcon(auth)->isVisibleTo(view));
     QTest::mouseMove(table->leadRow(auth), QPoint(30, table->leadRow(auth)->height() / 2));
     EXPECT_TRUE(table->leadIcon(auth)->isVisibleTo(view)) << "shown while the pointer is over its row";
-    const int accept = at("Accept");
-    EXPECT_EQ(table->leadIcon(accept)->toolTip(), q("Auto-generated Accept"));
-    EXPECT_EQ(table->leadIcon(accept)->glyph(), glyph::kInfo);
+    const int encoding = at("Accept-Encoding");
+    EXPECT_EQ(table->leadIcon(encoding)->toolTip(), q("Auto-generated Accept-Encoding"));
+    EXPECT_EQ(table->leadIcon(encoding)->glyph(), glyph::kInfo);
 
-    // Unticking sends the change; the count follows.
-    const auto before = activeCount();
-    QTest::mouseClick(table->leadActiveBox(accept), Qt::LeftButton);
+    // Each is sent as shown: its box is ticked and cannot be changed here.
+    for (int i = 0; i < static_cast<int>(table->leadRows().size()); ++i) {
+        EXPECT_TRUE(table->leadActiveBox(i)->isChecked()) << i;
+        QTest::mouseClick(table->leadActiveBox(i), Qt::LeftButton);
+        EXPECT_TRUE(table->leadActiveBox(i)->isChecked()) << i;
+    }
     settle();
-    EXPECT_FALSE(automatic()[static_cast<std::size_t>(accept)].active);
-    EXPECT_FALSE(table->leadActiveBox(accept)->isChecked());
-    EXPECT_EQ(toggle->props().text, QStringLiteral("Hide auto headers (%1)").arg(before - 1));
-    QTest::mouseClick(table->leadActiveBox(at("User-Agent")), Qt::LeftButton);
-    settle();
-    EXPECT_EQ(marked(), (std::vector<bool>{false, true, true, false}))
-        << "an unticked automatic header clashes with none";
+    EXPECT_TRUE(std::ranges::all_of(automatic(), &Header::active));
 
     // A manual row dropped onto the automatic rows stays; removing one takes the manual row.
     auto* grip = table->dragHandle(3);

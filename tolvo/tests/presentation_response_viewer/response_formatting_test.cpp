@@ -58,6 +58,8 @@ TEST(DetectorTest, TheCacheKeepsAHundredAndDropsTheOldestFifty) {
 TEST(ResponseFormattingTest, JsonIsReindentedAndAnythingBrokenComesBackAsItWas) {
     EXPECT_EQ(response_formatting::beautifyContent(q("{\"b\":1,\"a\":[true]}"), q("json")),
               q("{\n  \"b\": 1,\n  \"a\": [\n    true\n  ]\n}"));
+    EXPECT_EQ(response_formatting::beautifyContent(q("{\"n\":12345678901234567890123,\"n\":1e2}"), q("json")),
+              q("{\n  \"n\": 12345678901234567890123,\n  \"n\": 1e2\n}"));
     EXPECT_EQ(response_formatting::beautifyContent(q("{\"b\":1,"), q("JSON")), q("{\"b\":1,"));
     EXPECT_EQ(response_formatting::beautifyContent(q("a  b"), q("Javascript")), q("a  b"));
 }

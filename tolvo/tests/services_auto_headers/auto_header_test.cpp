@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "common/text/ascii_case.h"
+#include "network/request_building.h"
 #include "repository/cookies/cookie_repository.h"
 #include "services/auto_headers/auto_header_service.h"
 #include "tests/cookies/memory_cookie_table.h"
@@ -43,79 +45,132 @@ RequestData request(std::string method, std::string url) {
     return r;
 }
 
-TEST(AutoHeaders, GeneralSystemAndContentHeaders) {
+std::string valueOf(const std::vector<Header>& headers, const std::string& name) {
+    for (const auto& h : headers)
+        if (h.key == name) return h.value;
+    return "<none>";
+}
+
+std::vector<Header> preview(const RequestData& r, const RequestSettingsModel& settings = {},
+                            const std::vector<Header>& rows = {}) {
+    return AutoHeaderService::generateAutoHeaders(r, settings, nullptr, rows, std::nullopt);
+}
+
+TEST(AutoHeaders, ListOnlyWhatTheTransportWrites) {
     using V = std::vector<std::string>;
-    const auto get = AutoHeaderService::generateAutoHeaders(request("GET", "https://api.test:8443/x"), std::nullopt,
-                                                            nullptr, {}, std::nullopt);
-    EXPECT_EQ(names(get),
-              (V{"Cache-Control", "Lumo-Request-ID", "User-Agent", "Accept", "Accept-Encoding", "Connection", "Host"}));
-    EXPECT_EQ(get.back().value, "api.test");
-    EXPECT_EQ(get[0].autoType, "AutoHeaderType.cacheControl");
+    const std::string offered = offeredContentEncodings();
+    ASSERT_FALSE(offered.empty());
+    const auto get = preview(request("GET", "https://bob:pw@api.test:8443/x?q=1"));
+    EXPECT_EQ(names(get), (V{"Accept-Encoding", "Host"}));
+    EXPECT_EQ(get[0].value, offered);
+    EXPECT_EQ(get[1].value, "api.test:8443");
+    EXPECT_EQ(valueOf(preview(request("GET", "http://a.test:80/")), "Host"), "a.test");
+    EXPECT_EQ(valueOf(preview(request("GET", "http://[::1]:81/")), "Host"), "[::1]:81");
+    EXPECT_EQ(names(preview(request("POST", "not a url"))), (V{"Accept-Encoding"}));
 
-    const auto post =
-        AutoHeaderService::generateAutoHeaders(request("POST", "not a url"), std::nullopt, nullptr, {}, std::nullopt);
-    EXPECT_EQ(names(post), (V{"Lumo-Request-ID", "User-Agent", "Accept", "Accept-Encoding", "Connection"}));
-    EXPECT_TRUE(names(AutoHeaderService::generateAutoHeaders(request("POST", "http://a.test/?q"), std::nullopt, nullptr,
-                                                             {}, std::nullopt))[0] == "Cache-Control");
+    RequestSettingsModel settings;
+    settings.performanceConfiguration.compressionEnabled = false;
+    settings.performanceConfiguration.cachePolicy = CachePolicy::noCache;
+    settings.headerConfiguration.customHeaders = {{.key = "X-Team", .value = "core", .enabled = true},
+                                                  {.key = "X-Off", .value = "1", .enabled = false}};
+    const auto set = preview(request("GET", "http://a.test/"), settings);
+    EXPECT_EQ(names(set), (V{"Cache-Control", "Pragma", "Host", "X-Team"}));
+    EXPECT_EQ(set[0].value, "no-cache, no-store, must-revalidate");
+    EXPECT_EQ(set.back().autoType, "custom");
+}
 
+TEST(AutoHeaders, BodyHeadersAreTheBuiltBodys) {
     auto put = request("PUT", "http://a.test/");
     put.body.type = BodyType::raw;
     put.body.rawContent = "héllo";
-    const auto putHeaders = AutoHeaderService::generateAutoHeaders(put, std::nullopt, nullptr, {}, std::nullopt);
-    EXPECT_EQ(putHeaders[0].key, "Lumo-Request-ID");  // PUT never gets Cache-Control
-    EXPECT_EQ(putHeaders[putHeaders.size() - 2].value, "application/json");
-    EXPECT_EQ(putHeaders.back().value, "6");
+    EXPECT_EQ(valueOf(preview(put), "Content-Type"), "application/json");
+    EXPECT_EQ(valueOf(preview(put), "Content-Length"), "6");
+    put.body.rawContent.clear();
+    EXPECT_EQ(valueOf(preview(put), "Content-Length"), "0");
+    put.method = "HEAD";
+    EXPECT_EQ(valueOf(preview(put), "Content-Length"), "<none>");
 
     Header manual;
     manual.key = "content-TYPE";
     manual.value = "text/plain";
     manual.active = false;
-    EXPECT_EQ(names(AutoHeaderService::generateAutoHeaders(put, std::nullopt, nullptr, {manual}, std::nullopt)).back(),
-              "Content-Length");
+    put.method = "POST";
+    EXPECT_EQ(valueOf(preview(put, {}, {manual}), "Content-Type"), "application/json");
+    manual.active = true;
+    EXPECT_EQ(valueOf(preview(put, {}, {manual}), "Content-Type"), "<none>");
+
+    auto form = request("POST", "http://a.test/");
+    form.body.type = BodyType::formData;
+    form.body.formData = {BodyFormData{.key = "a", .value = "1", .active = true},
+                          BodyFormData{.key = "empty", .value = "", .active = true}};
+    const auto formHeaders = preview(form, {}, {manual});  // a Content-Type row does not decide form data's
+    EXPECT_EQ(valueOf(formHeaders, "Content-Type"), AutoHeaderService::kFormDataContentType);
+    const auto built = buildBody(form.body, std::nullopt);
+    ASSERT_TRUE(built && built->data);
+    EXPECT_EQ(valueOf(formHeaders, "Content-Length"), std::to_string(built->data->size()));
 }
 
-TEST(AutoHeaders, AuthPreviewCookieAndCustomDefaults) {
+TEST(AutoHeaders, AuthPreviewAndCookies) {
     auto r = request("GET", "http://a.test/");
     r.auth.type = AuthType::basic;
-    EXPECT_NE(AutoHeaderService::generateAutoHeaders(r, std::nullopt, nullptr, {}, std::nullopt)[0].key,
-              "Authorization");
+    EXPECT_NE(preview(r)[0].key, "Authorization");
     r.auth.type = AuthType::digest;
     r.auth.digestUsername = "u";
-    EXPECT_EQ(AutoHeaderService::generateAutoHeaders(r, std::nullopt, nullptr, {}, std::nullopt)[0].value,
-              "Digest (pending challenge)");
+    EXPECT_EQ(preview(r)[0].value, "Digest (pending challenge)");
     r.auth.type = AuthType::apiKey;
     r.auth.apiKey = "k";
     r.auth.apiIn = "query";
-    EXPECT_NE(AutoHeaderService::generateAutoHeaders(r, std::nullopt, nullptr, {}, std::nullopt)[0].key, "k");
+    EXPECT_NE(preview(r)[0].key, "k");
 
     OneCookieJar jar;
-    AutoHeaderConfig config;
-    config.customDefaults = {{"X-Team", "core"}};
-    const auto withJar = AutoHeaderService::generateAutoHeaders(r, config, &jar.repository, {}, 4);
-    EXPECT_EQ(withJar[withJar.size() - 2].key, "Cookie");
-    EXPECT_EQ(withJar[withJar.size() - 2].value, "a=1");
-    EXPECT_EQ(withJar.back().autoType, "custom");
-    EXPECT_EQ(names(AutoHeaderService::generateAutoHeaders(r, config, &jar.repository, {}, std::nullopt)).back(),
-              "X-Team");
+    const auto withJar = AutoHeaderService::generateAutoHeaders(r, {}, &jar.repository, {}, 4);
+    EXPECT_EQ(withJar.back().key, "Cookie");
+    EXPECT_EQ(withJar.back().value, "a=1");
+    EXPECT_EQ(names(AutoHeaderService::generateAutoHeaders(r, {}, &jar.repository, {}, std::nullopt)).back(), "Host");
 }
 
-TEST(AutoHeaders, MergeAndFreshValues) {
-    Header accept;
-    accept.key = "accept";
-    accept.value = "text/html";
-    accept.active = false;
-    const auto generated = AutoHeaderService::generateAutoHeaders(request("GET", "http://a.test/"), std::nullopt,
-                                                                  nullptr, {}, std::nullopt);
-    EXPECT_EQ(AutoHeaderService::mergeHeaders({accept}, generated).size(), generated.size() + 1);
-    accept.active = true;
-    EXPECT_EQ(AutoHeaderService::mergeHeaders({accept}, generated).size(), generated.size());
+// The request's own row goes in place of what the transport or the cache setting would write; the
+// authentication and the settings' custom headers go in place of the row, so they stay listed.
+TEST(AutoHeaders, AnActiveRowOfTheRequestTakesThePlaceOfTheTransportsHeader) {
+    auto r = request("POST", "http://a.test:81/");
+    r.body.type = BodyType::raw;
+    r.body.rawContent = "{}";
+    r.auth.type = AuthType::bearer;
+    r.auth.token = "t";
+    RequestSettingsModel settings;
+    settings.performanceConfiguration.cachePolicy = CachePolicy::noCache;
+    settings.headerConfiguration.customHeaders = {{.key = "X-Team", .value = "core", .enabled = true}};
+    const std::vector<std::string> listed = names(preview(r, settings));
+    for (const std::string name : {"Authorization", "Cache-Control", "Pragma", "Accept-Encoding", "Host",
+                                   "Content-Type", "Content-Length", "X-Team"}) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(std::ranges::find(listed, name), listed.end());
+        Header row;
+        row.key = common::asciiLower(name);
+        row.value = "mine";
+        const bool staysListed = name == "Authorization" || name == "X-Team";
+        const auto hidden = [&](const Header& h) {
+            const auto shown = names(preview(r, settings, {h}));
+            return std::ranges::find(shown, name) == shown.end();
+        };
+        EXPECT_EQ(hidden(row), !staysListed);
+        row.value.clear();  // a row without a value is not sent
+        EXPECT_FALSE(hidden(row));
+        row.value = "mine";
+        row.active = false;
+        EXPECT_FALSE(hidden(row));
+    }
+}
 
-    Body form;
-    form.type = BodyType::formData;
-    EXPECT_NE(AutoHeaderService::determineContentType(form), AutoHeaderService::determineContentType(form));
-    const auto again = AutoHeaderService::generateAutoHeaders(request("GET", "http://a.test/"), std::nullopt, nullptr,
-                                                              {}, std::nullopt);
-    EXPECT_NE(generated[1].value, again[1].value);  // a new request id each time
+TEST(AutoHeaders, ARowOfTheSameNameHidesTheAutomaticOne) {
+    Header encoding;
+    encoding.key = "accept-encoding";
+    encoding.value = "identity";
+    encoding.active = false;
+    const auto generated = preview(request("GET", "http://a.test/"));
+    EXPECT_EQ(AutoHeaderService::mergeHeaders({encoding}, generated).size(), generated.size() + 1);
+    encoding.active = true;
+    EXPECT_EQ(AutoHeaderService::mergeHeaders({encoding}, generated).size(), generated.size());
 }
 
 }  // namespace

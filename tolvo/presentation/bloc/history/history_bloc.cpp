@@ -137,7 +137,7 @@ void HistoryBloc::on(const OpenHistoryItemEvent& e) {
                                          .tabType = TabType::historyItem,
                                          .sourceId = item->id,
                                          .isNewRequest = false,
-                                         .method = "GET",
+                                         .method = item->method.empty() ? "GET" : item->method,
                                          .responseFilePath = item->responseFilePath,
                                          .requestJson = std::nullopt});
              if (const auto* loaded = std::get_if<HistoryLoaded>(&state()))

@@ -24,6 +24,7 @@
 #include "presentation/theme/colors.h"
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/buttons.h"
+#include "presentation/widgets/dialogs.h"
 #include "presentation/widgets/info_bar_notice.h"
 #include "presentation/widgets/pointer_control.h"
 #include "presentation/widgets/skeleton/skeletons.h"
@@ -117,7 +118,13 @@ std::optional<QString> NativeResponseSaveDialog::askSavePath(QWidget* parent, co
                                                              const QStringList& extensions) {
     QStringList filters;
     for (const QString& e : extensions) filters << e.toUpper() + QStringLiteral(" (*.") + e + u')';
-    const QString path = QFileDialog::getSaveFileName(parent, title, proposedName, filters.join(QStringLiteral(";;")));
+    QFileDialog dialog(parent, title, proposedName, filters.join(QStringLiteral(";;")));
+    dialog.setObjectName(QStringLiteral("saveResponseDialog"));
+    dialog.setAccessibleName(title);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (ModalDialogs::exec(dialog) != QDialog::Accepted) return std::nullopt;
+    const QString path = dialog.selectedFiles().value(0);
     if (path.isEmpty()) return std::nullopt;
     return path;
 }
@@ -358,6 +365,12 @@ void OptimizedResponseViewer::setInputs(ResponsePanelInputs inputs, bool isTabAc
     render(bloc_.state());
 }
 
+void OptimizedResponseViewer::setMinimized(bool minimized) {
+    if (minimized_ == minimized) return;
+    minimized_ = minimized;
+    render(bloc_.state());
+}
+
 void OptimizedResponseViewer::responseFileSaved(const std::string& path) {
     bloc_.add(ResponseFileSaved{path});
 }
@@ -473,18 +486,9 @@ void OptimizedResponseViewer::renderHistoryMenu(const ResponsePanelState& state)
         const ResponseHistoryItem& item = (*state.history)[i];
         const int code = item.statusCode();
         const QColor color = successColor(isSuccess(code), dark);
-        QPixmap dot(12, 12);
-        dot.fill(Qt::transparent);
-        {
-            QPainter p(&dot);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setPen(Qt::NoPen);
-            p.setBrush(color);
-            p.drawEllipse(QRectF(3, 3, 6, 6));
-        }
-        auto* action =
-            menu->addAction(QIcon(dot), QString::number(code) + QStringLiteral("   ") +
-                                            QString::fromStdString(item.displayDate) + QStringLiteral("   ↗"));
+        auto* action = menu->addAction(QIcon(dotPixmap(12, 6, color)), QString::number(code) + QStringLiteral("   ") +
+                                                                           QString::fromStdString(item.displayDate) +
+                                                                           QStringLiteral("   ↗"));
         action->setObjectName(QStringLiteral("historyItem%1").arg(i));
         connect(action, &QAction::triggered, this, [this, i] { chooseHistoryItem(i); });
     }
@@ -732,28 +736,39 @@ QString OptimizedResponseViewer::extensionForType(const QString& type) {
     return QStringLiteral("txt");
 }
 
-void OptimizedResponseViewer::downloadResponse() {
-    const ResponsePanelState& state = bloc_.state();
-    const QString text = state.body.raw;
-    if (text.isEmpty() || !services_.saveDialog) return;
-    const QString extension = extensionForType(state.rawType());
+void saveResponseBytes(QWidget* context, ResponseSaveDialog& dialog, TimerFactory& timers, const std::string& bytes,
+                       const QString& extension) {
+    QPointer<QWidget> guard(context);
     try {
-        const auto path = services_.saveDialog->askSavePath(this, QStringLiteral("Save Response"),
-                                                            QStringLiteral("response.") + extension,
-                                                            {extension, QStringLiteral("txt")});
-        if (!path) return;
+        const auto path =
+            dialog.askSavePath(context, QStringLiteral("Save Response"), QStringLiteral("response.") + extension,
+                               {extension, QStringLiteral("txt")});
+        if (!path || !guard) return;
         QSaveFile file(*path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
+            !file.commit())
             throw std::runtime_error(file.errorString().toStdString());
-        displayInfoBar(this,
+        displayInfoBar(context,
                        {.title = QStringLiteral("Response saved to ") + *path, .severity = InfoBarSeverity::success},
-                       2s, *services_.timers);
+                       2s, timers);
     } catch (const std::exception& e) {
-        displayInfoBar(this,
+        if (!guard) return;
+        displayInfoBar(context,
                        {.title = QStringLiteral("Failed to save file: ") + QString::fromUtf8(e.what()),
                         .severity = InfoBarSeverity::error},
-                       2s, *services_.timers);
+                       2s, timers);
     }
+}
+
+// The file holds the bytes received, not the text the views decoded from them.
+void OptimizedResponseViewer::downloadResponse() {
+    const ResponsePanelState& state = bloc_.state();
+    const ResponsePtr response = state.current();
+    if (!response || !services_.saveDialog) return;
+    const std::string& bytes = response->response.body;
+    if (bytes.empty()) return;
+    saveResponseBytes(this, *services_.saveDialog, *services_.timers, bytes, extensionForType(state.rawType()));
 }
 
 void OptimizedResponseViewer::keyPressEvent(QKeyEvent* event) {

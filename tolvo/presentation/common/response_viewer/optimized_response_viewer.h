@@ -34,6 +34,12 @@ public:
                                        const QStringList& extensions) override;
 };
 
+// Asks where a response goes and writes its bytes there as they were received (an image or any
+// other binary body too); a notice on `context` says where it went, or why it could not be
+// written. Cancelling writes nothing and shows nothing.
+void saveResponseBytes(QWidget* context, ResponseSaveDialog& dialog, TimerFactory& timers, const std::string& bytes,
+                       const QString& extension);
+
 struct ResponsePanelServices {
     EnhancedThemeManager* theme = nullptr;
     TimerFactory* timers = nullptr;
@@ -59,6 +65,9 @@ public:
 
     // What the request editor gives the panel, each time it changes.
     void setInputs(ResponsePanelInputs inputs, bool isTabActive = true, bool isMinimized = false);
+    // Folds the panel to its header (or unfolds it), keeping what it shows.
+    void setMinimized(bool minimized);
+    bool isMinimized() const { return minimized_; }
     // The background save of the latest response wrote its file.
     void responseFileSaved(const std::string& path);
 

@@ -7,8 +7,8 @@
 #include <QStringList>
 #include <QTemporaryFile>
 #include <algorithm>
-#include <nlohmann/json.hpp>
 
+#include "common/text/json_layout.h"
 #include "core/event_loop.h"
 
 namespace tolvo::response_formatting {
@@ -18,9 +18,8 @@ QString beautifyContent(const QString& content, const QString& contentType) {
     try {
         const QString type = contentType.toLower();
         if (type == QLatin1String("json")) {
-            const auto value = nlohmann::ordered_json::parse(content.toStdString(), nullptr, false);
-            if (value.is_discarded()) return content;
-            return QString::fromStdString(value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace));
+            const auto laidOut = common::reindentJson(content.toStdString());
+            return laidOut ? QString::fromStdString(*laidOut) : content;
         }
         if (type == QLatin1String("xml") || type == QLatin1String("html")) return formatXmlHtml(content);
     } catch (...) {

@@ -1,11 +1,11 @@
 #include "presentation/widgets/code_editor/code_beautifier.h"
 
 #include <QRegularExpression>
-#include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 #include <sstream>
 #include <stdexcept>
 
+#include "common/text/json_layout.h"
 #include "presentation/widgets/code_editor/variable_reference.h"
 
 namespace tolvo {
@@ -19,10 +19,11 @@ QString replaced(QString text, const char* pattern, const char* replacement) {
     return text.replace(QRegularExpression(QString::fromLatin1(pattern)), QString::fromLatin1(replacement));
 }
 
-// Parses JSON text and writes it two spaces per level, keys in input order; throws on bad input.
+// JSON text two spaces per level, every token as written; throws on bad input.
 QString reindentJson(const QString& text) {
-    const auto value = nlohmann::ordered_json::parse(text.toStdString());
-    return QString::fromStdString(value.dump(2, ' ', false, nlohmann::json::error_handler_t::strict));
+    const auto laidOut = common::reindentJson(text.toStdString());
+    if (!laidOut) throw std::invalid_argument("not JSON");
+    return QString::fromStdString(*laidOut);
 }
 
 struct XmlOutcome {

@@ -1,0 +1,404 @@
+// The request editor of the running application against a loopback server: what the URL field,
+// the params and headers tables and the body editor show is what the server receives, and what
+// arrives is what the response panel shows and saves.
+#include <QFile>
+#include <QFileDialog>
+#include <QScrollArea>
+#include <fstream>
+
+#include "presentation/common/environment_variable_code_forge_editor.h"
+#include "presentation/common/response_viewer/code_forge_response_viewer.h"
+#include "presentation/widgets/buttons.h"
+#include "presentation/widgets/code_editor/code_forge_editor.h"
+#include "presentation/widgets/code_editor/editor_toolbar.h"
+#include "presentation/widgets/common_views.h"
+#include "presentation/widgets/info_bar_notice.h"
+#include "request_tab_fixture.h"
+#include "testing/raw_reply_server.h"
+#include "testing/temp_dir.h"
+
+namespace tolvo::testing {
+namespace {
+
+using Rows = std::vector<std::string>;
+
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+struct RequestEditor : RequestTabApp {
+    // The draft's URL as the node stores it, once the tab's writes are done.
+    std::string storedUrl(TabContentWidget* tab) {
+        waitFor([&] {
+            return tab->tabBloc().idle() && !tab->tabBloc().writingDraft() && !tab->tabBloc().hasPendingEdits();
+        });
+        return app->services().requests->getPersisted(tab->tabContentId()).url;
+    }
+};
+
+TEST_F(RequestEditor, TheUrlFieldAndTheParamsGoOutAsTyped) {
+    TabContentWidget* tab = openNewRequest();
+    ASSERT_NE(tab, nullptr);
+    QLineEdit* field = tab->urlField()->lineEdit();
+
+    // Text outside ASCII is query text like any other: the rows hold it, the wire has its UTF-8.
+    typeInto(field, q(url("/echo?x=1&name=Zoë")));
+    ASSERT_TRUE(waitFor([&] {
+        return paramRows(tab) == Rows{"x=1", "name=Zoë"};
+    })) << ::testing::PrintToString(paramRows(tab));
+    auto sent = send(tab);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->query, "x=1&name=Zo%C3%AB");
+    EXPECT_EQ(fieldText(tab), q(url("/echo?x=1&name=Zoë")));
+
+    typeInto(field, QStringLiteral("&y=2"), false);
+    ASSERT_TRUE(waitFor([&] { return paramRows(tab) == Rows{"x=1", "name=Zoë", "y=2"}; }));
+    sent = send(tab);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->query, "x=1&name=Zo%C3%AB&y=2");
+
+    // A flag and an empty value are sent as written.
+    typeInto(field, q(url("/echo?debug&x=&keep=1")));
+    ASSERT_TRUE(waitFor([&] {
+        return paramRows(tab) == Rows{"debug", "x=", "keep=1"};
+    })) << ::testing::PrintToString(paramRows(tab));
+    sent = send(tab);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->query, "debug&x=&keep=1");
+
+    // A new URL without a query has no params left to send.
+    typeInto(field, q(url("/slow/20")));
+    ASSERT_TRUE(waitFor([&] { return paramRows(tab).empty(); })) << ::testing::PrintToString(paramRows(tab));
+    sent = send(tab);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->path, "/slow/20");
+    EXPECT_EQ(sent->query, "");
+    EXPECT_EQ(storedUrl(tab), url("/slow/20"));
+}
+
+// On a busy loop a state made before the first keys reach the draft is shown after they were
+// typed: it changed nothing in the URL, so the field keeps them.
+TEST_F(RequestEditor, KeysTypedWhileAnEarlierStateIsOnItsWayStayInTheField) {
+    TabContentWidget* tab = openNewRequest();
+    ASSERT_NE(tab, nullptr);
+    QLineEdit* field = tab->urlField()->lineEdit();
+    click(field);
+    drainEvents();
+    tab->tabBloc().add(UpdateRequestType{tab->tabContentId(), "POST"});
+    keyClicks(field, q(url("/echo?typed=1")));
+    ASSERT_TRUE(waitFor([&] {
+        return tab->tabBloc().state().draft.method == "POST" && paramRows(tab) == Rows{"typed=1"};
+    })) << ::testing::PrintToString(paramRows(tab));
+    EXPECT_EQ(fieldText(tab), q(url("/echo?typed=1")));
+    const auto sent = send(tab);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->method, "POST");
+    EXPECT_EQ(sent->query, "typed=1");
+    EXPECT_EQ(fieldText(tab), q(url("/echo?typed=1")));
+}
+
+TEST_F(RequestEditor, CredentialsInTheUrlStayThroughEditsOfTheTableAndTheField) {
+    TabContentWidget* tab = openNewRequest();
+    ASSERT_NE(tab, nullptr);
+    const std::string withUser = "http://bob:pw@127.0.0.1:" + std::to_string(server.port());
+    typeInto(tab->urlField()->lineEdit(), q(withUser + "/echo?a=1"));
+    ASSERT_TRUE(waitFor([&] { return paramRows(tab) == Rows{"a=1"}; }));
+    ASSERT_TRUE(send(tab));
+
+    typeInto(tab->paramsTable()->valueBox(0)->lineEdit(), QStringLiteral("2"), false);
+    ASSERT_TRUE(waitFor([&] { return fieldText(tab) == q(withUser + "/echo?a=12"); })) << fieldText(tab).toStdString();
+    typeInto(tab->urlField()->lineEdit(), QStringLiteral("&b=2"), false);
+    ASSERT_TRUE(waitFor([&] { return paramRows(tab) == Rows{"a=12", "b=2"}; }));
+    const auto sent = send(tab);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->query, "a=12&b=2");
+    EXPECT_EQ(sent->header("Authorization"), "Basic Ym9iOnB3");  // bob:pw
+    EXPECT_EQ(fieldText(tab), q(withUser + "/echo?a=12&b=2"));
+    EXPECT_EQ(storedUrl(tab), withUser + "/echo");
+}
+
+// Drags row `from` of `table` by its handle onto the upper half of row `onto`.
+void dragRow(KeyValueTable* table, int from, int onto) {
+    QWidget* row = table->keyBox(from)->parentWidget();
+    QTest::mouseMove(row, QPoint(4, row->height() / 2));
+    auto* grip = table->dragHandle(from);
+    ASSERT_TRUE(RequestTabApp::waitFor([&] { return grip->isVisible(); }));
+    auto* list = row->parentWidget();
+    QTest::mouseMove(grip, grip->rect().center());
+    QTest::mousePress(grip, Qt::LeftButton, {}, grip->rect().center());
+    const QWidget* target = table->keyBox(onto)->parentWidget();
+    const QPoint at = target->mapTo(list, QPoint(10, target->height() / 4));
+    QTest::mouseMove(grip, grip->mapFrom(list, at));
+    QTest::mouseRelease(grip, Qt::LeftButton, {}, grip->mapFrom(list, at));
+}
+
+TEST_F(RequestEditor, ARowDraggedToAnotherPlaceGoesOutThereAndTheFieldSaysSo) {
+    TabContentWidget* tab = openNewRequest();
+    ASSERT_NE(tab, nullptr);
+    typeInto(tab->urlField()->lineEdit(), q(url("/echo?a=1&b=2&c=3")));
+    ASSERT_TRUE(waitFor([&] { return paramRows(tab) == Rows{"a=1", "b=2", "c=3"}; }));
+    ASSERT_NO_FATAL_FAILURE(dragRow(tab->paramsTable(), 2, 0));
+    ASSERT_TRUE(waitFor([&] {
+        return paramRows(tab) == Rows{"c=3", "a=1", "b=2"};
+    })) << ::testing::PrintToString(paramRows(tab));
+    EXPECT_EQ(fieldText(tab), q(url("/echo?c=3&a=1&b=2")));
+    const auto sent = send(tab);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->query, "c=3&a=1&b=2");
+}
+
+TEST_F(RequestEditor, APastedCurlCommandsQueryBecomesRowsThatTheUserCanEdit) {
+    TabContentWidget* tab = openNewRequest();
+    ASSERT_NE(tab, nullptr);
+    QLineEdit* field = tab->urlField()->lineEdit();
+    click(field);
+    QApplication::clipboard()->setText(q("curl '" + url("/echo?a=1&b=two") + "'"));
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    // The command is converted once the field is left.
+    showSubTab(tab, TabContentWidget::kParamsTab);
+    click(tab->paramsTable());
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return paramRows(tab) == Rows{"a=1", "b=two"};
+        },
+        30000))
+        << ::testing::PrintToString(paramRows(tab)) << fieldText(tab).toStdString();
+    EXPECT_EQ(fieldText(tab), q(url("/echo?a=1&b=two")));
+    EXPECT_FALSE(tab->paramsTable()->showsEmptyState());
+
+    click(tab->paramsTable()->addButton());
+    ASSERT_TRUE(waitFor([&] { return tab->paramsTable()->shownRows() == 3; }));
+    typeInto(tab->paramsTable()->keyBox(2)->lineEdit(), QStringLiteral("c"), false);
+    typeInto(tab->paramsTable()->valueBox(2)->lineEdit(), QStringLiteral("3"), false);
+    ASSERT_TRUE(waitFor([&] { return fieldText(tab) == q(url("/echo?a=1&b=two&c=3")); }))
+        << fieldText(tab).toStdString();
+    const auto sent = send(tab);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->query, "a=1&b=two&c=3");
+}
+
+TEST_F(RequestEditor, UrlEncodedRowsWithEmptyValuesAndRepeatsAreSent) {
+    TabContentWidget* tab = openNewRequest();
+    ASSERT_NE(tab, nullptr);
+    choose(tab->methodPicker(), QStringLiteral("POST"));
+    typeInto(tab->urlField()->lineEdit(), q(url("/echo")));
+    showSubTab(tab, TabContentWidget::kBodyTab);
+    choose(tab->bodyTypePicker(), QStringLiteral("URL Encoded"));
+    KeyValueTable* table = tab->urlEncodedTable();
+    const std::vector<std::pair<QString, QString>> rows{{QStringLiteral("k"), QString()},
+                                                        {QStringLiteral("k"), QStringLiteral("2")},
+                                                        {QStringLiteral("flag"), QString()}};
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+        if (table->shownRows() <= i) {
+            click(tab->addUrlEncodedButton());
+            ASSERT_TRUE(waitFor([&] { return table->shownRows() > i; }));
+        }
+        typeInto(table->keyBox(i)->lineEdit(), rows[i].first, false);
+        if (!rows[i].second.isEmpty()) typeInto(table->valueBox(i)->lineEdit(), rows[i].second, false);
+    }
+    ASSERT_TRUE(waitFor([&] { return tab->tabBloc().state().draft.body.urlEncoded.size() >= 3; }));
+    const auto sent = send(tab);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->body, "k=&k=2&flag=");
+}
+
+TEST_F(RequestEditor, ATextBodyIsSentAsPastedAndItsEditorIsPlainText) {
+    TabContentWidget* tab = openNewRequest();
+    ASSERT_NE(tab, nullptr);
+    choose(tab->methodPicker(), QStringLiteral("POST"));
+    typeInto(tab->urlField()->lineEdit(), q(url("/echo")));
+    showSubTab(tab, TabContentWidget::kBodyTab);
+    choose(tab->bodyTypePicker(), QStringLiteral("Raw"));
+    choose(tab->rawModePicker(), QStringLiteral("Text"));
+    ASSERT_TRUE(waitFor([&] {
+        return tab->rawBodyEditor() && tab->rawBodyEditor()->editor()->language().toLower() == QStringLiteral("text");
+    }));
+    auto* editor = tab->rawBodyEditor();
+    ASSERT_NE(editor->editor()->toolbar(), nullptr);
+    EXPECT_TRUE(editor->editor()->toolbar()->isVisible());
+
+    // 25 KB of text that looks like JSON: a JSON editor would lay it out anew.
+    QString pasted;
+    while (pasted.size() < 25000) pasted += QStringLiteral("{\"line\":%1,\"text\":\"as typed\"}\n").arg(pasted.size());
+    QApplication::clipboard()->setText(pasted);
+    click(editor->editor()->control());
+    QTest::keyClick(editor->editor()->control(), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return tab->tabBloc().state().draft.body.rawContent == pasted.toStdString(); }));
+    const auto sent = send(tab);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->body.size(), pasted.toUtf8().size());
+    EXPECT_EQ(sent->body, pasted.toStdString());
+    EXPECT_EQ(editor->editor()->text(), pasted);
+}
+
+TEST_F(RequestEditor, SavingABinaryResponseWritesTheBytesReceivedAndAFailedWriteSaysSo) {
+    TabContentWidget* tab = openNewRequest();
+    ASSERT_NE(tab, nullptr);
+    typeInto(tab->urlField()->lineEdit(), q(url("/bytes")));
+    ASSERT_TRUE(send(tab));
+    ASSERT_TRUE(stored(tab));
+    testkit::TempDir dir;
+    std::string target = (dir.path() / "response.png").string();
+    answer = [&](QDialog& dialog) {
+        auto* files = qobject_cast<QFileDialog*>(&dialog);
+        ASSERT_NE(files, nullptr);
+        files->setOption(QFileDialog::DontConfirmOverwrite);
+        files->selectFile(q(target));
+        dialog.accept();
+    };
+    auto* panel = tab->responsePanel();
+    click(panel->downloadButton());
+    ASSERT_TRUE(waitFor([&] { return !shownInfoBars(tab).empty(); }));
+    EXPECT_EQ(shownInfoBars(tab).back()->title(), q("Response saved to " + target));
+    QFile written(q(target));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll().toStdString(), EditorServer::bytes());
+
+    // A place no file can be written to, whatever the user's rights.
+    target = "/proc/version";
+    const std::size_t notices = shownInfoBars(tab).size();
+    click(panel->downloadButton());
+    ASSERT_TRUE(waitFor([&] { return shownInfoBars(tab).size() > notices; }));
+    EXPECT_TRUE(shownInfoBars(tab).back()->title().startsWith(QStringLiteral("Failed to save file: ")))
+        << shownInfoBars(tab).back()->title().toStdString();
+    EXPECT_EQ(dialogs,
+              (std::vector<QString>{QStringLiteral("saveResponseDialog"), QStringLiteral("saveResponseDialog")}));
+}
+
+TEST_F(RequestEditor, TheJsonBodyViewChangesNoToken) {
+    TabContentWidget* tab = openNewRequest();
+    ASSERT_NE(tab, nullptr);
+    typeInto(tab->urlField()->lineEdit(), q(url("/tokens")));
+    ASSERT_TRUE(send(tab));
+    auto* body = tab->responsePanel()->bodyView();
+    ASSERT_TRUE(waitFor([&] { return !body->isProcessing() && body->control()->text().contains(u'\n'); }));
+    EXPECT_EQ(body->control()->text(),
+              QStringLiteral("{\n  \"big\": 12345678901234567890123,\n  \"e\": 1e2,\n  \"dup\": 1,\n  \"dup\": 2\n}"));
+}
+
+TEST_F(RequestEditor, TheAutomaticHeadersAreTheOnesTheServerReceives) {
+    TabContentWidget* tab = openNewRequest();
+    ASSERT_NE(tab, nullptr);
+    choose(tab->methodPicker(), QStringLiteral("POST"));
+    typeInto(tab->urlField()->lineEdit(), q(url("/echo")));
+    showSubTab(tab, TabContentWidget::kBodyTab);
+    choose(tab->bodyTypePicker(), QStringLiteral("Form Data"));
+    KeyValueTable* form = tab->formDataTable();
+    ASSERT_TRUE(waitFor([&] { return form->isVisible(); }));
+    if (form->shownRows() == 0) click(tab->addFormDataButton());
+    ASSERT_TRUE(waitFor([&] { return form->shownRows() >= 1; }));
+    typeInto(tab->formDataTable()->keyBox(0)->lineEdit(), QStringLiteral("name"), false);
+    typeInto(tab->formDataTable()->valueBox(0)->lineEdit(), QStringLiteral("Zoë"), false);
+    showSubTab(tab, TabContentWidget::kHeadersTab);
+    // Form data's boundary is chosen when it is sent: no row of the user's holds it.
+    for (const auto& row : tab->headersTable()->rows()) EXPECT_NE(row.key, "Content-Type");
+    ASSERT_TRUE(waitFor([&] { return tab->autoHeadersToggle()->isVisible(); }));
+    click(tab->autoHeadersToggle());
+    KeyValueTable* headers = tab->headersTable();
+    ASSERT_TRUE(waitFor([&] { return headers->leadRows().size() >= 4; }));
+    // Let the preview follow the last edit.
+    ASSERT_TRUE(waitFor([&] {
+        for (const auto& lead : headers->leadRows())
+            if (lead.key == "Content-Length") return lead.value != "0";
+        return false;
+    }));
+
+    const auto sent = send(tab);
+    ASSERT_TRUE(sent);
+    std::set<std::string> listed;
+    for (const auto& lead : headers->leadRows()) {
+        std::string name = lead.key;
+        std::ranges::transform(name, name.begin(), [](unsigned char c) { return std::tolower(c); });
+        listed.insert(name);
+        if (lead.key == "Content-Type") {
+            EXPECT_TRUE(sent->header("Content-Type").starts_with("multipart/form-data; boundary="));
+            continue;
+        }
+        EXPECT_EQ(sent->header(lead.key), lead.value) << lead.key;
+    }
+    for (const auto& [name, value] : sent->headers) {
+        std::string lower = name;
+        std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (lower == "remote_addr" || lower == "remote_port" || lower == "local_addr" || lower == "local_port")
+            continue;
+        EXPECT_TRUE(listed.contains(lower)) << "received but not listed: " << name << ": " << value;
+    }
+    EXPECT_TRUE(listed.contains("host"));
+}
+
+TEST_F(RequestEditor, AnAnswerShowsItsOwnStatusAndARequestNeverSentShowsAnError) {
+    TabContentWidget* tab = openNewRequest();
+    ASSERT_NE(tab, nullptr);
+    typeInto(tab->urlField()->lineEdit(), q(url("/found")));
+    ASSERT_TRUE(send(tab));
+    ASSERT_TRUE(waitFor([&] { return tab->responsePanel()->statusBadge()->text().startsWith(u'3'); }));
+    EXPECT_EQ(tab->responsePanel()->statusBadge()->text(), QStringLiteral("302 Found"));
+
+    // A header name the transport refuses: nothing goes out, and no status is made up.
+    showSubTab(tab, TabContentWidget::kHeadersTab);
+    click(tab->headersTable()->addButton());
+    ASSERT_TRUE(waitFor([&] { return tab->headersTable()->shownRows() >= 1; }));
+    typeInto(tab->headersTable()->keyBox(0)->lineEdit(), QStringLiteral("X:Bad"), false);
+    typeInto(tab->headersTable()->valueBox(0)->lineEdit(), QStringLiteral("1"), false);
+    ASSERT_TRUE(waitFor([&] {
+        return !tab->tabBloc().state().draft.headers.empty() && tab->tabBloc().state().draft.headers[0].value == "1";
+    }));
+    const std::size_t before = server.requests().size();
+    click(tab->sendButton());
+    ASSERT_TRUE(waitFor([&] { return std::holds_alternative<RequestExecutionFailure>(tab->executionBloc().state()); }));
+    EXPECT_TRUE(tab->failureText()->text().startsWith(QStringLiteral("Invalid request: Header name \"X:Bad\"")))
+        << tab->failureText()->text().toStdString();
+    EXPECT_EQ(tab->responseSection()->currentWidget()->objectName(), QStringLiteral("requestFailure"));
+    EXPECT_EQ(server.requests().size(), before);
+}
+
+TEST_F(RequestEditor, AResponseHeaderOutsideUtf8IsShownAndTheResponseIsStored) {
+    testkit::RawReplyServer raw(
+        "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nX-Name: Caf\xE9\r\n"
+        "Content-Length: 2\r\nConnection: close\r\n\r\nok");
+    TabContentWidget* tab = openNewRequest();
+    ASSERT_NE(tab, nullptr);
+    typeInto(tab->urlField()->lineEdit(), q(raw.baseUrl() + "/"));
+    click(tab->sendButton());
+    ASSERT_TRUE(stored(tab));
+    EXPECT_EQ(tab->responsePanel()->statusBadge()->text(), QStringLiteral("200 OK"));
+    const auto* shown = std::get_if<LoadRequestResponse>(&tab->executionBloc().state());
+    ASSERT_TRUE(shown && shown->response);
+    EXPECT_EQ(shown->response->response.headers.get("X-Name").value_or(""), "Caf\xC3\xA9");
+    // The response file is written with the header as it was shown.
+    std::string path;
+    ASSERT_TRUE(waitFor([&] {
+        const auto* now = std::get_if<LoadRequestResponse>(&tab->executionBloc().state());
+        if (now && now->responseFilePath && !now->responseFilePath->empty()) path = *now->responseFilePath;
+        return !path.empty();
+    }));
+    std::ifstream file(path, std::ios::binary);
+    const std::string written{std::istreambuf_iterator<char>(file), {}};
+    EXPECT_NE(written.find("Caf\xC3\xA9"), std::string::npos) << written;
+}
+
+TEST_F(RequestEditor, RemovingAParamRowWithThePointerWhileItsSuggestionsOpenLeavesTheAppWhole) {
+    TabContentWidget* tab = openNewRequest();
+    ASSERT_NE(tab, nullptr);
+    QLineEdit* field = tab->urlField()->lineEdit();
+    typeInto(field, q(url("/echo")));
+    typeInto(field, QStringLiteral("?q={{pl"), false);
+    ASSERT_TRUE(waitFor([&] { return paramRows(tab) == Rows{"q={{pl"}; })) << ::testing::PrintToString(paramRows(tab));
+    KeyValueTable* table = tab->paramsTable();
+    QAbstractButton* remove = table->removeButton(0);
+    const QPoint over = remove->mapTo(table, remove->rect().center());
+    click(remove);
+    ASSERT_TRUE(waitFor([&] { return paramRows(tab).empty(); }));
+    // The pointer stays and moves over where the row was while the table settles.
+    for (int dy = -6; dy <= 6; dy += 3) QTest::mouseMove(table, over + QPoint(0, dy));
+    drainEvents();
+    EXPECT_EQ(fieldText(tab), q(url("/echo")));
+    typeInto(field, QStringLiteral("?again=1"), false);
+    ASSERT_TRUE(waitFor([&] { return paramRows(tab) == Rows{"again=1"}; }));
+    const auto sent = send(tab);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->query, "again=1");
+}
+
+}  // namespace
+}  // namespace tolvo::testing

@@ -1,0 +1,206 @@
+#pragma once
+
+// The running application with one request tab open in its tab area, and a loopback server that
+// records every request byte for byte: a test types and clicks in the tab as a user does and
+// compares what the server received with what the tab shows.
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QTabBar>
+#include <nlohmann/json.hpp>
+
+#include "app_fixture.h"
+#include "core/cache/tab_caches.h"
+#include "presentation/common/environment_variable_suggest_box.h"
+#include "presentation/common/tab_view_widget/tab_view_widget.h"
+#include "presentation/request/key_value_table.h"
+#include "presentation/request/request_tab_view.h"
+#include "presentation/widgets/dialogs.h"
+#include "testing/loopback_server.h"
+
+namespace tolvo::testing {
+
+// Answers /echo... with what it received, /bytes with 65,792 bytes of every value, /tokens with
+// JSON whose tokens a parser would re-encode, /found with a 302 that names no place to go.
+class EditorServer : public testkit::LoopbackServer {
+public:
+    static std::string bytes() {
+        std::string out;
+        for (int i = 0; i < 65792; ++i) out += static_cast<char>(i % 256);
+        return out;
+    }
+    static constexpr const char* kTokens = R"({"big":12345678901234567890123,"e":1e2,"dup":1,"dup":2})";
+
+    EditorServer() {
+        const auto echo = [](const httplib::Request& req, httplib::Response& res) {
+            nlohmann::json headers = nlohmann::json::object();
+            for (const auto& [k, v] : req.headers) headers[k] = v;
+            const auto q = req.target.find('?');
+            res.set_content(nlohmann::json{{"method", req.method},
+                                           {"query", q == std::string::npos ? "" : req.target.substr(q + 1)},
+                                           {"headers", headers},
+                                           {"body", req.body}}
+                                .dump(),
+                            "application/json");
+        };
+        http().Get("/bytes",
+                   [](const httplib::Request&, httplib::Response& res) { res.set_content(bytes(), "image/png"); });
+        http().Get("/tokens", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(kTokens, "application/json");
+        });
+        http().Get("/found", [](const httplib::Request&, httplib::Response& res) { res.status = 302; });
+        http().Get("/.*", echo);
+        http().Post("/.*", echo);
+        http().Put("/.*", echo);
+        start();
+    }
+};
+
+struct RequestTabApp : RunningApplication {
+    EditorServer server;
+    TabViewWidget* strip = nullptr;
+    // What the next dialog that opens modally gets done to it, and the names of those that opened.
+    std::function<void(QDialog&)> answer;
+    std::vector<QString> dialogs;
+
+    void SetUp() override {
+        RunningApplication::SetUp();
+        ModalDialogs::setDriver([this](QDialog& dialog) {
+            dialogs.push_back(dialog.objectName());
+            if (answer) answer(dialog);
+        });
+    }
+    void TearDown() override {
+        stop();
+        RunningApplication::TearDown();
+        ModalDialogs::setDriver({});
+    }
+    // The tab lists and the local database outlive an application in this process.
+    void stop() {
+        if (!app) return;
+        EnhancedCacheManager::instance().clearTabList(app->holders().tabs->cacheKey());
+        app->shutDown();
+        app->services().contextManager->resetWorkspaceDatabase();
+        app.reset();
+    }
+
+    std::string url(const std::string& path) const { return server.baseUrl() + path; }
+    std::int64_t workspaceId() const {
+        return std::get<CurrentWorkspaceLoaded>(app->holders().currentWorkspace->state()).workspace.id;
+    }
+    static bool waitFor(const std::function<bool()>& condition, int limitMs = 15000) {
+        return runEventLoopUntil(condition, limitMs);
+    }
+
+    // Starts the application and opens a new request with the strip's "+".
+    TabContentWidget* openNewRequest() {
+        start();
+        EXPECT_TRUE(waitFor([&] {
+            strip = homePage() ? homePage()->findChild<TabViewWidget*>(QStringLiteral("tabView")) : nullptr;
+            return strip && strip->isVisible() && app->holders().tabs->tabs() != nullptr;
+        }));
+        if (!strip) return nullptr;
+        const std::size_t before = strip->headers().size();
+        click(strip->addButton());
+        return shownTab(before + 1);
+    }
+    // The request tab shown once the strip holds `count` tabs, loaded.
+    TabContentWidget* shownTab(std::size_t count) {
+        TabContentWidget* tab = nullptr;
+        EXPECT_TRUE(waitFor([&] {
+            tab = strip->headers().size() == count ? dynamic_cast<TabContentWidget*>(strip->shownContent()) : nullptr;
+            return tab && tab->isVisible() && !tab->tabBloc().state().needsLoading;
+        }));
+        return tab;
+    }
+
+    static void click(QWidget* widget, QPoint at = {}) {
+        ASSERT_NE(widget, nullptr);
+        if (at.isNull()) at = widget->rect().center();
+        QTest::mouseMove(widget, at);
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
+    }
+    // A click into a line edit, then its text replaced by typing (Ctrl+A first) or typed at its end.
+    static void typeInto(QLineEdit* edit, const QString& text, bool replace = true) {
+        ASSERT_NE(edit, nullptr);
+        click(edit);
+        // What is typed goes in place of the whole text, or after it.
+        if (replace)
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        else
+            QTest::keyClick(edit, Qt::Key_End);
+        keyClicks(edit, text);
+    }
+    // Key presses for each character; one outside ASCII goes as the text of a key press, as an
+    // input method gives it.
+    static void keyClicks(QWidget* target, const QString& text) {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i].unicode() < 0x80) {
+                QTest::keyClick(target, text[i].toLatin1());
+                continue;
+            }
+            const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+            QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, text.mid(i, n), Qt::NoModifier);
+            i += n - 1;
+        }
+    }
+    // Opens a drop-down with the pointer and picks the entry with this text from its list by keys
+    // (the list takes no click in the first moments it is open).
+    static void choose(QComboBox* box, const QString& text) {
+        ASSERT_NE(box, nullptr);
+        click(box);
+        QAbstractItemView* list = box->view();
+        ASSERT_TRUE(waitFor([&] { return list->isVisible(); }));
+        const int row = box->findText(text);
+        ASSERT_GE(row, 0) << text.toStdString();
+        for (int step = 0; list->currentIndex().row() != row && step < box->count(); ++step)
+            QTest::keyClick(list, list->currentIndex().row() < row ? Qt::Key_Down : Qt::Key_Up);
+        QTest::keyClick(list, Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] { return box->currentText() == text && !list->isVisible(); }))
+            << box->currentText().toStdString();
+    }
+    static void showSubTab(TabContentWidget* tab, int index) {
+        QTabBar* bar = tab->subTabs();
+        click(bar, bar->tabRect(index).center());
+        ASSERT_EQ(bar->currentIndex(), index);
+    }
+
+    static QString fieldText(TabContentWidget* tab) { return tab->urlField()->lineEdit()->text(); }
+    // The params table as "key=value" (a flag as its key alone), in order.
+    static std::vector<std::string> paramRows(TabContentWidget* tab) {
+        std::vector<std::string> out;
+        const auto& params = tab->tabBloc().state().draft.params;
+        const auto& shown = tab->paramsTable()->rows();
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            if (shown[i].key.empty() && shown[i].value.empty()) continue;
+            const bool flag = i < params.size() && params[i].isFlag;
+            out.push_back(flag ? shown[i].key : shown[i].key + "=" + shown[i].value);
+        }
+        return out;
+    }
+
+    // Clicks Send and waits for the server to have one more request and the tab to show the outcome.
+    std::optional<testkit::RecordedRequest> send(TabContentWidget* tab) {
+        const std::size_t before = server.requests().size();
+        click(tab->sendButton());
+        const bool arrived = waitFor([&] {
+            return server.requests().size() > before &&
+                   !std::holds_alternative<RequestExecutionLoading>(tab->executionBloc().state()) &&
+                   !std::holds_alternative<RequestExecutionInitial>(tab->executionBloc().state());
+        });
+        if (!arrived) return std::nullopt;
+        return server.requests().back();
+    }
+    // Waits until the sent response was stored (its file written and the history row made).
+    static bool stored(TabContentWidget* tab) {
+        return waitFor([&] {
+            const auto* shown = std::get_if<LoadRequestResponse>(&tab->executionBloc().state());
+            return shown && shown->responseFilePath;
+        });
+    }
+};
+
+}  // namespace tolvo::testing

@@ -1,0 +1,239 @@
+// What the running application gives its request tabs, reached as a user reaches it: the active
+// environment's variables in every input, the response panel's fold and history, history tabs
+// with their stored response, the Cookies button, the state a tab keeps while it has no view,
+// the method colours and the JWT editor.
+#include <QCheckBox>
+#include <QMenu>
+#include <QTimer>
+#include <QToolButton>
+
+#include "presentation/common/response_viewer/code_forge_response_viewer.h"
+#include "presentation/request/auth_editors.h"
+#include "presentation/theme/app_colors.h"
+#include "presentation/widgets/buttons.h"
+#include "presentation/widgets/code_editor/code_forge_editor.h"
+#include "presentation/widgets/common_views.h"
+#include "presentation/widgets/info_bar_notice.h"
+#include "request_tab_fixture.h"
+
+namespace tolvo::testing {
+namespace {
+
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+struct RequestTabWiring : RequestTabApp {
+    std::int64_t environmentWith(const std::string& name, const std::string& key, const std::string& value) {
+        auto& repository = *app->services().environments;
+        const auto id = repository.insertEnvironment(name, workspaceId());
+        auto row = db::EnvironmentVariablesCompanion::insert(id, workspaceId());
+        row.variableKey = std::optional<std::string>(key);
+        row.initialValue = std::optional<std::string>(value);
+        row.currentValue = std::optional<std::string>(value);
+        repository.insertEnvironmentVariable(row);
+        return id;
+    }
+    void activate(std::int64_t environmentId) {
+        auto& environments = *app->holders().environments;
+        ASSERT_TRUE(waitFor([&] {
+            for (const auto& e : environments.currentEnvironments())
+                if (e.id == environmentId) return true;
+            return false;
+        }));
+        environments.add(SetActiveEnvironment{workspaceId(), environmentId});
+        ASSERT_TRUE(waitFor([&] { return environments.activeEnvironmentId() == environmentId; }));
+    }
+    // A stored request in a new collection, opened in its tab as the tree opens it.
+    TabContentWidget* openStoredRequest(const RequestData& request) {
+        auto& collections = *app->services().collections;
+        const auto collection = collections.insertNode("Collection", "collection", workspaceId(), std::nullopt);
+        const auto node = collections.createRequestInCollection("Stored", collection, request, workspaceId());
+        const std::size_t before = strip->headers().size();
+        app->holders().tabs->add(AddTabEvent{.workspaceId = workspaceId(),
+                                             .tabName = "Stored",
+                                             .tabType = TabType::apiRequest,
+                                             .sourceId = node,
+                                             .method = request.method});
+        return shownTab(before + 1);
+    }
+    static bool known(EnvironmentVariableSuggestBox* box, const QString& name) {
+        const auto& names = box->highlighter()->resolvedVariableNames();
+        return names && names->contains(name);
+    }
+};
+
+TEST_F(RequestTabWiring, InputsSuggestAndColourTheActiveEnvironmentsVariablesAndSendsUseThem) {
+    TabContentWidget* tab = openNewRequest();
+    ASSERT_NE(tab, nullptr);
+    const auto dev = environmentWith("Dev", "baseUrl", server.baseUrl());
+    const auto prod = environmentWith("Prod", "prodOnly", "x");
+    ASSERT_NO_FATAL_FAILURE(activate(dev));
+
+    auto* box = tab->urlField();
+    typeInto(box->lineEdit(), QStringLiteral("{{"));
+    ASSERT_TRUE(waitFor([&] {
+        return std::ranges::any_of(box->options(), [](const auto& o) { return o.name == QStringLiteral("baseUrl"); });
+    }));
+    typeInto(box->lineEdit(), QStringLiteral("b"), false);
+    ASSERT_TRUE(waitFor([&] { return box->suggestBox()->isOpen(); }));
+    typeInto(box->lineEdit(), QStringLiteral("{{baseUrl}}/echo?from=env"));
+    ASSERT_TRUE(waitFor([&] { return known(box, QStringLiteral("baseUrl")); }));
+    const auto sent = send(tab);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->path, "/echo");
+    EXPECT_EQ(sent->query, "from=env");
+
+    // Another active environment: its names are the known ones, in the params table too.
+    ASSERT_NO_FATAL_FAILURE(activate(prod));
+    ASSERT_TRUE(
+        waitFor([&] { return known(box, QStringLiteral("prodOnly")) && !known(box, QStringLiteral("baseUrl")); }));
+    EXPECT_TRUE(waitFor([&] { return known(tab->paramsTable()->keyBox(0), QStringLiteral("prodOnly")); }));
+}
+
+TEST_F(RequestTabWiring, TheResponsePanelFoldsAndOpensItsHistoryEntriesAsTabsWithTheirMethodAndResponse) {
+    ASSERT_NE(openNewRequest(), nullptr);
+    RequestData request;
+    request.method = "PUT";
+    request.url = url("/echo?n=1");
+    request.body.type = BodyType::raw;
+    request.body.rawContent = "{}";
+    TabContentWidget* tab = openStoredRequest(request);
+    ASSERT_NE(tab, nullptr);
+    ASSERT_TRUE(send(tab));
+    ASSERT_TRUE(stored(tab));
+
+    auto* panel = tab->responsePanel();
+    click(panel->minimizeButton());
+    ASSERT_TRUE(waitFor([&] { return tab->responseMinimized(); }));
+    EXPECT_EQ(tab->responseSection()->maximumHeight(), TabContentWidget::kMinimizedResponseHeight);
+    EXPECT_FALSE(panel->bodyView()->isVisible());
+    click(panel->minimizeButton());
+    ASSERT_TRUE(waitFor([&] { return !tab->responseMinimized() && panel->bodyView()->isVisible(); }));
+
+    ASSERT_TRUE(waitFor([&] { return panel->historyButton()->isVisible(); }));
+    // The menu runs its own loop while it is open: the entry is clicked from inside it.
+    QMenu* menu = panel->historyButton()->menu();
+    bool picked = false;
+    QTimer picker;
+    QObject::connect(&picker, &QTimer::timeout, [&] {
+        QAction* entry = menu->findChild<QAction*>(QStringLiteral("historyItem0"));
+        if (!menu->isVisible() || !entry) return;
+        picker.stop();
+        picked = true;
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+    });
+    picker.start(0);
+    const std::size_t before = strip->headers().size();
+    click(panel->historyButton());
+    ASSERT_TRUE(waitFor([&] { return picked; }));
+    TabContentWidget* history = shownTab(before + 1);
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(strip->headers().back()->tab().tabType, TabType::historyItem);
+    EXPECT_EQ(strip->headers().back()->tab().method, "PUT");
+    EXPECT_EQ(history->methodPicker()->currentText(), QStringLiteral("PUT"));
+    // The stored response, not an invitation to send.
+    ASSERT_TRUE(waitFor([&] { return history->responsePanel()->statusBadge()->text() == QStringLiteral("200 OK"); }))
+        << history->responsePanel()->statusBadge()->text().toStdString() << " file "
+        << strip->headers().back()->tab().responseFilePath.value_or("<none>");
+    auto* body = history->responsePanel()->bodyView();
+    ASSERT_TRUE(waitFor([&] { return body->control()->text().contains(QStringLiteral("\"query\": \"n=1\"")); }))
+        << body->control()->text().toStdString();
+    EXPECT_FALSE(history->responsePanel()->historyButton()->isVisible());
+}
+
+TEST_F(RequestTabWiring, ATabKeepsItsSubTabAndFoldedResponseWhileItHasNoView) {
+    ASSERT_NE(openNewRequest(), nullptr);
+    RequestData request;
+    request.url = url("/echo");
+    TabContentWidget* tab = openStoredRequest(request);
+    ASSERT_NE(tab, nullptr);
+    showSubTab(tab, TabContentWidget::kHeadersTab);
+    click(tab->responsePanel()->minimizeButton());
+    ASSERT_TRUE(waitFor([&] { return tab->responseMinimized(); }));
+    const std::int64_t id = tab->tabContentId();
+    const std::size_t open = strip->headers().size();
+    TabHeader* header = strip->headers().back();
+    header->closeButton()->show();  // it shows under the pointer
+    click(header->closeButton());
+    ASSERT_TRUE(waitFor([&] { return strip->headers().size() == open - 1; }));
+    ASSERT_TRUE(TabUIStateCache::instance().get(id));
+    WindowsOsApp::requestAppFocus();
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() != nullptr; }));
+    press(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);  // reopen the closed tab
+    TabContentWidget* again = shownTab(open);
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, tab);
+    EXPECT_EQ(again->subTabs()->currentIndex(), TabContentWidget::kHeadersTab);
+    EXPECT_TRUE(again->responseMinimized());
+}
+
+TEST_F(RequestTabWiring, TheCookiesButtonOpensTheWorkspacesCookieManager) {
+    TabContentWidget* tab = openNewRequest();
+    ASSERT_NE(tab, nullptr);
+    ASSERT_NE(tab->cookiesButton(), nullptr);
+    click(tab->cookiesButton());
+    ASSERT_TRUE(waitFor([&] { return !dialogs.empty(); }));
+    EXPECT_EQ(dialogs.back(), QStringLiteral("cookieManagerDialog"));
+}
+
+TEST_F(RequestTabWiring, EachMethodIsMarkedInItsColour) {
+    TabContentWidget* tab = openNewRequest();
+    ASSERT_NE(tab, nullptr);
+    QComboBox* methods = tab->methodPicker();
+    std::set<QRgb> colours;
+    for (int i = 0; i < methods->count(); ++i) {
+        const auto colour = methods->itemData(i, Qt::ForegroundRole).value<QColor>();
+        EXPECT_TRUE(colour.isValid()) << methods->itemText(i).toStdString();
+        EXPECT_FALSE(methods->itemIcon(i).isNull()) << methods->itemText(i).toStdString();
+        colours.insert(colour.rgb());
+    }
+    EXPECT_GE(colours.size(), 5u);
+    choose(methods, QStringLiteral("DELETE"));
+    EXPECT_TRUE(methods->styleSheet().contains(
+        methods->itemData(methods->currentIndex(), Qt::ForegroundRole).value<QColor>().name()));
+}
+
+TEST_F(RequestTabWiring, TheJwtEditorOpensItsAdvancedSettingsJudgesTheTokenAndCopiesIt) {
+    TabContentWidget* tab = openNewRequest();
+    ASSERT_NE(tab, nullptr);
+    showSubTab(tab, TabContentWidget::kAuthTab);
+    auto* type = tab->authScreen()->findChild<QComboBox*>(QStringLiteral("authTypePicker"));
+    ASSERT_NE(type, nullptr);
+    choose(type, QStringLiteral("JWT Token"));
+    JwtAuthEditor* jwt = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (jwt = tab->authScreen()->jwtEditor()) != nullptr; }));
+
+    // Closed at first: the header name and prefix are out of sight (and out of the Tab order).
+    EXPECT_FALSE(jwt->headerName()->isVisible());
+    click(jwt->advancedToggle());
+    ASSERT_TRUE(waitFor([&] { return jwt->headerName()->isVisible() && jwt->prefix()->isVisible(); }));
+
+    // No secret: the red status names the error and no token is offered.
+    ASSERT_TRUE(jwt->status()->isVisible());
+    EXPECT_TRUE(jwt->status()->toolTip().contains(QStringLiteral("Secret is required")));
+    EXPECT_FALSE(jwt->copyTokenButton()->isVisible());
+
+    typeInto(jwt->secret()->lineEdit(), QStringLiteral("abc"));
+    ASSERT_TRUE(waitFor([&] { return jwt->copyTokenButton()->isVisible(); }));
+    EXPECT_TRUE(jwt->status()->isVisible());  // a short secret: amber, with the warning
+    EXPECT_EQ(jwt->status()->glyph(), glyph::kWarning);
+    EXPECT_TRUE(jwt->status()->toolTip().contains(QStringLiteral("3 bytes")));
+    click(jwt->copyTokenButton());
+    const QString token = QApplication::clipboard()->text();
+    EXPECT_EQ(token.count(u'.'), 2) << token.toStdString();
+    ASSERT_TRUE(waitFor([&] { return !shownInfoBars(tab).empty(); }));
+    EXPECT_EQ(shownInfoBars(tab).back()->title(), QStringLiteral("Copied to clipboard"));
+    click(jwt->copyHeaderButton());
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Bearer ") + token);
+    // What the preview says is what goes out.
+    const auto sent = [&] {
+        typeInto(tab->urlField()->lineEdit(), q(url("/echo")));
+        return send(tab);
+    }();
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->header("Authorization"), (QStringLiteral("Bearer ") + token).toStdString());
+}
+
+}  // namespace
+}  // namespace tolvo::testing
