@@ -33,10 +33,13 @@
 #include "presentation/auth/account_state_dialogs.h"
 #include "presentation/context_selector/context_selector.h"
 #include "presentation/dialogs/collection_selection/collection_selection_dialog.h"
+#include "presentation/environment/environments_list_view.h"
+#include "presentation/history/history_view.h"
 #include "presentation/home/home_page.h"
 #include "presentation/shortcuts/root_shortcut_actions.h"
 #include "presentation/shortcuts/shortcut_dispatch.h"
 #include "presentation/theme/fluent_theme.h"
+#include "presentation/tree/collection_tree_view.h"
 #include "repository/devices/auth_database_node_ids.h"
 #include "utils/snowflake_id_generator.h"
 #include "windows_os_app.h"
@@ -272,7 +275,9 @@ void TolvoApplication::buildShortcuts() {
     shortcutManager_ = std::make_unique<AppShortcutManager>(*options_.stores.preferences);
     zoom_ = std::make_unique<ZoomManager>(*options_.stores.preferences);
     shortcutCallbacks_ = buildRootShortcutCallbacks(shortcutActions());
-    shortcutDispatcher_ = std::make_unique<RootShortcutDispatcher>(*shortcutManager_, shortcutCallbacks_);
+    // Cut, copy, paste, delete, expand all and collapse all act only while the tree holds the focus.
+    shortcutDispatcher_ = std::make_unique<RootShortcutDispatcher>(
+        *shortcutManager_, shortcutCallbacks_, []() -> QWidget* { return CollectionTreeView::current(); });
 }
 
 RootShortcutActionsDependencies TolvoApplication::shortcutActions() {
@@ -285,8 +290,14 @@ RootShortcutActionsDependencies TolvoApplication::shortcutActions() {
     };
     deps.requestAppFocus = [] { WindowsOsApp::requestAppFocus(); };
     deps.openEnvironmentSelector = [] { HierarchicalContextSelector::openEnvironmentSelector(); };
+    // The side panels' lists, by the section the sidebar shows.
+    deps.focusEnvironmentList = [] { EnvironmentsListView::requestListFocus(); };
+    deps.renameSelectedEnvironment = [] { EnvironmentsListView::renameSelectedStatic(); };
+    deps.duplicateSelectedEnvironment = [] { EnvironmentsListView::duplicateSelectedStatic(); };
+    deps.focusHistoryList = [] { HistoryView::requestListFocus(); };
     addTabShortcuts(deps, *holders_.tabs, tabActions_);
-    addDialogShortcuts(deps, *services_, *holders_.tabs, *holders_.currentWorkspace, *holders_.collections);
+    addDialogShortcuts(deps, *services_, *holders_.tabs, *holders_.currentWorkspace, *holders_.collections,
+                       *holders_.environments);
     if (!settings_)
         settings_ = std::make_unique<SettingsArea>(
             SettingsAreaParts{.services = services_.get(),
