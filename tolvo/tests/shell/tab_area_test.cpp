@@ -191,7 +191,7 @@ TEST_F(TabArea, RequestShortcutsRunTheActionsTheActiveTabRegistered) {
     EXPECT_EQ(ran, (std::vector<std::string>{"save second", "send first"}));
 }
 
-TEST_F(TabArea, TheNewItemDialogOpensANewRequestOrANewCollectionInATab) {
+TEST_F(TabArea, TheNewItemDialogsRequestAsksBeforeClosingAndDontSaveDropsItForGoodThenANewCollection) {
     TabViewWidget* strip = startTabs();
     ASSERT_NE(strip, nullptr);
     // Enter on the first option, "New Request"; without a collection to put it in there is no
@@ -207,15 +207,36 @@ TEST_F(TabArea, TheNewItemDialogOpensANewRequestOrANewCollectionInATab) {
     ASSERT_TRUE(waitFor([&] { return strip->headers().size() == 1; }));
     EXPECT_EQ(dialogs, (std::vector<QString>{QStringLiteral("newItemDialog")}));
     EXPECT_EQ(strip->headers()[0]->tab().tabName, "Untitled Request");
-    EXPECT_EQ(strip->headers()[0]->tab().tabType, TabType::apiRequest);
+    // It is in no collection yet: closing it asks, as the "+" tab's request does.
+    EXPECT_EQ(strip->headers()[0]->tab().tabType, TabType::orphanedRequest);
+    ASSERT_NO_FATAL_FAILURE(backToWindow());
+    answer = pressing(QStringLiteral("cancelButton"));
+    press(Qt::Key_W, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return dialogs.size() == 2; }));
+    EXPECT_EQ(dialogs.back(), QStringLiteral("unsavedChangesDialog"));
+    drainEvents();
+    ASSERT_EQ(strip->headers().size(), 1u);
+
+    // "Don't Save" drops it with what it held: reopening the last closed tab does not bring an
+    // empty shell of it back.
+    const auto request = strip->headers()[0]->tab().sourceId;
+    answer = pressing(QStringLiteral("dontSaveButton"));
+    ASSERT_NO_FATAL_FAILURE(backToWindow());
+    press(Qt::Key_W, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return strip->headers().empty(); }));
+    EXPECT_FALSE(app->services().collections->nodeExists(request));
+    ASSERT_NO_FATAL_FAILURE(backToWindow());
+    press(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::qWait(300);
+    EXPECT_TRUE(strip->headers().empty()) << ::testing::PrintToString(names(strip));
 
     answer = [](QDialog& dialog) { click(dialog.findChild<QWidget*>(QStringLiteral("newCollectionOption"))); };
     ASSERT_NO_FATAL_FAILURE(backToWindow());
     press(Qt::Key_N, Qt::ControlModifier);
-    ASSERT_TRUE(waitFor([&] { return strip->headers().size() == 2; }));
-    EXPECT_EQ(names(strip), (std::vector<std::string>{"Untitled Request", "New Collection *"}));
-    EXPECT_EQ(strip->headers()[1]->tab().tabType, TabType::collection);
-    EXPECT_TRUE(app->services().collections->nodeExists(strip->headers()[1]->tab().sourceId));
+    ASSERT_TRUE(waitFor([&] { return strip->headers().size() == 1; }));
+    EXPECT_EQ(names(strip), (std::vector<std::string>{"New Collection *"}));
+    EXPECT_EQ(strip->headers()[0]->tab().tabType, TabType::collection);
+    EXPECT_TRUE(app->services().collections->nodeExists(strip->headers()[0]->tab().sourceId));
 }
 
 TEST_F(TabArea, GlobalFindOpensTheChosenItemAndAnOpenOneIsActivatedNotOpenedTwice) {
