@@ -13,6 +13,7 @@
 #include "app/environment_area.h"
 #include "app/export_wiring.h"
 #include "app/history_area.h"
+#include "app/home_lifecycle.h"
 #include "app/import_wiring.h"
 #include "app/process_objects.h"
 #include "app/service_adapters.h"
@@ -83,7 +84,8 @@ TolvoApplication::~TolvoApplication() {
 void TolvoApplication::start() {
     auto& prefs = *options_.stores.preferences;
     // Before anything reads a process-wide accessor.
-    processObjects_ = std::make_unique<ProcessObjects>(options_.stores);
+    processObjects_ =
+        std::make_unique<ProcessObjects>(options_.stores, options_.clock ? *options_.clock : Clock::system());
 
     // Trusted certificates and desktop notifications: failures skip the step silently.
     guarded(nullptr, [] { TrustedCertsHttpOverrides::create(); });
@@ -92,8 +94,8 @@ void TolvoApplication::start() {
     const bool production = initializeDebugSettings(prefs);
     Config::loadSettings(prefs);
     Config::setupEnv(production ? ApiEnvironment::prod : ApiEnvironment::staging);
-    initializeLogShipping(prefs, production, processObjects_->clock, processObjects_->timers,
-                          *processObjects_->platform);
+    // The log shipper is the process's and outlives this application: it keeps the system clock.
+    initializeLogShipping(prefs, production, Clock::system(), processObjects_->timers, *processObjects_->platform);
     initializeCoreObjects();
     services_ = buildAppServices(options_.stores, *processObjects_, Config::baseUrl());
 
@@ -222,6 +224,7 @@ HomePageParts TolvoApplication::homePageParts() {
         startWorkspaceSync(loaded, previous);
     };
     parts.onWorkspaceCleared = [this] { onWorkspaceCleared(); };
+    addLifecycleParts(parts, holders_, *processObjects_->networkChecker);
     parts.tabArea = [this](QWidget* parent) {
         return buildTabArea(*services_, *holders_.tabs, *holders_.currentWorkspace, *holders_.collections,
                             recentHistory_.get(), tabActions_, *theme_, parent,
