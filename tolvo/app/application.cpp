@@ -368,6 +368,10 @@ void TolvoApplication::buildRootWindow() {
     window_ = std::make_unique<WindowsOsApp>(std::move(parts));
     listenForPasswordResetLinks();
     listenForAccountStates();
+    // A later start of the application on this profile hands its link over: the window comes back.
+    listeners_.push_back(deepLinks_->laterLinkStream().subscribe([this](const QUrl&) {
+        if (window_) window_->bringToFront();
+    }));
 }
 
 void TolvoApplication::listenForAccountStates() {

@@ -33,6 +33,8 @@ struct RunningApplication : ::testing::Test {
     InMemoryPreferencesStore preferences;
     InMemoryCredentialStore credentials;
     std::unique_ptr<TolvoApplication> app;
+    // Where a later start hands its link over; none: a name of this test process.
+    QString linkServerName;
 
     void SetUp() override {
         setenv("HOME", home.path().c_str(), 1);
@@ -50,7 +52,9 @@ struct RunningApplication : ::testing::Test {
     void start() {
         app = std::make_unique<TolvoApplication>(TolvoApplication::Options{
             .stores = {.preferences = &preferences, .credentials = &credentials},
-            .linkServerName = QStringLiteral("tolvo-keys-test-") + QString::number(QCoreApplication::applicationPid()),
+            .linkServerName = !linkServerName.isEmpty() ? linkServerName
+                                                        : QStringLiteral("tolvo-keys-test-") +
+                                                              QString::number(QCoreApplication::applicationPid()),
             .showWindow = false,
         });
         app->start();
