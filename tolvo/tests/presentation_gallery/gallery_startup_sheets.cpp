@@ -43,7 +43,7 @@ struct StartupWorld : testing::AuthStack {
 };
 
 StartupWorld& world() {
-    static StartupWorld instance;
+    static StartupWorld& instance = keep<StartupWorld>();
     return instance;
 }
 
@@ -62,7 +62,7 @@ struct SplashWorld : testing::AuthStack {
 };
 
 SplashWorld& splashWorld() {
-    static SplashWorld instance;
+    static SplashWorld& instance = keep<SplashWorld>();
     return instance;
 }
 
