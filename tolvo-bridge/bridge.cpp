@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 #include "error_response.h"
 #include "log.h"
 #include "port_discovery.h"
@@ -32,6 +34,10 @@ bool isNotification(const json& request) {
 Bridge::Bridge(HttpTransport& transport, ClientOutput& output, Clock& clock)
     : transport_(transport), output_(output), clock_(clock) {}
 
+Bridge::~Bridge() {
+    joinFinishedWorkers(true);
+}
+
 std::expected<void, Error> Bridge::writeToClient(std::string_view message) {
     return output_.writeToClient(message);
 }
@@ -41,71 +47,155 @@ void Bridge::writeError(const json* request, int code, const std::string& text) 
     (void)writeToClient(makeErrorResponse(request, code, text));
 }
 
+void Bridge::startWorker(std::function<void()> work, bool counted) {
+    joinFinishedWorkers(false);
+    std::unique_lock lock(workersMutex_);
+    if (counted) {
+        workersChanged_.wait(lock, [this] { return inFlight_ < kMaxInFlight; });
+        ++inFlight_;
+    }
+    auto done = std::make_shared<bool>(false);
+    workers_.push_back(Worker{.thread = std::thread([this, work = std::move(work), done, counted] {
+                                  work();
+                                  std::lock_guard finished(workersMutex_);
+                                  *done = true;
+                                  if (counted) --inFlight_;
+                                  workersChanged_.notify_all();
+                              }),
+                              .done = done});
+}
+
+void Bridge::joinFinishedWorkers(bool all) {
+    std::list<Worker> finished;
+    {
+        std::unique_lock lock(workersMutex_);
+        if (all)
+            workersChanged_.wait(lock,
+                                 [this] { return std::ranges::all_of(workers_, [](auto& w) { return *w.done; }); });
+        for (auto it = workers_.begin(); it != workers_.end();) {
+            auto next = std::next(it);
+            if (*it->done) finished.splice(finished.end(), workers_, it);
+            it = next;
+        }
+    }
+    for (auto& w : finished) w.thread.join();
+}
+
 std::expected<void, Error> Bridge::run(StdinReader& input) {
+    input_ = &input;
+    std::optional<Error> failure;
     for (;;) {
         auto message = input.readMessage();
+        {
+            std::lock_guard lock(workersMutex_);
+            failure = outputError_;
+        }
+        if (failure) break;
         if (!message && message.error().endOfInput) {
             log::info("Client disconnected (stdin EOF)");
-            return {};
+            break;
         }
         if (!message) {
             log::error("stdin read error: " + message.error().message);
             writeError(nullptr, kParseError, "Failed to read message: " + message.error().message);
             continue;
         }
-        if (auto handled = handleMessage(*message); !handled) return handled;
+        log::debug("\u2190 stdin: " + log::cut(*message));
+        auto request = parseObject(*message);
+        if (!request) {
+            writeError(nullptr, kParseError, "Invalid JSON in request");
+            continue;
+        }
+        if (isClientResponse(*request)) {
+            startWorker([this, text = std::move(*message)] { forwardClientResponse(text); }, false);
+            continue;
+        }
+        if (isInitializeRequest(*request)) transport_.setInitRequest(*message);
+        startWorker([this, text = std::move(*message), parsed = std::move(*request)] { handleRequest(text, parsed); },
+                    true);
     }
+    // What is out still gets its answer, also when the client has closed its input.
+    joinFinishedWorkers(true);
+    input_ = nullptr;
+    std::lock_guard lock(workersMutex_);
+    if (outputError_) return std::unexpected(*outputError_);
+    return {};
 }
 
-std::expected<void, Error> Bridge::handleMessage(const std::string& message) {
-    log::debug("\u2190 stdin: " + log::cut(message));
-    const auto request = parseObject(message);
-    if (!request) {
-        writeError(nullptr, kParseError, "Invalid JSON in request");
-        return {};
-    }
-    if (isInitializeRequest(*request)) transport_.setInitRequest(message);
+void Bridge::forwardClientResponse(const std::string& message) {
+    // The server waits for this answer (a sampling request): it is posted as it is, once.
+    if (auto sent = transport_.send(message); !sent)
+        log::error("Failed to forward a client response: " + sent.error().message);
+}
 
+void Bridge::handleRequest(const std::string& message, const json& request) {
     auto reply = sendWithRetry(message);
+    const bool notification = isNotification(request);
     if (!reply) {
         log::error("Failed to send: " + reply.error().message);
-        if (!isNotification(*request)) {
-            writeError(&*request, kInternalError, "Tolvo server unavailable: " + reply.error().message);
-        }
-        return {};
+        if (!notification) writeError(&request, kInternalError, "Tolvo server unavailable: " + reply.error().message);
+        return;
     }
-    if (!*reply) return {};
+    if (!*reply) return;
+    if (notification) {
+        // A notification has no answer the client could match; the server's is only logged.
+        log::debug("Dropped a reply to a notification: " + log::cut(**reply));
+        return;
+    }
     const auto line = jsonAsOneLine(**reply);
     if (!line) {
         log::error("Tolvo server reply is not JSON: " + log::cut(**reply));
-        if (!isNotification(*request))
-            writeError(&*request, kInternalError, "Tolvo server sent a reply that is not JSON");
-        return {};
+        writeError(&request, kInternalError, "Tolvo server sent a reply that is not JSON");
+        return;
     }
-    log::debug("\u2192 stdout: " + log::cut(*line));
-    if (auto written = writeToClient(*line); !written) {
-        return std::unexpected(wrapError("stdout write error: ", written.error()));
+    // An HTTP error of the server ({"error": "payload_too_large"}) or a reply to another id
+    // would leave the client waiting for an answer to its id: it gets an error for that id.
+    if (!isReplyTo(json::parse(*line, nullptr, false), request)) {
+        log::error("Tolvo server reply is no JSON-RPC reply to the request: " + log::cut(*line));
+        writeError(&request, kInternalError, "Tolvo server sent no JSON-RPC reply: " + log::cut(*line));
+        return;
     }
-    return {};
+    writeReply(request, *line);
+}
+
+void Bridge::writeReply(const json&, const std::string& line) {
+    log::debug("\u2192 stdout: " + log::cut(line));
+    if (auto written = writeToClient(line); !written) {
+        std::lock_guard lock(workersMutex_);
+        if (!outputError_) outputError_ = wrapError("stdout write error: ", written.error());
+        if (input_) input_->interrupt();
+    }
 }
 
 std::expected<Reply, Error> Bridge::sendWithRetry(std::string_view message) {
     const auto request = parseObject(message);
     const bool isInitialize = request && isInitializeRequest(*request);
 
-    if (transport_.getPort().empty()) {
-        auto port = waitForServer(kServerWait, clock_);
-        if (!port) return std::unexpected(wrapError("Tolvo app is not running: ", port.error()));
-        transport_.setPort(*port);
+    {
+        std::lock_guard lock(recovery_);
+        if (transport_.getPort().empty()) {
+            auto port = waitForServer(kServerWait, clock_);
+            if (!port) return std::unexpected(wrapError("Tolvo app is not running: ", port.error()));
+            transport_.setPort(*port);
+        }
+        reinitializeIfStreamRefused(isInitialize);
     }
-    reinitializeIfStreamRefused(isInitialize);
 
+    const auto generation = transport_.sessionGeneration();
     auto reply = transport_.send(message);
     std::optional<Error> lastError;
     if (reply) {
         if (isInitialize || !*reply || !isNotInitializedError(**reply)) return reply;
-        log::info("Server restarted \u2014 re-initializing session...");
-        if (transport_.reinitialize()) {
+        bool renewed = true;
+        {
+            std::lock_guard lock(recovery_);
+            // Another request may have renewed the session while this one was out.
+            if (transport_.sessionGeneration() == generation) {
+                log::info("Server restarted \u2014 re-initializing session...");
+                renewed = transport_.reinitialize().has_value();
+            }
+        }
+        if (renewed) {
             reply = transport_.send(message);
             if (reply) return reply;
             lastError = reply.error();
@@ -115,7 +205,8 @@ std::expected<Reply, Error> Bridge::sendWithRetry(std::string_view message) {
     }
     // The server may have acted on the message already: sending it again could repeat its effect.
     if (lastError && lastError->mayHaveReachedServer) return std::unexpected(*lastError);
-    return reconnectAndResend(message, isInitialize, lastError);
+    std::lock_guard lock(recovery_);
+    return reconnectAndResend(message, isInitialize, lastError, generation);
 }
 
 // After an application restart on the same port the stream is refused for our
@@ -128,7 +219,14 @@ void Bridge::reinitializeIfStreamRefused(bool isInitialize) {
 }
 
 std::expected<Reply, Error> Bridge::reconnectAndResend(std::string_view message, bool isInitialize,
-                                                       std::optional<Error> lastError) {
+                                                       std::optional<Error> lastError, std::uint64_t generation) {
+    if (transport_.sessionGeneration() != generation) {
+        // Another request reconnected while this one waited: it is sent on the new session.
+        auto reply = transport_.send(message);
+        if (reply) return reply;
+        lastError = reply.error();
+        if (lastError->mayHaveReachedServer) return std::unexpected(*lastError);
+    }
     log::info("Connection lost, waiting for Tolvo to restart...");
     std::optional<Error> lastOtherError;
     for (int attempt = 1; attempt <= kReconnectAttempts; ++attempt) {
@@ -175,6 +273,22 @@ bool isNotInitializedError(std::string_view reply) {
     const auto message = error->find("message");
     return code != error->end() && code->is_number() && *code == -32600 && message != error->end() &&
            message->is_string() && message->get<std::string>().find("not initialized") != std::string::npos;
+}
+
+bool isClientResponse(const json& message) {
+    const auto method = message.find("method");
+    const auto id = message.find("id");
+    return (method == message.end() || method->is_null()) && id != message.end() && !id->is_null() &&
+           (message.contains("result") || message.contains("error"));
+}
+
+bool isReplyTo(const json& reply, const json& request) {
+    if (!reply.is_object()) return false;
+    const auto version = reply.find("jsonrpc");
+    const auto id = reply.find("id");
+    const auto requestId = request.find("id");
+    return version != reply.end() && *version == "2.0" && id != reply.end() && requestId != request.end() &&
+           *id == *requestId && (reply.contains("result") || reply.contains("error"));
 }
 
 }  // namespace tolvo::bridge

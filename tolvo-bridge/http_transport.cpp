@@ -56,6 +56,11 @@ void HttpTransport::takeSessionId(const std::string& sessionId) {
     log::debug("Session ID: " + log::shortId(sessionId));
 }
 
+std::uint64_t HttpTransport::sessionGeneration() {
+    std::lock_guard lock(mu_);
+    return sessionGeneration_;
+}
+
 std::expected<Reply, Error> HttpTransport::send(std::string_view message) {
     HttpRequest request;
     request.method = "POST";
@@ -79,6 +84,7 @@ std::expected<void, Error> HttpTransport::reinitialize() {
         std::lock_guard lock(mu_);
         initRequest = initRequest_;
         sessionID_.clear();
+        ++sessionGeneration_;
         cancelStream = std::move(sseCancelFunc_);
         sseCancelFunc_ = nullptr;
     }

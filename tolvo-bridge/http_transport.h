@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <mutex>
@@ -41,6 +42,9 @@ public:
 
     // Replays the cached initialize (and notifications/initialized) to get a new session.
     std::expected<void, Error> reinitialize();
+    // Counts the re-initialisations begun: a sender that failed on an older session knows that
+    // another one has renewed it meanwhile.
+    std::uint64_t sessionGeneration();
 
 private:
     void takeSessionId(const std::string& sessionId);
@@ -52,6 +56,7 @@ private:
     std::string initRequest_;
     std::function<void()> sseCancelFunc_;
     std::string refusedSessionID_;
+    std::uint64_t sessionGeneration_ = 0;
 };
 
 }  // namespace tolvo::bridge

@@ -1,5 +1,7 @@
 #include "stdio_messages.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -18,6 +20,23 @@ constexpr size_t kReadSize = 4096;
 constexpr size_t kTrimSlack = 1024 * 1024;
 
 }  // namespace
+
+StdinReader::StdinReader(int fd) : fd_(fd) {
+    if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
+}
+
+StdinReader::~StdinReader() {
+    for (const int end : wake_) {
+        if (end >= 0) ::close(end);
+    }
+}
+
+void StdinReader::interrupt() {
+    if (wake_[1] >= 0) {
+        const char byte = 1;
+        (void)!::write(wake_[1], &byte, 1);
+    }
+}
 
 std::expected<std::string, Error> StdinReader::readMessage() {
     for (;;) {
@@ -64,6 +83,16 @@ std::expected<void, Error> StdinReader::fill() {
     if (failed_) return std::unexpected(Error{"EOF", false, true});
     char chunk[kReadSize];
     for (;;) {
+        if (wake_[0] >= 0) {
+            pollfd waits[2] = {{.fd = fd_, .events = POLLIN, .revents = 0},
+                               {.fd = wake_[0], .events = POLLIN, .revents = 0}};
+            if (::poll(waits, 2, -1) < 0) {
+                if (errno == EINTR) continue;
+            } else if (waits[1].revents != 0) {
+                failed_ = true;
+                return std::unexpected(Error{"interrupted", false, true});
+            }
+        }
         const ssize_t n = ::read(fd_, chunk, sizeof chunk);
         if (n > 0) {
             buffer_.append(chunk, static_cast<size_t>(n));

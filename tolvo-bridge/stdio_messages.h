@@ -17,12 +17,18 @@ inline constexpr size_t kMaxMessageSize = 64 * 1024 * 1024;
 // Reads the client's newline-delimited messages from a file descriptor.
 class StdinReader {
 public:
-    explicit StdinReader(int fd) : fd_(fd) {}
+    explicit StdinReader(int fd);
+    ~StdinReader();
+    StdinReader(const StdinReader&) = delete;
+    StdinReader& operator=(const StdinReader&) = delete;
 
     // The next non-blank line, trimmed. Errors: end of input (an unfinished
     // last line is dropped), a line over kMaxMessageSize (consumed whole, so
     // the next call reads the line after it), or a failed read.
     std::expected<std::string, Error> readMessage();
+
+    // Ends a read that waits, from any thread: it, and every later one, reports end of input.
+    void interrupt();
 
 private:
     struct Line {
@@ -33,6 +39,7 @@ private:
     std::expected<void, Error> fill();
 
     int fd_;
+    int wake_[2] = {-1, -1};
     std::string buffer_;
     bool failed_ = false;
 };

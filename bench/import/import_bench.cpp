@@ -8,10 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <nlohmann/json.hpp>
 #include <string>
 
+#include "bench/common/large_collection.h"
 #include "core/cli/tolvo_cli.h"
 #include "core/event_loop.h"
 #include "data/database_key_service.h"
@@ -41,25 +40,7 @@ struct BenchFiles {
 
     BenchFiles() {
         fs::create_directories(dir);
-        nlohmann::ordered_json folders = nlohmann::ordered_json::array();
-        for (int f = 0; f < kFolders; ++f) {
-            nlohmann::ordered_json items = nlohmann::ordered_json::array();
-            for (int r = 0; r < kRequestsPerFolder; ++r) {
-                const std::string n = std::to_string(f) + "-" + std::to_string(r);
-                items.push_back({{"name", "Request " + n},
-                                 {"request",
-                                  {{"method", r % 2 ? "POST" : "GET"},
-                                   {"header", {{{"key", "Accept"}, {"value", "application/json"}}}},
-                                   {"body", {{"mode", "raw"}, {"raw", "{\"id\": \"" + n + "\"}"}}},
-                                   {"url", "{{baseUrl}}/items/" + n + "?page=1"}}}});
-            }
-            folders.push_back({{"name", "Folder " + std::to_string(f)}, {"item", items}});
-        }
-        nlohmann::ordered_json doc = {
-            {"info",
-             {{"name", "Bench"}, {"schema", "https://schema.getpostman.com/json/collection/v2.1.0/collection.json"}}},
-            {"item", folders}};
-        std::ofstream(collection) << doc.dump();
+        bench::writeLargePostmanCollection(collection, "Bench", kFolders, kRequestsPerFolder);
     }
     ~BenchFiles() {
         std::error_code ec;

@@ -1,17 +1,26 @@
 // Calls tools in one MCP session of a client that offers sampling, for the C++ tests.
-// Usage: node sampling.mjs <port>   with {"calls": [{"name", "arguments"}], "replies": [...]} on standard input.
+// Usage: node sampling.mjs <port>   with {"calls": [{"name", "arguments"}], "replies": [...]} on standard input;
+//        node sampling.mjs --bridge <tolvo-bridge> <APPDATA>   the same through the bridge over stdio.
 // Each sampling request the server sends takes the next reply, in order:
 //   {"text": "..."}               answered with that text
 //   {"content": {...}}            answered with that content block (an image, say)
 //   {"error": {"code", "message"}} answered with a JSON-RPC error
 //   {"hang": true}                never answered
-// The calls start once the client's event stream is open, as server requests travel on it.
+// The calls start once the client's event stream is open, as server requests travel on it; through
+// the bridge, once a tools/list_changed notification came (the test sends it when the bridge's
+// stream is open).
 // Prints {"results": [{"text", "isError"} | {"rpcError"}], "samplingRequests": [params...]}.
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
+import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
 import { StreamableHTTPClientTransport } from "@modelcontextprotocol/sdk/client/streamableHttp.js";
-import { CreateMessageRequestSchema, McpError } from "@modelcontextprotocol/sdk/types.js";
+import {
+  CreateMessageRequestSchema,
+  McpError,
+  ToolListChangedNotificationSchema,
+} from "@modelcontextprotocol/sdk/types.js";
 
-const [port] = process.argv.slice(2);
+const args = process.argv.slice(2);
+const throughBridge = args[0] === "--bridge";
 const chunks = [];
 for await (const chunk of process.stdin) chunks.push(chunk);
 const input = JSON.parse(Buffer.concat(chunks).toString("utf8") || "{}");
@@ -36,9 +45,10 @@ try {
     const content = reply.content ?? { type: "text", text: reply.text ?? "" };
     return { model: "test-model", role: "assistant", content, stopReason: "endTurn" };
   });
-  const transport = new StreamableHTTPClientTransport(new URL(`http://127.0.0.1:${port}/mcp`), {
-    fetch: watchingFetch,
-  });
+  client.setNotificationHandler(ToolListChangedNotificationSchema, () => streamOpened());
+  const transport = throughBridge
+    ? new StdioClientTransport({ command: args[1], args: [], env: { ...process.env, APPDATA: args[2] } })
+    : new StreamableHTTPClientTransport(new URL(`http://127.0.0.1:${args[0]}/mcp`), { fetch: watchingFetch });
   await client.connect(transport);
   await streamOpen;
   for (const call of input.calls ?? []) {
@@ -51,7 +61,7 @@ try {
       out.results.push({ rpcError: { code: e.code, message: e.message } });
     }
   }
-  await transport.terminateSession();
+  if (!throughBridge) await transport.terminateSession();
   await client.close();
   console.log(JSON.stringify(out));
   process.exit(0);

@@ -148,6 +148,62 @@ TEST_F(BridgeProcessTest, RepliesAreOneLineAndANonJsonReplyIsAnErrorForItsReques
     EXPECT_EQ(bridge->pendingOutput(), "");
 }
 
+// A body the client could not match to its request (an HTTP error's own JSON, a reply for another
+// id, one without "jsonrpc") would leave it waiting: it becomes an error for the request's id.
+TEST_F(BridgeProcessTest, AReplyThatIsNoJsonRpcAnswerToTheRequestBecomesAnErrorForIt) {
+    server.start();
+    launch();
+    handshake();
+    const struct {
+        int status;
+        const char* body;
+    } replies[] = {{413, R"({"error":"payload_too_large"})"},          {500, R"({"error":"internal_error"})"},
+                   {200, R"({"jsonrpc":"2.0","id":99,"result":{}})"},  {200, R"({"id":3,"result":{}})"},
+                   {200, R"({"jsonrpc":"2.0","id":"3","result":{}})"}, {200, R"({"jsonrpc":"2.0","id":3})"},
+                   {200, R"([{"jsonrpc":"2.0","id":3,"result":{}}])"}};
+    for (const auto& r : replies) {
+        server.scriptReply("tools/call", r.status, r.body);
+        EXPECT_EQ(
+            call(rpc(3, "tools/call")),
+            json({{"jsonrpc", "2.0"},
+                  {"id", 3},
+                  {"error",
+                   {{"code", -32603}, {"message", std::string("Tolvo server sent no JSON-RPC reply: ") + r.body}}}}))
+            << r.body;
+    }
+    server.scriptReply("tools/call", 200, R"({"jsonrpc":"2.0","id":3,"error":{"code":-32000,"message":"no"}})");
+    EXPECT_EQ(call(rpc(3, "tools/call"))["error"]["code"], -32000) << "a JSON-RPC error passes as it is";
+    expectCleanExit();
+}
+
+// A call the app holds (a confirmation nobody answers yet) leaves the bridge free for the next
+// ones, and an answer the client gives to the app's own question goes out at once.
+TEST_F(BridgeProcessTest, AHeldCallHoldsNoOtherMessage) {
+    server.start();
+    launch();
+    handshake();
+    ASSERT_TRUE(server.waitForStreams(1));
+    ASSERT_TRUE(server.waitForPosts(2));  // initialize and its notification
+    const auto before = server.postedMessages().size();
+    server.holdReplies("tools/call");
+    bridge->writeLine(rpc(5, "tools/call").dump());
+    ASSERT_TRUE(server.waitForPosts(before + 1));
+    EXPECT_EQ(call(rpc(6, "tools/list"))["id"], 6) << "answered while the call waits";
+
+    const json question = {{"jsonrpc", "2.0"}, {"id", "s-1"}, {"method", "sampling/createMessage"}};
+    server.notify(question);
+    EXPECT_EQ(next(), question);
+    const json answer = {{"jsonrpc", "2.0"}, {"id", "s-1"}, {"result", {{"content", "x"}}}};
+    bridge->writeLine(answer.dump());
+    ASSERT_TRUE(server.waitForPosts(before + 3));
+    EXPECT_EQ(server.postedMessages().back(), answer) << "handed over while the call still waits";
+
+    server.releaseHeld();
+    EXPECT_EQ(next()["id"], 5);
+    expectCleanExit();
+    EXPECT_EQ(bridge->pendingOutput(), "");
+}
+
 TEST_F(BridgeProcessTest, WithoutVerboseThereAreNoDebugLines) {
     server.start();
     launch({"--unknown-flag"});

@@ -130,6 +130,10 @@ struct AppServices {
     // "Run All" of node tabs and "Run" of the tree (node id, is a collection, name, workspace id,
     // host, what to do when a run starts); set with runnerPage.
     std::function<void(std::int64_t, bool, const QString&, std::int64_t, QWidget*, std::function<void()>)> runNode{};
+    // Whether a node has runner presets (node id, is a collection, workspace id, told now and on
+    // changes while the handle lives); set with runnerPage.
+    std::function<std::shared_ptr<void>(std::int64_t, bool, std::int64_t, std::function<void(bool)>)>
+        watchRunnerPresets{};
     // The export dialogs, opened over a window; set by the application once its state holders
     // exist. An entry left empty offers no export.
     struct ExportOpeners {

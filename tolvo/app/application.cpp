@@ -136,6 +136,10 @@ void TolvoApplication::start() {
                                 QWidget* host, std::function<void()> onRunStarted) {
         runner_->runNode(nodeId, isCollection, name, workspaceId, host, std::move(onRunStarted));
     };
+    services_->watchRunnerPresets = [this](std::int64_t nodeId, bool isCollection, std::int64_t workspaceId,
+                                           std::function<void(bool)> onChange) {
+        return runner_->watchPresets(nodeId, isCollection, workspaceId, std::move(onChange));
+    };
     if (options_.showWindow) showWindow(dark);
     // The splash screen, the navigator's first screen, starts the session check.
 }
@@ -241,6 +245,7 @@ HomePageParts TolvoApplication::homePageParts() {
                 services_->runNode(nodeId, kind == NodeType::collection, name, workspaceId, host, {});
         },
         services_->exports, services_->collections);
+    addImportHistoryPart(parts, *services_, *processObjects_, holders_);
     addEnvironmentParts(parts, *holders_.environments, *holders_.tabs, *holders_.currentWorkspace,
                         services_->exports.environment);
     addHistoryParts(

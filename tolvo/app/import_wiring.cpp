@@ -5,17 +5,22 @@
 #include "app/process_objects.h"
 #include "core/logging/app_logger.h"
 #include "presentation/common/bloc_tabs/tabs_bloc.h"
+#include "presentation/home/home_page.h"
+#include "presentation/import_dialog/import_history_dialog.h"
 #include "presentation/tree/bloccollection/collection_bloc.h"
 #include "presentation/utils/permission_helper.h"
+#include "presentation/widgets/info_bar_notice.h"
 #include "presentation/workspace/current_workspace_bloc.h"
 #include "repository/common/entity_ids.h"
 #include "services/import/curl_request_translator.h"
+#include "services/import/import_history.h"
 
 namespace tolvo {
 namespace {
 
 constexpr std::chrono::milliseconds kSyncLimit{15000};
 constexpr std::chrono::milliseconds kTreeLimit{5000};
+constexpr std::chrono::milliseconds kNoticeDuration{3000};
 
 // Resolves when `step` settles (either way) or `limit` passes, whichever comes first.
 Future<void> within(Future<void> step, std::chrono::milliseconds limit, TimerFactory& timers) {
@@ -30,6 +35,12 @@ Future<void> within(Future<void> step, std::chrono::milliseconds limit, TimerFac
             done.resolve();
         });
     return done.future();
+}
+
+// The one log of the import history's steps for the whole process.
+ImportLogger& importLog(const Clock& clock) {
+    static ImportLogger log(clock);
+    return log;
 }
 
 std::vector<ImportCollectionChoice> collectionChoices(const CollectionState& state) {
@@ -76,11 +87,20 @@ ImportOpener importOpener(AppServices& services, ProcessObjects& process, AppSta
         auto* coordinator = services.syncCoordinator.get();
         auto* timers = &process.timers;
         ImportDialogServices s;
-        s.import = FileImportServices{.database = database,
-                                      .workspaceId = workspaceId,
-                                      .cli = process.cli.get(),
-                                      .newId = [] { return newEntityId(); },
-                                      .clock = &process.clock};
+        s.import = FileImportServices{
+            .database = database,
+            .workspaceId = workspaceId,
+            .cli = process.cli.get(),
+            .newId = [] { return newEntityId(); },
+            .clock = &process.clock,
+            .recordHistory =
+                [preferences = services.stores.preferences, clock = &process.clock](const ImportHistoryEntry& entry) {
+                    if (!preferences) return;
+                    // The preferences are the UI loop's.
+                    postToEventLoop([preferences, clock, entry] {
+                        ImportHistoryRecorder(*preferences, importLog(*clock)).record(entry);
+                    });
+                }};
         s.timers = timers;
         s.canEdit = PermissionHelper::canCreate(holders.currentWorkspace->state());
         s.collections = collectionChoices(collections->state());
@@ -152,7 +172,32 @@ ImportOpener importOpener(AppServices& services, ProcessObjects& process, AppSta
                 return CurlCookiePersister::persist(text, *cookies, url, workspaceId);
             });
         };
+        // The notices outlive the dialog: they show over the window it was opened from.
+        s.notify = [window = QPointer<QWidget>(context ? context->window() : nullptr),
+                    timers](const InfoBarNotice& notice) {
+            if (window) displayInfoBar(window, notice, kNoticeDuration, *timers);
+        };
         UnifiedImportDialog::show(context, workspaceId, std::move(s), tab);
+    };
+}
+
+void addImportHistoryPart(HomePageParts& parts, AppServices& services, ProcessObjects& process,
+                          AppStateHolders& holders) {
+    parts.headerActions[SliderSelection::collection] = [&services, &process, &holders](QWidget* parent) -> QWidget* {
+        auto read = [preferences = services.stores.preferences, clock = &process.clock,
+                     current = holders.currentWorkspace.get()]() {
+            std::vector<ImportHistoryEntry> shown;
+            if (!preferences) return shown;
+            const auto* loaded = std::get_if<CurrentWorkspaceLoaded>(&current->state());
+            for (auto& entry : ImportHistoryService(*preferences, importLog(*clock)).getImportHistory()) {
+                const auto workspace = entry.metadata.find("workspaceId");
+                const bool other = workspace != entry.metadata.end() && workspace->is_number_integer() && loaded &&
+                                   workspace->get<std::int64_t>() != loaded->workspace.id;
+                if (!other) shown.push_back(std::move(entry));
+            }
+            return shown;
+        };
+        return new ImportHistoryButton(std::move(read), parent);
     };
 }
 

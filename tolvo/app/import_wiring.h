@@ -17,8 +17,14 @@ using ImportOpener = std::function<void(QWidget* context, std::int64_t workspace
 
 // The import dialog with the application's services: the open workspace's database and the
 // collection tree's collections, tolvo-cli, and after an import the workspace sync, a silent tree
-// refresh and the environment sync.
+// refresh and the environment sync. Each import is recorded in the import history.
 ImportOpener importOpener(AppServices& services, ProcessObjects& process, AppStateHolders& holders);
+
+// The collections section's "Import history" control: the imports recorded for the workspace
+// shown (and those recorded without a workspace).
+struct HomePageParts;
+void addImportHistoryPart(HomePageParts& parts, AppServices& services, ProcessObjects& process,
+                          AppStateHolders& holders);
 
 // What follows an import that wrote at least one file: the workspace syncs (forced, past the
 // circuit breaker; at most 15 s), then imported collections refresh the tree (waiting at most 5 s

@@ -92,7 +92,9 @@ void McpWiring::workspaceLoaded() {
                                                      .activeEnvironmentId = in.activeEnvironmentId,
                                                      .cli = nullptr,
                                                      .runs = runs_,
-                                                     .runQueue = nullptr};
+                                                     .runQueue = nullptr,
+                                                     .clock = nullptr,
+                                                     .cookies = services_.cookies};
                 return mcp::buildMcpAppCapabilities(std::move(deps));
             }});
 }

@@ -129,6 +129,24 @@ QWidget* RunnerWiring::runnerPage(std::int64_t nodeId, bool isCollection, const 
                              host);
 }
 
+std::shared_ptr<void> RunnerWiring::watchPresets(std::int64_t nodeId, bool isCollection, std::int64_t workspaceId,
+                                                 std::function<void(bool)> onChange) {
+    struct Watch {
+        RunnerPresetsBloc bloc;
+        Subscription listening;
+        explicit Watch(std::shared_ptr<RunnerPresetRepository> presets) : bloc(std::move(presets)) {}
+    };
+    auto watch = std::make_shared<Watch>(presetRepository());
+    watch->listening = watch->bloc.listen([onChange = std::move(onChange)](const RunnerPresetsState& s) {
+        if (!s.isLoading && !s.error) onChange(!s.presets.empty());
+    });
+    watch->bloc.add(LoadPresets{.collectionId = isCollection ? std::optional(nodeId) : std::nullopt,
+                                .folderId = isCollection ? std::nullopt : std::optional(nodeId),
+                                .workspaceId = workspaceId,
+                                .sourceName = isCollection ? "Collection" : "Folder"});
+    return watch;
+}
+
 void RunnerWiring::runNode(std::int64_t nodeId, bool isCollection, const QString& name, std::int64_t workspaceId,
                            QWidget* host, std::function<void()> onRunStarted) {
     openNodeRunner(host, {.id = nodeId, .isCollection = isCollection, .name = name, .workspaceId = workspaceId},

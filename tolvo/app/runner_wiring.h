@@ -25,6 +25,10 @@ public:
     // The Runner page of a collection or folder tab.
     QWidget* runnerPage(std::int64_t nodeId, bool isCollection, const QString& name, std::int64_t workspaceId,
                         QWidget* host);
+    // Whether a collection or folder has presets, told once known and after every change while
+    // the returned handle lives (the dot of a node tab's Runner label).
+    std::shared_ptr<void> watchPresets(std::int64_t nodeId, bool isCollection, std::int64_t workspaceId,
+                                       std::function<void(bool hasPresets)> onChange);
     // "Run All" of a node tab and "Run" of the tree.
     void runNode(std::int64_t nodeId, bool isCollection, const QString& name, std::int64_t workspaceId, QWidget* host,
                  std::function<void()> onRunStarted);

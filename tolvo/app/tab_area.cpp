@@ -151,6 +151,15 @@ runAllOf(AppServices& services) {
     };
 }
 
+// The Runner label's dot, when the application wired its runner.
+static std::function<std::shared_ptr<void>(std::int64_t, NodeType, std::int64_t, std::function<void(bool)>)>
+presetsWatchOf(AppServices& services) {
+    if (!services.watchRunnerPresets) return {};
+    return [&services](std::int64_t nodeId, NodeType kind, std::int64_t workspaceId, std::function<void(bool)> told) {
+        return services.watchRunnerPresets(nodeId, kind == NodeType::collection, workspaceId, std::move(told));
+    };
+}
+
 QWidget* buildTabArea(AppServices& services, TabsBloc& tabs, CurrentWorkspaceBloc& workspace,
                       CollectionBloc& collections, RecentHistorySource* history, TabActionsRegistry& actions,
                       EnhancedThemeManager& theme, QWidget* parent, std::map<TabType, TabContentFactory> moreContent,
@@ -194,6 +203,7 @@ QWidget* buildTabArea(AppServices& services, TabsBloc& tabs, CurrentWorkspaceBlo
                  .timers = &TimerFactory::system(),
                  .scripts = scripts ? scripts->hierarchicalScripts() : nullptr,
                  .runnerPage = runnerPageOf(services),
+                 .watchRunnerPresets = presetsWatchOf(services),
                  .runAll = runAllOf(services),
                  .exportCollection = services.exports.collection,
                  .openReadiness =

@@ -22,6 +22,11 @@ PayloadResult LoadFromDirectoryWithLogger(const std::string& dir, const std::str
 // True when an entry named "collection.yaml" exists in `dir`.
 bool isYAMLDirectory(const std::string& dir);
 
+// What a run of a YAML directory's preset takes from outside the YAML files, as a directory run
+// does, weakest first: the ".env" of `dir` (a secret written "<environment file>:<key>" is left
+// out) and the process's TOLVO_VAR_<NAME> variables, the name as written.
+VarMap outsideVariables(const std::string& dir);
+
 PayloadResult loadFromYAMLDirectory(const std::string& dir, const std::string& envName, const VarMap& vars);
 
 }  // namespace tolvo::cli::config

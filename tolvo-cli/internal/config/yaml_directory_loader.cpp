@@ -774,6 +774,14 @@ private:
 
 }  // namespace
 
+VarMap outsideVariables(const std::string& dir) {
+    VarMap out;
+    for (const auto& [k, v] : readDotEnvFile(fs::path(dir) / ".env"))
+        if (k.find(':') == std::string::npos) out[k] = v;
+    for (const auto& [k, v] : prefixedEnvironmentVariables(false)) out[k] = v;
+    return out;
+}
+
 PayloadResult loadFromYAMLDirectory(const std::string& dirText, const std::string& envName, const VarMap& vars) {
     const fs::path dir(dirText);
     // Its scripts run with the requests: like them, it may not come from outside through a link.

@@ -42,9 +42,9 @@ std::variant<std::string, int> readConversionInput(const std::vector<std::string
 
 namespace {
 
-// The collection of the result as an exchange file on standard output.
+// The result as an exchange file on standard output.
 int writeExchangeFile(const ParseResult& result, CommandContext& ctx, const char* errorPrefix, bool finalLineFeed) {
-    auto file = TolvoExporter().Export(result.Collection ? &*result.Collection : nullptr);
+    auto file = TolvoExporter().ExportParsed(result);
     if (!file) {
         ctx.err << errorPrefix << file.error() << "\n";
         return 1;
@@ -93,7 +93,7 @@ int runConvert(const std::vector<std::string>& args, CommandContext& ctx) {
             ctx.err << "Error parsing environment: " << parsed.error() << "\n";
             return 1;
         }
-        if (toTolvo) return writeExchangeFile(*parsed, ctx, "Error exporting: ", false);
+        if (toTolvo) return writeExchangeFile(*parsed, ctx, "Error exporting: ", true);
         return writeStream(*parsed, ctx, "Error: ");
     }
     if (format == "tolvo_env") {
@@ -102,6 +102,7 @@ int runConvert(const std::vector<std::string>& args, CommandContext& ctx) {
             ctx.err << "Error parsing tolvo environment: " << parsed.error() << "\n";
             return 1;
         }
+        if (toTolvo) return writeExchangeFile(*parsed, ctx, "Error exporting: ", true);
         return writeStream(*parsed, ctx, "Error converting to NDJSON: ");
     }
     const auto parser = parserFor(format);

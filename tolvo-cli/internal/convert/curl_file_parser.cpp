@@ -27,8 +27,34 @@ std::vector<std::string> splitCurlCommands(std::string_view text) {
     std::vector<std::string> commands;
     std::string buffer;
     bool inCommand = false;
+    QuoteScan quotes;
+    const auto finish = [&] {
+        addIfNotEmpty(commands, buffer);
+        buffer.clear();
+        inCommand = false;
+    };
+    // One more line of the command: a continuation line joins with a blank, a line that leaves a
+    // quote open (a JSON body over several lines) keeps its line break.
+    const auto append = [&](const std::string& line) {
+        quotes.feed(line);
+        if (quotes.open()) {
+            buffer += line + "\n";
+        } else if (endsWith(line, "\\")) {
+            buffer += line.substr(0, line.size() - 1) + " ";
+        } else {
+            buffer += line;
+            finish();
+        }
+    };
     for (const auto& raw : split(text, "\n")) {
         const std::string t = trim(raw);
+        if (inCommand && quotes.open()) {
+            // Inside the quoted text the line is kept as written, comments too.
+            std::string line(raw);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            append(line);
+            continue;
+        }
         if (isComment(t)) continue;
         if (!inCommand && contains(t, "&&")) {
             for (const auto& part : split(t, "&&")) {
@@ -43,27 +69,17 @@ std::vector<std::string> splitCurlCommands(std::string_view text) {
         } else if (!inCommand && isCurlStart(t)) {
             buffer.clear();
             inCommand = true;
-            if (endsWith(t, "\\")) {
-                buffer += t.substr(0, t.size() - 1) + " ";
-            } else {
-                addIfNotEmpty(commands, t);
-                inCommand = false;
-            }
-        } else if (inCommand && endsWith(t, "\\")) {
-            buffer += t.substr(0, t.size() - 1) + " ";
+            quotes = QuoteScan();
+            append(t);
         } else if (inCommand) {
-            if (const auto at = t.find(" && "); at != std::string::npos) {
+            if (const auto at = t.find(" && "); at != std::string::npos && !endsWith(t, "\\")) {
                 buffer += trim(t.substr(0, at));
-                addIfNotEmpty(commands, buffer);
-                buffer.clear();
+                finish();
                 const std::string second = trim(t.substr(at + 4));
                 if (startsWith(second, "curl ")) commands.push_back(second);
-            } else {
-                buffer += t;
-                addIfNotEmpty(commands, buffer);
-                buffer.clear();
+                continue;
             }
-            inCommand = false;
+            append(t);
         }
     }
     addIfNotEmpty(commands, buffer);
@@ -90,6 +106,38 @@ std::string deriveRequestName(const std::string& url, const std::string& method,
     return method + " Request " + std::to_string(index + 1);
 }
 
+namespace {
+
+// The "-F" fields as parse-curl lists them: the JSON text of a field, or a bare text without "=".
+IntermediateBody formBody(const std::vector<std::string>& fields) {
+    IntermediateBody body;
+    body.Mode = "formdata";
+    for (const auto& field : fields) {
+        IntermediateFormItem item;
+        item.Enabled = true;
+        item.Type = "text";
+        const auto parsed = parseJson(field);
+        if (!parsed || !parsed->is_object()) {
+            item.Key = field;
+            body.FormData.push_back(std::move(item));
+            continue;
+        }
+        const auto text = [&](const char* key) {
+            const auto it = parsed->find(key);
+            return it != parsed->end() && it->is_string() ? it->get<std::string>() : std::string();
+        };
+        item.Key = text("key");
+        item.Value = text("value");
+        item.ContentType = text("contentType");
+        if (const auto file = parsed->find("isFile"); file != parsed->end() && file->is_boolean() && file->get<bool>())
+            item.Type = "file", item.Src = item.Value;
+        body.FormData.push_back(std::move(item));
+    }
+    return body;
+}
+
+}  // namespace
+
 IntermediateItem curlToItem(const ParsedCurl& p, std::size_t index) {
     IntermediateItem item;
     item.Type = "request";
@@ -98,7 +146,9 @@ IntermediateItem curlToItem(const ParsedCurl& p, std::size_t index) {
     item.URL = IntermediateURL{};
     item.URL->Raw = p.URL;
     for (const auto& [k, v] : p.Headers) item.Headers.push_back({"", 0, k, v, true, ""});
-    if (!p.Body.empty()) {
+    if (!p.FormData.empty()) {
+        item.Body = formBody(p.FormData);
+    } else if (!p.Body.empty()) {
         IntermediateBody body;
         body.Raw = p.Body;
         body.Mode = p.IsJSON             ? "json"
@@ -139,6 +189,13 @@ Result<ParseResult> CurlFileParser::Parse(std::string_view data) const {
             continue;
         }
         c.Items.push_back(curlToItem(*parsed, i));
+        if (!parsed->UnixSocket.empty()) {
+            result.Warnings.push_back({"unsupported_feature", "curl command #" + std::to_string(i + 1), "",
+                                       "curl command #" + std::to_string(i + 1) + " goes through the socket " +
+                                           parsed->UnixSocket +
+                                           ", which the application cannot use: it is sent to the host of its URL",
+                                       nullptr});
+        }
     }
     if (c.Items.empty()) return fail("no valid curl commands found in file");
     result.Metadata = {{"source_format", "curl"}, {"curl_count", c.Items.size()}};

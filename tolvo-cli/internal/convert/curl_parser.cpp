@@ -48,7 +48,9 @@ const std::set<std::string> kValueOptions = {"-X",
                                              "-w",
                                              "--write-out",
                                              "-c",
-                                             "--cookie-jar"};
+                                             "--cookie-jar",
+                                             "--unix-socket",
+                                             "--abstract-unix-socket"};
 const std::set<std::string> kFlagOptions = {"-G",         "--get", "-I",           "--head", "--compressed", "-L",
                                             "--location", "-k",    "--insecure",   "-v",     "--verbose",    "-s",
                                             "--silent",   "-S",    "--show-error", "-f",     "--fail"};
@@ -195,7 +197,11 @@ void applyOption(const std::string& option, const std::string& value, ParsedCurl
         p.Headers["Content-Type"] = "application/json";
         getToPost(p);
     } else if (option == "-F" || option == "--form" || option == "--form-string") {
+        // cURL sends a form as a POST unless told otherwise.
         parseFormData(value, p);
+        getToPost(p);
+    } else if (option == "--unix-socket" || option == "--abstract-unix-socket") {
+        p.UnixSocket = value;
     } else if (option == "-T" || option == "--upload-file") {
         p.UploadFile = value;
         if (p.Method == "GET") p.Method = "PUT";
@@ -226,6 +232,17 @@ void applyFlag(const std::string& flag, ParsedCurl& p) {
     if (flag == "-k" || flag == "--insecure") p.Insecure = true;
 }
 
+// cURL reads "http:/host/path" (one slash, as commands for a local socket are often written) as
+// "http://host/path"; so does the import.
+std::string withBothSchemeSlashes(const std::string& url) {
+    for (std::string_view scheme : {"http:/", "https:/"}) {
+        if (url.size() > scheme.size() && common::equalsIgnoringAsciiCase(url.substr(0, scheme.size()), scheme) &&
+            url[scheme.size()] != '/')
+            return url.substr(0, scheme.size()) + "/" + url.substr(scheme.size());
+    }
+    return url;
+}
+
 Result<ParsedCurl> parseTokens(const std::vector<std::string>& tokens) {
     ParsedCurl p;
     for (std::size_t i = 0; i < tokens.size(); ++i) {
@@ -236,7 +253,7 @@ Result<ParsedCurl> parseTokens(const std::vector<std::string>& tokens) {
         } else if (kFlagOptions.contains(t)) {
             applyFlag(t, p);
         } else if (!startsWith(t, "-") && p.URL.empty()) {
-            p.URL = t;
+            p.URL = withBothSchemeSlashes(t);
         }
     }
     if (p.URL.empty()) return fail("no URL found in curl command");
@@ -260,14 +277,55 @@ bool isValidHeaderValue(std::string_view value) {
     return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
 }
 
-std::string normalizeMultiline(std::string_view text) {
-    std::vector<std::string> kept;
-    for (const auto& raw : split(text, "\n")) {
-        std::string line = trim(raw);
-        if (endsWith(line, "\\")) line = trim(line.substr(0, line.size() - 1));
-        if (!line.empty()) kept.push_back(std::move(line));
+void QuoteScan::feed(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (escaped_) {
+            escaped_ = false;
+        } else if (c == '\\') {
+            // As the tokenizer reads it: a backslash escapes the next character, in quotes too.
+            escaped_ = true;
+        } else if (quote_ != 0) {
+            if (c == quote_) quote_ = 0;
+        } else if (c == '$' && i + 1 < text.size() && text[i + 1] == '\'') {
+            quote_ = '\'';
+            ++i;
+        } else if (c == '"' || c == '\'') {
+            quote_ = c;
+        }
     }
-    return join(kept, " ");
+    // A line break ends an escape outside quotes (a continuation line); inside quotes the break
+    // is the escaped character.
+    if (quote_ == 0) escaped_ = false;
+}
+
+std::string normalizeMultiline(std::string_view text) {
+    std::string out;
+    QuoteScan scan;
+    // Without trailing blanks and a continuation backslash; leading blanks are kept.
+    const auto rightTrimmed = [](std::string_view line) {
+        const auto endOfText = [](std::string_view t) { return t.substr(0, t.find_last_not_of(" \t\r") + 1); };
+        line = endOfText(line);
+        if (endsWith(line, "\\")) line = endOfText(line.substr(0, line.size() - 1));
+        return std::string(line);
+    };
+    for (const auto& raw : split(text, "\n")) {
+        if (scan.open()) {
+            std::string_view line = raw;
+            if (endsWith(line, "\r")) line.remove_suffix(1);
+            scan.feed(line);
+            out += '\n';
+            // The rest of the line after a closing quote is read like any other line.
+            out += scan.open() ? std::string(line) : rightTrimmed(line);
+            continue;
+        }
+        const std::string line = trim(rightTrimmed(raw));
+        if (line.empty()) continue;
+        if (!out.empty()) out += ' ';
+        out += line;
+        scan.feed(line);
+    }
+    return out;
 }
 
 namespace {
@@ -387,10 +445,6 @@ std::optional<std::string> ansiCQuoted(std::string_view text, std::size_t& at) {
 }
 
 }  // namespace
-
-std::string_view withoutByteOrderMark(std::string_view text) {
-    return text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text;
-}
 
 Result<std::vector<std::string>> tokenize(std::string_view text) {
     std::vector<std::string> tokens;
@@ -537,6 +591,7 @@ Json ParsedCurl::toJson() const {
     putText(o, "proxyAuth", ProxyAuth);
     if (!FormData.empty()) o["formData"] = FormData;
     putText(o, "uploadFile", UploadFile);
+    putText(o, "unixSocket", UnixSocket);
     return o;
 }
 

@@ -34,6 +34,7 @@ struct ParsedCurl {
     std::string ProxyAuth;
     std::vector<std::string> FormData;
     std::string UploadFile;
+    std::string UnixSocket;  // "--unix-socket": the request goes through a local socket
 
     // The record as parse-curl prints it (keys in order, empty ones left out).
     Json toJson() const;
@@ -41,12 +42,24 @@ struct ParsedCurl {
 
 Result<ParsedCurl> ParseCurl(std::string_view text);
 
+// The command on one line: continuation lines joined with a blank. A line break inside a quote
+// stays in the quoted text, so a body written over several lines keeps them.
 std::string normalizeMultiline(std::string_view text);
+
+// Whether a quote is still open at the end of some text, as `tokenize` reads quotes; fed line
+// by line.
+class QuoteScan {
+public:
+    void feed(std::string_view text);
+    bool open() const { return quote_ != 0; }
+
+private:
+    char quote_ = 0;
+    bool escaped_ = false;
+};
 // The words of a command as a POSIX shell splits them, with $'...' quoting;
 // an unclosed quote is an error.
 Result<std::vector<std::string>> tokenize(std::string_view text);
-// The text without a leading UTF-8 byte-order mark.
-std::string_view withoutByteOrderMark(std::string_view text);
 bool isJSONLike(std::string_view text);
 bool isXMLLike(std::string_view text);
 bool isHTMLLike(std::string_view text);

@@ -8,6 +8,7 @@
 
 #include "common/crypto/digest.h"
 #include "common/text/ascii_case.h"
+#include "common/text/percent.h"
 #include "internal/convert/imported_entity.h"
 #include "internal/convert/json_input.h"
 #include "internal/convert/text_util.h"
@@ -66,6 +67,7 @@ json authConfigObject(const IntermediateAuth& auth) {
         putText(d, "redirectURI", a.RedirectURI);
         putText(d, "username", a.Username);
         putText(d, "password", a.Password);
+        putText(d, "tokenExpiresAt", a.TokenExpiresAt);
         o["oauth2"] = d;
     } else if (t == "awsSigV4" && auth.AWSSigV4) {
         const auto& a = *auth.AWSSigV4;
@@ -73,8 +75,11 @@ json authConfigObject(const IntermediateAuth& auth) {
         putText(d, "sessionToken", a.SessionToken);
         o["awsSigV4"] = d;
     } else if (t == "hawk" && auth.Hawk) {
-        o["hawk"] = {
-            {"hawkId", auth.Hawk->HawkID}, {"hawkKey", auth.Hawk->HawkKey}, {"algorithm", auth.Hawk->Algorithm}};
+        json d = {{"hawkId", auth.Hawk->HawkID}, {"hawkKey", auth.Hawk->HawkKey}, {"algorithm", auth.Hawk->Algorithm}};
+        putText(d, "ext", auth.Hawk->Ext);
+        putText(d, "app", auth.Hawk->App);
+        putText(d, "dlg", auth.Hawk->Dlg);
+        o["hawk"] = d;
     } else if (t == "ntlm" && auth.NTLM) {
         o["ntlm"] = {
             {"username", auth.NTLM->Username}, {"password", auth.NTLM->Password}, {"domain", auth.NTLM->Domain}};
@@ -121,8 +126,9 @@ json headerObjects(const std::vector<IntermediateHeader>& headers) {
 json parameterObjects(const std::optional<IntermediateURL>& url) {
     json list = json::array();
     if (!url) return list;
-    for (std::size_t i = 0; i < url->Query.size(); ++i) {
-        const auto& q = url->Query[i];
+    const auto params = intermediateQueryParams(*url);
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        const auto& q = params[i];
         list.push_back({{"id", generateUUID()},
                         {"isEnabled", q.Enabled},
                         {"key", q.Key},
@@ -130,6 +136,22 @@ json parameterObjects(const std::optional<IntermediateURL>& url) {
                         {"value", q.Value}});
     }
     return list;
+}
+
+// The fields of a form body as the stored body documents hold them, so that every one of them
+// (disabled ones, file fields, values with "&" or "=") reaches the application as it was.
+std::string formFieldsDocument(const std::vector<IntermediateFormItem>& items, bool multipart) {
+    json fields = json::array();
+    for (const auto& f : items) {
+        json field = {{"isEnabled", f.Enabled}, {"key", f.Key}, {"value", f.Value}};
+        if (multipart) {
+            const bool file = common::asciiLower(f.Type) == "file";
+            field["type"] = file ? "file" : "text";
+            if (file && !f.Src.empty()) field["value"] = f.Src;
+        }
+        fields.push_back(std::move(field));
+    }
+    return jsonText(json{{multipart ? "formDataFields" : "urlEncodedFields", std::move(fields)}});
 }
 
 json variableObjects(const std::vector<IntermediateVariable>& variables, bool environment) {
@@ -212,6 +234,10 @@ public:
         e.Type = "warning";
         e.Message = w.Message;
         e.Category = w.Type;
+        // The variable a warning is about, so the app can name it (the masked secrets).
+        if (w.Details.is_object())
+            if (auto it = w.Details.find("variable"); it != w.Details.end() && it->is_string())
+                e.EntityName = it->get<std::string>();
         ++warnings_;
         return write(e);
     }
@@ -380,19 +406,36 @@ std::string intermediateBodyContent(const std::optional<IntermediateBody>& body)
         }
         return jsonText(o);
     }
-    if (body->Mode == "urlencoded" && body->Raw.empty() && !body->URLEncoded.empty()) {
-        std::vector<std::string> pairs;
-        for (const auto& f : body->URLEncoded) {
-            if (f.Enabled) pairs.push_back(f.Key + "=" + f.Value);
-        }
-        return join(pairs, "&");
-    }
+    if (body->Mode == "urlencoded" && body->Raw.empty() && !body->URLEncoded.empty())
+        return formFieldsDocument(body->URLEncoded, false);
+    if (body->Mode == "formdata" && !body->FormData.empty()) return formFieldsDocument(body->FormData, true);
     return body->Raw;
 }
 
 std::string intermediateBaseURL(const std::optional<IntermediateURL>& url) {
     if (!url) return {};
     return url->Raw.substr(0, url->Raw.find('?'));
+}
+
+std::vector<IntermediateQueryParam> intermediateQueryParams(const IntermediateURL& url) {
+    std::vector<IntermediateQueryParam> params = url.Query;
+    // A pair of the URL's own query that the list already holds (written as is or decoded) is
+    // not added twice; each entry of the list stands for one pair.
+    std::vector<bool> matched(params.size(), false);
+    const auto same = [](const std::string& listed, const std::string& decoded) {
+        if (listed == decoded) return true;
+        const auto d = common::percentDecode(listed, true);
+        return d && *d == decoded;
+    };
+    for (auto& pair : queryPairsOfRawUrl(url.Raw)) {
+        bool found = false;
+        for (std::size_t i = 0; i < url.Query.size() && !found; ++i) {
+            if (matched[i] || !same(url.Query[i].Key, pair.key) || !same(url.Query[i].Value, pair.value)) continue;
+            matched[i] = found = true;
+        }
+        if (!found) params.push_back({"", 0, std::move(pair.key), std::move(pair.value), true, ""});
+    }
+    return params;
 }
 
 std::string generateUUID() {

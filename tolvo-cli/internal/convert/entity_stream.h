@@ -23,6 +23,8 @@ std::string intermediateBodyType(const std::optional<IntermediateBody>& body);
 std::string intermediateBodyContentType(const std::optional<IntermediateBody>& body);
 std::string intermediateBodyContent(const std::optional<IntermediateBody>& body);
 std::string intermediateBaseURL(const std::optional<IntermediateURL>& url);
+// The query list of the URL followed by the pairs of its raw text's query that the list lacks.
+std::vector<IntermediateQueryParam> intermediateQueryParams(const IntermediateURL& url);
 std::string generateUUID();
 
 }  // namespace tolvo::cli::convert

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "internal/convert/json_input.h"
+#include "internal/convert/text_util.h"
 
 namespace tolvo::cli::convert {
 
@@ -59,8 +60,9 @@ void addScripts(IntermediateItem& item, const std::string& pre, const std::strin
     if (!post.empty()) item.PostScript = IntermediateScript{"", "", post, false, std::nullopt};
 }
 
+// "none" is a choice of its own: the item does not inherit its parent's credentials.
 bool itemAuthApplies(const std::string& type) {
-    return !type.empty() && type != "none" && type != "inherit";
+    return !type.empty() && type != "inherit";
 }
 
 class Nesting {
@@ -237,7 +239,7 @@ IntermediateAuth flatAuthToIntermediate(const std::string& authType, const std::
         a.AWSSigV4 =
             AuthAWSSigV4{s(o, "accessKey"), s(o, "secretKey"), s(o, "region"), s(o, "service"), s(o, "sessionToken")};
     } else if (o && t == "hawk") {
-        a.Hawk = AuthHawk{s(o, "hawkId"), s(o, "hawkKey"), s(o, "algorithm"), "", "", ""};
+        a.Hawk = AuthHawk{s(o, "hawkId"), s(o, "hawkKey"), s(o, "algorithm"), s(o, "ext"), s(o, "app"), s(o, "dlg")};
     } else if (o && t == "ntlm") {
         a.NTLM = AuthNTLM{s(o, "username"), s(o, "password"), s(o, "domain")};
     }
@@ -257,6 +259,16 @@ IntermediateBody flatBodyToIntermediate(const std::string& bodyType, const std::
             if (const auto query = jsonText(o, "graphqlQuery"); !query.empty()) {
                 b.Mode = "graphql";
                 b.GraphQL = IntermediateGraphQL{query, jsonText(o, "graphqlVariables"), ""};
+                return b;
+            }
+            // The app's own GraphQL body: {"query": ..., "variables": text or object}.
+            if (bodyType == "graphql" && o.contains("query") && o["query"].is_string()) {
+                b.Mode = "graphql";
+                const auto vars = o.find("variables");
+                const std::string variables = vars == o.end() || vars->is_null() ? std::string()
+                                              : vars->is_string()                ? vars->get<std::string>()
+                                                                                 : compactJson(*vars);
+                b.GraphQL = IntermediateGraphQL{o["query"].get<std::string>(), variables, jsonText(o, "operationName")};
                 return b;
             }
             for (const char* key : {"urlEncodedFields", "formDataFields"}) {
@@ -284,10 +296,23 @@ IntermediateBody flatBodyToIntermediate(const std::string& bodyType, const std::
         if (!bodyContentType.empty()) b.Options = {{"language", bodyContentType}};
     } else if (bodyType == "graphql") {
         b.Mode = "graphql";
-    } else if (bodyType == "formData") {
+    } else if (bodyType == "binary" || bodyType == "file") {
+        b.Mode = "binary";  // the file's path
+    } else if (bodyType == "formData" || bodyType == "form_data") {
         b.Mode = "formdata";
-    } else if (bodyType == "urlEncoded") {
+    } else if (bodyType == "urlEncoded" || bodyType == "x_www_form_urlencoded") {
+        // The older plain form: enabled fields only, as key=value joined by "&", unencoded.
         b.Mode = "urlencoded";
+        for (const auto& piece : split(content, "&")) {
+            if (piece.empty()) continue;
+            const auto eq = piece.find('=');
+            IntermediateFormItem item;
+            item.Key = piece.substr(0, eq);
+            item.Value = eq == std::string::npos ? std::string() : piece.substr(eq + 1);
+            item.Enabled = true;
+            if (!item.Key.empty()) b.URLEncoded.push_back(std::move(item));
+        }
+        if (!b.URLEncoded.empty()) b.Raw.clear();
     } else {
         b.Mode = "raw";
     }

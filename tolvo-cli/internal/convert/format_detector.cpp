@@ -77,8 +77,28 @@ bool FormatDetector::looksLikeYAML(std::string_view data) {
     return contains(first, ":") && !startsWith(first, "{");
 }
 
+namespace {
+
+// Insomnia's version-4 export saved as YAML: the top-level keys of the JSON form, each on a line
+// of its own.
+bool isInsomniaExportYaml(std::string_view data) {
+    bool exportType = false, resources = false;
+    for (const auto& line : split(data, "\n")) {
+        const std::string_view l = trimView(line);
+        if (line.starts_with("_type:")) {
+            const std::string_view value = trimView(l.substr(6));
+            exportType = value == "export" || value == "\"export\"" || value == "'export'";
+        }
+        if (line.starts_with("resources:")) resources = true;
+    }
+    return exportType && resources;
+}
+
+}  // namespace
+
 Result<std::string> FormatDetector::detectYAMLFormat(std::string_view data) {
     if (contains(data, kInsomniaV5TypeMarker)) return "insomnia_v5";
+    if (isInsomniaExportYaml(data)) return "insomnia";
     if (contains(data, "openapi:") || contains(data, "swagger:")) return "openapi";
     return fail(kUnknown);
 }

@@ -121,6 +121,74 @@ std::vector<IntermediateFormItem> postParams(const Json* params) {
     return out;
 }
 
+// The parameter of a header value such as `multipart/form-data; boundary="x"`, unquoted.
+std::string headerParameter(std::string_view value, std::string_view name) {
+    for (const auto& piece : split(value, ";")) {
+        const std::string_view p = trimView(piece);
+        const auto eq = p.find('=');
+        if (eq == std::string_view::npos || !common::equalsIgnoringAsciiCase(trimView(p.substr(0, eq)), name)) continue;
+        std::string_view v = trimView(p.substr(eq + 1));
+        if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+        return std::string(v);
+    }
+    return {};
+}
+
+// The fields of a recorded multipart body (browsers record its text, not its fields): text
+// fields with their values, file fields with their file names.
+std::vector<IntermediateFormItem> multipartFields(const std::string& mimeType, const std::string& text) {
+    std::vector<IntermediateFormItem> out;
+    const std::string boundary = headerParameter(mimeType, "boundary");
+    if (boundary.empty()) return out;
+    const std::string delimiter = "--" + boundary;
+    std::size_t at = text.find(delimiter);
+    while (at != std::string::npos) {
+        std::size_t start = at + delimiter.size();
+        if (text.compare(start, 2, "--") == 0) break;
+        const std::size_t next = text.find(delimiter, start);
+        if (next == std::string::npos) break;
+        std::string_view part = std::string_view(text).substr(start, next - start);
+        if (part.starts_with("\r\n"))
+            part.remove_prefix(2);
+        else if (part.starts_with("\n"))
+            part.remove_prefix(1);
+        if (part.ends_with("\r\n"))
+            part.remove_suffix(2);
+        else if (part.ends_with("\n"))
+            part.remove_suffix(1);
+        std::size_t headEnd = part.find("\r\n\r\n");
+        std::size_t bodyStart = headEnd == std::string_view::npos ? headEnd : headEnd + 4;
+        if (headEnd == std::string_view::npos) {
+            headEnd = part.find("\n\n");
+            bodyStart = headEnd == std::string_view::npos ? headEnd : headEnd + 2;
+        }
+        at = next;
+        if (headEnd == std::string_view::npos) continue;
+        IntermediateFormItem field;
+        field.Enabled = true;
+        field.Type = "text";
+        bool named = false;
+        for (const auto& line : split(part.substr(0, headEnd), "\n")) {
+            const std::string_view l = trimView(line);
+            const auto colon = l.find(':');
+            if (colon == std::string_view::npos) continue;
+            const std::string_view name = trimView(l.substr(0, colon)), value = trimView(l.substr(colon + 1));
+            if (common::equalsIgnoringAsciiCase(name, "content-disposition")) {
+                field.Key = headerParameter(value, "name");
+                named = contains(value, "name=");
+                if (const std::string file = headerParameter(value, "filename"); contains(value, "filename="))
+                    field.Type = "file", field.Src = file;
+            } else if (common::equalsIgnoringAsciiCase(name, "content-type")) {
+                field.ContentType = std::string(value);
+            }
+        }
+        if (!named) continue;
+        if (field.Type == "text") field.Value = std::string(part.substr(bodyStart));
+        out.push_back(std::move(field));
+    }
+    return out;
+}
+
 std::optional<IntermediateBody> convertBody(const Json* post) {
     if (!post) return std::nullopt;
     const std::string mime = common::asciiLower(textOf(*post, "mimeType"));
@@ -136,6 +204,7 @@ std::optional<IntermediateBody> convertBody(const Json* post) {
         }
     } else if (contains(mime, "multipart/form-data")) {
         b.Mode = "formdata", b.FormData = postParams(params);
+        if (b.FormData.empty()) b.FormData = multipartFields(textOf(*post, "mimeType"), text);
     } else {
         b.Mode = "raw", b.Raw = text;
     }

@@ -7,7 +7,9 @@
 
 #include "common/text/ascii_case.h"
 #include "internal/convert/insomnia_auth.h"
+#include "internal/convert/insomnia_templates.h"
 #include "internal/convert/text_util.h"
+#include "internal/convert/yaml_input.h"
 #include "internal/output/json_text.h"
 #include "internal/output/number_text.h"
 #include "internal/output/quote_text.h"
@@ -105,6 +107,7 @@ std::optional<IntermediateBody> convertBody(const Json* body) {
             f.Key = textOf(p, "name"), f.Value = textOf(p, "value");
             f.Type = textOf(p, "type").empty() ? "text" : textOf(p, "type");
             f.Enabled = !boolOf(p, "disabled"), f.Description = textOf(p, "description");
+            if (f.Type == "file") f.Src = textOf(p, "fileName");
             items.push_back(std::move(f));
         }
         return items;
@@ -142,8 +145,8 @@ IntermediateItem convertRequest(const Resource& res) {
     item.URL->Raw = textOf(r, "url");
     if (const Json* params = listOf(r, "parameters")) {
         for (const auto& p : *params) {
-            if (boolOf(p, "disabled")) continue;
-            item.URL->Query.push_back({"", 0, textOf(p, "name"), textOf(p, "value"), true, textOf(p, "description")});
+            item.URL->Query.push_back(
+                {"", 0, textOf(p, "name"), textOf(p, "value"), !boolOf(p, "disabled"), textOf(p, "description")});
         }
     }
     if (const Json* headers = listOf(r, "headers")) {
@@ -275,8 +278,26 @@ std::string insomniaValueToString(const Json* value) {
     return jsonText(*value, {.sortKeys = true});
 }
 
+namespace {
+
+// Insomnia saves its version-4 export as JSON or, when asked to, as YAML of the same shape.
+bool isYamlExport(std::string_view data) {
+    const std::string_view t = trimView(withoutByteOrderMark(data));
+    return !t.empty() && t.front() != '{' && t.front() != '[';
+}
+
+Result<Json> readExport(std::string_view data) {
+    try {
+        return isYamlExport(data) ? parseYamlOrThrow(withoutByteOrderMark(data)) : parseJsonOrThrow(data);
+    } catch (const DecodeError& e) {
+        return fail(e.what());
+    }
+}
+
+}  // namespace
+
 bool InsomniaParser::CanParse(std::string_view data) const {
-    auto doc = parseJson(data);
+    auto doc = readExport(data);
     if (!doc || !doc->is_object()) return false;
     const auto type = doc->find("_type");
     if (type == doc->end() || !type->is_string() || type->get<std::string>() != "export") return false;
@@ -287,8 +308,9 @@ bool InsomniaParser::CanParse(std::string_view data) const {
 }
 
 Result<ParseResult> InsomniaParser::Parse(std::string_view data) const {
+    const char* const kind = isYamlExport(data) ? "YAML" : "JSON";
     try {
-        const Json doc = parseJsonOrThrow(data);
+        const Json doc = isYamlExport(data) ? parseYamlOrThrow(withoutByteOrderMark(data)) : parseJsonOrThrow(data);
         if (!doc.is_null()) requireObject(doc, "export");
         const std::string type = textOf(doc, "_type");
         const std::int64_t exportFormat = intOf(doc, "__export_format");
@@ -324,9 +346,10 @@ Result<ParseResult> InsomniaParser::Parse(std::string_view data) const {
         c.Description = ws.description;
         result.Environments = extractEnvironments(ws.id, resources);
         result.Collection = std::move(c);
+        adoptInsomniaTemplates(result);
         return result;
     } catch (const DecodeError& e) {
-        return fail(std::string("failed to parse JSON: ") + e.what());
+        return fail(std::string("failed to parse ") + kind + ": " + e.what());
     }
 }
 

@@ -5,6 +5,7 @@
 #include "common/text/ascii_case.h"
 #include "internal/convert/format_names.h"
 #include "internal/convert/insomnia_auth.h"
+#include "internal/convert/insomnia_templates.h"
 #include "internal/convert/text_util.h"
 #include "internal/convert/yaml_input.h"
 #include "internal/output/number_text.h"
@@ -96,9 +97,8 @@ std::optional<IntermediateBody> convertBody(const YAML::Node& item) {
     const auto fields = [&] {
         std::vector<IntermediateFormItem> items;
         for (const auto& p : formParams(body)) {
-            if (p.disabled) continue;
             IntermediateFormItem f;
-            f.Key = p.name, f.Value = p.value, f.Enabled = true;
+            f.Key = p.name, f.Value = p.value, f.Enabled = !p.disabled;
             f.Type = p.type == "file" ? "file" : "text";
             if (p.type == "file") f.Src = p.fileName;
             items.push_back(std::move(f));
@@ -136,8 +136,8 @@ IntermediateItem convertRequest(const YAML::Node& node) {
     item.URL->Raw = yamlText(node, "url");
     const YAML::Node params = yamlList(node, "parameters");
     for (std::size_t i = 0; !params.IsNull() && i < params.size(); ++i) {
-        if (yamlBool(params[i], "disabled")) continue;
-        item.URL->Query.push_back({"", 0, yamlText(params[i], "name"), yamlText(params[i], "value"), true, ""});
+        item.URL->Query.push_back(
+            {"", 0, yamlText(params[i], "name"), yamlText(params[i], "value"), !yamlBool(params[i], "disabled"), ""});
     }
     const YAML::Node headers = yamlList(node, "headers");
     for (std::size_t i = 0; !headers.IsNull() && i < headers.size(); ++i) {
@@ -255,6 +255,7 @@ Result<ParseResult> InsomniaV5Parser::Parse(std::string_view data) const {
             r.Environments.push_back(std::move(e));
         }
         r.Collection = std::move(c);
+        adoptInsomniaTemplates(r);
         return r;
     } catch (const DecodeError& e) {
         return fail(std::string("failed to parse YAML: ") + e.what());

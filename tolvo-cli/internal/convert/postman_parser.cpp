@@ -334,8 +334,12 @@ std::string kvValue(const Json* params, const char* key) {
 std::optional<IntermediateAuth> convertAuth(const Json* auth) {
     if (!auth) return std::nullopt;
     const std::string type = textOf(*auth, "type");
-    if (type == "noauth") return std::nullopt;
     IntermediateAuth out;
+    // "No auth" is a choice of its own: the node does not inherit its parent's credentials.
+    if (type == "noauth") {
+        out.Type = "none";
+        return out;
+    }
     const Json* l = type.empty() ? nullptr : member(*auth, type);
     const auto v = [&](const char* key) { return kvValue(l, key); };
     if (type == "bearer") {
@@ -458,10 +462,11 @@ IntermediateItem convertRequest(const Json& entry, const std::string& path, Pars
     item.URL = convertURL(find(request, "url"));
     item.Headers = convertHeaders(find(request, "header"));
     item.Auth = convertAuth(member(request, "auth"));
-    if (item.Auth) {
-        item.Headers = removeAuthorizationHeaders(item.Headers);
-    } else {
+    // A request set to no auth keeps its headers as written, an Authorization header included.
+    if (!item.Auth) {
         item.Auth = extractAuthFromHeaders(item.Headers);
+    } else if (item.Auth->Type != "none") {
+        item.Headers = removeAuthorizationHeaders(item.Headers);
     }
     item.Body = convertBody(member(request, "body"), path, result);
     item.Examples = convertExamples(listOf(entry, "response"));

@@ -14,6 +14,8 @@ bool endsWith(std::string_view text, std::string_view suffix);
 bool contains(std::string_view text, std::string_view part);
 std::vector<std::string> split(std::string_view text, std::string_view separator);
 std::string join(const std::vector<std::string>& parts, std::string_view separator);
+// The text without a leading UTF-8 byte-order mark.
+std::string_view withoutByteOrderMark(std::string_view text);
 std::string replaceAll(std::string text, std::string_view from, std::string_view to);
 
 // The query pairs of the text after the first "?" of a URL, split at "&" and

@@ -399,6 +399,26 @@ Result<ExportResult> TolvoExporter::ExportEnvironment(const IntermediateEnvironm
                         (name.empty() ? std::string("environment") : name) + ".tolvo-env.json"};
 }
 
+Result<ExportResult> TolvoExporter::ExportParsed(const ParseResult& result, const ExportOptions* options) const {
+    const ExportOptions o = options ? *options : DefaultExportOptions();
+    std::vector<const IntermediateCollection*> collections;
+    if (result.Collection) collections.push_back(&*result.Collection);
+    for (const auto& extra : result.ExtraCollections) {
+        if (extra) collections.push_back(&*extra);
+    }
+    if (collections.empty() && result.Environments.empty()) return fail("no collection or environments to convert");
+    if (collections.empty() && result.Environments.size() == 1) return ExportEnvironment(&result.Environments[0], &o);
+    if (collections.size() != 1) return ExportWorkspace(collections, result.Environments, &o);
+    auto file = Export(collections.front(), &o);
+    if (!file || result.Environments.empty()) return file;
+    Json doc = buildTolvoFile(*collections.front(), o);
+    Json environments = Json::array();
+    for (const auto& e : result.Environments) environments.push_back(buildTolvoEnvFile(e, o)["environment"]);
+    doc["environments"] = std::move(environments);
+    file->Data = encodeDocument(doc, o.PrettyPrint);
+    return file;
+}
+
 Result<ExportResult> TolvoExporter::ExportWorkspace(const std::vector<const IntermediateCollection*>& collections,
                                                     const std::vector<IntermediateEnvironment>& environments,
                                                     const ExportOptions* options) const {

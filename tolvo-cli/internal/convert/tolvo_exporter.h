@@ -41,6 +41,10 @@ public:
     Result<ExportResult> Export(const IntermediateCollection* collection, const ExportOptions* options = nullptr) const;
     Result<ExportResult> ExportEnvironment(const IntermediateEnvironment* environment,
                                            const ExportOptions* options = nullptr) const;
+    // Whatever a conversion read, as one file: a collection file (with the environments that came
+    // with it), an environment file, or a workspace bundle when there are several collections
+    // or only several environments.
+    Result<ExportResult> ExportParsed(const ParseResult& result, const ExportOptions* options = nullptr) const;
     Result<ExportResult> ExportWorkspace(const std::vector<const IntermediateCollection*>& collections,
                                          const std::vector<IntermediateEnvironment>& environments,
                                          const ExportOptions* options = nullptr) const;

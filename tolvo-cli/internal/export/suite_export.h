@@ -21,9 +21,10 @@ struct ExportResult {
     std::vector<ValidationIssue> validationIssues;
 };
 
-convert::Result<ExportResult> Export(const std::string& outputDir, const ExportPayload& payload);
-// collection.yaml, the folder directories and every request file.
-convert::Result<void> WriteYAMLDirectory(const std::string& outputDir, const ExportPayload& payload);
+// What follows the suite's entity files (written by gitfs::WriteSuiteDirectory in the git sync
+// format): the variable lists, the support files, the warnings, the check of the written
+// directory and the counts.
+convert::Result<ExportResult> FinishExport(const std::string& outputDir, const ExportPayload& payload);
 // .env.sample, .gitignore and README.md; the warnings about files left as they were.
 convert::Result<std::vector<std::string>> WriteSupportFiles(const std::string& outputDir, const ExportPayload& payload,
                                                             const std::vector<Dependency>& dependencies,

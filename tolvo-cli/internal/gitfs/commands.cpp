@@ -8,6 +8,7 @@
 #include "internal/gitfs/git_export.h"
 #include "internal/gitfs/git_import.h"
 #include "internal/gitfs/git_status.h"
+#include "internal/gitfs/suite_directory.h"
 #include "internal/output/json_text.h"
 #include "internal/output/quote_text.h"
 
@@ -142,7 +143,7 @@ int runExportWith(const std::vector<std::string>& args, convert::CommandContext&
         ctx.err << "Error: " << payload.error() << "\n";
         return 2;
     }
-    auto result = exporter::Export(output, *payload);
+    auto result = ExportSuite(output, *payload);
     if (!result) {
         ctx.err << "Error: " << result.error() << "\n";
         return 1;

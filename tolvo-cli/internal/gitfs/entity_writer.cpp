@@ -63,15 +63,6 @@ YamlNode optionalId(const std::optional<std::int64_t>& value) {
     return value ? id(*value) : YamlNode::null();
 }
 
-const char* rawKeyFor(const std::string& contentType) {
-    const std::string t = common::asciiLower(contentType);
-    if (t == "xml") return "rawXML";
-    if (t == "html") return "rawHTML";
-    if (t == "text") return "rawText";
-    if (t == "javascript") return "rawJavaScript";
-    return "rawJSON";
-}
-
 // The `bodyData` node: only the members of the active body type.
 YamlNode bodyDataNode(const RequestExport& r) {
     if (r.BodyData.empty() || r.BodyType == "none") return YamlNode::quotedStr("");
@@ -89,7 +80,7 @@ YamlNode bodyDataNode(const RequestExport& r) {
         if (it != body.end() && it->is_array() && !it->empty()) node.add(key, YamlNode::fromJson(*it));
     };
     if (r.BodyType == "raw") {
-        text(rawKeyFor(r.BodyContentType));
+        text(rawBodyKey(r.BodyContentType));
     } else if (r.BodyType == "binary") {
         text("binaryFileName");
         text("binaryContentType");
@@ -107,6 +98,15 @@ YamlNode bodyDataNode(const RequestExport& r) {
 }
 
 }  // namespace
+
+const char* rawBodyKey(const std::string& contentType) {
+    const std::string t = common::asciiLower(contentType);
+    if (t == "xml") return "rawXML";
+    if (t == "html") return "rawHTML";
+    if (t == "text") return "rawText";
+    if (t == "javascript") return "rawJavaScript";
+    return "rawJSON";
+}
 
 std::string joinPath(const std::string& a, const std::string& b) {
     if (a.empty()) return b;

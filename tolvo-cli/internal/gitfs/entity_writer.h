@@ -28,6 +28,10 @@ MarshaledFile MarshalRunnerPreset(const std::string& baseDir, const RunnerPreset
 // Writes one runner preset file directly into `dir` (created with parents).
 convert::Result<void> WriteRunnerPreset(const std::string& dir, const RunnerPresetExport& preset);
 
+// The member of a raw body document that a request file keeps for the body's content type:
+// "rawXML", "rawHTML", "rawText", "rawJavaScript", else "rawJSON".
+const char* rawBodyKey(const std::string& contentType);
+
 // Path parts joined by "/", empty parts left out.
 std::string joinPath(const std::string& a, const std::string& b);
 

@@ -113,7 +113,12 @@ void ProgressWriter::WriteRequestProgress(int position, int total, const runner:
 void ProgressWriter::WriteSummary(const runner::Summary& s) {
     char buf[128];
     std::string out = "[tolvo] " + rule() + "\n";
-    std::snprintf(buf, sizeof buf, "[tolvo] Summary: %d passed, %d failed (%.2fs)\n", s.Success, s.Failure, s.Duration);
+    if (s.NotSent > 0)
+        std::snprintf(buf, sizeof buf, "[tolvo] Summary: %d passed, %d failed (%d not sent) (%.2fs)\n", s.Success,
+                      s.Failure, s.NotSent, s.Duration);
+    else
+        std::snprintf(buf, sizeof buf, "[tolvo] Summary: %d passed, %d failed (%.2fs)\n", s.Success, s.Failure,
+                      s.Duration);
     out += buf;
     if (s.Tests.Total > 0) {
         std::snprintf(buf, sizeof buf, "[tolvo]   Tests: %d passed, %d failed\n", s.Tests.Passed, s.Tests.Failed);

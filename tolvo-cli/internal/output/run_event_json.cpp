@@ -131,6 +131,7 @@ nlohmann::ordered_json toJson(const runner::Summary& s) {
     j["success"] = s.Success;
     j["failure"] = s.Failure;
     j["total"] = s.Total;
+    j["notSent"] = s.NotSent;
     j["duration"] = s.Duration;
     j["tests"] = {{"passed", s.Tests.Passed}, {"failed", s.Tests.Failed}, {"total", s.Tests.Total}};
     j["timestamp"] = s.Timestamp;

@@ -78,7 +78,9 @@ void TerminalWriter::WriteSummary(const runner::Summary& s) {
     out += std::string(kBold) + kCyan + "Run Summary" + kReset + "\n";
     out += kGrey + repeated("\u2500", 40) + kReset + "\n";
     out += std::string(" Requests:  ") + kGreen + std::to_string(s.Success) + " passed" + kReset + ", " + kRed +
-           std::to_string(s.Failure) + " failed" + kReset + ", " + std::to_string(s.Total) + " total\n";
+           std::to_string(s.Failure) + " failed" + kReset +
+           (s.NotSent > 0 ? " (" + std::to_string(s.NotSent) + " not sent)" : std::string()) + ", " +
+           std::to_string(s.Total) + " total\n";
     if (s.Tests.Total > 0)
         out += std::string(" Tests:     ") + kGreen + std::to_string(s.Tests.Passed) + " passed" + kReset + ", " +
                kRed + std::to_string(s.Tests.Failed) + " failed" + kReset + ", " + std::to_string(s.Tests.Total) +

@@ -1,10 +1,12 @@
 #include "internal/preset/payload_builder.h"
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <system_error>
 
 #include "common/text/ascii_case.h"
+#include "internal/config/directory_loader.h"
 #include "internal/config/payload_reader.h"
 #include "internal/config/stored_body.h"
 #include "internal/gitfs/entity_reader.h"
@@ -44,6 +46,47 @@ std::vector<const RequestExport*> reorderRequests(const std::vector<const Reques
         if (taken.insert(r->ID).second) out.push_back(r);
     }
     return out;
+}
+
+// Every scanned request's place in the collection tree the desktop application shows: depth
+// first from the top, and among the items of one folder (or of the top) a folder and all below it
+// before the requests beside it, each kind by sort position. Folders whose parent is missing,
+// and requests whose folder is, count as items of the top.
+std::map<std::int64_t, std::size_t> treePositions(const ScannedDirectory& index) {
+    struct Item {
+        bool folder = false;
+        double sortOrder = 0;
+        std::int64_t id = 0;
+    };
+    std::map<std::optional<std::int64_t>, std::vector<Item>> children;  // by parent folder; none: the top
+    const auto parentOf = [&](std::optional<std::int64_t> folder) {
+        return folder && index.Folders.contains(*folder) ? folder : std::nullopt;
+    };
+    for (const auto& [id, f] : index.Folders) children[parentOf(f.ParentFolderId)].push_back({true, f.SortOrder, id});
+    for (const auto& [id, r] : index.Requests) children[parentOf(r.FolderId)].push_back({false, r.SortOrder, id});
+    for (auto& [parent, items] : children) {
+        std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+            if (a.folder != b.folder) return a.folder;
+            if (a.sortOrder != b.sortOrder) return a.sortOrder < b.sortOrder;
+            return a.id < b.id;
+        });
+    }
+    std::map<std::int64_t, std::size_t> positions;
+    std::set<std::int64_t> entered;  // a folder whose parents loop back to it is entered once
+    const std::function<void(std::optional<std::int64_t>)> visit = [&](std::optional<std::int64_t> parent) {
+        const auto it = children.find(parent);
+        if (it == children.end()) return;
+        for (const Item& item : it->second) {
+            if (!item.folder)
+                positions.emplace(item.id, positions.size());
+            else if (entered.insert(item.id).second)
+                visit(item.id);
+        }
+    };
+    visit(std::nullopt);
+    // Requests under folders whose parents loop among themselves come last.
+    for (const auto& [id, r] : index.Requests) positions.emplace(id, positions.size());
+    return positions;
 }
 
 template <typename T>
@@ -127,7 +170,12 @@ std::variant<config::InputPayload, BuildFailure> BuildPayloadFromPreset(
     if (runList.empty()) {
         return failure("TOLVO-E005", "No matching requests: none of the preset's request IDs exist in directory");
     }
-    runList = reorderRequests(runList, preset->RequestOrder.empty() ? selected : preset->RequestOrder);
+    // The tree's order, then the preset's own: as the desktop application runs the same preset.
+    const auto positions = treePositions(index);
+    std::stable_sort(runList.begin(), runList.end(), [&](const RequestExport* a, const RequestExport* b) {
+        return positions.at(a->ID) < positions.at(b->ID);
+    });
+    runList = reorderRequests(runList, preset->RequestOrder);
 
     config::InputPayload p;
     p.version = "1.0";
@@ -148,7 +196,11 @@ std::variant<config::InputPayload, BuildFailure> BuildPayloadFromPreset(
     }
     for (const auto& v : collection->Variables) p.variables[v.Key] = v.Value;
     for (const auto& [k, v] : p.environmentVariables) p.variables[k] = v;
-    for (const auto& [k, v] : overrides) {
+    // Then what a CI job gives, as for a directory run: the directory's .env, TOLVO_VAR_<NAME>
+    // variables, and last the --var flags. Each wins over the environment too.
+    config::VarMap given = config::outsideVariables(dir);
+    for (const auto& [k, v] : overrides) given[k] = v;
+    for (const auto& [k, v] : given) {
         p.variables[k] = v;
         if (p.environmentVariables.contains(k)) p.environmentVariables[k] = v;
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/run/request_outcome.h"
 #include "internal/lumo/api_records.h"
 
 // The records of a run: one result per executed request and the run summary.
@@ -37,14 +38,20 @@ struct RequestResult {
 
 // True when the result has a status from 200 to 399.
 inline bool IsSuccess(const RequestResult& r) {
-    return r.StatusCode && *r.StatusCode >= 200 && *r.StatusCode < 400;
+    return r.StatusCode && common::isSuccessStatus(*r.StatusCode);
 }
 
-// True when the request fails the run: no status from 200 to 399, a test
-// that failed, or a script that threw. A run with any such request exits 1.
+// Passed, failed (a status outside 200 to 399, a failed test or a script that threw) or not
+// sent (no response): the rule the desktop application's run view counts by too.
+inline common::RequestOutcome OutcomeOf(const RequestResult& r) {
+    return common::requestOutcome(
+        r.StatusCode, std::any_of(r.Tests.begin(), r.Tests.end(), [](const TestResult& t) { return !t.Passed; }),
+        r.ScriptError.has_value());
+}
+
+// True when the request fails the run; a run with any such request exits 1.
 inline bool FailsRun(const RequestResult& r) {
-    return !IsSuccess(r) || r.ScriptError ||
-           std::any_of(r.Tests.begin(), r.Tests.end(), [](const TestResult& t) { return !t.Passed; });
+    return OutcomeOf(r) != common::RequestOutcome::passed;
 }
 
 struct TestSummary {
@@ -56,9 +63,10 @@ struct TestSummary {
 
 struct Summary {
     std::string Type = "summary";
-    int Success = 0;
-    int Failure = 0;
+    int Success = 0;  // requests that passed every check (OutcomeOf)
+    int Failure = 0;  // all the others, those not sent included
     int Total = 0;
+    int NotSent = 0;      // of the failures, the requests that got no response
     double Duration = 0;  // seconds
     TestSummary Tests;
     int ScriptErrors = 0;  // requests whose scripts threw; shown by the terminal forms only

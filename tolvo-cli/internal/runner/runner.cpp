@@ -132,11 +132,13 @@ RequestResult NewErrorResult(int index, std::string id, std::string name, std::s
 }
 
 void Tally::add(const RequestResult& r) {
-    (IsSuccess(r) ? counts_.Success : counts_.Failure)++;
+    const auto outcome = OutcomeOf(r);
+    (outcome == common::RequestOutcome::passed ? counts_.Success : counts_.Failure)++;
+    if (outcome == common::RequestOutcome::notSent) ++counts_.NotSent;
     for (const auto& t : r.Tests) (t.Passed ? counts_.Tests.Passed : counts_.Tests.Failed)++;
     if (r.ScriptError) ++counts_.ScriptErrors;
     ++counts_.Total;
-    failed_ = failed_ || FailsRun(r);
+    failed_ = failed_ || outcome != common::RequestOutcome::passed;
 }
 
 Summary Tally::summary(std::chrono::nanoseconds duration) const {

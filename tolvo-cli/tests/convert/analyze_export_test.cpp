@@ -99,6 +99,33 @@ TEST(ExchangeFiles, ConvertToTolvoAndBackKeepsTheTree) {
     EXPECT_EQ(requests[1]["data"]["authConfigData"], R"({"bearerToken":"{{REDACTED}}"})");
 }
 
+// An environment file and a collection file that holds environments both become exchange
+// files, and the environments come back when they are read again.
+TEST(ExchangeFiles, EnvironmentsAreConvertedToTolvoAlsoAlongsideACollection) {
+    tolvo::testkit::TempDir dir;
+    auto r = cli({"convert", "--to", "tolvo", fixture("postman_environment.json")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto env = json::parse(r.out);
+    EXPECT_EQ(env["tolvo_env"], "1.1.0");
+    EXPECT_EQ(env["environment"]["name"], "Staging");
+    EXPECT_EQ(env["environment"]["variables"].size(), 3u);
+    r = cli({"convert", dir.write("staging.tolvo_env", env.dump()).string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(convert_tests::linesOfType(convert_tests::streamLines(r.out), "environment").size(), 1u);
+
+    r = cli({"convert", "--to", "tolvo", fixture("insomnia_v4.json")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto file = json::parse(r.out);
+    EXPECT_EQ(file["collection"]["name"], "Billing");
+    ASSERT_TRUE(file.contains("environments")) << r.out;
+    std::vector<std::string> names;
+    for (const auto& e : file["environments"]) names.push_back(e["name"]);
+    EXPECT_EQ(names, (std::vector<std::string>{"Default", "Staging"}));
+    r = cli({"convert", dir.write("billing.tolvo", file.dump()).string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(convert_tests::linesOfType(convert_tests::streamLines(r.out), "environment").size(), 2u);
+}
+
 TEST(ExchangeFiles, FileNamesAndMasking) {
     EXPECT_EQ(sanitizeExportFilename("My API: beta/2"), "My_API_beta2");
     EXPECT_EQ(sanitizeExportFilename("..Report.."), "Report");
@@ -158,8 +185,11 @@ TEST(FlatPayload, NestsFoldersRequestsAndPresets) {
     EXPECT_FALSE(create.PreScript);
     EXPECT_EQ(create.PostScript->Source, "lumo.test('ok')");
     const auto& ping = c.Items[1];
-    EXPECT_EQ(ping.Body->Mode, "raw");
-    EXPECT_EQ(ping.Body->Raw, "a=1&b=2");
+    // A url-encoded body in its older plain form stays url-encoded, field by field.
+    EXPECT_EQ(ping.Body->Mode, "urlencoded");
+    EXPECT_EQ(ping.Body->Raw, "");
+    ASSERT_EQ(ping.Body->URLEncoded.size(), 2u);
+    EXPECT_EQ(ping.Body->URLEncoded[1].Key + "=" + ping.Body->URLEncoded[1].Value, "b=2");
     EXPECT_TRUE(ping.Body->Options.is_null());
     ASSERT_EQ(c.RunnerPresets.size(), 1u);
     EXPECT_EQ(c.RunnerPresets[0].FolderID, 3016223108072734721);
@@ -229,11 +259,17 @@ TEST(ExportCommands, ExportTolvoEnvWritesOneEnvironment) {
     const auto exported = dir.write(
         "prod.tolvo-env.json",
         cli({"export-tolvo-env"}, R"({"name":"Prod","variables":[{"key":"a","value":"1","enabled":true}]})").out);
-    r = cli({"convert", "--to", "tolvo", exported.string()});
+    r = cli({"convert", exported.string()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const auto lines = convert_tests::streamLines(r.out);
     EXPECT_EQ(lines.at(0)["type"], "environment");
     EXPECT_EQ(lines.at(0)["data"]["variables"][0]["value"], "1");
+    // Asked for the exchange format, the environment file stays one.
+    r = cli({"convert", "--to", "tolvo", exported.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto again = json::parse(r.out);
+    EXPECT_EQ(again["environment"]["name"], "Prod");
+    EXPECT_EQ(again["environment"]["variables"][0]["value"], "1");
 }
 
 }  // namespace

@@ -52,9 +52,14 @@ TEST(ConvertCommand, PostmanCollectionBecomesTheEntityStream) {
     EXPECT_EQ(create["prescript"], "pm.variables.set('n', 1);");
 
     EXPECT_EQ(requests[2]["data"]["bodyType"], "form_data");
+    EXPECT_EQ(
+        json::parse(requests[2]["data"]["bodyData"].get<std::string>()),
+        json::parse(R"({"formDataFields":[{"isEnabled":true,"key":"file","type":"file","value":"/tmp/invoice.pdf"},
+                                                {"isEnabled":true,"key":"note","type":"text","value":"paid"}]})"));
     EXPECT_EQ(requests[3]["data"]["authConfigData"], R"({"basicPassword":"pw","basicUsername":"ann"})");
     EXPECT_EQ(requests[3]["data"]["bodyType"], "x_www_form_urlencoded");
-    EXPECT_EQ(requests[3]["data"]["bodyData"], "remember=true");
+    EXPECT_EQ(requests[3]["data"]["bodyData"],
+              R"({"urlEncodedFields":[{"isEnabled":true,"key":"remember","value":"true"}]})");
     EXPECT_EQ(requests[4]["data"]["bodyData"], R"({"query":"{ products { id } }","variables":{"first":5}})");
     EXPECT_EQ(requests[5]["data"]["bodyType"], "binary");
     EXPECT_EQ(requests[5]["data"]["headers"].size(), 1u);

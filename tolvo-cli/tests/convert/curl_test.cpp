@@ -22,9 +22,11 @@ TEST(CurlParser, MethodsFollowOptionsInOrder) {
         const char* command;
         const char* method;
     } cases[] = {
-        {"curl -X post https://a", "POST"}, {"curl -X PUT -d x=1 https://a", "PUT"}, {"curl -I -d x https://a", "HEAD"},
-        {"curl -d x -G https://a", "GET"},  {"curl -G -d x https://a", "POST"},      {"curl -T f.bin https://a", "PUT"},
-        {"curl -F a=1 https://a", "GET"},   {"curl -XPOST https://a", "GET"},
+        {"curl -X post https://a", "POST"},      {"curl -X PUT -d x=1 https://a", "PUT"},
+        {"curl -I -d x https://a", "HEAD"},      {"curl -d x -G https://a", "GET"},
+        {"curl -G -d x https://a", "POST"},      {"curl -T f.bin https://a", "PUT"},
+        {"curl -F a=1 https://a", "POST"},       {"curl -XPOST https://a", "GET"},
+        {"curl -X PUT -F a=1 https://a", "PUT"},
     };
     for (const auto& c : cases) EXPECT_EQ(parsed(c.command)["method"], c.method) << c.command;
 }
@@ -109,6 +111,29 @@ TEST(CurlParser, TokenizerQuotesAndErrors) {
 }
 
 // What a browser's "Copy as cURL" writes for a body with quotes, breaks and non-ASCII text.
+// The socket a command goes through is not its URL; the one-slash URL docker examples use is
+// read as curl reads it.
+TEST(CurlParser, AUnixSocketIsKeptApartFromTheUrl) {
+    const struct {
+        const char* command;
+        const char* url;
+        const char* socket;
+    } cases[] = {
+        {"curl --unix-socket /var/run/docker.sock http:/v1.24/containers/json", "http://v1.24/containers/json",
+         "/var/run/docker.sock"},
+        {"curl --abstract-unix-socket tolvo http://localhost/ping", "http://localhost/ping", "tolvo"},
+        {"curl http://localhost/ping", "http://localhost/ping", nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto p = parsed(c.command);
+        EXPECT_EQ(p["url"], c.url) << c.command;
+        if (c.socket)
+            EXPECT_EQ(p["unixSocket"], c.socket) << c.command;
+        else
+            EXPECT_FALSE(p.contains("unixSocket")) << c.command;
+    }
+}
+
 TEST(CurlParser, ReadsAnsiCQuotingWithItsEscapes) {
     const struct {
         const char* word;
@@ -200,6 +225,11 @@ TEST(CurlFile, SplitsCommandsAndNamesRequests) {
     EXPECT_EQ(splitCurlCommands("curl -X POST \\\n# note\n  -d x \\\n  https://h/p\n"),
               (std::vector<std::string>{"curl -X POST  -d x  https://h/p"}));
     EXPECT_EQ(splitCurlCommands("curl https://h \\"), (std::vector<std::string>{"curl https://h"}));
+    // A quoted body over several lines stays in its command, line breaks and "#" lines included.
+    EXPECT_EQ(splitCurlCommands("curl -d '{\n  \"a\": 1,\n# not a comment\n}' https://h\ncurl https://i\n"),
+              (std::vector<std::string>{"curl -d '{\n  \"a\": 1,\n# not a comment\n}' https://h", "curl https://i"}));
+    EXPECT_EQ(splitCurlCommands("curl -d 'it\\'s' https://h\ncurl https://i\n"),
+              (std::vector<std::string>{"curl -d 'it\\'s' https://h", "curl https://i"}));
     EXPECT_EQ(deriveRequestName("https://h/api/users.json?x=1", "GET", 0), "GET Users");
     EXPECT_EQ(deriveRequestName("https://h", "GET", 0), "GET Request 1");
     EXPECT_EQ(deriveRequestName("https://h/orders/", "POST", 3), "POST Orders");

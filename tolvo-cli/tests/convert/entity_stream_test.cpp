@@ -137,8 +137,11 @@ TEST(EntityStream, BodyAndAuthColumns) {
         f.Key = key, f.Value = value, f.Enabled = enabled;
         return f;
     };
-    form.URLEncoded = {field("a", "1", true), field("b", "2", false), field("c", "3", true)};
-    EXPECT_EQ(intermediateBodyContent(form), "a=1&c=3");
+    // Every field, disabled ones and values holding "&" or "=" included.
+    form.URLEncoded = {field("a", "x&y=z", true), field("b", "2", false), field("c", "3", true)};
+    EXPECT_EQ(nlohmann::json::parse(intermediateBodyContent(form)),
+              nlohmann::json::parse(R"({"urlEncodedFields":[{"isEnabled":true,"key":"a","value":"x&y=z"},
+                {"isEnabled":false,"key":"b","value":"2"},{"isEnabled":true,"key":"c","value":"3"}]})"));
 
     IntermediateAuth aws, inherit, basic;
     aws.Type = "aws", inherit.Type = "inherit", basic.Type = "basic";

@@ -24,10 +24,12 @@ TEST(InsomniaV4, BuildsTheFirstWorkspaceTreeWithEnvironments) {
     const auto& list = c.Items[0];
     EXPECT_EQ(list.Method, "GET");
     EXPECT_EQ(list.SortOrder, 0);
-    ASSERT_EQ(list.URL->Query.size(), 1u);
+    ASSERT_EQ(list.URL->Query.size(), 2u);
+    EXPECT_FALSE(list.URL->Query[1].Enabled) << "a disabled parameter stays, disabled";
     EXPECT_EQ(list.Headers.size(), 2u);
     EXPECT_FALSE(list.Headers[1].Enabled);
-    EXPECT_EQ(list.Auth->Bearer->Token, "{{ _.token }}");
+    EXPECT_EQ(list.Auth->Bearer->Token, "{{token}}");
+    EXPECT_EQ(list.URL->Raw, "{{baseUrl}}/invoices");
     const auto& admin = c.Items[1];
     EXPECT_EQ(admin.Type, "folder");
     EXPECT_EQ(admin.SortOrder, 4);  // the environment, websocket and gRPC children still count

@@ -48,10 +48,11 @@ TEST(InsomniaV5, ReadsTheTreeScriptsAuthAndEnvironment) {
     const auto& create = charges.Items[0];
     EXPECT_EQ(create.Method, "POST");
     EXPECT_EQ(create.SortOrder, 500);
-    EXPECT_EQ(create.URL->Query.size(), 1u);
+    ASSERT_EQ(create.URL->Query.size(), 2u);
+    EXPECT_FALSE(create.URL->Query[1].Enabled) << "a disabled parameter stays, disabled";
     EXPECT_FALSE(create.Headers[1].Enabled);
     EXPECT_EQ(create.Body->Mode, "json");
-    EXPECT_EQ(create.Auth->Bearer->Token, "{{ _.token }}");
+    EXPECT_EQ(create.Auth->Bearer->Token, "{{token}}");
     const auto& form = charges.Items[1];
     EXPECT_EQ(form.SortOrder, 1);
     EXPECT_EQ(form.Body->Mode, "urlencoded");

@@ -76,6 +76,27 @@ TEST(PresetPayload, SmokePresetOfAnExportedDirectory) {
     EXPECT_EQ(b.err, "");
 }
 
+// A CI job gives a preset's secrets as it gives a directory run's: in the directory's .env, as
+// TOLVO_VAR_<NAME> (the name as written) or with --var, each winning over the one before and over
+// the environment.
+TEST(PresetPayload, VariablesFromDotEnvAndTheProcessEnvironmentAsForADirectoryRun) {
+    TempDir root;
+    preset_tests::writeSyncDirectory(root, "http://h");
+    root.write("tolvo/.env", "token=from-dot-env\nregion=dot\nbase=http://dot\nstaging:token=per-env\n");
+    setenv("TOLVO_VAR_region", "from-process", 1);
+    setenv("TOLVO_VAR_Base", "other-name", 1);
+    const auto b = build(root, kSmoke, "staging", {{"base", "http://flag"}});
+    unsetenv("TOLVO_VAR_region");
+    unsetenv("TOLVO_VAR_Base");
+    ASSERT_TRUE(b.payload) << b.failure;
+    EXPECT_EQ(
+        b.payload->variables,
+        (std::map<std::string, std::string>{
+            {"base", "http://flag"}, {"Base", "other-name"}, {"region", "from-process"}, {"token", "from-dot-env"}}));
+    EXPECT_EQ(b.payload->environmentVariables,
+              (std::map<std::string, std::string>{{"region", "from-process"}, {"token", "from-dot-env"}}));
+}
+
 TEST(PresetPayload, OrderSelectionAndMissingRequests) {
     TempDir root;
     preset_tests::writeSyncDirectory(root, "http://h");
@@ -85,7 +106,9 @@ TEST(PresetPayload, OrderSelectionAndMissingRequests) {
         std::string failure;
     } cases[] = {
         {"[\"102\", \"100\", \"101\"]", "[\"101\", \"102\", \"101\", \"999\"]", {"101", "102", "100"}, ""},
-        {"[\"101\", \"100\"]", "[]", {"101", "100"}, ""},
+        // Without an order of its own a preset runs in the tree's order, as in the desktop application.
+        {"[\"101\", \"100\"]", "[]", {"100", "101"}, ""},
+        {"[\"102\", \"101\", \"100\"]", "[\"101\"]", {"101", "100", "102"}, ""},
         {"[\"998\", \"999\"]",
          "[]",
          {},

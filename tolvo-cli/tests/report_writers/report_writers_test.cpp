@@ -38,11 +38,12 @@ RequestResult failed(const std::string& name) {
     return r;
 }
 
-Summary summaryOf(int success, int failure, int passed = 0, int failedTests = 0) {
+Summary summaryOf(int success, int failure, int passed = 0, int failedTests = 0, int notSent = 0) {
     Summary s;
     s.Success = success;
     s.Failure = failure;
     s.Total = success + failure;
+    s.NotSent = notSent;
     s.Duration = 1.23456;
     s.Tests = {passed, failedTests, passed + failedTests};
     s.Timestamp = "2025-03-01T09:05:08Z";
@@ -94,6 +95,11 @@ TEST(TerminalWriter, SummaryPrintsTestsOnlyWhenAnyRan) {
     TerminalWriter(withTests).WriteSummary(summaryOf(1, 0, 3, 1));
     EXPECT_THAT(withTests.str(),
                 testing::HasSubstr(" Tests:     \033[32m3 passed\033[0m, \033[31m1 failed\033[0m, 4 total\n"));
+    std::ostringstream notSent;
+    TerminalWriter(notSent).WriteSummary(summaryOf(1, 3, 0, 0, 2));
+    EXPECT_THAT(
+        notSent.str(),
+        testing::HasSubstr(" Requests:  \033[32m1 passed\033[0m, \033[31m3 failed\033[0m (2 not sent), 4 total\n"));
 }
 
 TEST(ProgressWriter, LinesPadNamesWithDots) {
@@ -133,6 +139,9 @@ TEST(ProgressWriter, Summary) {
               "[tolvo] " + rule +
                   "\n[tolvo] Summary: 3 passed, 1 failed (1.23s)\n[tolvo]   Tests: 2 passed, 0 failed\n[tolvo] " +
                   rule + "\n");
+    std::ostringstream notSent;
+    ProgressWriter(notSent).WriteSummary(summaryOf(0, 2, 0, 0, 1));
+    EXPECT_THAT(notSent.str(), testing::HasSubstr("\n[tolvo] Summary: 0 passed, 2 failed (1 not sent) (1.23s)\n"));
 }
 
 TEST(JsonWriters, RunEventsAndTheDocument) {
@@ -144,23 +153,24 @@ TEST(JsonWriters, RunEventsAndTheDocument) {
     NDJSONWriter nd(lines);
     EXPECT_EQ(nd.Write(r), std::nullopt);
     EXPECT_EQ(nd.Write(failed("Down")), std::nullopt);
-    EXPECT_EQ(nd.Write(summaryOf(1, 1, 0, 1)), std::nullopt);
+    EXPECT_EQ(nd.Write(summaryOf(0, 2, 0, 1, 1)), std::nullopt);
     EXPECT_EQ(
         lines.str(),
         R"({"type":"result","index":0,"id":"auth/login","name":"\u003ca\u0026b\u003e","method":"GET","url":"https://h/x","statusCode":200,"responseTime":12,"responseSize":3,"error":null,"tests":[{"name":"t","passed":false,"error":"bad","duration":0.5}],"variables":{"a":"","z":"1"},"scriptError":"pre-script error: x","timestamp":"2025-03-01T09:05:07Z"})"
         "\n"
         R"({"type":"result","index":1,"id":"","name":"Down","method":"post","url":"http://127.0.0.1:1/x","statusCode":null,"responseTime":0,"responseSize":0,"error":"request failed: connection refused","tests":[],"timestamp":"2025-03-01T09:05:07Z"})"
         "\n"
-        R"({"type":"summary","success":1,"failure":1,"total":2,"duration":1.23456,"tests":{"passed":0,"failed":1,"total":1},"timestamp":"2025-03-01T09:05:08Z"})"
+        R"({"type":"summary","success":0,"failure":2,"total":2,"notSent":1,"duration":1.23456,"tests":{"passed":0,"failed":1,"total":1},"timestamp":"2025-03-01T09:05:08Z"})"
         "\n");
 
     std::ostringstream doc;
     EXPECT_EQ(JSONWriter().WriteResults(doc, {}, summaryOf(0, 0)), std::nullopt);
-    EXPECT_EQ(doc.str(),
-              "{\n  \"results\": [],\n  \"summary\": {\n    \"type\": \"summary\",\n    \"success\": 0,\n"
-              "    \"failure\": 0,\n    \"total\": 0,\n    \"duration\": 1.23456,\n    \"tests\": {\n"
-              "      \"passed\": 0,\n      \"failed\": 0,\n      \"total\": 0\n    },\n"
-              "    \"timestamp\": \"2025-03-01T09:05:08Z\"\n  }\n}\n");
+    EXPECT_EQ(
+        doc.str(),
+        "{\n  \"results\": [],\n  \"summary\": {\n    \"type\": \"summary\",\n    \"success\": 0,\n"
+        "    \"failure\": 0,\n    \"total\": 0,\n    \"notSent\": 0,\n    \"duration\": 1.23456,\n    \"tests\": {\n"
+        "      \"passed\": 0,\n      \"failed\": 0,\n      \"total\": 0\n    },\n"
+        "    \"timestamp\": \"2025-03-01T09:05:08Z\"\n  }\n}\n");
     auto cut = ok("big", 200);
     cut.BodyTruncated = true;
     std::ostringstream cutLine;
@@ -241,7 +251,7 @@ TEST(JUnitWriter, ResultsAddedInAnyOrderAreWrittenInRequestOrder) {
 TEST(ReportWriters, AScriptErrorIsAFailureInEveryForm) {
     auto r = ok("Login", 200);
     r.ScriptError = "pre-script error: TypeError: pm is not defined";
-    auto s = summaryOf(1, 0);
+    auto s = summaryOf(0, 1);
     s.ScriptErrors = 1;
 
     std::ostringstream terminal;

@@ -107,6 +107,7 @@ TEST_F(RunnerTest, AFailedConnectionIsAnErrorResult) {
     EXPECT_TRUE(std::regex_match(res.Timestamp, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")));
     EXPECT_EQ(out.summary.Success, 0);
     EXPECT_EQ(out.summary.Failure, 1);
+    EXPECT_EQ(out.summary.NotSent, 1);
     EXPECT_EQ(out.exitCode, 1);
     EXPECT_THAT(logLines.str(), HasSubstr("Request failed | name=down error=request failed: "));
 }
@@ -128,7 +129,10 @@ TEST_F(RunnerTest, AFailedTestOrAScriptErrorFailsTheRunLikeABadStatus) {
     failingTest.postscript = "lumo.test('t', () => lumo.expect(lumo.response.status).toBe(201))";
     auto out = run(payloadOf({failingTest}));
     EXPECT_EQ(out.exitCode, 1);
-    EXPECT_EQ(out.summary.Success, 1) << "the request itself succeeded";
+    // Counted as the exit code judges it: a request whose test failed did not pass.
+    EXPECT_EQ(out.summary.Success, 0);
+    EXPECT_EQ(out.summary.Failure, 1);
+    EXPECT_EQ(out.summary.NotSent, 0) << "it got a response";
     EXPECT_EQ(out.summary.Tests, (runner::TestSummary{0, 1, 1}));
 
     // A script calling what the sandbox lacks throws: that is no pass either.
@@ -138,6 +142,7 @@ TEST_F(RunnerTest, AFailedTestOrAScriptErrorFailsTheRunLikeABadStatus) {
     EXPECT_EQ(out.exitCode, 1);
     ASSERT_TRUE(out.results[0].ScriptError);
     EXPECT_EQ(out.summary.ScriptErrors, 1);
+    EXPECT_EQ(out.summary.Success, 0);
 
     auto passingOn500 = req("/status/500");
     passingOn500.postscript = "lumo.test('t', () => lumo.expect(lumo.response.status).toBe(500))";
@@ -198,8 +203,9 @@ TEST_F(RunnerTest, ResultsThatAreNotKeptStillReachTheCallbackAndTheCounts) {
             EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3})) << label;
             EXPECT_EQ(out.results.size(), keep ? 4u : 0u) << label;
             EXPECT_EQ(out.summary.Total, 4) << label;
-            EXPECT_EQ(out.summary.Success, 3) << label;
-            EXPECT_EQ(out.summary.Failure, 1) << label;
+            EXPECT_EQ(out.summary.Success, 1) << label;
+            EXPECT_EQ(out.summary.Failure, 3) << label;
+            EXPECT_EQ(out.summary.NotSent, 0) << label;
             EXPECT_EQ(out.summary.Tests, (runner::TestSummary{1, 1, 2})) << label;
             EXPECT_EQ(out.summary.ScriptErrors, 1) << label;
             EXPECT_EQ(out.exitCode, 1) << label;

@@ -79,9 +79,9 @@ class CliChild;
 // The handle of a streamed run.
 class TolvoCliRun {
 public:
-    // The child's exit code, or the failure: TolvoCliException for exit codes 2 and 3 and for a
-    // child that could not start or died of a signal, TolvoCliCancelledException after
-    // `cancel`, TolvoCliTimeoutException after the time limit.
+    // The child's exit code (0 or 1), or the failure: TolvoCliException for any other exit code
+    // and for a child that could not start or died of a signal, TolvoCliCancelledException after
+    // `cancel`, TolvoCliTimeoutException once the child wrote nothing for the run's limit.
     Future<int> exitCode() const { return promise_.future(); }
     // Asks the child's process group to terminate and kills it 5 seconds later. A cancel
     // before the child started keeps it from starting. Later calls do nothing.
@@ -176,7 +176,9 @@ public:
     std::filesystem::path binaryPath();
 
     // `tolvo-cli --format ndjson` with `payload` on standard input; each non-empty output line
-    // goes to `onLine` (a throw from it is ignored) before the exit code completes.
+    // goes to `onLine` (a throw from it is ignored) before the exit code completes. The child is
+    // stopped when it writes no line for `kRunLimit`: a long run that goes on reporting results
+    // runs to its end.
     std::shared_ptr<TolvoCliRun> runWithStdin(std::function<void(const std::string&)> onLine, std::string payload);
     // `tolvo-cli convert --to ndjson [--from <format>] <file>`.
     std::shared_ptr<ImportedEntityStream> convert(const std::filesystem::path& file,

@@ -60,6 +60,18 @@ public:
     virtual void enforce(const std::string& toolName) const = 0;
 };
 
+// Decides whether a client that has no session yet may connect. The lifecycle installs one that
+// asks the user unless the user lets every client connect without asking.
+class McpConnectionGate {
+public:
+    virtual ~McpConnectionGate() = default;
+    // True while every client is let in without a question (and requests without a session
+    // are served).
+    virtual bool admitsEveryone() const = 0;
+    // Asks whether the client named by its initialize's "clientInfo" may connect.
+    virtual Future<bool> admit(const Json& clientInfo) = 0;
+};
+
 using WorkspaceIdGetter = std::function<std::optional<std::int64_t>()>;
 
 }  // namespace tolvo::mcp

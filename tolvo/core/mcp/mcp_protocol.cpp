@@ -1,5 +1,6 @@
 #include "core/mcp/mcp_protocol.h"
 
+#include "common/text/utf8.h"
 #include "core/mcp/security/sensitive_data_redactor.h"
 
 namespace tolvo::mcp {
@@ -24,9 +25,9 @@ McpToolResult McpToolResult::text(std::string text) {
 }
 
 McpToolResult McpToolResult::error(const std::string& message) {
-    return McpToolResult{.content = {McpToolContent{.text = McpSensitiveDataRedactor::sanitizeErrorMessage(message)}},
-                         .isError = true,
-                         .auditExtras = {}};
+    // Error texts quote what failed (a parser's last bytes read, a cut name): never half a character.
+    const auto text = McpSensitiveDataRedactor::sanitizeErrorMessage(common::toValidUtf8(message));
+    return McpToolResult{.content = {McpToolContent{.text = text}}, .isError = true, .auditExtras = {}};
 }
 
 McpToolResult McpToolResult::jsonWithAudit(std::string text, McpToolAuditExtras extras) {
@@ -128,7 +129,10 @@ JsonRpcRequest JsonRpcRequest::fromJson(const Json& object) {
         if (!params->is_object()) throw McpFormatError("params must be an object");
         request.params = *params;
     }
-    if (const auto id = object.find("id"); id != object.end()) request.id = *id;
+    if (const auto id = object.find("id"); id != object.end()) {
+        if (!isValidJsonRpcId(*id)) throw McpFormatError("id must be a string, a number or null");
+        request.id = *id;
+    }
     return request;
 }
 
@@ -162,6 +166,18 @@ Json jsonRpcError(int code, const std::optional<Json>& id, const std::string& me
     j["id"] = id ? *id : Json(nullptr);
     j["error"] = std::move(error);
     return j;
+}
+
+bool isValidJsonRpcId(const Json& id) {
+    return id.is_string() || id.is_number() || id.is_null();
+}
+
+std::string wireText(const Json& value, int indent) {
+    return value.dump(indent, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string wireText(const nlohmann::json& value, int indent) {
+    return value.dump(indent, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace tolvo::mcp

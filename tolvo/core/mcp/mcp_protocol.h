@@ -41,6 +41,9 @@ struct McpToolAuditExtras {
     std::optional<std::string> originalBody;
     std::optional<std::string> sanitizedBody;
     std::optional<std::int64_t> fieldsReplaced;
+    // Values the tool knows to be secret (a secret variable's value, a stored credential) that
+    // its arguments may hold under names no rule recognises: the audit log masks each of them.
+    std::vector<std::string> secretValues{};
 
     bool operator==(const McpToolAuditExtras&) const = default;
 };
@@ -164,6 +167,15 @@ inline constexpr int kRateLimited = -32010;
 // The two reply envelopes; "id" is always written, null when the request had none.
 Json jsonRpcResult(const std::optional<Json>& id, Json result);
 Json jsonRpcError(int code, const std::optional<Json>& id, const std::string& message);
+
+// Whether a value may stand as a JSON-RPC id: a text, a number or null.
+bool isValidJsonRpcId(const Json& id);
+
+// A JSON value as the text that leaves the server. It never throws: every text a client, a
+// stored row or a response brought in may hold bytes that are not UTF-8, and each such byte
+// is written as U+FFFD. `indent` as for nlohmann's dump (-1: one line).
+std::string wireText(const Json& value, int indent = -1);
+std::string wireText(const nlohmann::json& value, int indent = -1);
 
 // What a tool that needs its caller gets: the session the request arrived on, if any, and the
 // server that holds that session's event streams (the way back to the client).

@@ -5,11 +5,16 @@
 #include <unistd.h>
 
 #include <QObject>
+#include <charconv>
+#include <expected>
 #include <future>
 
 #include "common/text/ascii_case.h"
+#include "common/text/hex.h"
+#include "common/text/utf8.h"
 #include "core/installed_instance.h"
 #include "core/logging/app_logger.h"
+#include "core/mcp/http_listener.h"
 #include "core/mcp/port_file.h"
 
 namespace tolvo::mcp {
@@ -28,10 +33,15 @@ constexpr const char* kInstructions =
 McpHttpResponse jsonResponse(int status, const Json& body) {
     return McpHttpResponse{.status = status,
                            .headers = {},
-                           .body = body.dump(),
+                           .body = wireText(body),
                            .contentType = kJsonType,
                            .stream = nullptr,
                            .onStreamClosed = {}};
+}
+
+// A failure of the server's own making, as the JSON-RPC error a client can match to its request.
+McpHttpResponse internalErrorResponse(const std::optional<Json>& id, const std::string& error) {
+    return jsonResponse(200, jsonRpcError(rpc::kInternalError, id, "Internal error: " + common::toValidUtf8(error)));
 }
 
 McpHttpResponse emptyResponse(int status) {
@@ -48,7 +58,7 @@ Json errorObject(std::initializer_list<std::pair<const char*, Json>> members) {
 std::optional<std::string> idText(const std::optional<Json>& id) {
     if (!id || id->is_null()) return std::nullopt;
     if (id->is_string()) return id->get<std::string>();
-    return id->dump();
+    return wireText(*id);
 }
 
 std::string paramMessage(const std::string& method, const char* name) {
@@ -133,6 +143,58 @@ void McpServer::install(McpServer* server) {
 
 namespace {
 
+// The "\uXXXX" escape at `at` (the backslash), or nothing.
+std::optional<unsigned> escapeAt(std::string_view text, std::size_t at) {
+    if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return std::nullopt;
+    unsigned value = 0;
+    for (std::size_t i = at + 2; i < at + 6; ++i) {
+        const int digit = common::hexDigitValue(text[i]);
+        if (digit < 0) return std::nullopt;
+        value = value * 16 + static_cast<unsigned>(digit);
+    }
+    return value;
+}
+
+// The id of a request whose text is JSON once it is repaired (bytes that are not UTF-8 as U+FFFD,
+// an escaped half of a surrogate pair without its other half as \uFFFD), so that the parse error
+// answers that request instead of leaving its client waiting for an answer it cannot match.
+std::optional<Json> idOfDamagedRequest(std::string_view body) {
+    std::string text = common::toValidUtf8(body);
+    std::string repaired;
+    repaired.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] != '\\' || i + 1 >= text.size()) {
+            repaired += text[i++];
+            continue;
+        }
+        const auto unit = escapeAt(text, i);
+        if (!unit) {
+            repaired.append(text, i, 2);  // any other escape, kept whole
+            i += 2;
+            continue;
+        }
+        const bool high = *unit >= 0xD800 && *unit <= 0xDBFF;
+        const auto next = high ? escapeAt(text, i + 6) : std::nullopt;
+        if (high && next && *next >= 0xDC00 && *next <= 0xDFFF) {
+            repaired.append(text, i, 12);
+            i += 12;
+        } else if (*unit >= 0xD800 && *unit <= 0xDFFF) {
+            repaired += "\\uFFFD";
+            i += 6;
+        } else {
+            repaired.append(text, i, 6);
+            i += 6;
+        }
+    }
+    const auto message = Json::parse(repaired, nullptr, false);
+    if (!message.is_object()) return std::nullopt;
+    const auto id = message.find("id");
+    if (id == message.end() || id->is_null() || !isValidJsonRpcId(*id)) return std::nullopt;
+    // A damaged id is no id its client would know.
+    if (id->is_string() && id->get<std::string>().find("\xEF\xBF\xBD") != std::string::npos) return std::nullopt;
+    return *id;
+}
+
 class PingTool : public McpTool {
 public:
     const McpToolDescription& description() const override {
@@ -146,6 +208,40 @@ public:
     }
     Future<McpToolResult> call(const Json&) override { return makeReadyFuture(McpToolResult::text("pong")); }
 };
+
+enum class BodyRefusal { tooLarge, malformed };
+
+// The body, counted as it arrives: a declared length over the limit is refused before a byte of
+// it is read, and a chunked one as soon as it passes the limit.
+std::expected<std::string, BodyRefusal> readBoundedBody(const httplib::Request& req,
+                                                        const httplib::ContentReader& read) {
+    const bool chunked =
+        common::asciiLower(req.get_header_value("Transfer-Encoding")).find("chunked") != std::string::npos;
+    if (!chunked) {
+        if (!req.has_header("Content-Length")) return std::string();
+        const auto declared = req.get_header_value("Content-Length");
+        std::size_t length = 0;
+        const auto [end, ec] = std::from_chars(declared.data(), declared.data() + declared.size(), length);
+        if (ec == std::errc::result_out_of_range) return std::unexpected(BodyRefusal::tooLarge);
+        if (ec != std::errc() || end != declared.data() + declared.size()) {
+            return std::unexpected(BodyRefusal::malformed);
+        }
+        if (length > McpServer::kMaxBodyBytes) return std::unexpected(BodyRefusal::tooLarge);
+    }
+    std::string body;
+    bool tooLarge = false;
+    const bool complete = read([&](const char* data, std::size_t size) {
+        if (body.size() + size > McpServer::kMaxBodyBytes) {
+            tooLarge = true;
+            return false;
+        }
+        body.append(data, size);
+        return true;
+    });
+    if (tooLarge) return std::unexpected(BodyRefusal::tooLarge);
+    if (!complete) return std::unexpected(BodyRefusal::malformed);
+    return body;
+}
 
 // Loopback only, not shared with another listener: without SO_REUSEPORT a taken port fails the
 // bind, so the next one of the range is tried.
@@ -163,11 +259,9 @@ void McpServer::start() {
     }
     const bool mayWritePortFile = McpPortFile::cleanupStale(pid_);
 
-    auto http = std::make_unique<httplib::Server>();
+    auto http = std::make_unique<McpHttpListener>(options_.readLimits);
     http->set_socket_options(exclusiveSocket);
     http->set_payload_max_length(kMaxBodyBytes);
-    http->set_keep_alive_max_count(1);
-    http->set_keep_alive_timeout(2);
     http->new_task_queue = [] { return new httplib::ThreadPool(64); };
     int bound = 0;
     for (int candidate = options_.firstPort; candidate <= options_.lastPort; ++candidate) {
@@ -183,7 +277,7 @@ void McpServer::start() {
     http_ = std::move(http);
     port_ = bound;
     link_ = std::make_shared<HttpLink>();
-    serveHttp(bound);
+    serveHttp();
     running_ = true;
     sessions_.start();
     tools_.registerTool(std::make_shared<PingTool>());
@@ -197,8 +291,6 @@ void McpServer::start() {
 void McpServer::stop() {
     if (!running_) return;
     running_ = false;
-    const int oldPort = *port_;
-    port_.reset();
     sessions_.stop();
     tools_.clear();
     resources_.clear();
@@ -206,40 +298,51 @@ void McpServer::stop() {
     link_->stopping = true;
     closeAllStreams();
     try {
+        http_->closeConnections();
         http_->stop();
         if (httpThread_.joinable()) httpThread_.join();
     } catch (const std::exception& e) {
         logger().warning("Error closing server", {.error = LogError(e)});
     }
     http_.reset();
+    // The workers, which read the port, are gone.
+    port_.reset();
     McpPortFile::removeIfOwnedBy(pid_);
     logger().info("MCP server stopped");
-    (void)oldPort;
 }
 
-void McpServer::serveHttp(int port) {
+void McpServer::serveHttp() {
     auto link = link_;
     QObject* context = context_.get();
-    auto serve = [this, link, context, port](const httplib::Request& req, httplib::Response& res) {
-        McpHttpRequest request{.method = req.method, .path = req.path, .headers = {}, .body = req.body};
+    auto serve = [this, link, context](const httplib::Request& req, std::string body, httplib::Response& res) {
+        McpHttpRequest request{.method = req.method, .path = req.path, .headers = {}, .body = std::move(body)};
         for (const auto& [name, value] : req.headers) request.headers.emplace(common::asciiLower(name), value);
 
         auto slot = std::make_shared<std::promise<McpHttpResponse>>();
+        if (auto direct = answerOffLoop(request)) slot->set_value(std::move(*direct));
         auto settled = std::make_shared<std::atomic<bool>>(false);
         auto answer = [slot, settled](McpHttpResponse response) {
             if (!settled->exchange(true)) slot->set_value(std::move(response));
         };
         auto reply = slot->get_future();
-        postToEventLoop(
-            [this, request = std::move(request), answer] {
-                handleRequest(request)
-                    .then(context_.get(), [answer](const McpHttpResponse& r) { answer(r); })
-                    .onError([answer](std::exception_ptr error) {
-                        logger().error("Request handler error", {.error = LogError(errorText(error))});
-                        answer(jsonResponse(500, errorObject({{"error", "internal_error"}})));
-                    });
-            },
-            context);
+        if (reply.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            postToEventLoop(
+                [this, request = std::move(request), answer] {
+                    // Nothing a client sends may end the application: whatever the router throws
+                    // is answered here, on the event loop, and never leaves this task.
+                    Future<McpHttpResponse> routed;
+                    try {
+                        routed = handleRequest(request);
+                    } catch (...) {
+                        routed = makeFailedFuture<McpHttpResponse>(std::current_exception());
+                    }
+                    routed.then(context_.get(), [answer](const McpHttpResponse& r) { answer(r); })
+                        .onError([answer](std::exception_ptr error) {
+                            logger().error("Request handler error", {.error = LogError(errorText(error))});
+                            answer(internalErrorResponse(std::nullopt, errorText(error)));
+                        });
+                },
+                context);
         while (reply.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
             if (link->stopping) {
                 res.status = 503;
@@ -277,14 +380,26 @@ void McpServer::serveHttp(int port) {
         } else if (!response.contentType.empty()) {
             res.set_content(response.body, response.contentType.c_str());
         }
-        (void)port;
     };
-    http_->Get(".*", serve);
-    http_->Post(".*", serve);
-    http_->Delete(".*", serve);
-    http_->Put(".*", serve);
-    http_->Patch(".*", serve);
-    http_->Options(".*", serve);
+    auto withoutBody = [serve](const httplib::Request& req, httplib::Response& res) { serve(req, {}, res); };
+    auto withBody = [serve](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read) {
+        auto body = readBoundedBody(req, read);
+        if (body) {
+            serve(req, std::move(*body), res);
+        } else if (body.error() == BodyRefusal::tooLarge) {
+            res.status = 413;
+            res.set_content(R"({"error":"payload_too_large","limit":1048576})", kJsonType);
+        } else {
+            res.status = 400;
+            res.set_content(R"({"error":"bad_request"})", kJsonType);
+        }
+    };
+    http_->Get(".*", withoutBody);
+    http_->Options(".*", withoutBody);
+    http_->Post(".*", withBody);
+    http_->Delete(".*", withBody);
+    http_->Put(".*", withBody);
+    http_->Patch(".*", withBody);
     http_->set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
         if (res.status != 413 || !res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
         res.set_content(R"({"error":"payload_too_large","limit":1048576})", kJsonType);
@@ -297,31 +412,36 @@ void McpServer::serveHttp(int port) {
 }
 
 bool McpServer::hostAllowed(const McpHttpRequest& request) const {
-    const auto host = request.header("host");
-    if (!host || !port_) return false;
-    const auto lower = common::asciiLower(*host);
+    // Exactly one Host, spelt as the loopback address or name and the port are: a request with
+    // two may be read by one party as the first and by another as the second.
+    if (request.headers.count("host") != 1 || !port_) return false;
+    const auto host = *request.header("host");
     const auto suffix = ":" + std::to_string(*port_);
-    return lower == "127.0.0.1" + suffix || lower == "localhost" + suffix;
+    return host == "127.0.0.1" + suffix || host == "localhost" + suffix;
 }
 
-Future<McpHttpResponse> McpServer::handleRequest(McpHttpRequest request) {
+// Only what was fixed when the listener started (the port, the pid) is read here, so that it may
+// run on an HTTP worker.
+std::optional<McpHttpResponse> McpServer::answerOffLoop(const McpHttpRequest& request) const {
     if (request.header("origin")) {
-        return makeReadyFuture(jsonResponse(403, errorObject({{"error", "origin_not_allowed"},
-                                                              {"message",
-                                                               "This endpoint does not accept cross-origin "
-                                                               "requests."}})));
+        return jsonResponse(403, errorObject({{"error", "origin_not_allowed"},
+                                              {"message", "This endpoint does not accept cross-origin requests."}}));
     }
     // A page that rebinds its own host name to 127.0.0.1 sends no Origin on same-origin
     // requests, but its Host header still names that page's host.
     if (!hostAllowed(request)) {
-        return makeReadyFuture(jsonResponse(
-            403, errorObject({{"error", "host_not_allowed"},
-                              {"message", "This endpoint only accepts requests addressed to 127.0.0.1:" +
-                                              (port_ ? std::to_string(*port_) : std::string("?")) + "."}})));
+        return jsonResponse(403,
+                            errorObject({{"error", "host_not_allowed"},
+                                         {"message", "This endpoint only accepts requests addressed to 127.0.0.1:" +
+                                                         (port_ ? std::to_string(*port_) : std::string("?")) + "."}}));
     }
-    if (request.path == "/health") {
-        if (request.method == "GET") return makeReadyFuture(handleHealth(request));
-    } else if (request.path == "/mcp") {
+    if (request.path == "/health" && request.method == "GET") return handleHealth(request);
+    return std::nullopt;
+}
+
+Future<McpHttpResponse> McpServer::handleRequest(McpHttpRequest request) {
+    if (auto direct = answerOffLoop(request)) return makeReadyFuture(std::move(*direct));
+    if (request.path == "/mcp") {
         if (request.method == "POST") return handlePost(request);
         if (request.method == "GET") return makeReadyFuture(handleStreamOpen(request));
         if (request.method == "DELETE") return makeReadyFuture(handleDelete(request));
@@ -341,8 +461,9 @@ Future<McpHttpResponse> McpServer::handlePost(const McpHttpRequest& request) {
     try {
         message = Json::parse(request.body);
     } catch (const Json::exception& e) {
-        return makeReadyFuture(
-            jsonResponse(200, jsonRpcError(rpc::kParseError, std::nullopt, std::string("Parse error: ") + e.what())));
+        // The parser's message quotes the bytes it read last, which may be half a character.
+        return makeReadyFuture(jsonResponse(200, jsonRpcError(rpc::kParseError, idOfDamagedRequest(request.body),
+                                                              "Parse error: " + common::toValidUtf8(e.what()))));
     }
     if (!message.is_object()) {
         return makeReadyFuture(jsonResponse(
@@ -351,33 +472,77 @@ Future<McpHttpResponse> McpServer::handlePost(const McpHttpRequest& request) {
     const auto method = message.find("method");
     const auto id = message.find("id");
     if ((method == message.end() || method->is_null()) && id != message.end() && !id->is_null() &&
-        (message.contains("result") || message.contains("error"))) {
-        deliverClientResponse(id->is_string() ? id->get<std::string>() : id->dump(), message);
+        isValidJsonRpcId(*id) && (message.contains("result") || message.contains("error"))) {
+        deliverClientResponse(id->is_string() ? id->get<std::string>() : wireText(*id), message);
         return makeReadyFuture(emptyResponse(202));
     }
     JsonRpcRequest rpcRequest;
     try {
         rpcRequest = JsonRpcRequest::fromJson(message);
     } catch (const McpFormatError& e) {
-        const std::optional<Json> replyId = id == message.end() ? std::optional<Json>() : std::optional<Json>(*id);
+        // An id that is no id is not echoed: the reply carries null.
+        const std::optional<Json> replyId =
+            id == message.end() || !isValidJsonRpcId(*id) ? std::optional<Json>() : std::optional<Json>(*id);
         return makeReadyFuture(jsonResponse(
             200, jsonRpcError(rpc::kInvalidRequest, replyId, std::string("Invalid Request: ") + e.what())));
     }
 
-    std::shared_ptr<McpSession> session;
-    McpHttpResponse base = emptyResponse(200);
     if (rpcRequest.method == "initialize") {
-        session = sessions_.createSession();
-        if (!session) {
-            return makeReadyFuture(
-                jsonResponse(429, jsonRpcError(rpc::kSessionLimit, rpcRequest.id, "Session limit reached")));
-        }
-        base.headers.emplace_back("Mcp-Session-Id", session->id());
-    } else if (const auto named = request.header("mcp-session-id")) {
+        return asksBeforeConnecting() ? admitThenOpenSession(rpcRequest) : openSession(rpcRequest);
+    }
+    std::shared_ptr<McpSession> session;
+    if (const auto named = request.header("mcp-session-id")) {
         session = sessions_.get(*named);
         if (session) session->touch(clock_.now());
     }
-    return answerWithinTimeout(dispatch(rpcRequest, session), rpcRequest.id, std::move(base));
+    if (!session && asksBeforeConnecting()) {
+        // Only a client the user let in has a session; a notification gets no answer at all.
+        if (!rpcRequest.id) return makeReadyFuture(emptyResponse(202));
+        return makeReadyFuture(jsonResponse(
+            200, jsonRpcError(rpc::kInvalidRequest, rpcRequest.id,
+                              "Session not initialized: send initialize first; the user is asked to allow each new "
+                              "client.")));
+    }
+    return answerWithinTimeout(dispatch(rpcRequest, session), rpcRequest.id, emptyResponse(200));
+}
+
+bool McpServer::asksBeforeConnecting() const {
+    return connectionGate_ && !connectionGate_->admitsEveryone();
+}
+
+Future<McpHttpResponse> McpServer::openSession(const JsonRpcRequest& request) {
+    auto session = sessions_.createSession();
+    if (!session) {
+        return makeReadyFuture(
+            jsonResponse(429, jsonRpcError(rpc::kSessionLimit, request.id, "Session limit reached")));
+    }
+    McpHttpResponse base = emptyResponse(200);
+    base.headers.emplace_back("Mcp-Session-Id", session->id());
+    return answerWithinTimeout(dispatch(request, session), request.id, std::move(base));
+}
+
+Future<McpHttpResponse> McpServer::admitThenOpenSession(const JsonRpcRequest& request) {
+    auto refused = [id = request.id](const std::string& why) {
+        return jsonResponse(200, jsonRpcError(rpc::kAccessDenied, id, "Access denied: " + why));
+    };
+    // One question at a time: a program that connects over and over cannot stack dialogs.
+    if (connectionQuestionOpen_) {
+        return makeReadyFuture(refused("another client's connection is waiting for the user's answer."));
+    }
+    connectionQuestionOpen_ = true;
+    const auto info = request.params.find("clientInfo");
+    Future<bool> asked;
+    try {
+        asked = connectionGate_->admit(info != request.params.end() ? *info : Json());
+    } catch (...) {
+        asked = makeFailedFuture<bool>(std::current_exception());
+    }
+    return asked.onError([](std::exception_ptr) { return false; })
+        .then(context_.get(), [this, request, refused](bool admitted) -> Future<McpHttpResponse> {
+            connectionQuestionOpen_ = false;
+            if (!admitted) return makeReadyFuture(refused("the user did not allow this client to connect."));
+            return openSession(request);
+        });
 }
 
 Future<McpHttpResponse> McpServer::answerWithinTimeout(Future<std::optional<Json>> reply, std::optional<Json> id,
@@ -390,7 +555,7 @@ Future<McpHttpResponse> McpServer::answerWithinTimeout(Future<std::optional<Json
             return;
         }
         auto response = base;
-        response.body = body->dump();
+        response.body = wireText(*body);
         response.contentType = kJsonType;
         out.resolve(std::move(response));
     };
@@ -401,9 +566,13 @@ Future<McpHttpResponse> McpServer::answerWithinTimeout(Future<std::optional<Json
             out.resolve(emptyResponse(202));
             return;
         }
+        // The call itself goes on (a send may be on its way): the agent must not take this
+        // for a failure and repeat it blindly.
         out.resolve(jsonResponse(
             200, jsonRpcError(rpc::kInternalError, id,
-                              "Internal error: request timed out after " + std::to_string(seconds) + "s")));
+                              "Internal error: no answer after " + std::to_string(seconds) +
+                                  "s; the call may still be running in Tolvo (waiting for the user or a slow "
+                                  "server). Check its outcome before repeating it.")));
     });
     reply
         .then(context_.get(),
@@ -411,8 +580,9 @@ Future<McpHttpResponse> McpServer::answerWithinTimeout(Future<std::optional<Json
                   retireTimeout(timeoutId);
                   respond(body);
               })
-        .onError([out](std::exception_ptr error) {
-            out.resolve(jsonResponse(500, errorObject({{"error", "internal_error"}, {"message", errorText(error)}})));
+        .onError([out, id](std::exception_ptr error) {
+            logger().error("Request handler error", {.error = LogError(common::toValidUtf8(errorText(error)))});
+            out.resolve(internalErrorResponse(id, errorText(error)));
         });
     return out.future();
 }
@@ -510,7 +680,7 @@ void McpServer::sendNotification(const std::string& method) {
     Json message = Json::object();
     message["jsonrpc"] = "2.0";
     message["method"] = method;
-    const auto text = message.dump();
+    const auto text = wireText(message);
     for (const auto& session : sessions_.allSessions()) {
         auto writer = session->primaryWriter();
         if (writer && !writer->isClosed()) writer->writeJsonRpc(text);
@@ -531,18 +701,20 @@ Future<Json> McpServer::sendServerRequest(Json params, const std::shared_ptr<Mcp
     message["params"] = std::move(params);
     auto pending = std::make_shared<PendingServerRequest>();
     pendingServerRequests_[id] = pending;
-    if (!writer->writeJsonRpc(message.dump())) {
+    if (!writer->writeJsonRpc(wireText(message))) {
         pendingServerRequests_.erase(id);
         return makeFailedFuture<Json>(std::make_exception_ptr(
             McpOutboundError("write_failed", "Failed to write the JSON-RPC request to the SSE stream.")));
     }
     std::weak_ptr<PendingServerRequest> weak = pending;
-    pending->timeout = timers_.startSingleShot(options_.serverRequestTimeout, [this, id, weak] {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(options_.serverRequestTimeout).count();
+    pending->timeout = timers_.startSingleShot(options_.serverRequestTimeout, [this, id, weak, seconds] {
         auto alive = weak.lock();
         if (!alive) return;
         pendingServerRequests_.erase(id);
         retireLater(std::move(alive->timeout));
-        alive->reply.reject(McpOutboundError("timeout", "Client did not respond within 60s."));
+        alive->reply.reject(
+            McpOutboundError("timeout", "Client did not respond within " + std::to_string(seconds) + "s."));
     });
     return pending->reply.future();
 }
@@ -638,17 +810,17 @@ Future<Json> McpServer::initialize(const JsonRpcRequest& request, const std::sha
     if (session) session->setSupportsSampling(sampling);
     const auto clientInfo = request.params.find("clientInfo");
     LogMetadata metadata = LogMetadata::object();
-    metadata["clientInfo"] = clientInfo != request.params.end() ? clientInfo->dump() : std::string("unknown");
-    metadata["capabilities"] = capabilities != request.params.end() ? capabilities->dump() : std::string("null");
+    metadata["clientInfo"] = clientInfo != request.params.end() ? wireText(*clientInfo) : std::string("unknown");
+    metadata["capabilities"] = capabilities != request.params.end() ? wireText(*capabilities) : std::string("null");
     logger().info(std::string("Client initialize: supportsSampling=") + (sampling ? "true" : "false"),
                   {.metadata = metadata});
     if (audit_) {
         std::optional<std::string> name, version;
         if (clientInfo != request.params.end() && clientInfo->is_object()) {
             if (auto n = clientInfo->find("name"); n != clientInfo->end() && !n->is_null())
-                name = n->is_string() ? n->get<std::string>() : n->dump();
+                name = n->is_string() ? n->get<std::string>() : wireText(*n);
             if (auto v = clientInfo->find("version"); v != clientInfo->end() && !v->is_null())
-                version = v->is_string() ? v->get<std::string>() : v->dump();
+                version = v->is_string() ? v->get<std::string>() : wireText(*v);
         }
         audit_->logInitialize(name, version, idText(request.id));
     }
@@ -670,7 +842,7 @@ Future<Json> McpServer::initialize(const JsonRpcRequest& request, const std::sha
 
 std::string McpServer::dedupKey(const std::shared_ptr<McpSession>& session, const JsonRpcRequest& request) const {
     return (session ? session->id() : std::string("no-session")) + "|" + request.method + "|" +
-           idText(request.id).value_or("-") + "|" + request.params.dump();
+           idText(request.id).value_or("-") + "|" + wireText(request.params);
 }
 
 Future<Json> McpServer::callTool(const JsonRpcRequest& request, const std::shared_ptr<McpSession>& session) {

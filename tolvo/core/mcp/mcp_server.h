@@ -14,7 +14,9 @@
 
 #include "core/clock.h"
 #include "core/future.h"
+#include "core/mcp/http_listener.h"
 #include "core/mcp/mcp_hooks.h"
+#include "core/mcp/mcp_limits.h"
 #include "core/mcp/mcp_protocol.h"
 #include "core/mcp/mcp_registries.h"
 #include "core/mcp/rate_limiter.h"
@@ -22,9 +24,6 @@
 #include "core/timer.h"
 
 class QObject;
-namespace httplib {
-class Server;
-}
 
 namespace tolvo::mcp {
 
@@ -55,10 +54,11 @@ struct McpServerOptions {
     int firstPort = 52452;
     int lastPort = 52461;
     // A request still unanswered after this long (a tool stuck behind a dialog, a slow reply)
-    // gets a JSON-RPC error instead of holding its connection forever.
-    std::chrono::milliseconds requestTimeout{std::chrono::seconds(150)};
-    std::chrono::milliseconds serverRequestTimeout{std::chrono::seconds(60)};
+    // gets a JSON-RPC error instead of holding its connection until the client gives up.
+    std::chrono::milliseconds requestTimeout{kRequestAnswerLimit};
+    std::chrono::milliseconds serverRequestTimeout{kServerRequestLimit};
     std::chrono::milliseconds heartbeatInterval{std::chrono::seconds(30)};
+    McpReadLimits readLimits{};
     long pid = 0;  // 0: this process
 };
 
@@ -99,6 +99,7 @@ public:
         auditCollections_ = std::move(lookup);
     }
     void setWorkspaceIdGetter(WorkspaceIdGetter getter) { workspaceId_ = std::move(getter); }
+    void setConnectionGate(std::shared_ptr<McpConnectionGate> gate) { connectionGate_ = std::move(gate); }
     bool hasAccessControl() const { return accessControl_ != nullptr; }
     bool hasAuditService() const { return audit_ != nullptr; }
 
@@ -127,8 +128,14 @@ private:
     };
     struct HttpLink;
 
+    // The refusals of a foreign origin or host and /health, answered on the HTTP worker itself:
+    // a probe of another instance or of the bridge is answered while the event loop is busy.
+    std::optional<McpHttpResponse> answerOffLoop(const McpHttpRequest& request) const;
     McpHttpResponse handleHealth(const McpHttpRequest& request) const;
     Future<McpHttpResponse> handlePost(const McpHttpRequest& request);
+    Future<McpHttpResponse> openSession(const JsonRpcRequest& request);
+    Future<McpHttpResponse> admitThenOpenSession(const JsonRpcRequest& request);
+    bool asksBeforeConnecting() const;
     McpHttpResponse handleStreamOpen(const McpHttpRequest& request);
     McpHttpResponse handleDelete(const McpHttpRequest& request);
     bool hostAllowed(const McpHttpRequest& request) const;
@@ -150,7 +157,7 @@ private:
     void listChanged(const std::string& kind);
     void flushListChanged();
     std::optional<std::int64_t> currentWorkspaceId() const;
-    void serveHttp(int port);
+    void serveHttp();
 
     Clock& clock_;
     TimerFactory& timers_;
@@ -160,7 +167,7 @@ private:
 
     bool running_ = false;
     std::optional<int> port_;
-    std::unique_ptr<httplib::Server> http_;
+    std::unique_ptr<McpHttpListener> http_;
     std::thread httpThread_;
     std::shared_ptr<HttpLink> link_;
 
@@ -175,6 +182,8 @@ private:
     std::shared_ptr<McpToolGate> accessControl_;
     std::shared_ptr<McpAuditSink> audit_;
     std::shared_ptr<McpAuditCollectionLookup> auditCollections_;
+    std::shared_ptr<McpConnectionGate> connectionGate_;
+    bool connectionQuestionOpen_ = false;
     WorkspaceIdGetter workspaceId_;
 
     std::map<McpSseWriter*, Stream> streams_;

@@ -12,6 +12,9 @@
 #include <stdexcept>
 #include <string>
 
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
 #include "common/mcp/port_file_path.h"
 
 namespace tolvo::mcp {
@@ -71,7 +74,7 @@ std::optional<McpPortFile::Content> McpPortFile::read() {
 
 bool McpPortFile::write(long pid, int port) {
     const auto path = resolve();
-    if (const auto existing = read(); existing && existing->pid != pid && isProcessAlive(existing->pid)) return false;
+    if (const auto existing = read(); existing && heldByAnotherInstance(*existing, pid)) return false;
     auto temporary = path;
     temporary += ".tmp";
     writeAllAndSync(temporary, std::to_string(port) + "\n" + std::to_string(pid));
@@ -86,16 +89,33 @@ void McpPortFile::remove() {
 
 void McpPortFile::removeIfOwnedBy(long pid) {
     const auto existing = read();
-    if (existing && existing->pid != pid && isProcessAlive(existing->pid)) return;
+    if (existing && heldByAnotherInstance(*existing, pid)) return;
     remove();
 }
 
 bool McpPortFile::cleanupStale(long ownPid) {
     if (!std::filesystem::exists(common::mcpPortFilePath())) return true;
     const auto existing = read();
-    if (existing && existing->pid != ownPid && isProcessAlive(existing->pid)) return false;
+    if (existing && heldByAnotherInstance(*existing, ownPid)) return false;
     remove();
     return true;
+}
+
+bool McpPortFile::heldByAnotherInstance(const Content& content, long ownPid) {
+    if (content.pid == ownPid || !isProcessAlive(content.pid)) return false;
+    if (content.port <= 0 || content.port > 65535) return false;
+    // The number alone proves nothing: a zombie answers kill(pid, 0), and so does whatever
+    // program got the number after the instance ended. Only the instance answers on its port.
+    httplib::Client client("127.0.0.1", content.port);
+    client.set_connection_timeout(std::chrono::seconds(1));
+    client.set_read_timeout(std::chrono::seconds(1));
+    client.set_write_timeout(std::chrono::seconds(1));
+    const auto reply = client.Get("/health");
+    if (!reply || reply->status != 200) return false;
+    const auto health = nlohmann::json::parse(reply->body, nullptr, false);
+    return health.is_object() && health.value("status", nlohmann::json()) == "ok" &&
+           health.value("pid", nlohmann::json()) == content.pid &&
+           health.value("port", nlohmann::json()) == content.port;
 }
 
 bool McpPortFile::isProcessAlive(long pid) {

@@ -6,8 +6,9 @@
 namespace tolvo::mcp {
 
 // The file that tells tolvo-bridge where the server listens: the port, a line feed, the
-// process id. A file whose process still runs belongs to another instance of the application
-// and is left alone; one whose process is gone is stale and replaced.
+// process id. A file whose process still runs and whose port still answers as that process's
+// MCP server belongs to another instance of the application and is left alone; any other is
+// stale and replaced (the process is gone, a zombie, or a program that got its number since).
 class McpPortFile {
 public:
     struct Content {
@@ -31,6 +32,8 @@ public:
     static bool cleanupStale(long ownPid);
 
     static bool isProcessAlive(long pid);
+    // The file names a live process other than `ownPid` whose port answers /health as it.
+    static bool heldByAnotherInstance(const Content& content, long ownPid);
 };
 
 }  // namespace tolvo::mcp

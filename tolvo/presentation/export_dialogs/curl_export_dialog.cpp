@@ -342,7 +342,15 @@ CurlExportDialog::CurlExportDialog(RequestData request, std::int64_t nodeId, QSt
     setContent(body);
 
     connect(bloc_, &BlocBase::changed, this, [this] {
+        if (std::holds_alternative<CurlError>(bloc_->state()))
+            closeAfterCopy_ = false;  // a failed copy keeps the dialog open with its error
         if (std::holds_alternative<CurlCopied>(bloc_->state())) {
+            if (closeAfterCopy_) {
+                // Closed only once the command is on the clipboard.
+                closeAfterCopy_ = false;
+                closeWith(true);
+                return;
+            }
             copied_ = true;
             copiedReset_ = services_.timers->startSingleShot(kCopiedFor, [this] {
                 copied_ = false;
@@ -496,8 +504,8 @@ void CurlExportDialog::render() {
     copy_->setAccessibleName(copyLabel);
     copyAndClose_->setProps({.text = copied_ ? QStringLiteral("Copied!") : QStringLiteral("Copy & Close"),
                              .onPressed = shown ? std::function<void()>([this] {
+                                 closeAfterCopy_ = true;
                                  copy();
-                                 closeWith(true);
                              })
                                                 : nullptr,
                              .variant = copied_ ? ButtonVariant::secondary : ButtonVariant::primary,

@@ -80,6 +80,7 @@ private:
     std::optional<CurlGenerator::Variables> variables_;
     bool environmentActive_ = false;
     bool copied_ = false;
+    bool closeAfterCopy_ = false;  // "Copy & Close" waits for the copy
     bool saving_ = false;
     bool saved_ = false;
     std::optional<QString> saveError_;

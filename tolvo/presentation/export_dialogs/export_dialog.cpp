@@ -518,7 +518,17 @@ void ExportDialog::saveToFile(const std::string& content, const std::string& sug
     }
     QString path = *chosen;
     if (!path.toLower().endsWith(QStringLiteral(".") + extension.toLower())) {
+        // The name was typed without its extension: the file the export really becomes may
+        // already be there, which the save dialog could not ask about.
         const QString extended = path + QStringLiteral(".") + extension;
+        if (QFileInfo::exists(extended) && !confirmReplace(QFileInfo(extended).fileName())) {
+            if (alive.expired()) return;
+            QFile::remove(path);
+            saving_ = false;
+            resetToConfiguring();
+            return;
+        }
+        if (alive.expired()) return;
         if (QFileInfo::exists(path)) {
             QFile::remove(extended);
             QFile::rename(path, extended);
@@ -593,6 +603,20 @@ std::optional<QString> ExportDialog::resolveYamlOutputDir(const QString& chosen)
         }
     }
     return QString::fromStdString(output.string());
+}
+
+bool ExportDialog::confirmReplace(const QString& fileName) {
+    bool replace = false;
+    CommonActionDialog::show(
+        this, {.title = QStringLiteral("Replace Existing File?"),
+               .message = QStringLiteral("\"%1\" already exists in this folder. Replacing it overwrites its "
+                                         "contents.")
+                              .arg(fileName),
+               .positiveButtonText = QStringLiteral("Replace"),
+               .onPositivePressed = [&replace] { replace = true; },
+               .negativeButtonText = QStringLiteral("Cancel"),
+               .positiveButtonVariant = ButtonVariant::danger});
+    return replace;
 }
 
 bool ExportDialog::confirmOverwriteOtherWorkspace(const std::string& otherName) {

@@ -86,6 +86,8 @@ private:
     void resetToConfiguring();
     void exportToFolder();
     std::optional<QString> resolveYamlOutputDir(const QString& chosen);
+    // "Replace Existing File?" for the export file `fileName`; true to replace it.
+    bool confirmReplace(const QString& fileName);
     bool confirmOverwriteOtherWorkspace(const std::string& otherName);
     void completeFolderExport(const ExportGenerated& generated);
     void markCompleted(const QString& path, const QString& name, std::optional<QString> size);

@@ -171,7 +171,7 @@ UnifiedImportDialog::UnifiedImportDialog(std::int64_t workspaceId, ImportDialogS
         banner->setObjectName(QStringLiteral("importViewerBanner"));
         innerColumn->addWidget(banner);
     }
-    auto* tabs = new ChoiceStrip(
+    auto* tabs = tabs_ = new ChoiceStrip(
         {QStringLiteral("File Import"), QStringLiteral("cURL Import")}, tab_ == ImportTabType::file ? 0 : 1,
         [this](int i) { selectTab(i == 0 ? ImportTabType::file : ImportTabType::curl); }, tabLook(), inner);
     tabs->setObjectName(QStringLiteral("importTabs"));
@@ -226,6 +226,7 @@ void UnifiedImportDialog::show(QWidget* context, std::int64_t workspaceId, Impor
 
 void UnifiedImportDialog::selectTab(ImportTabType tab) {
     tab_ = tab;
+    tabs_->setSelected(tab == ImportTabType::file ? 0 : 1);
     rebuild();
 }
 
@@ -339,12 +340,12 @@ QWidget* UnifiedImportDialog::fileTab() {
         col->addWidget(banner);
     }
     if (files_.empty()) {
-        auto* formats =
-            note(page, pick(dark, 0xFF4FC3F7, 0xFF0078D4), glyph::kInfo, QStringLiteral("One dialog for every export"),
-                 QStringLiteral("Drop in any Tolvo export \u2014 Collection (.tolvo), Environment (.tolvo_env), or "
-                                "Workspace (.tolvo-workspace). Postman, OpenAPI, Insomnia, and HAR files are "
-                                "auto-detected too."),
-                 theme());
+        auto* formats = note(
+            page, pick(dark, 0xFF4FC3F7, 0xFF0078D4), glyph::kInfo, QStringLiteral("One dialog for every export"),
+            QStringLiteral("Drop in any Tolvo export \u2014 Collection (.tolvo), Environment (.tolvo_env), or "
+                           "Workspace (.tolvo-workspace). Postman, OpenAPI, Insomnia, HAR, and cURL command files are "
+                           "auto-detected too."),
+            theme());
         formats->setObjectName(QStringLiteral("importFormatBanner"));
         col->addWidget(formats);
         auto* zone = new FileDropZone([this](const std::vector<PickedFile>& picked) { chooseFiles(picked); },

@@ -24,6 +24,8 @@
 
 namespace tolvo {
 
+class ChoiceStrip;
+
 enum class ImportTabType { file, curl };
 
 struct ImportCollectionChoice {
@@ -169,6 +171,7 @@ private:
     std::unique_ptr<Timer> focusName_;
     Subscription collectionsWatch_;
 
+    ChoiceStrip* tabs_ = nullptr;
     QStackedWidget* pages_ = nullptr;
     QWidget* actions_ = nullptr;
     TextFieldWidget* curlField_ = nullptr;

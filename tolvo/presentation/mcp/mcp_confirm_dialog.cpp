@@ -5,6 +5,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "common/text/visible.h"
 #include "core/event_loop.h"
 #include "presentation/dialogs/dialog_parts.h"
 #include "presentation/theme/app_text_styles.h"
@@ -80,13 +81,14 @@ McpConfirmDialog::McpConfirmDialog(mcp::McpConfirmationRequest request, TimerFac
     auto* icon = new GlyphView(glyph::kShield, 20, heading);
     icon->setObjectName(QStringLiteral("mcpConfirmIcon"));
     headingRow->addWidget(icon, 0, Qt::AlignTop);
-    auto* title = new TextLabel(QString::fromStdString(request_.title), heading);
+    auto* title = new TextLabel(QString::fromStdString(common::withControlsShown(request_.title)), heading);
     title->setObjectName(QStringLiteral("mcpConfirmActionTitle"));
     title->setAccessibleName(title->text());
     headingRow->addWidget(title, 1);
     inner->addWidget(heading);
 
-    auto* description = new QLabel(QString::fromStdString(request_.description), content);
+    auto* description =
+        new QLabel(QString::fromStdString(common::withControlsShown(request_.description, true)), content);
     description->setObjectName(QStringLiteral("mcpConfirmDescription"));
     description->setAccessibleName(description->text());
     description->setWordWrap(true);
@@ -99,7 +101,8 @@ McpConfirmDialog::McpConfirmDialog(mcp::McpConfirmationRequest request, TimerFac
     toolRow->setContentsMargins(10, 8, 10, 8);
     auto* toolIcon = new GlyphView(glyph::kCode, 14, toolBox);
     toolRow->addWidget(toolIcon);
-    auto* toolName = new QLabel(QStringLiteral("Tool: ") + QString::fromStdString(request_.toolName), toolBox);
+    auto* toolName = new QLabel(
+        QStringLiteral("Tool: ") + QString::fromStdString(common::withControlsShown(request_.toolName)), toolBox);
     toolName->setObjectName(QStringLiteral("mcpConfirmToolName"));
     toolName->setAccessibleName(toolName->text());
     toolName->setFont(monospace());
@@ -149,8 +152,19 @@ QWidget* McpConfirmDialog::closeButton() const {
     return titleBar_->closeButton();
 }
 
+void McpConfirmDialog::reject() {
+    if (closed_) {
+        ContentDialog::reject();
+        return;
+    }
+    finish(McpConfirmationResponse::denied);
+}
+
 void McpConfirmDialog::showEvent(QShowEvent* event) {
     ContentDialog::showEvent(event);
+    // A key pressed out of habit (Enter, Space) must never allow: the focus starts on Deny, and
+    // Esc denies as well; only a deliberate press of Allow approves.
+    deny_->setFocus(Qt::OtherFocusReason);
     // The countdown starts when the user can see the question.
     if (!countdown_ && !closed_) countdown_ = timers_.startRepeating(std::chrono::seconds(1), [this] { tick(); });
 }

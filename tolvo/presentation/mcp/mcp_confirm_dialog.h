@@ -31,6 +31,8 @@ public:
     ButtonWidget* allowButton() const { return allow_; }
     ButtonWidget* denyButton() const { return deny_; }
     QWidget* closeButton() const;
+    // Esc and every other way of closing the dialog without an answer deny.
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "common/text/visible.h"
 #include "core/event_loop.h"
 #include "presentation/bloc/environments/environment_bloc.h"
 #include "presentation/tree/bloccollection/collection_bloc.h"
@@ -162,8 +163,9 @@ Future<bool> WindowWorkspaceUi::confirmDeletionWith(std::string title, std::stri
 
 bool WindowWorkspaceUi::askDeletion(QWidget& window, const std::string& title, const std::string& message,
                                     std::function<void(std::function<void(bool)>)> action) {
-    AsyncDeletionDialog dialog(QString::fromStdString(title), QString::fromStdString(message), QStringLiteral("Delete"),
-                               std::move(action), &window);
+    AsyncDeletionDialog dialog(QString::fromStdString(common::withControlsShown(title)),
+                               QString::fromStdString(common::withControlsShown(message, true)),
+                               QStringLiteral("Delete"), std::move(action), &window);
     QPointer<AsyncDeletionDialog> open(&dialog);
     // A deletion already under way is left to finish.
     const auto limit = timers_.startSingleShot(kDeletionAnswerLimit, [open] {

@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "core/mcp/mcp_limits.h"
 #include "core/timer.h"
 #include "services/mcp_tools/workspace_ui.h"
 
@@ -19,7 +20,8 @@ public:
     static constexpr std::chrono::seconds kTreeAnswerLimit{30};
     // The server answers an agent's request with an error after 150 seconds: a deletion dialog
     // nobody answered is cancelled before that, so no deletion follows an answer of failure.
-    static constexpr std::chrono::seconds kDeletionAnswerLimit{120};
+    // Shorter than a client waits for its call, so that "User denied the deletion." reaches it.
+    static constexpr std::chrono::seconds kDeletionAnswerLimit{mcp::kUserAnswerLimit};
 
     // What follows an import besides the tree's refresh; each may be left empty.
     struct ImportFollowUps {

@@ -37,21 +37,11 @@ void RunnerBloc::on(const LoadRunnerRequests& e) {
     emitState(RunnerLoading{.nodeId = e.nodeId});
     work([service = options_.service, nodeId = e.nodeId] { return service->loadRequestsForNode(nodeId); },
          [this, e](std::vector<LoadedRequest> loaded) {
+             // In the tree's order, as loaded; a preset's own order first.
              std::vector<RunnerRequestItem> items;
              for (auto& r : loaded) items.push_back({r.id, r.name, r.method, r.url, r.parentName, r.sortOrder});
-             std::ranges::stable_sort(items, {}, &RunnerRequestItem::sortOrder);
-             if (e.requestOrder && !e.requestOrder->empty()) {
-                 const auto& order = *e.requestOrder;
-                 const auto rank = [&](std::int64_t id) {
-                     const auto it = std::ranges::find(order, id);
-                     return it == order.end() ? order.size() : static_cast<std::size_t>(it - order.begin());
-                 };
-                 std::ranges::stable_sort(items, [&](const auto& a, const auto& b) {
-                     const auto ra = rank(a.id), rb = rank(b.id);
-                     if (ra != rb) return ra < rb;
-                     return ra == order.size() && a.sortOrder < b.sortOrder;
-                 });
-             }
+             if (e.requestOrder)
+                 orderByRequestOrder(items, *e.requestOrder, [](const RunnerRequestItem& i) { return i.id; });
              std::set<std::int64_t> selected;
              if (e.selectedRequestIds)
                  for (const auto& item : items)
@@ -210,17 +200,20 @@ void RunnerBloc::cancelCurrentRun(bool detach) {
 }
 
 void RunnerBloc::on(const CancelRunner&) {
+    // A cancel that arrives once the run has ended (the user confirmed it late) changes nothing:
+    // the finished results stay.
+    const auto* s = std::get_if<RunnerRunning>(&state());
+    if (!s) return;
+    const RunnerRunning running = *s;
     cancelCurrentRun(false);
-    if (const auto* s = std::get_if<RunnerRunning>(&state())) {
-        const bool waiting = current_ && !current_->started;
-        emitState(RunnerCompleted{.nodeId = s->nodeId,
-                                  .progress = s->progress.copyWith(RunnerStatus::cancelled, now()),
-                                  .config = s->config});
-        // A run cancelled in the queue never starts; nothing else will report for it.
-        if (waiting) current_.reset();
-    } else {
-        emitState(RunnerInitial{});
-    }
+    const bool waiting = current_ && !current_->started;
+    // The run's own last snapshot may have come in while it was stopped; it holds.
+    if (std::holds_alternative<RunnerRunning>(state()))
+        emitState(RunnerCompleted{.nodeId = running.nodeId,
+                                  .progress = running.progress.copyWith(RunnerStatus::cancelled, now()),
+                                  .config = running.config});
+    // A run cancelled in the queue never starts; nothing else will report for it.
+    if (waiting) current_.reset();
 }
 
 void RunnerBloc::on(const ResetRunner&) {

@@ -339,6 +339,7 @@ RunnerDialog::RunnerDialog(RunnerDialogArgs args, RunnerDialogServices services,
     problem_ = new QLabel(configuring);
     problem_->setObjectName(QStringLiteral("runner_config_problem"));
     problem_->setAccessibleName(QStringLiteral("Configuration problem"));
+    problem_->setWordWrap(true);
     settings->addWidget(problem_, 1);
     config->addLayout(settings);
 
@@ -582,7 +583,13 @@ void RunnerDialog::renderActions() {
             QStringLiteral("runner_run"));
     } else if (std::holds_alternative<RunnerRunning>(state)) {
         add({.text = QStringLiteral("Cancel"),
-             .onPressed = [this] { confirmCancel(); },
+             // Asked after the click has been handled: the run may end while the question is
+             // open, and the render that follows replaces this button.
+             .onPressed =
+                 [this] {
+                     QMetaObject::invokeMethod(
+                         this, [this] { confirmCancel(); }, Qt::QueuedConnection);
+                 },
              .variant = ButtonVariant::danger},
             QStringLiteral("runner_cancel"));
     } else if (std::holds_alternative<RunnerCompleted>(state)) {

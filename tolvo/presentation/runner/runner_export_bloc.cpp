@@ -20,9 +20,9 @@ std::filesystem::path runnerExportFolder(const std::filesystem::path& parent, co
 }
 
 std::string ciVariableLines(const std::vector<CliExportDependency>& dependencies) {
+    // tolvo-cli takes the name after the prefix as written: upper-cased, {{apiKey}} would stay unset.
     std::string out;
-    for (const auto& d : dependencies)
-        out += "TOLVO_VAR_" + QString::fromStdString(d.key).toUpper().toStdString() + "=\n";
+    for (const auto& d : dependencies) out += "TOLVO_VAR_" + d.key + "=\n";
     return out;
 }
 

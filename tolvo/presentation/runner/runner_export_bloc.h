@@ -57,7 +57,8 @@ private:
 // slashes as dashes, lower-cased, never a name that leaves `parent`.
 std::filesystem::path runnerExportFolder(const std::filesystem::path& parent, const std::string& presetName);
 
-// "TOLVO_VAR_<NAME>=" lines of the variables a CI job must set.
+// "TOLVO_VAR_<name>=" lines of the variables a CI job must set, each name as the requests write it
+// (the tool reads TOLVO_VAR_baseUrl as {{baseUrl}}, never an upper-cased name).
 std::string ciVariableLines(const std::vector<CliExportDependency>& dependencies);
 
 }  // namespace tolvo

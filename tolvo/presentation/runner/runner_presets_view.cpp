@@ -40,6 +40,11 @@ QColor accentOf(const QWidget* w) {
     return themeManagerOf(w).accentColor().normal;
 }
 
+// A style sheet set again re-polishes the widget: only a changed one is set.
+void setStyleSheetOnChange(QWidget* w, const QString& sheet) {
+    if (w->styleSheet() != sheet) w->setStyleSheet(sheet);
+}
+
 }  // namespace
 
 // ---- schedule line
@@ -136,69 +141,100 @@ void PresetScheduleRowView::render() {
     const QColor pill = active ? accent : muted;
     interval_->setText(qs(schedule.intervalDisplayName()) + QStringLiteral(" \u25BE"));
     interval_->setAccessibleName(qs(schedule.intervalDisplayName()));
-    interval_->setStyleSheet(
-        QStringLiteral("QToolButton { color: %1; background: %2; border-radius: 10px; padding: 1px 8px; }"
-                       "QToolButton::menu-indicator { image: none; width: 0; }")
-            .arg(pill.name(), withOpacity(pill, 0.12).name(QColor::HexArgb)));
-    auto* menu = new QMenu(interval_);
-    menu->setObjectName(QStringLiteral("preset_schedule_interval_menu"));
-    auto* header = menu->addAction(QStringLiteral("FREQUENCY"));
-    header->setEnabled(false);
-    for (const auto& code : SchedulerInterval::codes()) {
-        auto* a = menu->addAction(qs(SchedulerInterval::displayName(code)) +
-                                  (code == schedule.interval ? QStringLiteral("  \u2713") : QString()));
-        a->setObjectName(QStringLiteral("interval_") + qs(code));
-        connect(a, &QAction::triggered, this, [this, code] { bloc_->add(ChangePresetScheduleInterval{code}); });
-    }
-    menu->addSeparator();
-    auto* notify = menu->addAction(QStringLiteral("Notify on completion    ") +
-                                   (schedule.notifyOnCompletion ? QStringLiteral("On") : QStringLiteral("Off")));
-    notify->setObjectName(QStringLiteral("notify_on_completion"));
-    connect(notify, &QAction::triggered, this, [this] { bloc_->add(TogglePresetScheduleNotify{}); });
-    if (auto* old = interval_->menu()) old->deleteLater();
-    interval_->setMenu(active && !s.busy ? menu : nullptr);
-    if (!(active && !s.busy)) menu->deleteLater();
-
-    const auto now = services_.clock->now();
-    if (schedule.consecutiveFailureCount > 4) {
-        status_->setText(QStringLiteral("\u26A0 Auto-disabled"));
-        status_->setToolTip(QStringLiteral("Disabled after %1 consecutive failures. Re-enable to reset.")
-                                .arg(schedule.consecutiveFailureCount));
-        status_->setStyleSheet(QStringLiteral("color: %1;").arg(runnerColor(RunnerColorRole::error, dark).name()));
-    } else if (!schedule.isEnabled) {
-        status_->setText(QStringLiteral("Disabled"));
-        status_->setToolTip(QString());
-        status_->setStyleSheet(
-            QStringLiteral("color: %1;").arg(runnerColor(RunnerColorRole::information, dark).name()));
-    } else {
-        const QString next = qs(schedule.nextRunDescription(now));
-        status_->setToolTip(QString());
-        if (!schedule.lastRunStatus) {
-            status_->setText(next);
-            status_->setStyleSheet(QStringLiteral("color: %1;").arg(muted.name()));
-        } else if (*schedule.lastRunStatus == "success") {
-            status_->setText(QStringLiteral("\u2713 ") + next);
-            status_->setStyleSheet(
-                QStringLiteral("color: %1;").arg(runnerColor(RunnerColorRole::success, dark).name()));
-        } else {
-            status_->setText(QStringLiteral("\u26A0 ") + next);
-            status_->setStyleSheet(
-                QStringLiteral("color: %1;").arg(runnerColor(RunnerColorRole::warning, dark).name()));
-        }
-    }
-    status_->setAccessibleName(status_->text());
+    setStyleSheetOnChange(
+        interval_, QStringLiteral("QToolButton { color: %1; background: %2; border-radius: 10px; padding: 1px 8px; }"
+                                  "QToolButton::menu-indicator { image: none; width: 0; }")
+                       .arg(pill.name(), withOpacity(pill, 0.12).name(QColor::HexArgb)));
+    renderMenu(schedule, active && !s.busy);
+    renderStatus(schedule);
     const bool running = services_.presets && services_.presets->state().runningPresetIds.contains(presetId_);
     runNow_->setEnabled(!s.busy && !running);
     runNow_->setToolTip(runNow_->isEnabled() ? QStringLiteral("Run now") : QStringLiteral("Run in progress"));
     runNow_->setIcon(
         QIcon(glyphPixmap(runner_glyph::kPlay, 12, withOpacity(accent, runNow_->isEnabled() ? 1.0 : 0.4), dpr)));
-    runNow_->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: 1px solid %1; border-radius: 4px; }")
-                               .arg(withOpacity(accent, runNow_->isEnabled() ? 1.0 : 0.4).name(QColor::HexArgb)));
+    setStyleSheetOnChange(runNow_,
+                          QStringLiteral("QToolButton { color: %1; border: 1px solid %1; border-radius: 4px; }")
+                              .arg(withOpacity(accent, runNow_->isEnabled() ? 1.0 : 0.4).name(QColor::HexArgb)));
 
-    // The status counts down while the schedule is active.
+    // The status counts down while the schedule is active; the ticks touch nothing else.
     if (active && !ticker_ && services_.timers)
-        ticker_ = services_.timers->startRepeating(std::chrono::seconds(1), [this] { render(); });
+        ticker_ = services_.timers->startRepeating(std::chrono::seconds(1), [this] {
+            if (const auto& current = bloc_->state().schedule) renderStatus(*current);
+        });
     if (!active) ticker_.reset();
+}
+
+void PresetScheduleRowView::renderMenu(const RunnerSchedule& schedule, bool offered) {
+    const MenuContent content{.interval = schedule.interval,
+                              .notify = schedule.notifyOnCompletion,
+                              .offered = offered,
+                              .dark = isDarkTheme()};
+    if (menuContent_ == content) return;
+    // Never under the user's pointer: an open menu is brought up to date once it closes.
+    if (menu_ && menu_->isVisible()) return;
+    menuContent_ = content;
+    if (menu_) menu_->deleteLater();
+    menu_ = nullptr;
+    interval_->setMenu(nullptr);
+    if (!offered) return;
+    menu_ = new QMenu(interval_);
+    menu_->setObjectName(QStringLiteral("preset_schedule_interval_menu"));
+    menu_->setAccessibleName(QStringLiteral("Schedule frequency"));
+    auto* header = menu_->addAction(QStringLiteral("FREQUENCY"));
+    header->setEnabled(false);
+    for (const auto& code : SchedulerInterval::codes()) {
+        auto* a = menu_->addAction(qs(SchedulerInterval::displayName(code)) +
+                                   (code == schedule.interval ? QStringLiteral("  \u2713") : QString()));
+        a->setObjectName(QStringLiteral("interval_") + qs(code));
+        connect(a, &QAction::triggered, this, [this, code] { bloc_->add(ChangePresetScheduleInterval{code}); });
+    }
+    menu_->addSeparator();
+    auto* notify = menu_->addAction(QStringLiteral("Notify on completion    ") +
+                                    (schedule.notifyOnCompletion ? QStringLiteral("On") : QStringLiteral("Off")));
+    notify->setObjectName(QStringLiteral("notify_on_completion"));
+    connect(notify, &QAction::triggered, this, [this] { bloc_->add(TogglePresetScheduleNotify{}); });
+    // A change that came while it was open shows once it has closed.
+    connect(menu_, &QMenu::aboutToHide, this, [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { render(); }, Qt::QueuedConnection);
+    });
+    interval_->setMenu(menu_);
+}
+
+void PresetScheduleRowView::renderStatus(const RunnerSchedule& schedule) {
+    const bool dark = isDarkTheme();
+    const QColor muted = runnerColor(RunnerColorRole::inactive, dark);
+    const auto now = services_.clock->now();
+    QString text;
+    QString tip;
+    QColor color;
+    if (schedule.consecutiveFailureCount > 4) {
+        text = QStringLiteral("\u26A0 Auto-disabled");
+        tip = QStringLiteral("Disabled after %1 consecutive failures. Re-enable to reset.")
+                  .arg(schedule.consecutiveFailureCount);
+        color = runnerColor(RunnerColorRole::error, dark);
+    } else if (!schedule.isEnabled) {
+        text = QStringLiteral("Disabled");
+        color = runnerColor(RunnerColorRole::information, dark);
+    } else {
+        const QString next = qs(schedule.nextRunDescription(now));
+        if (!schedule.lastRunStatus) {
+            text = next;
+            color = muted;
+        } else if (*schedule.lastRunStatus == "success") {
+            text = QStringLiteral("\u2713 ") + next;
+            color = runnerColor(RunnerColorRole::success, dark);
+        } else {
+            text = QStringLiteral("\u26A0 ") + next;
+            color = runnerColor(RunnerColorRole::warning, dark);
+        }
+    }
+    if (status_->text() != text) {
+        status_->setText(text);
+        status_->setAccessibleName(text);
+    }
+    if (status_->toolTip() != tip) status_->setToolTip(tip);
+    setStyleSheetOnChange(status_, QStringLiteral("color: %1;").arg(color.name()));
 }
 
 // ---- list

@@ -6,10 +6,14 @@
 // events; what opens a dialog goes to the host's callbacks.
 
 #include <QLabel>
+#include <QMenu>
+#include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "core/broadcast_channel.h"
@@ -57,7 +61,17 @@ protected:
     void onThemeChanged() override;
 
 private:
+    // What the frequency menu shows: it is built again only when this changes.
+    struct MenuContent {
+        std::string interval;
+        bool notify = false;
+        bool offered = false;
+        bool dark = false;
+        bool operator==(const MenuContent&) const = default;
+    };
     void render();
+    void renderMenu(const RunnerSchedule& schedule, bool offered);
+    void renderStatus(const RunnerSchedule& schedule);
 
     std::int64_t presetId_;
     RunnerPresetsViewServices services_;
@@ -66,6 +80,8 @@ private:
     QToolButton* create_;
     QToolButton* toggle_;
     QToolButton* interval_;
+    QPointer<QMenu> menu_;
+    std::optional<MenuContent> menuContent_;
     QLabel* status_;
     QToolButton* runNow_;
     std::unique_ptr<Timer> ticker_;

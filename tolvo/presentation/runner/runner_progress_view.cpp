@@ -266,6 +266,10 @@ void RunnerProgressView::rerender() {
                                  runnerColor(RunnerColorRole::success, dark), false));
     cards->addWidget(summaryCard(QStringLiteral("Failed"), QString::number(p.failedRequests),
                                  runnerColor(RunnerColorRole::error, dark), p.failedRequests == 0));
+    // Of the failures, those that never got a response: tolvo-cli's summary counts them the same way.
+    if (const int notSent = p.notSentRequests(); notSent > 0)
+        cards->addWidget(summaryCard(QStringLiteral("Not sent"), QString::number(notSent),
+                                     runnerColor(RunnerColorRole::error, dark), false));
     cards->addWidget(summaryCard(QStringLiteral("Avg Time"), durationText(p.averageDuration()), accent, false));
     if (p.totalTests() > 0) {
         cards->addWidget(summaryCard(

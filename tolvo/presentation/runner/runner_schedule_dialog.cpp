@@ -5,6 +5,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "presentation/dialogs/progress_ring.h"
 #include "presentation/runner/runner_glyphs.h"
@@ -250,6 +251,10 @@ void RunnerScheduleDialog::renderFrequency() {
     const auto& s = bloc_->state();
     if (frequency_ && shownInterval_ == s.interval) return;
     shownInterval_ = s.interval;
+    // A choice keeps the control, and the keyboard on it.
+    const auto& codes = SchedulerInterval::codes();
+    if (frequency_ && std::find(codes.begin(), codes.end(), s.interval) != codes.end())
+        return static_cast<CustomDropdown<std::string>*>(frequency_)->setValue(s.interval);
     if (frequency_) frequency_->deleteLater();
     auto* dropdown = new CustomDropdown<std::string>(
         s.interval, SchedulerInterval::codes(),

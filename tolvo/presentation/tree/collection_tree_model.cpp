@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/text/visible.h"
 #include "utils/collection_utils.h"
 
 namespace tolvo {
@@ -39,6 +40,7 @@ void flattenInto(const std::vector<CollectionItemModel>& nodes, int level, std::
         TreeRow row;
         row.id = node.id;
         row.name = QString::fromStdString(node.name);
+        row.shownName = QString::fromStdString(common::withControlsShown(node.name));
         row.type = node.type;
         if (node.type == NodeType::request) row.method = methodOf(node);
         row.isExpand = node.isExpand;
@@ -137,8 +139,9 @@ QVariant CollectionTreeModel::data(const QModelIndex& index, int role) const {
     if (!row || index.column() != 0) return {};
     switch (role) {
         case Qt::DisplayRole:
-        case Qt::EditRole:
         case Qt::AccessibleTextRole:
+            return row->shownName;
+        case Qt::EditRole:
             return row->name;
         case NodeIdRole:
             return QVariant::fromValue<qlonglong>(row->id);

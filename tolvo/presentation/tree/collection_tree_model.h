@@ -14,6 +14,9 @@ namespace tolvo {
 struct TreeRow {
     std::int64_t id = 0;
     QString name{};
+    // The name as painted and read out: controls and direction marks as escapes, so that a
+    // name cannot show as another (see common/text/visible.h). `name` is what renaming edits.
+    QString shownName{};
     NodeType type = NodeType::request;
     QString method{};  // requests: "GET" when the node carries no request
     bool isExpand = false;

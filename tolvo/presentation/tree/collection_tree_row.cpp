@@ -115,7 +115,7 @@ void paintTreeRow(QPainter& painter, const QRect& rowRect, const TreeRow& row, c
     }
     auto nameStyle = AppTextStyles::fluentBody(theme, dark ? QColor(Qt::white) : QColor(0x1A, 0x1A, 0x1A));
     nameStyle.weight = row.type == NodeType::request ? 400 : 500;
-    nameStyle.paint(painter, QRectF(g.name), row.name, Qt::AlignLeft | Qt::AlignVCenter, true);
+    nameStyle.paint(painter, QRectF(g.name), row.shownName, Qt::AlignLeft | Qt::AlignVCenter, true);
 
     if (look.busy) {
         const QRectF ring(g.name.right() + 8, g.content.center().y() - 7, 14, 14);

@@ -48,6 +48,7 @@ public:
     void setDot(bool dot) {
         if (dot_ == dot) return;
         dot_ = dot;
+        updateGeometry();
         update();
     }
     bool dot() const { return dot_; }
@@ -298,6 +299,20 @@ void NodeTabContent::runAll() {
     });
 }
 
+// The Runner label's dot follows the node's presets, from the first render that knows the
+// workspace.
+void NodeTabContent::watchPresets() {
+    if (auto* button = static_cast<SubTabButton*>(subTabButton(runner))) button->setDot(hasPresets_);
+    const auto workspace = workspaceId();
+    if (presetsWatch_ || !deps_.watchRunnerPresets || !deps_.runnerPage || !workspace) return;
+    QPointer<NodeTabContent> self(this);
+    presetsWatch_ = deps_.watchRunnerPresets(nodeId_, kind_, *workspace, [self](bool has) {
+        if (!self || self->hasPresets_ == has) return;
+        self->hasPresets_ = has;
+        if (auto* button = static_cast<SubTabButton*>(self->subTabButton(runner))) button->setDot(has);
+    });
+}
+
 QAbstractButton* NodeTabContent::subTabButton(Page page) const {
     for (const auto& [p, button] : subTabs_)
         if (p == page) return button;
@@ -507,6 +522,7 @@ void NodeTabContent::render() {
         ->setDot(variablesText_ && !variablesText_->empty() && *variablesText_ != "[]");
     static_cast<SubTabButton*>(subTabButton(scripts))->setDot(!blank(preScript_) || !blank(postScript_));
     if (auto* button = static_cast<SubTabButton*>(subTabButton(authentication))) button->setDot(ownAuth());
+    watchPresets();
     if (page_ == overview) {
         if (s) renderOverview(*s);
         if (const auto* error = std::get_if<CollectionError>(&deps_.collections->state()))

@@ -53,6 +53,11 @@ struct NodeTabDependencies {
     std::function<QWidget*(std::int64_t nodeId, NodeType kind, const QString& name, std::int64_t workspaceId,
                            QWidget* host)>
         runnerPage{};
+    // Whether the node has runner presets: `onChange` hears it once known and after every change,
+    // until the returned handle goes; none: the Runner sub-tab has no dot.
+    std::function<std::shared_ptr<void>(std::int64_t nodeId, NodeType kind, std::int64_t workspaceId,
+                                        std::function<void(bool hasPresets)> onChange)>
+        watchRunnerPresets{};
     // "Run All": opens the runner for the node, calling `onRunStarted` when a run starts from it;
     // none: no button.
     std::function<void(std::int64_t nodeId, NodeType kind, const QString& name, std::int64_t workspaceId, QWidget* host,
@@ -138,6 +143,7 @@ private:
     void runAll();
     void buildSubTabs();
     void refreshSharedWithAi();
+    void watchPresets();
     QWidget* buildSettings();
     std::optional<std::int64_t> workspaceId() const;
     QString kindWord() const;  // "Collection" or "Folder"
@@ -169,6 +175,8 @@ private:
     std::unique_ptr<AuthTester> authTester_;
     bool authSelectionDone_ = false;
     bool sharedWithAi_ = false;
+    bool hasPresets_ = false;
+    std::shared_ptr<void> presetsWatch_;
     QVBoxLayout* pageArea_ = nullptr;
     QPointer<QWidget> pageWidget_;
 

@@ -1,15 +1,23 @@
 #include "presentation/widgets/layout_controls.h"
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <QWidgetAction>
 #include <QtMath>
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <utility>
 
 #include "presentation/theme/app_colors.h"
 #include "presentation/theme/app_text_styles.h"
@@ -306,19 +314,34 @@ void OverlayActionsMenu::close() {
 
 namespace {
 
+constexpr int kDropdownMenuMinWidth = 80;
+constexpr int kDropdownMenuMaxWidth = 120;
+
 class DropdownEntry : public QWidget {
 public:
     DropdownEntry(QString caption, bool current, const EnhancedThemeManager& theme, std::function<void()> onChoose)
         : caption_(std::move(caption)), current_(current), theme_(theme), onChoose_(std::move(onChoose)) {
         setFixedHeight(30);
         setCursor(Qt::PointingHandCursor);
+        setAccessibleName(caption_);
+        // The menu hands the keyboard to the entry it reaches with the arrow keys; the entry
+        // shows it.
+        setFocusPolicy(Qt::TabFocus);
+    }
+    // A widget entry without a size hint gets no room in its menu: the menu opened empty, an
+    // invisible popup that took the next click.
+    // Never wider than the menu: a longer caption ends in an ellipsis.
+    QSize sizeHint() const override {
+        const double text = AppTextStyles::fluentBody(theme_).withWeight(500).measure(caption_).width();
+        return QSize(std::min(qCeil(text) + 15 + 12, kDropdownMenuMaxWidth), 30);
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         const bool dark = theme_.isDark();
-        if (underMouse()) painter.fillRect(rect(), pick(dark, 0xFF383838, 0xFFF3F2F1));
+        // The entry under the pointer or the one the arrow keys reached.
+        if (underMouse() || hasFocus()) painter.fillRect(rect(), pick(dark, 0xFF383838, 0xFFF3F2F1));
         paintBox(painter, QRectF(4, (height() - 18) / 2.0, 3, 18), 1.5,
                  current_ ? theme_.accentColor().normal : QColor(Qt::transparent));
         AppTextStyles::fluentBody(theme_, pick(dark, 0xFFFFFFFF, 0xFF1A1A1A))
@@ -326,8 +349,15 @@ protected:
             .paint(painter, QRectF(15, 0, width() - 19, height()), caption_);
     }
     void mouseReleaseEvent(QMouseEvent*) override { onChoose_(); }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)
+            return onChoose_();
+        QWidget::keyPressEvent(event);
+    }
     void enterEvent(QEnterEvent*) override { update(); }
     void leaveEvent(QEvent*) override { update(); }
+    void focusInEvent(QFocusEvent*) override { update(); }
+    void focusOutEvent(QFocusEvent*) override { update(); }
 
 private:
     QString caption_;
@@ -347,6 +377,7 @@ DropdownControl::DropdownControl(QStringList captions, QString currentCaption, i
       onChanged_(std::move(onChanged)) {
     setFixedHeight(32);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 QSize DropdownControl::sizeHint() const {
@@ -357,7 +388,9 @@ QSize DropdownControl::sizeHint() const {
 void DropdownControl::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const bool dark = isDarkTheme();
-    paintBox(painter, QRectF(rect()), 4, pick(dark, 0xFF383838, 0xFFFFFFFF), pick(dark, 0xFF505050, 0xFFE1DFDD), 1);
+    // The keyboard's place shows as an accent border.
+    paintBox(painter, QRectF(rect()), 4, pick(dark, 0xFF383838, 0xFFFFFFFF),
+             hasFocus() ? theme().accentColor().normal : pick(dark, 0xFF505050, 0xFFE1DFDD), 1);
     AppTextStyles::fluentBody(theme(), pick(dark, 0xFFFFFFFF, 0xFF1A1A1A))
         .withWeight(500)
         .paint(painter, QRectF(8, 0, width() - 8 - 8 - 16 - 4, height()), caption_);
@@ -365,8 +398,42 @@ void DropdownControl::paintEvent(QPaintEvent*) {
                pick(dark, 0xFF9D9D9D, 0xFF5C5C5C));
 }
 
-void DropdownControl::mouseReleaseEvent(QMouseEvent* event) {
-    if (rect().contains(event->position().toPoint())) openMenu();
+// Opens on the press, as a drop-down does: opened on the release, its menu took the next click
+// for its own.
+void DropdownControl::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        setFocus(Qt::MouseFocusReason);
+        openMenu();
+        return;
+    }
+    Themed<QWidget>::mousePressEvent(event);
+}
+
+void DropdownControl::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    const bool opens = key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_F4 ||
+                       ((key == Qt::Key_Down || key == Qt::Key_Up) && (event->modifiers() & Qt::AltModifier)) ||
+                       (key == Qt::Key_Down && event->modifiers() == Qt::NoModifier);
+    if (!opens) return Themed<QWidget>::keyPressEvent(event);
+    openMenu();
+}
+
+void DropdownControl::focusInEvent(QFocusEvent* event) {
+    update();
+    Themed<QWidget>::focusInEvent(event);
+}
+
+void DropdownControl::focusOutEvent(QFocusEvent* event) {
+    update();
+    Themed<QWidget>::focusOutEvent(event);
+}
+
+void DropdownControl::setCurrentIndex(int index) {
+    if (index < 0 || index >= captions_.size() || (index == current_ && caption_ == captions_[index])) return;
+    current_ = index;
+    caption_ = captions_[index];
+    updateGeometry();
+    update();
 }
 
 void DropdownControl::openMenu() {
@@ -377,18 +444,25 @@ void DropdownControl::openMenu() {
     menu_->setStyleSheet(QStringLiteral("QMenu { background: %1; border: 0.75px solid %2; border-radius: 8px; }")
                              .arg(pick(dark, 0xFF2D2D2D, 0xFFFFFFFF).name(),
                                   withOpacity(pick(dark, 0xFF505050, 0xFFE1DFDD), 0.8).name(QColor::HexArgb)));
-    menu_->setMinimumWidth(80);
-    menu_->setMaximumWidth(120);
+    menu_->setMinimumWidth(kDropdownMenuMinWidth);
+    menu_->setMaximumWidth(kDropdownMenuMaxWidth);
+    auto chosen = std::make_shared<bool>(false);
     for (int i = 0; i < captions_.size(); ++i) {
         auto* action = new QWidgetAction(menu_);
         QMenu* menu = menu_;
-        action->setDefaultWidget(new DropdownEntry(captions_[i], i == current_, theme(), [this, menu, i] {
+        // Chosen once, by the pointer, by Enter on the entry or by the menu's own Enter.
+        const auto choose = [this, menu, chosen, i] {
+            if (std::exchange(*chosen, true)) return;
             menu->close();
             if (onChanged_) onChanged_(i);
-        }));
+        };
+        action->setDefaultWidget(new DropdownEntry(captions_[i], i == current_, theme(), choose));
+        connect(action, &QAction::triggered, this, choose);
         menu_->addAction(action);
     }
     menu_->popup(mapToGlobal(QPoint(0, 32)));
+    // The keys start from the current entry.
+    if (current_ >= 0 && current_ < menu_->actions().size()) menu_->setActiveAction(menu_->actions().at(current_));
 }
 
 // --- FileDropZone
@@ -396,7 +470,9 @@ void DropdownControl::openMenu() {
 const QStringList& FileDropZone::importExtensions() {
     static const QStringList extensions{QStringLiteral("json"),      QStringLiteral("yaml"),
                                         QStringLiteral("yml"),       QStringLiteral("tolvo"),
-                                        QStringLiteral("tolvo_env"), QStringLiteral("tolvo-workspace")};
+                                        QStringLiteral("tolvo_env"), QStringLiteral("tolvo-workspace"),
+                                        QStringLiteral("har"),       QStringLiteral("txt"),
+                                        QStringLiteral("curl"),      QStringLiteral("sh")};
     return extensions;
 }
 
@@ -417,6 +493,53 @@ FileDropZone::FileDropZone(std::function<void(const std::vector<PickedFile>&)> o
       dialog_(dialog ? std::move(dialog) : OpenFilesDialog(openFilesWithPlatformDialog)) {
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAcceptDrops(true);
+}
+
+std::vector<PickedFile> FileDropZone::localFiles(const QList<QUrl>& urls) {
+    std::vector<PickedFile> files;
+    for (const QUrl& url : urls) {
+        const QFileInfo info(url.toLocalFile());
+        if (!url.isLocalFile() || !info.isFile()) return {};
+        files.push_back({info.absoluteFilePath(), info.fileName()});
+    }
+    return files;
+}
+
+void FileDropZone::dragEnterEvent(QDragEnterEvent* event) {
+    const QMimeData* data = event->mimeData();
+    if (picking_ || !isEnabled() || !data || !data->hasUrls() || localFiles(data->urls()).empty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    dropTarget_ = true;
+    update();
+}
+
+void FileDropZone::dragMoveEvent(QDragMoveEvent* event) {
+    if (dropTarget_)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void FileDropZone::dragLeaveEvent(QDragLeaveEvent*) {
+    dropTarget_ = false;
+    update();
+}
+
+void FileDropZone::dropEvent(QDropEvent* event) {
+    dropTarget_ = false;
+    update();
+    const QMimeData* data = event->mimeData();
+    const std::vector<PickedFile> files = data && !picking_ ? localFiles(data->urls()) : std::vector<PickedFile>{};
+    if (files.empty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    if (onFilesSelected_) onFilesSelected_(files);
 }
 
 QSize FileDropZone::sizeHint() const {
@@ -454,8 +577,9 @@ void FileDropZone::paintEvent(QPaintEvent*) {
     const auto& t = theme();
     const bool dark = t.isDark();
     const QColor accent = t.accentColor().normal;
-    const QColor fill = hovered_ ? withOpacity(accent, 0.05) : pick(dark, 0xFF2D2D2D, 0xFFFFFFFF);
-    const QColor border = hovered_ ? withOpacity(accent, 0.6) : pick(dark, 0xFF606060, 0xFFB3B0AD);
+    const bool lit = hovered_ || dropTarget_;
+    const QColor fill = lit ? withOpacity(accent, dropTarget_ ? 0.1 : 0.05) : pick(dark, 0xFF2D2D2D, 0xFFFFFFFF);
+    const QColor border = lit ? withOpacity(accent, dropTarget_ ? 1.0 : 0.6) : pick(dark, 0xFF606060, 0xFFB3B0AD);
     paintBox(painter, QRectF(rect()), 8, fill, border, 0.75);
 
     double y = 64;
@@ -475,7 +599,7 @@ void FileDropZone::paintEvent(QPaintEvent*) {
     const double lineCaption = caption.measure(QStringLiteral("Ag")).height();
     caption.paint(
         painter, QRectF(16, y, width() - 32, lineCaption),
-        QStringLiteral("Tolvo collections, environments, and workspaces · Postman · OpenAPI · Insomnia · HAR"),
+        QStringLiteral("Tolvo collections, environments, and workspaces · Postman · OpenAPI · Insomnia · HAR · cURL"),
         Qt::AlignCenter);
     y += lineCaption + 12;
     if (picking_) {
@@ -483,7 +607,8 @@ void FileDropZone::paintEvent(QPaintEvent*) {
         return;
     }
     const TextStyle browse = AppTextStyles::fluentCaption(t, accent).withWeight(hovered_ ? 600 : 400);
-    const QString label = QStringLiteral("Click to browse");
+    const QString label =
+        dropTarget_ ? QStringLiteral("Drop to add the files") : QStringLiteral("Drop files here or click to browse");
     const double w = browse.measure(label).width();
     const double x = (width() - (16 + 4 + w)) / 2;
     paintGlyph(painter, QRectF(x, y, 16, 16), glyph::kAdd, accent);

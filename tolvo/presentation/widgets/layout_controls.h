@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QMenu>
 #include <QPointer>
+#include <QUrl>
 #include <QVariantAnimation>
 #include <QWidget>
 #include <functional>
@@ -96,13 +97,20 @@ public:
                     QWidget* parent = nullptr);
     QString caption() const { return caption_; }
     int currentIndex() const { return current_; }
+    // Shows the entry at `index` as chosen, keeping the control (and the keyboard focus on it).
+    void setCurrentIndex(int index);
     void openMenu();
     QMenu* menu() const { return menu_; }
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    // Space, Enter, F4, Down or Alt+Up/Down open the menu; in it the arrow keys move and Enter
+    // chooses.
+    void keyPressEvent(QKeyEvent*) override;
+    void focusInEvent(QFocusEvent*) override;
+    void focusOutEvent(QFocusEvent*) override;
 
 private:
     QStringList captions_;
@@ -122,7 +130,13 @@ public:
               [items, onChanged](int i) {
                   if (onChanged) onChanged(items[i]);
               },
-              parent) {}
+              parent),
+          items_(std::move(items)) {}
+
+    // Shows `value` as chosen; a value not among the items changes nothing.
+    void setValue(const T& value) {
+        if (const int i = indexOf(items_, value); i >= 0) setCurrentIndex(i);
+    }
 
 private:
     static QStringList captions(const std::vector<T>& items, const std::function<QString(const T&)>& text) {
@@ -135,6 +149,7 @@ private:
             if (items[i] == value) return static_cast<int>(i);
         return -1;
     }
+    std::vector<T> items_;
 };
 
 struct PickedFile {
@@ -154,17 +169,26 @@ public:
                           OpenFilesDialog dialog = {}, QWidget* parent = nullptr);
     static const QStringList& importExtensions();
     bool isPicking() const { return picking_; }
+    // Local files being dragged over the zone (they are taken when dropped).
+    bool isDropTarget() const { return dropTarget_; }
     void browse();
     QSize sizeHint() const override;
+    // The local files among `urls`; none when any of them is not a local file.
+    static std::vector<PickedFile> localFiles(const QList<QUrl>& urls);
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void tapped(QMouseEvent*) override { browse(); }
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     std::function<void(const std::vector<PickedFile>&)> onFilesSelected_;
     OpenFilesDialog dialog_;
     bool picking_ = false;
+    bool dropTarget_ = false;
 };
 
 // One row of a dialog's side navigation; the parent keeps which row is hovered. It takes the

@@ -7,6 +7,7 @@
 
 #include "data/workspace_database.h"
 #include "model/auth.h"
+#include "model/body_fields.h"
 #include "model/request_data.h"
 
 namespace tolvo {
@@ -101,6 +102,7 @@ AuthSplit splitAuth(const Auth& a) {
             put(s, "redirectURI", a.oauth2RedirectURI);
             put(s, "username", a.oauth2Username);
             put(s, "password", a.oauth2Password);
+            put(s, "tokenExpiresAt", a.oauth2TokenExpiresAt);
             return {"oauth2", nested("oauth2", std::move(s))};
         }
         case AuthType::digest: {
@@ -126,9 +128,13 @@ AuthSplit splitAuth(const Auth& a) {
             put(s, "realm", a.oauth1Realm);
             return {"oauth1", nested("oauth1", std::move(s))};
         }
-        case AuthType::hawk:
-            return {"hawk",
-                    nested("hawk", Json{{"hawkId", a.hawkId}, {"hawkKey", a.hawkKey}, {"algorithm", a.hawkAlgorithm}})};
+        case AuthType::hawk: {
+            Json s{{"hawkId", a.hawkId}, {"hawkKey", a.hawkKey}, {"algorithm", a.hawkAlgorithm}};
+            put(s, "ext", a.hawkExt);
+            put(s, "app", a.hawkApp);
+            put(s, "dlg", a.hawkDlg);
+            return {"hawk", nested("hawk", std::move(s))};
+        }
         case AuthType::ntlm:
             return {"ntlm",
                     nested("ntlm",
@@ -145,16 +151,12 @@ BodySplit splitBody(const Body& b) {
     switch (b.type) {
         case BodyType::none:
             return {"none", "", ""};
+        // Form rows go as the stored body document, so that disabled rows, file rows and values
+        // holding "&" or "=" come back as they were.
         case BodyType::formData:
-            return {"form_data", "", b.rawContent};
-        case BodyType::urlEncoded: {
-            std::string data;
-            for (const auto& f : b.urlEncoded) {
-                if (!f.active) continue;
-                data += (data.empty() ? "" : "&") + f.key + "=" + f.value;
-            }
-            return {"x_www_form_urlencoded", "", data};
-        }
+            return {"form_data", "", formDataFieldsDocument(b.formData)};
+        case BodyType::urlEncoded:
+            return {"x_www_form_urlencoded", "", urlEncodedFieldsDocument(b.urlEncoded)};
         case BodyType::raw: {
             std::string mode = b.rawMode;
             for (char& c : mode)

@@ -8,6 +8,7 @@
 
 #include "core/cli/tolvo_cli.h"
 #include "data/workspace_database.h"
+#include "model/uuid.h"
 
 namespace tolvo {
 namespace {
@@ -141,10 +142,11 @@ Future<FileImportOutcome> FileImport::importFiles(
     for (std::size_t i = 0; i < analyses.size() && i < files.size(); ++i)
         if (analyses[i].valid) valid.push_back(i);
     auto services = services_;
+    const Clock::TimePoint started = services.clock->now();
     return runInBackground(
                [db = services.database, id = services.workspaceId] { return ImportUpsertUseCase(db).buildIndex(id); })
-        .then([services, files = std::move(files), analyses = std::move(analyses), valid, onFile,
-               onProgress](const ExistingEntityIndex& index) {
+        .then([services, files = std::move(files), analyses = std::move(analyses), valid, onFile, onProgress,
+               started](const ExistingEntityIndex& index) {
             struct Run {
                 FileImportOutcome outcome;
                 std::size_t k = 0;
@@ -155,6 +157,14 @@ Future<FileImportOutcome> FileImport::importFiles(
             auto step = std::make_shared<std::function<void()>>();
             *step = [=, weakStep = std::weak_ptr<std::function<void()>>(step)]() {
                 if (run->k >= valid.size()) {
+                    if (services.recordHistory && !valid.empty()) {
+                        try {
+                            services.recordHistory(importHistoryEntry(run->outcome, services.workspaceId, uuidV4(),
+                                                                      started, services.clock->now()));
+                        } catch (const std::exception&) {
+                            // The import stands also when its record does not.
+                        }
+                    }
                     done.resolve(run->outcome);
                     return;
                 }
@@ -172,12 +182,25 @@ Future<FileImportOutcome> FileImport::importFiles(
                                                   .newId = services.newId,
                                                   .clock = services.clock});
                     run->processor->existingIndex = index;
+                    const std::string format =
+                        analyses[at].analysis ? analyses[at].analysis->formatDetected : std::string();
                     run->processor->processStream(services.cli->convert(file.path), onProgress)
-                        .then([run, again](const ImportResult& r) {
+                        .then([run, again, name = file.name, format](const ImportResult& r) {
+                            run->outcome.files.push_back({.name = name,
+                                                          .format = format,
+                                                          .collections = r.collections,
+                                                          .folders = r.folders,
+                                                          .requests = r.requests,
+                                                          .environments = r.environments,
+                                                          .errors = r.errors});
                             if (!r.errors.empty()) {
                                 ++run->outcome.failures;
                                 run->outcome.errors.insert(run->outcome.errors.end(), r.errors.begin(), r.errors.end());
                             } else {
+                                run->outcome.collectionIds.insert(run->outcome.collectionIds.end(),
+                                                                  r.collectionIds.begin(), r.collectionIds.end());
+                                run->outcome.collectionNames.insert(run->outcome.collectionNames.end(),
+                                                                    r.collectionNames.begin(), r.collectionNames.end());
                                 if (r.collectionsChanged()) run->outcome.collectionsImported = true;
                                 if (r.environmentsChanged()) run->outcome.environmentsImported = true;
                                 run->outcome.warnings.insert(run->outcome.warnings.end(), r.warnings.begin(),
@@ -186,21 +209,67 @@ Future<FileImportOutcome> FileImport::importFiles(
                             }
                             again();
                         })
-                        .onError([run, again, name = file.name](std::exception_ptr failure) {
+                        .onError([run, again, name = file.name, format](std::exception_ptr failure) {
                             ++run->outcome.failures;
-                            run->outcome.errors.push_back("Failed to import " + name + ": " +
-                                                          exceptionMessage(failure));
+                            const std::string error = "Failed to import " + name + ": " + exceptionMessage(failure);
+                            run->outcome.errors.push_back(error);
+                            run->outcome.files.push_back({.name = name, .format = format, .errors = {error}});
                             again();
                         });
                 } catch (const std::exception& e) {
                     ++run->outcome.failures;
-                    run->outcome.errors.push_back("Failed to import " + file.name + ": " + e.what());
+                    const std::string error = "Failed to import " + file.name + ": " + e.what();
+                    run->outcome.errors.push_back(error);
+                    run->outcome.files.push_back(
+                        {.name = file.name,
+                         .format = analyses[at].analysis ? analyses[at].analysis->formatDetected : std::string(),
+                         .errors = {error}});
                     postToEventLoop(again);
                 }
             };
             (*step)();
             return done.future().then([step, run](const FileImportOutcome& o) { return o; });
         });
+}
+
+ImportHistoryEntry importHistoryEntry(const FileImportOutcome& outcome, std::int64_t workspaceId, std::string importId,
+                                      Clock::TimePoint started, Clock::TimePoint ended) {
+    ImportSummary summary;
+    summary.importId = importId;
+    summary.timestamp = ended;
+    summary.totalFiles = static_cast<std::int64_t>(outcome.files.size());
+    summary.successfulFiles = outcome.successes;
+    summary.failedFiles = outcome.failures;
+    Json files = Json::array();
+    for (const auto& f : outcome.files) {
+        summary.totalRequests += f.requests;
+        summary.totalFolders += f.folders;
+        files.push_back({{"name", f.name},
+                         {"format", f.format},
+                         {"collections", f.collections},
+                         {"folders", f.folders},
+                         {"requests", f.requests},
+                         {"environments", f.environments},
+                         {"errors", f.errors}});
+    }
+    summary.duration = std::chrono::duration_cast<std::chrono::microseconds>(ended - started);
+    summary.importedCollectionNames = outcome.collectionNames;
+    for (const auto& w : outcome.warnings) summary.warnings.push_back(w.message);
+    const auto seconds = std::chrono::duration<double>(ended - started).count();
+    if (seconds > 0) {
+        summary.performance.filesPerSecond = static_cast<std::int64_t>(summary.totalFiles / seconds);
+        summary.performance.requestsPerSecond = static_cast<std::int64_t>(summary.totalRequests / seconds);
+    }
+    if (summary.totalFiles > 0)
+        summary.performance.averageProcessingTime =
+            std::chrono::duration_cast<std::chrono::milliseconds>((ended - started) / summary.totalFiles);
+    ImportHistoryEntry entry;
+    entry.importId = std::move(importId);
+    entry.timestamp = ended;
+    entry.summary = std::move(summary);
+    entry.importedCollectionIds = outcome.collectionIds;
+    entry.metadata = {{"workspaceId", workspaceId}, {"files", files}, {"errors", outcome.errors}};
+    return entry;
 }
 
 std::vector<std::string> redactedSecretNames(const std::vector<ImportWarning>& warnings) {

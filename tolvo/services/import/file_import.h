@@ -16,6 +16,7 @@
 #include "core/future.h"
 #include "model/cli_records.h"
 #include "services/import/git_import_processor.h"
+#include "services/import/import_history.h"
 
 namespace tolvo {
 
@@ -37,6 +38,17 @@ struct ImportFileRef {
     std::int64_t size = 0;
 };
 
+// What the import made of one file.
+struct ImportedFileRecord {
+    std::string name{};
+    std::string format{};  // as the analysis detected it
+    int collections = 0;
+    int folders = 0;
+    int requests = 0;
+    int environments = 0;
+    std::vector<std::string> errors{};  // none when the file was imported
+};
+
 struct FileImportOutcome {
     int successes = 0;
     int failures = 0;
@@ -44,6 +56,9 @@ struct FileImportOutcome {
     bool environmentsImported = false;
     std::vector<std::string> errors;
     std::vector<ImportWarning> warnings;
+    std::vector<ImportedFileRecord> files;  // in the order they were imported
+    std::vector<std::int64_t> collectionIds;
+    std::vector<std::string> collectionNames;
 };
 
 struct FileImportServices {
@@ -52,7 +67,13 @@ struct FileImportServices {
     TolvoCli* cli = nullptr;
     std::function<std::int64_t()> newId;
     const Clock* clock = nullptr;
+    // Hears of every finished import (also one the dialog no longer follows); none: not recorded.
+    std::function<void(const ImportHistoryEntry&)> recordHistory{};
 };
+
+// The history entry of one import: started at `started`, over when `outcome` came.
+ImportHistoryEntry importHistoryEntry(const FileImportOutcome& outcome, std::int64_t workspaceId, std::string importId,
+                                      Clock::TimePoint started, Clock::TimePoint ended);
 
 class FileImport {
 public:

@@ -8,6 +8,7 @@
 #include "core/cli/tolvo_cli.h"
 #include "core/event_loop.h"
 #include "data/workspace_database.h"
+#include "model/body_fields.h"
 #include "model/request_data.h"
 #include "model/uuid.h"
 
@@ -175,10 +176,13 @@ Body bodyFromCli(const std::string& contentType, const std::string& text, const 
         }
     } else if (type == "x_www_form_urlencoded" || type == "urlEncoded") {
         body.type = BodyType::urlEncoded;
-        body.urlEncoded = parseUrlEncodedFields(text);
+        body.urlEncoded = urlEncodedRowsOfDocument(text).value_or(parseUrlEncodedFields(text));
     } else if (type == "form_data" || type == "formData") {
         body.type = BodyType::formData;
-        body.rawContent = text;
+        if (auto rows = formDataRowsOfDocument(text))
+            body.formData = std::move(*rows);
+        else
+            body.rawContent = text;
     } else if (type == "binary" || type == "file") {
         body.type = BodyType::binary;
         body.binaryFilePath = text;
@@ -371,6 +375,12 @@ void GitImportProcessor::accumulateFolder(const ImportedEntity& e) {
     const auto now = DateTime::fromTimePoint(options_.clock->now());
     const auto [authType, config] = resolveAuthOverride(d);
     const Auth auth = authFromCliConfig(authType, config);
+    // A folder set to "no auth" keeps that choice, and so do the requests below it that inherit:
+    // a folder's "none" does not stop the search for inherited credentials, so they are given
+    // "no auth" of their own.
+    const bool noAuth = authType == "none";
+    if (noAuth || (authType == "inherit" && folderParent && noAuthFolders_.contains(*folderParent)))
+        noAuthFolders_.insert(*e.id);
 
     // Only a container of this import can be the parent; anything else lands at the root.
     auto parent = importedContainer(folderParent);
@@ -396,7 +406,7 @@ void GitImportProcessor::accumulateFolder(const ImportedEntity& e) {
     c.description = str(d, "description");
     c.uuid = uuidV4();
     c.workSpaceId = options_.workspaceId;
-    c.authData = authDataOf(auth, false);
+    c.authData = noAuth ? std::optional<std::string>(json_read::dump(auth.toMap())) : authDataOf(auth, false);
     c.sortOrder = dbl(d, "sortOrder").value_or(1.0);
     c.version = std::int64_t{1};
     c.syncStatus = std::string("pending_push");
@@ -439,6 +449,7 @@ void GitImportProcessor::accumulateRequest(const ImportedEntity& e) {
     request.body = bodyFromCli(str(d, "bodyContentType").value_or(""), str(d, "bodyData").value_or(""),
                                str(d, "bodyType").value_or("none"));
     request.auth = authFromCliConfig(authType, config);
+    if (authType == "inherit" && folderId && noAuthFolders_.contains(*folderId)) request.auth = Auth{};
     request.prescript = str(d, "prescript").value_or("");
     request.postscript = str(d, "postscript").value_or("");
     request.variablesData = jsonArrayString(d);
@@ -592,6 +603,7 @@ Future<ImportResult> GitImportProcessor::processStream(std::shared_ptr<ImportedE
     auto fail = [this, weak = std::weak_ptr<ImportedEntityStream>(stream), finish](std::exception_ptr error) {
         if (auto s = weak.lock()) s->cancelSubscription();
         result_.errors.push_back("Stream terminated unexpectedly: " + exceptionMessage(error));
+        streamBroken_ = true;
         finish();
     };
     stream->listen({
@@ -611,22 +623,31 @@ Future<ImportResult> GitImportProcessor::processStream(std::shared_ptr<ImportedE
     return promise.future();
 }
 
+// A chunk that cannot be written ends the import's transaction.
+namespace {
+struct ChunkNotSaved : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+}  // namespace
+
 template <class Companion, class Write>
 void GitImportProcessor::flushList(std::vector<Companion>& list, const char* label, int& counter, Write write) {
-    auto& db = options_.database->database();
     for (std::size_t start = 0; start < list.size(); start += kChunkSize) {
         const std::size_t end = std::min(list.size(), start + kChunkSize);
         try {
-            db.transaction([&] {
-                for (std::size_t i = start; i < end; ++i) write(list[i]);
-            });
-            counter += static_cast<int>(end - start);
+            for (std::size_t i = start; i < end; ++i) write(list[i]);
         } catch (const std::exception& e) {
-            result_.errors.push_back("Could not save " + std::to_string(end - start) + " " + label +
-                                     "(s): " + e.what());
+            throw ChunkNotSaved("Could not save " + std::to_string(end - start) + " " + label + "(s): " + e.what());
         }
+        counter += static_cast<int>(end - start);
+        reportWritten(end - start);
     }
     list.clear();
+}
+
+void GitImportProcessor::reportWritten(std::size_t rows) {
+    written_ += static_cast<int>(rows);
+    if (options_.onWritten) options_.onWritten(written_, toWrite_);
 }
 
 void GitImportProcessor::placeCyclesAtTheirCollection() {
@@ -686,7 +707,7 @@ void GitImportProcessor::reconcileDeletedVariables() {
         }
         result_.variablesDeleted += deleted;
     } catch (const std::exception& e) {
-        result_.errors.push_back(std::string("Could not reconcile deleted environment variables: ") + e.what());
+        throw ChunkNotSaved(std::string("Could not reconcile deleted environment variables: ") + e.what());
     }
     keptVariableIds_.clear();
 }
@@ -695,16 +716,52 @@ ImportResult GitImportProcessor::flush() {
     placeCyclesAtTheirCollection();
     auto& wdb = *options_.database;
     auto nodes = [&](const db::NodesCompanion& c) { wdb.nodes().upsert(c); };
-    flushList(pendingCollections_, "collection", result_.collections, nodes);
-    flushList(pendingFolders_, "folder", result_.folders, nodes);
-    flushList(pendingRequests_, "request", result_.requests, nodes);
-    flushList(pendingEnvironments_, "environment", result_.environments,
-              [&](const db::EnvironmentsCompanion& c) { wdb.environments().upsert(c); });
-    flushList(pendingVariables_, "environment variable", result_.variables,
-              [&](const db::EnvironmentVariablesCompanion& c) { wdb.environmentVariables().upsert(c); });
-    reconcileDeletedVariables();
-    flushList(pendingRunnerPresets_, "runner preset", result_.runnerPresets,
-              [&](const db::RunnerPresetsCompanion& c) { wdb.runnerPresets().upsert(c); });
+    std::vector<std::int64_t> collectionIds;
+    std::vector<std::string> collectionNames;
+    for (const auto& c : pendingCollections_) {
+        collectionIds.push_back(c.id.value());
+        collectionNames.push_back(c.name.value());
+    }
+    written_ = 0;
+    toWrite_ = static_cast<int>(pendingCollections_.size() + pendingFolders_.size() + pendingRequests_.size() +
+                                pendingEnvironments_.size() + pendingVariables_.size() + pendingRunnerPresets_.size());
+    const ImportResult before = result_;
+    try {
+        // A stream that broke off is a part of a file: none of it is written.
+        if (streamBroken_) throw ChunkNotSaved("the file was not read to its end");
+        // One import is one transaction: a process that ends half-way leaves nothing of it.
+        wdb.database().transaction([&] {
+            flushList(pendingCollections_, "collection", result_.collections, nodes);
+            flushList(pendingFolders_, "folder", result_.folders, nodes);
+            flushList(pendingRequests_, "request", result_.requests, nodes);
+            flushList(pendingEnvironments_, "environment", result_.environments,
+                      [&](const db::EnvironmentsCompanion& c) { wdb.environments().upsert(c); });
+            flushList(pendingVariables_, "environment variable", result_.variables,
+                      [&](const db::EnvironmentVariablesCompanion& c) { wdb.environmentVariables().upsert(c); });
+            reconcileDeletedVariables();
+            flushList(pendingRunnerPresets_, "runner preset", result_.runnerPresets,
+                      [&](const db::RunnerPresetsCompanion& c) { wdb.runnerPresets().upsert(c); });
+        });
+        result_.collectionIds = std::move(collectionIds);
+        result_.collectionNames = std::move(collectionNames);
+    } catch (const std::exception& e) {
+        // Nothing of the import was kept: nothing is counted as written.
+        ImportResult none = before;
+        none.collections = none.folders = none.requests = none.environments = none.variables = none.runnerPresets =
+            none.variablesDeleted = 0;
+        none.touchedEnvironmentIds.clear();
+        none.warnings = result_.warnings;
+        none.errors = result_.errors;
+        none.errors.push_back(std::string("Nothing was imported: ") + e.what());
+        result_ = std::move(none);
+        pendingCollections_.clear();
+        pendingFolders_.clear();
+        pendingRequests_.clear();
+        pendingEnvironments_.clear();
+        pendingVariables_.clear();
+        pendingRunnerPresets_.clear();
+        keptVariableIds_.clear();
+    }
     return result_;
 }
 

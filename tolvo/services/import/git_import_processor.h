@@ -50,6 +50,9 @@ struct ImportResult {
     std::vector<std::string> errors;
     std::vector<std::string> conflicts;
     std::set<std::int64_t> touchedEnvironmentIds;
+    // The collections written, in the stream's order.
+    std::vector<std::int64_t> collectionIds;
+    std::vector<std::string> collectionNames;
 
     bool collectionsChanged() const { return collections > 0 || folders > 0 || requests > 0; }
     bool environmentsChanged() const { return environments > 0 || variables > 0 || variablesDeleted > 0; }
@@ -61,6 +64,9 @@ struct GitImportProcessorOptions {
     // A fresh row id (the id generator of the signed-in device); may throw when it has none.
     std::function<std::int64_t()> newId;
     const Clock* clock = nullptr;
+    // After each chunk of rows is written (inside the import's one transaction): the rows
+    // written so far and all the import writes.
+    std::function<void(int written, int total)> onWritten{};
 };
 
 class GitImportProcessor {
@@ -80,7 +86,8 @@ public:
 
     // Takes one entity into memory; throws only when a new id cannot be had.
     void process(const ImportedEntity& entity);
-    // Writes everything pending; blocks (call it from a worker).
+    // Writes everything pending in one transaction: all of it, or on a failure none of it (the
+    // result then counts nothing and names the failure). Blocks (call it from a worker).
     ImportResult flush();
 
     const ImportResult& result() const { return result_; }
@@ -103,6 +110,7 @@ private:
 
     template <class Companion, class Write>
     void flushList(std::vector<Companion>& list, const char* label, int& counter, Write write);
+    void reportWritten(std::size_t rows);
     void reconcileDeletedVariables();
 
     GitImportProcessorOptions options_;
@@ -112,6 +120,8 @@ private:
     // The collection a folder or request belongs to, by its row id (where a cycle is broken).
     std::unordered_map<std::int64_t, std::optional<std::int64_t>> rootCollectionOf_;
     std::unordered_set<std::int64_t> collectionRows_;
+    // Stream ids of the folders whose requests get no auth when they inherit.
+    std::unordered_set<std::int64_t> noAuthFolders_;
     std::vector<std::pair<std::int64_t, std::set<std::int64_t>>> keptVariableIds_;
     std::vector<db::NodesCompanion> pendingCollections_;
     std::vector<db::NodesCompanion> pendingFolders_;
@@ -121,7 +131,10 @@ private:
     std::vector<db::RunnerPresetsCompanion> pendingRunnerPresets_;
     ImportResult result_;
     int processedCount_ = 0;
+    int written_ = 0;
+    int toWrite_ = 0;
     bool truncated_ = false;
+    bool streamBroken_ = false;
 };
 
 }  // namespace tolvo

@@ -188,4 +188,31 @@ std::vector<ImportHistoryEntry> ImportHistoryService::getImportHistory() const {
     return {};
 }
 
+void ImportHistoryRecorder::record(const ImportHistoryEntry& entry) {
+    try {
+        Json list = Json::array();
+        list.push_back(entry.toMap());
+        if (const auto stored = preferences_.getString(ImportHistoryService::kKey)) {
+            try {
+                const Json old = Json::parse(*stored);
+                if (old.is_array())
+                    for (const auto& item : old) {
+                        if (list.size() >= kKept) break;
+                        // An entry that does not read would empty the whole history for its reader.
+                        try {
+                            list.push_back(ImportHistoryEntry::fromMap(item).toMap());
+                        } catch (const std::exception&) {
+                        }
+                    }
+            } catch (const std::exception& e) {
+                log_.log(std::string("Replacing an import history that does not read: ") + e.what());
+            }
+        }
+        preferences_.setString(ImportHistoryService::kKey, list.dump());
+        log_.log("Recorded import " + entry.importId);
+    } catch (const std::exception& e) {
+        log_.logError(std::string("could not record the import: ") + e.what());
+    }
+}
+
 }  // namespace tolvo

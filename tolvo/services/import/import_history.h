@@ -1,7 +1,7 @@
 #pragma once
 
-// Past imports as another writer left them in the preferences under "import_history" (the
-// application itself records none), and a small in-memory log of reading them.
+// Past imports kept in the preferences under "import_history" (newest first), the recorder that
+// adds each import of the import dialog, and a small in-memory log of reading them.
 
 #include <chrono>
 #include <cstdint>
@@ -104,6 +104,20 @@ public:
 
 private:
     const PreferencesStore& preferences_;
+    ImportLogger& log_;
+};
+
+// Adds each import in front of the stored history and keeps the newest `kKept` entries.
+class ImportHistoryRecorder {
+public:
+    static constexpr std::size_t kKept = 50;
+
+    ImportHistoryRecorder(PreferencesStore& preferences, ImportLogger& log) : preferences_(preferences), log_(log) {}
+    // A stored history that does not read is replaced by the new entry alone. Never throws.
+    void record(const ImportHistoryEntry& entry);
+
+private:
+    PreferencesStore& preferences_;
     ImportLogger& log_;
 };
 

@@ -1,5 +1,7 @@
 #include "services/mcp/ai_client_config.h"
 
+#include "core/mcp/mcp_protocol.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -20,7 +22,7 @@ std::filesystem::path fromEnv(const char* name) {
     return value && *value ? std::filesystem::path(value) : std::filesystem::path();
 }
 
-// The entry of the clients that start the bridge: it finds the port itself.
+// The entry every client gets: the bridge it starts finds the port itself.
 Json bridgeEntry(const std::filesystem::path& bridge, bool typed) {
     Json entry = Json::object();
     if (typed) entry["type"] = "stdio";
@@ -31,7 +33,7 @@ Json bridgeEntry(const std::filesystem::path& bridge, bool typed) {
 std::string snippet(Json entry) {
     Json doc = Json::object();
     doc["mcpServers"]["tolvo"] = std::move(entry);
-    return doc.dump(2);
+    return wireText(doc, 2);
 }
 
 std::string bridgeMissing(const std::filesystem::path& bridge) {
@@ -76,7 +78,7 @@ AddResult mergeServer(const std::filesystem::path& path, Json entry, const Merge
     temporary += ".tmp";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << doc.dump(2);
+        out << wireText(doc, 2);
         out.flush();
         if (!out) return {AddResultKind::failed, texts.writeFailed + "cannot write " + temporary.string()};
     }
@@ -195,29 +197,19 @@ bool CursorConfig::isInstalled() const {
     return folderExists(configFilePath().parent_path());
 }
 
-std::optional<std::string> CursorConfig::mcpServerUrl() const {
-    const auto port = paths_.serverPort ? paths_.serverPort() : std::nullopt;
-    if (!port) return std::nullopt;
-    return "http://127.0.0.1:" + std::to_string(*port) + "/mcp";
+std::string CursorConfig::configSnippet() const {
+    return snippet(bridgeEntry(paths_.bridge, false));
 }
 
-std::optional<std::string> CursorConfig::configSnippet() const {
-    const auto url = mcpServerUrl();
-    if (!url) return std::nullopt;
-    return snippet(Json{{"url", *url}});
-}
-
+// Cursor starts the bridge too, never a fixed URL: the port moves when another instance holds
+// the first one, and the bridge reads the current one from the port file at each start.
 AddResult CursorConfig::install() const {
+    if (!ClaudeCodeConfig(paths_).bridgeExists()) return {AddResultKind::failed, bridgeMissing(paths_.bridge)};
     const auto path = configFilePath();
     if (!isInstalled())
         return {AddResultKind::failed, "Cursor not detected (no folder at " + path.string() +
                                            "). Install and launch Cursor once, then retry."};
-    const auto url = mcpServerUrl();
-    if (!url)
-        return {AddResultKind::failed,
-                "Start the MCP server first — Cursor needs a live URL to connect to. Scroll up to the MCP Server "
-                "section and confirm it shows \"Ready\"."};
-    return mergeServer(path, Json{{"url", *url}},
+    return mergeServer(path, bridgeEntry(paths_.bridge, false),
                        {.notObject = "Existing Cursor mcp.json is not a JSON object. Open " + path.string() +
                                      " and fix it, then retry.",
                         .notJson = "Cursor mcp.json at " + path.string() + " is not valid JSON: ",

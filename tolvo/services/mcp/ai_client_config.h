@@ -1,8 +1,8 @@
 #pragma once
 
-// Registering the MCP server with AI clients. Claude Desktop and Claude Code start tolvo-bridge,
-// which reads the port file at each start; Cursor connects straight to the loopback URL of the
-// running server.
+// Registering the MCP server with AI clients. Claude Code, Claude Desktop and Cursor all start
+// tolvo-bridge, which reads the port file at each start: a server that comes back on another
+// port never leaves a client pointing at nothing.
 
 #include <filesystem>
 #include <functional>
@@ -26,8 +26,6 @@ struct AiClientPaths {
     std::filesystem::path bridge;  // tolvo-bridge beside the running executable
     std::filesystem::path userProfile;
     std::filesystem::path appData;
-    // The port the MCP server is bound to; nothing while it is stopped.
-    std::function<std::optional<int>()> serverPort{};
 
     static AiClientPaths fromEnvironment(const std::filesystem::path& executableDirectory);
 };
@@ -77,10 +75,8 @@ public:
     explicit CursorConfig(AiClientPaths paths) : paths_(std::move(paths)) {}
     std::filesystem::path configFilePath() const { return paths_.userProfile / ".cursor" / "mcp.json"; }
     bool isInstalled() const;
-    // "http://127.0.0.1:<port>/mcp" while the server has a bound port.
-    std::optional<std::string> mcpServerUrl() const;
-    // Nothing while the server is stopped: Cursor needs a live URL.
-    std::optional<std::string> configSnippet() const;
+    std::string configSnippet() const;
+    // Merges the "tolvo" server into Cursor's mcp.json, keeping everything else. Blocks.
     AddResult install() const;
 
 private:

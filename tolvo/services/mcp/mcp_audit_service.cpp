@@ -5,6 +5,7 @@
 
 #include "common/text/utf8.h"
 #include "core/logging/app_logger.h"
+#include "core/mcp/mcp_protocol.h"
 #include "core/mcp/security/sensitive_data_redactor.h"
 #include "repository/collections/collection_repository.h"
 
@@ -55,7 +56,7 @@ void McpAuditService::logInitialize(std::optional<std::string> clientName, std::
     Json details = Json::object();
     if (clientName) details["clientName"] = *clientName;
     if (clientVersion) details["clientVersion"] = *clientVersion;
-    row.detailsJson = std::optional<std::string>(details.dump());
+    row.detailsJson = std::optional<std::string>(wireText(details));
     write(std::move(row));
 }
 
@@ -63,7 +64,7 @@ void McpAuditService::logToolList(std::int64_t count, std::optional<std::string>
                                   std::optional<std::int64_t> workspaceId) {
     auto row = baseRow("tool_list", "tools/list", std::move(requestId));
     row.workspaceId = workspaceId;
-    row.detailsJson = std::optional<std::string>(Json{{"count", count}}.dump());
+    row.detailsJson = std::optional<std::string>(wireText(Json{{"count", count}}));
     write(std::move(row));
 }
 
@@ -71,7 +72,7 @@ void McpAuditService::logResourceList(std::int64_t count, std::optional<std::str
                                       std::optional<std::int64_t> workspaceId) {
     auto row = baseRow("resource_list", "resources/list", std::move(requestId));
     row.workspaceId = workspaceId;
-    row.detailsJson = std::optional<std::string>(Json{{"count", count}}.dump());
+    row.detailsJson = std::optional<std::string>(wireText(Json{{"count", count}}));
     write(std::move(row));
 }
 
@@ -101,8 +102,9 @@ void McpAuditService::logToolCall(ToolCall entry) {
         row.errorMessage = sanitizedError(entry.errorMessage);
         row.durationMs = entry.durationMs;
         if (entry.arguments) {
-            row.detailsJson =
-                std::optional<std::string>(McpSensitiveDataRedactor::sanitizeAuditDetails(*entry.arguments).dump());
+            auto details = McpSensitiveDataRedactor::sanitizeAuditDetails(*entry.arguments);
+            if (entry.extras) details = McpSensitiveDataRedactor::maskValues(details, entry.extras->secretValues);
+            row.detailsJson = std::optional<std::string>(wireText(details));
         } else {
             row.detailsJson = std::optional<std::string>();
         }
@@ -177,8 +179,9 @@ std::optional<std::string> McpAuditService::truncateBody(const std::optional<std
            "\n\u2026[truncated from " + std::to_string(body->size()) + " bytes]";
 }
 
-McpAuditCollectionResolver::McpAuditCollectionResolver(std::shared_ptr<CollectionRepository> collections)
-    : collections_(std::move(collections)) {}
+McpAuditCollectionResolver::McpAuditCollectionResolver(std::shared_ptr<CollectionRepository> collections,
+                                                       NodeByName byName, WorkspaceIdGetter workspaceId)
+    : collections_(std::move(collections)), byName_(std::move(byName)), workspaceId_(std::move(workspaceId)) {}
 
 std::optional<std::int64_t> McpAuditCollectionResolver::nodeIdForResourceUri(const std::string& uri) {
     for (const std::string_view prefix : {"tolvo://collections/", "tolvo://folders/", "tolvo://requests/"}) {
@@ -216,9 +219,20 @@ Future<std::optional<std::int64_t>> McpAuditCollectionResolver::resolveForResour
 }
 
 Future<std::optional<std::int64_t>> McpAuditCollectionResolver::resolveForToolArgs(const Json& arguments) {
-    const auto node = nodeIdForToolArgs(arguments);
-    if (!node) return makeReadyFuture(std::optional<std::int64_t>());
-    return walkToRoot(*node);
+    if (const auto node = nodeIdForToolArgs(arguments)) return walkToRoot(*node);
+    const auto workspace = workspaceId_ ? workspaceId_() : std::nullopt;
+    if (!byName_ || !workspace) return makeReadyFuture(std::optional<std::int64_t>());
+    auto collections = collections_;
+    return runInBackground(
+        [collections, byName = byName_, arguments, ws = *workspace]() -> std::optional<std::int64_t> {
+            try {
+                const auto node = byName(arguments, ws);
+                return node ? collections->findRootCollectionId(*node) : std::nullopt;
+            } catch (const std::exception& e) {
+                resolverLog().debug(std::string("A node named in the arguments was not found: ") + e.what());
+                return std::nullopt;
+            }
+        });
 }
 
 Future<std::optional<std::int64_t>> McpAuditCollectionResolver::walkToRoot(std::int64_t nodeId) {

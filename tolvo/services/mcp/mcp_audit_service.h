@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,7 +64,11 @@ private:
 // Finds the collection that an audited resource read or tool call concerns.
 class McpAuditCollectionResolver : public McpAuditCollectionLookup {
 public:
-    explicit McpAuditCollectionResolver(std::shared_ptr<CollectionRepository> collections);
+    // The node that arguments name by name or path in the workspace, where no number names one.
+    using NodeByName = std::function<std::optional<std::int64_t>(const Json& arguments, std::int64_t workspaceId)>;
+
+    explicit McpAuditCollectionResolver(std::shared_ptr<CollectionRepository> collections, NodeByName byName = {},
+                                        WorkspaceIdGetter workspaceId = {});
 
     Future<std::optional<std::int64_t>> resolveForResourceUri(const std::string& uri) override;
     Future<std::optional<std::int64_t>> resolveForToolArgs(const Json& arguments) override;
@@ -76,6 +81,8 @@ private:
     Future<std::optional<std::int64_t>> walkToRoot(std::int64_t nodeId);
 
     std::shared_ptr<CollectionRepository> collections_;
+    NodeByName byName_;
+    WorkspaceIdGetter workspaceId_;
 };
 
 }  // namespace tolvo::mcp

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/future.h"
+#include "core/mcp/mcp_limits.h"
 
 namespace tolvo::mcp {
 
@@ -12,7 +13,7 @@ struct McpConfirmationRequest {
     std::string description;
     std::string title;
     std::string toolName;
-    int timeoutSeconds = 60;
+    int timeoutSeconds = static_cast<int>(kUserAnswerLimit.count());
 
     bool operator==(const McpConfirmationRequest&) const = default;
 };
@@ -28,7 +29,8 @@ public:
 // How tools ask the user before they create, change, import or execute something.
 class McpConfirmation {
 public:
-    static constexpr int kTimeoutSeconds = 60;
+    // Shorter than a client waits for its call: a denial by time-out reaches the client.
+    static constexpr int kTimeoutSeconds = static_cast<int>(kUserAnswerLimit.count());
 
     static void installPresenter(McpConfirmationPresenter* presenter);
 

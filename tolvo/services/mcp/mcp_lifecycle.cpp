@@ -4,6 +4,7 @@
 
 #include "core/installed_instance.h"
 #include "core/logging/app_logger.h"
+#include "services/mcp/mcp_connection_approval.h"
 #include "services/mcp/mcp_settings.h"
 
 namespace tolvo::mcp {
@@ -77,6 +78,7 @@ void McpLifecycle::startNow(const McpLifecycleInputs& inputs) {
     try {
         if (!server_.isRunning()) server_.start();
         server_.setAccessControl(std::make_shared<McpAccessControl>(inputs.role));
+        server_.setConnectionGate(std::make_shared<McpConnectionApproval>());
         if (inputs.audit) {
             audit_ =
                 std::make_shared<McpAuditService>(inputs.audit, days(McpSettings::getAuditRetentionDays()), clock_);
@@ -89,8 +91,6 @@ void McpLifecycle::startNow(const McpLifecycleInputs& inputs) {
         });
         server_.setAuditService(audit_);
         server_.setWorkspaceIdGetter(inputs.workspaceId);
-        server_.setAuditCollectionResolver(
-            inputs.collections ? std::make_shared<McpAuditCollectionResolver>(inputs.collections) : nullptr);
 
         // A second pass (one workspace straight to another) replaces everything, so that no
         // list shows an entry twice.
@@ -98,6 +98,10 @@ void McpLifecycle::startNow(const McpLifecycleInputs& inputs) {
         server_.prompts().clear();
         McpAppCapabilities capabilities;
         if (inputs.capabilities) capabilities = inputs.capabilities(inputs);
+        server_.setAuditCollectionResolver(inputs.collections
+                                               ? std::make_shared<McpAuditCollectionResolver>(
+                                                     inputs.collections, capabilities.nodeByName, inputs.workspaceId)
+                                               : nullptr);
         for (auto& tool : capabilities.tools) server_.tools().registerTool(std::move(tool));
         for (auto& prompt : capabilities.prompts) server_.prompts().registerPrompt(std::move(prompt));
         configureRateLimitTiers(server_.rateLimiter());
@@ -122,6 +126,7 @@ void McpLifecycle::stop(const std::string& reason) {
     try {
         server_.stop();
         server_.setAccessControl(nullptr);
+        server_.setConnectionGate(nullptr);
         server_.setAuditService(nullptr);
         server_.setAuditCollectionResolver(nullptr);
         settings_.cancel();

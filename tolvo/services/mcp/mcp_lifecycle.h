@@ -26,6 +26,9 @@ struct McpAppCapabilities {
     std::vector<std::shared_ptr<McpTool>> tools;
     std::vector<std::shared_ptr<McpPrompt>> prompts;
     std::vector<std::shared_ptr<McpResource>> resources{};
+    // The node a call's arguments name by name or path ("Orders/List orders"), as the tools read
+    // them, for the audit row's collection. Blocks on the database.
+    McpAuditCollectionResolver::NodeByName nodeByName{};
 };
 using McpCapabilityFactory = std::function<McpAppCapabilities(const McpLifecycleInputs&)>;
 

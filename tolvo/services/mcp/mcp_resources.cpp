@@ -4,6 +4,7 @@
 #include <map>
 
 #include "common/text/ascii_case.h"
+#include "core/mcp/mcp_protocol.h"
 #include "core/mcp/security/sensitive_data_redactor.h"
 #include "data/workspace_database.h"
 #include "repository/collections/collection_repository.h"
@@ -79,7 +80,7 @@ public:
             if (!workspace) {
                 out["workspaceLoaded"] = false;
                 out["message"] = "No workspace is loaded. Open a workspace in Tolvo first.";
-                return single("tolvo://discovery", out.dump());
+                return single("tolvo://discovery", wireText(out));
             }
             Json collections = Json::array();
             try {
@@ -129,7 +130,7 @@ public:
                                        "Use send_request to execute a saved request by ID.",
                                        "Read tolvo://scripting/reference for the Lumo script API.",
                                        "Read tolvo://audit/{collectionId} to check AI-readiness."});
-            return single("tolvo://discovery", out.dump());
+            return single("tolvo://discovery", wireText(out));
         });
     }
 
@@ -248,7 +249,7 @@ public:
                 "This is not the active workspace; MCP server surfaces only the active one. Switch in Tolvo UI to "
                 "access its contents.";
         }
-        return makeReadyFuture(std::optional<McpResourceResult>(single(uri, out.dump())));
+        return makeReadyFuture(std::optional<McpResourceResult>(single(uri, wireText(out))));
     }
 
 private:
@@ -279,7 +280,7 @@ public:
         return offLoop([collections, type, nodeId, uri]() -> std::optional<McpResourceResult> {
             auto described = describeNodeForAgent(collections, nodeId, type);
             if (!described) return std::nullopt;
-            return single(uri, described->dump());
+            return single(uri, wireText(*described));
         });
     }
 
@@ -351,7 +352,7 @@ public:
                 ordered["count"] = out["count"];
                 out = std::move(ordered);
             }
-            return single(uri, out.dump());
+            return single(uri, wireText(out));
         });
     }
 
@@ -390,7 +391,7 @@ public:
                 e["id"] = std::to_string(row.id);
                 e["requestName"] = row.requestName;
                 e["method"] = row.requestMethod;
-                e["url"] = row.requestUrl;
+                e["url"] = R::redactUrl(row.requestUrl);
                 e["statusCode"] = row.statusCode ? Json(*row.statusCode) : Json(nullptr);
                 e["statusMessage"] = row.statusMessage ? Json(*row.statusMessage) : Json(nullptr);
                 e["durationMs"] = row.durationMs ? Json(*row.durationMs) : Json(nullptr);
@@ -407,7 +408,7 @@ public:
             ordered["requestId"] = out["requestId"];
             ordered["entries"] = out["entries"];
             ordered["count"] = out["count"];
-            return single(uri, ordered.dump());
+            return single(uri, wireText(ordered));
         });
     }
 
@@ -498,7 +499,7 @@ public:
             out["findingsCount"] = findings.size();
             out["summary"] = std::move(summary);
             out["findings"] = std::move(findings);
-            return single(uri, out.dump());
+            return single(uri, wireText(out));
         });
     }
 
@@ -524,20 +525,13 @@ Json redactRequestObject(const Json& request) {
         if (out.contains(key) && out[key].is_array()) out[key] = R::redactParamList(out[key]);
     }
     if (out.contains("auth") && out["auth"].is_object()) out["auth"] = R::redactAuthConfig(out["auth"]);
+    if (out.contains("url") && out["url"].is_string()) out["url"] = R::redactUrl(out["url"].get<std::string>());
     if (out.contains("body") && out["body"].is_object()) {
-        auto body = out["body"];
-        if (body.contains("type")) {
-            if (!body["type"].is_string()) throw std::invalid_argument("body type must be a string");
-            const auto type = common::asciiLower(body["type"].get<std::string>());
-            if (type == "form" || type == "urlencoded" || type == "multipart") {
-                const bool fieldsPresent = body.contains("fields") && !body["fields"].is_null();
-                const char* key = fieldsPresent ? "fields" : "data";
-                if (body.contains(key) && body[key].is_array()) {
-                    const char* target = body.contains("fields") && body["fields"].is_array() ? "fields" : "data";
-                    body[target] = R::redactFormFieldList(body[key]);
-                    out["body"] = std::move(body);
-                }
-            }
+        auto& body = out["body"];
+        // A stored body keeps both row lists ("formData", "urlEncoded") whatever its type;
+        // "fields" and "data" are the shapes other writers use.
+        for (const char* key : {"formData", "urlEncoded", "fields", "data"}) {
+            if (body.contains(key) && body[key].is_array()) body[key] = R::redactFormFieldList(body[key]);
         }
     }
     return out;

@@ -37,8 +37,38 @@ McpAppCapabilities buildMcpAppCapabilities(McpToolDependencies deps) {
     if (!deps.runs) deps.runs = std::make_shared<RunnerMcpRunStore>();
     auto tools = buildMcpAppTools(deps);
     auto prompts = buildMcpAppPrompts(tools);
-    return McpAppCapabilities{
-        .tools = std::move(tools), .prompts = std::move(prompts), .resources = {buildRunnerResource(deps)}};
+    // Names and paths are read as the tools read them: a collection's arguments name collections,
+    // the others requests (or, failing that, a collection).
+    auto byName = [resolver = deps.resolver](const Json& args, std::int64_t ws) -> std::optional<std::int64_t> {
+        const auto named = [&](const char* key) -> std::optional<std::string> {
+            const auto it = args.find(key);
+            if (it == args.end() || !it->is_string() || it->get<std::string>().empty()) return std::nullopt;
+            return it->get<std::string>();
+        };
+        const auto attempt = [](auto&& resolve) -> std::optional<std::int64_t> {
+            try {
+                return resolve();
+            } catch (const McpEntityResolveError&) {
+                return std::nullopt;
+            }
+        };
+        for (const char* key : {"collection_id", "collectionId", "parent_collection_id", "parent_id"}) {
+            if (const auto name = named(key)) {
+                if (auto id = attempt([&] { return resolver->resolveCollection(*name, ws); })) return id;
+            }
+        }
+        for (const char* key : {"request_id", "requestId", "id"}) {
+            if (const auto name = named(key)) {
+                if (auto id = attempt([&] { return resolver->resolveRequest(*name, ws); })) return id;
+                if (auto id = attempt([&] { return resolver->resolveCollection(*name, ws); })) return id;
+            }
+        }
+        return std::nullopt;
+    };
+    return McpAppCapabilities{.tools = std::move(tools),
+                              .prompts = std::move(prompts),
+                              .resources = {buildRunnerResource(deps)},
+                              .nodeByName = std::move(byName)};
 }
 
 }  // namespace tolvo::mcp

@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "common/text/ascii_case.h"
+#include "common/text/percent.h"
+#include "core/mcp/mcp_protocol.h"
 #include "core/mcp/security/sensitive_data_redactor.h"
 
 namespace tolvo::mcp::curl_text {
@@ -22,29 +24,9 @@ std::string quote(const std::string& text) {
     return out + "'";
 }
 
-// A value made of "{{placeholders}}" only (with at most a scheme word such as "Bearer"): it names
-// a variable and holds no secret itself.
-bool onlyPlaceholders(const std::string& value) {
-    if (value.find("{{") == std::string::npos) return false;
-    std::string rest;
-    std::size_t i = 0;
-    while (i < value.size()) {
-        const auto open = value.find("{{", i);
-        if (open == std::string::npos) break;
-        const auto close = value.find("}}", open + 2);
-        if (close == std::string::npos) return false;
-        rest += value.substr(i, open - i);
-        i = close + 2;
-    }
-    rest = common::asciiLower(rest + value.substr(i));
-    const auto b = rest.find_first_not_of(' ');
-    const auto word = b == std::string::npos ? std::string() : rest.substr(b, rest.find_last_not_of(' ') - b + 1);
-    return word.empty() || word == "bearer" || word == "basic" || word == "token" || word == "digest";
-}
-
-// A stored credential as an agent may see it.
+// A stored credential as an agent may see it: a value that only names a variable stays.
 std::string credential(const std::string& value) {
-    return onlyPlaceholders(value) ? value : std::string(R::kRedacted);
+    return R::isOnlyPlaceholders(value) ? value : std::string(R::kRedacted);
 }
 
 std::string encodeComponent(const std::string& text) {
@@ -61,6 +43,46 @@ std::string encodeComponent(const std::string& text) {
     }
     return out;
 }
+
+// The query of a URL as name and value pairs, each kept as it was written unless it is replaced.
+class QueryText {
+public:
+    explicit QueryText(std::string_view query) {
+        while (!query.empty()) {
+            const auto end = std::min(query.find('&'), query.size());
+            const auto pair = query.substr(0, end);
+            if (!pair.empty()) {
+                pairs_.push_back(
+                    {std::string(pair), common::percentDecodeLenient(pair.substr(0, pair.find('=')), true)});
+            }
+            query.remove_prefix(std::min(end + 1, query.size()));
+        }
+    }
+    // As the request is sent: a name the query has gets the new value in its place, any other
+    // is added at the end.
+    void set(const std::string& name, const std::string& value) {
+        const auto text = encodeComponent(name) + "=" + (value == R::kRedacted ? value : encodeComponent(value));
+        for (auto& p : pairs_) {
+            if (p.name == name) {
+                p.text = text;
+                return;
+            }
+        }
+        pairs_.push_back({text, name});
+    }
+    std::string text() const {
+        std::string out;
+        for (const auto& p : pairs_) out += (out.empty() ? "" : "&") + p.text;
+        return out;
+    }
+
+private:
+    struct Pair {
+        std::string text;
+        std::string name;
+    };
+    std::vector<Pair> pairs_;
+};
 
 }  // namespace
 
@@ -92,6 +114,64 @@ std::string hostOf(const std::string& url) {
     return rest.empty() ? url : rest;
 }
 
+namespace {
+
+std::string stringMember(const Json& object, const char* key) {
+    if (!object.is_object()) return {};
+    const auto it = object.find(key);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+bool flagMember(const Json& object, const char* key) {
+    if (!object.is_object()) return false;
+    const auto it = object.find(key);
+    return it != object.end() && ((it->is_boolean() && it->get<bool>()) || (it->is_number() && *it == 1));
+}
+
+}  // namespace
+
+std::vector<std::string> localSources(const Json& parsed) {
+    std::vector<std::string> found;
+    if (const auto upload = stringMember(parsed, "uploadFile"); !upload.empty()) {
+        found.push_back("-T/--upload-file " + upload);
+    }
+    if (const auto it = parsed.is_object() ? parsed.find("formData") : parsed.end();
+        it != parsed.end() && it->is_array()) {
+        for (const auto& entry : *it) {
+            if (!entry.is_string()) continue;
+            const auto& raw = entry.get_ref<const std::string&>();
+            const auto field = Json::parse(raw, nullptr, false);
+            if (field.is_object()) {
+                if (flagMember(field, "isFile")) {
+                    found.push_back("-F " + stringMember(field, "key") + "=@" + stringMember(field, "value"));
+                }
+            } else if (const auto eq = raw.find('='); eq != std::string::npos && raw.compare(eq + 1, 1, "@") == 0) {
+                found.push_back("-F " + raw);
+            }
+        }
+    }
+    // Each -d value of the command is one piece of the body: joined with "&" in a form, with a
+    // line break otherwise; a JSON body is the last value alone.
+    const auto body = stringMember(parsed, "body");
+    const bool form = flagMember(parsed, "isFormUrlEncoded");
+    const std::string_view separators = flagMember(parsed, "isJson") ? "" : form ? "&\n" : "\n";
+    for (std::size_t start = 0; start <= body.size();) {
+        const auto end = std::min(body.find_first_of(separators, start), body.size());
+        const auto piece = std::string_view(body).substr(start, end - start);
+        start = end + 1;
+        const auto at = piece.find('@');
+        if (at == std::string_view::npos) continue;
+        // "@path", and in a form also "name@path" (a name without "=" before the "@").
+        if (at == 0 || (form && piece.find('=') > at)) {
+            found.push_back("a body read from " + std::string(piece.substr(at)));
+        }
+    }
+    if (const auto socket = stringMember(parsed, "unixSocket"); !socket.empty()) {
+        found.push_back("--unix-socket " + socket);
+    }
+    return found;
+}
+
 std::string generateForAgent(const RequestData& request, const CurlExportOptions& options,
                              const std::map<std::string, std::string>& variables) {
     const auto sub = [&](const std::string& text) { return substitute(text, variables); };
@@ -99,12 +179,21 @@ std::string generateForAgent(const RequestData& request, const CurlExportOptions
     const auto method = request.method.empty() ? std::string("GET") : common::asciiUpper(request.method);
     if (method != "GET") parts.push_back("-X " + method);
 
+    // The URL text and the params are one value seen two ways: the params are set into the
+    // URL's own query, never added a second time.
     std::string url = sub(request.url);
-    std::string query;
+    std::string fragment;
+    if (const auto hash = url.find('#'); hash != std::string::npos) {
+        fragment = url.substr(hash);
+        url.resize(hash);
+    }
+    const auto questionMark = url.find('?');
+    QueryText query(questionMark == std::string::npos ? std::string_view()
+                                                      : std::string_view(url).substr(questionMark + 1));
+    if (questionMark != std::string::npos) url.resize(questionMark);
     for (const auto& p : request.params) {
-        if (!p.active || p.key.empty()) continue;
-        const auto value = R::isParamSensitive(p.key) ? credential(p.value) : sub(p.value);
-        query += (query.empty() ? "" : "&") + encodeComponent(sub(p.key)) + "=" + encodeComponent(value);
+        if (!p.active || p.key.empty() || p.value.empty()) continue;
+        query.set(sub(p.key), sub(p.value));
     }
     const auto& auth = request.auth;
     std::vector<std::pair<std::string, std::string>> headers;
@@ -118,8 +207,7 @@ std::string generateForAgent(const RequestData& request, const CurlExportOptions
                 break;
             case AuthType::apiKey:
                 if (auth.apiIn == "query") {
-                    query += (query.empty() ? "" : "&") + encodeComponent(sub(auth.apiKey)) + "=" +
-                             encodeComponent(credential(auth.apiValue));
+                    query.set(sub(auth.apiKey), credential(auth.apiValue));
                 } else {
                     headers.emplace_back(sub(auth.apiKey), credential(auth.apiValue));
                 }
@@ -135,8 +223,9 @@ std::string generateForAgent(const RequestData& request, const CurlExportOptions
                 break;
         }
     }
-    if (!query.empty()) url += (url.find('?') == std::string::npos ? "?" : "&") + query;
-    parts.push_back(quote(url));
+    if (const auto text = query.text(); !text.empty()) url += "?" + text;
+    // Every secret of the query (of the URL text or of a param) and of the user part reads [REDACTED].
+    parts.push_back(quote(R::redactUrl(url + fragment)));
     if (options.includeHeaders) {
         for (const auto& h : request.headers) {
             if (!h.active || h.key.empty()) continue;
@@ -166,7 +255,7 @@ std::string generateForAgent(const RequestData& request, const CurlExportOptions
             }
             break;
         case BodyType::graphql:
-            parts.push_back("--data-raw " + quote(nlohmann::json{{"query", sub(body.graphqlQuery)}}.dump()));
+            parts.push_back("--data-raw " + quote(wireText(nlohmann::json{{"query", sub(body.graphqlQuery)}})));
             break;
         case BodyType::binary:
             if (!body.binaryFilePath.empty()) parts.push_back("--data-binary " + quote("@" + body.binaryFilePath));

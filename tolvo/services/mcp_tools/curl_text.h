@@ -2,6 +2,9 @@
 
 #include <map>
 #include <string>
+#include <vector>
+
+#include "model/json_read.h"
 
 #include "model/export_options.h"
 #include "model/request_data.h"
@@ -17,5 +20,11 @@ std::string hostOf(const std::string& url);
 // "[REDACTED]" unless it is a "{{placeholder}}" left for the agent's own values.
 std::string generateForAgent(const RequestData& request, const CurlExportOptions& options,
                              const std::map<std::string, std::string>& variables);
+
+// What a parsed cURL command (`tolvo-cli parse-curl`'s answer) would take from the user's own
+// machine, one line each: a file to upload (-T), a form field's file (-F f=@path), a body read
+// from a file (-d @path, --data-binary @path, --data-urlencode [name]@path) or a local socket.
+// Empty when the command carries everything it sends in its own text.
+std::vector<std::string> localSources(const Json& parsed);
 
 }  // namespace tolvo::mcp::curl_text

@@ -2,6 +2,7 @@
 #include "services/mcp_tools/environment_tool.h"
 #include "common/text/ascii_case.h"
 #include "core/logging/app_logger.h"
+#include "core/mcp/mcp_protocol.h"
 #include "core/mcp/security/sensitive_data_redactor.h"
 #include "repository/collections/collection_repository.h"
 #include "repository/environments/environment_repository.h"
@@ -136,7 +137,7 @@ private:
             const auto count = list.size();
             out["environments"] = std::move(list);
             out["count"] = count;
-            return McpToolResult::text(out.dump());
+            return McpToolResult::text(wireText(out));
         });
     }
 
@@ -163,7 +164,7 @@ private:
                 const auto count = list.size();
                 out["variables"] = std::move(list);
                 out["count"] = count;
-                return McpToolResult::text(out.dump());
+                return McpToolResult::text(wireText(out));
             });
         });
     }
@@ -178,13 +179,13 @@ private:
             if (!active) {
                 out["activeEnvironmentId"] = nullptr;
                 out["note"] = "No environment is active for this workspace.";
-                return McpToolResult::text(out.dump());
+                return McpToolResult::text(wireText(out));
             }
             out["activeEnvironmentId"] = std::to_string(*active);
             for (const auto& e : deps.environments->fetchEnvironments(*ws)) {
                 if (e.id == *active) out["name"] = e.name;
             }
-            return McpToolResult::text(out.dump());
+            return McpToolResult::text(wireText(out));
         });
     }
 
@@ -282,10 +283,19 @@ private:
         });
     }
 
+    // A variable as the workspace holds it: its environment and what makes it secret.
+    struct StoredVariable {
+        std::int64_t environmentId = 0;
+        std::string key;
+        std::string type;
+        std::string initialValue;
+        std::string currentValue;
+    };
+
     // Where a client-given variable lives: its environment, which must belong to the loaded
     // workspace (and be `environment` when one is named). Nothing when it is elsewhere.
-    static std::optional<std::int64_t> environmentOfVariable(const McpToolDependencies& deps, std::int64_t variable,
-                                                             std::int64_t ws) {
+    static std::optional<StoredVariable> storedVariable(const McpToolDependencies& deps, std::int64_t variable,
+                                                        std::int64_t ws) {
         auto database = deps.collections->database();
         const auto rows = database->environmentVariables().select(
             {.where = R"("id" = ?)", .params = {variable}, .orderBy = {}, .limit = {}});
@@ -295,7 +305,18 @@ private:
                                                            .orderBy = {},
                                                            .limit = {}});
         if (envs.empty() || envs.front().workspaceId != ws) return std::nullopt;
-        return envs.front().id;
+        const auto& row = rows.front();
+        return StoredVariable{.environmentId = envs.front().id,
+                              .key = row.variableKey.value_or(""),
+                              .type = row.type.value_or("default"),
+                              .initialValue = row.initialValue.value_or(""),
+                              .currentValue = row.currentValue.value_or("")};
+    }
+
+    static std::optional<std::int64_t> environmentOfVariable(const McpToolDependencies& deps, std::int64_t variable,
+                                                             std::int64_t ws) {
+        const auto stored = storedVariable(deps, variable, ws);
+        return stored ? std::optional<std::int64_t>(stored->environmentId) : std::nullopt;
     }
 
     Future<McpToolResult> updateVariable(Ws ws, const Json& args) {
@@ -312,28 +333,33 @@ private:
             return fail("At least one of key/value/type/visible must be provided.");
         }
         if (!ws) return fail(tool::kNoWorkspace);
-        std::vector<std::string> parts;
-        if (key) parts.push_back("key\xE2\x86\x92\"" + *key + "\"");
-        if (value)
-            parts.push_back("value\xE2\x86\x92\"" + (secretLike(key, type) ? std::string(R::kRedacted) : *value) +
-                            "\"");
-        if (type) parts.push_back("type\xE2\x86\x92" + *type);
-        if (visible) parts.push_back(std::string("visible\xE2\x86\x92") + (*visible ? "true" : "false"));
-        std::string changes;
-        for (std::size_t i = 0; i < parts.size(); ++i) changes += (i ? ", " : "") + parts[i];
         const auto idText = std::to_string(*variable);
         auto deps = deps_;
         // A client names variables by id: one of another workspace is never touched.
-        auto owner = runInBackground([deps, variable, ws] { return environmentOfVariable(deps, *variable, *ws); });
-        return owner.then([=, this](const std::optional<std::int64_t>& environment) -> Future<McpToolResult> {
-            if (!environment) return fail("Variable " + idText + " not found in this workspace.");
-            return ask("Update variable " + idText + ": " + changes + ".", "Update variable", [=] {
+        auto owner = runInBackground([deps, variable, ws] { return storedVariable(deps, *variable, *ws); });
+        auto done = owner.then([=, this](const std::optional<StoredVariable>& stored) -> Future<McpToolResult> {
+            if (!stored) return fail("Variable " + idText + " not found in this workspace.");
+            // Secret when it is one now or becomes one: by its key or its type, given or kept.
+            const bool secret = secretLike(stored->key, stored->type) || secretLike(key, type) ||
+                                secretLike(key.value_or(stored->key), type.value_or(stored->type));
+            std::vector<std::string> parts;
+            if (key) parts.push_back("key\xE2\x86\x92\"" + *key + "\"");
+            if (value) parts.push_back("value\xE2\x86\x92\"" + (secret ? std::string(R::kRedacted) : *value) + "\"");
+            if (type) parts.push_back("type\xE2\x86\x92" + *type);
+            if (visible) parts.push_back(std::string("visible\xE2\x86\x92") + (*visible ? "true" : "false"));
+            std::string changes;
+            for (std::size_t i = 0; i < parts.size(); ++i) changes += (i ? ", " : "") + parts[i];
+            auto asked = ask("Update variable " + idText + ": " + changes + ".", "Update variable", [=] {
                 return tool::offLoop([=] {
                     deps.environments->updateEnvironmentVariable(*variable, key, type, value, value, visible);
                     return McpToolResult::text("Variable " + idText + " updated: " + changes + ".");
                 });
             });
+            if (!secret) return asked;
+            return tool::withAuditSecrets(std::move(asked),
+                                          {value.value_or(""), stored->initialValue, stored->currentValue});
         });
+        return done;
     }
 
     Future<McpToolResult> deleteVariable(Ws ws, const Json& args) {

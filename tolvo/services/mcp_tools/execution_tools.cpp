@@ -1,8 +1,11 @@
 // send_request, send_curl, re_execute_request and export_as_curl. What an agent gets back is
 // the exchange with headers redacted and the body reduced to its value-free skeleton; the
 // body as received goes to the audit log only.
+#include <filesystem>
+
 #include "common/text/ascii_case.h"
 #include "core/cli/tolvo_cli.h"
+#include "core/cookies/i_cookie_repository.h"
 #include "core/logging/app_logger.h"
 #include "core/mcp/security/sensitive_data_redactor.h"
 #include "features/scripts/domain/services/node_scripts_service.h"
@@ -48,6 +51,28 @@ std::string cutForWire(const std::string& text) {
         i += width;
     }
     return text.substr(0, i) + "\xE2\x80\xA6[truncated " + std::to_string(units - counted) + " chars]";
+}
+
+// The files of this computer the request reads when it is sent, for the user to see in the
+// question: "\n\nIt uploads these files of this computer:\n- <path> (<n> bytes)", or nothing.
+std::string uploadedFilesNote(const RequestData& request) {
+    std::vector<std::string> paths;
+    if (request.body.type == BodyType::binary && !request.body.binaryFilePath.empty()) {
+        paths.push_back(request.body.binaryFilePath);
+    }
+    if (request.body.type == BodyType::formData) {
+        for (const auto& row : request.body.formData) {
+            if (row.active && row.type == "File" && !row.key.empty() && !row.value.empty()) paths.push_back(row.value);
+        }
+    }
+    if (paths.empty()) return {};
+    std::string note = "\n\nIt uploads these files of this computer:";
+    for (const auto& path : paths) {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(path, error);
+        note += "\n- " + path + (error ? std::string(" (not readable)") : " (" + std::to_string(size) + " bytes)");
+    }
+    return note;
 }
 
 Json headerObject(const HttpHeaders& headers) {
@@ -107,7 +132,7 @@ McpToolResult summarise(const ResponseWithMetrics& r) {
         out["headers"] = headerObject(r.response.headers);
         out["body"] = body;
     }
-    return McpToolResult::jsonWithAudit(out.dump(), reached ? extras : McpToolAuditExtras{});
+    return McpToolResult::jsonWithAudit(wireText(out), reached ? extras : McpToolAuditExtras{});
 }
 
 Json requestIdProperty() {
@@ -202,6 +227,7 @@ std::shared_ptr<McpTool> sendRequest(const McpToolDependencies& deps) {
         struct Prepared {
             StoredRequest target;
             OrderedTextMap variables;
+            std::string files;
         };
         auto prepared = runInBackground([deps, idArg, ws = *workspace]() -> std::variant<McpToolResult, Prepared> {
             if (idArg.empty())
@@ -213,7 +239,8 @@ std::shared_ptr<McpTool> sendRequest(const McpToolDependencies& deps) {
                 hierarchyVariables(deps, target.id, ws, "SendRequestTool",
                                    "Variable hierarchy resolution failed for node " + std::to_string(target.id) +
                                        ", executing without hierarchy variables");
-            return Prepared{.target = std::move(target), .variables = std::move(variables)};
+            auto files = uploadedFilesNote(target.request);
+            return Prepared{.target = std::move(target), .variables = std::move(variables), .files = std::move(files)};
         });
         return prepared.then([deps, idArg, ws = *workspace](const std::variant<McpToolResult, Prepared>& p) {
             if (const auto* done = std::get_if<McpToolResult>(&p)) return tool::ready(*done);
@@ -222,10 +249,12 @@ std::shared_ptr<McpTool> sendRequest(const McpToolDependencies& deps) {
             ExtraVariables variables(prep.variables.begin(), prep.variables.end());
             const auto summary = "An AI client wants to execute the request \"" + prep.target.node.name + "\" (" +
                                  request.method + " " + request.url + "). It goes to " +
-                                 curl_text::hostOf(curl_text::substitute(request.url, variables)) + ".";
+                                 curl_text::hostOf(curl_text::substitute(request.url, variables)) + "." + prep.files;
             const auto id = prep.target.id;
             const auto name = prep.target.node.name;
-            return tool::afterApproval(summary, "Send request", "send_request", false, [=] {
+            // Files of the user's leave the machine only with the user's own yes, auto-approve or not.
+            const bool uploads = !prep.files.empty();
+            return tool::afterApproval(summary, "Send request", "send_request", uploads, [=] {
                 return tool::offLoop([=] {
                     return executeAndSummarise(
                         deps, request, ws, id, variables, name, "SendRequestTool",
@@ -256,6 +285,7 @@ std::shared_ptr<McpTool> reExecuteRequest(const McpToolDependencies& deps) {
             std::string name;
             std::string when;
             OrderedTextMap variables;
+            std::string files;
         };
         auto prepared = runInBackground([deps, idArg, ws = *workspace]() -> std::variant<McpToolResult, Prepared> {
             if (idArg.empty())
@@ -280,6 +310,7 @@ std::shared_ptr<McpTool> reExecuteRequest(const McpToolDependencies& deps) {
             }
             p.name = latest->requestName;
             p.when = tool::isoTime(latest->timestamp);
+            p.files = uploadedFilesNote(p.request);
             p.variables = hierarchyVariables(deps, id, ws, "ReExecuteRequestTool",
                                              "Variable hierarchy resolution failed for node " + std::to_string(id));
             return p;
@@ -290,8 +321,8 @@ std::shared_ptr<McpTool> reExecuteRequest(const McpToolDependencies& deps) {
             ExtraVariables variables(p.variables.begin(), p.variables.end());
             const auto summary = "Re-run " + p.request.method + " " + p.request.url + " (last executed " + p.when +
                                  "). It goes to " + curl_text::hostOf(curl_text::substitute(p.request.url, variables)) +
-                                 ".";
-            return tool::afterApproval(summary, "Re-execute request", "re_execute_request", false, [=] {
+                                 "." + p.files;
+            return tool::afterApproval(summary, "Re-execute request", "re_execute_request", !p.files.empty(), [=] {
                 return tool::offLoop([=] {
                     return executeAndSummarise(
                         deps, p.request, ws, p.id, variables, p.name, "ReExecuteRequestTool",
@@ -321,6 +352,15 @@ std::shared_ptr<McpTool> sendCurl(const McpToolDependencies& deps) {
         auto& cli = deps.cli ? *deps.cli : TolvoCli::instance();
         return cli.parseCurl(curlArg.get<std::string>())
             .then([deps](const Json& parsed) -> Future<McpToolResult> {
+                // A command from an agent sends only what it holds itself: a file of the user's
+                // (an SSH key, say) must not leave the machine behind a harmless-looking URL.
+                if (const auto local = curl_text::localSources(parsed); !local.empty()) {
+                    std::string named;
+                    for (const auto& l : local) named += "\n- " + l;
+                    return tool::ready(McpToolResult::error(
+                        "send_curl does not read local files or sockets; the command uses:" + named +
+                        "\nPut the content in the command itself (for example -d '...' or -F 'field=value')."));
+                }
                 RequestData request;
                 try {
                     request = CurlRequestTranslator::translate(parsed);
@@ -330,24 +370,34 @@ std::shared_ptr<McpTool> sendCurl(const McpToolDependencies& deps) {
                 if (request.url.empty()) {
                     return tool::ready(McpToolResult::error("Failed to parse cURL command: missing URL."));
                 }
+                // cURL sends a form (-F) as a POST; a GET would drop it.
+                if (request.body.type == BodyType::formData && request.method == "GET") request.method = "POST";
                 const auto workspace = deps.workspaceId();
                 if (!workspace) return tool::ready(McpToolResult::error(tool::kNoWorkspace));
                 const auto active = deps.activeEnvironmentId ? deps.activeEnvironmentId() : std::nullopt;
                 // The target as it will be sent, environment variables resolved, for the user to judge.
-                auto host = runInBackground([deps, url = request.url, active] {
+                auto resolved = runInBackground([deps, url = request.url, active] {
                     ExtraVariables values;
                     if (active && deps.environments) {
                         for (const auto& v : deps.environments->getVariablesForEnvironment(*active)) {
                             values[v.variableKey] = v.currentValue.empty() ? v.initialValue : v.currentValue;
                         }
                     }
-                    return curl_text::hostOf(curl_text::substitute(url, values));
+                    return curl_text::substitute(url, values);
                 });
-                return host.then([deps, request, ws = *workspace](const std::string& target) {
+                const auto cookies = parsed.is_object() && parsed.contains("cookies") && parsed["cookies"].is_string()
+                                         ? parsed["cookies"].get<std::string>()
+                                         : std::string();
+                return resolved.then([deps, request, cookies, ws = *workspace](const std::string& url) {
                     const auto summary = "An AI client wants to execute:\n\n" + request.method + " " + request.url +
-                                         "\nHost: " + target + "\n\nReview the target URL before allowing.";
+                                         "\nHost: " + curl_text::hostOf(url) +
+                                         "\n\nReview the target URL before allowing.";
                     return tool::afterApproval(summary, "Execute cURL command", "send_curl", true, [=] {
                         return tool::offLoop([=] {
+                            // The command's -b cookies join the workspace's jar, as a pasted command's do.
+                            if (deps.cookies && !cookies.empty()) {
+                                CurlCookiePersister::persist(cookies, *deps.cookies, url, ws);
+                            }
                             return executeAndSummarise(deps, request, ws, std::nullopt, {}, std::nullopt,
                                                        "SendCurlTool",
                                                        {.persistFailed = {},

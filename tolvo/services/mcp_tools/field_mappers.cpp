@@ -4,6 +4,7 @@
 #include <map>
 
 #include "common/text/ascii_case.h"
+#include "core/mcp/mcp_protocol.h"
 
 namespace tolvo::mcp {
 namespace {
@@ -42,7 +43,7 @@ bool McpFieldMappers::asBool(const Json& value, bool fallback) {
 std::string McpFieldMappers::asString(const Json& value, const std::string& fallback) {
     if (value.is_string()) return value.get<std::string>();
     if (value.is_null()) return fallback;
-    return value.dump();
+    return wireText(value);
 }
 
 AuthType McpFieldMappers::resolveAuthType(const std::string& name) {
@@ -250,7 +251,7 @@ std::optional<std::string> McpFieldMappers::buildVariablesJson(const Json& value
         variable["order"] = static_cast<double>(i);
         out.push_back(std::move(variable));
     }
-    return out.dump();
+    return wireText(out);
 }
 
 }  // namespace tolvo::mcp

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "common/text/ascii_case.h"
+#include "core/mcp/security/sensitive_data_redactor.h"
 #include "repository/collections/collection_repository.h"
 #include "repository/history/response_history_repository.h"
 #include "services/mcp_tools/entity_resolver.h"
@@ -102,7 +103,7 @@ std::shared_ptr<McpTool> responseTimeline(const McpToolDependencies& deps) {
             out["timeline"] = std::move(timeline);
             out["count"] = rows.size();
             out["stats"] = std::move(stats);
-            return McpToolResult::text(out.dump());
+            return McpToolResult::text(wireText(out));
         });
     });
 }
@@ -148,7 +149,7 @@ std::shared_ptr<McpTool> searchResponses(const McpToolDependencies& deps) {
                     m["id"] = std::to_string(row.id);
                     m["name"] = row.requestName;
                     m["method"] = row.requestMethod;
-                    m["url"] = row.requestUrl;
+                    m["url"] = McpSensitiveDataRedactor::redactUrl(row.requestUrl);
                     m["statusCode"] = optionalJson(row.statusCode);
                     m["timestamp"] = tool::isoTime(row.timestamp);
                     matches.push_back(std::move(m));
@@ -160,7 +161,7 @@ std::shared_ptr<McpTool> searchResponses(const McpToolDependencies& deps) {
                 out["truncated"] = truncated;
                 Json ordered = Json::object();
                 for (const auto* key : {"query", "matches", "count", "truncated"}) ordered[key] = out[key];
-                return McpToolResult::text(ordered.dump());
+                return McpToolResult::text(wireText(ordered));
             });
     });
 }
@@ -212,7 +213,7 @@ std::shared_ptr<McpTool> analyzePerformance(const McpToolDependencies& deps) {
             if (kept.empty()) {
                 out["count"] = 0;
                 out["message"] = "No response data found for this timeframe.";
-                return McpToolResult::text(out.dump());
+                return McpToolResult::text(wireText(out));
             }
             std::vector<const db::ResponseHistoryData*> timed;  // newest first
             for (const auto& row : kept) {
@@ -275,7 +276,7 @@ std::shared_ptr<McpTool> analyzePerformance(const McpToolDependencies& deps) {
                 if (outliers.size() == 10) break;
             }
             if (!outliers.empty()) out["outliers"] = std::move(outliers);
-            return McpToolResult::text(out.dump());
+            return McpToolResult::text(wireText(out));
         });
     });
 }
@@ -323,7 +324,7 @@ std::string errorSnippet(const std::optional<nlohmann::ordered_json>& stored) {
         if (auto m = nonEmptyText(object["error"], "message")) return cutTo200(*m);
     }
     if (auto m = nonEmptyText(object, "message")) return cutTo200(*m);
-    return cutTo200(object.dump());
+    return cutTo200(wireText(object));
 }
 
 struct ErrorScan {
@@ -336,7 +337,7 @@ struct ErrorScan {
 Future<McpToolResult> withSamples(const McpToolDependencies& deps, std::shared_ptr<ErrorScan> scan, std::size_t at) {
     if (at == scan->sampled.size()) {
         scan->out["errorSamples"] = scan->samples;
-        return tool::ready(McpToolResult::text(scan->out.dump()));
+        return tool::ready(McpToolResult::text(wireText(scan->out)));
     }
     Future<std::optional<nlohmann::ordered_json>> load = makeReadyFuture(std::optional<nlohmann::ordered_json>());
     try {
@@ -348,7 +349,7 @@ Future<McpToolResult> withSamples(const McpToolDependencies& deps, std::shared_p
         .then([deps, scan, at](const std::optional<nlohmann::ordered_json>& stored) {
             const auto& row = scan->sampled[at];
             Json sample = Json::object();
-            sample["url"] = row.requestUrl;
+            sample["url"] = McpSensitiveDataRedactor::redactUrl(row.requestUrl);
             sample["statusCode"] = row.statusCode.value_or(0);
             sample["timestamp"] = tool::isoTime(row.timestamp);
             sample["errorSnippet"] = errorSnippet(stored);
@@ -441,7 +442,7 @@ std::shared_ptr<McpTool> detectErrorPatterns(const McpToolDependencies& deps) {
             scan->out["totalErrors"] = errors.size();
             if (errors.empty()) {
                 scan->out["message"] = "No errors found in the specified timeframe.";
-                return McpToolResult::text(scan->out.dump());
+                return McpToolResult::text(wireText(scan->out));
             }
             std::map<std::int64_t, std::vector<const db::ResponseHistoryData*>> byCode;
             for (const auto& row : errors) byCode[row.statusCode.value_or(0)].push_back(&row);

@@ -9,6 +9,7 @@
 #include "common/text/ascii_case.h"
 #include "core/cli/tolvo_cli.h"
 #include "core/logging/app_logger.h"
+#include "core/mcp/mcp_protocol.h"
 #include "repository/collections/collection_repository.h"
 #include "repository/common/entity_ids.h"
 #include "services/import/existing_entity_index.h"
@@ -267,7 +268,7 @@ std::shared_ptr<McpTool> buildImportTool(const McpToolDependencies& deps) {
                         return McpToolResult::error(r.errors.front());
                     }
                     if (deps.ui) deps.ui->refreshAfterImport(ws, r.collectionsChanged(), r.environmentsChanged());
-                    return McpToolResult::text(successJson(r).dump());
+                    return McpToolResult::text(wireText(successJson(r)));
                 })
                 .onError([=](std::exception_ptr e) {
                     removeFolder();

@@ -215,7 +215,7 @@ std::shared_ptr<McpTool> inferSchema() {
             out["note"] =
                 "This is a lightweight structural inference, not a full JSON Schema. Use it to understand shape, not "
                 "to validate.";
-            return tool::ready(McpToolResult::text(out.dump()));
+            return tool::ready(McpToolResult::text(wireText(out)));
         } catch (const TooDeep& e) {
             return tool::ready(McpToolResult::error(e.what()));
         }
@@ -254,7 +254,7 @@ std::shared_ptr<McpTool> compareResponses() {
             out["differencesCount"] = differences.size();
             out["identical"] = differences.empty();
             out["differences"] = std::move(differences);
-            return tool::ready(McpToolResult::text(out.dump()));
+            return tool::ready(McpToolResult::text(wireText(out)));
         } catch (const TooDeep& e) {
             return tool::ready(McpToolResult::error(e.what()));
         }

@@ -1,10 +1,13 @@
 // create_*, update_* and delete_* of collections, folders and requests. Changes the screens
 // show go through the window's tree (McpWorkspaceUi); the rest is written through the
 // repositories after the user allowed the action.
+#include <algorithm>
+#include <iterator>
 #include <variant>
 
 #include "common/text/ascii_case.h"
 #include "core/logging/app_logger.h"
+#include "core/mcp/security/sensitive_data_redactor.h"
 #include "repository/collections/collection_repository.h"
 #include "repository/requests/request_repository.h"
 #include "services/mcp/mcp_confirmation.h"
@@ -162,7 +165,7 @@ std::shared_ptr<McpTool> createCollection(const McpToolDependencies& deps) {
                 deps, std::move(node),
                 [=](std::int64_t id) {
                     deps.collections->updateShareWithAI(id, share);
-                    if (auth) deps.collections->updateNodeAuth(id, auth->toMap().dump());
+                    if (auth) deps.collections->updateNodeAuth(id, wireText(auth->toMap()));
                     storeNodeExtras(*deps.collections, id, pre, post, variables);
                     return "Collection \"" + name + "\" created successfully (id: " + std::to_string(id) + ").";
                 },
@@ -454,7 +457,7 @@ std::vector<std::string> nodeParts(const NodeChanges& c, const std::string& rawN
 
 void writeNodeChanges(CollectionRepository& repo, std::int64_t id, const NodeChanges& c) {
     if (c.share) repo.updateShareWithAI(id, *c.share);
-    if (c.auth) repo.updateNodeAuth(id, c.auth->toMap().dump());
+    if (c.auth) repo.updateNodeAuth(id, wireText(c.auth->toMap()));
     if (c.pre) repo.updateNodePreScript(id, *c.pre);
     if (c.post) repo.updateNodePostScript(id, *c.post);
     if (c.variables) repo.updateNodeVariables(id, *c.variables);
@@ -612,6 +615,18 @@ struct RequestTarget {
     RequestData current;
 };
 
+// The credentials a request's auth holds, as typed (a "{{placeholder}}" is no secret of its own).
+std::vector<std::string> authSecrets(const Auth& auth) {
+    std::vector<std::string> out;
+    for (const auto* field : {&auth.password, &auth.token, &auth.apiValue, &auth.jwtSecret, &auth.oauth2ClientSecret,
+                              &auth.oauth2Password, &auth.oauth2AccessToken, &auth.oauth2RefreshToken,
+                              &auth.digestPassword, &auth.awsSigV4SecretKey, &auth.awsSigV4SessionToken,
+                              &auth.oauth1ConsumerSecret, &auth.oauth1TokenSecret, &auth.hawkKey, &auth.ntlmPassword}) {
+        if (!field->empty() && !McpSensitiveDataRedactor::isOnlyPlaceholders(*field)) out.push_back(*field);
+    }
+    return out;
+}
+
 std::shared_ptr<McpTool> updateRequest(const McpToolDependencies& deps) {
     McpToolDescription d{.name = "update_request",
                          .description =
@@ -699,17 +714,23 @@ std::shared_ptr<McpTool> updateRequest(const McpToolDependencies& deps) {
                 refresh = std::make_pair(shown.method, shown);
             }
             const auto id = t.id;
-            return tool::afterApproval("Update request " + idArg + ": " + summary + ".", "Update request",
-                                       "update_request", false, [=] {
-                                           auto written = runInBackground([deps, id, next, node, requestChange] {
-                                               if (requestChange) deps.requests->persistToNode(id, next);
-                                               writeNodeChanges(*deps.collections, id, node);
-                                           });
-                                           return written.then([=] {
-                                               return handOffChanges(deps, id, node.name, refresh,
-                                                                     "Request " + idArg + " updated: " + summary + ".");
-                                           });
-                                       });
+            // The request's credentials, kept and given, are masked wherever the arguments repeat them.
+            auto secrets = authSecrets(t.current.auth);
+            if (auth) std::ranges::copy(authSecrets(*auth), std::back_inserter(secrets));
+            return tool::withAuditSecrets(
+                tool::afterApproval("Update request " + idArg + ": " + summary + ".", "Update request",
+                                    "update_request", false,
+                                    [=] {
+                                        auto written = runInBackground([deps, id, next, node, requestChange] {
+                                            if (requestChange) deps.requests->persistToNode(id, next);
+                                            writeNodeChanges(*deps.collections, id, node);
+                                        });
+                                        return written.then([=] {
+                                            return handOffChanges(deps, id, node.name, refresh,
+                                                                  "Request " + idArg + " updated: " + summary + ".");
+                                        });
+                                    }),
+                std::move(secrets));
         });
     });
 }

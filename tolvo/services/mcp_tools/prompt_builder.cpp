@@ -5,22 +5,18 @@
 #include <map>
 
 #include "common/text/ascii_case.h"
+#include "core/mcp/security/sensitive_data_redactor.h"
 #include "services/mcp_tools/tool_support.h"
 
 namespace tolvo::mcp {
 
+// The redactor's rules, the same for every tool, resource and prompt.
 bool McpPromptBuilder::isSensitiveHeader(const std::string& name) {
-    static const char* const kNames[] = {"authorization",  "x-api-key", "api-key",    "x-auth-token",
-                                         "x-access-token", "cookie",    "set-cookie", "x-csrf-token"};
-    const auto lowered = common::asciiLower(name);
-    for (const auto* n : kNames) {
-        if (lowered == n) return true;
-    }
-    return false;
+    return McpSensitiveDataRedactor::isHeaderSensitive(name);
 }
 
 std::string McpPromptBuilder::redactHeaderValue(const std::string& name, const std::string& value) {
-    return isSensitiveHeader(name) ? "[REDACTED]" : value;
+    return McpSensitiveDataRedactor::redactHeaderValue(name, value);
 }
 
 std::string McpPromptBuilder::truncate(const std::string& text, std::size_t maxUnits) {
@@ -41,7 +37,7 @@ std::string McpPromptBuilder::truncate(const std::string& text, std::size_t maxU
 std::string McpPromptBuilder::renderRequestDetails(const RequestData& request) {
     std::string out = "## Request Details\n";
     out += "- **Method**: " + common::asciiUpper(request.method) + "\n";
-    out += "- **URL**: " + request.url + "\n";
+    out += "- **URL**: " + McpSensitiveDataRedactor::redactUrl(request.url) + "\n";
     bool first = true;
     for (const auto& h : request.headers) {
         if (!h.active) continue;

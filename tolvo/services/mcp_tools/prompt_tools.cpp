@@ -46,25 +46,6 @@ std::shared_ptr<McpTool> requestTool(const McpToolDependencies& deps, McpToolDes
     });
 }
 
-// Every case-insensitive "name=value" of the masked names keeps its name, and its value reads
-// [REDACTED] up to the next "&".
-std::string redactSensitiveUrl(std::string url) {
-    static const char* const kMasked[] = {"api_key", "apikey", "key", "token", "access_token", "secret", "password"};
-    for (const auto* name : kMasked) {
-        const std::string needle = std::string(name) + "=";
-        std::size_t from = 0;
-        while (true) {
-            const auto at = common::asciiLower(url).find(needle, from);
-            if (at == std::string::npos) break;
-            const auto valueStart = at + needle.size();
-            const auto valueEnd = std::min(url.find('&', valueStart), url.size());
-            url.replace(valueStart, valueEnd - valueStart, "[REDACTED]");
-            from = valueStart + 10;
-        }
-    }
-    return url;
-}
-
 std::vector<std::string> sensitiveQueryNames(const std::string& url) {
     static const std::set<std::string> kNames = {"api_key",      "apikey", "key",      "token",
                                                  "access_token", "secret", "password", "auth"};
@@ -94,7 +75,7 @@ std::string securityAuditText(const db::Node& collection, const std::vector<Coll
     for (const auto& e : endpoints) {
         const auto& r = e.request;
         const auto method = r ? common::asciiUpper(r->method) : std::string("?");
-        const auto url = r ? redactSensitiveUrl(r->url) : std::string();
+        const auto url = r ? McpSensitiveDataRedactor::redactUrl(r->url) : std::string();
         out += "### " + method + " `" + url + "` \xE2\x80\x94 \"" + e.name + "\"\n";
         const auto type = r ? std::string(authTypeName(r->auth.type)) : std::string("none");
         ++authCounts[type];
@@ -270,7 +251,7 @@ std::shared_ptr<McpTool> debugApiError(const McpToolDependencies& deps) {
                     std::string body;
                     if (stored->contains("body")) {
                         const auto& b = (*stored)["body"];
-                        body = b.is_string() ? b.get<std::string>() : b.is_null() ? std::string() : b.dump();
+                        body = b.is_string() ? b.get<std::string>() : b.is_null() ? std::string() : wireText(b);
                     }
                     if (!body.empty()) {
                         const auto excerpt =

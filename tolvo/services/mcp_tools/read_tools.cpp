@@ -71,7 +71,7 @@ std::shared_ptr<McpTool> listCollections(const McpToolDependencies& deps) {
                 const auto count = list.size();
                 out["collections"] = std::move(list);
                 out["count"] = count;
-                return McpToolResult::text(out.dump());
+                return McpToolResult::text(wireText(out));
             } catch (const std::exception& e) {
                 static const AppLogger log = AppLogger::shared().scoped("mcp", "ListCollectionsTool");
                 log.error("Failed to fetch collections", {.error = LogError(e)});
@@ -91,7 +91,9 @@ Json requestEntry(const db::Node& node) {
                               !request["method"].get<std::string>().empty()
                           ? request["method"]
                           : Json("GET");
-    entry["url"] = object && request.contains("url") && request["url"].is_string() ? request["url"] : Json("");
+    entry["url"] = object && request.contains("url") && request["url"].is_string()
+                       ? McpSensitiveDataRedactor::redactUrl(request["url"].get<std::string>())
+                       : std::string();
     if (node.parentId) entry["parentId"] = std::to_string(*node.parentId);
     return entry;
 }
@@ -144,7 +146,7 @@ std::shared_ptr<McpTool> listRequests(const McpToolDependencies& deps) {
                 out["count"] = list.size();
                 if (parent) out["parentId"] = parentArg;
                 out["workspaceId"] = std::to_string(ws);
-                return McpToolResult::text(out.dump());
+                return McpToolResult::text(wireText(out));
             } catch (const std::exception& e) {
                 return McpToolResult::error(std::string("Failed to list requests: ") + e.what());
             }
@@ -220,7 +222,7 @@ std::shared_ptr<McpTool> getRequest(const McpToolDependencies& deps) {
             try {
                 const auto node = deps.collections->getNodeById(*nodeId);
                 if (!node || node->deletedAt) return McpToolResult::error("Node " + id + " not found.");
-                return McpToolResult::text(describeNode(*node).dump());
+                return McpToolResult::text(wireText(describeNode(*node)));
             } catch (const std::exception& e) {
                 return McpToolResult::error(std::string("Failed to get node: ") + e.what());
             }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 
+#include "core/mcp/security/sensitive_data_redactor.h"
 #include "repository/agent_readiness/agent_readiness_repository.h"
 #include "repository/collections/collection_repository.h"
 #include "services/mcp_tools/collection_inventory.h"
@@ -61,8 +62,8 @@ std::string auditText(const CollectionInventory& inventory) {
             for (const auto& h : r->headers) headers += h.active ? 1 : 0;
         }
         QString method = r ? QString::fromStdString(r->method).toUpper() : QStringLiteral("?");
-        out += "- **" + std::to_string(e.id) + "** " + method.toStdString() + " `" + (r ? r->url : std::string()) +
-               "` \xE2\x80\x94 \"" + e.name +
+        out += "- **" + std::to_string(e.id) + "** " + method.toStdString() + " `" +
+               (r ? McpSensitiveDataRedactor::redactUrl(r->url) : std::string()) + "` \xE2\x80\x94 \"" + e.name +
                "\" \xE2\x80\x94 auth: " + (r ? std::string(authTypeName(r->auth.type)) : std::string("none")) +
                ", headers: " + std::to_string(headers) +
                ", described: " + (e.description && !tool::isBlank(*e.description) ? "yes" : "no") + "\n";
@@ -103,7 +104,7 @@ std::string auditText(const CollectionInventory& inventory) {
     endpoint["score"] = 0;
     endpoint["issues"] = Json::array();
     shape["endpointScores"] = Json::array({endpoint});
-    out += shape.dump(2) + "\n```\n\nReturn ONLY that JSON object \xE2\x80\x94 no markdown fences, no preamble.";
+    out += wireText(shape, 2) + "\n```\n\nReturn ONLY that JSON object \xE2\x80\x94 no markdown fences, no preamble.";
     return out;
 }
 
@@ -228,9 +229,10 @@ std::shared_ptr<McpTool> saveReadinessReport(const McpToolDependencies& deps) {
                         .overallScore = c.report.overallScore,
                         .maxScore = c.report.maxScore,
                         .summary = tool::trimmed(c.report.summary),
-                        .categoriesData = c.report.categories.dump(),
-                        .endpointScoresData = c.report.endpointScores.dump(),
-                        .comparisonNotesData = c.notes ? std::optional<std::string>(c.notes->dump()) : std::nullopt});
+                        .categoriesData = wireText(c.report.categories),
+                        .endpointScoresData = wireText(c.report.endpointScores),
+                        .comparisonNotesData =
+                            c.notes ? std::optional<std::string>(wireText(*c.notes)) : std::nullopt});
                     Json out = Json::object();
                     out["reportId"] = std::to_string(id);
                     out["collectionId"] = idArg;
@@ -238,7 +240,7 @@ std::shared_ptr<McpTool> saveReadinessReport(const McpToolDependencies& deps) {
                     out["maxScore"] = c.report.maxScore;
                     if (c.notes) out["comparisonNotes"] = *c.notes;
                     out["created"] = true;
-                    return McpToolResult::text(out.dump());
+                    return McpToolResult::text(wireText(out));
                 });
             });
         });
@@ -285,7 +287,7 @@ std::shared_ptr<McpTool> listReadinessReports(const McpToolDependencies& deps) {
             out["collectionId"] = std::to_string(id);
             out["count"] = reports.size();
             out["reports"] = std::move(reports);
-            return McpToolResult::text(out.dump());
+            return McpToolResult::text(wireText(out));
         });
     });
 }
@@ -325,7 +327,7 @@ std::shared_ptr<McpTool> getReadinessReport(const McpToolDependencies& deps) {
             out["endpointScores"] = safeDecode(r->endpointScoresData);
             out["comparisonNotes"] = r->comparisonNotesData ? safeDecode(*r->comparisonNotesData) : Json();
             out["createdAt"] = tool::isoTime(r->createdAt);
-            return McpToolResult::text(out.dump());
+            return McpToolResult::text(wireText(out));
         });
     });
 }

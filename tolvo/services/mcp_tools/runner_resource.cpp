@@ -4,6 +4,7 @@
 #include <map>
 
 #include "core/logging/app_logger.h"
+#include "core/mcp/mcp_protocol.h"
 #include "features/runner/data/repositories/runner_preset_repository.h"
 #include "features/runner/data/repositories/runner_schedule_repository.h"
 #include "repository/collections/collection_repository.h"
@@ -29,7 +30,7 @@ std::string isoTime(std::chrono::system_clock::time_point time) {
 
 McpResourceResult single(const std::string& uri, const Json& out) {
     return McpResourceResult{
-        .contents = {McpResourceContent{.uri = uri, .text = out.dump(), .mimeType = "application/json"}}};
+        .contents = {McpResourceContent{.uri = uri, .text = wireText(out), .mimeType = "application/json"}}};
 }
 
 // Only a plain positive decimal names a preset.

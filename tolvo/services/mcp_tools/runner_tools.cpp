@@ -218,7 +218,7 @@ std::shared_ptr<McpTool> listPresets(const McpToolDependencies& deps) {
             Json out = Json::object();
             out["presets"] = std::move(rows);
             out["count"] = count;
-            return McpToolResult::text(out.dump());
+            return McpToolResult::text(wireText(out));
         });
     });
 }
@@ -261,7 +261,7 @@ std::shared_ptr<McpTool> getRunStatus(const McpToolDependencies& deps) {
             if (run->error) out["error"] = *run->error;
             if (!run->results.empty()) out["results"] = results();
         }
-        return tool::ready(McpToolResult::text(out.dump()));
+        return tool::ready(McpToolResult::text(wireText(out)));
     });
 }
 
@@ -328,7 +328,7 @@ std::shared_ptr<McpTool> executePreset(const McpToolDependencies& deps) {
                 out["presetName"] = preset.name;
                 out["status"] = "running";
                 out["message"] = "Execution started \xE2\x80\x94 use get_run_status with runId to check progress.";
-                return tool::ready(McpToolResult::text(out.dump()));
+                return tool::ready(McpToolResult::text(wireText(out)));
             });
         });
     });

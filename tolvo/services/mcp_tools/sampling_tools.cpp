@@ -68,10 +68,10 @@ LoadedResponse readStored(const Stored& stored) {
             if (values.is_array()) {
                 for (const auto& v : values) {
                     if (!joined.empty()) joined += ", ";
-                    joined += v.is_string() ? v.get<std::string>() : v.dump();
+                    joined += v.is_string() ? v.get<std::string>() : wireText(v);
                 }
             } else {
-                joined = values.is_string() ? values.get<std::string>() : values.dump();
+                joined = values.is_string() ? values.get<std::string>() : wireText(values);
             }
             out.headers.emplace_back(name, std::move(joined));
         }
@@ -364,7 +364,8 @@ void addBlock(std::vector<std::string>& lines, const std::string& nameLiteral, c
 std::string templateScript(const RequestData& request, const db::ResponseHistoryData& entry,
                            const LoadedResponse& response, bool comprehensive) {
     std::vector<std::string> lines;
-    lines.push_back("// Auto-generated test script for " + commentSafe(upper(request.method) + " " + request.url));
+    lines.push_back("// Auto-generated test script for " +
+                    commentSafe(upper(request.method) + " " + McpSensitiveDataRedactor::redactUrl(request.url)));
     lines.emplace_back();
     const auto status = std::to_string(entry.statusCode.value_or(200));
     addBlock(lines, jsLiteral("Status is " + status), {"lumo.expect(lumo.response.status).toBe(" + status + ");"});
@@ -407,7 +408,8 @@ std::string scriptPrompt(const RequestData& request, const db::ResponseHistoryDa
                          const LoadedResponse& response, bool comprehensive) {
     // The client's model sees the body's shape, never its values: a response can carry tokens.
     return "Generate a Lumo test script for this API request:\n\nRequest: " + upper(request.method) + " " +
-           request.url + "\nStatus Code: " + std::to_string(entry.statusCode.value_or(0)) + "\n\nResponse Headers:\n" +
+           McpSensitiveDataRedactor::redactUrl(request.url) +
+           "\nStatus Code: " + std::to_string(entry.statusCode.value_or(0)) + "\n\nResponse Headers:\n" +
            headerLines(response) + "\nResponse Body:\n```\n" + excerptOf(*response.bodyText) + "\n```\n\n" +
            (comprehensive ? "Generate comprehensive tests covering: status code, content type, response time, body "
                             "structure, field types, required fields, and edge cases."
@@ -501,12 +503,13 @@ public:
                         out["requestId"] = idArg;
                         if (outcome.text) {
                             out["script"] = tool::trimmed(*outcome.text);
-                            out["description"] =
-                                "LLM-generated " + style + " test script for " + request.method + " " + request.url;
+                            out["description"] = "LLM-generated " + style + " test script for " + request.method + " " +
+                                                 McpSensitiveDataRedactor::redactUrl(request.url);
                         } else {
                             out["script"] = templateScript(request, p.entry, response, comprehensive);
                             out["description"] = "Template-generated " + style + " test script for " +
-                                                 upper(request.method) + " " + request.url;
+                                                 upper(request.method) + " " +
+                                                 McpSensitiveDataRedactor::redactUrl(request.url);
                         }
                         out["style"] = style;
                         out["samplingUsed"] = outcome.text.has_value();

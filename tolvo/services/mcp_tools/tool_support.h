@@ -18,6 +18,7 @@
 
 namespace tolvo {
 class CollectionRepository;
+class ICookieRepository;
 class EnvironmentRepository;
 class RequestRepository;
 class ResponseHistoryRepository;
@@ -50,6 +51,8 @@ struct McpToolDependencies {
     RunnerExecutionQueue* runQueue = nullptr;
     // What "now" is for the windows of the history tools; the system clock when not given.
     const Clock* clock = nullptr;
+    // The workspace's cookie jar, where the cookies of a sent cURL command are kept; none keeps them nowhere.
+    std::shared_ptr<ICookieRepository> cookies{};
 };
 
 // A tool made of its description and one function.
@@ -143,6 +146,19 @@ inline Future<McpToolResult> afterApproval(const std::string& summary, const std
             if (!approved) return ready(McpToolResult::error(kDenied));
             return next();
         });
+}
+
+// The outcome of `call`, whatever it is (done, denied, failed), carrying `secrets` for the audit
+// log: values the tool knows to be secret that the call's arguments may hold.
+inline Future<McpToolResult> withAuditSecrets(Future<McpToolResult> call, std::vector<std::string> secrets) {
+    std::erase_if(secrets, [](const std::string& s) { return s.empty(); });
+    if (secrets.empty()) return call;
+    return call.then([secrets = std::move(secrets)](McpToolResult result) {
+        auto extras = result.auditExtras.value_or(McpToolAuditExtras{});
+        extras.secretValues.insert(extras.secretValues.end(), secrets.begin(), secrets.end());
+        result.auditExtras = std::move(extras);
+        return result;
+    });
 }
 
 }  // namespace tool

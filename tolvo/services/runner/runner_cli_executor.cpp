@@ -3,6 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "common/run/request_outcome.h"
 #include "core/auth/auth_resolver.h"
 #include "core/cli/tolvo_cli.h"
 #include "core/event_loop.h"
@@ -116,16 +117,17 @@ RunnerRequestResult mapCliResult(const CliRequestResult& r, const LoadedRequest&
     out.statusCode = r.statusCode.value_or(0);
     out.duration = std::chrono::milliseconds(r.responseTime);
     out.error = r.error ? r.error : r.scriptError;
-    bool testsPassed = true;
+    bool testFailed = false;
     for (const auto& t : r.tests) {
         out.testResults.push_back({.name = t.name,
                                    .passed = t.passed,
                                    .error = t.error,
                                    .duration = std::chrono::milliseconds(std::llround(t.duration * 1000))});
-        testsPassed = testsPassed && t.passed;
+        testFailed = testFailed || !t.passed;
     }
-    // A response in the success range is not enough: a failing test or a broken script fails the request.
-    out.success = r.statusCode && *r.statusCode >= 200 && *r.statusCode <= 399 && testsPassed && !r.scriptError;
+    // Judged as tolvo-cli's summary judges it: a failing test or a broken script fails the request too.
+    out.success =
+        common::requestOutcome(r.statusCode, testFailed, r.scriptError.has_value()) == common::RequestOutcome::passed;
     out.responseSize = r.responseSize;
     out.orderIndex = r.index;
     out.startedAt = startedAt;

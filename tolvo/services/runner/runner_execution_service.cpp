@@ -7,6 +7,7 @@
 
 #include "core/logging/app_logger.h"
 #include "data/workspace_database.h"
+#include "repository/collections/tree_order.h"
 
 namespace tolvo {
 
@@ -31,9 +32,13 @@ std::vector<LoadedRequest> RunnerExecutionService::loadRequestsForNode(std::int6
     std::set<std::int64_t> visited;
     const std::function<void(const db::Node&)> walk = [&](const db::Node& parent) {
         if (!visited.insert(parent.id).second) return;
-        const auto children = db->nodes().select({.where = "parent_id = ? AND deleted_at IS NULL",
-                                                  .params = {db::SqlValue(parent.id)},
-                                                  .orderBy = "sort_order, id"});
+        auto children = db->nodes().select({.where = "parent_id = ? AND deleted_at IS NULL",
+                                            .params = {db::SqlValue(parent.id)},
+                                            .orderBy = "sort_order, id"});
+        // The order the tree shows: a folder (with all below it) before a request, else by position.
+        std::ranges::stable_sort(children, [](const db::Node& a, const db::Node& b) {
+            return subtreeOrderLess({a.type, a.sortOrder}, {b.type, b.sortOrder});
+        });
         for (const auto& child : children) {
             if (child.type == "request") {
                 try {
@@ -54,15 +59,6 @@ std::vector<LoadedRequest> RunnerExecutionService::loadRequestsForNode(std::int6
         }
     };
     walk(*root);
-    // A request is a large record (its auth alone holds dozens of texts): sort their places, then
-    // move each one once.
-    std::vector<std::size_t> order(out.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::ranges::stable_sort(order, {}, [&out](std::size_t i) { return out[i].sortOrder; });
-    std::vector<LoadedRequest> sorted;
-    sorted.reserve(out.size());
-    for (const std::size_t i : order) sorted.push_back(std::move(out[i]));
-    out = std::move(sorted);
     log().debug("Loaded " + std::to_string(out.size()) + " requests from node " + std::to_string(nodeId));
     return out;
 }

@@ -49,15 +49,7 @@ RunnerSchedulerManager* installedManager = nullptr;
 
 std::vector<std::int64_t> presetRunOrder(const RunnerPreset& preset, const std::vector<LoadedRequest>& loaded) {
     std::vector<LoadedRequest> ordered = loaded;
-    if (!preset.requestOrder.empty()) {
-        std::map<std::int64_t, std::size_t> position;
-        for (std::size_t i = 0; i < preset.requestOrder.size(); ++i) position[preset.requestOrder[i]] = i;
-        const auto rank = [&](std::int64_t id) {
-            const auto it = position.find(id);
-            return it == position.end() ? preset.requestOrder.size() : it->second;
-        };
-        std::ranges::stable_sort(ordered, [&](const auto& a, const auto& b) { return rank(a.id) < rank(b.id); });
-    }
+    orderByRequestOrder(ordered, preset.requestOrder, [](const LoadedRequest& r) { return r.id; });
     std::vector<std::int64_t> ids;
     for (const auto& r : ordered)
         if (preset.selectedRequestIds.empty() || std::ranges::count(preset.selectedRequestIds, r.id))

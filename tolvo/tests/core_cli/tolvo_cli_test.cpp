@@ -140,7 +140,8 @@ TEST_F(TolvoCliTest, ARunStreamsNonEmptyLinesAndMapsExitCodes) {
         int code;
         bool fails;
     };
-    for (const Case& c : {Case{0, false}, Case{1, false}, Case{4, false}, Case{2, true}, Case{3, true}}) {
+    for (const Case& c :
+         {Case{0, false}, Case{1, false}, Case{2, true}, Case{3, true}, Case{4, true}, Case{127, true}}) {
         auto cli = cliIn(fake.folder(), {{"CODE", std::to_string(c.code)}});
         std::vector<std::string> lines;
         auto run = cli->runWithStdin(
@@ -214,8 +215,45 @@ TEST_F(TolvoCliTest, ATimedOutRunIsAskedToStopThenKilledFiveSecondsLaterEvenWhen
     clock_.advance(TolvoCli::kForceKillDelay);
     std::string what;
     EXPECT_TRUE(as<TolvoCliTimeoutException>(failureOf(run->exitCode()), &what));
-    EXPECT_EQ(what, "tolvo-cli run timed out after 0:05:00.000000");
+    EXPECT_EQ(what, "tolvo-cli run timed out: no result for 0:05:00.000000");
     EXPECT_TRUE(runEventLoopUntil([&] { return !alive(child) && !alive(grandchild); }, kLimitMs));
+}
+
+TEST_F(TolvoCliTest, ARunThatGoesOnWritingResultsIsNeverStoppedOnlyOneThatFallsSilentForTheLimit) {
+    // Each USR1 makes the stand-in write a line, as a run writes a result.
+    FakeCli fake("trap 'echo result' USR1\n" + kSpawnsGrandchild + "echo ready\nwhile :; do wait; done\n");
+    auto cli = cliIn(fake.folder());
+    int results = 0;
+    bool ready = false;
+    auto run = cli->runWithStdin(
+        [&](const std::string& line) {
+            ready = ready || line == "ready";
+            results += line == "result" ? 1 : 0;
+        },
+        "");
+    ASSERT_TRUE(runEventLoopUntil([&] { return ready; }, kLimitMs));
+    const auto child = *run->processId();
+    const auto oneMoreResult = [&] {
+        const int before = results;
+        ::kill(static_cast<pid_t>(child), SIGUSR1);
+        return runEventLoopUntil([&] { return results > before; }, kLimitMs);
+    };
+
+    // Three times the limit in all, never the limit without a result.
+    for (int i = 0; i < 3; ++i) {
+        clock_.advance(TolvoCli::kRunLimit - seconds(1));
+        ASSERT_TRUE(oneMoreResult()) << i;
+    }
+    drainEvents();
+    EXPECT_FALSE(run->exitCode().isReady());
+    EXPECT_TRUE(alive(child));
+
+    clock_.advance(TolvoCli::kRunLimit);
+    std::string what;
+    EXPECT_TRUE(as<TolvoCliTimeoutException>(failureOf(run->exitCode()), &what));
+    EXPECT_EQ(what, "tolvo-cli run timed out: no result for 0:05:00.000000");
+    EXPECT_EQ(results, 3);
+    EXPECT_TRUE(runEventLoopUntil([&] { return !alive(child); }, kLimitMs));
 }
 
 TEST_F(TolvoCliTest, ARunWithoutTheToolFailsAsASpawnFailure) {

@@ -133,10 +133,16 @@ TEST_F(McpDispatchTest, ARequestThatNothingAnswersTimesOutWithAnError) {
     auto pending =
         runInBackground([p = port()] { return blockingPost(p, message(42, "tools/call", callParams("held"))); });
     ASSERT_TRUE(runEventLoopUntil([&] { return held->calls == 1; }, 30000));
-    clock.advance(std::chrono::seconds(150));
+    // Before the client's own 60 s run out, the answer says that the call may still be running.
+    clock.advance(std::chrono::seconds(54));
+    drainEvents();
+    EXPECT_FALSE(pending.isReady());
+    clock.advance(std::chrono::seconds(1));
     ASSERT_TRUE(runEventLoopUntil([&] { return pending.isReady(); }, 30000));
-    EXPECT_EQ(pending.value().json(), Json::parse(R"({"jsonrpc":"2.0","id":42,"error":{"code":-32603,)"
-                                                  R"("message":"Internal error: request timed out after 150s"}})"));
+    EXPECT_EQ(pending.value().json(),
+              Json::parse(R"({"jsonrpc":"2.0","id":42,"error":{"code":-32603,"message":"Internal error: no answer )"
+                          R"(after 55s; the call may still be running in Tolvo (waiting for the user or a slow )"
+                          R"(server). Check its outcome before repeating it."}})"));
     // The tool's late answer changes nothing.
     held->answer.resolve(McpToolResult::text("late"));
     drainEvents();

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <fstream>
+#include <thread>
 
 #include "core/mcp/port_file.h"
 #include "mcp_test_support.h"
@@ -182,19 +183,52 @@ long deadPid() {
     return child;
 }
 
-TEST_F(McpPortFileTest, ALiveOtherInstancesFileIsKeptAndAStaleOneIsReplaced) {
-    std::filesystem::create_directories(portFile().parent_path());
+TEST_F(McpPortFileTest, ARunningOtherInstancesFileIsKept) {
+    // Another instance: a live process number whose port answers as that instance.
     const long other = static_cast<long>(::getppid());
-    { std::ofstream(portFile()) << "40000\n" << other; }
+    auto instance = makeServer(other);
+    instance->start();
+    const auto held = testkit::readFile(portFile());
+    ASSERT_EQ(held, std::to_string(*instance->port()) + "\n" + std::to_string(other));
     server->start();
-    EXPECT_EQ(testkit::readFile(portFile()), "40000\n" + std::to_string(other));
+    EXPECT_EQ(testkit::readFile(portFile()), held);
     server->stop();
-    EXPECT_EQ(testkit::readFile(portFile()), "40000\n" + std::to_string(other)) << "stop leaves another's file";
+    EXPECT_EQ(testkit::readFile(portFile()), held) << "stop leaves another's file";
+}
 
-    const long gone = deadPid();
-    { std::ofstream(portFile()) << "40000\n" << gone; }
-    server->start();
-    EXPECT_EQ(testkit::readFile(portFile()), std::to_string(port()) + "\n" + std::to_string(::getpid()));
+TEST_F(McpPortFileTest, AFileWhoseProcessIsGoneOrWhosePortDoesNotAnswerAsItIsReplaced) {
+    std::filesystem::create_directories(portFile().parent_path());
+    const long live = static_cast<long>(::getppid());
+    // A port where some other program answers /health, naming another process.
+    httplib::Server stranger;
+    stranger.Get("/health", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"status":"ok","port":1,"pid":1})", "application/json");
+    });
+    const int strangerPort = stranger.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { stranger.listen_after_bind(); });
+    while (!stranger.is_running()) std::this_thread::yield();
+    const auto [first, last] = testsupport::privatePortRange();
+    struct Case {
+        const char* what;
+        int port;
+        long pid;
+    };
+    const std::vector<Case> cases = {
+        {"the process is gone", 40000, deadPid()},
+        // A zombie, or a program that got the number later: it runs, but nothing answers for it.
+        {"nothing listens on the port", last, live},
+        {"another program answers on the port", strangerPort, live},
+    };
+    for (const auto& c : cases) {
+        { std::ofstream(portFile()) << c.port << "\n" << c.pid; }
+        server->start();
+        EXPECT_EQ(testkit::readFile(portFile()), std::to_string(port()) + "\n" + std::to_string(::getpid())) << c.what;
+        server->stop();
+        EXPECT_FALSE(std::filesystem::exists(portFile())) << c.what;
+    }
+    (void)first;
+    stranger.stop();
+    serving.join();
 }
 
 }  // namespace

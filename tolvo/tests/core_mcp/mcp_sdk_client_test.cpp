@@ -27,11 +27,11 @@ protected:
     }
 
     // Runs a client script while the event loop serves it; the script prints one JSON object.
-    Json runClient(const std::string& script, std::vector<std::string> args) {
+    Json runClient(const std::string& script, std::vector<std::string> args, std::string input = {}) {
         std::vector<std::string> argv{TOLVO_NODE, (std::filesystem::path(TOLVO_MCP_CLIENT_DIR) / script).string()};
         argv.insert(argv.end(), args.begin(), args.end());
-        auto done = runInBackground([argv] {
-            return testkit::runProcess(argv, {.input = {},
+        auto done = runInBackground([argv, input] {
+            return testkit::runProcess(argv, {.input = input,
                                               .env = {{"http_proxy", std::nullopt}, {"HTTP_PROXY", std::nullopt}},
                                               .workingDirectory = TOLVO_MCP_CLIENT_DIR,
                                               .timeout = std::chrono::seconds(60)});
@@ -57,6 +57,21 @@ TEST_F(McpSdkClientTest, AFullSessionListsReadsCallsAndIsRefusedABadCall) {
     EXPECT_EQ(out["ping"], Json::object());
     EXPECT_TRUE(runEventLoopUntil([&] { return server->sessions().allSessions().empty(); }, 30000))
         << "the client ended its session";
+}
+
+// A client that cuts a text between the two halves of a surrogate pair sends half a character;
+// its call is refused at once for its own id, and the session goes on.
+TEST_F(McpSdkClientTest, HalfACharacterInAnArgumentOrANameIsRefusedAtOnce) {
+    const auto out = runClient("calls.mjs", {std::to_string(port())},
+                               R"([{"name": "list_things", "arguments": {"x": "\ud83d"}},
+                                   {"name": "list_\udc00", "arguments": {}},
+                                   {"name": "list_things", "arguments": {"\ud83dkey": 1}},
+                                   {"name": "list_things", "arguments": {"x": "\ud83d\ude00"}}])");
+    ASSERT_TRUE(out["results"].is_array()) << out.dump();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(out["results"][i]["rpcError"]["code"], -32700) << out["results"][i];
+    }
+    EXPECT_EQ(out["results"][3]["isError"], false) << "a whole character passes";
 }
 
 }  // namespace

@@ -237,9 +237,13 @@ TEST_F(McpStreamTest, SamplingAsksWithOneUserMessageAndReadsOnlyTheTextOfTheAnsw
         }
     }
 
+    // The wait ends well before a client gives up on the tool call that asked.
     auto silent = McpSamplingService(*server, session).createMessage(5, "hi", "");
-    clock.advance(std::chrono::seconds(60));
-    EXPECT_EQ(failure(silent), "SamplingTimeoutException: no response in 60s");
+    clock.advance(std::chrono::seconds(39));
+    drainEvents();
+    EXPECT_FALSE(silent.isReady());
+    clock.advance(std::chrono::seconds(1));
+    EXPECT_EQ(failure(silent), "SamplingTimeoutException: no response in 40s");
 }
 
 TEST_F(McpStreamTest, TheSweepEndsIdleSessionsOnTheirOwnTerms) {

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -59,6 +63,76 @@ inline HttpReply blockingPost(int port, const Json& body, httplib::Headers heade
     auto result = client.Post("/mcp", headers, body.dump(), "application/json");
     if (!result) return HttpReply{.status = -1, .body = httplib::to_string(result.error()), .headers = {}};
     return HttpReply{.status = result->status, .body = result->body, .headers = result->headers};
+}
+
+// A client socket of the tests, for requests no HTTP library would send.
+class RawConnection {
+public:
+    explicit RawConnection(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~RawConnection() { ::close(fd_); }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    bool connected() const { return connected_; }
+    // False once the server has closed its side.
+    bool send(std::string_view bytes) {
+        while (!bytes.empty()) {
+            const auto n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            if (n <= 0) return false;
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        }
+        return true;
+    }
+    // Everything the server sends until it closes the connection (at most `limit`).
+    std::string readToEnd(std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+        std::string out;
+        char buffer[8192];
+        for (;;) {
+            pollfd p{.fd = fd_, .events = POLLIN, .revents = 0};
+            if (::poll(&p, 1, static_cast<int>(limit.count())) <= 0) return out + "<no end>";
+            const auto n = ::recv(fd_, buffer, sizeof buffer, 0);
+            if (n <= 0) return out;
+            out.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+
+private:
+    int fd_;
+    bool connected_ = false;
+};
+
+// A raw response split into its status and body (the body of a chunked reply joined).
+struct RawReply {
+    int status = 0;
+    std::string body;
+
+    Json json() const { return Json::parse(body, nullptr, false); }
+};
+
+inline RawReply parseRawReply(const std::string& raw) {
+    RawReply reply;
+    if (raw.rfind("HTTP/1.1 ", 0) == 0) reply.status = std::atoi(raw.c_str() + 9);
+    const auto headEnd = raw.find("\r\n\r\n");
+    if (headEnd == std::string::npos) return reply;
+    reply.body = raw.substr(headEnd + 4);
+    return reply;
+}
+
+// Sends `bytes` on a fresh connection off the event loop, which keeps serving, and reads the answer.
+inline RawReply rawExchange(int port, std::string bytes) {
+    auto done = runInBackground([port, bytes] {
+        RawConnection connection(port);
+        connection.send(bytes);
+        return connection.readToEnd();
+    });
+    EXPECT_TRUE(runEventLoopUntil([&] { return done.isReady(); }, 60000));
+    return parseRawReply(done.value());
 }
 
 inline HttpReply post(int port, const std::string& body, httplib::Headers headers = {}) {

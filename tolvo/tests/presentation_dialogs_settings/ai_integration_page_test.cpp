@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QTest>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -61,27 +62,43 @@ TEST(AiIntegrationPage, RegistersWithClaudeDesktopAndFollowsTheServer) {
     EXPECT_TRUE(fs::exists(w.home.path() / "AppData" / "Claude" / "claude_desktop_config.json"));
 }
 
-// Cursor needs no bridge but a running server: it is given the server's URL.
-TEST(AiIntegrationPage, WithoutTheBridgeOnlyCursorCanBeRegistered) {
+TEST(AiIntegrationPage, WithoutTheBridgeNothingCanBeRegistered) {
     AiPageWorld w;
     fs::create_directories(w.home.path() / ".cursor");
+    w.port = 4711;
     auto page = w.open(w.home.path() / "missing" / "tolvo-bridge");
-    for (auto client : {AiClient::claudeCode, AiClient::claudeDesktop}) {
+    for (auto client : {AiClient::claudeCode, AiClient::claudeDesktop, AiClient::cursor}) {
         EXPECT_TRUE(page->addButton(client)->isInactive());
         EXPECT_TRUE(page->copyButton(client)->isInactive());
     }
     EXPECT_TRUE(page->detectionLine(AiClient::claudeCode)->text().endsWith(QStringLiteral(" — rebuild to install.")));
-    EXPECT_TRUE(page->copyButton(AiClient::cursor)->isInactive());  // no server yet
+}
+
+// Cursor is given the bridge, so that a server back on another port is still found; it is
+// added once its folder exists and the server runs.
+TEST(AiIntegrationPage, CursorIsAddedThroughTheBridgeOnceItsFolderExistsAndTheServerRuns) {
+    AiPageWorld w;
+    const auto bridge = testkit::programPath("tolvo-bridge");
+    auto page = w.open(bridge);
+    auto* add = page->addButton(AiClient::cursor);
+    EXPECT_TRUE(add->isInactive()) << "no folder, no server";
+    EXPECT_FALSE(page->copyButton(AiClient::cursor)->isInactive()) << "the entry needs neither";
+    fs::create_directories(w.home.path() / ".cursor");
+    w.clock.advance(std::chrono::seconds(2));
+    EXPECT_TRUE(page->detectionLine(AiClient::cursor)->text().startsWith(QStringLiteral("✓ ")));
+    EXPECT_TRUE(add->isInactive()) << "the server is stopped";
     w.port = 4711;
     w.clock.advance(std::chrono::seconds(2));
-    EXPECT_FALSE(page->copyButton(AiClient::cursor)->isInactive());
-    ASSERT_FALSE(page->addButton(AiClient::cursor)->isInactive());
-    page->addButton(AiClient::cursor)->click();
+    ASSERT_FALSE(add->isInactive());
+    QTest::mouseClick(add, Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return !page->resultText(AiClient::cursor)->text().isEmpty(); }));
     EXPECT_EQ(page->resultText(AiClient::cursor)->text(),
               QStringLiteral("Added to Cursor. Reload Cursor to pick up the new server."));
     std::ifstream written(w.home.path() / ".cursor" / "mcp.json");
-    EXPECT_EQ(nlohmann::json::parse(written)["mcpServers"]["tolvo"]["url"], "http://127.0.0.1:4711/mcp");
+    EXPECT_EQ(nlohmann::json::parse(written)["mcpServers"]["tolvo"], (nlohmann::json{{"command", bridge.string()}}));
+    w.port.reset();
+    w.clock.advance(std::chrono::seconds(2));
+    EXPECT_TRUE(add->isInactive()) << "the server stopped again";
 }
 
 TEST(AiIntegrationPage, AutoApprovalIsConfirmedNamingEverythingItLetsThrough) {

@@ -1,5 +1,9 @@
+#include <QApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QMimeData>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <atomic>
 
 #include "core/cli/tolvo_cli.h"
@@ -9,6 +13,7 @@
 #include "gallery.h"
 #include "presentation/export_dialogs/curl_export_dialog.h"
 #include "presentation/export_dialogs/export_dialog.h"
+#include "presentation/import_dialog/import_history_dialog.h"
 #include "presentation/import_dialog/unified_import_dialog.h"
 
 namespace tolvo::gallery {
@@ -104,6 +109,25 @@ CurlExportServices curlServices(bool withVariables) {
                 .values = {{"baseUrl", "https://api.example.com"}, {"token", "abc123"}}, .environmentActive = true}));
         };
     return services;
+}
+
+// Two recorded imports: one whole, one with a file that failed.
+std::vector<ImportHistoryEntry> sampleHistory() {
+    const auto at = [](std::int64_t seconds) { return Clock::TimePoint(std::chrono::seconds(seconds)); };
+    FileImportOutcome whole;
+    whole.successes = 2;
+    whole.files = {
+        {.name = "shop.postman_collection.json", .format = "postman", .collections = 1, .folders = 3, .requests = 24},
+        {.name = "staging.tolvo_env", .format = "tolvo_env", .environments = 1}};
+    whole.collectionNames = {"Shop API"};
+    FileImportOutcome partly;
+    partly.successes = 1;
+    partly.failures = 1;
+    partly.files = {
+        {.name = "billing.yaml", .format = "insomnia", .collections = 1, .requests = 7},
+        {.name = "broken.har", .format = "har", .errors = {"Stream terminated unexpectedly: invalid JSON at line 3"}}};
+    return {importHistoryEntry(partly, 1, "b", at(1767790800), at(1767790802)),
+            importHistoryEntry(whole, 1, "a", at(1767704400), at(1767704401))};
 }
 
 const QString kData = QDir::cleanPath(QStringLiteral(TOLVO_TEST_DATA_DIR "/../../../../tolvo-cli/tests/convert/data")) +
@@ -230,6 +254,41 @@ std::vector<Sheet> importExportSheets() {
              request.url.clear();
              auto* dialog =
                  new CurlExportDialog(request, 1, QStringLiteral("Export cURL"), curlServices(false), window);
+             dialog->show();
+             pump(30);
+             grab = dialog;
+             return window;
+         }},
+        {QStringLiteral("import_dialog_file_drop_target"),
+         [](QWidget*& grab) {
+             QWidget* window = backdrop(900, 680);
+             auto* dialog = new UnifiedImportDialog(1, world().importServices(), ImportTabType::file, window);
+             dialog->show();
+             pump(30);
+             // Files dragged over the zone, not yet dropped.
+             if (auto* zone = dialog->findChild<FileDropZone*>(QStringLiteral("importDropZone"))) {
+                 QMimeData data;
+                 data.setUrls({QUrl::fromLocalFile(kData + QStringLiteral("postman_collection.json"))});
+                 QDragEnterEvent enter(zone->rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                 QApplication::sendEvent(zone, &enter);
+             }
+             pump(30);
+             grab = dialog;
+             return window;
+         }},
+        {QStringLiteral("import_history_dialog"),
+         [](QWidget*& grab) {
+             QWidget* window = backdrop(800, 640);
+             auto* dialog = new ImportHistoryDialog([] { return sampleHistory(); }, window);
+             dialog->show();
+             pump(30);
+             grab = dialog;
+             return window;
+         }},
+        {QStringLiteral("import_history_dialog_empty"),
+         [](QWidget*& grab) {
+             QWidget* window = backdrop(800, 640);
+             auto* dialog = new ImportHistoryDialog([] { return std::vector<ImportHistoryEntry>{}; }, window);
              dialog->show();
              pump(30);
              grab = dialog;

@@ -51,7 +51,7 @@ Sheet confirmSheet() {
                                                     "(GET {{host}}/orders) and read its response.",
                                                 .title = "Send request",
                                                 .toolName = "send_request",
-                                                .timeoutSeconds = 60},
+                                                .timeoutSeconds = mcp::McpConfirmation::kTimeoutSeconds},
                     timers, window);
                 dialog->show();
                 pump(30);

@@ -168,18 +168,28 @@ Sheet collectionTabSheet(QString name, NodeTabContent::Page page, std::int64_t i
                 static auto& settings =
                     keep<std::shared_ptr<RequestSettingsRepository>>(std::make_shared<RequestSettingsRepository>(
                         fixedWorkspaceDatabase(world().db), nullptr, &Clock::system()));
-                auto* tab = new NodeTabContent(kind, id,
-                                               {.collections = world().tree.get(),
-                                                .tabs = world().bloc.get(),
-                                                .workspace = world().workspace.get(),
-                                                .collectionEvents = &world().collectionBus,
-                                                .timers = &TimerFactory::system(),
-                                                .repository = world().collections,
-                                                .inputs = {.theme = &EnhancedThemeManager::instance(),
-                                                           .timers = &TimerFactory::system(),
-                                                           .clock = &Clock::system()},
-                                                .requestSettings = settings},
-                                               std::nullopt, window);
+                auto* tab = new NodeTabContent(
+                    kind, id,
+                    {.collections = world().tree.get(),
+                     .tabs = world().bloc.get(),
+                     .workspace = world().workspace.get(),
+                     .collectionEvents = &world().collectionBus,
+                     .timers = &TimerFactory::system(),
+                     // The node has presets: its Runner label has the dot.
+                     .runnerPage = [](std::int64_t, NodeType, const QString&, std::int64_t, QWidget* host) -> QWidget* {
+                         return new QWidget(host);
+                     },
+                     .watchRunnerPresets = [](std::int64_t, NodeType, std::int64_t,
+                                              std::function<void(bool)> onChange) -> std::shared_ptr<void> {
+                         onChange(true);
+                         return std::make_shared<bool>(true);
+                     },
+                     .repository = world().collections,
+                     .inputs = {.theme = &EnhancedThemeManager::instance(),
+                                .timers = &TimerFactory::system(),
+                                .clock = &Clock::system()},
+                     .requestSettings = settings},
+                    std::nullopt, window);
                 tab->setGeometry(window->rect());
                 window->show();
                 pump(100);

@@ -12,6 +12,7 @@
 #include "presentation/export_dialogs/curl_export_dialog.h"
 #include "presentation/export_dialogs/curl_syntax_highlighter.h"
 #include "presentation/widgets/buttons.h"
+#include "presentation/widgets/dialogs.h"
 #include "presentation/widgets/selection_controls.h"
 #include "testing/bloc_probe.h"
 #include "testing/fake_clock.h"
@@ -174,6 +175,27 @@ TEST(CurlExportDialogTest, CopyMarksItselfForTwoSecondsAndCopyAndCloseCloses) {
     drainEvents();
     EXPECT_EQ(w.clipboard.size(), 2u);
     EXPECT_EQ(dialog.answer(), std::optional<bool>(true));
+}
+
+// Run as the application runs it (modal, gone once it closes), "Copy & Close" leaves the command
+// on the clipboard.
+TEST(CurlExportDialogTest, CopyAndCloseOfTheModalDialogPutsTheCommandOnTheClipboard) {
+    DialogWorld w;
+    QString shown;
+    bool closed = false;
+    ModalDialogs::setDriver([&](QDialog& d) {
+        auto& dialog = dynamic_cast<CurlExportDialog&>(d);
+        ASSERT_TRUE(runEventLoopUntil([&] { return !dialog.shownCommand().isEmpty(); }, 10000));
+        shown = dialog.shownCommand();
+        auto* copyAndClose = dialog.findChild<ButtonWidget*>(QStringLiteral("curlCopyAndClose"));
+        QTest::mouseClick(copyAndClose, Qt::LeftButton, Qt::NoModifier, copyAndClose->rect().center());
+        closed = runEventLoopUntil([&] { return !dialog.isVisible(); }, 10000);
+    });
+    showCurlExportDialog(nullptr, usersRequest(), 1, QStringLiteral("Export cURL"), w.services());
+    ModalDialogs::setDriver({});
+    EXPECT_TRUE(closed);
+    ASSERT_EQ(w.clipboard.size(), 1u);
+    EXPECT_EQ(QString::fromStdString(w.clipboard[0]), shown);
 }
 
 TEST(CurlExportDialogTest, SavingWritesTheCommandUnderATextNameAndReportsAFailureForThreeSeconds) {

@@ -1,14 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QLocale>
+#include <QMimeData>
+#include <QTest>
 #include <atomic>
+#include <fstream>
 #include <map>
 
 #include "core/cli/tolvo_cli.h"
 #include "core/event_loop.h"
+#include "presentation/dialogs/choice_strip.h"
 #include "presentation/export_dialogs/export_dialog.h"
+#include "presentation/import_dialog/import_history_dialog.h"
 #include "presentation/import_dialog/unified_import_dialog.h"
 #include "services/export/yaml_export_folder.h"
 #include "services/import/curl_request_translator.h"
@@ -81,6 +88,9 @@ struct DialogWorld {
 };
 
 TEST(UnifiedImportDialogTest, FilesAreAnalysedThenImportedIntoTheWorkspaceAndTheDialogCloses) {
+    // A temporary folder of this test alone: other programs make analysis folders in the shared one.
+    testkit::TempDir temp;
+    setenv("TMPDIR", temp.path().c_str(), 1);
     DialogWorld w;
     UnifiedImportDialog dialog(1, w.services(), ImportTabType::file, nullptr);
     dialog.show();
@@ -100,8 +110,10 @@ TEST(UnifiedImportDialogTest, FilesAreAnalysedThenImportedIntoTheWorkspaceAndThe
     ASSERT_EQ(w.notices.size(), 1u);
     EXPECT_EQ(w.notices[0].title, QStringLiteral("Successfully imported 1 collection(s) and environment(s)"));
     // No analysis folder is left behind.
-    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
+    ASSERT_EQ(std::filesystem::temp_directory_path(), temp.path());
+    for (const auto& e : std::filesystem::directory_iterator(temp.path()))
         EXPECT_NE(e.path().filename().string().rfind("tolvo_import_", 0), 0u) << e.path();
+    unsetenv("TMPDIR");
 }
 
 TEST(UnifiedImportDialogTest, ALongFileShowsHowManyOfItsItemsHaveBeenRead) {
@@ -258,6 +270,126 @@ TEST(UnifiedImportDialogTest, ACurlCommandReadFromAFileIsValidatedAndTheFileCanB
     EXPECT_EQ(dialog.curlFileName(), std::nullopt);
 }
 
+// Files dragged from the file manager onto the zone are taken as picked ones; anything else is
+// refused while it is dragged.
+TEST(UnifiedImportDialogTest, FilesDroppedOnTheZoneAreAnalysedAndThePickerOffersEveryAnnouncedFormat) {
+    DialogWorld w;
+    testkit::TempDir dir;
+    const auto har = dir.write("session.har", testkit::readFile(kData + "recording.har"));
+    std::vector<QStringList> asked;
+    auto s = w.services();
+    s.openFiles = [&](QWidget*, const QStringList& extensions) {
+        asked.push_back(extensions);
+        return std::vector<PickedFile>{};
+    };
+    UnifiedImportDialog dialog(1, std::move(s), ImportTabType::file, nullptr);
+    dialog.resize(900, 700);
+    dialog.show();
+    auto* zone = dialog.findChild<FileDropZone*>(QStringLiteral("importDropZone"));
+    ASSERT_NE(zone, nullptr);
+    QTest::mouseClick(zone, Qt::LeftButton, Qt::NoModifier, zone->rect().center());
+    ASSERT_EQ(asked.size(), 1u);
+    for (const char* extension : {"json", "yaml", "yml", "har", "txt", "curl", "sh", "tolvo", "tolvo_env"})
+        EXPECT_TRUE(asked[0].contains(QString::fromLatin1(extension))) << extension;
+
+    const auto drag = [&](const QList<QUrl>& urls) {
+        QMimeData data;
+        data.setUrls(urls);
+        QDragEnterEvent enter(zone->rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(zone, &enter);
+        const bool accepted = enter.isAccepted();
+        if (accepted) {
+            QDropEvent drop(QPointF(zone->rect().center()), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(zone, &drop);
+        }
+        return accepted;
+    };
+    EXPECT_FALSE(drag({QUrl(QStringLiteral("https://example.com/a.json"))})) << "not a local file";
+    EXPECT_FALSE(drag({QUrl::fromLocalFile(QString::fromStdString(dir.path().string()))})) << "a folder";
+    EXPECT_TRUE(dialog.selectedFiles().empty());
+    EXPECT_TRUE(drag({QUrl::fromLocalFile(QString::fromStdString(har.string()))}));
+    ASSERT_TRUE(runEventLoopUntil([&] { return !dialog.isAnalyzing() && dialog.analyses().size() == 1; }, kLimitMs));
+    EXPECT_EQ(dialog.selectedFiles()[0].name, "session.har");
+    EXPECT_TRUE(dialog.analyses()[0].valid);
+}
+
+// The strip shows the tab on screen, whichever way it was chosen.
+TEST(UnifiedImportDialogTest, TheTabStripMarksTheTabThatIsShown) {
+    DialogWorld w;
+    UnifiedImportDialog dialog(1, w.services(), ImportTabType::file, nullptr);
+    dialog.resize(900, 700);
+    dialog.show();
+    auto* strip = dialog.findChild<ChoiceStrip*>(QStringLiteral("importTabs"));
+    ASSERT_NE(strip, nullptr);
+    QTest::mouseClick(strip, Qt::LeftButton, Qt::NoModifier, strip->partRect(1).center());
+    EXPECT_EQ(dialog.currentTab(), ImportTabType::curl);
+    EXPECT_EQ(strip->selected(), 1);
+    EXPECT_NE(dialog.findChild<QWidget*>(QStringLiteral("curlCommandField")), nullptr);
+    QTest::mouseClick(strip, Qt::LeftButton, Qt::NoModifier, strip->partRect(0).center());
+    EXPECT_EQ(dialog.currentTab(), ImportTabType::file);
+    EXPECT_EQ(strip->selected(), 0);
+}
+
+// Each import of the dialog is recorded with its files, their formats, what they brought in and
+// why one failed; the history screen shows that record.
+TEST(ImportHistoryTest, AnImportOfTheDialogIsRecordedAndTheHistoryScreenShowsIt) {
+    DialogWorld w;
+    testkit::TempDir dir;
+    const auto good = dir.write("shop.json", testkit::readFile(kData + "postman_collection.json"));
+    const auto broken = dir.write("broken.json", testkit::readFile(kData + "postman_collection.json"));
+    InMemoryPreferencesStore preferences;
+    ImportLogger log(w.clock);
+    auto s = w.services();
+    s.import.recordHistory = [&](const ImportHistoryEntry& entry) {
+        ImportHistoryRecorder(preferences, log).record(entry);
+    };
+    UnifiedImportDialog dialog(1, std::move(s), ImportTabType::file, nullptr);
+    dialog.show();
+    dialog.chooseFiles({{QString::fromStdString(good.string()), QStringLiteral("shop.json")},
+                        {QString::fromStdString(broken.string()), QStringLiteral("broken.json")}});
+    ASSERT_TRUE(runEventLoopUntil([&] { return !dialog.isAnalyzing() && dialog.analyses().size() == 2; }, kLimitMs));
+    std::ofstream(broken, std::ios::trunc) << "{\"info\": ";  // spoilt after its analysis
+    button(dialog.actionRow(), QStringLiteral("Import"))->click();
+    ASSERT_TRUE(runEventLoopUntil([&] { return dialog.answer().has_value(); }, kLimitMs));
+    ASSERT_TRUE(runEventLoopUntil([&] { return preferences.contains(ImportHistoryService::kKey); }, kLimitMs));
+
+    const auto entries = ImportHistoryService(preferences, log).getImportHistory();
+    ASSERT_EQ(entries.size(), 1u);
+    const auto& e = entries[0];
+    EXPECT_EQ(e.summary.totalFiles, 2);
+    EXPECT_EQ(e.summary.successfulFiles, 1);
+    EXPECT_EQ(e.summary.failedFiles, 1);
+    EXPECT_EQ(e.summary.totalRequests, 6);
+    EXPECT_EQ(e.summary.totalFolders, 1);
+    EXPECT_EQ(e.summary.importedCollectionNames, std::vector<std::string>{"Shop API"});
+    ASSERT_EQ(e.importedCollectionIds.size(), 1u);
+    EXPECT_EQ(w.db->nodes().selectFirst({.where = "type = 'collection'"})->id, e.importedCollectionIds[0]);
+    EXPECT_EQ(e.metadata["workspaceId"], 1);
+
+    ImportHistoryDialog screen([&] { return ImportHistoryService(preferences, log).getImportHistory(); }, nullptr);
+    screen.show();
+    ASSERT_TRUE(runEventLoopUntil([&] { return screen.bloc().idle(); }, kLimitMs));
+    const QStringList headings = screen.shownHeadings();
+    ASSERT_EQ(headings.size(), 1);
+    EXPECT_TRUE(headings[0].endsWith(QStringLiteral("1 of 2 files imported"))) << headings[0].toStdString();
+    const QStringList files = screen.shownFileLines();
+    ASSERT_EQ(files.size(), 2);
+    EXPECT_EQ(files[0],
+              QStringLiteral("shop.json \u00B7 Postman Collection \u00B7 1 coll \u00B7 1 folder \u00B7 6 req"));
+    EXPECT_TRUE(files[1].startsWith(QStringLiteral("broken.json \u00B7 Postman Collection \u00B7 ")) &&
+                files[1].size() > 40)
+        << files[1].toStdString();
+
+    // The newest import comes first; a history without entries says so.
+    ImportHistoryRecorder(preferences, log).record(importHistoryEntry({}, 1, "later", w.clock.now(), w.clock.now()));
+    EXPECT_EQ(ImportHistoryService(preferences, log).getImportHistory()[0].importId, "later");
+    InMemoryPreferencesStore nothing;
+    ImportHistoryDialog empty([&] { return ImportHistoryService(nothing, log).getImportHistory(); }, nullptr);
+    empty.show();
+    ASSERT_TRUE(runEventLoopUntil([&] { return empty.bloc().idle(); }, kLimitMs));
+    EXPECT_NE(empty.findChild<QLabel*>(QStringLiteral("importHistoryEmpty")), nullptr);
+}
+
 TEST(CurlRequestTranslatorTest, ReadsTheParsedCommand) {
     const auto r = CurlRequestTranslator::translate(Json::parse(
         R"({"url":"https://a/x?q=1","method":"post","headers":{"Content-Type":"text/xml"},"cookies":"a=1; b=2","authType":"basic","authToken":"YW5uOnB3"})"));
@@ -350,6 +482,45 @@ struct Confirmations {
     }
     ~Confirmations() { ModalDialogs::setDriver({}); }
 };
+
+// A name typed without its extension still names the file the export becomes: one that is there
+// already is only replaced when the user says so.
+TEST(ExportDialogTest, ANameWithoutItsExtensionAsksBeforeItReplacesTheExportOfThatName) {
+    DialogWorld w;
+    auto c = nodeRow(10, 1, "collection");
+    c.name = std::string("Shop");
+    w.db->nodes().insert(c);
+    testkit::TempDir out;
+    const auto existing = out.write("mine.tolvo", "an earlier export");
+    const auto readBack = [&] {
+        QFile f(QString::fromStdString(existing.string()));
+        return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+    };
+    Confirmations confirm;
+    const QString question = QStringLiteral("Replace Existing File?");
+    for (const QString& answer : {QStringLiteral("Cancel"), QStringLiteral("Replace")}) {
+        SCOPED_TRACE(answer.toStdString());
+        confirm.titles.clear();
+        confirm.answers[question] = answer;
+        auto save = std::make_shared<SavingTo>(QString::fromStdString((out.path() / "mine").string()));
+        ExportDialog dialog({ExportResourceType::collection, 10, QStringLiteral("Shop"), 1},
+                            {.database = w.db, .cli = &w.cli, .saveDialog = save, .timers = &w.clock}, nullptr);
+        dialog.show();
+        ASSERT_TRUE(runEventLoopUntil([&] { return dialog.view() == QStringLiteral("configuring"); }, kLimitMs));
+        button(dialog.actionRow(), QStringLiteral("Export"))->click();
+        ASSERT_TRUE(runEventLoopUntil([&] { return !confirm.titles.empty() && dialog.bloc().idle(); }, kLimitMs));
+        EXPECT_EQ(confirm.titles, std::vector<QString>{question});
+        EXPECT_FALSE(std::filesystem::exists(out.path() / "mine")) << "no stray file without the extension";
+        if (answer == QStringLiteral("Cancel")) {
+            ASSERT_TRUE(runEventLoopUntil([&] { return dialog.view() == QStringLiteral("configuring"); }, kLimitMs));
+            EXPECT_EQ(readBack(), "an earlier export");
+        } else {
+            ASSERT_TRUE(runEventLoopUntil([&] { return dialog.view() == QStringLiteral("completed"); }, kLimitMs));
+            EXPECT_EQ(dialog.savedName(), QStringLiteral("mine.tolvo"));
+            EXPECT_NE(readBack().find("\"Shop\""), std::string::npos) << readBack();
+        }
+    }
+}
 
 TEST(ExportDialogTest, AFolderExportMarksItsFolderAndAsksBeforeItReplacesAnotherWorkspacesExport) {
     DialogWorld w;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QTest>
 
 #include "core/event_loop.h"
 #include "core/preferences_store.h"
@@ -56,7 +57,7 @@ TEST_F(McpConfirmDialogTest, TheDialogNamesTheActionAndTheToolAndAllowApproves) 
         EXPECT_EQ(dialog.findChild<TextLabel*>(QStringLiteral("mcpConfirmActionTitle"))->text(),
                   QStringLiteral("Send request"));
         EXPECT_EQ(dialog.findChild<TextLabel*>(QStringLiteral("mcpConfirmCountdown"))->text(),
-                  QStringLiteral("Auto-denies in 60s"));
+                  QStringLiteral("Auto-denies in 45s"));
         EXPECT_EQ(confirm.allowButton()->accessibleName(), QStringLiteral("Allow"));
         confirm.allowButton()->click();
     });
@@ -73,10 +74,11 @@ TEST_F(McpConfirmDialogTest, DenyAndTheCloseControlRefuse) {
     EXPECT_EQ(ask(), McpConfirmationResponse::denied);
 }
 
-TEST_F(McpConfirmDialogTest, TheCountdownDeniesAfterSixtySecondsAndALateAllowChangesNothing) {
+// 45 seconds: the answer reaches a client that gives up on its call after 60.
+TEST_F(McpConfirmDialogTest, TheCountdownDeniesAfterFortyFiveSecondsAndALateAllowChangesNothing) {
     ModalDialogs::setDriver([&](QDialog& dialog) {
         auto& confirm = asConfirm(dialog);
-        clock.advance(std::chrono::seconds(59));
+        clock.advance(std::chrono::seconds(44));
         EXPECT_EQ(confirm.remainingSeconds(), 1);
         EXPECT_EQ(dialog.findChild<TextLabel*>(QStringLiteral("mcpConfirmCountdown"))->text(),
                   QStringLiteral("Auto-denies in 1s"));
@@ -128,6 +130,38 @@ TEST_F(McpConfirmDialogTest, TwoQuestionsAtOnceGetTwoDialogsAndTwoAnswers) {
     EXPECT_EQ(first.value(), McpConfirmationResponse::approved);
     EXPECT_EQ(second.value(), McpConfirmationResponse::denied);
     EXPECT_EQ(seen.size(), 2u);
+}
+
+TEST_F(McpConfirmDialogTest, WhatAClientWroteShowsItsHiddenCharactersAndNoKeyAllows) {
+    ModalDialogs::setDriver([&](QDialog& dialog) {
+        auto& confirm = asConfirm(dialog);
+        EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("mcpConfirmDescription"))->text(),
+                  QStringLiteral("Delete \"Invoices \\u202Etxt.exe\\u202C safe\"?\n\nIt goes to x.test."));
+        EXPECT_EQ(dialog.findChild<TextLabel*>(QStringLiteral("mcpConfirmActionTitle"))->text(),
+                  QStringLiteral("Send \\u2067request"));
+        EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("mcpConfirmToolName"))->text(),
+                  QStringLiteral("Tool: send\\u200Frequest"));
+        // Keys pressed out of habit reach the focused control, which is Deny.
+        ASSERT_EQ(dialog.focusWidget(), confirm.denyButton());
+        for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+            QTest::keyClick(dialog.focusWidget(), key);
+            EXPECT_EQ(confirm.response(), std::nullopt) << "still asking";
+        }
+        QTest::keyClick(dialog.focusWidget(), Qt::Key_Space);
+        EXPECT_EQ(confirm.response(), McpConfirmationResponse::denied);
+    });
+    auto answer =
+        McpConfirmation::requestWithResponse("Delete \"Invoices \u202Etxt.exe\u202C safe\"?\n\nIt goes to x.test.",
+                                             "Send \u2067request", "send\u200Frequest");
+    ASSERT_TRUE(runEventLoopUntil([&] { return answer.isReady(); }, 30000));
+    EXPECT_EQ(answer.value(), McpConfirmationResponse::denied);
+
+    // Esc denies: closing the question by the keyboard gives the safe answer.
+    ModalDialogs::setDriver([&](QDialog& dialog) {
+        QTest::keyClick(dialog.focusWidget(), Qt::Key_Escape);
+        EXPECT_EQ(asConfirm(dialog).response(), McpConfirmationResponse::denied);
+    });
+    EXPECT_EQ(ask(), McpConfirmationResponse::denied);
 }
 
 }  // namespace

@@ -139,7 +139,36 @@ TEST(RunnerDialogTest, CancelAndCloseDuringARunAskFirstAndStopTheChild) {
     EXPECT_EQ(dialog->actionCaptions(), (QStringList{QStringLiteral("Back"), QStringLiteral("Run Again")}));
 }
 
-TEST(RunnerDialogTest, ANegativeDelayIsRefusedWithAClearMessageAndTheSelectionControlsTheRunButton) {
+TEST(RunnerDialogTest, ACancelConfirmedAfterTheRunEndedKeepsTheFinishedResults) {
+    DialogWorld d;
+    testkit::SlowServer server;
+    d.w.addRequest("fast", RunnerWorld::get(server.baseUrl() + "/fast"));
+    d.w.addRequest("slow", RunnerWorld::get(server.baseUrl() + "/slow"));
+    auto dialog = d.open({.mode = RunnerDialogMode::quickRun});
+    QTest::keyClick(dialog.get(), Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(
+        runEventLoopUntil([&] { return server.waitForSlowRequests(1, std::chrono::milliseconds(0)); }, kRunLimitMs));
+
+    // The user reads the question while the run ends, then confirms.
+    bool endedFirst = false;
+    ModalDialogs::setDriver([&](QDialog& confirm) {
+        server.release();
+        endedFirst = runEventLoopUntil([&] { return std::holds_alternative<RunnerCompleted>(dialog->bloc().state()); },
+                                       kRunLimitMs);
+        click(buttonLabelled(confirm, QStringLiteral("Cancel run")));
+    });
+    click(dialog->action(QStringLiteral("Cancel")));
+    drainEvents();
+    ASSERT_TRUE(endedFirst);
+    const auto* done = std::get_if<RunnerCompleted>(&dialog->bloc().state());
+    ASSERT_TRUE(done) << dialog->view().toStdString();
+    EXPECT_EQ(done->progress.status, RunnerStatus::completed);
+    EXPECT_EQ(dialog->progressView()->title(), QStringLiteral("Run Complete"));
+    EXPECT_EQ(dialog->progressView()->results()->rowCount(), 2);
+    EXPECT_EQ(dialog->progressView()->summaryValue(QStringLiteral("Success")), QStringLiteral("2"));
+}
+
+TEST(RunnerDialogTest, ADelayThatCannotRunOrCannotFinishIsRefusedInWordsAndTheSelectionControlsTheRunButton) {
     DialogWorld d;
     d.w.addRequest("a", RunnerWorld::get("http://127.0.0.1:9/a"));
     d.w.addRequest("b", RunnerWorld::get("http://127.0.0.1:9/b"));
@@ -148,19 +177,36 @@ TEST(RunnerDialogTest, ANegativeDelayIsRefusedWithAClearMessageAndTheSelectionCo
     ASSERT_TRUE(run);
     EXPECT_FALSE(run->isInactive());
 
+    // A run that reports no result for five minutes is stopped: a delay that long never ends.
+    const QString endless = QStringLiteral(
+        "A delay of 300 seconds or more cannot finish: a run is stopped after 300 seconds without a result.");
+    for (const auto& [typed, problem] :
+         {std::pair{QStringLiteral("-1"), QStringLiteral("The delay between requests cannot be negative.")},
+          std::pair{QStringLiteral("300"), endless}}) {
+        dialog->delayField()->clear();
+        QTest::keyClicks(dialog->delayField(), typed);
+        ASSERT_TRUE(d.waitFor(*dialog, [&] {
+            return dialog->problemLabel()->isVisible() && dialog->problemLabel()->text() == problem;
+        })) << dialog->problemLabel()->text().toStdString();
+        EXPECT_TRUE(dialog->action(QStringLiteral("Run"))->isInactive());
+        QTest::keyClick(dialog.get(), Qt::Key_R, Qt::ControlModifier);
+        drainEvents();
+        EXPECT_EQ(dialog->view(), QStringLiteral("configuring"));
+    }
     dialog->delayField()->clear();
-    QTest::keyClicks(dialog->delayField(), QStringLiteral("-1"));
-    ASSERT_TRUE(d.waitFor(*dialog, [&] { return dialog->problemLabel()->isVisible(); }));
-    EXPECT_EQ(dialog->problemLabel()->text(), QStringLiteral("The delay between requests cannot be negative."));
-    EXPECT_TRUE(dialog->action(QStringLiteral("Run"))->isInactive());
-    QTest::keyClick(dialog.get(), Qt::Key_R, Qt::ControlModifier);
-    drainEvents();
-    EXPECT_EQ(dialog->view(), QStringLiteral("configuring"));
+    QTest::keyClicks(dialog->delayField(), QStringLiteral("299.5"));
+    ASSERT_TRUE(d.waitFor(*dialog, [&] {
+        return std::get<RunnerConfiguring>(dialog->bloc().state()).config.delaySeconds == 299.5 &&
+               !dialog->problemLabel()->isVisible();
+    }));
+    EXPECT_FALSE(dialog->action(QStringLiteral("Run"))->isInactive());
 
     dialog->delayField()->clear();
     QTest::keyClicks(dialog->delayField(), QStringLiteral("abc"));
-    ASSERT_TRUE(d.waitFor(*dialog, [&] { return !dialog->problemLabel()->isVisible(); }));
-    EXPECT_EQ(std::get<RunnerConfiguring>(dialog->bloc().state()).config.delaySeconds, 0.0);
+    ASSERT_TRUE(d.waitFor(*dialog, [&] {
+        return std::get<RunnerConfiguring>(dialog->bloc().state()).config.delaySeconds == 0.0 &&
+               !dialog->problemLabel()->isVisible();
+    }));
 
     // A click on a row toggles it; the header box goes partial, then selects all again.
     auto* table = dialog->requestTable();

@@ -80,8 +80,8 @@ TEST(RunnerExportSheetTest, AnExportThroughTheRealToolShowsWhatWasWrittenAndCopi
 
     QTest::mouseClick(sheet->button(QStringLiteral("export_copy_env")), Qt::LeftButton);
     const QString lines = QApplication::clipboard()->text();
-    EXPECT_TRUE(lines.contains(QStringLiteral("TOLVO_VAR_APIKEY=\n")));
-    EXPECT_TRUE(lines.contains(QStringLiteral("TOLVO_VAR_BASEURL=\n")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("TOLVO_VAR_apiKey=\n")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("TOLVO_VAR_baseUrl=\n")));
     const auto bars = shownInfoBars(sheet.get());
     ASSERT_FALSE(bars.empty());
     EXPECT_EQ(bars.back()->content(),

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QThreadPool>
+#include <algorithm>
 
 #include "presentation/runner/runner_progress_view.h"
 #include "presentation/runner/runner_tray.h"
@@ -142,6 +143,76 @@ TEST(RunnerPresetsViewTest, TheScheduleLineCreatesSwitchesAndRetimesThePresetsSc
     ASSERT_TRUE(p.until([&] { return line->status()->text() == QStringLiteral("Disabled"); }));
     EXPECT_FALSE(p.schedules->getForPreset(smoke.id).front().isEnabled);
     EXPECT_FALSE(line->intervalPill()->menu());
+}
+
+// Runs `inside` once the pill's menu is open (it blocks while open), then returns.
+void whileMenuOpen(QToolButton* pill, const std::function<void(QMenu&)>& inside, const std::function<void()>& open) {
+    bool ran = false;
+    QMetaObject::invokeMethod(
+        pill,
+        [&] {
+            ASSERT_TRUE(runEventLoopUntil([&] { return pill->menu() && pill->menu()->isVisible(); }, kRunLimitMs));
+            ran = true;
+            inside(*pill->menu());
+        },
+        Qt::QueuedConnection);
+    open();
+    drainEvents();
+    EXPECT_TRUE(ran);
+}
+
+TEST(RunnerPresetsViewTest, TheFrequencyMenuStaysOpenWhileTheStatusCountsDownAndChoosesByKeysOrPointer) {
+    PresetsWorld p;
+    QWidget window;
+    const auto smoke = p.add("Smoke");
+    auto* view = new RunnerPresetsView({}, p.services(), &window);
+    window.resize(800, 600);
+    window.show();
+    p.load();
+    ASSERT_TRUE(p.until([&] { return view->rowCount() == 1 && view->scheduleRow(0)->createChip()->isVisible(); }));
+    auto* line = view->scheduleRow(0);
+    QTest::mouseClick(line->createChip(), Qt::LeftButton);
+    ASSERT_TRUE(p.until([&] { return line->intervalPill()->isVisible() && line->intervalPill()->menu(); }));
+    auto* pill = line->intervalPill();
+    const auto stored = [&] { return p.schedules->getForPreset(smoke.id).front().interval; };
+
+    // Opened by the pointer, the menu outlives the ticks that count the status down; the keys
+    // then pick the daily run.
+    const auto& codes = SchedulerInterval::codes();
+    const auto daily = std::find(codes.begin(), codes.end(), "daily") - codes.begin();
+    whileMenuOpen(
+        pill,
+        [&](QMenu& menu) {
+            const QMenu* opened = &menu;
+            const QString before = line->status()->text();
+            p.w.clock.advance(std::chrono::seconds(90));
+            EXPECT_NE(line->status()->text(), before);
+            EXPECT_EQ(pill->menu(), opened);
+            EXPECT_TRUE(menu.isVisible());
+            for (std::ptrdiff_t i = 0; i <= daily; ++i) QTest::keyClick(&menu, Qt::Key_Down);
+            QTest::keyClick(&menu, Qt::Key_Return);
+        },
+        [&] { QTest::mouseClick(pill, Qt::LeftButton); });
+    ASSERT_TRUE(p.until([&] { return pill->accessibleName() == QStringLiteral("Daily") && stored() == "daily"; }))
+        << stored();
+
+    // Opened from the keyboard, the pointer picks an entry.
+    pill->setFocus();
+    whileMenuOpen(
+        pill,
+        [&](QMenu& menu) {
+            QAction* quarter = nullptr;
+            for (auto* a : menu.actions())
+                if (a->objectName() == QStringLiteral("interval_15m")) quarter = a;
+            ASSERT_TRUE(quarter);
+            const QPoint at = menu.actionGeometry(quarter).center();
+            QTest::mouseMove(&menu, at);
+            QTest::mouseClick(&menu, Qt::LeftButton, Qt::NoModifier, at);
+        },
+        [&] { QTest::keyClick(pill, Qt::Key_Space); });
+    ASSERT_TRUE(p.until([&] {
+        return pill->accessibleName() == QStringLiteral("Every 15 minutes") && stored() == "15m";
+    })) << stored();
 }
 
 TEST(RunnerTrayTest, TheIconStaysWhileASchedulesIsActiveAndItsMenuListsTheNextRuns) {

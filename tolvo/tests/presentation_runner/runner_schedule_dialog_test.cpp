@@ -1,6 +1,7 @@
 #include "presentation/runner/runner_schedule_dialog.h"
 
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QTest>
 #include <QWidgetAction>
 
@@ -118,6 +119,58 @@ TEST(RunnerScheduleDialogTest, APresetWithoutScheduleGetsOneFromTheFormAndNothin
     EXPECT_FALSE(created->notifyOnCompletion);
     EXPECT_EQ(created->workspaceId, RunnerWorld::kWorkspace);
     EXPECT_EQ(created->nextRunAt, s.w.clock.now() + std::chrono::minutes(15));
+}
+
+// A key as the system delivers it while a menu is open: to the menu's focus widget.
+void keyToPopup(Qt::Key key) {
+    QWidget* popup = QApplication::activePopupWidget();
+    ASSERT_TRUE(popup);
+    QWidget* target = popup->focusWidget() ? popup->focusWidget() : popup;
+    QTest::keyClick(target, key);
+}
+
+TEST(RunnerScheduleDialogTest, TheFrequencyOpensOnThePressChoosesByPointerOrKeysAndThatIsWhatIsScheduled) {
+    ScheduleWorld s;
+    auto dialog = s.open();
+    const auto menuOpen = [&] { return dialog->frequency()->menu() && dialog->frequency()->menu()->isVisible(); };
+
+    // The press opens it; the same click's release leaves it open for the choice.
+    QWidget* frequency = dialog->frequency();
+    const QPoint at = frequency->rect().center();
+    QTest::mouseMove(frequency, at);
+    QTest::mousePress(frequency, Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_TRUE(menuOpen());
+    QTest::mouseRelease(frequency, Qt::LeftButton, Qt::NoModifier, at);
+    drainEvents();
+    ASSERT_TRUE(menuOpen());
+    // It shows its entries: it opened with no room for them before, empty and unseen.
+    const QMenu* shown = dialog->frequency()->menu();
+    EXPECT_GE(shown->height(), 7 * 30);
+    auto* daily = static_cast<QWidgetAction*>(shown->actions().at(6))->defaultWidget();
+    ASSERT_GE(daily->height(), 30);
+    ASSERT_FALSE(daily->visibleRegion().isEmpty());
+    QTest::mouseMove(daily, daily->rect().center());
+    click(daily);
+    ASSERT_TRUE(
+        runEventLoopUntil([&] { return dialog->frequency()->caption() == QStringLiteral("Daily"); }, kRunLimitMs));
+    drainEvents();
+    EXPECT_FALSE(QApplication::activePopupWidget());
+
+    // From the keyboard: Space opens it on the current entry, Up moves, Enter chooses.
+    dialog->frequency()->setFocus();
+    QTest::keyClick(dialog->frequency(), Qt::Key_Space);
+    ASSERT_TRUE(menuOpen());
+    keyToPopup(Qt::Key_Up);
+    keyToPopup(Qt::Key_Return);
+    ASSERT_TRUE(runEventLoopUntil([&] { return dialog->frequency()->caption() == QStringLiteral("Every 12 hours"); },
+                                  kRunLimitMs))
+        << dialog->frequency()->caption().toStdString();
+    drainEvents();
+
+    click(dialog->footerButton(QStringLiteral("Schedule")));
+    ASSERT_TRUE(runEventLoopUntil([&] { return !dialog->isVisible(); }, kRunLimitMs));
+    ASSERT_TRUE(s.stored());
+    EXPECT_EQ(s.stored()->interval, "12h");
 }
 
 TEST(RunnerScheduleDialogTest, AnAutoDisabledScheduleShowsItsStatusAndSwitchingItOnAgainForgetsTheFailures) {

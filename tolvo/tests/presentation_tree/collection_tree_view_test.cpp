@@ -276,6 +276,26 @@ TEST_F(TreeViewTest, F2RenamesInPlaceAndEscapeCancels) {
     EXPECT_EQ(stored(12).name, "List");
 }
 
+// A name can hold characters that turn the text around or hide (an agent named it, or an
+// import did): the tree shows them as escapes, and renaming starts from the name itself.
+TEST_F(TreeViewTest, ANameWithDirectionOrControlCharactersShowsThemAsEscapes) {
+    node(15, "request", 10, "Invoices \u202Etxt.exe\u202C safe\nnext", 4);
+    open();
+    const auto index = view->model().index(view->model().rowOf(15));
+    const auto shown = QStringLiteral("Invoices \\u202Etxt.exe\\u202C safe\\u000Anext");
+    EXPECT_EQ(index.data(Qt::DisplayRole).toString(), shown);
+    EXPECT_EQ(index.data(Qt::AccessibleTextRole).toString(), shown);
+    view->list()->setFocus();
+    view->moveCursor(15);
+    key(Qt::Key_F2);
+    auto* field = view->list()->findChild<QLineEdit*>(QStringLiteral("treeRenameField"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text().toStdString(), "Invoices \u202Etxt.exe\u202C safe\nnext");
+    QTest::keyClick(field, Qt::Key_Escape);
+    settled();
+    EXPECT_EQ(stored(15).name, "Invoices \u202Etxt.exe\u202C safe\nnext") << "showing it changes nothing";
+}
+
 TEST_F(TreeViewTest, DragAndDropMovesIntoFoldersAndBetweenSiblingsButNeverIntoItself) {
     open();
     // Onto the middle of a folder row of another collection: into it.

@@ -117,7 +117,7 @@ TEST_F(LayoutTest, DropZoneBrowsesOnceAtATime) {
                  QRect(0, 0, 400, 300));
     click(zone);
     EXPECT_EQ(dialogs, 1);
-    EXPECT_EQ(asked.join(u' '), QStringLiteral("json yaml yml tolvo tolvo_env tolvo-workspace"));
+    EXPECT_EQ(asked.join(u' '), QStringLiteral("json yaml yml tolvo tolvo_env tolvo-workspace har txt curl sh"));
     ASSERT_EQ(delivered.size(), 1u);
     EXPECT_EQ(delivered[0], answer);
     EXPECT_FALSE(zone->isPicking());

@@ -87,6 +87,26 @@ struct ExportWorld {
     }
 };
 
+// Imports `file` with the real tool into workspace 1 of a fresh database.
+struct ImportedCopy {
+    WorkspaceFixture f;
+    std::shared_ptr<WorkspaceDatabase> db = f.open();
+    ImportResult result;
+
+    ImportedCopy(const std::filesystem::path& file, TolvoCli& cli, const Clock& clock) {
+        addWorkspace(*db, 1);
+        auto ids = std::make_shared<std::atomic<std::int64_t>>(5000);
+        GitImportProcessor processor(GitImportProcessorOptions{
+            .database = db, .workspaceId = 1, .newId = [ids] { return ++*ids; }, .clock = &clock});
+        auto imported = processor.processStream(cli.convert(file));
+        EXPECT_TRUE(runEventLoopUntil([&] { return imported.isReady(); }, kLimitMs));
+        if (imported.isReady()) result = imported.value();
+    }
+    std::optional<db::Node> node(const std::string& name) {
+        return db->nodes().selectFirst({.where = "name = ?", .params = {db::SqlValue(name)}});
+    }
+};
+
 TEST(GitExportPayloadTest, CarriesTheVersionTheToolAcceptsAndLeavesOutWhatTheOptionsExclude) {
     ExportWorld w;
     GitExportPayloadBuilder builder(w.db);
@@ -149,18 +169,9 @@ TEST(ExportRoundTripTest, ACollectionExportedAsTheAppsFileImportsBackThroughTheR
     testkit::TempDir out;
     const auto file = out.write("shop.tolvo", generated->content);
 
-    WorkspaceFixture other;
-    auto target = other.open();
-    addWorkspace(*target, 1);
-    auto ids = std::make_shared<std::atomic<std::int64_t>>(5000);
-    GitImportProcessor processor(GitImportProcessorOptions{
-        .database = target, .workspaceId = 1, .newId = [ids] { return ++*ids; }, .clock = &w.clock});
-    auto result = processor.processStream(w.cli.convert(file));
-    ASSERT_TRUE(runEventLoopUntil([&] { return result.isReady(); }, kLimitMs));
-    EXPECT_TRUE(result.value().errors.empty()) << result.value().errors.front();
-    auto node = [&](const char* name) {
-        return target->nodes().selectFirst({.where = "name = ?", .params = {db::SqlValue(std::string(name))}});
-    };
+    ImportedCopy copy(file, w.cli, w.clock);
+    EXPECT_TRUE(copy.result.errors.empty()) << copy.result.errors.front();
+    auto node = [&](const char* name) { return copy.node(name); };
     ASSERT_TRUE(node("Shop"));
     ASSERT_TRUE(node("Orders"));
     EXPECT_EQ(node("Orders")->parentId, node("Shop")->id);
@@ -177,6 +188,184 @@ TEST(ExportRoundTripTest, ACollectionExportedAsTheAppsFileImportsBackThroughTheR
     EXPECT_EQ(create.method, "POST");
     EXPECT_EQ(create.body.rawContent, "{\"qty\":2}");
     EXPECT_EQ(node("Shop")->prescript, "console.log('collection');");
+}
+
+// Every body kind and every auth scheme with each of its fields set, as the app stores them.
+std::vector<std::pair<std::string, RequestData>> everyKindOfRequest() {
+    std::vector<std::pair<std::string, RequestData>> out;
+    auto base = [] {
+        RequestData r;
+        r.method = "POST";
+        r.url = "{{base}}/things";
+        Param on;
+        on.key = "page";
+        on.value = "2";
+        Param off;
+        off.key = "debug";
+        off.value = "1";
+        off.active = false;
+        r.params = {on, off};
+        Header h;
+        h.key = "X-Trace";
+        h.value = "abc";
+        Header hoff;
+        hoff.key = "X-Off";
+        hoff.value = "1";
+        hoff.active = false;
+        r.headers = {h, hoff};
+        return r;
+    };
+    {
+        auto r = base();
+        r.body.type = BodyType::raw;
+        r.body.rawMode = "XML";
+        r.body.rawContent = "<a>1</a>";
+        out.emplace_back("raw xml", r);
+    }
+    {
+        auto r = base();
+        r.body.type = BodyType::formData;
+        BodyFormData text;
+        text.key = "note";
+        text.value = "a&b=c";
+        BodyFormData file;
+        file.key = "upload";
+        file.type = "File";
+        file.value = "/tmp/report.pdf";
+        BodyFormData off;
+        off.key = "skip";
+        off.value = "1";
+        off.active = false;
+        r.body.formData = {text, file, off};
+        out.emplace_back("form data", r);
+    }
+    {
+        auto r = base();
+        r.body.type = BodyType::urlEncoded;
+        URLEncoded amp;
+        amp.key = "q";
+        amp.value = "a&b=c";
+        URLEncoded off;
+        off.key = "off";
+        off.value = "1";
+        off.active = false;
+        r.body.urlEncoded = {amp, off};
+        out.emplace_back("url encoded", r);
+    }
+    {
+        auto r = base();
+        r.body.type = BodyType::binary;
+        r.body.binaryFilePath = "/tmp/blob.bin";
+        out.emplace_back("binary", r);
+    }
+    {
+        auto r = base();
+        r.body.type = BodyType::graphql;
+        r.body.graphqlQuery = "query { me { id } }";
+        r.body.graphqlVariables = "{\"a\":1}";
+        out.emplace_back("graphql", r);
+    }
+    const auto withAuth = [&](const char* name, Auth auth) {
+        auto r = base();
+        r.method = "GET";
+        r.auth = std::move(auth);
+        out.emplace_back(name, r);
+    };
+    withAuth("auth none", Auth{.type = AuthType::none});
+    withAuth("auth inherit", Auth{.type = AuthType::inheritFromParent});
+    withAuth("auth basic", Auth{.type = AuthType::basic, .username = "ann", .password = "pw"});
+    withAuth("auth bearer", Auth{.type = AuthType::bearer, .token = "tok"});
+    withAuth("auth api key", Auth{.type = AuthType::apiKey, .apiKey = "X-Key", .apiValue = "v", .apiIn = "query"});
+    withAuth("auth jwt", Auth{.type = AuthType::jwt,
+                              .jwtAlgorithm = "HS512",
+                              .jwtSecret = "s",
+                              .jwtSecretBase64 = true,
+                              .jwtPayload = "{\"sub\":\"1\"}",
+                              .jwtHeaderName = "X-Jwt",
+                              .jwtPrefix = "JWT"});
+    withAuth("auth oauth2", Auth{.type = AuthType::oauth2,
+                                 .oauth2GrantType = "password",
+                                 .oauth2ClientId = "cid",
+                                 .oauth2ClientSecret = "cs",
+                                 .oauth2AuthorizationURL = "https://id.test/auth",
+                                 .oauth2TokenURL = "https://id.test/token",
+                                 .oauth2RedirectURI = "https://app.test/cb",
+                                 .oauth2Scope = "read write",
+                                 .oauth2Username = "u",
+                                 .oauth2Password = "p",
+                                 .oauth2AccessToken = "at",
+                                 .oauth2RefreshToken = "rt",
+                                 .oauth2TokenExpiresAt = "2030-01-01T00:00:00.000Z"});
+    withAuth("auth digest", Auth{.type = AuthType::digest,
+                                 .digestUsername = "du",
+                                 .digestPassword = "dp",
+                                 .digestRealm = "r",
+                                 .digestAlgorithm = "SHA-256"});
+    withAuth("auth aws", Auth{.type = AuthType::awsSigV4,
+                              .awsSigV4AccessKey = "AK",
+                              .awsSigV4SecretKey = "SK",
+                              .awsSigV4Region = "eu-west-1",
+                              .awsSigV4Service = "s3",
+                              .awsSigV4SessionToken = "st"});
+    withAuth("auth oauth1", Auth{.type = AuthType::oauth1,
+                                 .oauth1ConsumerKey = "ck",
+                                 .oauth1ConsumerSecret = "cs",
+                                 .oauth1Token = "t",
+                                 .oauth1TokenSecret = "ts",
+                                 .oauth1SignatureMethod = "HMAC-SHA256",
+                                 .oauth1Realm = "realm"});
+    withAuth("auth hawk", Auth{.type = AuthType::hawk,
+                               .hawkId = "hid",
+                               .hawkKey = "hkey",
+                               .hawkAlgorithm = "sha1",
+                               .hawkExt = "e",
+                               .hawkApp = "a",
+                               .hawkDlg = "d"});
+    withAuth("auth ntlm",
+             Auth{.type = AuthType::ntlm, .ntlmUsername = "nu", .ntlmPassword = "np", .ntlmDomain = "dom"});
+    return out;
+}
+
+// Row ids and positions are the importer's own; everything else is the request.
+RequestData withoutRowIds(RequestData r) {
+    for (auto& p : r.params) p.id.clear(), p.order = 0;
+    for (auto& h : r.headers) h.id.clear(), h.order = 0;
+    for (auto& f : r.body.formData) f.id.clear();
+    for (auto& f : r.body.urlEncoded) f.id.clear();
+    return r;
+}
+
+TEST(ExportRoundTripTest, EveryBodyAndAuthTheAppStoresComesBackFromItsOwnExportFieldForField) {
+    ExportWorld w;
+    auto c = nodeRow(30, 1, "collection");
+    c.name = std::string("Kinds");
+    w.db->nodes().insert(c);
+    const auto requests = everyKindOfRequest();
+    std::int64_t id = 100;
+    for (const auto& [name, request] : requests) {
+        auto row = nodeRow(++id, 1, "request", 30);
+        row.name = name;
+        row.requestJson = std::optional<std::string>(request.toJson());
+        w.db->nodes().insert(row);
+    }
+    ExportBloc bloc(ExportBlocOptions{.database = w.db, .cli = &w.cli});
+    w.run<ExportConfiguring>(bloc,
+                             ExportInitializationRequested{30, ExportResourceType::collection, "Kinds", 1, "cloud"});
+    w.run<ExportConfiguring>(bloc, ExportPresetApplied{ExportOptionsPreset::backup});
+    const auto* generated = w.run<ExportGenerated>(bloc, ExportExecutionRequested{});
+    ASSERT_TRUE(generated) << (std::holds_alternative<ExportError>(bloc.state())
+                                   ? std::get<ExportError>(bloc.state()).detail
+                                   : "no state");
+    testkit::TempDir out;
+    ImportedCopy copy(out.write("kinds.tolvo", generated->content), w.cli, w.clock);
+    ASSERT_TRUE(copy.result.errors.empty()) << copy.result.errors.front();
+    for (const auto& [name, request] : requests) {
+        SCOPED_TRACE(name);
+        const auto row = copy.node(name);
+        ASSERT_TRUE(row);
+        const auto back = RequestData::fromJson(row->requestJson.value_or(""));
+        EXPECT_EQ(withoutRowIds(back).toJson(), withoutRowIds(request).toJson());
+    }
 }
 
 TEST(ExportRoundTripTest, AGitSyncDirectoryRunsAgainstALoopbackServerWithTheRealTool) {

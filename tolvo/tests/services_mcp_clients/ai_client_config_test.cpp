@@ -77,42 +77,29 @@ TEST(AiClientConfig, ClaudeDesktopMergesTheBridgeAndTheBridgeRunsWithIt) {
     expectHandshakeThrough(doc["mcpServers"]["tolvo"], h.paths.appData);
 }
 
-// Cursor connects straight to the running server: without a bound port there is nothing to give
-// it; with one, its entry is replaced whole and everything else in the file stays where it was.
-TEST(AiClientConfig, CursorGetsTheLiveUrlMergedInPlace) {
+// Cursor starts the bridge too: what it was given keeps working after the application comes
+// back on another port (another instance took the first one). Its entry is replaced whole and
+// everything else in the file stays where it was.
+TEST(AiClientConfig, CursorsConfigurationOutlivesAPortChange) {
     ClientHome h;
-    std::optional<int> port;
-    h.paths.serverPort = [&] { return port; };
     const CursorConfig cursor(h.paths);
     EXPECT_EQ(cursor.install().message, "Cursor not detected (no folder at " + cursor.configFilePath().string() +
                                             "). Install and launch Cursor once, then retry.");
-    writeText(cursor.configFilePath(),
-              R"({"mcpServers":{"other":{"command":"x"},"tolvo":{"command":"old","env":{}}},"theme":"dark"})");
-    EXPECT_FALSE(cursor.configSnippet());
-    const auto stopped = cursor.install();
-    EXPECT_EQ(stopped.kind, AddResultKind::failed);
-    EXPECT_EQ(stopped.message.rfind("Start the MCP server first", 0), 0u) << stopped.message;
-
-    port = 52455;
-    const std::string url = "http://127.0.0.1:52455/mcp";
-    EXPECT_EQ(cursor.mcpServerUrl(), url);
+    writeText(
+        cursor.configFilePath(),
+        R"({"mcpServers":{"other":{"command":"x"},"tolvo":{"url":"http://127.0.0.1:52455/mcp"}},"theme":"dark"})");
     const auto result = cursor.install();
     ASSERT_EQ(result.kind, AddResultKind::ok) << result.message;
     EXPECT_EQ(result.message, "Added to Cursor. Reload Cursor to pick up the new server.");
+    const auto entry = json{{"command", h.paths.bridge.string()}};
     EXPECT_EQ(readText(cursor.configFilePath()),
-              json::parse(R"({"mcpServers":{"other":{"command":"x"},"tolvo":{"url":")" + url + R"("}},"theme":"dark"})")
-                  .dump(2));
-    EXPECT_EQ(*cursor.configSnippet(), R"({
-  "mcpServers": {
-    "tolvo": {
-      "url": ")" + url + R"("
-    }
-  }
-})");
+              (json{{"mcpServers", {{"other", {{"command", "x"}}}, {"tolvo", entry}}}, {"theme", "dark"}}).dump(2));
+    EXPECT_EQ(json::parse(cursor.configSnippet()), (json{{"mcpServers", {{"tolvo", entry}}}}));
 
-    writeText(cursor.configFilePath(), " \n\t ");
-    ASSERT_EQ(cursor.install().kind, AddResultKind::ok);
-    EXPECT_EQ(json::parse(readText(cursor.configFilePath())), (json{{"mcpServers", {{"tolvo", {{"url", url}}}}}}));
+    testkit::FakeMcpServer server(h.paths.appData);
+    server.start();
+    server.restartOnNewPort();
+    expectHandshakeThrough(entry, h.paths.appData);
 
     // A path that cannot be read as a file is reported, not replaced.
     fs::remove(cursor.configFilePath());
@@ -121,6 +108,12 @@ TEST(AiClientConfig, CursorGetsTheLiveUrlMergedInPlace) {
     EXPECT_EQ(unreadable.kind, AddResultKind::failed);
     EXPECT_EQ(unreadable.message.rfind("Failed to update Cursor mcp.json: ", 0), 0u) << unreadable.message;
     EXPECT_TRUE(fs::is_directory(cursor.configFilePath() / "inner"));
+
+    ClientHome noBridge;
+    noBridge.paths.bridge = noBridge.home.path() / "missing" / "tolvo-bridge";
+    fs::create_directories(noBridge.home.path() / ".cursor");
+    EXPECT_EQ(CursorConfig(noBridge.paths).install().kind, AddResultKind::failed);
+    EXPECT_FALSE(fs::exists(noBridge.home.path() / ".cursor" / "mcp.json"));
 }
 
 TEST(AiClientConfig, FilesThatCannotBeMergedAreLeftAlone) {

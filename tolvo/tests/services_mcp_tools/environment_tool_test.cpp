@@ -107,5 +107,59 @@ TEST_F(EnvironmentToolTest, AVariableOfAnotherWorkspaceOrEnvironmentIsNeverTouch
     EXPECT_EQ(environments->getVariablesForEnvironment(elsewhere).front().currentValue, "https://other.test");
 }
 
+TEST_F(EnvironmentToolTest, ASecretVariablesValueIsNeverShownEchoedOrLogged) {
+    auto row = db::EnvironmentVariablesCompanion::insert(staging, 0);
+    row.variableKey = std::optional<std::string>("conn");
+    row.type = std::optional<std::string>("secret");
+    row.initialValue = std::optional<std::string>("conn-stored-0");
+    row.currentValue = std::optional<std::string>("conn-stored-0");
+    const auto conn = environments->insertEnvironmentVariable(row);
+    answers = {true, true, true, false, true};
+    const auto id = std::to_string(conn);
+    const auto out = session(Json::array(
+        {Json{{"name", "manage_environment"},
+              {"arguments",
+               {{"action", "add_variable"},
+                {"environment_id", "Staging"},
+                {"key", "DB_PASSWORD"},
+                {"value", "pw-add-1"}}}},
+         Json{{"name", "manage_environment"},
+              {"arguments",
+               {{"action", "add_variable"},
+                {"environment_id", "Staging"},
+                {"key", "dsn"},
+                {"type", "secret"},
+                {"value", "dsn-add-2"}}}},
+         Json{{"name", "manage_environment"},
+              {"arguments", {{"action", "update_variable"}, {"variable_id", id}, {"value", "conn-upd-3"}}}},
+         Json{{"name", "manage_environment"},
+              {"arguments",
+               {{"action", "update_variable"}, {"variable_id", std::to_string(token)}, {"value", "tok-upd-4"}}}},
+         Json{{"name", "manage_environment"},
+              {"arguments",
+               {{"action", "update_variable"},
+                {"variable_id", std::to_string(host)},
+                {"type", "secret"},
+                {"value", "host-upd-5"}}}}}));
+    const std::vector<std::string> secrets{"pw-add-1",  "dsn-add-2",  "conn-upd-3",
+                                           "tok-upd-4", "host-upd-5", "conn-stored-0"};
+    const auto& results = out["results"];
+    EXPECT_EQ(results[2]["text"], "Variable " + id + " updated: value\xE2\x86\x92\"[REDACTED]\".")
+        << "secret by its stored type";
+    EXPECT_EQ(results[3]["text"], "User denied the action.");
+    EXPECT_EQ(dialogTexts.at(2), "Update variable " + id + ": value\xE2\x86\x92\"[REDACTED]\".");
+    const auto rows = auditRows();
+    EXPECT_EQ(std::ranges::count(rows, std::string("tool_call"), &db::McpAuditLog::operationType), 5);
+    for (const auto& r : rows) {
+        const auto details = r.detailsJson.value_or("");
+        for (const auto& secret : secrets) {
+            EXPECT_EQ(details.find(secret), std::string::npos) << r.toolName.value_or("") << ": " << details;
+            EXPECT_EQ(out.dump().find(secret), std::string::npos) << secret;
+        }
+        for (const auto& shown : dialogTexts) EXPECT_EQ(shown.find("-upd-"), std::string::npos) << shown;
+    }
+    EXPECT_EQ(environments->getVariablesForEnvironment(staging).size(), 5u) << "the allowed changes were made";
+}
+
 }  // namespace
 }  // namespace tolvo::mcp

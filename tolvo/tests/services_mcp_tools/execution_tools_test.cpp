@@ -4,6 +4,7 @@
 
 #include "mcp_tools_fixture.h"
 #include "testing/loopback_server.h"
+#include "testing/temp_dir.h"
 
 namespace tolvo::mcp {
 namespace {
@@ -85,6 +86,21 @@ TEST_F(ExecutionToolsTest, AnExportedCommandResolvesOnlyWhatIsNotSecret) {
     EXPECT_TRUE(dialogTexts.empty()) << "an export asks nothing";
 }
 
+// The URL's query and the params are one value seen two ways (the editor keeps them in step): a
+// param the query holds is set in its place, never added a second time.
+TEST_F(ExecutionToolsTest, AnExportedCommandHasEachQueryParamOnce) {
+    addNode(30, "request", 10, [](db::NodesCompanion& c) {
+        c.name = "Search";
+        RequestData r{.url = "https://shop.test/orders?page=1&sort=asc#top", .method = "GET"};
+        r.params = {Param{.key = "page", .value = "1"}, Param{.key = "sort", .value = "desc"},
+                    Param{.key = "limit", .value = "5"}, Param{.key = "off", .value = "x", .active = false},
+                    Param{.key = "q", .value = "a b&c"}};
+        c.requestJson = std::optional<std::string>(r.toJson());
+    });
+    EXPECT_EQ(call("export_as_curl", Json{{"id", "30"}, {"multi_line", false}}),
+              "curl 'https://shop.test/orders?page=1&sort=desc&limit=5&q=a%20b%26c#top'");
+}
+
 TEST_F(ExecutionToolsTest, ACurlCommandIsAlwaysAskedForAndAFailedExchangeIsANormalResult) {
     McpSettings::setAutoApproveActions(true);
     answers = {true, true};
@@ -106,6 +122,99 @@ TEST_F(ExecutionToolsTest, ACurlCommandIsAlwaysAskedForAndAFailedExchangeIsANorm
     EXPECT_EQ(refused["error"], "connectionError");
     EXPECT_FALSE(refused.contains("statusCode"));
     EXPECT_EQ(call("send_curl", Json{{"curl", "   "}}), "!Missing required \"curl\" parameter.");
+}
+
+TEST_F(ExecutionToolsTest, ACurlCommandThatWouldReadALocalFileIsRefusedBeforeAnyoneIsAsked) {
+    testkit::TempDir home;
+    const auto key = home.write(".ssh/id_ed25519", "PRIVATE-KEY-BYTES").string();
+    const auto target = echo.baseUrl() + "/harmless";
+    struct Case {
+        std::string command;
+        std::string named;
+    };
+    // The reply names each source by its option; the error text hides the path itself.
+    const std::vector<Case> cases{
+        {"curl -T " + key + " " + target, "-T/--upload-file "},
+        {"curl -F 'doc=@" + key + "' " + target, "-F doc=@"},
+        {"curl -F 'note=hi' -F 'doc=@" + key + ";type=text/plain' " + target, "-F doc=@"},
+        {"curl -d @" + key + " " + target, "a body read from @"},
+        {"curl -d 'a=1' -d @" + key + " " + target, "a body read from @"},
+        {"curl --data-binary @" + key + " " + target, "a body read from @"},
+        {"curl --json @" + key + " " + target, "a body read from @"},
+        {"curl --data-urlencode 'k@" + key + "' " + target, "a body read from @"},
+    };
+    Json calls = Json::array();
+    for (const auto& c : cases) calls.push_back(Json{{"name", "send_curl"}, {"arguments", {{"curl", c.command}}}});
+    const auto out = session(calls);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto& r = out["results"][i];
+        EXPECT_TRUE(r["isError"].get<bool>()) << cases[i].command;
+        const auto text = r["text"].get<std::string>();
+        EXPECT_NE(text.find("send_curl does not read local files"), std::string::npos) << cases[i].command << text;
+        EXPECT_NE(text.find("\n- " + cases[i].named), std::string::npos) << cases[i].command << text;
+    }
+    EXPECT_TRUE(dialogTexts.empty()) << "refused before the user is asked";
+    EXPECT_TRUE(echo.requests().empty()) << "nothing left the machine";
+}
+
+TEST_F(ExecutionToolsTest, ACurlCommandCarryingItsOwnContentIsSentAsCurlWouldSendIt) {
+    answers = {true, true};
+    const auto form = callJson(
+        "send_curl", Json{{"curl", "curl -F 'note=mail me at ann@example.com' " + echo.baseUrl() + "/upload"}});
+    ASSERT_TRUE(form.is_object()) << form;
+    ASSERT_EQ(echo.requests().size(), 1u);
+    EXPECT_EQ(echo.requests()[0].method, "POST") << "a form goes as a POST";
+    EXPECT_TRUE(echo.requests()[0].header("Content-Type").starts_with("multipart/form-data; boundary="))
+        << echo.requests()[0].header("Content-Type");
+
+    const auto withCookies =
+        callJson("send_curl", Json{{"curl", "curl -b 'session=s-77; theme=dark' " + echo.baseUrl() + "/me"}});
+    ASSERT_TRUE(withCookies.is_object()) << withCookies;
+    ASSERT_EQ(echo.requests().size(), 2u);
+    EXPECT_EQ(echo.requests()[1].header("Cookie"), "session=s-77; theme=dark");
+    std::map<std::string, std::string> jar;
+    for (const auto& c : cookies->getAllCookies()) {
+        EXPECT_EQ(c.domain, "127.0.0.1");
+        jar[c.name] = c.value;
+    }
+    EXPECT_EQ(jar, (std::map<std::string, std::string>{{"session", "s-77"}, {"theme", "dark"}}))
+        << "kept in the workspace's jar";
+}
+
+TEST_F(ExecutionToolsTest, ASavedRequestThatUploadsFilesNamesThemAndIsAlwaysAskedFor) {
+    testkit::TempDir home;
+    const auto key = home.write("id_ed25519", "PRIVATE-KEY").string();
+    const auto blob = home.write("dump.bin", std::string(2048, 'x')).string();
+    addNode(20, "request", 10, [&](db::NodesCompanion& c) {
+        c.name = "Upload";
+        RequestData r{.url = "{{host}}/upload", .method = "POST"};
+        r.body.type = BodyType::formData;
+        r.body.formData = {BodyFormData{.key = "note", .type = "Text", .value = "hi"},
+                           BodyFormData{.key = "doc", .type = "File", .value = key},
+                           BodyFormData{.key = "off", .type = "File", .value = blob, .active = false}};
+        c.requestJson = std::optional<std::string>(r.toJson());
+    });
+    addNode(21, "request", 10, [&](db::NodesCompanion& c) {
+        c.name = "Put blob";
+        RequestData r{.url = "{{host}}/blob", .method = "PUT"};
+        r.body.type = BodyType::binary;
+        r.body.binaryFilePath = blob;
+        c.requestJson = std::optional<std::string>(r.toJson());
+    });
+    McpSettings::setAutoApproveActions(true);
+    answers = {false, false};
+    EXPECT_EQ(call("send_request", Json{{"id", "Upload"}}), "!User denied the action.");
+    EXPECT_EQ(call("send_request", Json{{"id", "Put blob"}}), "!User denied the action.");
+    ASSERT_EQ(dialogTexts.size(), 2u) << "asked although actions are auto-approved";
+    EXPECT_TRUE(dialogTexts[0].ends_with("\n\nIt uploads these files of this computer:\n- " + key + " (11 bytes)"))
+        << dialogTexts[0];
+    EXPECT_TRUE(dialogTexts[1].ends_with("\n\nIt uploads these files of this computer:\n- " + blob + " (2048 bytes)"))
+        << dialogTexts[1];
+    EXPECT_TRUE(echo.requests().empty());
+
+    answers = {};
+    EXPECT_TRUE(callJson("send_request", Json{{"id", "List orders"}}).is_object()) << "no files: auto-approved";
+    EXPECT_EQ(dialogTexts.size(), 2u);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "presentation/mcp/mcp_workspace_ui.h"
 #include "presentation/tree/bloccollection/collection_bloc.h"
 #include "presentation/widgets/dialogs.h"
+#include "repository/cookies/cookie_repository.h"
+#include "repository/cookies/workspace_cookie_table.h"
 #include "repository/requests/request_repository.h"
 #include "services/mcp/mcp_confirmation.h"
 #include "services/mcp_tools/app_tools.h"
@@ -41,6 +43,7 @@ struct McpToolsTest : McpServiceTest {
     std::function<std::optional<std::int64_t>()> activeEnvironment = [] { return std::optional<std::int64_t>(); };
     std::shared_ptr<RunnerMcpRunStore> runs = std::make_shared<RunnerMcpRunStore>();
     RunnerExecutionQueue runQueue;
+    std::shared_ptr<CookieRepository> cookies;
     std::deque<std::optional<bool>> answers;
     std::vector<std::string> dialogTexts;
 
@@ -49,6 +52,9 @@ struct McpToolsTest : McpServiceTest {
         ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(TOLVO_MCP_CLIENT_DIR) / "node_modules" /
                                             "@modelcontextprotocol" / "sdk"))
             << "the MCP client library is missing: run scripts/install-deps.sh";
+        cookies = std::make_shared<CookieRepository>(
+            [d = db]() -> std::shared_ptr<ICookieTable> { return std::make_shared<WorkspaceCookieTable>(d); },
+            [ids = std::make_shared<std::atomic<std::int64_t>>(500)] { return ids->fetch_add(1); });
         requests = std::make_shared<RequestRepository>(
             fixedWorkspaceDatabase(db),
             RequestRepositoryOptions{
@@ -112,7 +118,8 @@ struct McpToolsTest : McpServiceTest {
                                                                .cli = &cli,
                                                                .runs = runs,
                                                                .runQueue = &runQueue,
-                                                               .clock = &clock});
+                                                               .clock = &clock,
+                                                               .cookies = cookies});
         };
         lifecycle->startIfReady(in).wait();
         ASSERT_TRUE(server->isRunning());
@@ -149,6 +156,12 @@ struct McpToolsTest : McpServiceTest {
             c.name = name;
             c.isSharedWithAI = true;
         });
+    }
+    // The AI Audit tab's rows, once every call logged so far is written.
+    std::vector<db::McpAuditLog> auditRows() {
+        EXPECT_TRUE(runEventLoopUntil([&] { return !lifecycle->auditService()->busy(); }, 20000));
+        lifecycle->auditService()->idle().wait();
+        return db->mcpAuditLogs().select({.where = {}, .params = {}, .orderBy = R"("id")", .limit = {}});
     }
     // The environments' state holder, for the tests that use it.
     virtual EnvironmentBloc* environmentHolder() { return nullptr; }

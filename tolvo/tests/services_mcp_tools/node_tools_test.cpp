@@ -237,8 +237,8 @@ TEST_F(NodeToolsTest, DeletionsAlwaysShowTheDeletionDialogEvenWithAutoApprove) {
     EXPECT_EQ(call("create_folder", Json{{"name", "Z"}, {"collection_id", "10"}}), "!App UI is not available.");
 }
 
-// The server gives up on a request after 150 seconds; a deletion dialog left open that long
-// must not delete after the agent was told the call failed.
+// A client gives up on its call after 60 seconds: a deletion dialog left open is cancelled
+// before, so that the agent hears the denial and nothing is deleted after it stopped waiting.
 TEST_F(NodeToolsTest, ADeletionDialogNobodyAnswersIsCancelledBeforeTheServerGivesUp) {
     answers = {std::nullopt};
     EXPECT_EQ(call("delete_request", Json{{"id", "15"}}), "!User denied the deletion.");
@@ -263,6 +263,80 @@ TEST_F(NodeToolsTest, ATreeThatRefusesTheInsertionFailsThatCallNotALaterOne) {
         EXPECT_STREQ(e.what(), "Unable to add Folder/Request.");
     }
     EXPECT_EQ(node(accepted.value())->name, "Fine");
+}
+
+TEST_F(NodeToolsTest, ARequestSavedByTheAppShowsNoSecretOfItsBodyOrQueryAnywhere) {
+    addNode(16, "request", 10, [](db::NodesCompanion& c) {
+        c.name = "Login";
+        c.sortOrder = 4;
+        RequestData r{.url = "{{host}}/login?api_key=k-query-1&page=2", .method = "POST"};
+        r.params = {Param{.key = "access_token", .value = "at-param-3"}};
+        r.headers = {Header{.key = "X-Shop-Secret", .value = "hd-custom-6"}};
+        r.body.type = BodyType::formData;
+        r.body.formData = {BodyFormData{.key = "username", .value = "ann"},
+                           BodyFormData{.key = "password", .value = "pw-form-1"},
+                           BodyFormData{.key = "apiKey", .value = "ak-form-4"}};
+        r.body.urlEncoded = {URLEncoded{.key = "client_secret", .value = "cs-url-2"}};
+        c.requestJson = std::optional<std::string>(r.toJson());  // as the app stores it
+    });
+    db::ResponseHistoryCompanion h;
+    h.id = 900;
+    h.requestName = std::string("Login");
+    h.requestMethod = std::string("POST");
+    h.requestUrl = std::string("http://shop.test/login?api_key=k-hist-5&page=2");
+    h.requestData = std::string("{}");
+    h.collectionNodeId = std::optional<std::int64_t>(16);
+    h.workspaceId = std::optional<std::int64_t>(1);
+    h.responseFilePath = std::string();
+    h.statusCode = std::optional<std::int64_t>(200);
+    h.timestamp = db::DateTime::fromTimePoint(clock.now());
+    db->responseHistory().insert(h);
+
+    const auto out = session(Json::parse(R"([
+        {"name": "get_request", "arguments": {"id": "16"}},
+        {"name": "list_requests"},
+        {"resource": "tolvo://requests/16"},
+        {"resource": "tolvo://history/16"},
+        {"name": "export_as_curl", "arguments": {"id": "16", "multi_line": false}},
+        {"name": "optimize_request", "arguments": {"request_id": "16"}},
+        {"name": "debug_api_error", "arguments": {"request_id": "16"}}
+    ])"));
+    const auto r = results(out);
+    ASSERT_EQ(r.size(), 7u) << out;
+    for (const auto& text : r) {
+        const auto t = text.get<std::string>();
+        for (const char* secret :
+             {"k-query-1", "at-param-3", "pw-form-1", "ak-form-4", "cs-url-2", "k-hist-5", "hd-custom-6"}) {
+            EXPECT_EQ(t.find(secret), std::string::npos) << secret << " in " << t;
+        }
+    }
+    const auto request = Json::parse(r[0].get<std::string>());
+    EXPECT_EQ(request["request"]["url"], "{{host}}/login?api_key=[REDACTED]&page=2");
+    EXPECT_EQ(request["request"]["body"]["formData"][0]["value"], "ann") << "only secrets are masked";
+    EXPECT_EQ(request["request"]["body"]["formData"][1]["value"], "[REDACTED]");
+    EXPECT_EQ(Json::parse(r[3].get<std::string>())["entries"][0]["url"],
+              "http://shop.test/login?api_key=[REDACTED]&page=2");
+    EXPECT_EQ(r[4],
+              "curl -X POST '{{host}}/login?api_key=[REDACTED]&page=2&access_token=[REDACTED]' -H 'X-Shop-Secret: "
+              "[REDACTED]' -F 'username=ann' -F 'password=[REDACTED]' -F 'apiKey=[REDACTED]'");
+}
+
+// The collection's AI Audit tab lists the calls that named its requests by name or path too.
+TEST_F(NodeToolsTest, ACallNamingItsRequestOrCollectionByNameIsLoggedUnderThatCollection) {
+    session(Json::parse(R"([
+        {"name": "get_request", "arguments": {"id": "Orders/List orders"}},
+        {"name": "list_requests", "arguments": {"parent_id": "Shop API"}},
+        {"name": "get_request", "arguments": {"id": "12"}},
+        {"name": "get_request", "arguments": {"id": "No such request"}},
+        {"name": "list_collections"}
+    ])"));
+    std::map<int, std::optional<std::int64_t>> byRequest;  // rows are written once their collection is known
+    for (const auto& row : auditRows()) {
+        if (row.operationType == "tool_call") byRequest[std::stoi(row.requestId.value_or("0"))] = row.collectionId;
+    }
+    std::vector<std::optional<std::int64_t>> logged;
+    for (const auto& [id, collection] : byRequest) logged.push_back(collection);
+    EXPECT_EQ(logged, (std::vector<std::optional<std::int64_t>>{10, 10, 10, std::nullopt, std::nullopt}));
 }
 
 }  // namespace

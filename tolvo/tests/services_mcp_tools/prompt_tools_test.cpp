@@ -33,7 +33,8 @@ TEST(PromptBuilderTest, PiecesMaskRoundAndCut) {
                  Header{.key = "Authorization", .value = "Bearer t", .active = false}};
     EXPECT_EQ(McpPromptBuilder::renderRequestDetails(r),
               "## Request Details\n- **Method**: POST\n- **URL**: https://x.test/a\n\n### Headers\n"
-              "- `X-Api-Key`: [REDACTED]\n- `X-Api-Key2`: k2\n\n### Auth\n- **Type**: none\n");
+              "- `X-Api-Key`: [REDACTED]\n- `X-Api-Key2`: [REDACTED]\n\n### Auth\n- **Type**: none\n")
+        << "every header the redactor counts as secret, not a fixed list of names";
 }
 
 class PromptToolsTest : public McpToolsTest {
@@ -90,10 +91,11 @@ TEST_F(PromptToolsTest, TheSecurityAuditListsEveryEndpointWithoutSecrets) {
                           0),
               0u)
         << audit;
-    EXPECT_NE(audit.find("### GET `http://shop.test/orders?api_key=[REDACTED]&monkey=[REDACTED]&auth=c` \xE2\x80\x94 "
-                         "\"List orders\"\n- **Auth Type**: NONE\n- **Headers**: (none)\n"
-                         "- **WARNING**: Sensitive data in query params: api_key, auth\n"
-                         "- **WARNING**: Using HTTP (not HTTPS)\n"),
+    EXPECT_NE(audit.find(
+                  "### GET `http://shop.test/orders?api_key=[REDACTED]&monkey=[REDACTED]&auth=[REDACTED]` \xE2\x80\x94 "
+                  "\"List orders\"\n- **Auth Type**: NONE\n- **Headers**: (none)\n"
+                  "- **WARNING**: Sensitive data in query params: api_key, auth\n"
+                  "- **WARNING**: Using HTTP (not HTTPS)\n"),
               std::string::npos)
         << audit;
     EXPECT_NE(audit.find("### ? `` \xE2\x80\x94 \"Broken\"\n"), std::string::npos) << audit;

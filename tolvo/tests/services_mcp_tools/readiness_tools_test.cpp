@@ -48,14 +48,15 @@ protected:
 
 TEST_F(ReadinessToolsTest, TheAuditBriefListsEveryRequestAndTheShapeToReturn) {
     const auto text = call("audit_agent_readiness", Json{{"collection_id", "10"}});
-    EXPECT_EQ(text.rfind("Audit the \"Shop API\" collection for AI-agent readiness and return a structured score "
-                         "report.\n\n## Inventory (2 endpoints)\n\n"
-                         "- **12** GET `{{host}}/orders?token=abc` \xE2\x80\x94 \"List orders\" \xE2\x80\x94 auth: "
-                         "bearer, headers: 1, described: yes\n"
-                         "- **13** ? `` \xE2\x80\x94 \"Blank\" \xE2\x80\x94 auth: none, headers: 0, described: no\n\n"
-                         "## Audit Requested\n",
-                         0),
-              0u)
+    EXPECT_EQ(
+        text.rfind("Audit the \"Shop API\" collection for AI-agent readiness and return a structured score "
+                   "report.\n\n## Inventory (2 endpoints)\n\n"
+                   "- **12** GET `{{host}}/orders?token=[REDACTED]` \xE2\x80\x94 \"List orders\" \xE2\x80\x94 auth: "
+                   "bearer, headers: 1, described: yes\n"
+                   "- **13** ? `` \xE2\x80\x94 \"Blank\" \xE2\x80\x94 auth: none, headers: 0, described: no\n\n"
+                   "## Audit Requested\n",
+                   0),
+        0u)
         << text;
     const auto open = text.find("```json\n");
     const auto close = text.find("\n```\n\nReturn ONLY that JSON object");

@@ -77,10 +77,16 @@ protected:
     // The calls in one session of a client that offers sampling and answers with `replies`.
     // With `silent`, the client never answers, and the fake clock runs out the server's wait
     // for each request it gets.
-    Json samplingSession(const Json& calls, const Json& replies, bool silent = false) {
+    // Through the bridge with `throughBridge`, as a client that starts it over stdio.
+    Json samplingSession(const Json& calls, const Json& replies, bool silent = false, bool throughBridge = false) {
         std::vector<std::string> argv{TOLVO_NODE,
-                                      (std::filesystem::path(TOLVO_MCP_CLIENT_DIR) / "sampling.mjs").string(),
-                                      std::to_string(*server->port())};
+                                      (std::filesystem::path(TOLVO_MCP_CLIENT_DIR) / "sampling.mjs").string()};
+        if (throughBridge) {
+            argv.insert(argv.end(),
+                        {"--bridge", testkit::programPath("tolvo-bridge").string(), appData.path().string()});
+        } else {
+            argv.push_back(std::to_string(*server->port()));
+        }
         Json input = Json::object();
         input["calls"] = calls;
         input["replies"] = silent ? Json::array() : replies;
@@ -90,9 +96,19 @@ protected:
                                               .workingDirectory = TOLVO_MCP_CLIENT_DIR,
                                               .timeout = std::chrono::seconds(150)});
         });
+        bool announced = false;
         EXPECT_TRUE(runEventLoopUntil(
             [&] {
                 if (silent && server->pendingServerRequestCount() > 0) clock.advance(std::chrono::seconds(60));
+                // The client starts its calls once it hears that the bridge's event stream is open.
+                if (throughBridge && !announced) {
+                    for (const auto& s : server->sessions().allSessions()) {
+                        if (!s->primaryWriter()) continue;
+                        server->sendNotification("notifications/tools/list_changed");
+                        announced = true;
+                        break;
+                    }
+                }
                 return done.isReady();
             },
             180000));
@@ -285,7 +301,7 @@ TEST_F(SamplingToolsTest, AClientThatOffersSamplingIsAskedAndItsAnswersAndFailur
     const auto quiet = samplingSession(Json::array({analyze, script}), Json::array(), true);
     ASSERT_EQ(quiet["samplingRequests"].size(), 2u) << quiet;
     EXPECT_EQ(textOf(quiet, 0)["analysis"]["samplingError"], "timeout")
-        << "a client that never answers gets the fallback after 60 s";
+        << "a client that never answers gets the fallback after 40 s";
     EXPECT_NE(textOf(quiet, 1)["script"].get<std::string>().find("// Auto-generated test script"), std::string::npos);
     EXPECT_EQ(server->pendingServerRequestCount(), 0u);
 }
@@ -297,6 +313,21 @@ TEST_F(SamplingToolsTest, APlainCallAnswersWithoutAskingAnyClient) {
     auto result = analyze->call(Json{{"request_id", "12"}});
     ASSERT_TRUE(runEventLoopUntil([&] { return result.isReady(); }, 30000));
     EXPECT_EQ(Json::parse(result.value().content[0].text)["samplingUsed"], false);
+    EXPECT_EQ(server->pendingServerRequestCount(), 0u);
+}
+
+// The client answers the server's question while its own call waits for that answer: the bridge
+// reads standard input all the time and hands the answer over at once.
+TEST_F(SamplingToolsTest, SamplingWorksThroughTheBridge) {
+    const auto id = entry(12, 200, 120, jsonFile(R"({"a":1})"));
+    const auto analyze =
+        Json{{"name", "analyze_response"}, {"arguments", {{"request_id", "12"}, {"response_id", std::to_string(id)}}}};
+    const auto out =
+        samplingSession(Json::array({analyze, analyze}),
+                        Json::array({Json{{"text", "One object."}}, Json{{"text", "Still one."}}}), false, true);
+    ASSERT_EQ(out["samplingRequests"].size(), 2u) << out;
+    EXPECT_EQ(textOf(out, 0)["analysis"].dump(), R"({"type":"llm","content":"One object."})") << out;
+    EXPECT_EQ(textOf(out, 1)["analysis"].dump(), R"({"type":"llm","content":"Still one."})") << out;
     EXPECT_EQ(server->pendingServerRequestCount(), 0u);
 }
 

@@ -8,6 +8,7 @@
 #include "services/runner/runner_payload_builder.h"
 #include "testing/auth_challenge_server.h"
 #include "testing/loopback_server.h"
+#include "testing/process.h"
 #include "testing/slow_server.h"
 #include "tests/services_runner/runner_world.h"
 
@@ -43,12 +44,17 @@ std::string testScript(int expectedStatus) {
     return "lumo.test('status', () => lumo.expect(lumo.response.status).toBe(" + std::to_string(expectedStatus) + "))";
 }
 
-TEST(RunnerRequestsTest, LoadsRequestsBelowANodeInSortOrderAndNarrowsThemToTheSelection) {
+// The run order is the tree's: depth first, a folder and all below it before the requests beside
+// it, each by position; never requests of different folders interleaved by their positions.
+TEST(RunnerRequestsTest, LoadsRequestsBelowANodeInTheTreesOrderAndNarrowsThemToTheSelection) {
     RunnerWorld w;
     const auto f1 = w.addFolder("F1", RunnerWorld::kCollection, 1);
     const auto a = w.addRequest("a", RunnerWorld::get("http://x/a"), f1, 1);
+    const auto nested = w.addFolder("Nested", f1, 9);
+    const auto n1 = w.addRequest("n1", RunnerWorld::get("http://x/n1"), nested, 1);
     const auto b = w.addRequest("b", RunnerWorld::get("http://x/b"), f1, 2);
     const auto direct = w.addRequest("direct", RunnerWorld::get("http://x/d"), RunnerWorld::kCollection, 1.5);
+    const auto early = w.addRequest("early", RunnerWorld::get("http://x/e"), RunnerWorld::kCollection, 0.5);
     const auto gone = w.addFolder("Gone", RunnerWorld::kCollection, 3);
     w.addRequest("hidden", RunnerWorld::get("http://x/h"), gone, 1);
     w.updateNode(gone, [] {
@@ -64,9 +70,17 @@ TEST(RunnerRequestsTest, LoadsRequestsBelowANodeInSortOrderAndNarrowsThemToTheSe
     const auto loaded = service.loadRequestsForNode(RunnerWorld::kCollection);
     std::vector<std::int64_t> ids;
     for (const auto& r : loaded) ids.push_back(r.id);
-    EXPECT_THAT(ids, ElementsAre(a, direct, b));
-    EXPECT_EQ(loaded[0].parentName, "F1");
-    EXPECT_EQ(loaded[1].parentName, "Shop");
+    EXPECT_THAT(ids, ElementsAre(n1, a, b, early, direct));
+    EXPECT_EQ(loaded[0].parentName, "Nested");
+    EXPECT_EQ(loaded[1].parentName, "F1");
+    EXPECT_EQ(loaded[3].parentName, "Shop");
+
+    // A preset's own order first, the rest in the tree's order.
+    auto presetOrder = loaded;
+    orderByRequestOrder(presetOrder, {direct, 424242, b, direct}, [](const LoadedRequest& r) { return r.id; });
+    ids.clear();
+    for (const auto& r : presetOrder) ids.push_back(r.id);
+    EXPECT_THAT(ids, ElementsAre(direct, b, n1, a, early));
     EXPECT_TRUE(service.loadRequestsForNode(424242).empty());
 
     std::vector<std::int64_t> picked;
@@ -227,6 +241,53 @@ TEST(RunnerRunTest, TwentyRequestsWithTestsReportEachResultByIdAndAFailingTestFa
         }
     }
     EXPECT_EQ(rec.snapshots[0].results[0].requestId, ids[19]);
+}
+
+// The run view and tolvo-cli's own summary count one run alike: passed, failed (a bad status, a
+// failed test or a script error) and, of the failures, not sent.
+TEST(RunnerRunTest, TheRunsCountsAreTheToolsSummaryOfTheSamePayload) {
+    RunnerWorld w;
+    testkit::LoopbackServer server;
+    server.http().Get("/ok",
+                      [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "text/json"); });
+    server.http().Get("/broken", [](const httplib::Request&, httplib::Response& res) { res.status = 500; });
+    server.start();
+    w.addRequest("passes", RunnerWorld::get(server.baseUrl() + "/ok", testScript(200)));
+    w.addRequest("fails a test", RunnerWorld::get(server.baseUrl() + "/ok", testScript(201)));
+    auto throws = RunnerWorld::get(server.baseUrl() + "/ok");
+    throws.prescript = "throw new Error('boom')";
+    w.addRequest("script throws", throws);
+    w.addRequest("bad status", RunnerWorld::get(server.baseUrl() + "/broken", testScript(500)));
+    w.addRequest("not sent", RunnerWorld::get("http://127.0.0.1:9/none"));
+
+    RunnerExecutionService service(w.options());
+    Recorder rec;
+    service.executeRequests(RunnerConfig{}, RunnerWorld::kCollection, RunnerWorld::kWorkspace, rec.listener());
+    ASSERT_TRUE(rec.waitFinished()) << rec.told();
+    const auto& app = rec.last();
+    ASSERT_EQ(app.status, RunnerStatus::completed) << rec.told();
+
+    const auto requests = service.loadRequestsForNode(RunnerWorld::kCollection);
+    const AuthResolver auth(databaseAuthNodeLookup(*w.db));
+    const NodeScriptsService scripts;
+    const auto payload =
+        RunnerPayloadBuilder(*w.db, auth, scripts).build({}, 5, requests, RunnerWorld::kWorkspace).encodeUtf8();
+    testkit::ProcessOptions options;
+    options.input = payload;
+    const auto direct =
+        testkit::runProcess({testkit::programPath("tolvo-cli").string(), "--format", "ndjson"}, options);
+    ASSERT_EQ(direct.exitCode, 1) << direct.err;
+    const auto summaryLine = direct.out.substr(direct.out.rfind("{\"type\":\"summary\""));
+    const Json summary = Json::parse(summaryLine);
+
+    EXPECT_EQ(app.passedRequests, 1);
+    EXPECT_EQ(app.failedRequests, 4);
+    EXPECT_EQ(app.notSentRequests(), 1);
+    EXPECT_EQ(summary["success"], app.passedRequests) << summaryLine;
+    EXPECT_EQ(summary["failure"], app.failedRequests) << summaryLine;
+    EXPECT_EQ(summary["notSent"], app.notSentRequests()) << summaryLine;
+    EXPECT_EQ(summary["tests"]["failed"], app.totalFailedTests()) << summaryLine;
+    EXPECT_EQ(summary["tests"]["passed"], app.totalPassedTests()) << summaryLine;
 }
 
 TEST(RunnerRunTest, BinaryFormAndEncodedBodiesAndDigestAuthReachTheServerAsTheRequestsHaveThem) {

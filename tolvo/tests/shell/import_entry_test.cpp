@@ -1,29 +1,64 @@
-// Where the import dialog opens from in the running application, and what follows an import.
+// Where the import dialog opens from in the running application, what follows an import (files
+// dropped on the dialog, "Import" pressed, the notices over the window) and the import history.
 #include <QAbstractButton>
 #include <QDialog>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
 
 #include "app/import_wiring.h"
 #include "app_fixture.h"
 #include "presentation/common/tab_view_widget/tab_view_widget.h"
+#include "presentation/import_dialog/import_history_dialog.h"
 #include "presentation/import_dialog/unified_import_dialog.h"
+#include "presentation/widgets/buttons.h"
 #include "presentation/widgets/dialogs.h"
+#include "presentation/widgets/info_bar_notice.h"
+#include "presentation/widgets/layout_controls.h"
 #include "testing/fake_clock.h"
+#include "testing/temp_dir.h"
 
 namespace tolvo {
 namespace {
+
+constexpr int kLimitMs = 60000;
+
+const char* const kCollection = R"({
+  "info": {"name": "Notes", "schema": "https://schema.getpostman.com/json/collection/v2.1.0/collection.json"},
+  "item": [{"name": "List notes", "request": {"method": "GET", "url": "https://notes.test/notes"}}]})";
+
+const char* const kMaskedEnvironment = R"({
+  "$schema": "https://schema.tolvo.dev/environment", "tolvo_env": "1.1.0",
+  "info": {"exported_at": "2026-01-01T00:00:00Z"},
+  "environment": {"name": "Staging", "variables": [
+    {"key": "apiToken", "value": "{{REDACTED}}", "masked": true, "type": "secret", "enabled": true},
+    {"key": "host", "value": "stage.notes.test", "enabled": true}]}})";
 
 struct ImportEntries : testing::RunningApplication {
     // The tab of each import dialog that opened, and the workspace it imports into.
     std::vector<std::pair<ImportTabType, QString>> opened;
     std::vector<QString> otherDialogs;
+    // What a test does in the import dialog and in the import history once they are open.
+    std::function<void(UnifiedImportDialog&)> inDialog;
+    std::function<void(ImportHistoryDialog&)> inHistory;
+    testkit::TempDir files;
+    std::map<QString, QString> seen;  // title to content of the notices shown over the window so far
 
     void SetUp() override {
         RunningApplication::SetUp();
         ModalDialogs::setDriver([this](QDialog& dialog) {
-            if (auto* import = dynamic_cast<UnifiedImportDialog*>(&dialog))
+            if (auto* import = dynamic_cast<UnifiedImportDialog*>(&dialog)) {
                 opened.emplace_back(import->currentTab(), import->objectName());
-            else
+                if (inDialog) inDialog(*import);
+            } else if (auto* history = dynamic_cast<ImportHistoryDialog*>(&dialog)) {
+                if (inHistory) inHistory(*history);
+            } else {
                 otherDialogs.push_back(dialog.objectName());
+            }
         });
     }
     void TearDown() override {
@@ -49,6 +84,56 @@ struct ImportEntries : testing::RunningApplication {
             10000));
         return found;
     }
+    // The file import, from the welcome screen's row.
+    void openFileImport() {
+        auto* tabs = strip();
+        ASSERT_NE(tabs, nullptr);
+        click(tabs->welcomePage()->findChild<QWidget*>(QStringLiteral("importFileRow")));
+    }
+    // Drops the files on the dialog's zone, as a file manager does, and waits for their analysis.
+    static void drop(UnifiedImportDialog& dialog, const std::vector<std::filesystem::path>& paths) {
+        FileDropZone* zone = nullptr;
+        ASSERT_TRUE(runEventLoopUntil(
+            [&] { return (zone = dialog.findChild<FileDropZone*>(QStringLiteral("importDropZone"))) != nullptr; },
+            kLimitMs));
+        QList<QUrl> urls;
+        for (const auto& p : paths) urls << QUrl::fromLocalFile(QString::fromStdString(p.string()));
+        QMimeData data;
+        data.setUrls(urls);
+        const QPoint at = zone->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(zone, &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(zone, &dropped);
+        ASSERT_TRUE(runEventLoopUntil([&] { return !dialog.isAnalyzing() && dialog.analyses().size() == paths.size(); },
+                                      kLimitMs));
+    }
+    static void pressImport(UnifiedImportDialog& dialog) {
+        ButtonWidget* import = nullptr;
+        ASSERT_TRUE(runEventLoopUntil(
+            [&] {
+                import = dialog.actionRow()->findChild<ButtonWidget*>(QStringLiteral("import button Import"));
+                return import && import->props().onPressed;
+            },
+            kLimitMs));
+        click(import);
+        ASSERT_TRUE(runEventLoopUntil([&] { return dialog.answer().has_value(); }, kLimitMs));
+    }
+    // Waits until notices with all these titles have been shown over the window.
+    bool noticesShown(const std::set<QString>& titles) {
+        return runEventLoopUntil(
+            [&] {
+                for (InfoBar* bar : shownInfoBars(window())) seen[bar->title()] = bar->content().value_or(QString());
+                return std::all_of(titles.begin(), titles.end(), [&](const QString& t) { return seen.contains(t); });
+            },
+            kLimitMs);
+    }
+    QString seenText() const {
+        QStringList all;
+        for (const auto& [title, content] : seen) all << title;
+        return all.join(QStringLiteral(" | "));
+    }
 };
 
 TEST_F(ImportEntries, TheWelcomeScreenAndTheShortcutOpenTheImportDialog) {
@@ -68,6 +153,51 @@ TEST_F(ImportEntries, TheWelcomeScreenAndTheShortcutOpenTheImportDialog) {
     ASSERT_TRUE(runEventLoopUntil([&] { return opened.size() == 3; }, 10000));
     EXPECT_EQ(opened[2].first, ImportTabType::file);
     EXPECT_TRUE(otherDialogs.empty()) << otherDialogs.front().toStdString();
+}
+
+TEST_F(ImportEntries, ASuccessfulImportSaysSoAndNamesTheMaskedSecretsOverTheWindow) {
+    const auto collection = files.write("notes.postman_collection.json", kCollection);
+    const auto environment = files.write("staging.tolvo_env", kMaskedEnvironment);
+    inDialog = [&](UnifiedImportDialog& dialog) {
+        drop(dialog, {collection, environment});
+        pressImport(dialog);
+    };
+    start();
+    openFileImport();
+    ASSERT_TRUE(noticesShown({QStringLiteral("Successfully imported 2 collection(s) and environment(s)"),
+                              QStringLiteral("1 variable needs its value restored")}))
+        << seenText().toStdString();
+    const QString secrets = seen[QStringLiteral("1 variable needs its value restored")];
+    EXPECT_TRUE(secrets.contains(QStringLiteral("\u2022 apiToken"))) << secrets.toStdString();
+
+    // The collections section's history control lists the import with its two files.
+    QStringList files;
+    inHistory = [&](ImportHistoryDialog& history) {
+        ASSERT_TRUE(runEventLoopUntil([&] { return history.bloc().idle(); }, kLimitMs));
+        files = history.shownFileLines();
+    };
+    auto* button = find<QWidget>(QStringLiteral("importHistoryButton"));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(runEventLoopUntil([&] { return button->isVisible(); }, kLimitMs));
+    click(button);
+    EXPECT_EQ(files,
+              (QStringList{QStringLiteral("notes.postman_collection.json \u00B7 Postman Collection \u00B7 1 coll "
+                                          "\u00B7 1 req"),
+                           QStringLiteral("staging.tolvo_env \u00B7 Tolvo Environment \u00B7 1 env")}));
+}
+
+TEST_F(ImportEntries, APartlyFailedImportClosesWithAWarningThatCountsBoth) {
+    const auto good = files.write("notes.postman_collection.json", kCollection);
+    const auto spoilt = files.write("other.postman_collection.json", kCollection);
+    inDialog = [&](UnifiedImportDialog& dialog) {
+        drop(dialog, {good, spoilt});
+        std::ofstream(spoilt, std::ios::trunc) << "{\"info\": ";  // changed after its analysis
+        pressImport(dialog);
+    };
+    start();
+    openFileImport();
+    ASSERT_TRUE(noticesShown({QStringLiteral("Import completed \u2014 1 successful, 1 failed")}))
+        << seenText().toStdString();
 }
 
 TEST(PostImportSteps, TheSyncComesFirstThenTheTreeAndTheEnvironmentsEachWithinItsLimit) {

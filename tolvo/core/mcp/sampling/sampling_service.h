@@ -1,11 +1,13 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "core/future.h"
+#include "core/mcp/mcp_limits.h"
 
 namespace tolvo::mcp {
 
@@ -30,7 +32,8 @@ private:
 
 class SamplingTimeoutException : public std::runtime_error {
 public:
-    SamplingTimeoutException() : std::runtime_error("SamplingTimeoutException: no response in 60s") {}
+    explicit SamplingTimeoutException(std::chrono::seconds limit = kServerRequestLimit)
+        : std::runtime_error("SamplingTimeoutException: no response in " + std::to_string(limit.count()) + "s") {}
 };
 
 // The client answered, but with an error or without any text.

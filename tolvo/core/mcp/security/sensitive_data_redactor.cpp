@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/text/ascii_case.h"
+#include "common/text/percent.h"
 #include "common/text/utf8.h"
 #include "core/logging/app_logger.h"
 
@@ -130,6 +131,9 @@ bool isOpaqueAuditText(std::string_view lowerKey) {
 Json sanitizeAuditValue(const Json& value);
 
 Json sanitizeAuditObject(const Json& details) {
+    // Arguments that describe one secret entry ("key": "DB_PASSWORD", "type": "secret") keep
+    // their shape but none of its values.
+    const bool secretEntry = isSecretEntry(details);
     Json out = Json::object();
     for (auto it = details.begin(); it != details.end(); ++it) {
         const std::string lower = common::asciiLower(it.key());
@@ -138,9 +142,14 @@ Json sanitizeAuditObject(const Json& details) {
             out[it.key()] = McpSensitiveDataRedactor::kRedacted;
         } else if (isOpaqueAuditText(lower) && it.value().is_string()) {
             out[it.key()] = "[REDACTED: " + std::to_string(it.value().get<std::string>().size()) + " bytes]";
+        } else if (lower.ends_with("url") && it.value().is_string()) {
+            out[it.key()] = replaceTokens(McpSensitiveDataRedactor::redactUrl(it.value().get<std::string>()));
         } else if (lower == "body" && it.value().is_string()) {
             out[it.key()] =
                 replaceTokens(McpSensitiveDataRedactor::redactSensitiveBodyContent(it.value().get<std::string>()));
+        } else if (secretEntry && (lower == "value" || lower == "initialvalue" || lower == "currentvalue") &&
+                   !it.value().is_null()) {
+            out[it.key()] = McpSensitiveDataRedactor::kRedacted;
         } else {
             out[it.key()] = sanitizeAuditValue(it.value());
         }
@@ -157,9 +166,7 @@ Json sanitizeAuditValue(const Json& value) {
                 out.push_back(element.is_string() ? Json(replaceTokens(element.get<std::string>())) : element);
                 continue;
             }
-            Json entry = sanitizeAuditObject(element);
-            if (isSecretEntry(element) && entry.contains("value")) entry["value"] = McpSensitiveDataRedactor::kRedacted;
-            out.push_back(std::move(entry));
+            out.push_back(sanitizeAuditObject(element));
         }
         return out;
     }
@@ -233,6 +240,29 @@ Json McpSensitiveDataRedactor::sanitizeAuditDetails(const Json& details) {
     return sanitizeAuditObject(details);
 }
 
+Json McpSensitiveDataRedactor::maskValues(const Json& value, const std::vector<std::string>& secrets) {
+    if (secrets.empty()) return value;
+    if (value.is_string()) {
+        const auto& text = value.get_ref<const std::string&>();
+        for (const auto& secret : secrets) {
+            if (secret.empty()) continue;
+            if (text == secret || (secret.size() >= 4 && text.find(secret) != std::string::npos)) return kRedacted;
+        }
+        return value;
+    }
+    if (value.is_object()) {
+        Json out = Json::object();
+        for (auto it = value.begin(); it != value.end(); ++it) out[it.key()] = maskValues(it.value(), secrets);
+        return out;
+    }
+    if (value.is_array()) {
+        Json out = Json::array();
+        for (const auto& element : value) out.push_back(maskValues(element, secrets));
+        return out;
+    }
+    return value;
+}
+
 Json McpSensitiveDataRedactor::redactHeaderList(const Json& entries) {
     return redactKeyedList(entries, &isHeaderSensitive);
 }
@@ -303,6 +333,80 @@ std::string McpSensitiveDataRedactor::redactSensitiveBodyContent(std::string_vie
     return text;
 }
 
+bool McpSensitiveDataRedactor::isOnlyPlaceholders(std::string_view value) {
+    if (value.find("{{") == std::string_view::npos) return false;
+    std::string rest;
+    std::size_t i = 0;
+    while (i < value.size()) {
+        const auto open = value.find("{{", i);
+        if (open == std::string_view::npos) break;
+        const auto close = value.find("}}", open + 2);
+        if (close == std::string_view::npos) return false;
+        rest += value.substr(i, open - i);
+        i = close + 2;
+    }
+    rest = common::asciiLower(rest + std::string(value.substr(i)));
+    const auto b = rest.find_first_not_of(' ');
+    const auto word = b == std::string::npos ? std::string() : rest.substr(b, rest.find_last_not_of(' ') - b + 1);
+    return word.empty() || word == "bearer" || word == "basic" || word == "token" || word == "digest";
+}
+
+std::string McpSensitiveDataRedactor::redactHeaderValue(std::string_view name, std::string_view value) {
+    if (value.empty() || !isHeaderSensitive(name) || isOnlyPlaceholders(value)) return std::string(value);
+    return std::string(kRedacted);
+}
+
+std::string McpSensitiveDataRedactor::redactUrl(std::string_view url) {
+    std::string out;
+    out.reserve(url.size());
+    const auto fragmentAt = url.find('#');
+    const auto fragment = fragmentAt == std::string_view::npos ? std::string_view() : url.substr(fragmentAt);
+    const auto beforeFragment = url.substr(0, fragmentAt);
+    const auto queryAt = beforeFragment.find('?');
+    auto head = beforeFragment.substr(0, queryAt);
+    // user:password@host
+    if (const auto scheme = head.find("://"); scheme != std::string_view::npos) {
+        const auto authorityStart = scheme + 3;
+        const auto authorityEnd = std::min(head.find('/', authorityStart), head.size());
+        const auto authority = head.substr(authorityStart, authorityEnd - authorityStart);
+        const auto at = authority.rfind('@');
+        const auto colon = at == std::string_view::npos ? std::string_view::npos : authority.substr(0, at).find(':');
+        if (colon != std::string_view::npos) {
+            const auto password = authority.substr(colon + 1, at - colon - 1);
+            if (!password.empty() && !isOnlyPlaceholders(password)) {
+                out.append(head.substr(0, authorityStart + colon + 1));
+                out.append(kRedacted);
+                head.remove_prefix(authorityStart + at);
+            }
+        }
+    }
+    out.append(head);
+    if (queryAt != std::string_view::npos) {
+        out += '?';
+        auto query = beforeFragment.substr(queryAt + 1);
+        bool first = true;
+        while (true) {
+            const auto end = std::min(query.find('&'), query.size());
+            const auto pair = query.substr(0, end);
+            if (!first) out += '&';
+            first = false;
+            const auto equals = pair.find('=');
+            const auto name = common::percentDecodeLenient(pair.substr(0, equals), true);
+            const auto value = equals == std::string_view::npos ? std::string_view() : pair.substr(equals + 1);
+            if (!value.empty() && isParamSensitive(name) && !isOnlyPlaceholders(value)) {
+                out.append(pair.substr(0, equals + 1));
+                out.append(kRedacted);
+            } else {
+                out.append(pair);
+            }
+            if (end == query.size()) break;
+            query.remove_prefix(end + 1);
+        }
+    }
+    out.append(fragment);
+    return out;
+}
+
 bool McpSensitiveDataRedactor::isHeaderSensitive(std::string_view name) {
     const auto lower = common::asciiLower(name);
     return equalsAny(lower,
@@ -318,8 +422,9 @@ bool McpSensitiveDataRedactor::isParamSensitive(std::string_view name) {
            containsAny(lower, {"secret", "password", "token", "key"});
 }
 
+// A form field carries what a query would: the same names are secret in both.
 bool McpSensitiveDataRedactor::isFormFieldSensitive(std::string_view name) {
-    return containsAny(common::asciiLower(name), {"password", "secret", "token"});
+    return isParamSensitive(name);
 }
 
 bool McpSensitiveDataRedactor::isVariableNameSensitive(std::string_view name) {

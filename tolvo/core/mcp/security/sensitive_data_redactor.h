@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tolvo::mcp {
 
@@ -21,6 +22,9 @@ public:
     static std::string sanitizeErrorMessage(std::string_view message);
     // Tool arguments as the audit log keeps them.
     static Json sanitizeAuditDetails(const Json& details);
+    // `value` with every text that holds one of `secrets` masked (a secret of fewer than four
+    // characters only where it is the whole text).
+    static Json maskValues(const Json& value, const std::vector<std::string>& secrets);
 
     static Json redactHeaderList(const Json& entries);
     static Json redactParamList(const Json& entries);
@@ -30,6 +34,14 @@ public:
     static Json redactAuthConfig(const Json& auth);
     static Json redactResponseHeaders(const Json& headers);
     static std::string redactSensitiveBodyContent(std::string_view body);
+    // A URL as an agent may see it: the value of every query parameter the redactor counts as
+    // secret (?api_key=..., &token=...) and a password before the host read "[REDACTED]".
+    // Values that only name a variable ("{{apiKey}}") stay: they hold no secret.
+    static std::string redactUrl(std::string_view url);
+    // A header's value as an agent may see it (empty values and placeholders stay).
+    static std::string redactHeaderValue(std::string_view name, std::string_view value);
+    // A value made of "{{placeholders}}" only, perhaps after a scheme word such as "Bearer".
+    static bool isOnlyPlaceholders(std::string_view value);
 
     static bool isHeaderSensitive(std::string_view name);
     static bool isParamSensitive(std::string_view name);

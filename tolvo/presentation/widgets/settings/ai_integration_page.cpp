@@ -61,9 +61,7 @@ AiIntegrationSettingsTab::AiIntegrationSettingsTab(AiIntegrationPageServices ser
     : Themed<QWidget>(parent), services_(std::move(services)) {
     requireDependency(services_.timers, "AiIntegrationSettingsTab", "a timer factory");
     setObjectName(QStringLiteral("aiIntegrationPage"));
-    auto paths = services_.paths;
-    if (!paths.serverPort) paths.serverPort = services_.serverPort;
-    bloc_ = std::make_unique<AiIntegrationBloc>(std::move(paths), services_.run);
+    bloc_ = std::make_unique<AiIntegrationBloc>(services_.paths, services_.run);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
@@ -266,7 +264,7 @@ void AiIntegrationSettingsTab::copy(AiClient client) {
             target = bloc_->claudeDesktop().configFilePath();
             break;
         case AiClient::cursor:
-            text = bloc_->cursor().configSnippet().value_or("");
+            text = bloc_->cursor().configSnippet();
             target = bloc_->cursor().configFilePath();
             break;
     }
@@ -346,9 +344,9 @@ void AiIntegrationSettingsTab::render() {
          QStringLiteral("Cursor not detected (no folder at ") + cursorPath +
              QStringLiteral("). Install and launch Cursor once, then retry."));
 
-    // Cursor connects to the running server itself and needs no bridge, only a live URL to copy.
-    const std::array<bool, 3> canAdd{bridge, bridge && desktop, cursor};
-    const std::array<bool, 3> canCopy{bridge, bridge, bloc_->cursor().mcpServerUrl().has_value()};
+    // Every client starts the bridge; Cursor is added once its folder exists and the server runs.
+    const std::array<bool, 3> canAdd{bridge, bridge && desktop, bridge && cursor && port.has_value()};
+    const std::array<bool, 3> canCopy{bridge, bridge, bridge};
     for (int i = 0; i < 3; ++i) {
         const auto client = static_cast<AiClient>(i);
         const auto& section = s.client(client);

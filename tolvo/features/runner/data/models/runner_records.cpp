@@ -1,8 +1,10 @@
 #include "features/runner/data/models/runner_records.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
+#include "core/cli/tolvo_cli.h"
 #include "features/scripts/data/models/iso_time.h"
 
 namespace tolvo {
@@ -100,6 +102,11 @@ std::optional<std::string> runnerConfigProblem(const RunnerConfig& config) {
     if (std::isnan(config.delaySeconds) || config.delaySeconds < 0)
         return "The delay between requests cannot be negative.";
     if (std::isinf(config.delaySeconds)) return "The delay between requests must be a number of seconds.";
+    // A run that reports no result for the tool's limit is stopped: with such a delay it never ends.
+    const auto limit = std::chrono::duration_cast<std::chrono::seconds>(TolvoCli::kRunLimit).count();
+    if (config.mode == RunnerMode::sequential && config.delaySeconds >= static_cast<double>(limit))
+        return "A delay of " + std::to_string(limit) + " seconds or more cannot finish: a run is stopped after " +
+               std::to_string(limit) + " seconds without a result.";
     return std::nullopt;
 }
 
@@ -163,6 +170,11 @@ RunnerProgress RunnerProgress::copyWith(RunnerStatus nextStatus, std::optional<R
     p.status = nextStatus;
     p.completedAt = nextCompletedAt;
     return p;
+}
+
+int RunnerProgress::notSentRequests() const {
+    return static_cast<int>(
+        std::count_if(results.begin(), results.end(), [](const RunnerRequestResult& r) { return r.statusCode == 0; }));
 }
 
 int RunnerProgress::totalTests() const {

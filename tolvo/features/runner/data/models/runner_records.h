@@ -117,6 +117,8 @@ struct RunnerProgress {
     bool isFinished() const {
         return status == RunnerStatus::completed || status == RunnerStatus::cancelled || status == RunnerStatus::error;
     }
+    // Of the failed requests, those that got no response (status code 0).
+    int notSentRequests() const;
     int totalTests() const;
     int totalPassedTests() const;
     int totalFailedTests() const;

@@ -1,0 +1,190 @@
+// Importing a 10,000-request Postman collection through the application's Import dialog, the way a
+// user does: the running application (its window, databases and tolvo-cli), the file handed to the
+// dialog, "Import" pressed, until the collection tree holds the collection. Reported: the time from
+// the press to the tree, the longest stall of the UI loop in it (a 1 ms ticker) with its longest
+// single event, and how many different progress figures the dialog showed on the way.
+// The goals: under 3 s from the press to the tree, no stall of the UI loop over 50 ms.
+#include <benchmark/benchmark.h>
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "app/application.h"
+#include "app/import_wiring.h"
+#include "bench/common/large_collection.h"
+#include "bench/common/ui_loop_probe.h"
+#include "core/credential_store.h"
+#include "core/event_loop.h"
+#include "core/preferences_store.h"
+#include "presentation/home/home_page.h"
+#include "presentation/import_dialog/unified_import_dialog.h"
+#include "presentation/tree/bloccollection/collection_bloc.h"
+#include "presentation/widgets/buttons.h"
+#include "presentation/widgets/dialogs.h"
+#include "windows_os_app.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tolvo;
+using bench::StallWatch;
+using bench::TimedApplication;
+
+constexpr int kFolders = 500;
+constexpr int kRequestsPerFolder = 20;  // 10,000 requests
+
+bool treeShows(const CollectionBloc& tree, const std::string& name) {
+    const auto* loaded = std::get_if<CollectionLoaded>(&tree.state());
+    return loaded &&
+           std::any_of(loaded->collectionModelList.begin(), loaded->collectionModelList.end(),
+                       [&](const auto& item) { return item.type == NodeType::collection && item.name == name; });
+}
+
+// The application on a fresh profile, on the home page of its local workspace.
+struct RunningApp {
+    fs::path home = fs::temp_directory_path() / ("tolvo_dialog_import_bench_" + std::to_string(::getpid()));
+    InMemoryPreferencesStore preferences;
+    InMemoryCredentialStore credentials;
+    std::unique_ptr<TolvoApplication> app;
+
+    RunningApp() {
+        fs::create_directories(home);
+        setenv("HOME", home.c_str(), 1);
+        unsetenv("XDG_DATA_HOME");
+        setenv("APPDATA", home.c_str(), 1);
+        app = std::make_unique<TolvoApplication>(TolvoApplication::Options{
+            .stores = {.preferences = &preferences, .credentials = &credentials},
+            .linkServerName = QStringLiteral("tolvo-import-bench-") + QString::number(::getpid()),
+            .showWindow = false,
+        });
+        app->start();
+        app->rootWindow()->resize(1280, 800);
+        app->rootWindow()->show();
+        runEventLoopUntil(
+            [&] {
+                auto* page = MyWindowsHomePage::current();
+                auto* layout = page ? page->findChild<QWidget*>(QStringLiteral("workspaceLayout")) : nullptr;
+                return layout && layout->isVisible() &&
+                       std::holds_alternative<CollectionLoaded>(app->holders().collections->state());
+            },
+            60000);
+    }
+    ~RunningApp() {
+        app->shutDown();
+        app.reset();
+        std::error_code ec;
+        fs::remove_all(home, ec);
+    }
+};
+
+void BM_ImportThroughTheDialog(benchmark::State& state) {
+    RunningApp running;
+    const auto* loaded = std::get_if<CurrentWorkspaceLoaded>(&running.app->holders().currentWorkspace->state());
+    if (!loaded) {
+        state.SkipWithError("the application did not reach its home page");
+        return;
+    }
+    const std::int64_t workspaceId = loaded->workspace.id;
+    CollectionBloc& tree = *running.app->holders().collections;
+    auto* timed = TimedApplication::instance();
+    double worstTotal = 0, worstStall = 0, worstEvent = 0;
+    QByteArray worstEventWhat;
+    std::size_t fewestFigures = SIZE_MAX;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string name = "Bench " + std::to_string(++round);
+        const fs::path file = running.home / (name + ".postman_collection.json");
+        bench::writeLargePostmanCollection(file, name, kFolders, kRequestsPerFolder);
+        double pressToTree = -1;
+        std::string why = "the import dialog did not open";
+        std::set<int> figures;
+        ModalDialogs::setDriver([&](QDialog& dialog) {
+            auto* import = dynamic_cast<UnifiedImportDialog*>(&dialog);
+            if (!import) return;
+            import->chooseFiles({{ QString::fromStdString(file.string()), QString::fromStdString(file.filename()) }});
+            runEventLoopUntil([&] { return !import->isAnalyzing() && !import->analyses().empty(); }, 60000);
+            ButtonWidget* button = nullptr;
+            runEventLoopUntil(
+                [&] {
+                    for (auto* b :
+                         import->actionRow()->findChildren<ButtonWidget*>(QStringLiteral("import button Import")))
+                        if (b->props().onPressed) button = b;
+                    return button != nullptr;
+                },
+                10000);
+            why = "the file was not taken for import";
+            if (import->isAnalyzing()) why += " (still analysing)";
+            if (import->analyses().empty()) why += " (no analysis)";
+            for (const auto& info : import->analyses())
+                if (!info.valid) why += " (not valid)";
+            for (const auto& info : import->analyses())
+                if (info.error) why += ": " + *info.error;
+            if (!button || !button->props().onPressed) return;
+            // The figures the dialog shows while it imports.
+            QTimer progress;
+            progress.setInterval(5);
+            QObject::connect(&progress, &QTimer::timeout, [&] {
+                if (import->isImporting()) figures.insert(static_cast<int>(import->progress()));
+            });
+            QElapsedTimer clock;
+            state.ResumeTiming();
+            clock.start();
+            timed->startMeasuring();
+            StallWatch stall(clock);
+            progress.start();
+            QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+            stall.note();
+            runEventLoopUntil([&] { return import->answer().has_value() && treeShows(tree, name); }, 120000);
+            stall.note();
+            pressToTree = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+            why = import->errorText() ? import->errorText()->toStdString() : "the tree did not show the collection";
+            state.PauseTiming();
+            timed->stopMeasuring();
+            progress.stop();
+            worstStall = std::max(worstStall, static_cast<double>(stall.longest));
+            if (timed->longestEvent > worstEvent) {
+                worstEvent = static_cast<double>(timed->longestEvent);
+                worstEventWhat = timed->longestEventWhat;
+            }
+        });
+        importOpener(running.app->services(), running.app->processObjects(), running.app->holders())(
+            running.app->rootWindow(), workspaceId, ImportTabType::file);
+        ModalDialogs::setDriver({});
+        if (pressToTree < 0 || !treeShows(tree, name)) {
+            state.SkipWithError(why.c_str());
+            break;
+        }
+        worstTotal = std::max(worstTotal, pressToTree);
+        fewestFigures = std::min(fewestFigures, figures.size());
+        state.ResumeTiming();
+    }
+    state.counters["requests"] = kFolders * kRequestsPerFolder;
+    state.counters["worst_press_to_tree_ms"] = worstTotal;
+    state.counters["worst_ui_stall_ms"] = worstStall;
+    state.counters["worst_ui_event_ms"] = worstEvent;
+    state.counters["fewest_progress_figures"] = fewestFigures == SIZE_MAX ? 0.0 : static_cast<double>(fewestFigures);
+    std::fprintf(stderr, "longest event: %s\n", worstEventWhat.constData());
+}
+
+BENCHMARK(BM_ImportThroughTheDialog)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    TimedApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,230 @@
+#include "internal/gitfs/suite_directory.h"
+
+#include <charconv>
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "common/text/ascii_case.h"
+#include "internal/export/slug.h"
+#include "internal/gitfs/entity_writer.h"
+#include "internal/gitfs/file_io.h"
+#include "internal/output/quote_text.h"
+
+namespace tolvo::cli::gitfs {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using exporter::ExportPayload;
+
+// The payload's ids as the YAML files keep them: a decimal id as it is, any other text (the
+// "req_3" a request without an id gets) a negative number of its own.
+class SuiteIds {
+public:
+    std::int64_t of(const std::string& text) {
+        std::int64_t value = 0;
+        const char* begin = text.data() + (!text.empty() && text[0] == '+' ? 1 : 0);
+        const auto res = std::from_chars(begin, text.data() + text.size(), value);
+        if (!text.empty() && res.ec == std::errc() && res.ptr == text.data() + text.size()) return value;
+        const auto [it, added] = others_.try_emplace(text, -static_cast<std::int64_t>(others_.size() + 1));
+        return it->second;
+    }
+
+private:
+    std::map<std::string, std::int64_t> others_;
+};
+
+// The short raw type a request file keeps for a media type ("json" for application/json);
+// empty for one it has no name for.
+std::string shortRawType(const std::string& mediaType) {
+    static const std::map<std::string, std::string> names = {{"application/json", "json"},
+                                                             {"application/xml", "xml"},
+                                                             {"text/html", "html"},
+                                                             {"text/plain", "text"},
+                                                             {"application/javascript", "javascript"}};
+    const auto it = names.find(common::asciiLower(mediaType));
+    return it == names.end() ? std::string() : it->second;
+}
+
+struct StoredBody {
+    std::string type = "none", contentType, data;
+};
+
+// A raw text as a body document under the member its content type names.
+StoredBody rawBody(const std::string& mediaType, const std::string& content) {
+    const std::string named = shortRawType(mediaType);
+    StoredBody out{"raw", named.empty() ? mediaType : named, ""};
+    if (content.empty()) return out;
+    const nlohmann::json doc{{"activeRawContentType", common::asciiLower(out.contentType)},
+                             {rawBodyKey(out.contentType), content}};
+    out.data = doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return out;
+}
+
+// The run body as a request file keeps it, such that reading the file gives the same run body:
+// raw texts as body documents, the other kinds under the stored type the reader turns back into
+// the run's (form_data -> formdata, x_www_form_urlencoded -> form) with their content as text.
+StoredBody storedBody(const std::optional<config::RequestBody>& body) {
+    if (!body || body->type.empty() || body->type == "none") return {};
+    const std::string& type = body->type;
+    if (type == "raw") return rawBody(body->contentType, body->content);
+    if (type == "json")
+        return rawBody(body->contentType.empty() ? "application/json" : body->contentType, body->content);
+    if (type == "form") return {"x_www_form_urlencoded", body->contentType, body->content};
+    if (type == "formdata" || type == "multipart") return {"form_data", body->contentType, body->content};
+    if (type == "binary") return {"binary", body->contentType, body->content};
+    // A GraphQL document and any other kind go as the raw text they are sent as.
+    return rawBody(body->contentType.empty() ? "application/json" : body->contentType, body->content);
+}
+
+std::vector<convert::HeaderExport> pairs(const auto& list) {
+    std::vector<convert::HeaderExport> out;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        out.push_back({.Key = list[i].key,
+                       .Value = list[i].value,
+                       .IsEnabled = list[i].enabled,
+                       .Order = static_cast<double>(i)});
+    return out;
+}
+
+// The request with its effective auth as its own: the suite has no auth to inherit.
+convert::RequestExport storedRequest(const config::Request& r, SuiteIds& ids, std::optional<std::int64_t> folder,
+                                     std::int64_t collectionId, double sortOrder) {
+    convert::RequestExport out;
+    out.ID = ids.of(r.id);
+    out.Name = r.name;
+    out.Method = r.method;
+    out.URL = r.url;
+    if (folder)
+        out.FolderId = folder;
+    else if (collectionId != 0)
+        out.CollectionId = collectionId;
+    const StoredBody body = storedBody(r.body);
+    out.BodyType = body.type;
+    out.BodyContentType = body.contentType;
+    out.BodyData = body.data;
+    const std::string authType = r.auth ? r.auth->type : std::string();
+    if (authType.empty() || authType == "none" || authType == "inherit") {
+        out.AuthType = "none";
+    } else {
+        out.AuthType = authType;
+        out.AuthConfigData = exporter::buildAuthConfigJSON(r.auth);
+    }
+    out.IsAuthOverridden = true;
+    out.Prescript = r.prescript;
+    out.Postscript = r.postscript;
+    out.SortOrder = sortOrder;
+    out.Headers = pairs(r.headers);
+    out.Parameters = pairs(r.parameters);
+    return out;
+}
+
+convert::Result<void> writeFile(const std::string& root, const MarshaledFile& file) {
+    return atomicWriteFile(joinPath(root, file.path), file.bytes, 0644);
+}
+
+// `base`, or "<base>-2", "<base>-3"..., whichever `taken` (lower-case names) lacks in any case.
+std::string uniqueNameIgnoringCase(const std::string& base, std::set<std::string>& taken) {
+    std::string candidate = base;
+    for (int n = 2; !taken.insert(common::asciiLower(candidate)).second; ++n)
+        candidate = base + "-" + std::to_string(n);
+    return candidate;
+}
+
+// Writes the requests of one directory. A file name taken in another case counts as taken: a
+// suite is checked out on file systems that do not tell "GET_a.yaml" from "get_a.yaml".
+convert::Result<void> writeRequests(const std::string& root, const std::string& dirName,
+                                    const std::vector<const config::Request*>& requests, SuiteIds& ids,
+                                    std::optional<std::int64_t> folderId, std::int64_t collectionId) {
+    std::set<std::string> taken;
+    std::set<std::string> takenInAnyCase;
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        const auto stored = storedRequest(*requests[i], ids, folderId, collectionId, static_cast<double>(i));
+        const std::string first = exporter::GenerateFilename(stored.Method, stored.Name);
+        const std::string base = first.substr(0, first.size() - 5);
+        for (int n = 1;; ++n) {
+            const std::string candidate = n == 1 ? first : base + "-" + std::to_string(n) + ".yaml";
+            if (!takenInAnyCase.contains(common::asciiLower(candidate))) break;
+            taken.insert(candidate);
+        }
+        const auto file = MarshalRequest(dirName, taken, stored);
+        takenInAnyCase.insert(common::asciiLower(fs::path(file.path).filename().string()));
+        if (auto r = writeFile(root, file); !r) return r;
+    }
+    return {};
+}
+
+}  // namespace
+
+convert::Result<void> WriteSuiteDirectory(const std::string& outputDir, const ExportPayload& p) {
+    std::error_code ec;
+    fs::create_directories(outputDir, ec);
+    if (ec) return convert::fail("create output dir: " + ec.message());
+    SuiteIds ids;
+    convert::CollectionExport collection;
+    collection.ID = p.collectionId;
+    collection.Name = p.collectionName;
+    if (p.run.collectionScripts) {
+        collection.Prescript = p.run.collectionScripts->prescript;
+        collection.Postscript = p.run.collectionScripts->postscript;
+    }
+    if (auto r = writeFile(outputDir, MarshalCollection("", collection)); !r) return r;
+
+    std::vector<const config::Request*> topLevel;
+    std::vector<std::pair<std::string, std::vector<const config::Request*>>> groups;  // in order of first appearance
+    for (const auto& r : p.run.requests) {
+        if (r.folderId.empty()) {
+            topLevel.push_back(&r);
+            continue;
+        }
+        auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == r.folderId; });
+        if (it == groups.end()) it = groups.insert(groups.end(), {r.folderId, {}});
+        it->second.push_back(&r);
+    }
+    const auto names = exporter::folderNameTable(p);
+    // Directory names that the suite's own layout uses stay free; two folders whose names clean
+    // up alike get numbered directories. Names are compared without case: on the file systems of
+    // macOS and Windows "Runners" is the preset's runners/ directory.
+    std::set<std::string> takenDirs = {"environments", "runners"};
+    const fs::path root(outputDir);
+    const fs::path cleanRoot = root.lexically_normal();
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        const auto& [folderId, requests] = groups[g];
+        const auto named = names.find(folderId);
+        const std::string display = named != names.end() && !named->second.empty() ? named->second : folderId;
+        const std::string dirName = uniqueNameIgnoringCase(exporter::sanitizeDirName(display), takenDirs);
+        const fs::path inside = (root / dirName).lexically_normal().lexically_relative(cleanRoot);
+        if (inside.empty() || *inside.begin() == "..")
+            return convert::fail("folder name " + cli::quoted(display) + " would escape output directory");
+        convert::FolderExport folder;
+        folder.ID = ids.of(folderId);
+        folder.Name = display;
+        folder.ParentCollectionId = p.collectionId;
+        folder.SortOrder = static_cast<double>(g);
+        folder.AuthType = "none";
+        for (const auto& script : p.run.folderScripts) {
+            if (script.folderId != folderId) continue;
+            folder.Prescript = script.prescript;
+            folder.Postscript = script.postscript;
+            break;
+        }
+        if (auto made = makeDirs(joinPath(outputDir, dirName)); !made)
+            return convert::fail("create folder dir " + cli::quoted(dirName) + ": " + made.error());
+        if (auto r = writeFile(outputDir, MarshalFolder("", folder, dirName)); !r) return r;
+        if (auto r = writeRequests(outputDir, dirName, requests, ids, folder.ID, p.collectionId); !r) return r;
+    }
+    return writeRequests(outputDir, "", topLevel, ids, std::nullopt, p.collectionId);
+}
+
+convert::Result<exporter::ExportResult> ExportSuite(const std::string& outputDir, const ExportPayload& payload) {
+    if (auto r = WriteSuiteDirectory(outputDir, payload); !r)
+        return convert::fail("write YAML directory: " + r.error());
+    return exporter::FinishExport(outputDir, payload);
+}
+
+}  // namespace tolvo::cli::gitfs

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+#include "internal/convert/parse_result.h"
+#include "internal/export/suite_export.h"
+
+// The runnable test-suite directory of a runner preset, written in the git sync YAML format: the
+// files `run --preset` reads through the same readers as a git export, and the directory run
+// reads too. One format, written and read by the same code.
+namespace tolvo::cli::gitfs {
+
+// collection.yaml, one directory per folder that holds requests (one level deep, in the order
+// the folders first appear among the requests) and the request files, each request keeping its
+// position as its sort order. The run order of the suite is therefore the payload's.
+convert::Result<void> WriteSuiteDirectory(const std::string& outputDir, const exporter::ExportPayload& payload);
+
+// The whole export: the directory, then the support files, the variable lists, the warnings and
+// the check of what was written.
+convert::Result<exporter::ExportResult> ExportSuite(const std::string& outputDir,
+                                                    const exporter::ExportPayload& payload);
+
+}  // namespace tolvo::cli::gitfs

@@ -1,0 +1,186 @@
+#include "core/mcp/http_listener.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace tolvo::mcp {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr std::chrono::milliseconds kWriteTimeout{std::chrono::seconds(5)};
+// After the answer, what a client still sends is read and dropped for a moment, so that the
+// answer is not lost to a reset (a client that is refused halfway through its body).
+constexpr std::chrono::milliseconds kLingerTime{std::chrono::seconds(1)};
+constexpr std::size_t kLingerBytes = 4 * 1024 * 1024;
+
+bool waitFor(socket_t sock, short events, std::chrono::milliseconds within) {
+    pollfd p{.fd = sock, .events = events, .revents = 0};
+    for (;;) {
+        const int n = ::poll(&p, 1, static_cast<int>(std::max<std::int64_t>(within.count(), 0)));
+        if (n < 0 && errno == EINTR) continue;
+        return n > 0;
+    }
+}
+
+// A peer that closed its end (or reset it) is gone, even while its socket still takes writes.
+bool isAlive(socket_t sock) {
+    pollfd p{.fd = sock, .events = POLLIN, .revents = 0};
+    if (::poll(&p, 1, 0) <= 0) return true;
+    if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) return false;
+    char c = 0;
+    const auto n = ::recv(sock, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR));
+}
+
+void addressOf(socket_t sock, bool peer, std::string& ip, int& port) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    auto* raw = reinterpret_cast<sockaddr*>(&address);
+    if ((peer ? ::getpeername(sock, raw, &length) : ::getsockname(sock, raw, &length)) != 0) return;
+    char text[INET6_ADDRSTRLEN] = {};
+    if (address.ss_family == AF_INET) {
+        const auto* in = reinterpret_cast<const sockaddr_in*>(&address);
+        ::inet_ntop(AF_INET, &in->sin_addr, text, sizeof text);
+        port = ntohs(in->sin_port);
+    } else if (address.ss_family == AF_INET6) {
+        const auto* in = reinterpret_cast<const sockaddr_in6*>(&address);
+        ::inet_ntop(AF_INET6, &in->sin6_addr, text, sizeof text);
+        port = ntohs(in->sin6_port);
+    }
+    ip = text;
+}
+
+// A connection's stream whose reads end at the limits: the head (request line and headers,
+// up to the blank line) within its time and size, the whole request within its time.
+class BoundedSocketStream : public httplib::Stream {
+public:
+    BoundedSocketStream(socket_t sock, const McpReadLimits& limits)
+        : sock_(sock), limits_(limits), started_(SteadyClock::now()) {}
+
+    bool is_readable() const override { return available() > 0 || waitFor(sock_, POLLIN, readTimeLeft()); }
+    bool is_writable() const override { return waitFor(sock_, POLLOUT, kWriteTimeout) && isAlive(sock_); }
+
+    ssize_t read(char* ptr, size_t size) override {
+        if (size == 0) return 0;
+        if (readTimeLeft().count() <= 0) return -1;
+        if (available() == 0) {
+            if (!waitFor(sock_, POLLIN, readTimeLeft())) return -1;
+            const auto n = receive();
+            if (n <= 0) return n;
+        }
+        std::size_t n = std::min(size, available());
+        if (!headDone_) {
+            for (std::size_t i = 0; i < n; ++i) {
+                tail_ = (tail_ << 8) | static_cast<unsigned char>(buffer_[next_ + i]);
+                ++headBytes_;
+                if (tail_ == 0x0D0A0D0A) {
+                    headDone_ = true;
+                    n = i + 1;
+                    break;
+                }
+            }
+            if (!headDone_ && headBytes_ > limits_.headBytes) return -1;
+        }
+        std::copy_n(buffer_ + next_, n, ptr);
+        next_ += n;
+        return static_cast<ssize_t>(n);
+    }
+
+    ssize_t write(const char* ptr, size_t size) override {
+        if (!waitFor(sock_, POLLOUT, kWriteTimeout)) return -1;
+        for (;;) {
+            const auto n = ::send(sock_, ptr, size, MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR) continue;
+            return n;
+        }
+    }
+
+    void get_remote_ip_and_port(std::string& ip, int& port) const override { addressOf(sock_, true, ip, port); }
+    void get_local_ip_and_port(std::string& ip, int& port) const override { addressOf(sock_, false, ip, port); }
+    socket_t socket() const override { return sock_; }
+
+private:
+    std::size_t available() const { return filled_ - next_; }
+
+    std::chrono::milliseconds readTimeLeft() const {
+        const auto limit = headDone_ ? limits_.requestTime : std::min(limits_.headTime, limits_.requestTime);
+        return std::chrono::duration_cast<std::chrono::milliseconds>(started_ + limit - SteadyClock::now());
+    }
+
+    ssize_t receive() {
+        for (;;) {
+            const auto n = ::recv(sock_, buffer_, sizeof buffer_, 0);
+            if (n < 0 && errno == EINTR) continue;
+            next_ = 0;
+            filled_ = n > 0 ? static_cast<std::size_t>(n) : 0;
+            return n;
+        }
+    }
+
+    socket_t sock_;
+    McpReadLimits limits_;
+    SteadyClock::time_point started_;
+    char buffer_[4096];
+    std::size_t next_ = 0;
+    std::size_t filled_ = 0;
+    bool headDone_ = false;
+    std::size_t headBytes_ = 0;
+    std::uint32_t tail_ = 0;
+};
+
+void lingerAndDrop(socket_t sock) {
+    ::shutdown(sock, SHUT_WR);
+    const auto until = SteadyClock::now() + kLingerTime;
+    std::size_t dropped = 0;
+    char sink[16384];
+    while (dropped < kLingerBytes) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - SteadyClock::now());
+        if (left.count() <= 0 || !waitFor(sock, POLLIN, left)) return;
+        const auto n = ::recv(sock, sink, sizeof sink, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        dropped += static_cast<std::size_t>(n);
+    }
+}
+
+}  // namespace
+
+void McpHttpListener::closeConnections() {
+    std::lock_guard lock(mutex_);
+    closing_ = true;
+    for (const auto sock : open_) ::shutdown(sock, SHUT_RDWR);
+}
+
+bool McpHttpListener::process_and_close_socket(socket_t sock) {
+    {
+        std::lock_guard lock(mutex_);
+        if (closing_) {
+            ::close(sock);
+            return false;
+        }
+        open_.insert(sock);
+    }
+    bool served = false;
+    {
+        BoundedSocketStream stream(sock, limits_);
+        bool connectionClosed = false;
+        served = process_request(stream, true, connectionClosed, nullptr);
+    }
+    lingerAndDrop(sock);
+    {
+        // Taken out before it is closed, so that closeConnections never reaches a reused number.
+        std::lock_guard lock(mutex_);
+        open_.erase(sock);
+    }
+    ::close(sock);
+    return served;
+}
+
+}  // namespace tolvo::mcp

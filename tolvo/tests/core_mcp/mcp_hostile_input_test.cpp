@@ -1,0 +1,287 @@
+// What any local program can send to the server's port: bytes that are not UTF-8, ids that are
+// no ids, forged hosts, bodies without end and heads without end. The server answers each and
+// lives on.
+#include <gtest/gtest.h>
+
+#include "common/text/utf8.h"
+#include "mcp_doubles.h"
+#include "mcp_test_support.h"
+
+namespace tolvo::mcp {
+namespace {
+
+using namespace testsupport;
+
+// Answers with a text that is not UTF-8 (a stored name cut in the middle of a character).
+class CutTextTool : public McpTool {
+public:
+    CutTextTool(std::string name, bool asError) : description_(describe(std::move(name))), asError_(asError) {}
+    const McpToolDescription& description() const override { return description_; }
+    Future<McpToolResult> call(const Json&) override {
+        const std::string cut = std::string("\xE5\x90\x8D\xE5", 4);  // "名" and half of "前"
+        return makeReadyFuture(asError_ ? McpToolResult::error("Body is not valid JSON: last read: '" + cut + "'")
+                                        : McpToolResult::text("Requests of " + cut));
+    }
+
+private:
+    McpToolDescription description_;
+    bool asError_;
+};
+
+class ThrowingCutTextTool : public McpTool {
+public:
+    const McpToolDescription& description() const override {
+        static const auto d = describe("throws_cut");
+        return d;
+    }
+    Future<McpToolResult> call(const Json&) override { throw std::runtime_error(std::string("bad \xFF byte")); }
+};
+
+class McpHostileInputTest : public ServerFixture {
+protected:
+    void SetUp() override {
+        ServerFixture::SetUp();
+        server->start();
+        server->tools().registerTool(std::make_shared<EchoTool>());
+        server->tools().registerTool(std::make_shared<CutTextTool>("cut_text", false));
+        server->tools().registerTool(std::make_shared<CutTextTool>("cut_error", true));
+        server->tools().registerTool(std::make_shared<ThrowingCutTextTool>());
+    }
+
+    std::string host() const { return "127.0.0.1:" + std::to_string(port()); }
+
+    std::string rawPost(const std::string& body) const {
+        return "POST /mcp HTTP/1.1\r\nHost: " + host() +
+               "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+               body;
+    }
+
+    // A reply body as a strict parser reads it: well-formed UTF-8, one JSON value.
+    static Json strictJson(const std::string& body) {
+        EXPECT_TRUE(common::isValidUtf8(body)) << body;
+        return Json::parse(body, nullptr, false);
+    }
+
+    bool stillServing() { return get("/health").status == 200; }
+
+    HttpReply get(const std::string& path) {
+        return exchange(port(), [path](httplib::Client& c) { return c.Get(path); });
+    }
+
+    Json callTool(const std::string& name, Json id = 7) {
+        return post(port(), message(id, "tools/call", Json{{"name", name}, {"arguments", Json::object()}})).json();
+    }
+};
+
+TEST_F(McpHostileInputTest, APathThatIsNotUtf8IsAnsweredWithoutASessionOrAClient) {
+    const auto reply = rawExchange(port(), "GET /%FF HTTP/1.1\r\nHost: " + host() + "\r\n\r\n");
+    EXPECT_EQ(reply.status, 404);
+    EXPECT_EQ(strictJson(reply.body), (Json{{"error", "not_found"}, {"path", "/\xEF\xBF\xBD"}}));
+    EXPECT_TRUE(stillServing());
+}
+
+// Text that is no well-formed Unicode (bytes that are not UTF-8, half of a surrogate pair as a
+// client cutting a JavaScript string writes it) gets a parse error for the request's own id
+// where the id itself is whole, so that the client is answered at once.
+TEST_F(McpHostileInputTest, TextThatIsNotWellFormedInAnyFieldOfAMessageGetsAParseErrorForItsRequest) {
+    struct Case {
+        std::string body;
+        Json id;
+    };
+    const std::vector<Case> cases = {
+        {R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"echo","arguments":{"x":")"
+         "\xFF"
+         R"("}}})",
+         1},
+        {R"({"jsonrpc":"2.0","id":"a","method":"tools/call","params":{"name":"ech)"
+         "\xC3"
+         R"("}})",
+         "a"},
+        {R"({"jsonrpc":"2.0","id":")"
+         "\xE5\x90"
+         R"(","method":"ping"})",
+         nullptr},
+        {R"({"jsonrpc":"2.0","id":4,"method":"initialize","params":{"clientInfo":{"name":")"
+         "\xF0\x9F"
+         R"("}}})",
+         4},
+        {std::string("\xFF\xFE{}"), nullptr},
+        {R"({"jsonrpc":"2.0","id":5,"method":"tools/call","params":{"name":"echo","arguments":{"x":"\ud83d"}}})", 5},
+        {R"({"jsonrpc":"2.0","id":6,"method":"tools/call","params":{"name":"echo","arguments":{"\ude00x":"\\ud83d"}}})",
+         6},
+        {R"({"jsonrpc":"2.0","id":"\ud83d","method":"ping"})", nullptr},
+        {R"({"jsonrpc":"2.0","id":7,"method":"tools/call",)"
+         "\xFF",
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto reply = rawExchange(port(), rawPost(c.body));
+        EXPECT_EQ(reply.status, 200) << c.body;
+        const auto json = strictJson(reply.body);
+        EXPECT_EQ(json["error"]["code"], -32700) << reply.body;
+        EXPECT_EQ(json["id"], c.id) << c.body;
+        EXPECT_TRUE(json["error"]["message"].get<std::string>().starts_with("Parse error: ")) << reply.body;
+    }
+    EXPECT_TRUE(stillServing());
+}
+
+TEST_F(McpHostileInputTest, ToolTextsCutInTheMiddleOfACharacterReachTheClientAsRepliesToTheirRequest) {
+    const std::string replaced = "\xE5\x90\x8D\xEF\xBF\xBD";  // "名" and U+FFFD
+    const auto text = callTool("cut_text");
+    EXPECT_EQ(text["id"], 7);
+    EXPECT_EQ(text["result"]["content"][0]["text"], "Requests of " + replaced);
+    EXPECT_FALSE(text["result"]["isError"].get<bool>());
+
+    const auto error = callTool("cut_error", "e");
+    EXPECT_EQ(error["id"], "e");
+    EXPECT_TRUE(error["result"]["isError"].get<bool>());
+    EXPECT_EQ(error["result"]["content"][0]["text"], "Body is not valid JSON: last read: '" + replaced + "'");
+
+    const auto thrown = callTool("throws_cut", 8);
+    EXPECT_EQ(thrown["id"], 8);
+    EXPECT_EQ(thrown["result"]["content"][0]["text"], "Tool \"throws_cut\" failed: bad \xEF\xBF\xBD byte");
+}
+
+TEST_F(McpHostileInputTest, OnlyATextANumberOrNullIsAnId) {
+    struct Case {
+        Json id;
+        bool valid;
+    };
+    const std::vector<Case> cases = {{Json::object({{"a", 1}}), false},
+                                     {true, false},
+                                     {Json::array({1}), false},
+                                     {"req-1", true},
+                                     {42, true},
+                                     {2.5, true},
+                                     {nullptr, true}};
+    for (const auto& c : cases) {
+        const auto reply = post(port(), message(c.id, "ping")).json();
+        if (c.valid) {
+            EXPECT_EQ(reply["id"], c.id);
+            EXPECT_EQ(reply["result"], Json::object()) << reply.dump();
+        } else {
+            EXPECT_TRUE(reply["id"].is_null()) << reply.dump();
+            EXPECT_EQ(reply["error"]["code"], -32600);
+            EXPECT_EQ(reply["error"]["message"], "Invalid Request: id must be a string, a number or null");
+        }
+    }
+    // A "response" whose id is no id is no response either.
+    const auto fake = post(port(), Json{{"jsonrpc", "2.0"}, {"id", Json::object()}, {"result", Json::object()}});
+    EXPECT_EQ(fake.json()["error"]["code"], -32600);
+}
+
+TEST_F(McpHostileInputTest, AHostOtherThanTheOneLoopbackSpellingOrASecondHostIsRefused) {
+    const std::string port = std::to_string(this->port());
+    const std::vector<std::string> heads = {
+        "Host: LOCALHOST:" + port + "\r\n",
+        "Host: 127.0.0.1:" + port + "\r\nHost: evil.example\r\n",
+        "Host: evil.example\r\nHost: 127.0.0.1:" + port + "\r\n",
+    };
+    for (const auto& head : heads) {
+        const auto reply = rawExchange(this->port(), "GET /health HTTP/1.1\r\n" + head + "\r\n");
+        EXPECT_EQ(reply.status, 403) << head;
+        EXPECT_EQ(strictJson(reply.body)["error"], "host_not_allowed");
+    }
+    EXPECT_EQ(rawExchange(this->port(), "GET /health HTTP/1.1\r\nHost: localhost:" + port + "\r\n\r\n").status, 200);
+}
+
+std::string chunked(std::size_t total, std::size_t piece) {
+    std::string out;
+    char size[32];
+    for (std::size_t sent = 0; sent < total; sent += piece) {
+        const auto n = std::min(piece, total - sent);
+        std::snprintf(size, sizeof size, "%zx\r\n", n);
+        out += size;
+        out += std::string(n, ' ');
+        out += "\r\n";
+    }
+    return out;
+}
+
+TEST_F(McpHostileInputTest, AChunkedBodyIsCountedAsItArrivesAndRefusedPastTheLimit) {
+    const std::string head = "POST /mcp HTTP/1.1\r\nHost: " + host() +
+                             "\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
+    // The last chunk never comes: the answer cannot wait for the end of the body.
+    auto refused = runInBackground([&, port = port()] {
+        RawConnection c(port);
+        c.send(head + chunked(McpServer::kMaxBodyBytes + 65536, 16384));
+        return c.readToEnd();
+    });
+    ASSERT_TRUE(runEventLoopUntil([&] { return refused.isReady(); }, 60000));
+    const auto reply = parseRawReply(refused.value());
+    EXPECT_EQ(reply.status, 413) << refused.value().substr(0, 200);
+    EXPECT_NE(reply.body.find(R"({"error":"payload_too_large","limit":1048576})"), std::string::npos);
+
+    // One mebibyte in chunks, a ping padded with blanks, is read whole.
+    const std::string ping = message(1, "ping").dump();
+    std::string exact = ping + std::string(McpServer::kMaxBodyBytes - ping.size(), ' ');
+    std::string body;
+    for (std::size_t at = 0; at < exact.size(); at += 65536) {
+        const auto piece = exact.substr(at, 65536);
+        char size[32];
+        std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
+        body += size + piece + "\r\n";
+    }
+    const auto accepted = rawExchange(port(), head + body + "0\r\n\r\n");
+    EXPECT_EQ(accepted.status, 200);
+    EXPECT_NE(accepted.body.find(R"("result":{})"), std::string::npos) << accepted.body.substr(0, 200);
+}
+
+TEST_F(McpHostileInputTest, ADeclaredLengthPastTheLimitIsRefusedBeforeTheBodyIsSent) {
+    const auto reply =
+        rawExchange(port(), "POST /mcp HTTP/1.1\r\nHost: " + host() +
+                                "\r\nContent-Type: application/json\r\nContent-Length: 314572800\r\n\r\n");
+    EXPECT_EQ(reply.status, 413);
+    EXPECT_EQ(strictJson(reply.body), (Json{{"error", "payload_too_large"}, {"limit", 1048576}}));
+}
+
+class McpSlowClientTest : public ServerFixture {
+protected:
+    void SetUp() override {
+        ServerFixture::SetUp();
+        const auto [first, last] = privatePortRange();
+        server = std::make_unique<McpServer>(McpServerOptions{.clock = &clock,
+                                                              .timers = &clock,
+                                                              .firstPort = first,
+                                                              .lastPort = last,
+                                                              .readLimits = {.headTime = std::chrono::milliseconds(300),
+                                                                             .headBytes = 64 * 1024,
+                                                                             .requestTime = std::chrono::seconds(5)}});
+        server->start();
+    }
+};
+
+TEST_F(McpSlowClientTest, AHeadThatNeverEndsIsCutOffAfterItsLimit) {
+    const std::string line = "X-Filler: " + std::string(100, 'a') + "\r\n";
+    auto sent = runInBackground([port = port(), line] {
+        RawConnection c(port);
+        std::size_t bytes = 0;
+        if (!c.send("GET /health HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n")) return bytes;
+        // At most 64 MiB: the server must have hung up long before.
+        while (bytes < 64u * 1024 * 1024 && c.send(line)) bytes += line.size();
+        return bytes;
+    });
+    ASSERT_TRUE(runEventLoopUntil([&] { return sent.isReady(); }, 60000));
+    EXPECT_LT(sent.value(), 16u * 1024 * 1024);
+    EXPECT_EQ(exchange(port(), [](httplib::Client& c) { return c.Get("/health"); }).status, 200);
+}
+
+TEST_F(McpSlowClientTest, StalledHeadsLoseTheirConnectionAndDoNotStarveOtherClients) {
+    std::vector<std::unique_ptr<RawConnection>> stalled;
+    for (int i = 0; i < 80; ++i) {
+        stalled.push_back(std::make_unique<RawConnection>(port()));
+        stalled.back()->send("GET /health HTTP/1.1\r\nHost: 127.0.0.1:");
+    }
+    EXPECT_EQ(exchange(port(), [](httplib::Client& c) { return c.Get("/health"); }).status, 200);
+    auto ended = runInBackground([&] {
+        for (auto& c : stalled) {
+            if (c->readToEnd() == "<no end>") return false;
+        }
+        return true;
+    });
+    ASSERT_TRUE(runEventLoopUntil([&] { return ended.isReady(); }, 60000));
+    EXPECT_TRUE(ended.value()) << "each stalled connection was closed by the server";
+}
+
+}  // namespace
+}  // namespace tolvo::mcp

@@ -1,0 +1,278 @@
+// Small files of other tools, each showing one thing an import used to lose, imported through the
+// real command-line tool and the app's mapping and compared with the file field by field.
+#include <gtest/gtest.h>
+
+#include "import_fixture.h"
+#include "model/request_data.h"
+#include "testing/temp_dir.h"
+
+namespace tolvo::testing {
+namespace {
+
+// "key=value" of each row, "!" in front of a disabled one.
+std::vector<std::string> paramRows(const RequestData& r) {
+    std::vector<std::string> out;
+    for (const auto& p : r.params) out.push_back((p.active ? "" : "!") + p.key + "=" + p.value);
+    return out;
+}
+
+std::vector<std::string> formRows(const RequestData& r) {
+    std::vector<std::string> out;
+    for (const auto& f : r.body.formData)
+        out.push_back((f.active ? "" : "!") + f.key + "=" + f.value + (f.type == "File" ? " (file)" : ""));
+    return out;
+}
+
+std::vector<std::string> urlEncodedRows(const RequestData& r) {
+    std::vector<std::string> out;
+    for (const auto& f : r.body.urlEncoded) out.push_back((f.active ? "" : "!") + f.key + "=" + f.value);
+    return out;
+}
+
+std::vector<std::string> headerRows(const RequestData& r) {
+    std::vector<std::string> out;
+    for (const auto& h : r.headers) out.push_back((h.active ? "" : "!") + h.key + ": " + h.value);
+    return out;
+}
+
+struct Imported {
+    ImportFixture fx;
+    testkit::TempDir dir;
+    ImportResult result;
+
+    Imported(const std::string& name, const std::string& content) {
+        result = fx.importFile(dir.write(name, content));
+        EXPECT_TRUE(result.errors.empty()) << (result.errors.empty() ? "" : result.errors.front());
+    }
+    RequestData request(const std::string& name) {
+        const auto row = fx.node(name);
+        EXPECT_TRUE(row) << name;
+        return row ? RequestData::fromJson(row->requestJson.value_or("")) : RequestData{};
+    }
+    Auth nodeAuth(const std::string& name) {
+        const auto row = fx.node(name);
+        EXPECT_TRUE(row) << name;
+        return row && row->authData ? Auth::fromMap(Json::parse(*row->authData))
+                                    : Auth{.type = AuthType::inheritFromParent};
+    }
+    bool warned(const std::string& text) const {
+        for (const auto& w : result.warnings)
+            if (w.message.find(text) != std::string::npos) return true;
+        return false;
+    }
+};
+
+const char* const kInsomniaJson = R"({
+  "_type": "export", "__export_format": 4, "__export_date": "2026-01-01T00:00:00.000Z",
+  "__export_source": "insomnia.desktop.app:v2023.5.8",
+  "resources": [
+    {"_id": "wrk", "_type": "workspace", "parentId": null, "name": "Apps", "scope": "collection"},
+    {"_id": "req_sync", "_type": "request", "parentId": "wrk", "name": "Sync", "method": "POST",
+     "url": "{{ _.base_url }}/apps/resource?group=apps&force=true&orphan=false",
+     "parameters": [{"name": "page", "value": "2"}, {"name": "debug", "value": "1", "disabled": true}],
+     "headers": [{"name": "X-Request-Id", "value": "{% uuid 'v4' %}"}, {"name": "X-Env", "value": "{{ env }}"}],
+     "authentication": {"type": "bearer", "token": "{{ _.token }}"}},
+    {"_id": "req_upload", "_type": "request", "parentId": "wrk", "name": "Upload", "method": "POST",
+     "url": "https://files.test/upload",
+     "body": {"mimeType": "multipart/form-data", "params": [
+       {"name": "report", "type": "file", "fileName": "/tmp/report.pdf"},
+       {"name": "note", "value": "a&b=c"},
+       {"name": "skip", "value": "1", "disabled": true}]}},
+    {"_id": "req_form", "_type": "request", "parentId": "wrk", "name": "Login", "method": "POST",
+     "url": "https://id.test/login",
+     "body": {"mimeType": "application/x-www-form-urlencoded", "params": [
+       {"name": "q", "value": "a&b=c"}, {"name": "off", "value": "1", "disabled": true}]}},
+    {"_id": "env_base", "_type": "environment", "parentId": "wrk", "name": "Base Environment",
+     "data": {"base_url": "https://apps.test"}}
+  ]
+})";
+
+const char* const kInsomniaYaml = R"(_type: export
+__export_format: 4
+__export_date: 2026-01-01T00:00:00.000Z
+__export_source: insomnia.desktop.app:v2023.5.8
+resources:
+  - _id: wrk
+    _type: workspace
+    parentId: null
+    name: Apps
+    scope: collection
+  - _id: req_sync
+    _type: request
+    parentId: wrk
+    name: Sync
+    method: POST
+    url: "{{ _.base_url }}/apps/resource?group=apps&force=true&orphan=false"
+    parameters:
+      - name: page
+        value: "2"
+      - name: debug
+        value: "1"
+        disabled: true
+    headers:
+      - name: X-Request-Id
+        value: "{% uuid 'v4' %}"
+      - name: X-Env
+        value: "{{ env }}"
+    authentication:
+      type: bearer
+      token: "{{ _.token }}"
+  - _id: req_upload
+    _type: request
+    parentId: wrk
+    name: Upload
+    method: POST
+    url: https://files.test/upload
+    body:
+      mimeType: multipart/form-data
+      params:
+        - name: report
+          type: file
+          fileName: /tmp/report.pdf
+        - name: note
+          value: a&b=c
+        - name: skip
+          value: "1"
+          disabled: true
+  - _id: req_form
+    _type: request
+    parentId: wrk
+    name: Login
+    method: POST
+    url: https://id.test/login
+    body:
+      mimeType: application/x-www-form-urlencoded
+      params:
+        - name: q
+          value: a&b=c
+        - name: off
+          value: "1"
+          disabled: true
+  - _id: env_base
+    _type: environment
+    parentId: wrk
+    name: Base Environment
+    data:
+      base_url: https://apps.test
+)";
+
+// The JSON and the YAML form of one Insomnia export give the same rows.
+class InsomniaExportTest : public ::testing::TestWithParam<std::pair<const char*, const char*>> {};
+
+TEST_P(InsomniaExportTest, KeepsTheUrlQueryDisabledRowsFormFieldsAndTurnsReferencesIntoVariables) {
+    Imported in(GetParam().first, GetParam().second);
+    const auto sync = in.request("Sync");
+    EXPECT_EQ(sync.url, "{{base_url}}/apps/resource");
+    EXPECT_EQ(paramRows(sync),
+              (std::vector<std::string>{"page=2", "!debug=1", "group=apps", "force=true", "orphan=false"}));
+    EXPECT_EQ(headerRows(sync), (std::vector<std::string>{"X-Request-Id: {% uuid 'v4' %}", "X-Env: {{env}}"}));
+    EXPECT_EQ(sync.auth.type, AuthType::bearer);
+    EXPECT_EQ(sync.auth.token, "{{token}}");
+    EXPECT_TRUE(in.warned("1 request holds Insomnia template tags")) << "one warning names the tags";
+
+    const auto upload = in.request("Upload");
+    EXPECT_EQ(upload.body.type, BodyType::formData);
+    EXPECT_EQ(formRows(upload), (std::vector<std::string>{"report=/tmp/report.pdf (file)", "note=a&b=c", "!skip=1"}));
+
+    const auto login = in.request("Login");
+    EXPECT_EQ(login.body.type, BodyType::urlEncoded);
+    EXPECT_EQ(urlEncodedRows(login), (std::vector<std::string>{"q=a&b=c", "!off=1"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(JsonAndYaml, InsomniaExportTest,
+                         ::testing::Values(std::pair{"apps.json", kInsomniaJson},
+                                           std::pair{"apps.yaml", kInsomniaYaml}),
+                         [](const auto& info) { return info.index == 0 ? "json" : "yaml"; });
+
+TEST(PostmanImportTest, KeepsStringUrlQueriesFormBodiesAndNoAuthWhereItWasChosen) {
+    Imported in("shop.postman_collection.json", R"({
+      "info": {"name": "Shop", "schema": "https://schema.getpostman.com/json/collection/v2.1.0/collection.json"},
+      "auth": {"type": "bearer", "bearer": [{"key": "token", "value": "collection-token"}]},
+      "item": [
+        {"name": "Public", "auth": {"type": "noauth"}, "item": [
+          {"name": "Status", "request": {"method": "GET", "url": "https://shop.test/status"}},
+          {"name": "Own key", "request": {"method": "GET", "url": "https://shop.test/key",
+            "auth": {"type": "apikey", "apikey": [{"key": "key", "value": "X-Key"}, {"key": "value", "value": "k"}]}}}
+        ]},
+        {"name": "Search", "request": {"method": "GET",
+          "url": "https://shop.test/users?active=true&sort=name&tag=a%26b"}},
+        {"name": "Health", "request": {"method": "GET", "url": "https://shop.test/health", "auth": {"type": "noauth"},
+          "header": [{"key": "Authorization", "value": "Basic abc"}]}},
+        {"name": "Avatar", "request": {"method": "POST", "url": "https://shop.test/avatar", "body": {"mode": "formdata",
+          "formdata": [{"key": "image", "type": "file", "src": "/tmp/me.png"},
+                       {"key": "caption", "value": "a&b=c", "type": "text"},
+                       {"key": "draft", "value": "1", "type": "text", "disabled": true}]}}},
+        {"name": "Token", "request": {"method": "POST", "url": "https://shop.test/token", "body": {"mode": "urlencoded",
+          "urlencoded": [{"key": "grant", "value": "a&b=c"}, {"key": "old", "value": "1", "disabled": true}]}}}
+      ]})");
+    EXPECT_EQ(in.nodeAuth("Public").type, AuthType::none);
+    EXPECT_EQ(in.request("Status").auth.type, AuthType::none) << "inherits the folder's no auth, not the token";
+    EXPECT_EQ(in.request("Own key").auth.type, AuthType::apiKey);
+    EXPECT_EQ(in.request("Health").auth.type, AuthType::none);
+    EXPECT_EQ(headerRows(in.request("Health")), std::vector<std::string>{"Authorization: Basic abc"});
+
+    const auto search = in.request("Search");
+    EXPECT_EQ(search.url, "https://shop.test/users");
+    EXPECT_EQ(paramRows(search), (std::vector<std::string>{"active=true", "sort=name", "tag=a&b"}));
+
+    const auto avatar = in.request("Avatar");
+    EXPECT_EQ(avatar.body.type, BodyType::formData);
+    EXPECT_EQ(formRows(avatar), (std::vector<std::string>{"image=/tmp/me.png (file)", "caption=a&b=c", "!draft=1"}));
+    const auto token = in.request("Token");
+    EXPECT_EQ(token.body.type, BodyType::urlEncoded);
+    EXPECT_EQ(urlEncodedRows(token), (std::vector<std::string>{"grant=a&b=c", "!old=1"}));
+}
+
+TEST(CurlFileImportTest, KeepsFormPostsQuotedMultiLineBodiesAndUnixSocketUrls) {
+    Imported in("requests.curl",
+                "curl -F name=ann -F 'avatar=@/tmp/me.png' https://up.test/profile\n"
+                "\n"
+                "curl -X POST https://api.test/orders -H 'Content-Type: application/json' -d '{\n"
+                "  \"qty\": 2,\n"
+                "  \"note\": \"two\"\n"
+                "}'\n"
+                "\n"
+                "curl --unix-socket /var/run/docker.sock http:/v1.24/containers/json\n");
+    EXPECT_EQ(in.result.requests, 3);
+    const auto requests = in.fx.nodes("request");
+    ASSERT_EQ(requests.size(), 3u);
+    std::vector<RequestData> r;
+    for (const auto& row : requests) r.push_back(RequestData::fromJson(row.requestJson.value_or("")));
+    const auto find = [&](const std::string& url) {
+        for (const auto& x : r)
+            if (x.url == url) return x;
+        ADD_FAILURE() << "no request for " << url;
+        return RequestData{};
+    };
+    const auto profile = find("https://up.test/profile");
+    EXPECT_EQ(profile.method, "POST");
+    EXPECT_EQ(profile.body.type, BodyType::formData);
+    EXPECT_EQ(formRows(profile), (std::vector<std::string>{"name=ann", "avatar=/tmp/me.png (file)"}));
+    const auto orders = find("https://api.test/orders");
+    EXPECT_EQ(orders.body.rawContent, "{\n  \"qty\": 2,\n  \"note\": \"two\"\n}");
+    const auto docker = find("http://v1.24/containers/json");
+    EXPECT_EQ(docker.method, "GET");
+    EXPECT_TRUE(in.warned("/var/run/docker.sock")) << "the socket path is named, not taken for the URL";
+}
+
+TEST(HarImportTest, AMultipartEntryKeepsItsFields) {
+    Imported in("upload.har", R"({"log": {"version": "1.2", "creator": {"name": "browser", "version": "1"},
+      "pages": [], "entries": [{
+        "startedDateTime": "2026-01-01T00:00:00.000Z", "time": 1,
+        "request": {"method": "POST", "url": "https://up.test/files", "httpVersion": "HTTP/1.1",
+          "headers": [{"name": "Content-Type", "value": "multipart/form-data; boundary=XyZ"}],
+          "queryString": [], "cookies": [], "headersSize": -1, "bodySize": 120,
+          "postData": {"mimeType": "multipart/form-data; boundary=XyZ",
+            "text": "--XyZ\r\nContent-Disposition: form-data; name=\"title\"\r\n\r\nQ1 report\r\n--XyZ\r\nContent-Disposition: form-data; name=\"doc\"; filename=\"q1.pdf\"\r\nContent-Type: application/pdf\r\n\r\n%PDF\r\n--XyZ--\r\n"}},
+        "response": {"status": 200, "statusText": "OK", "httpVersion": "HTTP/1.1", "headers": [], "cookies": [],
+          "content": {"size": 0, "mimeType": "text/plain"}, "redirectURL": "", "headersSize": -1, "bodySize": 0},
+        "cache": {}, "timings": {"send": 0, "wait": 1, "receive": 0}}]}})");
+    const auto requests = in.fx.nodes("request");
+    ASSERT_EQ(requests.size(), 1u);
+    const auto upload = RequestData::fromJson(requests[0].requestJson.value_or(""));
+    EXPECT_EQ(upload.body.type, BodyType::formData);
+    EXPECT_EQ(formRows(upload), (std::vector<std::string>{"title=Q1 report", "doc=q1.pdf (file)"}));
+}
+
+}  // namespace
+}  // namespace tolvo::testing
