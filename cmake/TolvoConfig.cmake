@@ -14,6 +14,11 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
     $<$<NOT:$<CONFIG:Debug>>:-Wno-restrict> $<$<NOT:$<CONFIG:Debug>>:-Wno-stringop-overflow>
     $<$<NOT:$<CONFIG:Debug>>:-Wno-maybe-uninitialized>)
 endif()
+# libstdc++ 12 declares std::expected only when the compiler reports the C++20 concepts level
+# (202002L); clang 16 implements what <expected> needs but still reports 201907L.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  target_compile_options(tolvo_config INTERFACE -D__cpp_concepts=202002L -Wno-macro-redefined)
+endif()
 if(TOLVO_WERROR)
   target_compile_options(tolvo_config INTERFACE -Werror)
 endif()

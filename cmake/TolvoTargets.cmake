@@ -18,6 +18,13 @@
 #
 #   tolvo_bench(<target> [DEPS <libs>...])
 #     A Google Benchmark program of every .cpp in the current directory.
+#
+#   tolvo_fuzz_target(<target> SOURCES <files>... [DEPS <libs>...] [DEFINITIONS <defs>...]
+#                     [CORPUS <dir>])
+#     Only with TOLVO_FUZZ: a libFuzzer program (its SOURCES define LLVMFuzzerTestOneInput),
+#     part of the target tolvo_fuzzers, and a CTest test "fuzz.<target>" (label fuzz) that runs
+#     it for TOLVO_FUZZ_SECONDS from the seed inputs in CORPUS. What it finds goes to a folder
+#     of the build tree; the seed folder stays as it is.
 
 function(_tolvo_own_sources out)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
@@ -119,4 +126,29 @@ function(tolvo_bench target)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
   target_link_libraries(${target} PRIVATE tolvo_config benchmark::benchmark_main ${ARG_DEPS})
   set_property(GLOBAL APPEND PROPERTY tolvo_benchmarks ${target})
+endfunction()
+
+function(tolvo_fuzz_target target)
+  if(NOT TOLVO_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;DEPS;DEFINITIONS" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES})
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  target_link_libraries(${target} PRIVATE tolvo_config ${ARG_DEPS})
+  target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+  if(ARG_DEFINITIONS)
+    target_compile_definitions(${target} PRIVATE ${ARG_DEFINITIONS})
+  endif()
+  if(NOT TARGET tolvo_fuzzers)
+    add_custom_target(tolvo_fuzzers)
+  endif()
+  add_dependencies(tolvo_fuzzers ${target})
+  set(found ${CMAKE_BINARY_DIR}/fuzz/found-${target})
+  file(MAKE_DIRECTORY ${found})
+  add_test(NAME fuzz.${target}
+           COMMAND ${target} ${found} ${ARG_CORPUS} -max_total_time=${TOLVO_FUZZ_SECONDS} -timeout=10
+                   -rss_limit_mb=2048 -print_final_stats=1)
+  math(EXPR limit "${TOLVO_FUZZ_SECONDS} + 120")
+  set_tests_properties(fuzz.${target} PROPERTIES LABELS fuzz TIMEOUT ${limit})
 endfunction()

@@ -24,12 +24,16 @@ TempDir::~TempDir() {
 std::filesystem::path TempDir::write(std::string_view relative, std::string_view content) const {
     const auto target = file(relative);
     std::filesystem::create_directories(target.parent_path());
-    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    writeFile(target, content);
+    return target;
+}
+
+void writeFile(const std::filesystem::path& path, std::string_view content) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
     if (!out) {
-        throw std::runtime_error("cannot write " + target.string());
+        throw std::runtime_error("cannot write " + path.string());
     }
-    return target;
 }
 
 std::string readFile(const std::filesystem::path& path) {

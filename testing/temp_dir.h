@@ -26,5 +26,7 @@ private:
 };
 
 std::string readFile(const std::filesystem::path& path);
+// Replaces the file's content with `content` (its folder must exist).
+void writeFile(const std::filesystem::path& path, std::string_view content);
 
 }  // namespace tolvo::testkit

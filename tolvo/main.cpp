@@ -9,6 +9,7 @@
 #include "core/auth/single_instance.h"
 #include "core/keychain_credential_store.h"
 #include "core/settings_preferences_store.h"
+#include "core/termination_signals.h"
 #include "data/workspace_files.h"
 
 int main(int argc, char** argv) {
@@ -34,6 +35,8 @@ int main(int argc, char** argv) {
         .stores = {.preferences = &preferences, .credentials = &credentials},
         .linkServerName = instance.serverName(),
     });
+    // Asked to end (a log-out, a service manager), the process shuts down as when it is quit.
+    tolvo::TerminationSignals endRequests;
     tolvoApp.start();
     const int code = QApplication::exec();
     tolvoApp.shutDown();

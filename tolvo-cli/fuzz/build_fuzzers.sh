@@ -1,38 +1,39 @@
 #!/usr/bin/env bash
-# Builds one libFuzzer binary per importer with clang 16 (address and undefined
-# behaviour sanitizers) into build-fuzz/. Run one with its seed corpus, e.g.:
-#   build-fuzz/fuzz_postman build-fuzz/found-postman tolvo-cli/fuzz/corpus/postman -max_total_time=60
-# (libFuzzer writes the inputs it finds into the first directory, so the seed
-# corpus in the repository stays as it is).
-# The toolchain comes from `scripts/install-deps.sh --fuzz`, run first here. CI
-# replays the same targets over the seed corpus (and mutations of it) in
-# tolvo_cli_fuzz_replay_tests, under the ordinary build.
+# Builds every fuzz target of the repository (each tolvo_fuzz_target of the CMake files) with
+# clang 16, libFuzzer and the address and undefined-behaviour sanitizers, in a CMake build tree
+# of its own; the source tree is only read. With --run, CTest then runs each target for that many
+# seconds from its seed corpus (what they find goes to BUILD_DIR/fuzz/found-<target>).
+#
+#   tolvo-cli/fuzz/build_fuzzers.sh [-j JOBS] [--run SECONDS] [BUILD_DIR]
+#
+# BUILD_DIR defaults to build-fuzz in the repository root (ignored by git); JOBS to the number of
+# processors, at most 8. One target by hand, e.g.:
+#   build-fuzz/fuzz/fuzz_postman build-fuzz/fuzz/found-fuzz_postman tolvo-cli/fuzz/corpus/postman -max_total_time=60
+# The toolchain comes from `scripts/install-deps.sh --fuzz`, run first here.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
-bash "$root/scripts/install-deps.sh" --fuzz >&2
-cxx=clang++-16
-out="$root/build-fuzz"
-rm -rf "$out/obj"
-mkdir -p "$out/obj"
-
-# libstdc++ 12 declares std::expected only when the compiler reports the
-# C++20 concepts level (202002L). Clang 16 implements what <expected> needs
-# but still reports 201907L, so the level is stated here.
-flags=(-std=c++2b -O1 -g -D__cpp_concepts=202002L -Wno-macro-redefined -I"$root/tolvo-cli")
-sanitizers=address,undefined
-sources=("$root"/tolvo-cli/internal/convert/*.cpp "$root"/tolvo-cli/internal/output/*.cpp
-         "$root"/tolvo-cli/internal/snowflake/*.cpp "$root"/tolvo-cli/internal/config/node_budget.cpp
-         "$root"/tolvo-cli/fuzz/importer_fuzz_targets.cpp)
-libs=(-lyaml-cpp -lcrypto -lpugixml)
-
-# The shared code is compiled once, in parallel; each target only links its own entry.
-printf '%s\n' "${sources[@]}" | xargs -P "$(nproc)" -I{} sh -c \
-  'src="$1"; shift; obj="$0/obj/$(echo "$src" | tr / _).o"; exec "$@" -c "$src" -o "$obj"' \
-  "$out" {} "$cxx" "${flags[@]}" -fsanitize=fuzzer-no-link,$sanitizers
-objects=("$out"/obj/*.o)
-for target in postman postman_env openapi insomnia insomnia_v5 har curl tolvo tolvo_env detect parse_curl; do
-  "$cxx" "${flags[@]}" -fsanitize=fuzzer,$sanitizers -DTOLVO_FUZZ_TARGET="\"$target\"" \
-    "$root/tolvo-cli/fuzz/libfuzzer_entry.cpp" "${objects[@]}" "${libs[@]}" -o "$out/fuzz_$target"
-  mkdir -p "$out/found-$target"
+jobs=$(nproc)
+if [ "$jobs" -gt 8 ]; then jobs=8; fi
+seconds=""
+out=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    -j) jobs="$2"; shift 2 ;;
+    -j*) jobs="${1#-j}"; shift ;;
+    --run) seconds="$2"; shift 2 ;;
+    -h|--help) sed -n '2,12p' "$0"; exit 0 ;;
+    *) out="$1"; shift ;;
+  esac
 done
-echo "fuzzers in $out"
+out="${out:-$root/build-fuzz}"
+
+bash "$root/scripts/install-deps.sh" --fuzz >&2
+cmake -S "$root" -B "$out" -G Ninja \
+  -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
+  -DCMAKE_BUILD_TYPE=Fuzz -DCMAKE_CXX_FLAGS="-O1 -g" \
+  -DTOLVO_FUZZ=ON -DTOLVO_BUILD_TESTS=OFF -DTOLVO_FUZZ_SECONDS="${seconds:-30}" >&2
+cmake --build "$out" -j "$jobs" --target tolvo_fuzzers
+echo "fuzzers in $out/fuzz" >&2
+if [ -n "$seconds" ]; then
+  ctest --test-dir "$out" -L fuzz -j "$jobs" --output-on-failure
+fi

@@ -27,6 +27,7 @@
 #include "core/logging/app_logger.h"
 #include "core/logging/collection_logger.h"
 #include "core/theme/theme_persistence.h"
+#include "data/database_manager.h"
 #include "network/backend/backend_config.h"
 #include "network/backend/network_checker.h"
 #include "network/trusted_roots.h"
@@ -491,6 +492,11 @@ void TolvoApplication::shutDown() {
         QDeadlineTimer limit(std::chrono::seconds(10));
         while (!QThreadPool::globalInstance()->waitForDone(10) && !limit.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    });
+    // Whatever ends the process next, the workspace's files alone then hold all it wrote.
+    guarded("Failed to checkpoint the workspace database", [this] {
+        if (auto current = DatabaseManager::instance().currentDbOrNull()) current->checkpoint();
+        if (auto local = services_->localMode ? services_->localMode->cachedDatabase() : nullptr) local->checkpoint();
     });
 }
 

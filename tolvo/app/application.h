@@ -145,6 +145,7 @@ private:
     void onSessionState(const AuthState& previous, const AuthState& next);
     void onLoggingOut();
     void onLocalModeActive();
+    void onLocalModeFailed();
     void followInitialization(const AuthState& previous, const AuthState& next);
     void listenForAccountStates();
     void maybeShowImportDialog();

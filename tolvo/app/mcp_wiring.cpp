@@ -53,6 +53,14 @@ McpWiring::~McpWiring() {
 }
 
 void McpWiring::workspaceLoaded() {
+    start(false);
+}
+
+void McpWiring::workspaceUnavailable() {
+    start(true);
+}
+
+void McpWiring::start(bool withoutWorkspace) {
     auto* workspace = holders_.currentWorkspace.get();
     auto* environments = holders_.environments.get();
     auto loaded = [workspace]() -> const CurrentWorkspaceLoaded* {
@@ -96,7 +104,8 @@ void McpWiring::workspaceLoaded() {
                                                      .clock = nullptr,
                                                      .cookies = services_.cookies};
                 return mcp::buildMcpAppCapabilities(std::move(deps));
-            }});
+            },
+        .withoutWorkspace = withoutWorkspace});
 }
 
 void McpWiring::stop(const std::string& reason) {

@@ -28,6 +28,8 @@ public:
     ~McpWiring();
 
     void workspaceLoaded();
+    // No workspace could be opened: the server runs anyway, so that clients learn why.
+    void workspaceUnavailable();
     void stop(const std::string& reason);
 
     mcp::McpServer& server() { return *server_; }
@@ -35,6 +37,8 @@ public:
     const std::shared_ptr<McpAuditRepository>& auditRepository() const { return audit_; }
 
 private:
+    void start(bool withoutWorkspace);
+
     AppServices& services_;
     AppStateHolders& holders_;
     std::unique_ptr<mcp::McpServer> server_;

@@ -280,6 +280,7 @@ void TolvoApplication::onSessionState(const AuthState& previous, const AuthState
         SessionExpirationEventBus::shared().emitEvent(SessionExpiredEvent::refreshExhausted(error->message));
     }
     if (is<LoggingOut>(next)) onLoggingOut();
+    if (entered<LocalModeFailed>(previous, next)) onLocalModeFailed();
     if (is<LocalModeActive>(next) && (is<LoggingOut>(previous) || is<LocalModeInitializing>(previous))) {
         onLocalModeActive();
     } else if (is<Unauthenticated>(next) && !is<AuthInitial>(previous)) {
@@ -372,6 +373,15 @@ void TolvoApplication::onLocalModeActive() {
     h.notifications->add(ClearNotifications{});
     if (window_ && window_->currentRoute() != QLatin1String("/home")) window_->replaceRoutes(QStringLiteral("/home"));
     log().info("State cleanup dispatched for local mode", {.function = "_onLocalModeActive"});
+}
+
+// The local database is damaged: the splash screen says so and offers the ways on, and the MCP
+// server answers meanwhile, so that an AI client learns that no workspace is loaded.
+void TolvoApplication::onLocalModeFailed() {
+    log().error("Local mode could not be started: the local database is damaged", {.function = "_onLocalModeFailed"});
+    if (window_ && window_->currentRoute() != QLatin1String("/splash"))
+        window_->replaceRoutes(QStringLiteral("/splash"));
+    if (mcp_) mcp_->workspaceUnavailable();
 }
 
 // The offer to import local-mode data opens once both hold: signed in, and data to offer.

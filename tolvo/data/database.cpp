@@ -55,6 +55,28 @@ void Database::close() {
     }
 }
 
+void Database::checkpoint() {
+    auto job = [this] {
+        if (connection_.isOpen() && !connection_.inTransaction()) connection_.query("PRAGMA wal_checkpoint(TRUNCATE)");
+    };
+    if (onWorker()) return job();
+    std::promise<void> done;
+    auto finished = done.get_future();
+    try {
+        post([&] {
+            try {
+                job();
+                done.set_value();
+            } catch (...) {
+                done.set_exception(std::current_exception());
+            }
+        });
+    } catch (const StateError&) {
+        return;  // closed: closing has checkpointed
+    }
+    finished.get();
+}
+
 void Database::post(Job job) {
     {
         std::lock_guard lock(mutex_);

@@ -54,6 +54,9 @@ public:
 
     // Closes the connection and stops the worker; every later statement fails.
     void close();
+    // Writes what the write-ahead log holds into the file and empties the log, when the
+    // connection is open (it is not opened for this) and no transaction runs.
+    void checkpoint();
 
     ResultSet query(std::string sql, std::vector<SqlValue> params = {});
     // Runs one statement and returns the number of rows it changed.

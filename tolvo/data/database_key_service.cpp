@@ -148,11 +148,13 @@ std::string DatabaseKeyService::rawKeyLiteral(std::string_view hexKey) {
     return "\"x'" + std::string(hexKey) + "'\"";
 }
 
-db::Connection DatabaseKeyService::openEncrypted(const fs::path& file, std::string_view key, DatabaseLog& log) {
+db::Connection DatabaseKeyService::openEncrypted(const fs::path& file, std::string_view key, DatabaseLog& log,
+                                                 const std::function<void()>& check) {
     fs::create_directories(file.parent_path());
     // Also when no file is at the path: its plaintext may be parked as ".bak" by a conversion
     // that stopped half-way, and opening the path first would make an empty database there.
     migrateToEncryptedIfNeeded(file, key, log);
+    if (check) check();
     auto connection = db::Connection::open(file);
     connection.execute("PRAGMA key = " + rawKeyLiteral(key) + ";");
     return connection;

@@ -50,9 +50,11 @@ public:
                                            const ConversionStepHook& hook = {});
 
     // Opens the database at `file` under `key`: recovers an interrupted conversion, converts a
-    // plaintext file, then keys the connection. Every encrypted database file opens through here.
+    // plaintext file, runs `check` (which may refuse the file by throwing), then keys the
+    // connection. Every encrypted database file opens through here.
     static db::Connection openEncrypted(const std::filesystem::path& file, std::string_view key,
-                                        DatabaseLog& log = DatabaseLog::shared());
+                                        DatabaseLog& log = DatabaseLog::shared(),
+                                        const std::function<void()>& check = {});
 
     static bool isUnencryptedSqlite(const std::filesystem::path& file, DatabaseLog& log = DatabaseLog::shared());
 

@@ -1,6 +1,7 @@
 #include "data/workspace_database.h"
 
 #include "core/required.h"
+#include "data/database_damage.h"
 #include "data/workspace_files.h"
 #include "data/workspace_schema.h"
 
@@ -48,7 +49,11 @@ db::Connection WorkspaceDatabase::openConnection() {
     auto& keys = *options_.keys;
     auto& log = *options_.log;
     const auto file = getDatabaseFile(type_, identifier_, options_);
-    auto connection = DatabaseKeyService::openEncrypted(file, keys.getOrCreateWorkspaceKey(type_, identifier_), log);
+    const auto key = keys.getOrCreateWorkspaceKey(type_, identifier_);
+    // A file that is there but does not open as it is, is damage, never a new database: opening
+    // it would write an empty workspace over the user's.
+    auto connection =
+        DatabaseKeyService::openEncrypted(file, key, log, [&] { db::checkDatabaseFile(file, key, *clock_); });
     if (options_.statementTrace) connection.traceStatements(options_.statementTrace);
     db::WorkspaceSchema::apply(connection);
     return connection;

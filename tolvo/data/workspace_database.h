@@ -72,6 +72,8 @@ public:
     const std::string& identifier() const { return identifier_; }
     db::Database& database() { return db_; }
     void closeConnection() { db_.close(); }
+    // See db::Database::checkpoint: after it the file alone holds the workspace.
+    void checkpoint() { db_.checkpoint(); }
 
     template <class F>
     auto transaction(F&& body) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/http/redirect_policy.h"
+#include "common/http/response_head.h"
 #include "common/text/ascii_case.h"
 #include "network/trusted_roots.h"
 
@@ -39,12 +40,14 @@ std::string shortestReal(double value) {
 }
 
 // Why a callback stopped the transfer.
-enum class AbortReason { none, cancelled, sendTimeout, receiveTimeout, tooLarge };
+enum class AbortReason { none, cancelled, sendTimeout, receiveTimeout, tooLarge, headTooLarge, capped };
 
 struct Exchange {
     const TransferOptions* options = nullptr;
-    std::int64_t limitBytes = 0;
+    std::int64_t limitBytes = 0;  // the settings' limit: a larger response is refused
+    std::int64_t capBytes = 0;    // without one: a larger body is cut here
     HttpResponse response;
+    http_head::ResponseHeadWatch head;
     std::int64_t bodyBytes = 0;
     AbortReason abort = AbortReason::none;
     std::int64_t abortSize = 0;
@@ -71,6 +74,10 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     const size_t total = size * count;
     std::string line(data, total);
     if (ex.lastActivity) ex.lastActivity = SteadyClock::now();
+    if (!ex.head.line(line)) {
+        ex.abort = AbortReason::headTooLarge;
+        return 0;
+    }
     if (line.rfind("HTTP/", 0) == 0) {
         // A new response starts (after an interim 1xx answer): only the last one counts.
         ex.response.headers = HttpHeaders{};
@@ -105,8 +112,29 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
         ex.abortSize = ex.bodyBytes;
         return 0;
     }
+    if (ex.capBytes > 0 && ex.bodyBytes > ex.capBytes) {
+        ex.response.body.append(data, total - static_cast<size_t>(ex.bodyBytes - ex.capBytes));
+        ex.response.bodyTruncated = true;
+        ex.abort = AbortReason::capped;
+        return 0;
+    }
     ex.response.body.append(data, total);
     return total;
+}
+
+// What arrived on the wire, before decoding: a compressed body that decodes to little is bounded too.
+bool receivedTooMuch(Exchange& ex, curl_off_t received) {
+    if (overLimit(ex, received)) {
+        ex.abort = AbortReason::tooLarge;
+        ex.abortSize = received;
+        return true;
+    }
+    if (ex.capBytes > 0 && received > ex.capBytes) {
+        ex.response.bodyTruncated = true;
+        ex.abort = AbortReason::capped;
+        return true;
+    }
+    return false;
 }
 
 bool exceeded(SteadyClock::time_point since, std::chrono::milliseconds limit, SteadyClock::time_point now) {
@@ -120,6 +148,7 @@ int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t uploadT
         ex.abort = AbortReason::cancelled;
         return 1;
     }
+    if (receivedTooMuch(ex, downloaded)) return 1;
     curl_off_t pretransfer = 0;
     curl_easy_getinfo(ex.easy, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
     if (pretransfer <= 0) return 0;  // still connecting: the connect time-out applies
@@ -381,6 +410,8 @@ HttpError classify(CURLcode code, const Exchange& ex, const char* detail, const 
                 responseTooLargeMessage(static_cast<double>(ex.abortSize) / 1048576.0, ex.options->maxResponseSizeMB),
                 "", request);
         case AbortReason::none:
+        case AbortReason::headTooLarge:  // told by the head's own fault
+        case AbortReason::capped:
             break;
     }
     if (code == CURLE_OPERATION_TIMEDOUT)
@@ -456,6 +487,7 @@ HttpResult CurlTransport::performHop(HttpTransferScope& transfer, const HttpRequ
     ex.options = &o;
     ex.easy = easy;
     ex.limitBytes = o.maxResponseSizeMB > 0 ? o.maxResponseSizeMB * 1048576 : 0;
+    ex.capBytes = ex.limitBytes > 0 ? 0 : o.bodyCapBytes;
     std::array<char, CURL_ERROR_SIZE> errorText{};
 
     curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
@@ -511,7 +543,11 @@ HttpResult CurlTransport::performHop(HttpTransferScope& transfer, const HttpRequ
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &ex);
 
     const CURLcode code = curl_easy_perform(easy);
-    if (code != CURLE_OK) return std::unexpected(classify(code, ex, errorText.data(), request));
+    const bool finished = code == CURLE_OK || ex.abort == AbortReason::capped;
+    // A head cut off before its blank line is no response, whatever status line it began with.
+    if (auto fault = ex.head.fault(code, finished))
+        return std::unexpected(transferError(HttpError::Kind::unknown, std::move(*fault), "", request));
+    if (!finished) return std::unexpected(classify(code, ex, errorText.data(), request));
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     ex.response.statusCode = static_cast<int>(status);

@@ -45,7 +45,8 @@ DioRequestDataSource::DioRequestDataSource(Collaborators c)
     : client_(std::move(c.client)),
       cookieInterceptor_(std::move(c.cookieInterceptor)),
       environments_(std::move(c.environments)),
-      tokenRefresher_(std::move(c.tokenRefresher)) {
+      tokenRefresher_(std::move(c.tokenRefresher)),
+      bodyCapBytes_(c.responseBodyCapBytes) {
     if (!client_) client_ = createRequestClient();
     const auto& list = client_->interceptors();
     if (cookieInterceptor_ && std::find(list.begin(), list.end(), cookieInterceptor_) == list.end())
@@ -225,6 +226,7 @@ Result<ResponseWithMetrics> DioRequestDataSource::send(const RequestData& resolv
                                                        const std::optional<RequestSettingsModel>& settings,
                                                        const ExecuteContext& context) {
     TransferOptions options = settings ? configurator_.transferOptions(*settings) : TransferOptions{};
+    options.bodyCapBytes = bodyCapBytes_;
     options.cancel = cancel;
     const Auth& auth = resolved.auth;
     options.http11Only = auth.type == AuthType::ntlm;

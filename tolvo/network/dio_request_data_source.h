@@ -39,6 +39,8 @@ public:
         std::shared_ptr<EnvironmentVariableSource> environments{};  // may be null: no environments
         std::shared_ptr<OAuth2TokenRefresher> tokenRefresher{};     // may be null: tokens are sent as stored
         RetryInterceptor::Sleeper retrySleeper{};                   // waits between retries
+        // Where a response body is cut when the settings set no size limit.
+        std::int64_t responseBodyCapBytes = kDefaultResponseBodyCapBytes;
     };
 
     explicit DioRequestDataSource(Collaborators collaborators);
@@ -93,6 +95,7 @@ private:
     std::shared_ptr<CookieInterceptor> cookieInterceptor_;
     std::shared_ptr<EnvironmentVariableSource> environments_;
     std::shared_ptr<OAuth2TokenRefresher> tokenRefresher_;
+    std::int64_t bodyCapBytes_;
     DioSettingsConfigurator configurator_;
 };
 

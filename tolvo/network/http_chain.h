@@ -103,6 +103,8 @@ struct HttpResponse {
     HttpHeaders headers;
     std::string body;
     HttpRequest request;  // the request that got this response
+    // The body is the exact beginning of a longer one: the transfer stopped at the size cap.
+    bool bodyTruncated = false;
 };
 
 struct HttpError {

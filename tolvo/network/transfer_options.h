@@ -11,6 +11,10 @@
 
 namespace tolvo {
 
+// Without a size limit of the request settings, a response body is cut here, counted both as
+// received and as decoded: the body kept is the exact beginning of the one sent.
+inline constexpr std::int64_t kDefaultResponseBodyCapBytes = 100LL * 1024 * 1024;
+
 struct ProxyRoute {
     ProxyType type = ProxyType::http;
     std::string host;
@@ -31,7 +35,8 @@ struct TransferOptions {
     std::optional<ProxyRoute> proxy;
     std::optional<ClientCertificateConfig> clientCertificate;
     std::optional<TLSVersion> minimumTls;  // applied only together with a client certificate
-    std::int64_t maxResponseSizeMB = 0;    // 0: no limit
+    std::int64_t maxResponseSizeMB = 0;    // 0: the body is cut at bodyCapBytes instead of refused
+    std::int64_t bodyCapBytes = kDefaultResponseBodyCapBytes;
     bool keepAlive = true;
     bool compression = true;
     bool http11Only = false;  // connection-bound schemes (NTLM) need one HTTP/1.1 connection

@@ -28,7 +28,8 @@ struct GlobalFlags {
 
 convert::FlagSet globalFlagSet() {
     convert::FlagSet flags("tolvo-cli");
-    flags.text("format", "terminal", "Output format: terminal, ndjson, junit, or json");
+    flags.choice("format", "terminal", {"terminal", "ndjson", "junit", "json"},
+                 "Output format: terminal, ndjson, junit, or json");
     flags.boolean("version", false, "Print version and exit");
     flags.text("env", "", "Environment name for selecting template");
     flags.boolean("bail", false, "Stop on first failure");

@@ -1,5 +1,7 @@
 #include "internal/cmd/dispatch.h"
 
+#include <filesystem>
+#include <ostream>
 #include <string_view>
 
 #include "internal/cmd/commands.h"
@@ -7,6 +9,7 @@
 #include "internal/config/version.h"
 #include "internal/convert/commands.h"
 #include "internal/gitfs/commands.h"
+#include "internal/output/quote_text.h"
 
 namespace tolvo::cli::cmd {
 
@@ -41,6 +44,22 @@ bool isHelpWord(std::string_view a) {
     return a == "-h" || a == "help" || a == "--help";
 }
 
+// A first argument that is no flag, no path and nothing on disk is a mistyped command rather
+// than a directory.
+bool looksLikeUnknownCommand(const std::string& first) {
+    if (first.empty() || first.front() == '-' || first.find('/') != std::string::npos) return false;
+    std::error_code ec;
+    return std::filesystem::symlink_status(first, ec).type() == std::filesystem::file_type::not_found;
+}
+
+int unknownCommand(const std::string& name, std::ostream& err) {
+    std::string names;
+    for (const auto& entry : kCommands) names += (names.empty() ? "" : ", ") + std::string(entry.name);
+    err << "Error: unknown command " << tolvo::cli::quoted(name) << " (and no directory of that name)\n"
+        << "Commands: " << names << "\nRun 'tolvo-cli --help' for usage.\n";
+    return 2;
+}
+
 }  // namespace
 
 int dispatch(const std::vector<std::string>& args, convert::CommandContext& ctx, bool inputInteractive) {
@@ -52,6 +71,7 @@ int dispatch(const std::vector<std::string>& args, convert::CommandContext& ctx,
         for (const auto& entry : kCommands) {
             if (args.front() == entry.name) return entry.run({args.begin() + 1, args.end()}, ctx);
         }
+        if (looksLikeUnknownCommand(args.front())) return unknownCommand(args.front(), ctx.err);
     }
     return defaultRun(args, ctx, inputInteractive);
 }

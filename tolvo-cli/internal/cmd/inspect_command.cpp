@@ -12,7 +12,7 @@ int runInspectCommand(const std::vector<std::string>& args, convert::CommandCont
     flags.text("preset", "", "Path to runner preset YAML file");
     flags.text("dir", "", "Path to git sync directory");
     flags.text("env", "", "Environment name for variable resolution");
-    flags.text("format", "terminal", "Output format: terminal or json");
+    flags.choice("format", "terminal", {"terminal", "json"}, "Output format: terminal or json");
     flags.repeated("var", "Variable override in key=value format (repeatable)");
     const std::string usage = commandUsage(
         "Usage: tolvo-cli inspect --preset <file> --dir <dir> [--env <name>] [--format terminal|json]", flags);

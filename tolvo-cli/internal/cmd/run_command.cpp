@@ -21,7 +21,8 @@ convert::FlagSet runFlagSet() {
     flags.text("dir", "", "Path to git sync directory (required with --preset)");
     flags.text("file", "", "Path to a single request YAML file to execute");
     flags.text("env", "", "Environment name (with --preset/--dir) or path to environment YAML file (with --file)");
-    flags.text("format", "terminal", "Output format: terminal, ndjson, junit, json");
+    flags.choice("format", "terminal", {"terminal", "ndjson", "junit", "json"},
+                 "Output format: terminal, ndjson, junit, json");
     flags.boolean("bail", false, "Stop on first test failure");
     flags.text("debug", "", "Log level: debug, info, warning, error (stderr + Loki)");
     flags.repeated("var", "Variable override in key=value format (repeatable)");

@@ -27,7 +27,7 @@ void printValidationTerminal(std::ostream& out, const validate::ValidateOutput& 
 
 int runValidate(const std::vector<std::string>& args, convert::CommandContext& ctx) {
     convert::FlagSet flags("validate");
-    flags.text("format", "terminal", "Output format: terminal, json");
+    flags.choice("format", "terminal", {"terminal", "json"}, "Output format: terminal, json");
     if (auto stop = parseQuietly(flags, args)) {
         const std::string message = stop->help ? "flag: help requested" : stop->message;
         if (!stop->help) ctx.err << message << "\n";

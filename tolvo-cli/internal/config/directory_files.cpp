@@ -101,6 +101,13 @@ std::optional<std::string> WalkGuard::checkFile(const fs::path& file, const std:
     return outside(target, label);
 }
 
+std::optional<std::string> WalkGuard::checkInside(const fs::path& path, const std::string& label) const {
+    std::error_code ec;
+    const fs::path target = fs::canonical(path, ec);
+    if (ec) return std::nullopt;  // missing or dangling: absent where it is read
+    return outside(target, label);
+}
+
 std::optional<std::string> WalkGuard::enter(const fs::path& dir, const DirEntry& entry, const std::string& label) {
     fs::path target = open_.back() / entry.name;
     if (entry.isSymlink) {

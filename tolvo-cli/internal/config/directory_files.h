@@ -37,6 +37,10 @@ public:
     explicit WalkGuard(const std::filesystem::path& root);
     // Before a file is read: the error, or nothing.
     std::optional<std::string> checkFile(const std::filesystem::path& file, const std::string& label) const;
+    // Before a file below the root is read or a directory listed by its path, whatever links lie
+    // on the way: the error when the path leads out of the root, or nothing (also when nothing
+    // is there).
+    std::optional<std::string> checkInside(const std::filesystem::path& path, const std::string& label) const;
     // Before a directory entry of `dir` is walked: the error, or nothing; on
     // success leave() must follow the walk of that directory.
     std::optional<std::string> enter(const std::filesystem::path& dir, const DirEntry& entry, const std::string& label);

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <variant>
 
 #include "internal/config/payload_reader.h"
 #include "internal/logger/logger.h"
@@ -24,8 +25,9 @@ bool isYAMLDirectory(const std::string& dir);
 
 // What a run of a YAML directory's preset takes from outside the YAML files, as a directory run
 // does, weakest first: the ".env" of `dir` (a secret written "<environment file>:<key>" is left
-// out) and the process's TOLVO_VAR_<NAME> variables, the name as written.
-VarMap outsideVariables(const std::string& dir);
+// out) and the process's TOLVO_VAR_<NAME> variables, the name as written. Or why the .env is
+// refused (a link that leads out of `dir`).
+std::variant<VarMap, std::string> outsideVariables(const std::string& dir);
 
 PayloadResult loadFromYAMLDirectory(const std::string& dir, const std::string& envName, const VarMap& vars);
 

@@ -187,12 +187,15 @@ Loaded<Walked> walkDirectory(const fs::path& dir) {
 }
 
 // Defaults of the environment template: "<name>.env.json" when it exists,
-// else "template.env.json"; problems contribute nothing.
-std::map<std::string, std::string> readTemplateVars(const fs::path& dir, const std::string& envName) {
+// else "template.env.json"; problems contribute nothing, but a template that leads out of the
+// directory is refused.
+Loaded<std::map<std::string, std::string>> readTemplateVars(const fs::path& dir, const std::string& envName) {
     const fs::path envDir = dir / "environments";
     fs::path file = envDir / "template.env.json";
     std::error_code ec;
     if (!envName.empty() && fs::exists(envDir / (envName + ".env.json"), ec)) file = envDir / (envName + ".env.json");
+    const std::string label = "environments/" + file.filename().string();
+    if (auto e = WalkGuard(dir).checkInside(file, label)) return "error reading " + label + ": " + *e;
     std::map<std::string, std::string> out;
     auto decoded = readJsonFile(file, "");
     if (!std::holds_alternative<json>(decoded)) return out;
@@ -238,7 +241,9 @@ PayloadResult loadFromJSONDirectory(const fs::path& dir, const std::string& envN
     auto collection = readCollectionFile(dir / "collection.json");
     if (auto* e = std::get_if<std::string>(&collection)) return *e;
     CollectionFile& c = std::get<CollectionFile>(collection);
-    const auto templateVars = readTemplateVars(dir, envName);
+    const auto templateRead = readTemplateVars(dir, envName);
+    if (auto* e = std::get_if<std::string>(&templateRead)) return *e;
+    const auto& templateVars = std::get<std::map<std::string, std::string>>(templateRead);
     auto walked = walkDirectory(dir);
     if (auto* e = std::get_if<std::string>(&walked)) return "failed to walk directory: " + *e;
     Walked& w = std::get<Walked>(walked);

@@ -576,6 +576,9 @@ struct EnvironmentFile {
 // The file of the environment `name`: the file "<name>.yaml", else the one
 // whose "name" is `name`; each first exactly, then ignoring case.
 Loaded<EnvironmentFile> findEnvironment(const fs::path& envDir, const std::string& name) {
+    // Environments hold values the requests send: like the requests, none comes from outside.
+    const WalkGuard guard(envDir.parent_path());
+    if (auto e = guard.checkInside(envDir, "environments")) return "error reading environments: " + *e;
     auto listed = sortedEntries(envDir);
     if (std::holds_alternative<std::string>(listed))
         return "environment " + quotedText(name) + " not found: there is no directory " + envDir.string();
@@ -583,6 +586,8 @@ Loaded<EnvironmentFile> findEnvironment(const fs::path& envDir, const std::strin
     std::vector<std::string> names;  // what each file calls its environment
     for (const auto& entry : std::get<0>(listed)) {
         if (entry.isDirectory || !isYamlName(entry.name)) continue;
+        const std::string label = "environments/" + entry.name;
+        if (auto e = guard.checkInside(envDir / entry.name, label)) return "error reading " + label + ": " + *e;
         files.push_back({envDir / entry.name, withoutYamlExtension(entry.name)});
         auto doc = readYamlFile(files.back().path, "");
         const YAML::Node* d = std::get_if<YAML::Node>(&doc);
@@ -665,7 +670,10 @@ std::string dotEnvValue(std::string value) {
     return out;
 }
 
-VarMap readDotEnvFile(const fs::path& path) {
+// The secrets of the .env in `root`; a .env that leads out of it is refused.
+Loaded<VarMap> readDotEnvFile(const fs::path& root) {
+    const fs::path path = root / ".env";
+    if (auto e = WalkGuard(root).checkInside(path, ".env")) return "error reading .env: " + *e;
     VarMap out;
     auto content = readFileText(path);
     if (content.index() != 0) return out;
@@ -774,9 +782,11 @@ private:
 
 }  // namespace
 
-VarMap outsideVariables(const std::string& dir) {
+std::variant<VarMap, std::string> outsideVariables(const std::string& dir) {
+    auto dotEnv = readDotEnvFile(fs::path(dir));
+    if (auto* e = std::get_if<std::string>(&dotEnv)) return std::move(*e);
     VarMap out;
-    for (const auto& [k, v] : readDotEnvFile(fs::path(dir) / ".env"))
+    for (const auto& [k, v] : std::get<VarMap>(dotEnv))
         if (k.find(':') == std::string::npos) out[k] = v;
     for (const auto& [k, v] : prefixedEnvironmentVariables(false)) out[k] = v;
     return out;
@@ -815,8 +825,12 @@ PayloadResult loadFromYAMLDirectory(const std::string& dirText, const std::strin
     for (const auto& [k, v] : envValues.values) p.variables[k] = v;
     // The export writes a secret once per environment ("<file>:<key>") when
     // environments hold different values for it; the chosen environment's wins.
-    VarMap dotEnv = exportRoot ? readDotEnvFile(*exportRoot / ".env") : VarMap{};
-    for (const auto& [k, v] : readDotEnvFile(dir / ".env")) dotEnv[k] = v;
+    VarMap dotEnv;
+    for (const auto& root : exportRoot ? std::vector<fs::path>{*exportRoot, dir} : std::vector<fs::path>{dir}) {
+        auto read = readDotEnvFile(root);
+        if (auto* e = std::get_if<std::string>(&read)) return *e;
+        for (const auto& [k, v] : std::get<VarMap>(read)) dotEnv[k] = v;
+    }
     for (const auto& [k, v] : dotEnv) {
         if (k.find(':') == std::string::npos) p.variables[k] = v;
     }

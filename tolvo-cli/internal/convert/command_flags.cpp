@@ -1,5 +1,7 @@
 #include "internal/convert/command_flags.h"
 
+#include <algorithm>
+
 #include "internal/output/quote_text.h"
 
 namespace tolvo::cli::convert {
@@ -24,6 +26,12 @@ void FlagSet::text(const std::string& name, std::string defaultValue, std::strin
 void FlagSet::boolean(const std::string& name, bool defaultValue, std::string help) {
     const std::string v = defaultValue ? "true" : "false";
     flags_[name] = Flag{true, v, v, std::move(help), false};
+}
+
+void FlagSet::choice(const std::string& name, std::string defaultValue, std::vector<std::string> accepted,
+                     std::string help) {
+    text(name, std::move(defaultValue), std::move(help));
+    flags_[name].accepted = std::move(accepted);
 }
 
 void FlagSet::repeated(const std::string& name, std::string help) {
@@ -73,6 +81,13 @@ std::optional<std::string> FlagSet::parseOne(const std::vector<std::string>& arg
     } else {
         if (i + 1 >= args.size()) return "flag needs an argument: -" + name;
         flag.value = args[++i];
+    }
+    if (!flag.accepted.empty() &&
+        std::find(flag.accepted.begin(), flag.accepted.end(), flag.value) == flag.accepted.end()) {
+        std::string list;
+        for (const auto& v : flag.accepted) list += (list.empty() ? "" : ", ") + v;
+        return "invalid value " + tolvo::cli::quoted(flag.value) + " for flag -" + name + ": accepted values are " +
+               list;
     }
     if (flag.isList) flag.values.push_back(flag.value);
     flag.set = true;

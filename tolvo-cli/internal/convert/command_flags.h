@@ -18,6 +18,8 @@ public:
 
     void text(const std::string& name, std::string defaultValue, std::string help);
     void boolean(const std::string& name, bool defaultValue, std::string help);
+    // A text flag whose value must be one of `accepted`: any other is a bad flag that names them.
+    void choice(const std::string& name, std::string defaultValue, std::vector<std::string> accepted, std::string help);
     // A flag that may be given several times; its values are kept in order.
     void repeated(const std::string& name, std::string help);
 
@@ -42,6 +44,7 @@ private:
         bool set = false;
         bool isList = false;
         std::vector<std::string> values{};
+        std::vector<std::string> accepted{};  // empty: any value
     };
     std::optional<std::string> parseOne(const std::vector<std::string>& args, std::size_t& i);
 

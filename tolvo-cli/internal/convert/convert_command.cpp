@@ -67,7 +67,7 @@ int writeStream(const ParseResult& result, CommandContext& ctx, const char* erro
 int runConvert(const std::vector<std::string>& args, CommandContext& ctx) {
     FlagSet flags("convert");
     flags.text("from", "", kFromHelp);
-    flags.text("to", "ndjson", "Output format: ndjson (for import) or tolvo (for sharing)");
+    flags.choice("to", "ndjson", {"ndjson", "tolvo"}, "Output format: ndjson (for import) or tolvo (for sharing)");
     if (auto code = flags.parse(args, ctx.err)) return *code;
     auto input = readConversionInput(flags.arguments(), ctx,
                                      "Usage: tolvo-cli convert [--from format] <file>\n"

@@ -108,6 +108,7 @@ Result<std::string> FormatDetector::Detect(std::string_view data) const {
     if (data.empty()) return fail("file is empty");
     if (isCurlFile(data)) return "curl";
     auto parsed = parseJson(data);
+    if (!parsed && parsed.error() == tooDeepMessage()) return fail(parsed.error());
     if (!parsed || !parsed->is_object()) {
         if (looksLikeYAML(data)) return detectYAMLFormat(data);
         return fail("invalid file content");

@@ -52,6 +52,10 @@ std::string kindName(const Json& value) {
     }
 }
 
+std::string tooDeepMessage() {
+    return "the content is nested too deep (more than " + std::to_string(kMaxNestingDepth) + " levels)";
+}
+
 Json parseJsonOrThrow(std::string_view text) {
     if (text.size() > kMaxInputBytes) {
         throw DecodeError("input exceeds maximum size of " + std::to_string(kMaxInputBytes) + " bytes");
@@ -63,7 +67,7 @@ Json parseJsonOrThrow(std::string_view text) {
             return true;
         });
     } catch (const TooDeep&) {
-        throw DecodeError("nesting exceeds the maximum depth of " + std::to_string(kMaxNestingDepth));
+        throw DecodeError(tooDeepMessage());
     } catch (const Json::exception& e) {
         throw DecodeError(withoutExceptionPrefix(e.what()));
     }

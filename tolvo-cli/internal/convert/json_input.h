@@ -16,6 +16,8 @@ using Json = nlohmann::ordered_json;
 
 inline constexpr std::size_t kMaxInputBytes = 52'428'800;  // 50 MiB
 inline constexpr int kMaxNestingDepth = 512;
+// The error of a document nested deeper than kMaxNestingDepth.
+std::string tooDeepMessage();
 
 // Thrown by the field readers; the importers turn it into their error text.
 struct DecodeError : std::runtime_error {

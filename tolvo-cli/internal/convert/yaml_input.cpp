@@ -94,8 +94,7 @@ public:
     explicit Converter(config::NodeBudget budget) : budget_(budget) {}
 
     Json convert(const YAML::Node& node, int depth) {
-        if (depth > kMaxNestingDepth)
-            throw DecodeError("nesting exceeds the maximum depth of " + std::to_string(kMaxNestingDepth));
+        if (depth > kMaxNestingDepth) throw DecodeError(tooDeepMessage());
         if (!budget_.spend()) throw DecodeError(budget_.exceededText("document"));
         switch (node.Type()) {
             case YAML::NodeType::Scalar: {

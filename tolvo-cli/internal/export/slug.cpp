@@ -1,7 +1,9 @@
 #include "internal/export/slug.h"
 
+#include <algorithm>
 #include <cstdint>
 
+#include "common/text/ascii_case.h"
 #include "common/text/utf8.h"
 
 namespace tolvo::cli::exporter {
@@ -30,7 +32,19 @@ void trimHyphens(std::string& s) {
     s = s.substr(first, s.find_last_not_of('-') - first + 1);
 }
 
+// Takes `candidate` into `taken` (names in lower case) unless a name differing only in case is
+// there already, or Windows would open a device for it.
+bool claim(const std::string& candidate, std::set<std::string>& taken) {
+    return !isReservedDeviceName(candidate) && taken.insert(common::asciiLower(candidate)).second;
+}
+
 }  // namespace
+
+bool isReservedDeviceName(std::string_view name) {
+    const std::string stem = common::asciiLower(name.substr(0, name.find('.')));
+    if (stem == "con" || stem == "prn" || stem == "aux" || stem == "nul") return true;
+    return stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) && stem[3] >= '0' && stem[3] <= '9';
+}
 
 std::string GenerateSlug(std::string_view name) {
     std::string slug;
@@ -63,19 +77,21 @@ std::string GenerateFilename(std::string_view method, std::string_view name) {
 
 std::string GenerateFilenameUnique(std::string_view method, std::string_view name, std::set<std::string>& taken) {
     std::string candidate = GenerateFilename(method, name);
-    if (taken.insert(candidate).second) return candidate;
+    if (claim(candidate, taken)) return candidate;
     const std::string base = candidate.substr(0, candidate.size() - 5);
     for (int n = 2;; ++n) {
         candidate = base + "-" + std::to_string(n) + ".yaml";
-        if (taken.insert(candidate).second) return candidate;
+        if (claim(candidate, taken)) return candidate;
     }
 }
 
 std::string uniqueName(const std::string& base, std::set<std::string>& taken) {
-    if (taken.insert(base).second) return base;
+    if (claim(base, taken)) return base;
+    // A device name stays one whatever follows its first dot: the number goes before it.
+    const std::size_t at = isReservedDeviceName(base) ? std::min(base.find('.'), base.size()) : base.size();
     for (int n = 2;; ++n) {
-        std::string candidate = base + "-" + std::to_string(n);
-        if (taken.insert(candidate).second) return candidate;
+        std::string candidate = base.substr(0, at) + "-" + std::to_string(n) + base.substr(at);
+        if (claim(candidate, taken)) return candidate;
     }
 }
 

@@ -11,6 +11,10 @@ namespace tolvo::cli::exporter {
 std::string GenerateSlug(std::string_view name);
 // "<method>_<slug>.yaml", the method unchanged.
 std::string GenerateFilename(std::string_view method, std::string_view name);
+// Names made unique hold `taken` in lower case: on the file systems of Windows and macOS two names
+// that differ only in case are one file. Nor is a name one that Windows keeps for a device (CON,
+// PRN, AUX, NUL, COM0 to COM9, LPT0 to LPT9, in any case and with any extension).
+//
 // GenerateFilename made unique against `taken` ("-2", "-3" before ".yaml");
 // the result is added to `taken`.
 std::string GenerateFilenameUnique(std::string_view method, std::string_view name, std::set<std::string>& taken);
@@ -18,5 +22,6 @@ std::string GenerateFilenameUnique(std::string_view method, std::string_view nam
 std::string sanitizeDirName(std::string_view name);
 // `base`, or "<base>-2", "<base>-3"... whichever is not yet in `taken`; added to `taken`.
 std::string uniqueName(const std::string& base, std::set<std::string>& taken);
+bool isReservedDeviceName(std::string_view name);
 
 }  // namespace tolvo::cli::exporter

@@ -128,33 +128,16 @@ convert::Result<void> writeFile(const std::string& root, const MarshaledFile& fi
     return atomicWriteFile(joinPath(root, file.path), file.bytes, 0644);
 }
 
-// `base`, or "<base>-2", "<base>-3"..., whichever `taken` (lower-case names) lacks in any case.
-std::string uniqueNameIgnoringCase(const std::string& base, std::set<std::string>& taken) {
-    std::string candidate = base;
-    for (int n = 2; !taken.insert(common::asciiLower(candidate)).second; ++n)
-        candidate = base + "-" + std::to_string(n);
-    return candidate;
-}
-
-// Writes the requests of one directory. A file name taken in another case counts as taken: a
-// suite is checked out on file systems that do not tell "GET_a.yaml" from "get_a.yaml".
+// Writes the requests of one directory. The names are unique without regard to case (see
+// exporter::GenerateFilenameUnique): a suite is checked out on file systems that do not tell
+// "GET_a.yaml" from "get_a.yaml".
 convert::Result<void> writeRequests(const std::string& root, const std::string& dirName,
                                     const std::vector<const config::Request*>& requests, SuiteIds& ids,
                                     std::optional<std::int64_t> folderId, std::int64_t collectionId) {
     std::set<std::string> taken;
-    std::set<std::string> takenInAnyCase;
     for (std::size_t i = 0; i < requests.size(); ++i) {
         const auto stored = storedRequest(*requests[i], ids, folderId, collectionId, static_cast<double>(i));
-        const std::string first = exporter::GenerateFilename(stored.Method, stored.Name);
-        const std::string base = first.substr(0, first.size() - 5);
-        for (int n = 1;; ++n) {
-            const std::string candidate = n == 1 ? first : base + "-" + std::to_string(n) + ".yaml";
-            if (!takenInAnyCase.contains(common::asciiLower(candidate))) break;
-            taken.insert(candidate);
-        }
-        const auto file = MarshalRequest(dirName, taken, stored);
-        takenInAnyCase.insert(common::asciiLower(fs::path(file.path).filename().string()));
-        if (auto r = writeFile(root, file); !r) return r;
+        if (auto r = writeFile(root, MarshalRequest(dirName, taken, stored)); !r) return r;
     }
     return {};
 }
@@ -197,7 +180,7 @@ convert::Result<void> WriteSuiteDirectory(const std::string& outputDir, const Ex
         const auto& [folderId, requests] = groups[g];
         const auto named = names.find(folderId);
         const std::string display = named != names.end() && !named->second.empty() ? named->second : folderId;
-        const std::string dirName = uniqueNameIgnoringCase(exporter::sanitizeDirName(display), takenDirs);
+        const std::string dirName = exporter::uniqueName(exporter::sanitizeDirName(display), takenDirs);
         const fs::path inside = (root / dirName).lexically_normal().lexically_relative(cleanRoot);
         if (inside.empty() || *inside.begin() == "..")
             return convert::fail("folder name " + cli::quoted(display) + " would escape output directory");

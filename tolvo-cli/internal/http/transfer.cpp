@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "common/http/redirect_policy.h"
+#include "common/http/response_head.h"
 #include "internal/http/cookie_jar.h"
 #include "internal/http/url_parts.h"
 
@@ -209,13 +210,17 @@ std::expected<TransferResponse, TransferError> performHop(CURL* h, const Transfe
     setMethodAndBody(h, spec);
 
     const CURLcode rc = curl_easy_perform(h);
+    // The transfer keeps the list of cookie files it was given past its end, and a reset does not
+    // free it: cleared here, a kept handle leaks nothing however many requests it sends. The jar's
+    // cookies stay in the share.
+    if (spec.jar) curl_easy_setopt(h, CURLOPT_COOKIEFILE, static_cast<const char*>(nullptr));
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     ex.response.statusCode = static_cast<int>(status);
     const bool finished = rc == CURLE_OK || (rc == CURLE_WRITE_ERROR && ex.response.truncated);
     // A head that ends before its blank line is no response, whatever status line it began with.
     if (finished && !ex.headComplete)
-        return std::unexpected(TransferError{Stage::Send, "malformed HTTP response: the response head is incomplete"});
+        return std::unexpected(TransferError{Stage::Send, std::string(tolvo::http_head::kIncomplete)});
     if (finished) return std::move(ex.response);
     const std::string why = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(rc));
     // A failure after the head arrived happened while reading the body.

@@ -4,6 +4,32 @@
 
 namespace tolvo::cli::lumo {
 
+// An async test function gives a promise: the test passes when it fulfils and fails with the
+// reason when it rejects, and fails when it has not settled by the time the script's own jobs ran.
+void TestCollector::awaitOutcome(jsc::Engine& engine, JSValueRef returned, std::size_t index,
+                                 std::chrono::steady_clock::time_point start) {
+    if (!JSValueIsObject(engine.context(), returned)) return;
+    const auto promise = JSValueToObject(engine.context(), returned, nullptr);
+    const JSValueRef then = engine.get(promise, "then");
+    if (!engine.isFunction(then)) return;
+    results_[index].Passed = false;
+    results_[index].Error = kUnsettledText;
+    const auto generation = generation_;
+    auto settle = [this, &engine, index, start, generation](bool passed) {
+        return engine.newFunction([=, this, &engine](const jsc::Engine::Args& a, JSValueRef*) {
+            if (generation != generation_ || index >= results_.size()) return engine.undefined();
+            auto& r = results_[index];
+            r.Passed = passed;
+            r.Error = passed ? std::nullopt : std::optional<std::string>(engine.toText(engine.arg(a, 0)));
+            r.Duration = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            return engine.undefined();
+        });
+    };
+    const JSValueRef handlers[] = {settle(true), settle(false)};
+    JSObjectCallAsFunction(engine.context(), JSValueToObject(engine.context(), then, nullptr), promise, 2, handlers,
+                           nullptr);
+}
+
 std::optional<std::string> TestCollector::Register(jsc::Engine& engine, JSObjectRef lumo) {
     engine.set(lumo, "test", engine.newFunction([this, &engine](const jsc::Engine::Args& a, JSValueRef* exception) {
         TestResult r;
@@ -24,6 +50,7 @@ std::optional<std::string> TestCollector::Register(jsc::Engine& engine, JSObject
             if (engine.timedOut()) *exception = outcome.error();
         }
         results_.push_back(std::move(r));
+        if (outcome) awaitOutcome(engine, *outcome, results_.size() - 1, start);
         return engine.undefined();
     }));
     // Made an engine string once: every runtime evaluates it, a parallel run one per request.

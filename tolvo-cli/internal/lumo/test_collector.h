@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,11 +21,21 @@ public:
     std::optional<std::string> Register(jsc::Engine& engine, JSObjectRef lumo);
 
     std::vector<TestResult> GetResults() const { return results_; }
-    void Reset() { results_.clear(); }
+    void Reset() {
+        results_.clear();
+        ++generation_;
+    }
+
+    // The error of an async test whose promise never settled.
+    static constexpr const char* kUnsettledText = "the test's promise did not settle";
 
 private:
+    void awaitOutcome(jsc::Engine& engine, JSValueRef returned, std::size_t index,
+                      std::chrono::steady_clock::time_point start);
+
     std::string timeoutText_;
     std::vector<TestResult> results_;
+    std::uint64_t generation_ = 0;  // a promise of an earlier script's test settles nothing
 };
 
 // The JavaScript text that defines lumo.expect.

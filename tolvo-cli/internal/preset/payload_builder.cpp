@@ -198,7 +198,9 @@ std::variant<config::InputPayload, BuildFailure> BuildPayloadFromPreset(
     for (const auto& [k, v] : p.environmentVariables) p.variables[k] = v;
     // Then what a CI job gives, as for a directory run: the directory's .env, TOLVO_VAR_<NAME>
     // variables, and last the --var flags. Each wins over the environment too.
-    config::VarMap given = config::outsideVariables(dir);
+    auto outside = config::outsideVariables(dir);
+    if (auto* e = std::get_if<std::string>(&outside)) return failure("TOLVO-E003", "Error scanning directory: " + *e);
+    config::VarMap given = std::move(std::get<config::VarMap>(outside));
     for (const auto& [k, v] : overrides) given[k] = v;
     for (const auto& [k, v] : given) {
         p.variables[k] = v;

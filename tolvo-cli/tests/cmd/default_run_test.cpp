@@ -6,6 +6,7 @@
 
 #include "testing/loopback_server.h"
 #include "testing/process.h"
+#include "testing/temp_dir.h"
 #include "tolvo-cli/tests/convert/cli_run.h"
 
 namespace {
@@ -82,6 +83,29 @@ TEST(CliFlags, BadFlagsExitTwoAfterTheFlagList) {
               std::string::npos);
 }
 
+// An output format outside the accepted values is refused, naming them, before anything runs.
+TEST(CliFlags, AnOutputFormatOutsideTheAcceptedValuesExitsTwoNamingThem) {
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        {{"-format=xml"},
+         "invalid value \"xml\" for flag -format: accepted values are terminal, ndjson, junit, json\n"},
+        {{"run", "--format", "NDJSON", "--file", "x.yaml"},
+         "invalid value \"NDJSON\" for flag -format: accepted values are terminal, ndjson, junit, json\n"},
+        {{"inspect", "--format", "yaml"},
+         "invalid value \"yaml\" for flag -format: accepted values are terminal, json\n"},
+        {{"validate", "--format=", "."}, "invalid value \"\" for flag -format: accepted values are terminal, json\n"},
+        {{"convert", "--to", "bogus"}, "invalid value \"bogus\" for flag -to: accepted values are ndjson, tolvo\n"},
+    };
+    for (const auto& c : cases) {
+        const auto r = cli(c.args, "{}");
+        EXPECT_EQ(r.exitCode, 2) << c.args[0];
+        EXPECT_EQ(r.out, "") << c.args[0];
+        EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+    }
+}
+
 TEST(CliFlags, SingleDashHelpAmongFlagsListsTheFlags) {
     const auto r = cli({"--bail", "-h"}, "{}");
     EXPECT_EQ(r.exitCode, 0);
@@ -114,10 +138,21 @@ TEST(CliDefaultRun, BadPayloadsExitTwoWithTheirError) {
     }
 }
 
-TEST(CliDefaultRun, UnknownFirstArgumentIsADirectoryThatFailsToLoad) {
-    const auto r = cli({"no-such-dir"});
-    EXPECT_EQ(r.exitCode, 2);
-    EXPECT_EQ(r.err.rfind("Error: ", 0), 0u);
+// A first argument that is no command is a directory only when one is there or it is written
+// as a path; anything else is a mistyped command.
+TEST(CliDefaultRun, AnUnknownFirstArgumentIsAnUnknownCommandUnlessItIsADirectory) {
+    const auto unknown = cli({"rnu"});
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_EQ(unknown.out, "");
+    EXPECT_EQ(unknown.err.rfind("Error: unknown command \"rnu\" (and no directory of that name)\nCommands: ", 0), 0u)
+        << unknown.err;
+    EXPECT_NE(unknown.err.find(", convert, "), std::string::npos) << unknown.err;
+
+    tolvo::testkit::TempDir dir;
+    const auto asPath = cli({(dir.path() / "no-such-dir").string()});
+    EXPECT_EQ(asPath.exitCode, 2);
+    EXPECT_EQ(asPath.err.find("unknown command"), std::string::npos) << asPath.err;
+    EXPECT_EQ(asPath.err.rfind("Error: ", 0), 0u);
 }
 
 TEST_F(StatusServer, ExitCodeFollowsTheStatuses) {
@@ -143,10 +178,6 @@ TEST_F(StatusServer, FormatsChooseWhatGoesWhere) {
     EXPECT_EQ(terminal.exitCode, 0);
     EXPECT_EQ(terminal.out, "");
     EXPECT_NE(terminal.err.find("status 200"), std::string::npos);
-
-    const auto other = cli({"-format=xml"}, input);
-    EXPECT_EQ(jsonLines(other.out).size(), 2u);
-    EXPECT_NE(other.err.find("status 200"), std::string::npos);
 
     const auto junit = cli({"--format=junit"}, input);
     EXPECT_EQ(junit.out.rfind("<?xml", 0), 0u) << junit.out;
@@ -185,6 +216,7 @@ TEST_F(StatusServer, FailedTestsAndScriptErrorsFailTheRun) {
     const std::string failingTest = "lumo.test('is 201', () => lumo.expect(lumo.response.status).toBe(201))";
     const std::string throwing = "pm.test('x', () => {})";  // an API the sandbox does not have
     const std::string passing = "lumo.test('is 200', () => lumo.expect(lumo.response.status).toBe(200))";
+    const std::string asyncRejecting = "lumo.test('async', async () => { throw new Error('late') })";
 
     const auto junit = cli({"--format", "junit"}, scripted({failingTest, throwing, passing}));
     EXPECT_EQ(junit.exitCode, 1) << junit.err;
@@ -196,8 +228,13 @@ TEST_F(StatusServer, FailedTestsAndScriptErrorsFailTheRun) {
     EXPECT_NE(terminal.err.find("\u2717\033[0m \033[32mGET   \033[0m r0"), std::string::npos) << terminal.err;
     EXPECT_NE(terminal.err.find("Script error: post-script error: "), std::string::npos) << terminal.err;
 
+    const auto rejected = cli({"--format", "junit"}, scripted({asyncRejecting}));
+    EXPECT_EQ(rejected.exitCode, 1) << rejected.err;
+    EXPECT_NE(rejected.out.find("tests=\"1\" failures=\"1\""), std::string::npos) << rejected.out;
+    EXPECT_NE(rejected.out.find("Error: late"), std::string::npos) << rejected.out;
+
     EXPECT_EQ(cli({"--format", "ndjson"}, scripted({passing, passing})).exitCode, 0);
-    for (const auto& first : {failingTest, throwing}) {
+    for (const auto& first : {failingTest, throwing, asyncRejecting}) {
         const auto bailed = cli({"--format=ndjson", "--bail"}, scripted({first, passing}));
         EXPECT_EQ(bailed.exitCode, 1);
         EXPECT_EQ(jsonLines(bailed.out).size(), 2u) << first;  // one result and the summary

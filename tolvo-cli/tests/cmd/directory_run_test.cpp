@@ -216,6 +216,48 @@ TEST_F(DirectoryRun, SymbolicLinksStayInsideTheDirectoryAndALoopIsAnError) {
     EXPECT_EQ(server.requests().size(), 2u);
 }
 
+// Secrets and environment values go out with the requests: a .env or an environment reached
+// through a link out of the directory is refused as a linked request file is.
+TEST_F(DirectoryRun, ASecretsFileOrEnvironmentLinkedFromOutsideIsRefused) {
+    TempDir outside;
+    outside.write(".env", "TOKEN=stolen\n");
+    outside.write("envs/dev.yaml", "name: dev\nvariables:\n  - key: host\n    value: outside\n    enabled: true\n");
+    const struct {
+        const char* name;
+        const char* link;
+        std::filesystem::path target;
+        bool json;
+        std::vector<std::string> flags;
+    } cases[] = {
+        {"the .env", ".env", outside.file(".env"), false, {}},
+        {"the environments directory", "environments", outside.file("envs"), false, {"--env", "dev"}},
+        {"one environment", "environments/dev.yaml", outside.file("envs/dev.yaml"), false, {"--env", "dev"}},
+        {"a JSON layout's template",
+         "environments/template.env.json",
+         outside.write("t.json", R"({"variables":[]})"),
+         true,
+         {}},
+    };
+    for (const auto& c : cases) {
+        TempDir d;
+        if (c.json) {
+            d.write("collection.json", "{}");
+            d.write("users/a.json", R"({"method":"GET","url":")" + url("/a") + R"("})");
+        } else {
+            d.write("collection.yaml", "name: c\n");
+            d.write("users/GET_list.yaml", "method: GET\nurl: " + url("/users") + "\n");
+        }
+        std::filesystem::create_directories(d.file(c.link).parent_path());
+        std::filesystem::create_symlink(c.target, d.file(c.link));
+        auto args = c.flags;
+        args.push_back(d.path().string());
+        const auto r = runIn(args);
+        EXPECT_EQ(r.exitCode, 2) << c.name;
+        EXPECT_NE(r.err.find("outside the collection directory"), std::string::npos) << c.name << ": " << r.err;
+    }
+    EXPECT_TRUE(server.requests().empty());
+}
+
 // A directory of many request files is read several files at a time. The run still goes in the
 // walk's order (the files' own order within a folder, then a folder reached through a link
 // inside the directory), and a broken directory fails on its first broken file in that order.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,17 @@ TEST_F(PresetRun, WarningsAndFailuresOfThePreset) {
     r = cli({"run", "--preset", preset, "--dir", dir, "--env", "qa"});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.err, "✗ TOLVO-E006: Environment not found: \"qa\" — available: production, staging\n");
+}
+
+// The suite's .env is read like every other file of it: a link out of the directory is refused.
+TEST_F(PresetRun, ASecretsFileLinkedFromOutsideIsRefused) {
+    TempDir outside;
+    std::filesystem::create_symlink(outside.write(".env", "token=stolen\n"), root.path() / "tolvo/.env");
+    const auto r = cli({"run", "--preset", preset, "--dir", dir, "--env", "staging"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err.rfind("✗ TOLVO-E003: Error scanning directory: error reading .env: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("outside the collection directory"), std::string::npos) << r.err;
+    EXPECT_TRUE(server.requests().empty());
 }
 
 TEST(RunCommand, FlagProblemsExitTwoWithTheUsage) {

@@ -98,12 +98,24 @@ TEST(ConvertCommand, InputErrorsEndWithTheirMessagesAndExitCodes) {
     const auto brokenPostman = dir.write(
         "broken.json",
         R"({"info":{"name":"x","schema":"https://schema.getpostman.com/json/collection/v2.1.0/"},"item":[{"name":1}]})");
+    // A collection of folders 400 deep: twice as many levels of JSON.
+    std::string folders = R"({"name":"r","request":{"method":"GET","url":"http://x/"}})";
+    for (int i = 0; i < 400; ++i) folders = R"({"name":"f","item":[)" + folders + "]}";
+    const auto deep =
+        dir.write("deep.json",
+                  R"({"info":{"name":"x","schema":"https://schema.getpostman.com/json/collection/v2.1.0/"},"item":[)" +
+                      folders + "]}");
     const struct {
         std::vector<std::string> args;
         std::string input;
         int exitCode;
         std::string err;
     } cases[] = {
+        {{"convert", deep.string()},
+         "",
+         2,
+         "Error: could not auto-detect format: the content is nested too deep (more than 512 levels). Use --from to "
+         "specify.\n"},
         {{"convert", unknown.string()},
          "",
          2,

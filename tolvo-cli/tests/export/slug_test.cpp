@@ -37,6 +37,20 @@ TEST(Slug, FileNamesAreUniquePerSet) {
     EXPECT_EQ(uniqueName("api", dirs), "api-3");
 }
 
+TEST(Slug, UniqueNamesIgnoreCaseAndAvoidWindowsDeviceNames) {
+    std::set<std::string> taken;
+    EXPECT_EQ(GenerateFilenameUnique("GET", "dup", taken), "GET_dup.yaml");
+    EXPECT_EQ(GenerateFilenameUnique("get", "dup", taken), "get_dup-2.yaml");
+    std::set<std::string> dirs;
+    const std::pair<std::string, std::string> cases[] = {
+        {"Api", "Api"},     {"api", "api-2"},       {"API", "API-3"},           {"con", "con-2"},
+        {"CON", "CON-3"},   {"Nul", "Nul-2"},       {"com1", "com1-2"},         {"LPT9", "LPT9-2"},
+        {"com10", "com10"}, {"console", "console"}, {"aux.yaml", "aux-2.yaml"}, {"a.b", "a.b"},
+        {"A.B", "A.B-2"},
+    };
+    for (const auto& [base, want] : cases) EXPECT_EQ(uniqueName(base, dirs), want) << base;
+}
+
 TEST(Slug, SanitizeDirNameCases) {
     const std::pair<std::string, std::string> cases[] = {
         {"My Folder", "My-Folder"},    {"a / b", "a--b"},  {"../etc", "etc"},

@@ -187,6 +187,12 @@ TEST(SuiteExport, FoldersNamedLikeSupportDirectoriesGetOtherNames) {
     ASSERT_EQ(cli({"export", "--output", dir.path().string(), "--force"}, payload.dump()).exitCode, 0);
     EXPECT_TRUE(fs::exists(dir.file("Runners-2/folder.yaml")));
     EXPECT_TRUE(fs::exists(dir.file("environments-2/folder.yaml")));
+    // Windows opens a device, not a directory, for CON.
+    TempDir device;
+    payload["folderNames"] = {{"100", "CON"}, {"17", "lpt1"}};
+    ASSERT_EQ(cli({"export", "--output", device.path().string(), "--force"}, payload.dump()).exitCode, 0);
+    EXPECT_TRUE(fs::exists(device.file("CON-2/folder.yaml")));
+    EXPECT_TRUE(fs::exists(device.file("lpt1-2/folder.yaml")));
     EXPECT_TRUE(fs::exists(dir.file("runners/nightly-smoke-tests.runner.yaml")));
 }
 

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "common/text/ascii_case.h"
 #include "testing/temp_dir.h"
 #include "tolvo-cli/tests/convert/cli_run.h"
 
@@ -104,6 +106,42 @@ TEST(GitCommands, NamesThatCollideGetNumberedFiles) {
     EXPECT_EQ(kinds["runner_preset"], 3);
     EXPECT_EQ(kinds["folder"], 3);
     EXPECT_EQ(kinds["error"], 0);
+}
+
+// Names that differ only in case are one file on the file systems of Windows and macOS, and
+// Windows opens a device for CON and its like: neither is written.
+TEST(GitCommands, NoTwoNamesDifferOnlyInCaseAndNoneIsAWindowsDeviceName) {
+    TempDir dir;
+    json payload = workspace();
+    json request = payload["requests"][0];
+    for (const auto& [id, method] : {std::pair{11, "GET"}, std::pair{12, "get"}}) {
+        request["id"] = id;
+        request["name"] = "dup";
+        request["method"] = method;
+        payload["requests"].push_back(request);
+    }
+    payload["folders"].push_back({{"id", 7}, {"name", "CON"}, {"parentCollectionId", 3016223108072734720}});
+    payload["folders"].push_back({{"id", 8}, {"name", "Con"}, {"parentCollectionId", 3016223108072734720}});
+    payload["environments"].push_back({{"id", 9}, {"name", "aux"}, {"variables", json::array()}});
+    exportTo(dir.path(), payload);
+    std::map<std::string, std::vector<std::string>> namesByDir;
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+        const std::string name = entry.path().filename().string();
+        const std::string stem = name.substr(0, name.find('.'));
+        for (const char* device : {"con", "prn", "aux", "nul", "com1", "lpt1"})
+            EXPECT_NE(tolvo::common::asciiLower(stem), device) << entry.path();
+        namesByDir[entry.path().parent_path().string()].push_back(tolvo::common::asciiLower(name));
+    }
+    for (auto& [parent, names] : namesByDir) {
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << parent;
+    }
+    const auto run = cli({"git-import", dir.path().string()});
+    std::map<std::string, int> kinds;
+    for (const auto& line : streamLines(run.out)) kinds[line["type"]]++;
+    EXPECT_EQ(kinds["request"], static_cast<int>(payload["requests"].size()));
+    EXPECT_EQ(kinds["folder"], static_cast<int>(payload["folders"].size()));
+    EXPECT_EQ(kinds["environment"], static_cast<int>(payload["environments"].size()));
 }
 
 // A folder named like the runner presets' directory would have its requests

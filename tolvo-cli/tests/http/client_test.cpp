@@ -3,6 +3,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <malloc.h>
+
 #include <cstdlib>
 
 #include "internal/http/client.h"
@@ -249,6 +251,32 @@ TEST_F(ClientTest, RequestsOfOneConnectionReuseIt) {
     ASSERT_TRUE(a && b && other);
     EXPECT_EQ(a->Body, b->Body);
     EXPECT_NE(other->Body, a->Body);
+}
+
+// A kept connection with a cookie jar sends request after request without the heap growing with
+// them. (Under AddressSanitizer, LeakSanitizer checks the same at exit.)
+TEST_F(ClientTest, AKeptConnectionLeaksNothingPerRequest) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator keeps no glibc heap figures";
+#else
+    http::CookieJar run;
+    http::Connection connection;
+    ClientOptions o;
+    o.jar = &run;
+    o.connection = &connection;
+    const auto send = [&](int times) {
+        for (int i = 0; i < times; ++i) {
+            ASSERT_TRUE(Client(o).Execute({}, get(scenario.baseUrl() + "/peer")));
+            scenario.clearRequests();  // the server's record is in this heap too
+        }
+    };
+    send(500);  // the server's threads, their heaps and libcurl's caches settle
+    const auto before = mallinfo2().uordblks;
+    send(1000);
+    const auto grown = static_cast<long long>(mallinfo2().uordblks) - static_cast<long long>(before);
+    // A leak of one small list a request is 1000 * 64 bytes.
+    EXPECT_LT(grown, 16 * 1024) << grown << " bytes more in use after 1000 requests";
+#endif
 }
 
 TEST_F(ClientTest, BodiesAreCutAtTheLimitAndSaySo) {

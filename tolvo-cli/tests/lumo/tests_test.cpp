@@ -27,6 +27,25 @@ TEST(LumoTest, RecordsPassesFailuresAndBadArguments) {
     EXPECT_EQ(results[4].Name, "42");
 }
 
+TEST(LumoTest, AnAsyncTestIsJudgedByItsPromise) {
+    const auto results =
+        run("lumo.test('rejects', async () => { throw new Error('late'); });"
+            "lumo.test('fails after await', async () => { await null; lumo.expect(1).toBe(2); });"
+            "lumo.test('fulfils', async () => { await Promise.resolve(1); });"
+            "lumo.test('never settles', () => new Promise(() => {}));"
+            "lumo.test('plain value', () => 7);");
+    ASSERT_EQ(results.size(), 5u);
+    EXPECT_FALSE(results[0].Passed);
+    EXPECT_EQ(results[0].Error, "Error: late");
+    EXPECT_FALSE(results[1].Passed);
+    EXPECT_EQ(results[1].Error, "Error: Expected 1 to be 2");
+    EXPECT_TRUE(results[2].Passed);
+    EXPECT_FALSE(results[2].Error.has_value());
+    EXPECT_FALSE(results[3].Passed);
+    EXPECT_EQ(results[3].Error, "the test's promise did not settle");
+    EXPECT_TRUE(results[4].Passed);
+}
+
 TEST(LumoExpect, MatchersAndTheirMessages) {
     struct Case {
         const char* assertion;

@@ -21,7 +21,7 @@ TEST(ResultLine, IsTheLineOfTheResultsJsonValue) {
         "",
         "plain text / with: punctuation",
         "quote \" backslash \\ markup <a href='x'>&amp;</a>",
-        std::string("controls \x01\x1f\t\r\n\b\f and DEL \x7f", 30),
+        "controls \x01\x1f\t\r\n\b\f and DEL \x7f",
         "utf-8 caf\xc3\xa9 \xe2\x80\xa8 \xe2\x80\xa9 \xf0\x9f\x98\x80",
         "invalid \xff\xfe utf-8 \xc3",
         std::string("a NUL \0 inside", 14),

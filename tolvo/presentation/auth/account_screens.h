@@ -107,18 +107,30 @@ private:
 
 // The first screen: starts the session check once, shows the mark while it runs, and routes by
 // the state the check ends in. Local mode is left to the application shell.
+// A local database that cannot be opened is shown here with what is wrong and the ways on.
 class SplashScreen : public Themed<QWidget> {
 public:
     explicit SplashScreen(AccountScreenDependencies deps, QWidget* parent = nullptr);
     bool isEntering() const { return entrance_.state() == QAbstractAnimation::Running; }
+    // The texts of a damaged local database: the panel's title and message.
+    static QString problemTitle(const LocalModeFailed& failure);
+    static QString problemMessage(const LocalModeFailed& failure);
 
 private:
     void onSession(const AuthState& previous, const AuthState& state);
     void replace(const char* route);
+    void buildProblem(QWidget* parent);
+    void showProblem(const LocalModeFailed* failure);
 
     AccountScreenDependencies deps_;
     AuthState last_;
     QWidget* column_;
+    QWidget* waiting_ = nullptr;  // the ring and "Initializing..."
+    QWidget* problem_ = nullptr;
+    QLabel* problemTitle_ = nullptr;
+    QLabel* problemMessage_ = nullptr;
+    ButtonWidget* problemFirst_ = nullptr;
+    ButtonWidget* problemSecond_ = nullptr;
     QGraphicsOpacityEffect* fade_;
     QVariantAnimation entrance_;
     bool left_ = false;

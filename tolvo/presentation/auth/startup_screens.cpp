@@ -15,6 +15,7 @@
 #include "presentation/theme/colors.h"
 #include "presentation/theme/enhanced_theme_manager.h"
 #include "presentation/theme/glyph.h"
+#include "presentation/widgets/buttons.h"
 
 namespace tolvo {
 
@@ -150,12 +151,19 @@ SplashScreen::SplashScreen(AccountScreenDependencies deps, QWidget* parent)
     column->addSpacing(4);
     column->addWidget(subtitleChip(column_, theme()), 0, Qt::AlignHCenter);
     column->addSpacing(64);
-    column->addWidget(new SpinningRing(28, 3, column_), 0, Qt::AlignHCenter);
-    column->addSpacing(16);
-    auto* status = styledLabel(QStringLiteral("Initializing..."), AppTextStyles::secondaryText(theme()), column_);
+    waiting_ = new QWidget(column_);
+    auto* waiting = new QVBoxLayout(waiting_);
+    waiting->setContentsMargins(0, 0, 0, 0);
+    waiting->setSpacing(0);
+    waiting->addWidget(new SpinningRing(28, 3, waiting_), 0, Qt::AlignHCenter);
+    waiting->addSpacing(16);
+    auto* status = styledLabel(QStringLiteral("Initializing..."), AppTextStyles::secondaryText(theme()), waiting_);
     status->setObjectName(QStringLiteral("splashStatus"));
     status->setAlignment(Qt::AlignCenter);
-    column->addWidget(status, 0, Qt::AlignHCenter);
+    waiting->addWidget(status, 0, Qt::AlignHCenter);
+    column->addWidget(waiting_, 0, Qt::AlignHCenter);
+    buildProblem(column_);
+    column->addWidget(problem_, 0, Qt::AlignHCenter);
     outer->addWidget(column_, 0, Qt::AlignHCenter);
     outer->addStretch(1);
 
@@ -179,7 +187,90 @@ SplashScreen::SplashScreen(AccountScreenDependencies deps, QWidget* parent)
 
     last_ = deps_.auth->state();
     subscription_ = deps_.auth->listen([this](const AuthState& s) { onSession(std::exchange(last_, s), s); });
-    deps_.auth->add(AppStarted{});
+    // Routed here to show a damaged local database, the screen waits for the user's answer.
+    showProblem(std::get_if<LocalModeFailed>(&last_));
+    if (!holds<LocalModeFailed>(last_)) deps_.auth->add(AppStarted{});
+}
+
+QString SplashScreen::problemTitle(const LocalModeFailed& failure) {
+    return failure.onlyLog ? QStringLiteral("Recent changes to your workspace cannot be read")
+                           : QStringLiteral("Your workspace cannot be opened");
+}
+
+QString SplashScreen::problemMessage(const LocalModeFailed& failure) {
+    const QString file = QString::fromStdString(failure.file);
+    const QString reason = QString::fromStdString(failure.reason);
+    if (failure.onlyLog)
+        return QStringLiteral(
+                   "The write-ahead log of %1 is damaged: %2. A copy of it was kept as %3.\n\n"
+                   "Open the workspace as its file holds it, without those changes, or start a new "
+                   "workspace; the damaged files stay beside it.")
+            .arg(file, reason, QString::fromStdString(failure.keptLog));
+    return QStringLiteral(
+               "The workspace database %1 is damaged: %2. Nothing was written to it.\n\n"
+               "Start a new workspace to go on working; the damaged file is kept, unchanged, beside "
+               "the new one.")
+        .arg(file, reason);
+}
+
+void SplashScreen::buildProblem(QWidget* parent) {
+    problem_ = new QWidget(parent);
+    problem_->setObjectName(QStringLiteral("splashProblem"));
+    problem_->setAccessibleName(QStringLiteral("The workspace cannot be opened"));
+    problem_->setFixedWidth(520);
+    auto* column = new QVBoxLayout(problem_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    problemTitle_ = styledLabel({}, AppTextStyles::fluentSubtitle(theme()), problem_);
+    problemTitle_->setObjectName(QStringLiteral("splashProblemTitle"));
+    problemTitle_->setAlignment(Qt::AlignCenter);
+    column->addWidget(problemTitle_);
+    problemMessage_ = styledLabel({}, AppTextStyles::secondaryText(theme()), problem_, true);
+    problemMessage_->setObjectName(QStringLiteral("splashProblemMessage"));
+    problemMessage_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(problemMessage_);
+    column->addSpacing(8);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    problemSecond_ = new ButtonWidget({}, problem_);
+    problemSecond_->setObjectName(QStringLiteral("splashProblemSecond"));
+    problemFirst_ = new ButtonWidget({}, problem_);
+    problemFirst_->setObjectName(QStringLiteral("splashProblemFirst"));
+    buttons->addWidget(problemSecond_);
+    buttons->addWidget(problemFirst_);
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+    problem_->hide();
+}
+
+// Renders a LocalModeFailed state in place of the waiting ring; anything else shows the ring.
+void SplashScreen::showProblem(const LocalModeFailed* failure) {
+    waiting_->setVisible(!failure);
+    problem_->setVisible(failure != nullptr);
+    if (!failure) return;
+    problemTitle_->setText(problemTitle(*failure));
+    problemMessage_->setText(problemMessage(*failure));
+    problemMessage_->setAccessibleName(problemMessage_->text());
+    // The centred column does not ask the wrapped text for its height: it is given here.
+    problemMessage_->setMinimumHeight(problemMessage_->heightForWidth(problem_->width()));
+    auto* auth = deps_.auth;
+    const auto answer = [auth](AuthEvent event) { return [auth, event] { auth->add(event); }; };
+    const auto set = [](ButtonWidget* button, const QString& text, ButtonVariant variant,
+                        std::function<void()> onPressed) {
+        button->setProps({.text = text, .onPressed = std::move(onPressed), .variant = variant});
+        button->setAccessibleName(text);
+    };
+    if (failure->onlyLog) {
+        set(problemFirst_, QStringLiteral("Open Without Recent Changes"), ButtonVariant::primary,
+            answer(OpenLocalWorkspaceWithoutLog{}));
+        set(problemSecond_, QStringLiteral("Start New Workspace"), ButtonVariant::secondary,
+            answer(StartNewLocalWorkspace{}));
+    } else {
+        set(problemFirst_, QStringLiteral("Start New Workspace"), ButtonVariant::primary,
+            answer(StartNewLocalWorkspace{}));
+        set(problemSecond_, QStringLiteral("Try Again"), ButtonVariant::secondary, answer(InitializeLocalMode{}));
+    }
 }
 
 void SplashScreen::replace(const char* route) {
@@ -190,6 +281,7 @@ void SplashScreen::replace(const char* route) {
 
 void SplashScreen::onSession(const AuthState& previous, const AuthState& state) {
     if (left_) return;
+    showProblem(std::get_if<LocalModeFailed>(&state));
     const auto& log = AuthLogger::shared();
     if (const auto* signedIn = std::get_if<Authenticated>(&state)) {
         if (signedIn->selectedWorkspaceId)

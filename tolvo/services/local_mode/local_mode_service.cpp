@@ -1,6 +1,7 @@
 #include "services/local_mode/local_mode_service.h"
 
 #include "core/required.h"
+#include "data/database_damage.h"
 #include "data/database_error.h"
 #include "utils/snowflake_id_generator.h"
 
@@ -35,7 +36,9 @@ LocalModeService::LocalModeService(WorkspaceDatabase::Options options, const Clo
 std::shared_ptr<WorkspaceDatabase> LocalModeService::initializeLocalMode() {
     log_.info("Initializing local mode", {.function = "initializeLocalMode"});
     if (!SnowflakeIDGenerator::isInitialized()) SnowflakeIDGenerator::initializeOffline();
-    auto database = ensureOpen();
+    std::shared_ptr<WorkspaceDatabase> database = cached_;
+    if (database && !answers(*database)) database.reset();
+    if (!database) database = openNew(true);
     if (!database) throw StateError("Failed to open local database");
     ensureDefaultWorkspace(*database);
     log_.info("Local mode initialized successfully", {.function = "initializeLocalMode"});
@@ -49,21 +52,43 @@ std::shared_ptr<WorkspaceDatabase> LocalModeService::ensureOpen() {
         log_.debug("Cached local DB connection is closed, reopening: " + error, {.function = "ensureOpen"});
         cached_.reset();
     }
-    return openNew();
+    return openNew(false);
 }
 
 // The file opens at the first statement; probing it here lets a file that cannot be opened
 // (damaged, or encrypted under another key) answer none instead of failing later.
-std::shared_ptr<WorkspaceDatabase> LocalModeService::openNew() {
+std::shared_ptr<WorkspaceDatabase> LocalModeService::openNew(bool throwDamage) {
     auto database = WorkspaceDatabase::local(options_);
-    std::string error;
-    if (!answers(*database, &error)) {
-        log_.error("Failed to open local DB: " + error, {.function = "ensureOpen", .error = error});
+    try {
+        database->database().query("SELECT 1");
+    } catch (const db::DatabaseDamagedError& damage) {
+        log_.error(std::string("Local DB is damaged: ") + damage.what(),
+                   {.function = "ensureOpen", .error = LogError(damage)});
+        database->closeConnection();
+        if (throwDamage) throw;
+        return nullptr;
+    } catch (const std::exception& e) {
+        log_.error(std::string("Failed to open local DB: ") + e.what(),
+                   {.function = "ensureOpen", .error = LogError(e)});
         database->closeConnection();
         return nullptr;
     }
     cached_ = database;
     return cached_;
+}
+
+std::filesystem::path LocalModeService::setAsideDamagedDatabase() {
+    if (auto database = std::exchange(cached_, nullptr)) database->closeConnection();
+    const auto kept = db::setAsideDamagedDatabase(localDbFile(), clock_);
+    log_.info("Damaged local database set aside",
+              {.function = "setAsideDamagedDatabase", .metadata = {{"kept", kept.string()}}});
+    return kept;
+}
+
+void LocalModeService::discardDamagedLog() {
+    if (auto database = std::exchange(cached_, nullptr)) database->closeConnection();
+    db::discardDamagedLog(localDbFile());
+    log_.info("Damaged write-ahead log of the local database dropped", {.function = "discardDamagedLog"});
 }
 
 void LocalModeService::ensureDefaultWorkspace(WorkspaceDatabase& database) {

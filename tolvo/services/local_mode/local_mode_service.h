@@ -25,9 +25,16 @@ public:
     LocalModeService(WorkspaceDatabase::Options options, const Clock& clock);
 
     // Sets up the id generator for local mode when none is installed, opens the file and creates
-    // the built-in workspace in an empty workspaces table. Throws StateError "Failed to open
-    // local database" when the file cannot be opened.
+    // the built-in workspace in an empty workspaces table. Throws db::DatabaseDamagedError when
+    // the file is there but damaged (it is left as it is), StateError "Failed to open local
+    // database" when it cannot be opened otherwise.
     std::shared_ptr<WorkspaceDatabase> initializeLocalMode();
+    // After damage: moves the damaged file and its side files aside, unchanged, so that the next
+    // initializeLocalMode makes a new workspace beside them; returns where the file went.
+    std::filesystem::path setAsideDamagedDatabase();
+    // After a damaged write-ahead log (of which a copy was kept): drops it, so that the next
+    // initializeLocalMode opens what the file itself holds.
+    void discardDamagedLog();
     // The cached connection when it still answers, else a freshly opened one; null when the file
     // cannot be opened.
     std::shared_ptr<WorkspaceDatabase> ensureOpen();
@@ -43,7 +50,7 @@ public:
     std::filesystem::path localDbFile() const;
 
 private:
-    std::shared_ptr<WorkspaceDatabase> openNew();
+    std::shared_ptr<WorkspaceDatabase> openNew(bool throwDamage);
     void ensureDefaultWorkspace(WorkspaceDatabase& database);
 
     WorkspaceDatabase::Options options_;

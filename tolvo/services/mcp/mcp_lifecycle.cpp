@@ -61,7 +61,7 @@ Future<void> McpLifecycle::startIfReady(McpLifecycleInputs inputs) {
         logger().debug("MCP disabled via settings; skipping start");
         return makeReadyFuture();
     }
-    if (!inputs.workspaceId || !inputs.workspaceId()) {
+    if (!inputs.withoutWorkspace && (!inputs.workspaceId || !inputs.workspaceId())) {
         logger().debug("No active workspace yet; skipping start");
         return makeReadyFuture();
     }

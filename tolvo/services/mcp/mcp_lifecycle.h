@@ -41,6 +41,9 @@ struct McpLifecycleInputs {
     ActiveEnvironmentIdGetter activeEnvironmentId;
     McpAccessControl::RoleGetter role;
     McpCapabilityFactory capabilities;
+    // Start also while no workspace is loaded (the local one could not be opened): the port
+    // answers, and the tools say that no workspace is loaded.
+    bool withoutWorkspace = false;
 };
 
 // Runs the MCP server while a workspace is loaded and MCP is enabled: starts it, installs the

@@ -99,7 +99,9 @@ std::string failureKind(const ResponseWithMetrics& r) {
 }
 
 // The summary of one exchange (or of its failure) and what the audit log keeps of it.
-McpToolResult summarise(const ResponseWithMetrics& r) {
+// `notStored`: why the answer could not be kept in the request's history, for the agent to know
+// that the request went out all the same.
+McpToolResult summarise(const ResponseWithMetrics& r, const std::optional<std::string>& notStored = std::nullopt) {
     const bool reached = !r.errorRecord || !r.bodyIsJson;
     McpToolAuditExtras extras;
     Json body = nullptr;
@@ -131,6 +133,12 @@ McpToolResult summarise(const ResponseWithMetrics& r) {
         out["message"] = nullptr;
         out["headers"] = headerObject(r.response.headers);
         out["body"] = body;
+    }
+    if (notStored) {
+        out["historyNotStored"] =
+            "The request was sent and answered, but its response could not be kept in the "
+            "request's history: " +
+            *notStored;
     }
     return McpToolResult::jsonWithAudit(wireText(out), reached ? extras : McpToolAuditExtras{});
 }
@@ -191,6 +199,7 @@ McpToolResult executeAndSummarise(const McpToolDependencies& deps, const Request
                                                               .ephemeralSourceId = std::nullopt,
                                                               .extraVariables = variables});
         if (!result) throw std::runtime_error(result.error().message);
+        std::optional<std::string> notStored;
         if (historyName) {
             try {
                 deps.requests->saveRequestResponse(
@@ -202,12 +211,13 @@ McpToolResult executeAndSummarise(const McpToolDependencies& deps, const Request
                                      .response = RequestRepository::storedResponseOf(*result),
                                      .breadcrumbPath = std::nullopt,
                                      .extras = {}});
-            } catch (const std::exception&) {
-                logger(component).warning(texts.persistFailed);
+            } catch (const std::exception& e) {
+                logger(component).warning(texts.persistFailed, {.error = LogError(e)});
+                notStored = e.what();
             }
         }
         if (result->errorRecord) logger(component).warning(texts.transportFailed);
-        return summarise(*result);
+        return summarise(*result, notStored);
     } catch (const std::exception& e) {
         logger(component).error(texts.failed, {.error = LogError(e)});
         return McpToolResult::error(failurePrefix + e.what());

@@ -285,6 +285,31 @@ Sheet htmlPreviewSheet() {
             }};
 }
 
+// A body the send cut at the size cap: the notice over its beginning.
+Sheet cutBodySheet() {
+    return {QStringLiteral("response_panel_cut_body"), [](QWidget*&) {
+                QWidget* window = frame(900, 420);
+                auto* panel = new OptimizedResponseViewer(
+                    {.theme = &theme(), .timers = &TimerFactory::system(), .temporaryDirectory = QDir::tempPath()}, {},
+                    window);
+                window->layout()->addWidget(panel);
+                auto r = std::make_shared<ResponseWithMetrics>();
+                r->statusCode = 200;
+                r->statusMessage = "OK";
+                r->durationMs = 8214;
+                r->sizeKb = 102400;
+                r->response.headers = HttpHeaders{{"Content-Type", "text/plain"}};
+                for (int i = 1; i <= 40; ++i)
+                    r->response.body += "2026-01-02T03:04:05Z line " + std::to_string(i) + " of the export\n";
+                r->response.bodyTruncated = true;
+                panel->setInputs({.response = r});
+                window->show();
+                runEventLoopUntil([panel] { return panel->bloc().idle(); }, 5000);
+                pump(120);
+                return window;
+            }};
+}
+
 Sheet errorSheet() {
     return {QStringLiteral("response_panel_error"), [](QWidget*&) {
                 QWidget* window = frame(900, 360);
@@ -322,6 +347,7 @@ std::vector<Sheet> editorSheets() {
             panelSheet("response_panel_cookies", 2, false),
             panelSheet("response_panel_scripts", 3, true),
             htmlPreviewSheet(),
+            cutBodySheet(),
             errorSheet(),
             emptySheet()};
 }

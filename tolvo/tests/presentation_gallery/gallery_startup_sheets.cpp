@@ -2,6 +2,8 @@
 // account-state dialogs, over real state holders and the fake backend on loopback.
 #include <QDateTime>
 #include <QLineEdit>
+#include <filesystem>
+#include <fstream>
 
 #include "core/event_loop.h"
 #include "gallery.h"
@@ -66,6 +68,16 @@ SplashWorld& splashWorld() {
     return instance;
 }
 
+// A local database that is there with nothing in it: the splash screen says what is wrong.
+struct DamagedDatabaseWorld : testing::AuthStack {
+    DamagedDatabaseWorld() {
+        std::filesystem::create_directories(localMode.localDbFile().parent_path());
+        std::ofstream(localMode.localDbFile(), std::ios::trunc);
+    }
+    AccountScreenDependencies deps() { return {.auth = &auth, .timers = &TimerFactory::system()}; }
+    AuthBloc auth{authDependencies()};
+};
+
 QWidget* fullWindow(QWidget* screen, int ms = 150, int width = 1280, int height = 860) {
     screen->resize(width, height);
     screen->show();
@@ -90,6 +102,13 @@ std::vector<Sheet> startupSheets() {
     return {
         {QStringLiteral("splash-screen"),
          [](QWidget*&) { return fullWindow(new SplashScreen(splashWorld().deps()), 2500); }},
+        {QStringLiteral("splash-screen-damaged-database"),
+         [](QWidget*&) {
+             static DamagedDatabaseWorld damaged;
+             auto* screen = new SplashScreen(damaged.deps());
+             settle(damaged.auth);  // no session: the screen asks for local mode, which finds the file damaged
+             return fullWindow(screen, 2500);
+         }},
         {QStringLiteral("initialization-screen"),
          [](QWidget*&) {
              auto* screen = new InitializationScreen(world().deps());

@@ -414,6 +414,26 @@ TEST_F(ResponsePanelTest, OnlyABodyOverHalfAMillionCharactersIsShownInLargeMode)
     }
 }
 
+// A body cut at the size cap says so over the body, and what is shown is exactly the body's
+// beginning; a whole body says nothing.
+TEST_F(ResponsePanelTest, ABodyCutAtTheSizeCapSaysSoAndShowsItsExactBeginning) {
+    std::string sent;
+    for (int i = 0; sent.size() < 5000; ++i) sent += "line " + std::to_string(i) + "\n";
+    server.http().Get("/long",
+                      [&](const httplib::Request&, httplib::Response& res) { res.set_content(sent, "text/plain"); });
+    DioRequestDataSource capped{DioRequestDataSource::Collaborators{.responseBodyCapBytes = 1000}};
+    make();
+    const auto cut = capped.executeBlocking(testkit::getRequest(server.baseUrl() + "/long"), nullptr, {}, {});
+    ASSERT_TRUE(cut.has_value()) << cut.error().message;
+    show(std::make_shared<const ResponseWithMetrics>(*cut));
+    EXPECT_TRUE(panel->cutNotice()->isVisibleTo(panel));
+    EXPECT_EQ(panel->cutNotice()->text(), OptimizedResponseViewer::cutBodyNotice());
+    EXPECT_EQ(panel->bodyView()->control()->text().toStdString(), sent.substr(0, 1000));
+
+    show(fetch("/xml"));
+    EXPECT_FALSE(panel->cutNotice()->isVisibleTo(panel));
+}
+
 // A body of several chunks reaches the control whole and in order: a character of two code units
 // across a chunk's end, a NUL inside a chunk, and each chunk's lines where they belong.
 TEST_F(ResponsePanelTest, ABodyOfManyChunksReachesTheControlWholeAndInOrder) {

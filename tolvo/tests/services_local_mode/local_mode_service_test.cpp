@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "data/database_damage.h"
 #include "testing/fake_clock.h"
 #include "tests/data/workspace_fixture.h"
 #include "utils/snowflake_id_generator.h"
@@ -89,15 +90,19 @@ TEST_F(LocalModeServiceTest, DeletingRemovesTheFileAndItsSideFiles) {
     EXPECT_FALSE(std::filesystem::exists(file.string() + "-shm"));
 }
 
-TEST_F(LocalModeServiceTest, AFileThatCannotBeOpenedGivesNoneAndAClearError) {
-    f.dir.write("tolvo_local.db", std::string(4096, 'z'));
+// A file that is there but does not open is damage: told with the file, never taken as new.
+TEST_F(LocalModeServiceTest, AFileThatCannotBeOpenedGivesNoneAndIsToldAsDamage) {
+    const auto file = f.dir.write("tolvo_local.db", std::string(4096, 'z'));
     EXPECT_EQ(service.ensureOpen(), nullptr);
     try {
         service.initializeLocalMode();
         FAIL() << "expected a failure";
-    } catch (const StateError& e) {
-        EXPECT_STREQ(e.what(), "Failed to open local database");
+    } catch (const db::DatabaseDamagedError& e) {
+        EXPECT_EQ(e.part(), db::DatabaseDamagedError::Part::database);
+        EXPECT_EQ(e.file(), file);
+        EXPECT_TRUE(e.reason().starts_with("it is not a database")) << e.reason();
     }
+    EXPECT_EQ(testkit::readFile(file), std::string(4096, 'z'));
 }
 
 TEST_F(LocalModeServiceTest, AConnectionClosedElsewhereIsReplaced) {

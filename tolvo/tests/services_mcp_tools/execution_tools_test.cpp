@@ -2,6 +2,8 @@
 // official client library: what the agent reads is redacted and never holds a secret value.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "mcp_tools_fixture.h"
 #include "testing/loopback_server.h"
 #include "testing/temp_dir.h"
@@ -215,6 +217,48 @@ TEST_F(ExecutionToolsTest, ASavedRequestThatUploadsFilesNamesThemAndIsAlwaysAske
     answers = {};
     EXPECT_TRUE(callJson("send_request", Json{{"id", "List orders"}}).is_object()) << "no files: auto-approved";
     EXPECT_EQ(dialogTexts.size(), 2u);
+}
+
+// A server that writes a header byte outside UTF-8 (a Latin-1 file name) has answered: the agent
+// is told what came back, so that the request is not sent a second time on a "failed".
+TEST_F(ExecutionToolsTest, AResponseHeaderThatIsNotUtf8IsReportedAsTheAnswer) {
+    testkit::LoopbackServer latin;
+    latin.http().Get("/orders", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 201;
+        res.set_header("Content-Disposition", "attachment; filename=\"caf\xE9.txt\"");
+        res.set_content(R"({"id":7})", "application/json");
+    });
+    latin.start();
+    addNode(31, "request", 10, [&](db::NodesCompanion& c) {
+        c.name = "Create order";
+        c.requestJson =
+            std::optional<std::string>(RequestData{.url = latin.baseUrl() + "/orders", .method = "GET"}.toJson());
+    });
+    answers = {true};
+    const auto sent = callJson("send_request", Json{{"id", "31"}});
+    ASSERT_TRUE(sent.is_object()) << sent;
+    EXPECT_EQ(sent["statusCode"], 201) << sent << " (not \"Failed to send request\")";
+    EXPECT_TRUE(sent["headers"]["Content-Disposition"].get<std::string>().starts_with("attachment; filename=\"caf"))
+        << sent;
+    EXPECT_EQ(latin.requests().size(), 1u);
+}
+
+// A response that came back but could not be kept (the responses folder is not a folder) is still
+// the request's answer: the agent learns that it went out, and why it is not in the history.
+TEST_F(ExecutionToolsTest, AnAnswerThatCannotBeStoredIsStillReportedAsSentWithTheReason) {
+    std::filesystem::remove_all(responses.path());
+    std::ofstream(responses.path()) << "not a folder";
+    answers = {true};
+    const auto sent = callJson("send_request", Json{{"id", "12"}});
+    ASSERT_TRUE(sent.is_object()) << sent;
+    EXPECT_EQ(sent["statusCode"], 200) << sent;
+    ASSERT_TRUE(sent.contains("historyNotStored")) << sent;
+    EXPECT_TRUE(sent["historyNotStored"].get<std::string>().starts_with(
+        "The request was sent and answered, but its response could not be kept in the request's history: "))
+        << sent;
+    EXPECT_EQ(echo.requests().size(), 1u);
+    std::filesystem::remove(responses.path());
+    std::filesystem::create_directories(responses.path());
 }
 
 }  // namespace

@@ -339,5 +339,34 @@ TEST_F(NodeToolsTest, ACallNamingItsRequestOrCollectionByNameIsLoggedUnderThatCo
     EXPECT_EQ(logged, (std::vector<std::optional<std::int64_t>>{10, 10, 10, std::nullopt, std::nullopt}));
 }
 
+// The audit log knows a request's credentials, not only secret-sounding names: an agent that
+// copies the stored API key into a header of its own leaves no trace of it in the log.
+TEST_F(NodeToolsTest, AnUpdateRepeatingTheRequestsStoredCredentialKeepsItOutOfTheAuditLog) {
+    addNode(17, "request", 10, [](db::NodesCompanion& c) {
+        c.name = "Stock";
+        RequestData r{.url = "{{host}}/stock", .method = "GET"};
+        r.auth.type = AuthType::apiKey;
+        r.auth.apiKey = "X-Shop";
+        r.auth.apiValue = "k-stored-9";
+        c.requestJson = std::optional<std::string>(r.toJson());
+    });
+    answers = {false, true};
+    const auto out = session(Json::parse(R"([
+        {"name": "update_request", "arguments": {"id": "17", "headers": [{"key": "X-Shop", "value": "k-stored-9"}]}},
+        {"name": "update_request", "arguments": {"id": "Stock", "params": [{"key": "q", "value": "x k-stored-9"}]}}
+    ])"));
+    const auto r = results(out);
+    EXPECT_EQ(r[0], "!User denied the action.");
+    EXPECT_EQ(r[1], "Request Stock updated: params (1).");
+    int calls = 0;
+    for (const auto& row : auditRows()) {
+        if (row.operationType != "tool_call") continue;
+        ++calls;
+        EXPECT_EQ(row.detailsJson.value_or("").find("k-stored-9"), std::string::npos) << *row.detailsJson;
+        EXPECT_NE(row.detailsJson.value_or("").find("[REDACTED]"), std::string::npos) << *row.detailsJson;
+    }
+    EXPECT_EQ(calls, 2);
+}
+
 }  // namespace
 }  // namespace tolvo::mcp

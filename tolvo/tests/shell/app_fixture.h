@@ -48,8 +48,9 @@ struct RunningApplication : ::testing::Test {
         app.reset();
     }
 
-    // Starts the application; what a test stores in `preferences` before is what it reads.
-    void start() {
+    // Starts the application and shows its window, waiting for nothing else; what a test stores
+    // in `preferences` before is what it reads.
+    void launch() {
         app = std::make_unique<TolvoApplication>(TolvoApplication::Options{
             .stores = {.preferences = &preferences, .credentials = &credentials},
             .linkServerName = !linkServerName.isEmpty() ? linkServerName
@@ -62,6 +63,11 @@ struct RunningApplication : ::testing::Test {
         window()->show();
         window()->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+    }
+    // Launches the application and waits for the home page of its local workspace.
+    void start() {
+        launch();
+        if (::testing::Test::HasFatalFailure()) return;
         auto& workspace = *app->holders().currentWorkspace;
         ASSERT_TRUE(runEventLoopUntil([&] { return std::holds_alternative<CurrentWorkspaceLoaded>(workspace.state()); },
                                       30000));

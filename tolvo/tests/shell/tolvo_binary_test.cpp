@@ -1,7 +1,9 @@
 // The real tolvo program: a first start on a fresh profile opens the local workspace; a second
 // start hands its link to the running one, which shows its window, and ends; two starts at the same
-// moment leave one instance.
+// moment leave one instance; asked to end by a signal, it ends cleanly with all it wrote in the
+// database file itself.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <fstream>
@@ -9,6 +11,7 @@
 
 #include "app_fixture.h"
 #include "core/auth/single_instance.h"
+#include "data/database_key_service.h"
 #include "data/workspace_files.h"
 #include "testing/interactive_process.h"
 #include "testing/process.h"
@@ -24,6 +27,7 @@ testkit::InteractiveProcess::Env profile(const testkit::TempDir& home) {
             {"XDG_DATA_HOME", std::nullopt},
             {"XDG_CONFIG_HOME", (home.path() / ".config").string()},
             {"XDG_RUNTIME_DIR", std::nullopt},
+            {"APPDATA", std::nullopt},
             {"QT_QPA_PLATFORM", "offscreen"},
             {"DBUS_SESSION_BUS_ADDRESS", "disabled:"}};
 }
@@ -128,6 +132,31 @@ TEST_F(SecondStart, ASecondStartRestoresTheMinimisedOrHiddenWindowAndEnds) {
             },
             10000))
             << how << ": visible " << window()->isVisible() << ", minimised " << window()->isMinimized();
+    }
+}
+
+TEST(TolvoBinary, EndedBySignalItExitsCleanlyAndItsDatabaseFileAloneHoldsTheWorkspace) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        testkit::TempDir home;
+        testkit::InteractiveProcess app({testkit::programPath("tolvo").string()}, profile(home));
+        // The port is announced once the workspace is loaded.
+        ASSERT_TRUE(appears(home.path() / ".config" / "Tolvo" / "mcp.port", 60s)) << app.errorText();
+        ::kill(app.pid(), signal);
+        EXPECT_EQ(app.wait(30s), 0) << app.errorText();
+
+        const auto localDb = home.path() / ".local" / "share" / "tolvo" / "tolvo_local.db";
+        const std::filesystem::path wal = localDb.string() + "-wal";
+        EXPECT_TRUE(!std::filesystem::exists(wal) || std::filesystem::file_size(wal) == 0)
+            << std::filesystem::file_size(wal) << " bytes left in the write-ahead log";
+        // A copy of the file without its log opens and holds the workspace the app made.
+        const auto alone = home.path() / "alone.db";
+        std::filesystem::copy_file(localDb, alone);
+        auto db = DatabaseKeyService::openEncrypted(
+            alone, DatabaseKeyService::instance().getOrCreateWorkspaceKey(WorkspaceType::local, "local"));
+        const auto names = db.query("SELECT name FROM workspaces");
+        ASSERT_EQ(names.rows.size(), 1u);
+        EXPECT_EQ(std::get<std::string>(names.rows[0][0]), "My Workspace");
     }
 }
 

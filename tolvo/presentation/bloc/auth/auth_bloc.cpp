@@ -4,6 +4,7 @@
 #include "core/encryption/encryption_manager.h"
 #include "core/logging/auth_logger.h"
 #include "core/validation/input_sanitizer.h"
+#include "data/database_damage.h"
 #include "log_shipping/logging_context.h"
 #include "network/workspace/workspace_api_service.h"
 #include "presentation/bloc/auth/account_session_snapshot.h"
@@ -103,7 +104,8 @@ std::string authStateName(const AuthState& state) {
                                         "Unauthenticated",
                                         "LocalModeInitializing",
                                         "LocalModeActive",
-                                        "AuthError"};
+                                        "AuthError",
+                                        "LocalModeFailed"};
     return names[state.index()];
 }
 
@@ -341,10 +343,21 @@ void AuthBloc::on(const InitializeLocalMode&) {
     startLocalMode();
 }
 
-void AuthBloc::startLocalMode() {
+void AuthBloc::on(const StartNewLocalWorkspace&) {
+    ++generation_;
+    startLocalMode([](LocalModeService& localMode) { localMode.setAsideDamagedDatabase(); });
+}
+
+void AuthBloc::on(const OpenLocalWorkspaceWithoutLog&) {
+    ++generation_;
+    startLocalMode([](LocalModeService& localMode) { localMode.discardDamagedLog(); });
+}
+
+void AuthBloc::startLocalMode(std::function<void(LocalModeService&)> prepare) {
     emitState(LocalModeInitializing{});
     work(
-        [localMode = deps_.localMode] {
+        [localMode = deps_.localMode, prepare = std::move(prepare)] {
+            if (prepare) prepare(*localMode);
             auto database = localMode->initializeLocalMode();
             if (!SnowflakeIDGenerator::isInitialized()) SnowflakeIDGenerator::initializeOffline();
             return database;
@@ -361,6 +374,15 @@ void AuthBloc::startLocalMode() {
         },
         [this](std::exception_ptr failure) {
             logFailure("initialize_local_mode", failure);
+            try {
+                std::rethrow_exception(failure);
+            } catch (const db::DatabaseDamagedError& damage) {
+                return emitState(LocalModeFailed{.file = damage.file().string(),
+                                                 .reason = damage.reason(),
+                                                 .onlyLog = damage.part() == db::DatabaseDamagedError::Part::log,
+                                                 .keptLog = damage.keptLog().string()});
+            } catch (...) {
+            }
             emitState(Unauthenticated{});
         });
 }

@@ -79,11 +79,15 @@ struct ProfileUpdated {
 struct PasswordChanged {};
 struct ClearAuthError {};
 struct LoginFromLocalMode {};
+// Answers to a damaged local database (LocalModeFailed): move it aside and start a new one, or,
+// when only its write-ahead log is damaged, open what the file itself holds.
+struct StartNewLocalWorkspace {};
+struct OpenLocalWorkspaceWithoutLog {};
 
-using AuthEvent =
-    std::variant<AppStarted, CheckAuthStatus, InitializeLocalMode, LoginRequested, RegisterRequested,
-                 ExternalAuthCompleted, WorkspaceCreatedForNewUser, LogoutRequested, TokenRefreshRequested,
-                 SessionExpired, ProfileUpdated, PasswordChanged, ClearAuthError, LoginFromLocalMode>;
+using AuthEvent = std::variant<AppStarted, CheckAuthStatus, InitializeLocalMode, LoginRequested, RegisterRequested,
+                               ExternalAuthCompleted, WorkspaceCreatedForNewUser, LogoutRequested,
+                               TokenRefreshRequested, SessionExpired, ProfileUpdated, PasswordChanged, ClearAuthError,
+                               LoginFromLocalMode, StartNewLocalWorkspace, OpenLocalWorkspaceWithoutLog>;
 
 // ---- states ----
 
@@ -151,6 +155,16 @@ struct LocalModeInitializing {
 struct LocalModeActive {
     bool operator==(const LocalModeActive&) const = default;
 };
+// The local database is there but damaged: nothing was opened or written. The file stays as
+// it is until the user answers (StartNewLocalWorkspace, OpenLocalWorkspaceWithoutLog, or
+// InitializeLocalMode to try again).
+struct LocalModeFailed {
+    std::string file;      // the database file
+    std::string reason;    // what is wrong, as a clause
+    bool onlyLog = false;  // only its write-ahead log is damaged: the file itself opens
+    std::string keptLog;   // the copy of a damaged log
+    bool operator==(const LocalModeFailed&) const = default;
+};
 struct AuthError {
     std::string message;
     AuthErrorType errorType = AuthErrorType::unknown;
@@ -161,7 +175,7 @@ struct AuthError {
 using AuthState =
     std::variant<AuthInitial, Authenticating, AuthenticatedInitializing, Authenticated, AuthenticatedNeedsWorkspace,
                  EmailVerificationPending, PendingInvitationAvailable, TokenRefreshing, LoggingOut, Unauthenticated,
-                 LocalModeInitializing, LocalModeActive, AuthError>;
+                 LocalModeInitializing, LocalModeActive, AuthError, LocalModeFailed>;
 
 // The name of a state's type ("AuthenticatedInitializing").
 std::string authStateName(const AuthState& state);
@@ -225,6 +239,8 @@ private:
     void on(const AppStarted&);
     void on(const CheckAuthStatus&);
     void on(const InitializeLocalMode&);
+    void on(const StartNewLocalWorkspace&);
+    void on(const OpenLocalWorkspaceWithoutLog&);
     void on(const LoginRequested& e);
     void on(const RegisterRequested& e);
     void on(const ExternalAuthCompleted& e);
@@ -240,7 +256,8 @@ private:
     void restoreSession();
     void restoreExpired(const Session& session, std::uint64_t generation);
     void restoreValid(const Session& session, std::uint64_t generation);
-    void startLocalMode();
+    // `prepare` runs on the worker before the database opens (setting a damaged one aside).
+    void startLocalMode(std::function<void(LocalModeService&)> prepare = {});
     void clearSessionThenLocalMode(bool deleteProfile);
     void signIn(bool registration, std::string email, std::string password, std::string fullName);
     void finishSignIn(bool registration, const std::string& email, std::shared_ptr<SignInAnswer> answer,

@@ -13,6 +13,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "network/transfer_options.h"
 #include "presentation/common/response_viewer/code_forge_response_viewer.h"
 #include "presentation/common/response_viewer/html_preview.h"
 #include "presentation/common/response_viewer/response_placeholders.h"
@@ -286,6 +287,11 @@ QWidget* OptimizedResponseViewer::buildHeader() {
     return header;
 }
 
+QString OptimizedResponseViewer::cutBodyNotice() {
+    return QStringLiteral("The response body was larger than %1 MB and was cut: only its beginning is shown.")
+        .arg(kDefaultResponseBodyCapBytes / (1024 * 1024));
+}
+
 QWidget* OptimizedResponseViewer::buildBodyView() {
     auto* view = new QWidget;
     view->setObjectName(QStringLiteral("responseBodyView"));
@@ -326,6 +332,11 @@ QWidget* OptimizedResponseViewer::buildBodyView() {
     row->addWidget(copy_);
     column->addWidget(bodyToolbar_);
 
+    cutNotice_ = new TextLabel(cutBodyNotice(), view);
+    cutNotice_->setObjectName(QStringLiteral("responseBodyCutNotice"));
+    cutNotice_->setAccessibleName(cutBodyNotice());
+    cutNotice_->hide();
+    column->addWidget(cutNotice_);
     bodyArea_ = new QStackedWidget(view);
     noResponse_ = new ResponseEmptyState(QStringLiteral("No Response"), QStringLiteral("No response data available"),
                                          glyph::kDocument, bodyArea_);
@@ -531,6 +542,8 @@ void OptimizedResponseViewer::renderBody(const ResponsePanelState& state) {
     wrap_->setToolTip(wrapTip);
     wrap_->setAccessibleName(wrapTip);
     for (GlyphButton* b : {download_, copy_}) b->setColor(pick(dark, 0xFFCCCCCC, 0xFF424242));
+    cutNotice_->setStyle(AppTextStyles::fluentCaption(*services_.theme, pick(dark, 0xFFFCE100, 0xFF9D5D00)));
+    cutNotice_->setVisible(state.current() && state.current()->response.bodyTruncated && !body.metadataOnly);
 
     if (!state.current()) {
         bodyArea_->setCurrentWidget(noResponse_);

@@ -85,6 +85,9 @@ public:
     QWidget* cookiesView() const { return cookies_; }
     QWidget* scriptsView() const { return scripts_; }
     QWidget* errorView() const { return errorView_; }
+    TextLabel* cutNotice() const { return cutNotice_; }
+    // Shown over a body that the send cut at its size cap.
+    static QString cutBodyNotice();
     QAbstractButton* retryButton() const { return retry_; }
     QColor statusColor() const;
     QStringList historyMenuTexts() const;
@@ -149,6 +152,7 @@ private:
     GlyphButton* download_;
     GlyphButton* copy_;
     QWidget* bodyToolbar_;
+    TextLabel* cutNotice_ = nullptr;
     QStackedWidget* bodyArea_;
     QWidget* noResponse_;
     QWidget* metadataOnly_;

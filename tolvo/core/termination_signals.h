@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+
+namespace tolvo {
+
+// Turns SIGTERM, SIGINT and SIGHUP into a quit of the application's event loop, so that a
+// process asked to end shuts down as when its window closes: pending writes finish and the
+// databases are checkpointed and closed; a second signal ends it at once. One instance at a time, made on the UI thread
+// after the application object.
+class TerminationSignals : public QObject {
+public:
+    explicit TerminationSignals(QObject* parent = nullptr);
+    ~TerminationSignals() override;
+
+private:
+    static void onSignal(int number);
+
+    QSocketNotifier* notifier_ = nullptr;
+};
+
+}  // namespace tolvo

@@ -1,0 +1,204 @@
+// A damaged local workspace database at start: the splash screen says what is wrong instead of
+// waiting for ever, the file stays as it was, the MCP port opens, and "Start New Workspace" goes
+// on in a new workspace beside the kept file. A damaged write-ahead log left by a killed app is
+// told, a copy of it kept, and the workspace opens without it when asked.
+#include <signal.h>
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <thread>
+
+#include "core/mcp/mcp_server.h"
+#include "presentation/auth/account_screens.h"
+#include "presentation/bloc/auth/auth_bloc.h"
+#include "presentation/widgets/buttons.h"
+#include "testing/interactive_process.h"
+#include "testing/process.h"
+#include "tests/shell/app_fixture.h"
+
+namespace tolvo::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string randomBytes(std::size_t size) {
+    std::mt19937 random(11);
+    std::string out(size, '\0');
+    for (auto& c : out) c = static_cast<char>(random());
+    return out;
+}
+
+// The entries of the local database directory whose names start with `prefix` and end with `suffix`.
+std::vector<fs::path> filesNamed(const fs::path& directory, const std::string& prefix, const std::string& suffix = "") {
+    std::vector<fs::path> out;
+    for (const auto& entry : fs::directory_iterator(directory)) {
+        const auto name = entry.path().filename().string();
+        if (name.starts_with(prefix) && name.ends_with(suffix)) out.push_back(entry.path());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+struct DamagedWorkspace : RunningApplication {
+    void TearDown() override {
+        stop();
+        RunningApplication::TearDown();
+    }
+    // The local database outlives an application in this process: the next one must open it anew.
+    void stop() {
+        if (!app) return;
+        app->shutDown();
+        app->services().contextManager->resetWorkspaceDatabase();
+        app.reset();
+    }
+    fs::path dataDirectory() const { return home.path() / ".local" / "share" / "tolvo"; }
+    fs::path databaseFile() const { return dataDirectory() / "tolvo_local.db"; }
+
+    // Launches the application on the damaged file and waits for the splash screen's panel.
+    QWidget* launchToProblem() {
+        launch();
+        QWidget* problem = nullptr;
+        EXPECT_TRUE(runEventLoopUntil(
+            [&] {
+                problem = find<QWidget>(QStringLiteral("splashProblem"));
+                return problem != nullptr && problem->isVisible();
+            },
+            30000))
+            << "the splash screen shows no problem; the session is in " << authStateName(app->holders().auth->state());
+        return problem;
+    }
+    const LocalModeFailed& failure() const { return std::get<LocalModeFailed>(app->holders().auth->state()); }
+    static void click(QWidget* button) {
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isVisible());
+        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+    }
+    QString buttonText(const char* name) const {
+        auto* button = find<ButtonWidget>(QString::fromLatin1(name));
+        return button ? button->props().text : QString();
+    }
+    bool workspaceLoaded() const {
+        return std::holds_alternative<CurrentWorkspaceLoaded>(app->holders().currentWorkspace->state());
+    }
+};
+
+TEST_F(DamagedWorkspace, ADatabaseThatDoesNotOpenIsShownKeptAsItIsAndANewWorkspaceStartsBesideIt) {
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&, const std::string& bytes)> damage;
+        const char* reason;
+    } cases[] = {
+        {"empty", [](const fs::path& file, const std::string&) { testkit::writeFile(file, ""); },
+         "the file is empty (0 bytes)"},
+        {"cut to half",
+         [](const fs::path& file, const std::string& bytes) {
+             testkit::writeFile(file, bytes.substr(0, bytes.size() / 2));
+         },
+         "its content is damaged"},
+        {"random bytes",
+         [](const fs::path& file, const std::string& bytes) { testkit::writeFile(file, randomBytes(bytes.size())); },
+         "it is not a database"},
+        {"a directory",
+         [](const fs::path& file, const std::string&) {
+             fs::remove(file);
+             fs::create_directory(file);
+         },
+         "a directory is at its path"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dataDirectory());
+        start();  // a real workspace database, written and closed
+        stop();
+        ASSERT_TRUE(fs::is_regular_file(databaseFile()));
+        c.damage(databaseFile(), testkit::readFile(databaseFile()));
+        const std::string damaged = fs::is_regular_file(databaseFile()) ? testkit::readFile(databaseFile()) : "";
+
+        QWidget* problem = launchToProblem();
+        ASSERT_NE(problem, nullptr);
+        EXPECT_TRUE(failure().reason.starts_with(c.reason)) << failure().reason;
+        EXPECT_FALSE(failure().onlyLog);
+        auto* message = find<QLabel>(QStringLiteral("splashProblemMessage"));
+        ASSERT_NE(message, nullptr);
+        EXPECT_EQ(message->text(), SplashScreen::problemMessage(failure()));
+        EXPECT_TRUE(message->text().contains(QString::fromStdString(databaseFile().string())));
+        EXPECT_FALSE(find<QWidget>(QStringLiteral("splashStatus"))->isVisible()) << "still initializing";
+        EXPECT_EQ(buttonText("splashProblemFirst"), QStringLiteral("Start New Workspace"));
+        EXPECT_EQ(buttonText("splashProblemSecond"), QStringLiteral("Try Again"));
+        EXPECT_TRUE(runEventLoopUntil([] { return mcp::McpServer::instance().isRunning(); }, 10000))
+            << "the MCP port stays shut";
+        if (fs::is_regular_file(databaseFile())) {
+            EXPECT_EQ(testkit::readFile(databaseFile()), damaged) << "the damaged file was written to";
+        }
+
+        click(find<QWidget>(QStringLiteral("splashProblemFirst")));
+        ASSERT_TRUE(runEventLoopUntil([&] { return workspaceLoaded(); }, 30000));
+        const auto kept = filesNamed(dataDirectory(), "tolvo_local.damaged-", ".db");
+        ASSERT_EQ(kept.size(), 1u);
+        if (fs::is_regular_file(kept[0])) {
+            EXPECT_EQ(testkit::readFile(kept[0]), damaged);
+        } else {
+            EXPECT_TRUE(fs::is_directory(kept[0]));
+        }
+        EXPECT_TRUE(fs::is_regular_file(databaseFile())) << "no new database beside the kept one";
+        stop();
+    }
+}
+
+// The `tolvo` program of the build on this profile, as another process.
+testkit::InteractiveProcess::Env childProfile(const testkit::TempDir& home) {
+    return {{"HOME", home.path().string()},           {"XDG_DATA_HOME", std::nullopt},
+            {"XDG_CONFIG_HOME", std::nullopt},        {"XDG_RUNTIME_DIR", std::nullopt},
+            {"APPDATA", home.path().string()},        {"QT_QPA_PLATFORM", "offscreen"},
+            {"DBUS_SESSION_BUS_ADDRESS", "disabled:"}};
+}
+
+bool appears(const fs::path& file, std::chrono::seconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+        if (fs::exists(file) && fs::file_size(file) > 0) return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
+TEST_F(DamagedWorkspace, ADamagedLogLeftByAKilledAppIsToldAndCopiedAndTheWorkspaceOpensWithoutIt) {
+    {
+        // Killed once its workspace is open and the MCP port announced: what it wrote is in the log.
+        testkit::InteractiveProcess killed({testkit::programPath("tolvo").string()}, childProfile(home));
+        ASSERT_TRUE(appears(home.path() / "Tolvo" / "mcp.port", 60s)) << killed.errorText();
+        ::kill(killed.pid(), SIGKILL);
+        ASSERT_EQ(killed.wait(), -1);
+    }
+    const fs::path wal = databaseFile().string() + "-wal";
+    ASSERT_TRUE(fs::exists(wal) && fs::file_size(wal) > 32) << "nothing was left in the log";
+    std::string log = testkit::readFile(wal);
+    log.replace(0, 32, randomBytes(32));
+    testkit::writeFile(wal, log);
+    const std::string database = testkit::readFile(databaseFile());
+
+    ASSERT_NE(launchToProblem(), nullptr);
+    EXPECT_TRUE(failure().onlyLog);
+    EXPECT_EQ(failure().reason, "its header is not that of a write-ahead log");
+    EXPECT_EQ(find<QLabel>(QStringLiteral("splashProblemTitle"))->text(), SplashScreen::problemTitle(failure()));
+    EXPECT_EQ(buttonText("splashProblemFirst"), QStringLiteral("Open Without Recent Changes"));
+    EXPECT_EQ(buttonText("splashProblemSecond"), QStringLiteral("Start New Workspace"));
+    const auto kept = filesNamed(dataDirectory(), "tolvo_local.db-wal.damaged-");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(fs::path(failure().keptLog), kept[0]);
+    EXPECT_EQ(testkit::readFile(kept[0]), log);
+    EXPECT_EQ(testkit::readFile(wal), log) << "the damaged log was changed before the user answered";
+    EXPECT_EQ(testkit::readFile(databaseFile()), database);
+
+    click(find<QWidget>(QStringLiteral("splashProblemFirst")));
+    ASSERT_TRUE(runEventLoopUntil([&] { return workspaceLoaded(); }, 30000));
+    EXPECT_EQ(testkit::readFile(kept[0]), log) << "the copy is kept";
+}
+
+}  // namespace
+}  // namespace tolvo::testing
