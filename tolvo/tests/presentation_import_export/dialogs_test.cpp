@@ -571,7 +571,14 @@ TEST(ExportDialogTest, AFolderExportMarksItsFolderAndAsksBeforeItReplacesAnother
     ASSERT_TRUE(runEventLoopUntil([&] { return markerOf(own).has_value(); }, kLimitMs));
     EXPECT_EQ(markerOf(own)->workspaceId, 1);
     EXPECT_TRUE(std::filesystem::exists(own / yaml_export_folder::kRecordName));
-    button(dialog->actionRow(), QStringLiteral("Show in Explorer"))->click();
+    // The button is named after this platform's file manager.
+#ifdef Q_OS_WIN
+    const QString reveal = QStringLiteral("Show in Explorer");
+#else
+    const QString reveal = QStringLiteral("Show in File Manager");
+#endif
+    EXPECT_EQ(ExportDialog::revealLabel(), reveal);
+    button(dialog->actionRow(), reveal)->click();
     EXPECT_EQ(revealed, std::vector<QString>{QString::fromStdString(own.string())});
     w.clock.advance(std::chrono::seconds(2));
     drainEvents();

@@ -82,6 +82,17 @@ struct RunningApplication : ::testing::Test {
         ASSERT_TRUE(runEventLoopUntil([&] { return QApplication::focusWidget() == window()->rootFocus(); }, 5000));
     }
 
+    // Shuts the application down; the next start() opens the same profile. The tab lists and the
+    // local database outlive an application in this process: the next application would show
+    // this one's tabs, read without the stored rows.
+    void stop() {
+        if (!app) return;
+        EnhancedCacheManager::instance().clearTabList(app->holders().tabs->cacheKey());
+        app->shutDown();
+        app->services().contextManager->resetWorkspaceDatabase();
+        app.reset();
+    }
+
     WindowsOsApp* window() const { return app->rootWindow(); }
     MyWindowsHomePage* homePage() const { return MyWindowsHomePage::current(); }
     template <class W = QWidget>
@@ -97,8 +108,7 @@ struct RunningApplication : ::testing::Test {
 };
 
 // The running application with its modal dialogs driven by the test: each dialog that opens is
-// recorded by name and handed to `answer`. `stop` ends the application so that another can start
-// in this process on the same profile.
+// recorded by name and handed to `answer`.
 struct DrivenApplication : RunningApplication {
     std::vector<QString> dialogs;
     // What the next dialog that opens modally gets done to it.
@@ -115,15 +125,6 @@ struct DrivenApplication : RunningApplication {
         stop();
         RunningApplication::TearDown();
         ModalDialogs::setDriver({});
-    }
-    // The tab lists and the local database outlive an application in this process: the
-    // next test's application would show this one's tabs, read without the stored rows.
-    void stop() {
-        if (!app) return;
-        EnhancedCacheManager::instance().clearTabList(app->holders().tabs->cacheKey());
-        app->shutDown();
-        app->services().contextManager->resetWorkspaceDatabase();
-        app.reset();
     }
     // Starts the application and waits for its tab area with the workspace's tabs loaded.
     TabViewWidget* startTabs() {
