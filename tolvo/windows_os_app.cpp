@@ -6,6 +6,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "core/event_loop.h"
 #include "core/logging/app_logger.h"
@@ -54,6 +55,16 @@ WindowsOsApp::WindowsOsApp(RootWindowParts parts, QWidget* parent) : QMainWindow
     rootFocus_->setFocusPolicy(Qt::StrongFocus);
     rootFocus_->installEventFilter(this);
     setCentralWidget(rootFocus_);
+
+    lifecycleCheck_.setSingleShot(true);
+    lifecycleCheck_.setInterval(0);
+    connect(&lifecycleCheck_, &QTimer::timeout, this, [this] {
+        const auto now = lifecycleNow();
+        if (now == lifecycle_) return;
+        lifecycle_ = now;
+        if (auto* home = MyWindowsHomePage::current()) home->didChangeAppLifecycleState(now);
+    });
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { followLifecycle(); });
 
     plainLoading_ = new LoadingScreen(LoadingScreen::Kind::plain, navigator_);
     navigator_->addWidget(plainLoading_);
@@ -176,7 +187,44 @@ void WindowsOsApp::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         if (auto* home = MyWindowsHomePage::current()) home->onWindowFocus();
     }
+    if (event->type() == QEvent::WindowStateChange) followLifecycle();
     QMainWindow::changeEvent(event);
+}
+
+void WindowsOsApp::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    followLifecycle();
+}
+
+void WindowsOsApp::hideEvent(QHideEvent* event) {
+    QMainWindow::hideEvent(event);
+    followLifecycle();
+}
+
+AppLifecycleState WindowsOsApp::lifecycleNow() const {
+    if (!isVisible() || isMinimized()) return AppLifecycleState::hidden;
+    if (QGuiApplication::focusWindow() == windowHandle()) return AppLifecycleState::resumed;
+    // A dialog or menu of this window in front keeps the application in front.
+    for (QWidget* w = QApplication::activeWindow(); w != nullptr;
+         w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
+        if (w == this) return AppLifecycleState::resumed;
+    return AppLifecycleState::inactive;
+}
+
+void WindowsOsApp::followLifecycle() {
+    lifecycleCheck_.start();
+}
+
+void WindowsOsApp::bringToFront() {
+    if (isMinimized()) setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    if (!isVisible()) show();
+    raise();
+    activateWindow();
+    // A window shown just now takes the activation once the platform has it on screen.
+    QTimer::singleShot(0, this, [this] {
+        raise();
+        activateWindow();
+    });
 }
 
 QString WindowsOsApp::renameWarningsSentence(std::size_t count) {

@@ -2,12 +2,14 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QTimer>
 #include <QVariantMap>
 
 #include <functional>
 #include <map>
 #include <vector>
 
+#include "presentation/home/home_page.h"
 #include "services/local_mode/local_data_import_service.h"
 
 class QStackedWidget;
@@ -64,6 +66,14 @@ public:
     QWidget* currentScreen() const;
     QWidget* rootFocus() const { return rootFocus_; }
 
+    // Where the application is in its life as this window shows it: in front while the active
+    // window is this one or one of its dialogs and menus, inactive behind another application's,
+    // hidden while minimised or in the tray. Each change reaches the mounted home page.
+    AppLifecycleState lifecycleState() const { return lifecycle_; }
+    // Shows the window again from the tray or the taskbar and puts it in front (a second start
+    // of the application asks for this).
+    void bringToFront();
+
     // After an import of local data renamed items to avoid conflicts.
     void showRenameWarningsDialog(const std::vector<RenamedEntity>& renamed);
     static QString renameWarningsSentence(std::size_t count);
@@ -75,12 +85,16 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void initializeTheme();
     void initializeShortcutsAndZoom();
     void showScreen(const QString& route, QWidget* screen);
+    AppLifecycleState lifecycleNow() const;
+    void followLifecycle();
 
     RootWindowParts parts_;
     QStackedWidget* navigator_ = nullptr;
@@ -88,6 +102,10 @@ private:
     QWidget* rootFocus_ = nullptr;
     std::vector<std::pair<QString, QPointer<QWidget>>> stack_;
     bool themeReady_ = false;
+    AppLifecycleState lifecycle_ = AppLifecycleState::resumed;
+    // Changes are read once the loop has settled: a dialog closing hands the focus back through
+    // no window at all.
+    QTimer lifecycleCheck_;
 };
 
 }  // namespace tolvo

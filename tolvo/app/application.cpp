@@ -13,6 +13,7 @@
 #include "app/environment_area.h"
 #include "app/export_wiring.h"
 #include "app/history_area.h"
+#include "app/home_lifecycle.h"
 #include "app/import_wiring.h"
 #include "app/process_objects.h"
 #include "app/service_adapters.h"
@@ -34,10 +35,13 @@
 #include "presentation/auth/account_state_dialogs.h"
 #include "presentation/context_selector/context_selector.h"
 #include "presentation/dialogs/collection_selection/collection_selection_dialog.h"
+#include "presentation/environment/environments_list_view.h"
+#include "presentation/history/history_view.h"
 #include "presentation/home/home_page.h"
 #include "presentation/shortcuts/root_shortcut_actions.h"
 #include "presentation/shortcuts/shortcut_dispatch.h"
 #include "presentation/theme/fluent_theme.h"
+#include "presentation/tree/collection_tree_view.h"
 #include "repository/devices/auth_database_node_ids.h"
 #include "utils/snowflake_id_generator.h"
 #include "windows_os_app.h"
@@ -81,7 +85,8 @@ TolvoApplication::~TolvoApplication() {
 void TolvoApplication::start() {
     auto& prefs = *options_.stores.preferences;
     // Before anything reads a process-wide accessor.
-    processObjects_ = std::make_unique<ProcessObjects>(options_.stores);
+    processObjects_ =
+        std::make_unique<ProcessObjects>(options_.stores, options_.clock ? *options_.clock : Clock::system());
 
     // Trusted certificates and desktop notifications: failures skip the step silently.
     guarded(nullptr, [] { TrustedCertsHttpOverrides::create(); });
@@ -93,8 +98,8 @@ void TolvoApplication::start() {
     for (const auto& argument : options_.arguments) arguments.push_back(argument.toStdString());
     if (const auto backend = Config::startupOverride(arguments)) Config::overrideBaseUrl(*backend);
     Config::setupEnv(production ? ApiEnvironment::prod : ApiEnvironment::staging);
-    initializeLogShipping(prefs, production, processObjects_->clock, processObjects_->timers,
-                          *processObjects_->platform);
+    // The log shipper is the process's and outlives this application: it keeps the system clock.
+    initializeLogShipping(prefs, production, Clock::system(), processObjects_->timers, *processObjects_->platform);
     initializeCoreObjects();
     services_ = buildAppServices(options_.stores, *processObjects_, Config::baseUrl());
 
@@ -228,6 +233,7 @@ HomePageParts TolvoApplication::homePageParts() {
         startWorkspaceSync(loaded, previous);
     };
     parts.onWorkspaceCleared = [this] { onWorkspaceCleared(); };
+    addLifecycleParts(parts, holders_, *processObjects_->networkChecker);
     parts.tabArea = [this](QWidget* parent) {
         return buildTabArea(*services_, *holders_.tabs, *holders_.currentWorkspace, *holders_.collections,
                             recentHistory_.get(), tabActions_, *theme_, parent,
@@ -285,7 +291,9 @@ void TolvoApplication::buildShortcuts() {
     shortcutManager_ = std::make_unique<AppShortcutManager>(*options_.stores.preferences);
     zoom_ = std::make_unique<ZoomManager>(*options_.stores.preferences);
     shortcutCallbacks_ = buildRootShortcutCallbacks(shortcutActions());
-    shortcutDispatcher_ = std::make_unique<RootShortcutDispatcher>(*shortcutManager_, shortcutCallbacks_);
+    // Cut, copy, paste, delete, expand all and collapse all act only while the tree holds the focus.
+    shortcutDispatcher_ = std::make_unique<RootShortcutDispatcher>(
+        *shortcutManager_, shortcutCallbacks_, []() -> QWidget* { return CollectionTreeView::current(); });
 }
 
 RootShortcutActionsDependencies TolvoApplication::shortcutActions() {
@@ -298,8 +306,14 @@ RootShortcutActionsDependencies TolvoApplication::shortcutActions() {
     };
     deps.requestAppFocus = [] { WindowsOsApp::requestAppFocus(); };
     deps.openEnvironmentSelector = [] { HierarchicalContextSelector::openEnvironmentSelector(); };
+    // The side panels' lists, by the section the sidebar shows.
+    deps.focusEnvironmentList = [] { EnvironmentsListView::requestListFocus(); };
+    deps.renameSelectedEnvironment = [] { EnvironmentsListView::renameSelectedStatic(); };
+    deps.duplicateSelectedEnvironment = [] { EnvironmentsListView::duplicateSelectedStatic(); };
+    deps.focusHistoryList = [] { HistoryView::requestListFocus(); };
     addTabShortcuts(deps, *holders_.tabs, tabActions_);
-    addDialogShortcuts(deps, *services_, *holders_.tabs, *holders_.currentWorkspace, *holders_.collections);
+    addDialogShortcuts(deps, *services_, *holders_.tabs, *holders_.currentWorkspace, *holders_.collections,
+                       *holders_.environments);
     if (!settings_)
         settings_ = std::make_unique<SettingsArea>(
             SettingsAreaParts{.services = services_.get(),
@@ -371,6 +385,10 @@ void TolvoApplication::buildRootWindow() {
     window_ = std::make_unique<WindowsOsApp>(std::move(parts));
     listenForPasswordResetLinks();
     listenForAccountStates();
+    // A later start of the application on this profile hands its link over: the window comes back.
+    listeners_.push_back(deepLinks_->laterLinkStream().subscribe([this](const QUrl&) {
+        if (window_) window_->bringToFront();
+    }));
 }
 
 void TolvoApplication::listenForAccountStates() {

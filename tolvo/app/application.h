@@ -104,6 +104,7 @@ public:
         AppStores stores{};        // required
         QString linkServerName{};  // where a second start hands over its link
         bool showWindow = true;    // tests may keep the window hidden
+        Clock* clock = nullptr;    // the wall clock; none: the system's
     };
 
     explicit TolvoApplication(Options options);

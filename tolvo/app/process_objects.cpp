@@ -30,7 +30,8 @@ T& ProcessObjects::keep(std::unique_ptr<T>& slot, std::unique_ptr<T> object) {
     return *slot;
 }
 
-ProcessObjects::ProcessObjects(const AppStores& stores) : clock(Clock::system()), timers(TimerFactory::system()) {
+ProcessObjects::ProcessObjects(const AppStores& stores, Clock& wallClock)
+    : clock(wallClock), timers(TimerFactory::system()) {
     if (stores.preferences == nullptr || stores.credentials == nullptr)
         throw std::invalid_argument("The application needs its preferences and credential stores");
     try {

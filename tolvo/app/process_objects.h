@@ -54,8 +54,9 @@ struct AppStores;
 // process (the shell tests) never reaches the objects of the first.
 class ProcessObjects {
 public:
-    // Throws std::invalid_argument when a store is missing.
-    explicit ProcessObjects(const AppStores& stores);
+    // Throws std::invalid_argument when a store is missing. `clock` is the wall clock of everything
+    // built here and over these objects (tests pass one they move by hand).
+    explicit ProcessObjects(const AppStores& stores, Clock& clock = Clock::system());
     ~ProcessObjects();
     ProcessObjects(const ProcessObjects&) = delete;
     ProcessObjects& operator=(const ProcessObjects&) = delete;

@@ -4,6 +4,7 @@
 
 #include "core/future.h"
 #include "core/logging/app_logger.h"
+#include "presentation/tree/collection_tree_shortcuts.h"
 #include "presentation/widgets/global_find_dialog/global_find_dialog.h"
 #include "presentation/widgets/new_item_dialog/new_item_dialog.h"
 
@@ -35,9 +36,11 @@ struct StoredNames {
 }  // namespace
 
 void addDialogShortcuts(RootShortcutActionsDependencies& deps, AppServices& services, TabsBloc& tabs,
-                        CurrentWorkspaceBloc& workspace, CollectionBloc& collections) {
-    deps.showNewItemDialog = [&collections, &tabs, &workspace](QWidget* context) {
+                        CurrentWorkspaceBloc& workspace, CollectionBloc& collections, EnvironmentBloc& environments) {
+    deps.showNewItemDialog = [&collections, &environments, &tabs, &workspace](QWidget* context) {
         NewItemDialogDependencies d{.workspace = &workspace, .clock = &Clock::system(), .openTab = tabOpener(tabs)};
+        // Read as the dialog opens: the tree's keyboard cursor goes once the dialog takes the focus.
+        d.folderParent = [parent = CollectionTreeShortcuts(collections).selectedNode()] { return parent; };
         // Through the tree's state holder, so the tree shows the new node at once.
         d.addNode = [&collections](std::int64_t workspaceId, const std::string& name, NodeType type,
                                    std::optional<std::int64_t> parentId, std::function<void(std::int64_t)> onCreated) {
@@ -50,6 +53,13 @@ void addDialogShortcuts(RootShortcutActionsDependencies& deps, AppServices& serv
         };
         d.selectNode = [&collections](std::int64_t workspaceId, std::int64_t nodeId, NodeType type) {
             collections.add(SelectNode{workspaceId, nodeId, type});
+        };
+        // The list of whatever state the holder is in (after a creation it is no plain list).
+        d.environments = [&environments]() -> std::optional<std::vector<EnvironmentModel>> {
+            return environments.currentEnvironments();
+        };
+        d.addEnvironment = [&environments](std::int64_t workspaceId, const std::string& name) {
+            environments.add(AddNewEnvironment{.workspaceId = workspaceId, .name = name, .fromDialog = true});
         };
         NewItemDialog::showModal(context, std::move(d));
     };

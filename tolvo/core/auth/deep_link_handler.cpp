@@ -25,6 +25,7 @@ void DeepLinkHandler::initialize() {
     auto subscription = links_->subscribe(
         [this](const QUrl& link) {
             AuthLogger::shared().logDeepLinkReceived(link.scheme().toStdString(), link.path().toStdString());
+            laterLinks_.publish(link);
             handleDeepLink(link);
         },
         [](const std::string& error) { AuthLogger::shared().logDeepLinkError(LogError(error)); });
@@ -56,6 +57,7 @@ void DeepLinkHandler::handleDeepLink(const QUrl& link) {
     if (has("reset-password") || has("password-reset")) return handlePasswordReset(link);
     if (has("magic-link")) return handleMagicLink();
     if (has("auth")) return handleAuthCallback(link);
+    if (route == "open") return;  // a later start asking for the window
     log.logDeepLinkUnknownPath(route);
 }
 

@@ -24,8 +24,9 @@ public:
 };
 
 // Routes links of the "tolvo" scheme: sign-in callbacks to `onAuthCallback`,
-// password-reset links to `passwordResetStream`; magic-link and unknown links
-// are logged and dropped.
+// password-reset links to `passwordResetStream`; "tolvo://open" only asks for the window;
+// magic-link and unknown links are logged and dropped. Every link that arrives while the
+// application runs (a later start handed it over) is first announced on `laterLinkStream`.
 class DeepLinkHandler {
 public:
     explicit DeepLinkHandler(std::shared_ptr<LinkSource> links);
@@ -37,6 +38,7 @@ public:
 
     void setOnAuthCallback(std::function<void(const QUrl&)> callback);
     BroadcastChannel<QUrl>& passwordResetStream() { return passwordReset_; }
+    BroadcastChannel<QUrl>& laterLinkStream() { return laterLinks_; }
 
     // Routes one link (what the link source's stream does for each).
     void handleDeepLink(const QUrl& link);
@@ -50,6 +52,7 @@ private:
     std::mutex mutex_;
     std::function<void(const QUrl&)> onAuthCallback_;
     BroadcastChannel<QUrl> passwordReset_;
+    BroadcastChannel<QUrl> laterLinks_;
     Subscription subscription_;
     bool initialized_ = false;
 };

@@ -5,8 +5,11 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "core/required.h"
 #include "presentation/context_selector/context_segment.h"
@@ -338,7 +341,13 @@ void HierarchicalContextSelector::placeFlyout(QWidget* anchor) {
     if (!flyout_ || !anchor) return;
     flyout_->adjustSize();
     const QPoint below = anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height() + 4));
-    flyout_->move(below.x() - flyout_->width() / 2, below.y());
+    int x = below.x() - flyout_->width() / 2;
+    // Centred under its segment, but never past the edges of the segment's screen.
+    if (const QScreen* screen = anchor->screen()) {
+        const QRect area = screen->availableGeometry();
+        x = std::max(area.left(), std::min(x, area.left() + area.width() - flyout_->width()));
+    }
+    flyout_->move(x, below.y());
 }
 
 void HierarchicalContextSelector::openEnvironmentFlyout(QWidget* anchor) {

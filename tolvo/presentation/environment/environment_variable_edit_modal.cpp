@@ -22,6 +22,13 @@ namespace tolvo {
 
 namespace {
 
+// The type the control shows and a save stores: "secret" in any case is a secret, anything
+// else the default type.
+QString storedType(const std::string& type) {
+    return QString::fromStdString(type).trimmed().toLower() == QStringLiteral("secret") ? QStringLiteral("secret")
+                                                                                        : QStringLiteral("default");
+}
+
 QString shownValue(const std::string& value) {
     return FieldEncryptor::isDecryptionPlaceholder(value) ? QString() : QString::fromStdString(value);
 }
@@ -57,7 +64,7 @@ EnvironmentVariableEditModal::EnvironmentVariableEditModal(EnvironmentVarBloc& b
     useOwnTitleBar();
     setPanelSize(QSize(550, 500));
     if (variable_) {
-        type_ = variable_->type.empty() ? QStringLiteral("default") : QString::fromStdString(variable_->type);
+        type_ = storedType(variable_->type);
         visible_ = variable_->visible.value_or(true);
     }
 
@@ -261,6 +268,7 @@ void EnvironmentVariableEditModal::render() {
     key_->lineEdit()->setReadOnly(!edit || running);
     initial_->lineEdit()->setReadOnly(!edit || running);
     current_->lineEdit()->setReadOnly(running || (!edit && !localOnly));
+    typeControl_->setSelectedIndex(type_ == QStringLiteral("secret") ? 1 : 0);
     typeControl_->setEnabled(edit && !running);
     if (initial_->obscureText() != secret) initial_->setObscureTextProp(secret);
     if (current_->obscureText() != secret) current_->setObscureTextProp(secret);
@@ -325,22 +333,6 @@ void EnvironmentVariableEditModal::resetForm() {
     visible_ = true;
     error_.reset();
     createAndNew_ = false;
-    // The segmented control shows its choice as made; a fresh one shows the reset type.
-    auto* replacement = new SegmentedWidget<QString>(
-        type_,
-        {{QStringLiteral("default"), QStringLiteral("Default"), std::nullopt},
-         {QStringLiteral("secret"), QStringLiteral("Secret"), glyph::kLock}},
-        [this](QString value) {
-            type_ = std::move(value);
-            render();
-        },
-        SegmentedSize::medium, false, typeControl_->parentWidget());
-    replacement->setObjectName(typeControl_->objectName());
-    replacement->setAccessibleName(typeControl_->accessibleName());
-    auto* layout = typeControl_->parentWidget()->layout();
-    layout->replaceWidget(typeControl_, replacement);
-    typeControl_->deleteLater();
-    typeControl_ = replacement;
     render();
     QTimer::singleShot(0, this, [this] { key_->lineEdit()->setFocus(); });
 }

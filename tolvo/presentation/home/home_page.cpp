@@ -325,12 +325,65 @@ void MyWindowsHomePage::render(const CurrentWorkspaceState& state) {
     pages_->setCurrentWidget(loading_);
 }
 
+// The 5-second window counts from the last refresh dispatched: a check that found no connection
+// does not move it.
 void MyWindowsHomePage::refreshMembershipIfDue(const std::string& trigger) {
-    if (!isVisible()) return;
-    const auto now = clock_.now();
-    if (lastMembershipRefresh_ && now - *lastMembershipRefresh_ < kMembershipMinimumGap) return;
-    lastMembershipRefresh_ = now;
-    if (parts_.refreshMembership) parts_.refreshMembership(trigger);
+    if (!isVisible() || !parts_.refreshMembership) return;
+    const auto due = [this] {
+        return !lastMembershipRefresh_ || clock_.now() - *lastMembershipRefresh_ >= kMembershipMinimumGap;
+    };
+    if (!due() || !parts_.signedIn || !parts_.signedIn()) return;
+    const auto dispatch = [this, trigger, due, alive = std::weak_ptr<bool>(alive_)](bool connected) {
+        if (alive.expired() || !connected || !isVisible() || !due()) return;
+        lastMembershipRefresh_ = clock_.now();
+        parts_.refreshMembership(trigger);
+    };
+    if (parts_.checkConnection)
+        parts_.checkConnection(dispatch);
+    else
+        dispatch(true);
+}
+
+void MyWindowsHomePage::didChangeAppLifecycleState(AppLifecycleState state) {
+    constexpr const char* kFunction = "didChangeAppLifecycleState";
+    const auto& life = parts_.lifecycle;
+    const auto run = [](const std::function<void()>& step) {
+        if (step) step();
+    };
+    try {
+        switch (state) {
+            case AppLifecycleState::inactive:
+            case AppLifecycleState::hidden:
+            case AppLifecycleState::paused:
+                backgroundTime_ = clock_.now();
+                run(life.pausePolling);
+                break;
+            case AppLifecycleState::resumed: {
+                run(life.resumePolling);
+                const auto now = clock_.now();
+                const bool longEnough = !backgroundTime_ || now - *backgroundTime_ >= kForegroundRefreshAfter;
+                const bool spaced =
+                    !lastForegroundRefresh_ || now - *lastForegroundRefresh_ >= kForegroundRefreshMinimumGap;
+                if (longEnough && spaced) {
+                    lastForegroundRefresh_ = now;
+                    run(life.foregroundRefresh);
+                } else if (!longEnough) {
+                    shellLog().debug("Skipping foreground refresh - app was in background for < 120s",
+                                     {.function = kFunction});
+                } else {
+                    shellLog().debug("Skipping foreground refresh - debounced (< 5s since last refresh)",
+                                     {.function = kFunction});
+                }
+                break;
+            }
+            case AppLifecycleState::detached:
+                run(life.stopPolling);
+                break;
+        }
+    } catch (const std::exception& e) {
+        shellLog().warning("Could not access NotificationPollingBloc", {.function = kFunction, .error = LogError(e)});
+    }
+    if (state == AppLifecycleState::resumed) refreshMembershipIfDue("app_resumed");
 }
 
 bool MyWindowsHomePage::onWindowClose() {

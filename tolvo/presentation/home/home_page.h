@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 
 #include "core/broadcast_channel.h"
@@ -24,6 +25,10 @@ class GlyphButton;
 
 // The content the sidebar shows, matching the activity bar's sections.
 enum class SliderSelection { collection, environment, history };
+
+// Where the application is in its life, as its window shows it: in front (resumed), behind
+// another window (inactive), minimised or in the tray (hidden), or ending (detached).
+enum class AppLifecycleState { resumed, inactive, hidden, paused, detached };
 SliderSelection sliderSelectionOf(ActivityBarSection section);
 
 // What the home page hosts and whom it tells. The screens of the sidebar sections, the tab area,
@@ -45,9 +50,23 @@ struct HomePageParts {
     std::function<void(const CurrentWorkspaceLoaded& loaded, std::optional<std::int64_t> previousId)> onWorkspaceLoaded;
     // No workspace remains.
     std::function<void()> onWorkspaceCleared;
-    // Reloads the organization and workspace lists when signed in and online; `trigger` is
-    // "periodic_timer", "app_resumed" or "window_focus". The page limits how often it runs.
+    // The organization and workspace lists, kept fresh while signed in and online: `signedIn`
+    // says whether a refresh applies, `checkConnection` answers (later, on the loop) whether
+    // there is a connection, and `refreshMembership` reloads both lists past their caches;
+    // `trigger` is "periodic_timer", "app_resumed" or "window_focus". The page limits how often.
+    std::function<bool()> signedIn;
+    std::function<void(std::function<void(bool connected)>)> checkConnection;
     std::function<void(const std::string& trigger)> refreshMembership;
+    // The application's life as the window shows it. Going behind, down or away pauses the
+    // notification polling; coming back resumes it (while signed in) and, after 120 seconds
+    // away, refreshes the workspace list and the environments (`foregroundRefresh`).
+    struct Lifecycle {
+        std::function<void()> pausePolling;
+        std::function<void()> resumePolling;  // when signed in; also tells the encryption health
+        std::function<void()> stopPolling;
+        std::function<void()> foregroundRefresh;  // unless in local mode; checks the connection first
+    };
+    Lifecycle lifecycle;
 
     // The sidebar's search: what the section can search and the debounced query.
     std::function<bool(SliderSelection)> canSearch;
@@ -77,6 +96,8 @@ public:
     static constexpr int kNarrowWidth = 800;
     static constexpr std::chrono::seconds kMembershipInterval{90};
     static constexpr std::chrono::seconds kMembershipMinimumGap{5};
+    static constexpr std::chrono::seconds kForegroundRefreshAfter{120};
+    static constexpr std::chrono::seconds kForegroundRefreshMinimumGap{5};
 
     explicit MyWindowsHomePage(HomePageParts parts, QWidget* parent = nullptr);
     ~MyWindowsHomePage() override;
@@ -106,6 +127,8 @@ public:
     bool onWindowClose();
     void onWindowFocus();
     void refreshMembershipIfDue(const std::string& trigger);
+    // The toolkit's lifecycle callback; the root window sends each change of its state.
+    void didChangeAppLifecycleState(AppLifecycleState state);
 
 protected:
     void resizeEvent(QResizeEvent*) override;
@@ -172,6 +195,9 @@ private:
     std::optional<std::int64_t> previousWorkspaceId_;
     std::optional<CurrentWorkspaceLoaded> lastLoaded_;
     std::optional<Clock::TimePoint> lastMembershipRefresh_;
+    std::optional<Clock::TimePoint> backgroundTime_;
+    std::optional<Clock::TimePoint> lastForegroundRefresh_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     int dragOrigin_ = 0;
 };
 

@@ -725,7 +725,9 @@ void RequestTabBloc::on(const SaveRequestToCollection& e) {
         [requests, sourceId, name, parentId, history, draft = started.draft, workspace = workspaceId_] {
             auto& collections = requests->collections();
             std::int64_t target = sourceId;
-            if (history) {
+            // A history entry, or a request whose node went (discarded elsewhere), is saved as a
+            // new request with the tab's content.
+            if (history || !collections.nodeExists(sourceId)) {
                 target = collections.createRequestInCollection(name, parentId, draft, workspace);
             } else {
                 collections.renameNodeName(sourceId, name);

@@ -1,9 +1,11 @@
 #include "presentation/runner/runner_progress_view.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "presentation/runner/runner_glyphs.h"
@@ -126,7 +128,11 @@ RunnerProgressView::RunnerProgressView(const Clock& clock, QWidget* parent) : Th
     h->setSectionResizeMode(3, QHeaderView::Fixed);
     h->setSectionResizeMode(4, QHeaderView::Fixed);
     results_->setColumnWidth(0, 28);
-    results_->setColumnWidth(1, 64);
+    // The method in bold, the longest one included.
+    QFont boldMethod = results_->font();
+    boldMethod.setBold(true);
+    results_->setColumnWidth(1,
+                             std::max(64, QFontMetrics(boldMethod).horizontalAdvance(QStringLiteral("OPTIONS")) + 16));
     results_->setColumnWidth(3, 56);
     results_->setColumnWidth(4, 72);
     results_->verticalHeader()->setDefaultSectionSize(40);
@@ -226,6 +232,7 @@ void RunnerProgressView::rerender() {
     executing_->setText(
         QStringLiteral("Executing requests...") +
         (p.currentRequestName ? QStringLiteral("\n") + QString::fromStdString(*p.currentRequestName) : QString()));
+    const int shownBefore = results_->rowCount();
     results_->setRowCount(static_cast<int>(p.results.size()));
     for (int row = 0; row < static_cast<int>(p.results.size()); ++row) {
         const auto& r = p.results[static_cast<std::size_t>(row)];
@@ -255,7 +262,16 @@ void RunnerProgressView::rerender() {
         time->setForeground(grey);
         results_->setItem(row, 4, time);
     }
-    if (!p.results.empty()) results_->scrollToBottom();
+    // While the run goes on its newest result stays in sight; once it has ended the table shows
+    // its results from the first.
+    const bool ended = completed_ || cancelled_;
+    if (!ended) {
+        endShown_ = false;
+        if (results_->rowCount() > shownBefore) results_->scrollToBottom();
+    } else if (!endShown_ || results_->rowCount() != shownBefore) {
+        endShown_ = true;
+        results_->scrollToTop();
+    }
 
     auto* cards = static_cast<QHBoxLayout*>(summary_->layout());
     while (auto* item = cards->takeAt(0)) {

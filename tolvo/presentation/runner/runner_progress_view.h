@@ -51,6 +51,7 @@ private:
     RunnerConfig config_;
     bool completed_ = false;
     bool cancelled_ = false;
+    bool endShown_ = false;  // the ended run's table was put back at its first row
     QLabel* badge_;
     QLabel* title_;
     QLabel* subtitle_;

@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/future.h"
 #include "core/required.h"
@@ -17,6 +18,7 @@
 #include "presentation/theme/glyph.h"
 #include "presentation/tree/collection_ai_audit_page.h"
 #include "presentation/tree/node_auth_page.h"
+#include "presentation/tree/node_breadcrumb.h"
 #include "presentation/tree/share_with_ai_card.h"
 #include "presentation/utils/permission_helper.h"
 #include "presentation/variables_editor/variables_editor_view.h"
@@ -132,6 +134,11 @@ NodeTabContent::NodeTabContent(NodeType kind, std::int64_t nodeId, NodeTabDepend
     header->addWidget(icon_);
     title_ = label(title(), AppTextStyles::fluentSubtitle(theme()), this, QStringLiteral("nodeTabTitle"));
     header->addWidget(title_, 1);
+    if (kind_ == NodeType::folder) {
+        breadcrumb_ = new NodeBreadcrumb([this](std::int64_t ancestor) { openAncestor(ancestor); }, this);
+        breadcrumb_->hide();
+        header->addWidget(breadcrumb_, 1);
+    }
     badge_ = new ViewOnlyBadge(QStringLiteral("Local Only"), this);
     badge_->setObjectName(QStringLiteral("nodeTabLocalOnly"));
     header->addWidget(badge_);
@@ -163,13 +170,14 @@ NodeTabContent::NodeTabContent(NodeType kind, std::int64_t nodeId, NodeTabDepend
     }
     buildSubTabs();
 
-    subscriptions_.push_back(deps_.collections->listen([this](const CollectionState&) { render(); }));
-    subscriptions_.push_back(deps_.workspace->listen([this](const CurrentWorkspaceState&) { render(); }));
-    subscriptions_.push_back(deps_.collectionEvents->listenTo<NodeRenamed>([this](const NodeRenamed& n) {
-        if (n.nodeId != nodeId_) return;
-        name_ = n.newName;
+    subscriptions_.push_back(deps_.collections->listen([this](const CollectionState& state) {
+        if (const auto* crumb = std::get_if<NodeBreadcrumbLoaded>(&state); crumb && crumb->nodeId == nodeId_)
+            breadcrumbText_ = crumb->breadcrumb;
         render();
     }));
+    subscriptions_.push_back(deps_.workspace->listen([this](const CurrentWorkspaceState&) { render(); }));
+    subscriptions_.push_back(
+        deps_.collectionEvents->listenTo<NodeRenamed>([this](const NodeRenamed& n) { onNodeRenamed(n); }));
     subscriptions_.push_back(
         deps_.collectionEvents->listenTo<NodeSyncDataUpdated>([this](const NodeSyncDataUpdated& n) {
             if (n.nodeId != nodeId_) return;
@@ -185,6 +193,7 @@ NodeTabContent::NodeTabContent(NodeType kind, std::int64_t nodeId, NodeTabDepend
     }));
     deps_.collections->add(LoadNodeForOverview{nodeId_, std::string(nodeTypeName(kind_))});
     deps_.collections->add(LoadNodeScriptsAndVariables{nodeId_, false});
+    if (kind_ == NodeType::folder) loadBreadcrumb();
     refreshSharedWithAi();
     buildPage();
     render();
@@ -244,6 +253,12 @@ void NodeTabContent::refreshSharedWithAi() {
 
 void NodeTabContent::onThemeChanged() {
     if (icon_) icon_->setColor(theme().accentColor().normal);
+    if (title_) title_->setStyle(AppTextStyles::fluentSubtitle(theme()));
+    // The overview's texts take their colours when built: it is built again in the new theme.
+    if (page_ == overview && pageWidget_ && !editing_) {
+        buildPage();
+        render();
+    }
     update();
 }
 
@@ -261,7 +276,8 @@ QString NodeTabContent::kindWord() const {
 }
 
 QString NodeTabContent::title() const {
-    return name_ ? QString::fromStdString(*name_) : kindWord() + QStringLiteral(" Settings");
+    if (name_) return QString::fromStdString(*name_);
+    return kind_ == NodeType::collection ? QStringLiteral("Collection Settings") : QStringLiteral("Folder");
 }
 
 bool NodeTabContent::canEdit() const {
@@ -355,6 +371,86 @@ void NodeTabContent::buildPage() {
     }
     pageArea_->addWidget(pageWidget_);
     for (const auto& [p, button] : subTabs_) button->setChecked(p == page_);
+    loadPageData();
+}
+
+void NodeTabContent::showEvent(QShowEvent* event) {
+    Themed<QWidget>::showEvent(event);
+    loadPageData();
+}
+
+void NodeTabContent::loadPageData() {
+    if (page_ != variables && page_ != scripts) return;
+    const auto* s = std::get_if<CollectionLoaded>(&deps_.collections->state());
+    if (s && s->scriptsLoaded && s->scriptsNodeId == nodeId_) return;
+    deps_.collections->add(LoadNodeScriptsAndVariables{nodeId_, false});
+}
+
+// ---- Breadcrumb
+
+// Once per tab: later renames patch the text instead of reading it again.
+void NodeTabContent::loadBreadcrumb() {
+    deps_.collections->add(GetBreadcrumbForNode{nodeId_});
+    deps_.collections->add(
+        LoadAncestorIds{.nodeId = nodeId_,
+                        .workspaceId = workspaceId(),
+                        .onLoaded = [this, alive = std::weak_ptr<bool>(alive_)](std::vector<std::int64_t> ids) {
+                            if (alive.expired()) return;
+                            ancestorIds_ = std::move(ids);
+                            render();
+                        }});
+}
+
+void NodeTabContent::onNodeRenamed(const NodeRenamed& renamed) {
+    const QString crumb = QString::fromStdString(breadcrumbText_);
+    const QString name = QString::fromStdString(renamed.newName);
+    if (renamed.nodeId == nodeId_) {
+        name_ = renamed.newName;
+        if (!crumb.isEmpty())
+            breadcrumbText_ = withBreadcrumbSegment(crumb, breadcrumbSegments(crumb).size() - 1, name).toStdString();
+    } else if (ancestorIds_ && !crumb.isEmpty()) {
+        const auto& ids = *ancestorIds_;
+        const auto at = std::find(ids.begin(), ids.end(), renamed.nodeId);
+        if (at == ids.end()) return;
+        const auto n = static_cast<qsizetype>(ids.size());
+        breadcrumbText_ = withBreadcrumbSegment(crumb, n - (at - ids.begin()) - 1, name).toStdString();
+    } else {
+        return;
+    }
+    render();
+}
+
+// Selects the ancestor in the tree and opens its tab (or shows the open one).
+void NodeTabContent::openAncestor(std::int64_t ancestorId) {
+    const auto workspace = workspaceId();
+    auto* collections = deps_.collections;
+    auto* tabs = deps_.tabs;
+    // The name the breadcrumb shows for the ancestor, when the node cannot be read.
+    QString shown = QStringLiteral("Unknown");
+    if (ancestorIds_) {
+        const auto& ids = *ancestorIds_;
+        const auto segments = breadcrumbSegments(QString::fromStdString(breadcrumbText_));
+        if (const auto at = std::find(ids.begin(), ids.end(), ancestorId); at != ids.end()) {
+            const auto index = static_cast<qsizetype>(ids.size()) - (at - ids.begin()) - 1;
+            if (index >= 0 && index < segments.size()) shown = segments[index];
+        }
+    }
+    collections->add(GetNodeInfo{
+        .nodeId = ancestorId,
+        .onResult = [alive = std::weak_ptr<bool>(alive_), workspace, collections, tabs, ancestorId,
+                     shown](std::optional<NodeInfo> info) {
+            if (alive.expired() || !workspace) return;
+            const NodeType type =
+                info ? NodeTypeParser::toNodeTypeOrDefault(info->type, NodeType::folder) : NodeType::folder;
+            const std::string name = info ? info->name : shown.toStdString();
+            collections->add(SelectNode{*workspace, ancestorId, type});
+            tabs->add(AddTabEvent{.workspaceId = *workspace,
+                                  .tabName = name,
+                                  .tabType = type == NodeType::collection ? TabType::collection : TabType::folder,
+                                  .sourceId = ancestorId,
+                                  .isNewRequest = false,
+                                  .method = "GET"});
+        }});
 }
 
 // ---- Settings
@@ -413,6 +509,14 @@ void NodeTabContent::render() {
     title_->setText(title());
     title_->setAccessibleName(title());
     setAccessibleName(title());
+    // A folder with its breadcrumb shows the breadcrumb in place of its icon and name.
+    const bool crumb = breadcrumb_ && !breadcrumbText_.empty();
+    icon_->setVisible(!crumb);
+    title_->setVisible(!crumb);
+    if (breadcrumb_) {
+        breadcrumb_->setVisible(crumb);
+        breadcrumb_->setBreadcrumb(QString::fromStdString(breadcrumbText_), ancestorIds_);
+    }
     badge_->setVisible(!canEdit());
     static_cast<SubTabButton*>(subTabButton(variables))
         ->setDot(variablesText_ && !variablesText_->empty() && *variablesText_ != "[]");

@@ -31,6 +31,7 @@ namespace tolvo {
 
 class TextLabel;
 class GlyphView;
+class NodeBreadcrumb;
 class ButtonWidget;
 class ScriptsTabView;
 class VariablesEditorView;
@@ -104,6 +105,8 @@ public:
     bool canEdit() const;
     // Whether a sub-tab's label carries the dot that says it holds something.
     bool hasDot(Page page) const;
+    // A folder's header: the names from its collection down to it, each ancestor a link to its tab.
+    NodeBreadcrumb* breadcrumb() const { return breadcrumb_; }
     ButtonWidget* runAllButton() const { return runAll_; }
     NodeAuthHolder* authHolder() const { return auth_.get(); }
     // The authentication tester of the tab, made with its auth holder.
@@ -112,9 +115,16 @@ public:
 
 protected:
     void onThemeChanged() override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void render();
+    // The Variables and Scripts pages ask for the node's data when they show: the tree's holder
+    // keeps one node's at a time, and another tab may have taken it.
+    void loadPageData();
+    void loadBreadcrumb();
+    void onNodeRenamed(const NodeRenamed& renamed);
+    void openAncestor(std::int64_t ancestorId);
     void buildPage();
     QWidget* buildOverview();
     QWidget* buildVariables();
@@ -150,9 +160,13 @@ private:
     std::optional<std::string> postScript_;
     int syncRevision_ = -1;
     std::vector<Subscription> subscriptions_;
+    // A folder's breadcrumb text and its ancestors (nearest first), none until they arrived.
+    std::string breadcrumbText_;
+    std::optional<std::vector<std::int64_t>> ancestorIds_;
 
     GlyphView* icon_ = nullptr;
     TextLabel* title_ = nullptr;
+    NodeBreadcrumb* breadcrumb_ = nullptr;
     QWidget* badge_ = nullptr;
     ButtonWidget* runAll_ = nullptr;
     QHBoxLayout* bar_ = nullptr;

@@ -622,6 +622,7 @@ SidebarNavigationItem::SidebarNavigationItem(Props props, EnhancedThemeManager& 
     connect(&manager_, &EnhancedThemeManager::changed, this, [this] { update(); });
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 QColor SidebarNavigationItem::background() const {
@@ -652,6 +653,29 @@ void SidebarNavigationItem::paintEvent(QPaintEvent*) {
     AppTextStyles::fluentBody(manager_, contentColor())
         .withWeight(props_.selected ? 600 : 400)
         .paint(painter, QRectF(40, 0, width() - 52, height()), props_.label);
+    if (hasFocus()) {
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(accent, 1, Qt::DotLine));
+        painter.drawRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5));
+    }
+}
+
+void SidebarNavigationItem::keyPressEvent(QKeyEvent* event) {
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    const int key = event->key();
+    if (plain && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        if (!event->isAutoRepeat() && props_.onTap) props_.onTap();
+        return;
+    }
+    if (plain && (key == Qt::Key_Up || key == Qt::Key_Down) && parentWidget()) {
+        const auto rows = parentWidget()->findChildren<SidebarNavigationItem*>(Qt::FindDirectChildrenOnly);
+        const auto at = rows.indexOf(this);
+        const auto next = at + (key == Qt::Key_Down ? 1 : -1);
+        if (at >= 0 && next >= 0 && next < rows.size()) rows[next]->setFocus(Qt::TabFocusReason);
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void SidebarNavigationItem::enterEvent(QEnterEvent*) {

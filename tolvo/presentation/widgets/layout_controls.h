@@ -191,7 +191,8 @@ private:
     bool dropTarget_ = false;
 };
 
-// One row of a dialog's side navigation; the parent keeps which row is hovered.
+// One row of a dialog's side navigation; the parent keeps which row is hovered. It takes the
+// keyboard focus: Space and Enter tap it, the up and down arrows move to the row before or after.
 class SidebarNavigationItem : public QWidget {
 public:
     struct Props {
@@ -211,6 +212,7 @@ protected:
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
 
 private:
     Props props_;

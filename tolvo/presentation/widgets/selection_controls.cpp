@@ -219,9 +219,19 @@ SegmentButton::SegmentButton(SegmentLabel item, Place place, SegmentedSize size,
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
+void SegmentButton::setPlace(Place place, std::function<void()> onTap) {
+    place_ = place;
+    onTap_ = std::move(onTap);
+    setCursor(place_.disabled ? Qt::ForbiddenCursor : Qt::PointingHandCursor);
+    setFocusPolicy(place_.disabled ? Qt::NoFocus : Qt::StrongFocus);
+    updateGeometry();
+    update();
+}
+
 bool SegmentButton::activated() {
     if (place_.disabled) return false;
-    if (onTap_) onTap_();
+    // A copy: the tap may move the selection, which gives this segment a new tap.
+    if (const auto tap = onTap_) tap();
     return true;
 }
 
@@ -307,21 +317,35 @@ void SegmentButton::paintEvent(QPaintEvent*) {
 SegmentedControl::SegmentedControl(std::vector<SegmentLabel> segments, int selectedIndex,
                                    std::function<void(int)> onChanged, SegmentedSize size, bool isDisabled,
                                    QWidget* parent)
-    : Themed<QWidget>(parent) {
+    : Themed<QWidget>(parent), onChanged_(std::move(onChanged)), selected_(selectedIndex) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    const bool disabled = isDisabled || !onChanged;
-    const int n = static_cast<int>(segments.size());
-    for (int i = 0; i < n; ++i) {
-        const SegmentButton::Place place{i == selectedIndex, i == 0, i == n - 1, disabled};
-        std::function<void()> tap;
-        if (!disabled && i != selectedIndex) tap = [onChanged, i] { onChanged(i); };
-        auto* button = new SegmentButton(segments[i], place, size, tap, this);
+    disabled_ = isDisabled || !onChanged_;
+    for (auto& segment : segments) {
+        auto* button = new SegmentButton(std::move(segment), {}, size, {}, this);
         row->addWidget(button, 1);
         buttons_.push_back(button);
     }
+    placeSegments();
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+}
+
+void SegmentedControl::setSelectedIndex(int index) {
+    if (index == selected_) return;
+    selected_ = index;
+    placeSegments();
+}
+
+// The chosen segment does nothing when tapped; each other one chooses itself.
+void SegmentedControl::placeSegments() {
+    const int n = count();
+    for (int i = 0; i < n; ++i) {
+        const SegmentButton::Place place{i == selected_, i == 0, i == n - 1, disabled_};
+        std::function<void()> tap;
+        if (!disabled_ && i != selected_) tap = [onChanged = onChanged_, i] { onChanged(i); };
+        buttons_[static_cast<std::size_t>(i)]->setPlace(place, std::move(tap));
+    }
 }
 
 }  // namespace tolvo

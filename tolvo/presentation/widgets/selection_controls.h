@@ -104,6 +104,9 @@ public:
         bool selected = false, first = false, last = false, disabled = false;
     };
     SegmentButton(SegmentLabel item, Place place, SegmentedSize size, std::function<void()> onTap, QWidget* parent);
+    // Takes a new place and tap (the selection moved); safe inside its own tap.
+    void setPlace(Place place, std::function<void()> onTap);
+    bool isSelected() const { return place_.selected; }
 
     QColor background() const;
     QColor contentColor() const;
@@ -132,9 +135,17 @@ public:
                      SegmentedSize size = SegmentedSize::medium, bool isDisabled = false, QWidget* parent = nullptr);
     SegmentButton* segment(int index) const { return buttons_.at(index); }
     int count() const { return static_cast<int>(buttons_.size()); }
+    int selectedIndex() const { return selected_; }
+    // Shows another segment as chosen, without calling back (-1: none).
+    void setSelectedIndex(int index);
 
 private:
+    void placeSegments();
+
     std::vector<SegmentButton*> buttons_;
+    std::function<void(int)> onChanged_;
+    int selected_ = -1;
+    bool disabled_ = false;
 };
 
 template <class T>
@@ -150,9 +161,23 @@ public:
     SegmentedWidget(T selectedValue, const std::vector<SegmentItem<T>>& segments, std::function<void(T)> onChanged,
                     SegmentedSize size = SegmentedSize::medium, bool isDisabled = false, QWidget* parent = nullptr)
         : SegmentedControl(labels(segments), indexOf(segments, selectedValue), mapped(segments, onChanged), size,
-                           isDisabled, parent) {}
+                           isDisabled, parent),
+          values_(valuesOf(segments)) {}
+
+    // Shows `value` as chosen (none when no segment has it), without calling back.
+    void setValue(const T& value) {
+        int index = -1;
+        for (std::size_t i = 0; i < values_.size(); ++i)
+            if (values_[i] == value) index = static_cast<int>(i);
+        setSelectedIndex(index);
+    }
 
 private:
+    static std::vector<T> valuesOf(const std::vector<SegmentItem<T>>& segments) {
+        std::vector<T> out;
+        for (const auto& s : segments) out.push_back(s.value);
+        return out;
+    }
     static std::vector<SegmentLabel> labels(const std::vector<SegmentItem<T>>& segments) {
         std::vector<SegmentLabel> out;
         for (const auto& s : segments) out.push_back({s.label, s.icon});
@@ -168,6 +193,8 @@ private:
         if (!onChanged) return {};
         return [segments, onChanged](int i) { onChanged(segments[i].value); };
     }
+
+    std::vector<T> values_;
 };
 
 }  // namespace tolvo

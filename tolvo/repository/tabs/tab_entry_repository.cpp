@@ -218,8 +218,9 @@ bool TabEntryRepository::sourceExistsForTab(const TabModel& tab) {
     try {
         auto db = database_();
         switch (tab.tabType) {
+            // An unsaved request lives in its node too: once "Don't Save" deleted it, a tab
+            // brought back would edit and save into nothing.
             case TabType::orphanedRequest:
-                return true;
             case TabType::apiRequest:
             case TabType::folder:
             case TabType::collection:

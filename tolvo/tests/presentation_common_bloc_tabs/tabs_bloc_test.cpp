@@ -379,7 +379,7 @@ TEST_F(TabsBlocTest, SavingAnUnsavedTabPlacesItsRequestAndClosesTheTab) {
     EXPECT_FALSE(none);  // not an open unsaved tab: the caller hears so
 }
 
-TEST_F(TabsBlocTest, DiscardingAnUnsavedRequestDeletesItsNodeButItCanStillBeReopened) {
+TEST_F(TabsBlocTest, DiscardingAnUnsavedRequestDeletesItsNodeAndItDoesNotComeBack) {
     historyRow(40, "H");
     send(AddTabEvent{.workspaceId = 1,
                      .tabName = "Untitled Request",
@@ -392,8 +392,24 @@ TEST_F(TabsBlocTest, DiscardingAnUnsavedRequestDeletesItsNodeButItCanStillBeReop
     EXPECT_THAT(strip(), ElementsAre("H *"));
     EXPECT_FALSE(collections->nodeExists(source));
     ASSERT_EQ(bloc->closedTabs().size(), 1u);
+    // Its content is gone with its node: reopening skips it.
     send(ReopenLastClosedTabEvent{});
+    EXPECT_THAT(strip(), ElementsAre("H *"));
+    EXPECT_TRUE(bloc->closedTabs().empty());
+
+    // A save into the node that is gone fails: the tab stays and nothing is written.
+    send(AddTabEvent{.workspaceId = 1,
+                     .tabName = "Untitled Request",
+                     .tabType = TabType::orphanedRequest,
+                     .sourceId = 3,
+                     .isNewRequest = true});
+    const TabModel orphan = tabs().back();
+    collections->deleteNode(orphan.sourceId);
+    const auto nodesBefore = db->nodes().count({});
+    send(SaveOrphanedAndCloseTabEvent{orphan.id, orphan.sourceId, 1, "Saved", 0, std::nullopt});
     EXPECT_THAT(strip(), ElementsAre("H", "Untitled Request *"));
+    EXPECT_EQ(db->nodes().count({}), nodesBefore);
+    send(RemoveTabEvent{orphan.id, true});
 
     send(DiscardUnsavedTabEvent{idOf("H")});  // a history item keeps its entry
     EXPECT_EQ(db->responseHistory().count({}), 1);

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QFrame>
+#include <QScreen>
 #include <QTest>
 
 #include "presentation/context_selector/environment_picker.h"
@@ -206,6 +207,31 @@ TEST_F(ContextSelectorTest, TheCompactFlyoutOpensOnItsMenuAndEachLevelHasItsView
     EXPECT_EQ(view(), QStringLiteral("compact_env"));
     key(selector->environmentPicker(), Qt::Key_Escape);
     EXPECT_EQ(selector->openFlyout(), nullptr);
+}
+
+TEST_F(ContextSelectorTest, AFlyoutStaysOnTheScreenAtEitherEdge) {
+    // A window as wide as the screen and more, at its left edge: the organization segment sits at
+    // the very left, the environment segment past the right edge.
+    QWidget window;
+    const QRect area = window.screen()->availableGeometry();
+    window.setGeometry(area.left(), area.top(), std::max(1000, area.width() + 200), 60);
+    auto* selector = new HierarchicalContextSelector(
+        {.workspace = world.workspace.get(), .environments = environments.get()}, &window);
+    selector->setGeometry(0, 0, window.width(), 60);
+    window.show();
+    ASSERT_TRUE(settle());
+    ASSERT_FALSE(selector->isCompact());
+    for (const char* name : {"org_segment", "environment_segment"}) {
+        auto* segment = selector->segment(QString::fromLatin1(name));
+        ASSERT_NE(segment, nullptr) << name;
+        QTest::mouseClick(segment, Qt::LeftButton);
+        ASSERT_TRUE(settle());
+        QWidget* flyout = selector->openFlyout();
+        ASSERT_NE(flyout, nullptr) << name;
+        EXPECT_GE(flyout->geometry().left(), area.left()) << name;
+        EXPECT_LE(flyout->geometry().right(), area.right()) << name;
+        selector->closeFlyouts();
+    }
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 
+#include "core/shortcuts/shortcut_definitions.h"
 #include "presentation/dialogs/settings/help_faq_dialog.h"
 #include "settings_world.h"
 
@@ -44,8 +47,7 @@ TEST(HelpFaqDialog, ShortcutsAreFixedAndLinksLeadToTheConfiguredAddresses) {
                               }},
                          nullptr);
     dialog.show();
-    EXPECT_EQ(dialog.shortcutKeys(QStringLiteral("New tab")),
-              (QStringList{QStringLiteral("Ctrl"), QStringLiteral("T")}));
+    EXPECT_EQ(dialog.shortcutKeys(QStringLiteral("Save")), (QStringList{QStringLiteral("Ctrl"), QStringLiteral("S")}));
     EXPECT_EQ(dialog.shortcutKeys(QStringLiteral("Settings")),
               (QStringList{QStringLiteral("Ctrl"), QStringLiteral(",")}));
     for (const auto* title : {"Documentation", "Report a bug", "Contact support"}) {
@@ -58,6 +60,45 @@ TEST(HelpFaqDialog, ShortcutsAreFixedAndLinksLeadToTheConfiguredAddresses) {
                                          QUrl(QStringLiteral("mailto:help@example.test"))}));
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_TRUE(dialog.barrierDismissible());
+}
+
+// The action whose default binding the key labels name ("Ctrl", "Shift", "F"), if any.
+std::optional<ShortcutAction> boundAction(const QStringList& keys) {
+    KeyBinding binding;
+    for (const auto& key : keys) {
+        if (key == QStringLiteral("Ctrl")) {
+            binding.control = true;
+        } else if (key == QStringLiteral("Shift")) {
+            binding.shift = true;
+        } else if (key == QStringLiteral("Alt")) {
+            binding.alt = true;
+        } else if (const auto trigger = ShortcutSerializer::stringToKey(key.toLower().toStdString())) {
+            binding.key = *trigger;
+        } else if (key.size() == 1) {
+            binding.key = key.toUpper().at(0).unicode();
+        }
+    }
+    for (const auto& entry : ShortcutDefinitions::all())
+        if (entry.defaultBinding == binding) return entry.action;
+    return std::nullopt;
+}
+
+// The help promises only keys that do something: every shortcut of its card and every key
+// combination its answers name is the binding of one of the application's actions.
+TEST(HelpFaqDialog, EveryKeyItNamesIsBoundToAnAction) {
+    HelpFaqDialog dialog({}, nullptr);
+    const auto labels = dialog.shortcutLabels();
+    ASSERT_FALSE(labels.empty());
+    for (const auto& label : labels) EXPECT_TRUE(boundAction(dialog.shortcutKeys(label))) << label.toStdString();
+    const QRegularExpression combination(QStringLiteral(R"(Ctrl(\+(Shift|Alt))*\+(Enter|[A-Za-z0-9,]))"));
+    int named = 0;
+    for (int c = 0; c < 3; ++c)
+        for (auto* row : dialog.faqRows(c))
+            for (auto it = combination.globalMatch(row->answer()->text()); it.hasNext(); ++named) {
+                const QString text = it.next().captured(0);
+                EXPECT_TRUE(boundAction(text.split(QLatin1Char('+')))) << text.toStdString();
+            }
+    EXPECT_GT(named, 0);
 }
 
 }  // namespace

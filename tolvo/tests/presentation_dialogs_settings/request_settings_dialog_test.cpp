@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QFontMetrics>
+#include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
 
@@ -284,6 +286,26 @@ TEST_F(RequestSettingsDialogTest, ADamagedStoredRecordShowsTheFailureAndCannotBe
     EXPECT_FALSE(dialog.failureText()->isHidden());
     EXPECT_TRUE(dialog.saveButton()->isInactive());
     EXPECT_THROW(w.settings->readRequestSettingsOrThrow(2), std::exception);
+}
+
+TEST_F(RequestSettingsDialogTest, EveryChipAndTabHasRoomForItsLabelInBold) {
+    // A checked chip or tab shows its label in bold: the room has to be there before it is checked.
+    auto dialog = open();
+    for (int tab = 0; tab < 6; ++tab) {
+        editor(*dialog).selectTab(tab);
+        drainEvents();
+        for (auto* button : dialog->findChildren<QPushButton*>()) {
+            const bool chip = button->property("chip").toBool();
+            if (!button->isVisible() || (!chip && !button->property("tabChip").toBool())) continue;
+            QFont bold = button->font();
+            bold.setWeight(QFont::DemiBold);
+            int widest = 0;
+            for (const auto& line : button->text().split(QLatin1Char('\n')))
+                widest = std::max(widest, QFontMetrics(bold).horizontalAdvance(line));
+            const int padding = chip ? 12 + 2 : 14;  // each side, and a checked chip's border
+            EXPECT_GE(button->width(), widest + 2 * padding) << button->objectName().toStdString() << " on tab " << tab;
+        }
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace tolvo::gallery {
@@ -22,8 +23,26 @@ struct SheetGroup {
 std::vector<Sheet> allSheets();
 #define TOLVO_GALLERY_SHEETS(function) static const ::tolvo::gallery::SheetGroup function##Registered(function)
 
+// What the sheets share (a world of fixtures, a fake clock, a dialog): made on first use with
+// `args` and ended before the application object goes, newest first, since ending it may reach the
+// application's thread pool and event loop. Hold it in a function-local static reference.
+void atGalleryEnd(std::function<void()> end);
+template <class T, class... Args>
+T& keep(Args&&... args) {
+    auto* made = new T(std::forward<Args>(args)...);
+    atGalleryEnd([made] { delete made; });
+    return *made;
+}
+// Runs what `atGalleryEnd` was given, newest first (the gallery's main does, before it ends).
+void endGallery();
+
 // A window of the given size holding `content` with a caption above each entry.
 QWidget* page(const QString& title, const std::vector<std::pair<QString, QWidget*>>& entries, int width = 720);
+// Photographs the running application in its main states, light and dark, into
+// <output>/<light|dark>/app_*.png (with `only`, when it begins with "app", those whose names hold
+// it); the number written, or -1 when the application did not reach a state. The application
+// is shut down before it returns.
+int photographRunningApp(const QString& output, const QString& only);
 // Lets queued work and timers that are due run for `ms` milliseconds.
 void pump(int ms = 50);
 

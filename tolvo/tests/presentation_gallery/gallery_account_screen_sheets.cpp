@@ -27,15 +27,15 @@ struct NoStarts : WorkspaceSyncStarter {
 };
 
 WorkOSAuthBloc& signInBloc() {
-    static WorkOSAuthBloc bloc{{.accountDatabase = nullptr,
-                                .contexts = nullptr,
-                                .devices = nullptr,
-                                .magicLink = nullptr,
-                                .oauth = nullptr,
-                                .tokens = nullptr,
-                                .email = nullptr,
-                                .rateLimiter = nullptr,
-                                .clock = &Clock::system()}};
+    static WorkOSAuthBloc& bloc = keep<WorkOSAuthBloc>(WorkOSAuthBlocDependencies{.accountDatabase = nullptr,
+                                                                                  .contexts = nullptr,
+                                                                                  .devices = nullptr,
+                                                                                  .magicLink = nullptr,
+                                                                                  .oauth = nullptr,
+                                                                                  .tokens = nullptr,
+                                                                                  .email = nullptr,
+                                                                                  .rateLimiter = nullptr,
+                                                                                  .clock = &Clock::system()});
     return bloc;
 }
 
@@ -105,7 +105,7 @@ struct AccountWorld : testing::AuthStack {
 };
 
 AccountWorld& world() {
-    static AccountWorld instance;
+    static AccountWorld& instance = keep<AccountWorld>();
     return instance;
 }
 

@@ -160,7 +160,7 @@ struct SyncWorld {
 };
 
 SyncWorld& world() {
-    static SyncWorld instance;
+    static SyncWorld& instance = keep<SyncWorld>();
     return instance;
 }
 
@@ -271,7 +271,7 @@ struct AccountWorld {
 };
 
 AccountWorld& accounts() {
-    static AccountWorld instance;
+    static AccountWorld& instance = keep<AccountWorld>();
     return instance;
 }
 

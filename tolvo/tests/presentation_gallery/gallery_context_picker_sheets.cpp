@@ -94,7 +94,7 @@ struct PickerWorld : testing::AuthStack {
 };
 
 PickerWorld& world() {
-    static PickerWorld instance;
+    static PickerWorld& instance = keep<PickerWorld>();
     return instance;
 }
 

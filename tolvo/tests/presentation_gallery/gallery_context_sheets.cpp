@@ -49,7 +49,7 @@ struct GalleryContext : testing::TabsWorld {
 };
 
 GalleryContext& world() {
-    static GalleryContext instance;
+    static GalleryContext& instance = keep<GalleryContext>();
     return instance;
 }
 
@@ -93,8 +93,8 @@ std::vector<Sheet> contextSheets() {
          [](QWidget*& grab) { return compactFlyoutSheet(grab, true); }},
         {QStringLiteral("context_switch_overlay"),
          [](QWidget*& grab) {
-             static BroadcastChannel<ContextSwitchingState> progress;
-             static SessionExpirationEventBus sessions;
+             static BroadcastChannel<ContextSwitchingState>& progress = keep<BroadcastChannel<ContextSwitchingState>>();
+             static SessionExpirationEventBus& sessions = keep<SessionExpirationEventBus>();
              auto* window = new QWidget;
              window->resize(480, 320);
              auto* overlay = new ContextSwitchingOverlay({.type = ContextSwitchType::toOrganization,

@@ -58,7 +58,7 @@ struct GalleryJar {
 };
 
 GalleryJar& jar() {
-    static GalleryJar instance;
+    static GalleryJar& instance = keep<GalleryJar>();
     return instance;
 }
 

@@ -91,7 +91,7 @@ struct VariableWorld {
 };
 
 VariableWorld& world() {
-    static VariableWorld instance;
+    static VariableWorld& instance = keep<VariableWorld>();
     return instance;
 }
 
@@ -230,7 +230,7 @@ std::vector<TestResult> testLines() {
 Sheet panelSheet(const char* name, int tab, bool withScripts) {
     return {QString::fromLatin1(name), [tab, withScripts](QWidget*&) {
                 QWidget* window = frame(900, 520);
-                static NativeResponseSaveDialog dialog;
+                static NativeResponseSaveDialog& dialog = keep<NativeResponseSaveDialog>();
                 auto* panel = new OptimizedResponseViewer({.theme = &theme(),
                                                            .timers = &TimerFactory::system(),
                                                            .saveDialog = &dialog,

@@ -71,7 +71,7 @@ struct GalleryEnvironments : testing::TabsWorld {
 };
 
 GalleryEnvironments& world() {
-    static GalleryEnvironments instance;
+    static GalleryEnvironments& instance = keep<GalleryEnvironments>();
     return instance;
 }
 

@@ -48,7 +48,7 @@ struct GalleryHistory : testing::TabsWorld {
 };
 
 GalleryHistory& world() {
-    static GalleryHistory instance;
+    static GalleryHistory& instance = keep<GalleryHistory>();
     return instance;
 }
 

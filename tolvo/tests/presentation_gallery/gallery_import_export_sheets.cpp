@@ -73,7 +73,7 @@ struct ImportExportWorld {
 };
 
 ImportExportWorld& world() {
-    static ImportExportWorld w;
+    static ImportExportWorld& w = keep<ImportExportWorld>();
     return w;
 }
 

@@ -13,8 +13,8 @@ namespace tolvo::gallery {
 namespace {
 
 testing::WorkspaceRoles& roles() {
-    static auto* fixture = new testing::WorkspaceRoles();
-    return *fixture;
+    static auto& fixture = keep<testing::WorkspaceRoles>();
+    return fixture;
 }
 
 void press(QWidget* target, int key, const QString& text = {}) {

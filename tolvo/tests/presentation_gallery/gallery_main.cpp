@@ -27,6 +27,25 @@ SheetGroup::SheetGroup(std::function<std::vector<Sheet>()> sheets) {
     groups().push_back(std::move(sheets));
 }
 
+namespace {
+std::vector<std::function<void()>>& ends() {
+    static std::vector<std::function<void()>> all;
+    return all;
+}
+}  // namespace
+
+void atGalleryEnd(std::function<void()> end) {
+    ends().push_back(std::move(end));
+}
+
+void endGallery() {
+    while (!ends().empty()) {
+        auto end = std::move(ends().back());
+        ends().pop_back();
+        end();
+    }
+}
+
 std::vector<Sheet> allSheets() {
     std::vector<Sheet> out;
     for (const auto& group : groups())
@@ -52,6 +71,10 @@ int main(int argc, char** argv) {
     qInstallMessageHandler(quietOffscreenNotes);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The shared worlds end while the application object is still there.
+    struct EndWorlds {
+        ~EndWorlds() { tolvo::gallery::endGallery(); }
+    } endWorlds;
     const QString output = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("gallery");
     // An optional second argument keeps only the sheets whose names hold it.
     const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
@@ -87,6 +110,9 @@ int main(int argc, char** argv) {
             gallery::pump(20);
         }
     }
+    const int shell = gallery::photographRunningApp(output, only);
+    if (shell < 0) return 1;
+    written += shell;
     std::printf("gallery: %d pictures in %s\n", written, qPrintable(QDir(output).absolutePath()));
     return 0;
 }

@@ -43,7 +43,7 @@ QWidget* backdrop(int width, int height) {
 
 Sheet confirmSheet() {
     return {QStringLiteral("mcp_confirm_dialog"), [](QWidget*& grab) {
-                static StillTimers timers;
+                static StillTimers& timers = keep<StillTimers>();
                 QWidget* window = backdrop(760, 560);
                 auto* dialog = new McpConfirmDialog(
                     mcp::McpConfirmationRequest{.description =
@@ -101,9 +101,9 @@ struct GalleryAuditLog {
 // `open`: the id of the row whose details show.
 Sheet auditSheet(QString name, bool empty, std::optional<std::int64_t> open = std::nullopt) {
     return {std::move(name), [empty, open](QWidget*&) {
-                static GalleryAuditLog log;
+                static GalleryAuditLog& log = keep<GalleryAuditLog>();
                 auto* bloc = new McpAuditLogBloc(log.repository);
-                static FakeClock clock(Clock::TimePoint(std::chrono::seconds(1765876200)));
+                static FakeClock& clock = keep<FakeClock>(Clock::TimePoint(std::chrono::seconds(1765876200)));
                 auto* view = new McpAuditLogView(*bloc, clock);
                 bloc->setParent(view);
                 view->resize(520, 560);
@@ -128,7 +128,7 @@ Sheet auditSheet(QString name, bool empty, std::optional<std::int64_t> open = st
 // The tab while its first page loads (a holder that was given nothing yet) and after a failed load.
 Sheet auditStateSheet(QString name, bool failed) {
     return {std::move(name), [failed](QWidget*&) {
-                static FakeClock clock(Clock::TimePoint(std::chrono::seconds(1765876200)));
+                static FakeClock& clock = keep<FakeClock>(Clock::TimePoint(std::chrono::seconds(1765876200)));
                 auto repository = std::make_shared<McpAuditRepository>(
                     []() -> std::shared_ptr<WorkspaceDatabase> { return nullptr; }, &clock);
                 auto* bloc = new McpAuditLogBloc(repository);
@@ -147,9 +147,9 @@ Sheet auditStateSheet(QString name, bool failed) {
 // The log with the "Resource Reads" chip selected.
 Sheet auditFilteredSheet() {
     return {QStringLiteral("mcp_audit_log_filtered"), [](QWidget*&) {
-                static GalleryAuditLog log;
+                static GalleryAuditLog& log = keep<GalleryAuditLog>();
                 auto* bloc = new McpAuditLogBloc(log.repository);
-                static FakeClock clock(Clock::TimePoint(std::chrono::seconds(1765876200)));
+                static FakeClock& clock = keep<FakeClock>(Clock::TimePoint(std::chrono::seconds(1765876200)));
                 auto* view = new McpAuditLogView(*bloc, clock);
                 bloc->setParent(view);
                 view->resize(520, 560);
@@ -222,7 +222,7 @@ struct GalleryReadiness {
                      .comparisonNotesData = std::move(notes)});
     }
     static GalleryReadiness& shared() {
-        static GalleryReadiness readiness;
+        static GalleryReadiness& readiness = keep<GalleryReadiness>();
         return readiness;
     }
 };

@@ -71,7 +71,7 @@ struct OrganizationWorld : testing::AuthStack {
 };
 
 OrganizationWorld& world() {
-    static OrganizationWorld instance;
+    static OrganizationWorld& instance = keep<OrganizationWorld>();
     return instance;
 }
 

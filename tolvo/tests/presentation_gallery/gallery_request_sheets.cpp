@@ -196,7 +196,7 @@ struct RequestGalleryWorld {
 };
 
 RequestGalleryWorld& requestWorld() {
-    static RequestGalleryWorld instance;
+    static RequestGalleryWorld& instance = keep<RequestGalleryWorld>();
     return instance;
 }
 
@@ -209,7 +209,7 @@ Sheet requestTabSheet(const char* name, int subTab, std::function<void(TabConten
                 window->resize(1100, 760);
                 auto* layout = new QVBoxLayout(window);
                 layout->setContentsMargins(0, 0, 0, 0);
-                static NativeResponseSaveDialog dialog;
+                static NativeResponseSaveDialog& dialog = keep<NativeResponseSaveDialog>();
                 RequestTabServices services{
                     .tab = {.requests = w.requests,
                             .cache = &w.cache,

@@ -148,7 +148,7 @@ struct RunnerWorld {
 };
 
 RunnerWorld& world() {
-    static RunnerWorld w;
+    static RunnerWorld& w = keep<RunnerWorld>();
     return w;
 }
 
@@ -199,7 +199,7 @@ std::vector<Sheet> runnerSheets() {
         {QStringLiteral("runner_export_success"),
          [](QWidget*& grab) {
              QWidget* window = backdrop(900, 760);
-             static QTemporaryDir out;
+             static QTemporaryDir& out = keep<QTemporaryDir>();
              auto* sheet = new RunnerExportSheet(
                  {.database = [db = world().db] { return db; },
                   .cli = &world().cli,

@@ -82,7 +82,7 @@ struct SettingsGalleryWorld {
 };
 
 SettingsGalleryWorld& world() {
-    static SettingsGalleryWorld instance;
+    static SettingsGalleryWorld& instance = keep<SettingsGalleryWorld>();
     return instance;
 }
 
@@ -134,8 +134,8 @@ Sheet settingsDialogSheet(const QString& name, SettingsCategory category) {
 
 Sheet scriptSettingsSheet() {
     return {QStringLiteral("settings-scripts"), [](QWidget*& grab) {
-                static InMemoryPreferencesStore preferences;
-                static ScriptSettings settings{[] { return &preferences; }};
+                static InMemoryPreferencesStore& preferences = keep<InMemoryPreferencesStore>();
+                static ScriptSettings& settings = keep<ScriptSettings>([] { return &preferences; });
                 settings.initialize();
                 settings.setRunFolderScripts(false);
                 settings.setVariablePersistenceMode(VariablePersistenceMode::persist);

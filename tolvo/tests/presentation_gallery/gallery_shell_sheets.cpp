@@ -22,8 +22,8 @@ struct ShellFixture {
 };
 
 ShellFixture& shell() {
-    static ShellFixture* fixture = new ShellFixture();
-    return *fixture;
+    static ShellFixture& fixture = keep<ShellFixture>();
+    return fixture;
 }
 
 QWidget* homePage(QWidget*& grab, int width) {

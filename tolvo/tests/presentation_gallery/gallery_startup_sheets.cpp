@@ -45,7 +45,7 @@ struct StartupWorld : testing::AuthStack {
 };
 
 StartupWorld& world() {
-    static StartupWorld instance;
+    static StartupWorld& instance = keep<StartupWorld>();
     return instance;
 }
 
@@ -64,7 +64,7 @@ struct SplashWorld : testing::AuthStack {
 };
 
 SplashWorld& splashWorld() {
-    static SplashWorld instance;
+    static SplashWorld& instance = keep<SplashWorld>();
     return instance;
 }
 

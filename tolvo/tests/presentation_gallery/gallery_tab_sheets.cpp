@@ -63,7 +63,7 @@ struct GalleryHistory : RecentHistorySource {
 };
 
 GalleryTabs& world() {
-    static GalleryTabs instance;
+    static GalleryTabs& instance = keep<GalleryTabs>();
     return instance;
 }
 
@@ -118,7 +118,7 @@ Sheet homeSheet(QString name) {
 
 Sheet welcomeSheet(QString name, bool withHistory, int width) {
     return {std::move(name), [withHistory, width](QWidget*&) {
-                static GalleryHistory history;
+                static GalleryHistory& history = keep<GalleryHistory>();
                 QWidget* window = backdrop(width, 720);
                 auto* welcome =
                     new WelcomeScreenWidget({.tabs = world().bloc.get(),

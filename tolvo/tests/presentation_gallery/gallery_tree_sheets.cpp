@@ -70,12 +70,12 @@ struct GalleryTree : testing::TabsWorld {
 };
 
 GalleryTree& world() {
-    static GalleryTree instance;
+    static GalleryTree& instance = keep<GalleryTree>();
     return instance;
 }
 
 GalleryTree& viewerWorld() {
-    static GalleryTree instance(2);
+    static GalleryTree& instance = keep<GalleryTree>(2);
     return instance;
 }
 
@@ -165,8 +165,9 @@ Sheet collectionTabSheet(QString name, NodeTabContent::Page page, std::int64_t i
                 auto* window = new QWidget;
                 window->setAutoFillBackground(true);
                 window->resize(960, 600);
-                static auto settings = std::make_shared<RequestSettingsRepository>(fixedWorkspaceDatabase(world().db),
-                                                                                   nullptr, &Clock::system());
+                static auto& settings =
+                    keep<std::shared_ptr<RequestSettingsRepository>>(std::make_shared<RequestSettingsRepository>(
+                        fixedWorkspaceDatabase(world().db), nullptr, &Clock::system()));
                 auto* tab = new NodeTabContent(
                     kind, id,
                     {.collections = world().tree.get(),

@@ -18,6 +18,7 @@ struct Recorded {
     int cleared = 0;
     int treeFocus = 0;
     std::vector<std::string> refreshes;
+    std::vector<std::string> lifecycle;  // what the lifecycle changes asked for, in order
 };
 
 struct HomePageTest : ::testing::Test, testing::ContextFixture {
@@ -27,6 +28,8 @@ struct HomePageTest : ::testing::Test, testing::ContextFixture {
     QWidget window;
     MyWindowsHomePage* page = nullptr;
     bool editorRole = true;
+    bool signedIn = true;
+    bool connected = true;
 
     void SetUp() override {
         HomePageParts parts;
@@ -39,6 +42,13 @@ struct HomePageTest : ::testing::Test, testing::ContextFixture {
         parts.search = [this](SliderSelection s, const QString& q) { seen.searches.emplace_back(s, q); };
         parts.focusTree = [this] { ++seen.treeFocus; };
         parts.refreshMembership = [this](const std::string& trigger) { seen.refreshes.push_back(trigger); };
+        parts.signedIn = [this] { return signedIn; };
+        parts.checkConnection = [this](std::function<void(bool)> answer) { answer(connected); };
+        const auto record = [this](const char* what) { return [this, what] { seen.lifecycle.emplace_back(what); }; };
+        parts.lifecycle = {.pausePolling = record("pause"),
+                           .resumePolling = record("resume"),
+                           .stopPolling = record("stop"),
+                           .foregroundRefresh = record("foreground")};
         parts.addActions[SliderSelection::collection] = {[this] { return editorRole; }, [] {},
                                                          QStringLiteral("Viewers cannot add collections")};
         window.resize(1000, 700);
@@ -176,14 +186,58 @@ TEST_F(HomePageTest, AViewerSeesADisabledAddButtonWithTheReason) {
     EXPECT_EQ(add->toolTip(), QStringLiteral("Viewers cannot add collections"));
 }
 
-TEST_F(HomePageTest, MembershipRefreshesAtMostOnceInFiveSeconds) {
+TEST_F(HomePageTest, MembershipRefreshesAtMostOnceInFiveSecondsOnlySignedInAndConnected) {
     loadLocal();
     page->onWindowFocus();
     page->onWindowFocus();
     EXPECT_EQ(seen.refreshes, (std::vector<std::string>{"window_focus"}));
     clock.advance(std::chrono::seconds(6));
     page->refreshMembershipIfDue("app_resumed");
+    EXPECT_EQ(seen.refreshes, (std::vector<std::string>{"window_focus", "app_resumed"}));
+
+    // Signed out, or without a connection, nothing is reloaded and the five seconds do not
+    // start again: the next due check after either reloads at once.
+    clock.advance(std::chrono::seconds(6));
+    signedIn = false;
+    page->onWindowFocus();
+    signedIn = true;
+    connected = false;
+    page->onWindowFocus();
     EXPECT_EQ(seen.refreshes.size(), 2u);
+    connected = true;
+    page->onWindowFocus();
+    EXPECT_EQ(seen.refreshes.size(), 3u);
+}
+
+TEST_F(HomePageTest, LeavingPausesAndComingBackRefreshesAfterTwoMinutesAwayAtMostEveryFiveSeconds) {
+    loadLocal();
+    using S = AppLifecycleState;
+    using namespace std::chrono_literals;
+    struct Step {
+        std::chrono::seconds wait;  // before the step
+        S state;
+        std::vector<std::string> asked;
+    };
+    const std::vector<Step> steps = {
+        {0s, S::resumed, {"resume", "foreground"}},  // never away: the first resume refreshes
+        {2s, S::resumed, {"resume"}},                // within five seconds of that refresh
+        {6s, S::resumed, {"resume", "foreground"}},
+        {1s, S::inactive, {"pause"}},
+        {119s, S::resumed, {"resume"}},  // 119 s away: too short
+        {0s, S::hidden, {"pause"}},
+        {120s, S::resumed, {"resume", "foreground"}},
+        {1s, S::paused, {"pause"}},
+        {0s, S::resumed, {"resume"}},
+        {0s, S::detached, {"stop"}},
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        clock.advance(steps[i].wait);
+        seen.lifecycle.clear();
+        page->didChangeAppLifecycleState(steps[i].state);
+        EXPECT_EQ(seen.lifecycle, steps[i].asked) << "step " << i;
+    }
+    // Each resume also ran the membership check, spaced by its own five seconds.
+    EXPECT_EQ(seen.refreshes, std::vector<std::string>(4, "app_resumed"));
 }
 
 }  // namespace

@@ -279,6 +279,33 @@ TEST_F(RequestTabBlocTest, AnUnsavedRequestPlacedInAFolderIsRenamedAndMovedAndKe
     EXPECT_EQ(created, std::vector<std::int64_t>{5});
 }
 
+TEST_F(RequestTabBlocTest, ASaveIntoARequestWhoseNodeWentStoresANewRequestWithTheTabsContent) {
+    w.db->nodes().insert(nodeRow(3, 1, "folder", 1));
+    w.db->nodes().insert(nodeRow(5, 1, "request"));
+    auto orphan = w.tab(5, TabType::orphanedRequest);
+    BlocProbe<RequestTabBloc> orphanProbe(*orphan);
+    orphan->add(LoadRequest{5});
+    ASSERT_TRUE(orphanProbe.waitUntil([&] { return orphan->state().saveStatus.has_value(); }));
+    orphan->add(UpdateRequestType{5, "PUT"});
+    orphanProbe.settle();
+    // Discarded elsewhere (its tab closed with "Don't Save" in another window, or synced away).
+    w.requests->collections().deleteNode(5);
+    ASSERT_FALSE(w.requests->collections().nodeExists(5));
+
+    orphan->add(SaveRequestToCollection{5, {.selectedParentId = 3, .requestName = "Kept"}});
+    ASSERT_TRUE(orphanProbe.waitUntil([&] { return orphan->state().effectiveSourceId.has_value(); }));
+    orphanProbe.settle();
+    const auto saved = *orphan->state().effectiveSourceId;
+    EXPECT_NE(saved, 5);
+    EXPECT_FALSE(orphan->state().saveError.has_value());
+    const auto node = w.requests->collections().getNodeById(saved);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->name, "Kept");
+    EXPECT_EQ(node->parentId, 3);
+    EXPECT_EQ(w.persisted(saved).method, "PUT");
+    EXPECT_FALSE(w.requests->collections().nodeExists(5));
+}
+
 TEST_F(RequestTabBlocTest, AHistoryItemSavedIntoACollectionBecomesANewNodeThatTheTabThenFollows) {
     auto history = w.tab(77, TabType::historyItem);
     BlocProbe<RequestTabBloc> historyProbe(*history);

@@ -1,6 +1,9 @@
 #include "presentation/runner/runner_dialog.h"
 
 #include <gtest/gtest.h>
+
+#include <QFontMetrics>
+#include <QScrollBar>
 #include <QTest>
 
 #include "presentation/runner/runner_progress_view.h"
@@ -91,6 +94,12 @@ TEST(RunnerDialogTest, RunsTwentyRequestsWithTestsAndShowsEveryResultAndTheSumma
     EXPECT_EQ(view->pillText(), QStringLiteral("Completed with errors"));
     EXPECT_EQ(view->percentText(), QStringLiteral("100%"));
     EXPECT_EQ(view->results()->rowCount(), 20);
+    // The ended run is shown from its first result, right under the header; a method in bold fits.
+    EXPECT_EQ(view->results()->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(view->results()->rowAt(0), 0);
+    QFont bold = view->results()->font();
+    bold.setBold(true);
+    EXPECT_GE(view->results()->columnWidth(1), QFontMetrics(bold).horizontalAdvance(QStringLiteral("DELETE")) + 8);
     EXPECT_EQ(view->summaryValue(QStringLiteral("Success")), QStringLiteral("19"));
     EXPECT_EQ(view->summaryValue(QStringLiteral("Failed")), QStringLiteral("1"));
     EXPECT_EQ(view->summaryValue(QStringLiteral("Tests")), QStringLiteral("19/20"));

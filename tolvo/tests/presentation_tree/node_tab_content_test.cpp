@@ -539,5 +539,31 @@ TEST_F(NodeAuthTabTest, AiAuditIsThereOnlyWhileTheCollectionIsSharedWithAi) {
     ASSERT_NE(alone.noWorkspaceView(), nullptr);
     EXPECT_TRUE(alone.findChildren<QAbstractButton*>().isEmpty());
 }
+
+TEST_F(NodeTabTest, TheOverviewAndTitleTakeTheColoursOfANewTheme) {
+    open(NodeType::collection, 10);
+    auto& themes = EnhancedThemeManager::instance();
+    const auto before = themes.config().themeMode;
+    const auto colourOf = [&](const QString& text) {
+        // By dynamic_cast: the label has no meta-object of its own to find it by.
+        for (auto* widget : tab->findChildren<QWidget*>())
+            if (auto* label = dynamic_cast<TextLabel*>(widget); label && label->text() == text && label->isVisible())
+                return label->style().color;
+        return QColor();
+    };
+    std::vector<QColor> seen;
+    for (const auto mode : {AppThemeMode::light, AppThemeMode::dark}) {
+        themes.setThemeMode(mode);
+        drainEvents();
+        const bool dark = mode == AppThemeMode::dark;
+        for (const QString& text : {QStringLiteral("Collection Information"), QStringLiteral("API")}) {
+            const QColor colour = colourOf(text);
+            ASSERT_TRUE(colour.isValid()) << text.toStdString();
+            EXPECT_EQ(colour.lightness() > 128, dark) << text.toStdString() << (dark ? " in dark" : " in light");
+        }
+    }
+    themes.setThemeMode(before);
+}
+
 }  // namespace
 }  // namespace tolvo::testing

@@ -121,7 +121,7 @@ TEST_F(NewItem, NewRequestOpensAnUnsavedRequestTabWithTheTimeAsItsSourceId) {
     open();
     key(Qt::Key_Space);
     const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(clock.now().time_since_epoch()).count();
-    EXPECT_EQ(tabs, (std::vector<OpenedTab>{{kViewed, "Untitled Request", TabType::apiRequest, micros, true}}));
+    EXPECT_EQ(tabs, (std::vector<OpenedTab>{{kViewed, "Untitled Request", TabType::orphanedRequest, micros, true}}));
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
 }
 

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QTest>
+#include <algorithm>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/application.h"
 #include "core/cache/tab_caches.h"
@@ -12,8 +17,12 @@
 #include "core/event_loop.h"
 #include "core/preferences_store.h"
 #include "log_shipping/loki_logger.h"
+#include "presentation/common/tab_view_widget/tab_view_widget.h"
 #include "presentation/home/home_page.h"
+#include "presentation/tree/collection_tree_view.h"
+#include "presentation/widgets/dialogs.h"
 #include "testing/temp_dir.h"
+#include "utils/collection_utils.h"
 #include "windows_os_app.h"
 
 namespace tolvo::testing {
@@ -26,6 +35,8 @@ struct RunningApplication : ::testing::Test {
     InMemoryCredentialStore credentials;
     std::unique_ptr<TolvoApplication> app;
     QStringList arguments;  // the command line the application starts with
+    // Where a later start hands its link over; none: a name of this test process.
+    QString linkServerName;
 
     void SetUp() override {
         setenv("HOME", home.path().c_str(), 1);
@@ -50,7 +61,9 @@ struct RunningApplication : ::testing::Test {
         app = std::make_unique<TolvoApplication>(TolvoApplication::Options{
             .arguments = arguments,
             .stores = stores,
-            .linkServerName = QStringLiteral("tolvo-keys-test-") + QString::number(QCoreApplication::applicationPid()),
+            .linkServerName = !linkServerName.isEmpty() ? linkServerName
+                                                        : QStringLiteral("tolvo-keys-test-") +
+                                                              QString::number(QCoreApplication::applicationPid()),
             .showWindow = false,
         });
         app->start();
@@ -99,6 +112,118 @@ struct RunningApplication : ::testing::Test {
         QWidget* target = QApplication::focusWidget();
         ASSERT_NE(target, nullptr);
         QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
+    }
+};
+
+// The running application with its modal dialogs driven by the test: each dialog that opens is
+// recorded by name and handed to `answer`.
+struct DrivenApplication : RunningApplication {
+    std::vector<QString> dialogs;
+    // What the next dialog that opens modally gets done to it.
+    std::function<void(QDialog&)> answer;
+
+    void SetUp() override {
+        RunningApplication::SetUp();
+        ModalDialogs::setDriver([this](QDialog& dialog) {
+            dialogs.push_back(dialog.objectName());
+            if (answer) answer(dialog);
+        });
+    }
+    void TearDown() override {
+        stop();
+        RunningApplication::TearDown();
+        ModalDialogs::setDriver({});
+    }
+    // Starts the application and waits for its tab area with the workspace's tabs loaded.
+    TabViewWidget* startTabs() {
+        start();
+        TabViewWidget* strip = nullptr;
+        EXPECT_TRUE(runEventLoopUntil(
+            [&] {
+                strip = homePage() ? homePage()->findChild<TabViewWidget*>(QStringLiteral("tabView")) : nullptr;
+                return strip && strip->isVisible() && app->holders().tabs->tabs() != nullptr;
+            },
+            10000));
+        return strip;
+    }
+    static std::vector<std::string> names(TabViewWidget* strip) {
+        std::vector<std::string> out;
+        for (auto* header : strip->headers())
+            out.push_back(header->tab().tabName + (header->tab().isActive ? " *" : ""));
+        return out;
+    }
+    static QString shownName(TabViewWidget* strip) {
+        return strip->shownContent() ? strip->shownContent()->accessibleName() : QString();
+    }
+    static TabHeader* header(TabViewWidget* strip, const std::string& name) {
+        for (auto* h : strip->headers())
+            if (h->tab().tabName == name) return h;
+        return nullptr;
+    }
+    static void clickClose(TabViewWidget* strip, const std::string& name) {
+        TabHeader* h = header(strip, name);
+        ASSERT_NE(h, nullptr) << name;
+        h->closeButton()->show();  // it shows under the pointer
+        h->closeButton()->click();
+    }
+    std::int64_t workspaceId() const {
+        return std::get<CurrentWorkspaceLoaded>(app->holders().currentWorkspace->state()).workspace.id;
+    }
+
+    static bool waitFor(const std::function<bool()>& condition) { return runEventLoopUntil(condition, 10000); }
+    // A real press and release of the left button at the middle of `widget`.
+    static void click(QWidget* widget) {
+        ASSERT_NE(widget, nullptr);
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+    }
+    static std::function<void(QDialog&)> pressing(const QString& button) {
+        return [button](QDialog& dialog) {
+            auto* b = dialog.findChild<QAbstractButton*>(button);
+            ASSERT_NE(b, nullptr) << button.toStdString();
+            b->click();
+        };
+    }
+    // The offscreen platform leaves no window active when a dialog closes; a desktop gives the
+    // keyboard back to the main window.
+    void backToWindow() {
+        window()->activateWindow();
+        ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() != nullptr; }));
+    }
+
+    // Adds a node through the tree's state holder, once the workspace's tree has loaded (a load
+    // still under way would show the tree as it was before), and waits for its id.
+    std::int64_t addNode(const std::string& name, NodeType type, std::optional<std::int64_t> parent = {}) {
+        EXPECT_TRUE(waitFor([&] { return tree() != nullptr; })) << "the tree did not load";
+        std::optional<std::int64_t> id;
+        app->holders().collections->add(AddNodeEvent{.name = name,
+                                                     .nodeType = type,
+                                                     .parentId = parent,
+                                                     .workspaceId = workspaceId(),
+                                                     .onCreated = [&id](std::int64_t created) { id = created; }});
+        EXPECT_TRUE(waitFor([&] { return id.has_value(); })) << name;
+        return id.value_or(0);
+    }
+    const CollectionLoaded* tree() const { return std::get_if<CollectionLoaded>(&app->holders().collections->state()); }
+    const CollectionItemModel* shown(std::int64_t id) const {
+        return tree() ? CollectionUtils::findNodeById(tree()->collectionModelList, id) : nullptr;
+    }
+    // The names under a node as stored.
+    std::vector<std::string> storedChildren(std::int64_t id) const {
+        std::vector<std::string> names;
+        if (const auto node = app->services().collections->getNodeWithChildren(id))
+            for (const auto& child : node->collectionItemList) names.push_back(child.name);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // Ctrl+Alt+1 puts the focus into the tree, then the arrows move its cursor onto the row.
+    void cursorTo(std::int64_t id) {
+        press(Qt::Key_1, Qt::ControlModifier | Qt::AltModifier);
+        auto* view = CollectionTreeView::current();
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(waitFor([&] { return view->list()->hasFocus() && view->model().rowOf(id) >= 0; }));
+        press(Qt::Key_Home);
+        for (int i = 0; i < view->model().rowOf(id); ++i) press(Qt::Key_Down);
+        ASSERT_EQ(CollectionTreeView::cursorNodeId(), id);
     }
 };
 

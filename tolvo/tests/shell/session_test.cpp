@@ -18,7 +18,9 @@
 #include "presentation/widgets/buttons.h"
 #include "repository/auth/auth_token_model.h"
 #include "testing/fake_backend.h"
+#include "testing/fake_backend_env_routes.h"
 #include "testing/fake_backend_org_routes.h"
+#include "testing/fake_clock.h"
 #include "testing/temp_dir.h"
 #include "windows_os_app.h"
 
@@ -37,7 +39,8 @@ struct SessionAppTest : ::testing::Test {
     InMemoryPreferencesStore preferences;
     InMemoryCredentialStore credentials;
     std::unique_ptr<TolvoApplication> app;
-    QStringList routes;  // the navigator's screens, in the order shown
+    QStringList routes;      // the navigator's screens, in the order shown
+    Clock* clock = nullptr;  // the application's wall clock; none: the system's
 
     void SetUp() override {
         setenv("HOME", home.path().c_str(), 1);
@@ -76,6 +79,7 @@ struct SessionAppTest : ::testing::Test {
             .linkServerName =
                 QStringLiteral("tolvo-session-test-") + QString::number(QCoreApplication::applicationPid()),
             .showWindow = false,
+            .clock = clock,
         });
         app->start();
         QObject::connect(app->rootWindow(), &WindowsOsApp::routeChanged, [this](const QString& r) { routes << r; });
@@ -185,6 +189,120 @@ TEST_F(SessionAppTest, ARefreshRefusedAtStartAnnouncesTheEndedSessionAndOpensThe
     ASSERT_TRUE(runEventLoopUntil([&] { return !app->rootWindow()->findChild<SessionExpiredDialog*>(); }, kLimitMs));
     EXPECT_TRUE(waitForSession<LocalModeActive>());
     EXPECT_FALSE(app->processObjects().sessionExpiration->isLogoutInProgress());
+}
+
+// The window left for another and brought back, with a clock the test moves: polling pauses while
+// it is away, and coming back reloads the memberships (at most every 5 s) and, after two minutes
+// away, the workspaces and the environments too.
+struct LifecycleAppTest : SessionAppTest {
+    // Never destroyed: objects of the process built by an application keep its clock after it.
+    FakeClock& wallClock = *new FakeClock(Clock::system().now());
+    testkit::FakeEnvironments environments{backend};
+    std::unique_ptr<QWidget> other;
+
+    LifecycleAppTest() { clock = &wallClock; }
+    void TearDown() override {
+        other.reset();
+        SessionAppTest::TearDown();
+    }
+    // Another window of the desktop takes the activation.
+    void leave() {
+        if (!other) {
+            other = std::make_unique<QWidget>();
+            other->setObjectName(QStringLiteral("otherWindow"));
+            other->resize(200, 100);
+        }
+        other->show();
+        other->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(other.get()));
+    }
+    void comeBack() {
+        app->rootWindow()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(app->rootWindow()));
+    }
+    template <class S>
+    bool pollingIs() {
+        auto& polling = *app->holders().notificationPolling;
+        return runEventLoopUntil([&] { return std::holds_alternative<S>(polling.state()); }, kLimitMs);
+    }
+    // Waits until the backend has seen no request for a moment, then counts what it saw since the
+    // last count: organization and workspace list loads and environment pulls.
+    struct Seen {
+        std::size_t organizations = 0, workspaces = 0, environmentPulls = 0;
+        bool operator==(const Seen&) const = default;
+    };
+    Seen seenSinceLast(std::int64_t workspace) {
+        std::size_t before = 0;
+        do {
+            before = backend.received().size();
+            QTest::qWait(300);
+        } while (backend.received().size() != before);
+        Seen seen{backend.requestsTo("GET", "/api/v0/org").size(),
+                  backend.requestsTo("GET", "/api/v0/workspaces").size(),
+                  backend.requestsTo("GET", "/api/v1/workspaces/" + std::to_string(workspace) + "/sync/env-batch-pull")
+                      .size()};
+        backend.clearReceived();
+        return seen;
+    }
+};
+
+TEST_F(LifecycleAppTest, AwayThePollingPausesAndBackTheListsReloadByTheFiveSecondAndTwoMinuteRules) {
+    const auto alpha = orgs.addWorkspace("Alpha", std::nullopt, user.id);
+    storeSession(3600s);
+    startApp();
+    ASSERT_TRUE(waitForSession<Authenticated>());
+    ASSERT_TRUE(waitForWorkspace("Alpha"));
+    ASSERT_NO_FATAL_FAILURE(comeBack());
+    ASSERT_TRUE(pollingIs<PollingActive>());
+    seenSinceLast(alpha);
+
+    ASSERT_NO_FATAL_FAILURE(leave());
+    EXPECT_TRUE(pollingIs<PollingPaused>());
+    wallClock.advance(10s);
+    ASSERT_NO_FATAL_FAILURE(comeBack());
+    EXPECT_TRUE(pollingIs<PollingActive>());
+    EXPECT_EQ(seenSinceLast(alpha), (Seen{.organizations = 1, .workspaces = 1, .environmentPulls = 0}))
+        << "ten seconds away: the memberships only";
+
+    // Back again within five seconds: nothing.
+    ASSERT_NO_FATAL_FAILURE(leave());
+    wallClock.advance(2s);
+    ASSERT_NO_FATAL_FAILURE(comeBack());
+    EXPECT_EQ(seenSinceLast(alpha), Seen{});
+
+    // Two minutes away: the workspaces once more and the environments as well.
+    ASSERT_NO_FATAL_FAILURE(leave());
+    EXPECT_TRUE(pollingIs<PollingPaused>());
+    wallClock.advance(120s);
+    ASSERT_NO_FATAL_FAILURE(comeBack());
+    EXPECT_TRUE(pollingIs<PollingActive>());
+    const auto back = seenSinceLast(alpha);
+    EXPECT_EQ(back.organizations, 1u);
+    EXPECT_GE(back.workspaces, 1u);  // the reload without force may answer from the stored list
+    EXPECT_EQ(back.environmentPulls, 1u);
+
+    // Minimised counts as away.
+    app->rootWindow()->showMinimized();
+    EXPECT_TRUE(pollingIs<PollingPaused>());
+    app->rootWindow()->showNormal();
+    ASSERT_NO_FATAL_FAILURE(comeBack());
+    EXPECT_TRUE(pollingIs<PollingActive>());
+}
+
+TEST_F(LifecycleAppTest, InLocalModeComingBackReloadsNothing) {
+    startApp();
+    ASSERT_TRUE(waitForWorkspace("My Workspace"));
+    ASSERT_TRUE(waitForSession<LocalModeActive>());
+    ASSERT_NO_FATAL_FAILURE(comeBack());
+    seenSinceLast(0);
+    for (auto away : {10s, 200s}) {
+        ASSERT_NO_FATAL_FAILURE(leave());
+        wallClock.advance(away);
+        ASSERT_NO_FATAL_FAILURE(comeBack());
+        QTest::qWait(500);
+        EXPECT_EQ(backend.received().size(), 0u) << backend.received().front().path;
+    }
+    EXPECT_FALSE(std::holds_alternative<PollingActive>(app->holders().notificationPolling->state()));
 }
 
 }  // namespace

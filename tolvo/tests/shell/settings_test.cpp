@@ -572,7 +572,7 @@ TEST_F(SettingsWindow, TheSettingsOfARequestOutsideAnyCollectionShowTheDefaultsC
              press(Qt::Key_N, Qt::ControlModifier);
              ASSERT_TRUE(waitFor([&] { return strip()->headers().size() == before + 1 && shownRequest(); }));
              loaded(shownRequest());
-             ASSERT_EQ(strip()->headers().back()->tab().tabType, TabType::apiRequest);
+             ASSERT_EQ(strip()->headers().back()->tab().tabType, TabType::orphanedRequest);
          }},
     };
     for (const auto& way : ways) {

@@ -5,8 +5,6 @@
 #include <QLineEdit>
 
 #include "app_fixture.h"
-#include "core/cache/tab_caches.h"
-#include "presentation/common/tab_view_widget/tab_view_widget.h"
 #include "presentation/widgets/dialogs.h"
 #include "presentation/widgets/global_find_dialog/global_find_dialog.h"
 #include "presentation/widgets/new_item_dialog/new_item_dialog.h"
@@ -15,79 +13,9 @@
 namespace tolvo {
 namespace {
 
-struct TabArea : testing::RunningApplication {
-    std::vector<QString> dialogs;
-    // What the next dialog that opens modally gets done to it.
-    std::function<void(QDialog&)> answer;
-
-    void SetUp() override {
-        RunningApplication::SetUp();
-        ModalDialogs::setDriver([this](QDialog& dialog) {
-            dialogs.push_back(dialog.objectName());
-            if (answer) answer(dialog);
-        });
-    }
-    void TearDown() override {
-        stop();
-        RunningApplication::TearDown();
-        ModalDialogs::setDriver({});
-    }
-
-    // Starts the application and waits for its tab area with the workspace's tabs loaded.
-    TabViewWidget* startTabs() {
-        start();
-        TabViewWidget* strip = nullptr;
-        EXPECT_TRUE(runEventLoopUntil(
-            [&] {
-                strip = homePage() ? homePage()->findChild<TabViewWidget*>(QStringLiteral("tabView")) : nullptr;
-                return strip && strip->isVisible() && app->holders().tabs->tabs() != nullptr;
-            },
-            10000));
-        return strip;
-    }
-    std::int64_t workspaceId() const {
-        return std::get<CurrentWorkspaceLoaded>(app->holders().currentWorkspace->state()).workspace.id;
-    }
+struct TabArea : testing::DrivenApplication {
     std::vector<TabModel> storedTabs() const { return app->services().tabEntries->fetchTabs(workspaceId()); }
 
-    static bool waitFor(const std::function<bool()>& condition) { return runEventLoopUntil(condition, 10000); }
-    static std::vector<std::string> names(TabViewWidget* strip) {
-        std::vector<std::string> out;
-        for (auto* header : strip->headers())
-            out.push_back(header->tab().tabName + (header->tab().isActive ? " *" : ""));
-        return out;
-    }
-    static QString shownName(TabViewWidget* strip) {
-        return strip->shownContent() ? strip->shownContent()->accessibleName() : QString();
-    }
-    static void click(QWidget* widget) {
-        ASSERT_NE(widget, nullptr);
-        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
-    }
-    static TabHeader* header(TabViewWidget* strip, const std::string& name) {
-        for (auto* h : strip->headers())
-            if (h->tab().tabName == name) return h;
-        return nullptr;
-    }
-    static void clickClose(TabViewWidget* strip, const std::string& name) {
-        TabHeader* h = header(strip, name);
-        ASSERT_NE(h, nullptr) << name;
-        h->closeButton()->show();  // it shows under the pointer
-        h->closeButton()->click();
-    }
-    static std::function<void(QDialog&)> pressing(const QString& button) {
-        return [button](QDialog& dialog) {
-            auto* b = dialog.findChild<QAbstractButton*>(button);
-            ASSERT_NE(b, nullptr) << button.toStdString();
-            b->click();
-        };
-    }
-    // The offscreen platform leaves no window active when a dialog closes; a desktop gives the
-    // keyboard back to the main window.
-    void backToWindow() {
-        window()->activateWindow();
-        ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() != nullptr; }));
-    }
     // Opens the collection tab of "Create Collection" and two new requests beside it.
     void openThreeTabs(TabViewWidget* strip) {
         click(strip->welcomePage()->findChild<QWidget*>(QStringLiteral("createCollectionButton")));
@@ -263,7 +191,7 @@ TEST_F(TabArea, RequestShortcutsRunTheActionsTheActiveTabRegistered) {
     EXPECT_EQ(ran, (std::vector<std::string>{"save second", "send first"}));
 }
 
-TEST_F(TabArea, TheNewItemDialogOpensANewRequestOrANewCollectionInATab) {
+TEST_F(TabArea, TheNewItemDialogsRequestAsksBeforeClosingAndDontSaveDropsItForGoodThenANewCollection) {
     TabViewWidget* strip = startTabs();
     ASSERT_NE(strip, nullptr);
     // Enter on the first option, "New Request"; without a collection to put it in there is no
@@ -279,15 +207,36 @@ TEST_F(TabArea, TheNewItemDialogOpensANewRequestOrANewCollectionInATab) {
     ASSERT_TRUE(waitFor([&] { return strip->headers().size() == 1; }));
     EXPECT_EQ(dialogs, (std::vector<QString>{QStringLiteral("newItemDialog")}));
     EXPECT_EQ(strip->headers()[0]->tab().tabName, "Untitled Request");
-    EXPECT_EQ(strip->headers()[0]->tab().tabType, TabType::apiRequest);
+    // It is in no collection yet: closing it asks, as the "+" tab's request does.
+    EXPECT_EQ(strip->headers()[0]->tab().tabType, TabType::orphanedRequest);
+    ASSERT_NO_FATAL_FAILURE(backToWindow());
+    answer = pressing(QStringLiteral("cancelButton"));
+    press(Qt::Key_W, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return dialogs.size() == 2; }));
+    EXPECT_EQ(dialogs.back(), QStringLiteral("unsavedChangesDialog"));
+    drainEvents();
+    ASSERT_EQ(strip->headers().size(), 1u);
+
+    // "Don't Save" drops it with what it held: reopening the last closed tab does not bring an
+    // empty shell of it back.
+    const auto request = strip->headers()[0]->tab().sourceId;
+    answer = pressing(QStringLiteral("dontSaveButton"));
+    ASSERT_NO_FATAL_FAILURE(backToWindow());
+    press(Qt::Key_W, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return strip->headers().empty(); }));
+    EXPECT_FALSE(app->services().collections->nodeExists(request));
+    ASSERT_NO_FATAL_FAILURE(backToWindow());
+    press(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::qWait(300);
+    EXPECT_TRUE(strip->headers().empty()) << ::testing::PrintToString(names(strip));
 
     answer = [](QDialog& dialog) { click(dialog.findChild<QWidget*>(QStringLiteral("newCollectionOption"))); };
     ASSERT_NO_FATAL_FAILURE(backToWindow());
     press(Qt::Key_N, Qt::ControlModifier);
-    ASSERT_TRUE(waitFor([&] { return strip->headers().size() == 2; }));
-    EXPECT_EQ(names(strip), (std::vector<std::string>{"Untitled Request", "New Collection *"}));
-    EXPECT_EQ(strip->headers()[1]->tab().tabType, TabType::collection);
-    EXPECT_TRUE(app->services().collections->nodeExists(strip->headers()[1]->tab().sourceId));
+    ASSERT_TRUE(waitFor([&] { return strip->headers().size() == 1; }));
+    EXPECT_EQ(names(strip), (std::vector<std::string>{"New Collection *"}));
+    EXPECT_EQ(strip->headers()[0]->tab().tabType, TabType::collection);
+    EXPECT_TRUE(app->services().collections->nodeExists(strip->headers()[0]->tab().sourceId));
 }
 
 TEST_F(TabArea, GlobalFindOpensTheChosenItemAndAnOpenOneIsActivatedNotOpenedTwice) {

@@ -1,6 +1,7 @@
 // The real tolvo program: a first start on a fresh profile opens the local workspace; a second
-// start hands its link to the running one and ends; asked to end by a signal, it ends cleanly
-// with all it wrote in the database file itself.
+// start hands its link to the running one, which shows its window, and ends; two starts at the same
+// moment leave one instance; asked to end by a signal, it ends cleanly with all it wrote in the
+// database file itself.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -8,7 +9,10 @@
 #include <fstream>
 #include <thread>
 
+#include "app_fixture.h"
+#include "core/auth/single_instance.h"
 #include "data/database_key_service.h"
+#include "data/workspace_files.h"
 #include "testing/interactive_process.h"
 #include "testing/process.h"
 #include "testing/temp_dir.h"
@@ -63,6 +67,72 @@ TEST(TolvoBinary, AFirstStartOpensTheEncryptedLocalWorkspaceAndASecondStartHands
     EXPECT_EQ(second.exitCode, 0) << second.err;
     EXPECT_FALSE(second.timedOut);
     EXPECT_FALSE(first.wait(0ms).has_value()) << "the running instance must stay";
+}
+
+TEST(TolvoBinary, TwoStartsAtTheSameMomentLeaveOneInstanceOnTheProfile) {
+    testkit::TempDir home;
+    const auto env = profile(home);
+    const std::vector<std::string> argv{testkit::programPath("tolvo").string()};
+    testkit::InteractiveProcess a(argv, env);
+    testkit::InteractiveProcess b(argv, env);
+
+    // One of them hands over to the other and ends with success.
+    std::optional<int> aEnded, bEnded;
+    const auto until = std::chrono::steady_clock::now() + 90s;
+    while (!aEnded && !bEnded && std::chrono::steady_clock::now() < until) {
+        aEnded = a.wait(100ms);
+        if (!aEnded) bEnded = b.wait(100ms);
+    }
+    ASSERT_TRUE(aEnded || bEnded) << "both still run\n" << a.errorText() << "\n" << b.errorText();
+    EXPECT_EQ(aEnded ? *aEnded : *bEnded, 0) << (aEnded ? a.errorText() : b.errorText());
+    auto& survivor = aEnded ? b : a;
+    EXPECT_FALSE(survivor.wait(3s).has_value()) << "the instance that won ended: " << survivor.errorText();
+}
+
+// The application in this process is the profile's instance, away from the screen; the real
+// program started on the same profile brings its window back.
+struct SecondStart : testing::RunningApplication {
+    std::unique_ptr<SingleInstance> instance;
+
+    void SetUp() override {
+        RunningApplication::SetUp();
+        instance = std::make_unique<SingleInstance>(applicationSupportDirectory());
+        ASSERT_TRUE(instance->acquire());
+        linkServerName = instance->serverName();
+    }
+    void TearDown() override {
+        RunningApplication::TearDown();
+        instance.reset();
+    }
+    // Runs the program on this profile while this process's loop runs; its exit code.
+    std::optional<int> startAgain() {
+        testkit::InteractiveProcess second({testkit::programPath("tolvo").string()}, profile(home));
+        std::optional<int> code;
+        runEventLoopUntil([&] { return (code = second.wait(0ms)).has_value(); }, 60000);
+        return code;
+    }
+};
+
+TEST_F(SecondStart, ASecondStartRestoresTheMinimisedOrHiddenWindowAndEnds) {
+    start();
+    const std::vector<std::pair<const char*, std::function<void(QWidget*)>>> away = {
+        {"minimised", [](QWidget* w) { w->showMinimized(); }},
+        {"in the tray", [](QWidget* w) { w->hide(); }},
+    };
+    for (const auto& [how, send] : away) {
+        send(window());
+        ASSERT_TRUE(runEventLoopUntil([&] { return window()->isMinimized() || !window()->isVisible(); }, 5000)) << how;
+        EXPECT_EQ(startAgain(), 0) << how;
+        // In front: the platform's focus window is this window's (the offscreen platform keeps
+        // it through a hide, so the widget side may not call it active again).
+        EXPECT_TRUE(runEventLoopUntil(
+            [&] {
+                return window()->isVisible() && !window()->isMinimized() &&
+                       QGuiApplication::focusWindow() == window()->windowHandle();
+            },
+            10000))
+            << how << ": visible " << window()->isVisible() << ", minimised " << window()->isMinimized();
+    }
 }
 
 TEST(TolvoBinary, EndedBySignalItExitsCleanlyAndItsDatabaseFileAloneHoldsTheWorkspace) {

@@ -771,6 +771,8 @@ void TabsBloc::on(const SaveOrphanedAndCloseTabEvent& e) {
     work(
         [collections = deps_.collections, e] {
             if (!e.requestJson) {
+                // Saving into a node that is gone would report a request that is nowhere.
+                if (!collections->nodeExists(e.sourceId)) throw std::runtime_error("The request no longer exists");
                 collections->renameNodeName(e.sourceId, e.requestName);
                 collections->moveRequestToCollection(e.sourceId, e.parentId);
             } else {

@@ -35,17 +35,18 @@ const std::vector<FaqCategory>& faqCategories() {
          glyph::kLightning,
          0xFF0078D4,
          {{"How do I create and send a request?",
-           "Click + on the tab strip or press Ctrl+T, pick a method, paste a URL and press Send (Ctrl+Enter). The "
-           "response appears on the right with its status, headers, timing and body."},
+           "Click + on the tab strip, or press Ctrl+N and choose New Request. Pick a method, paste a URL and press "
+           "Send (Ctrl+Enter). The response appears with its status, headers, timing and body."},
           {"How do I save a request to a collection?",
            "Press Ctrl+S and pick an existing collection or folder, or create one. Once saved, the request lives in "
            "the sidebar and syncs across your devices."},
           {"What are environments?",
            "Named sets of variables such as {{base_url}} and {{api_key}}. Switching the environment retargets every "
            "request (Dev, Staging, Prod) without editing URLs. Manage them from the Environments sidebar."},
-          {"How does the Command Palette work?",
-           "Ctrl+P opens a fuzzy search over every request, collection and action in the workspace. Type a few "
-           "letters of the name and press Enter to open it."}}},
+          {"How do I find a request?",
+           "Ctrl+Shift+F opens Find, a search over every collection, folder, request and environment of the "
+           "workspace. Type a few letters of the name and press Enter to open it. Ctrl+Shift+A searches the open "
+           "tabs."}}},
         {"Body & Editing",
          glyph::kEdit,
          0xFF8764B8,
@@ -83,9 +84,9 @@ const std::vector<std::pair<const char*, QStringList>>& essentialShortcuts() {
     static const std::vector<std::pair<const char*, QStringList>> shortcuts{
         {"Send request", {QStringLiteral("Ctrl"), QStringLiteral("Enter")}},
         {"Save", {QStringLiteral("Ctrl"), QStringLiteral("S")}},
-        {"New tab", {QStringLiteral("Ctrl"), QStringLiteral("T")}},
+        {"New...", {QStringLiteral("Ctrl"), QStringLiteral("N")}},
         {"Close tab", {QStringLiteral("Ctrl"), QStringLiteral("W")}},
-        {"Command palette", {QStringLiteral("Ctrl"), QStringLiteral("P")}},
+        {"Find", {QStringLiteral("Ctrl"), QStringLiteral("Shift"), QStringLiteral("F")}},
         {"Focus URL", {QStringLiteral("Ctrl"), QStringLiteral("L")}},
         {"Settings", {QStringLiteral("Ctrl"), QStringLiteral(",")}},
     };
@@ -368,6 +369,12 @@ void HelpFaqDialog::showModal(QWidget* parent, HelpFaqAddresses addresses) {
 std::vector<FaqRow*> HelpFaqDialog::faqRows(int category) const {
     if (category < 0 || category >= static_cast<int>(categories_.size())) return {};
     return categories_[static_cast<std::size_t>(category)];
+}
+
+QStringList HelpFaqDialog::shortcutLabels() const {
+    QStringList out;
+    for (const auto& [label, keys] : essentialShortcuts()) out << QString::fromUtf8(label);
+    return out;
 }
 
 QStringList HelpFaqDialog::shortcutKeys(const QString& label) const {

@@ -74,7 +74,8 @@ public:
 
     // The rows of the FAQ card `category` (0 to 2), in order.
     std::vector<FaqRow*> faqRows(int category) const;
-    // The key labels of the essential shortcut `label` ("New tab" gives Ctrl, T).
+    // The essential shortcuts' labels in order, and the key labels of one ("Save" gives Ctrl, S).
+    QStringList shortcutLabels() const;
     QStringList shortcutKeys(const QString& label) const;
     QPushButton* linkRow(const QString& title) const;
 

@@ -1,5 +1,6 @@
 #include "presentation/dialogs/settings/settings_dialog.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -156,6 +157,8 @@ QWidget* SettingsDialog::sideItem(SettingsCategory category) const {
 }
 
 void SettingsDialog::rebuildSidePanel() {
+    // A category chosen by keys keeps the keyboard in the panel, on its new row.
+    const bool keysInPanel = side_->isAncestorOf(QApplication::focusWidget());
     while (auto* item = sideColumn_->takeAt(0)) {
         // Gone from the panel at once; deleted after the tap that may have led here.
         if (auto* w = item->widget()) {
@@ -178,6 +181,8 @@ void SettingsDialog::rebuildSidePanel() {
         item->setAccessibleName(label(category));
         if (category == SettingsCategory::debug) sideColumn_->addSpacing(4);
         sideColumn_->addWidget(item);
+        item->show();  // now, not after the next frame: a hidden row takes no focus
+        if (keysInPanel && category == selected_) item->setFocus(Qt::TabFocusReason);
     }
     sideColumn_->addStretch(1);
 }

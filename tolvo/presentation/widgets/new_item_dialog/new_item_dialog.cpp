@@ -239,7 +239,8 @@ void NewItemDialog::newRequest() {
     if (!workspace) return;
     const auto micros =
         std::chrono::duration_cast<std::chrono::microseconds>(deps_.clock->now().time_since_epoch()).count();
-    deps_.openTab(*workspace, "Untitled Request", TabType::apiRequest, micros, true);
+    // Unsaved like the "+" tab's request: closing it asks, and "Save & Close" puts it in a collection.
+    deps_.openTab(*workspace, "Untitled Request", TabType::orphanedRequest, micros, true);
     accept();
 }
 

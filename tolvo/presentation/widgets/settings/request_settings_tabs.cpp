@@ -40,6 +40,19 @@ QString qs(const std::string& s) {
     return QString::fromStdString(s);
 }
 
+// A chip shows its checked state in bold, which its size (taken in the plain state) does not
+// allow for: it keeps room for its widest line in bold, `padding` on each side and the checked
+// border.
+void keepRoomForBold(QPushButton* button, int padding) {
+    QFont bold = button->font();
+    bold.setWeight(QFont::DemiBold);
+    const QFontMetrics metrics(bold);
+    int widest = 0;
+    for (const auto& line : button->text().split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    button->setMinimumWidth(widest + 2 * padding + 6);
+}
+
 QLabel* text(const QString& content, const char* role, QWidget* parent) {
     auto* l = new QLabel(content, parent);
     l->setProperty("role", QString::fromLatin1(role));
@@ -338,6 +351,7 @@ SectionInheritanceSelector::SectionInheritanceSelector(const QString& sectionNam
                                                                          : QStringLiteral("Override");
             named(b, id + suffix, label);
             b->setProperty("chip", true);
+            keepRoomForBold(b, 12);
             b->setCheckable(true);
             b->setCursor(Qt::PointingHandCursor);
             // A click reports the mode, also the selected one; the record shown sets the check.
@@ -507,6 +521,7 @@ TimeoutSettingsTab::TimeoutSettingsTab(SettingsTabArgs args, QWidget* parent) : 
                 QString::fromLatin1(p.title) + QStringLiteral("\n") + QString::fromLatin1(p.subtitle), presets);
             named(b, QString::fromLatin1(p.id), QString::fromLatin1(p.title));
             b->setProperty("chip", true);
+            keepRoomForBold(b, 12);
             b->setCheckable(true);
             b->setCursor(Qt::PointingHandCursor);
             connect(b, &QPushButton::clicked, this, [this, preset = p.preset] { choose(preset); });
@@ -1068,6 +1083,7 @@ RequestSettingsEditor::RequestSettingsEditor(SettingsTabArgs args, QWidget* trai
         auto* b = new ChoiceButton(tabNames()[i], this);
         named(b, QStringLiteral("settingsTab") + tabNames()[i], tabNames()[i]);
         b->setProperty("tabChip", true);
+        keepRoomForBold(b, 14);
         b->setCheckable(true);
         b->setCursor(Qt::PointingHandCursor);
         connect(b, &QPushButton::clicked, this, [this, i] { selectTab(i); });
