@@ -1,6 +1,7 @@
 #include "testing/slow_server.h"
 
 #include <chrono>
+#include <thread>
 
 namespace tolvo::testkit {
 
@@ -32,6 +33,25 @@ void SlowServer::release() {
 bool SlowServer::waitForSlowRequests(int count, std::chrono::milliseconds limit) {
     std::unique_lock lock(mu_);
     return arrived_.wait_for(lock, limit, [&] { return slowRequests_ >= count; });
+}
+
+TrickleServer::TrickleServer() {
+    http().Get("/trickle", [this](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/plain", [this](size_t, httplib::DataSink& sink) {
+            if (written_.load() >= kBytes) {
+                sink.done();
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ++written_;
+            return sink.write(".", 1);
+        });
+    });
+    start();
+}
+
+TrickleServer::~TrickleServer() {
+    stop();
 }
 
 }  // namespace tolvo::testkit

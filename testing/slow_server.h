@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -24,6 +25,19 @@ private:
     std::condition_variable arrived_;
     int slowRequests_ = 0;
     bool open_ = false;
+};
+
+// "/trickle" answers 200 at once and then one byte every 100 ms for ten seconds, so that no
+// pause between bytes is ever long; it stops when the client hangs up.
+class TrickleServer : public LoopbackServer {
+public:
+    TrickleServer();
+    ~TrickleServer();
+    int written() const { return written_.load(); }
+    static constexpr int kBytes = 100;
+
+private:
+    std::atomic<int> written_{0};
 };
 
 }  // namespace tolvo::testkit

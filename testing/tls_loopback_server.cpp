@@ -42,13 +42,20 @@ TestCertificates::TestCertificates() {
              "-CAcreateserial", "-out", clientCert.string()});
 }
 
-TlsLoopbackServer::TlsLoopbackServer(bool requireClientCertificate) : certs_(std::make_unique<TestCertificates>()) {
+TlsLoopbackServer::TlsLoopbackServer(bool requireClientCertificate, bool highestTls12)
+    : certs_(std::make_unique<TestCertificates>()) {
     const std::string ca = certs_->caCert.string();
     server_ =
         std::make_unique<httplib::SSLServer>(certs_->serverCert.string().c_str(), certs_->serverKey.string().c_str(),
                                              requireClientCertificate ? ca.c_str() : nullptr);
     if (!server_->is_valid()) throw std::runtime_error("TLS server could not load its certificate");
-    const auto answer = [this](const httplib::Request&, httplib::Response& res) {
+    if (highestTls12 && SSL_CTX_set_max_proto_version(server_->ssl_context(), TLS1_2_VERSION) != 1)
+        throw std::runtime_error("TLS server could not limit its protocol version");
+    const auto answer = [this](const httplib::Request& req, httplib::Response& res) {
+        {
+            std::lock_guard lock(mutex_);
+            lastVersion_ = req.ssl ? SSL_get_version(req.ssl) : "";
+        }
         ++requests_;
         res.set_content("secure", "text/plain");
     };
@@ -58,6 +65,11 @@ TlsLoopbackServer::TlsLoopbackServer(bool requireClientCertificate) : certs_(std
     if (port_ <= 0) throw std::runtime_error("cannot bind a port for the TLS server");
     thread_ = std::thread([this] { server_->listen_after_bind(); });
     while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+std::string TlsLoopbackServer::lastVersion() const {
+    std::lock_guard lock(mutex_);
+    return lastVersion_;
 }
 
 TlsLoopbackServer::~TlsLoopbackServer() {

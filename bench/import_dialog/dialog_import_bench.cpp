@@ -2,7 +2,9 @@
 // user does: the running application (its window, databases and tolvo-cli), the file handed to the
 // dialog, "Import" pressed, until the collection tree holds the collection. Reported: the time from
 // the press to the tree, the longest stall of the UI loop in it (a 1 ms ticker) with its longest
-// single event, and how many different progress figures the dialog showed on the way.
+// single event, how many different progress figures the dialog showed on the way, and when (since
+// the press) the dialog first showed each step: the file being imported, the rows written (90),
+// the sync (95) and the tree holding the collection.
 // The goals: under 3 s from the press to the tree, no stall of the UI loop over 50 ms.
 #include <benchmark/benchmark.h>
 
@@ -99,6 +101,8 @@ void BM_ImportThroughTheDialog(benchmark::State& state) {
     double worstTotal = 0, worstStall = 0, worstEvent = 0;
     QByteArray worstEventWhat;
     std::size_t fewestFigures = SIZE_MAX;
+    // When each step was first seen, in the last round.
+    double fileAt = -1, writtenAt = -1, syncAt = -1, treeAt = -1;
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -131,12 +135,22 @@ void BM_ImportThroughTheDialog(benchmark::State& state) {
                 if (info.error) why += ": " + *info.error;
             if (!button || !button->props().onPressed) return;
             // The figures the dialog shows while it imports.
+            QElapsedTimer clock;
+            fileAt = writtenAt = syncAt = treeAt = -1;
+            auto firstSeen = [&](double& at, bool now) {
+                if (now && at < 0) at = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+            };
             QTimer progress;
             progress.setInterval(5);
             QObject::connect(&progress, &QTimer::timeout, [&] {
-                if (import->isImporting()) figures.insert(static_cast<int>(import->progress()));
+                if (!import->isImporting()) return;
+                const double figure = import->progress();
+                figures.insert(static_cast<int>(figure));
+                firstSeen(fileAt, figure > 5);
+                firstSeen(writtenAt, figure >= 90);
+                firstSeen(syncAt, figure >= 95);
+                firstSeen(treeAt, treeShows(tree, name));
             });
-            QElapsedTimer clock;
             state.ResumeTiming();
             clock.start();
             timed->startMeasuring();
@@ -146,6 +160,7 @@ void BM_ImportThroughTheDialog(benchmark::State& state) {
             stall.note();
             runEventLoopUntil([&] { return import->answer().has_value() && treeShows(tree, name); }, 120000);
             stall.note();
+            firstSeen(treeAt, true);
             pressToTree = static_cast<double>(clock.nsecsElapsed()) / 1e6;
             why = import->errorText() ? import->errorText()->toStdString() : "the tree did not show the collection";
             state.PauseTiming();
@@ -173,6 +188,10 @@ void BM_ImportThroughTheDialog(benchmark::State& state) {
     state.counters["worst_ui_stall_ms"] = worstStall;
     state.counters["worst_ui_event_ms"] = worstEvent;
     state.counters["fewest_progress_figures"] = fewestFigures == SIZE_MAX ? 0.0 : static_cast<double>(fewestFigures);
+    state.counters["last_file_shown_ms"] = fileAt;
+    state.counters["last_written_ms"] = writtenAt;
+    state.counters["last_sync_ms"] = syncAt;
+    state.counters["last_tree_ms"] = treeAt;
     std::fprintf(stderr, "longest event: %s\n", worstEventWhat.constData());
 }
 

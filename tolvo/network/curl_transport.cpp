@@ -8,7 +8,9 @@
 #include <array>
 #include <charconv>
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "common/http/redirect_policy.h"
@@ -40,7 +42,7 @@ std::string shortestReal(double value) {
 }
 
 // Why a callback stopped the transfer.
-enum class AbortReason { none, cancelled, sendTimeout, receiveTimeout, tooLarge, headTooLarge, capped };
+enum class AbortReason { none, cancelled, sendTimeout, receiveTimeout, totalTimeout, tooLarge, headTooLarge, capped };
 
 struct Exchange {
     const TransferOptions* options = nullptr;
@@ -52,6 +54,7 @@ struct Exchange {
     AbortReason abort = AbortReason::none;
     std::int64_t abortSize = 0;
     SteadyClock::time_point started = SteadyClock::now();
+    std::optional<SteadyClock::time_point> deadline;  // the end of the attempt's total time
     std::optional<SteadyClock::time_point> sendStarted;
     std::optional<SteadyClock::time_point> lastActivity;  // set once the request is out
     curl_off_t lastDownloaded = 0;
@@ -148,6 +151,10 @@ int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t uploadT
         ex.abort = AbortReason::cancelled;
         return 1;
     }
+    if (ex.deadline && now >= *ex.deadline) {
+        ex.abort = AbortReason::totalTimeout;
+        return 1;
+    }
     if (receivedTooMuch(ex, downloaded)) return 1;
     curl_off_t pretransfer = 0;
     curl_easy_getinfo(ex.easy, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
@@ -196,17 +203,28 @@ std::string proxyUrl(const ProxyRoute& proxy) {
     return scheme + proxy.host + ":" + std::to_string(proxy.port);
 }
 
-std::string hostOf(const std::string& url) {
+std::string urlPart(const std::string& url, CURLUPart which) {
     CURLU* u = curl_url();
-    std::string host;
+    std::string text;
     if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
         char* part = nullptr;
-        if (curl_url_get(u, CURLUPART_HOST, &part, 0) == CURLUE_OK) host = part;
+        if (curl_url_get(u, which, &part, 0) == CURLUE_OK) text = part;
         curl_free(part);
     }
     curl_url_cleanup(u);
+    return text;
+}
+
+std::string hostOf(const std::string& url) {
+    std::string host = urlPart(url, CURLUPART_HOST);
     if (host.size() > 2 && host.front() == '[') host = host.substr(1, host.size() - 2);
     return common::asciiLower(host);
+}
+
+std::string environmentValue(std::initializer_list<const char*> names) {
+    for (const char* name : names)
+        if (const char* value = std::getenv(name); value != nullptr && *value != '\0') return value;
+    return {};
 }
 
 bool endsWith(const std::string& text, const std::string& tail) {
@@ -214,6 +232,16 @@ bool endsWith(const std::string& text, const std::string& tail) {
 }
 
 }  // namespace
+
+std::optional<SystemProxy> systemProxyFor(const std::string& url) {
+    const bool https = common::asciiLower(urlPart(url, CURLUPART_SCHEME)) == "https";
+    SystemProxy proxy;
+    proxy.address =
+        https ? environmentValue({"https_proxy", "HTTPS_PROXY"}) : environmentValue({"http_proxy", "HTTP_PROXY"});
+    if (proxy.address.empty()) return std::nullopt;
+    proxy.noProxy = environmentValue({"no_proxy", "NO_PROXY"});
+    return proxy;
+}
 
 bool proxyBypassed(const std::string& url, const std::vector<std::string>& bypassList) {
     if (bypassList.empty()) return false;
@@ -367,18 +395,42 @@ void applyClientCertificate(CURL* easy, const TransferOptions& o) {
     curl_easy_setopt(easy, CURLOPT_SSLCERTTYPE, type.c_str());
     if (!cert.passphrase.empty() && type != "DER") curl_easy_setopt(easy, CURLOPT_KEYPASSWD, cert.passphrase.c_str());
     if (type == "PEM" && !cert.keyPath.empty()) curl_easy_setopt(easy, CURLOPT_SSLKEY, cert.keyPath.c_str());
-    if (o.minimumTls) {
-        const long version = *o.minimumTls == TLSVersion::tls13 ? CURL_SSLVERSION_TLSv1_3 : CURL_SSLVERSION_TLSv1_2;
-        curl_easy_setopt(easy, CURLOPT_SSLVERSION, version);
-    }
 }
 
-void applyProxy(CURL* easy, const TransferOptions& o, const std::string& url) {
-    if (!o.proxy || o.proxy->type == ProxyType::system || proxyBypassed(url, o.proxy->bypassList)) {
-        curl_easy_setopt(easy, CURLOPT_PROXY, "");  // never the environment's proxy
-        return;
+// CURLOPT_SSLVERSION's words for a version as the lowest and as the highest one allowed.
+std::pair<long, long> tlsBounds(TLSVersion version) {
+    switch (version) {
+        case TLSVersion::tls10:
+            return {CURL_SSLVERSION_TLSv1_0, CURL_SSLVERSION_MAX_TLSv1_0};
+        case TLSVersion::tls11:
+            return {CURL_SSLVERSION_TLSv1_1, CURL_SSLVERSION_MAX_TLSv1_1};
+        case TLSVersion::tls12:
+            return {CURL_SSLVERSION_TLSv1_2, CURL_SSLVERSION_MAX_TLSv1_2};
+        case TLSVersion::tls13:
+            break;
     }
-    const std::string address = proxyUrl(*o.proxy);
+    return {CURL_SSLVERSION_TLSv1_3, CURL_SSLVERSION_MAX_TLSv1_3};
+}
+
+void applyTlsRange(CURL* easy, const TransferOptions& o) {
+    if (!o.tlsRange) return;
+    curl_easy_setopt(easy, CURLOPT_SSLVERSION,
+                     tlsBounds(o.tlsRange->minimum).first | tlsBounds(o.tlsRange->maximum).second);
+}
+
+// libcurl copies the texts it is given, so they need not outlive the call.
+void applyProxy(CURL* easy, const TransferOptions& o, const std::string& url) {
+    const auto direct = [easy] { curl_easy_setopt(easy, CURLOPT_PROXY, ""); };  // never libcurl's own pick
+    if (!o.proxy || proxyBypassed(url, o.proxy->bypassList)) return direct();
+    std::string address;
+    if (o.proxy->type == ProxyType::system) {
+        const auto system = systemProxyFor(url);
+        if (!system) return direct();
+        address = system->address;
+        curl_easy_setopt(easy, CURLOPT_NOPROXY, system->noProxy.c_str());
+    } else {
+        address = proxyUrl(*o.proxy);
+    }
     curl_easy_setopt(easy, CURLOPT_PROXY, address.c_str());
     curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     if (o.proxy->authenticate) {
@@ -395,15 +447,35 @@ bool isTlsFailure(CURLcode code) {
            code == CURLE_SSL_CLIENTCERT;
 }
 
+// Which of libcurl's own timers ended the transfer: the connect time-out runs only until the
+// connection stands, the total one (what was left of it, rounded up) until the attempt's deadline.
+bool totalTimerEnded(const Exchange& ex) {
+    if (!ex.deadline) return false;
+    curl_off_t connectedAfter = 0;
+    curl_easy_getinfo(ex.easy, CURLINFO_CONNECT_TIME_T, &connectedAfter);
+    return connectedAfter > 0 || SteadyClock::now() >= *ex.deadline;
+}
+
 HttpError classify(CURLcode code, const Exchange& ex, const char* detail, const HttpRequest& request) {
     std::string text = *detail ? std::string(detail) : std::string(curl_easy_strerror(code));
-    switch (ex.abort) {
+    AbortReason reason = ex.abort;
+    // libcurl's timer may end the attempt at its deadline before the progress callback sees it.
+    if (reason == AbortReason::none && code == CURLE_OPERATION_TIMEDOUT && totalTimerEnded(ex))
+        reason = AbortReason::totalTimeout;
+    switch (reason) {
         case AbortReason::cancelled:
             return transferError(HttpError::Kind::cancelled, "The request was cancelled", "", request);
         case AbortReason::sendTimeout:
             return transferError(HttpError::Kind::sendTimeout, "Sending the request timed out", "", request);
         case AbortReason::receiveTimeout:
             return transferError(HttpError::Kind::receiveTimeout, "Receiving the response timed out", "", request);
+        case AbortReason::totalTimeout:
+            return transferError(
+                HttpError::Kind::totalTimeout,
+                "The request did not complete within its total timeout of " +
+                    std::to_string(std::chrono::duration_cast<std::chrono::seconds>(ex.options->totalTimeout).count()) +
+                    " s",
+                "", request);
         case AbortReason::tooLarge:
             return transferError(
                 HttpError::Kind::unknown,
@@ -449,8 +521,12 @@ HttpResult CurlTransport::perform(const HttpRequest& request) {
     // whichever interceptors are in the chain.
     HttpRequest hop = request;
     int hopsLeft = request.maxRedirects < 1 ? 5 : request.maxRedirects;
+    // One attempt, with all of its redirect hops, stays within the total time-out; a retry is an
+    // attempt of its own.
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+    if (scope->options().totalTimeout.count() > 0) deadline = SteadyClock::now() + scope->options().totalTimeout;
     while (true) {
-        HttpResult outcome = performHop(*scope, hop);
+        HttpResult outcome = performHop(*scope, hop, deadline);
         if (!outcome || !hop.followRedirects || !http_redirect::isFollowedStatus(outcome->statusCode)) return outcome;
         const auto location = outcome->headers.get("location");
         if (!location || location->empty() || hopsLeft <= 0) return outcome;
@@ -472,7 +548,8 @@ HttpResult CurlTransport::perform(const HttpRequest& request) {
     }
 }
 
-HttpResult CurlTransport::performHop(HttpTransferScope& transfer, const HttpRequest& request) {
+HttpResult CurlTransport::performHop(HttpTransferScope& transfer, const HttpRequest& request,
+                                     std::optional<std::chrono::steady_clock::time_point> deadline) {
     if (auto bad = checkRequestText(request)) return std::unexpected(std::move(*bad));
     HttpTransferScope* scope = &transfer;
     const TransferOptions& o = scope->options();
@@ -486,6 +563,7 @@ HttpResult CurlTransport::performHop(HttpTransferScope& transfer, const HttpRequ
     Exchange ex;
     ex.options = &o;
     ex.easy = easy;
+    ex.deadline = deadline;
     ex.limitBytes = o.maxResponseSizeMB > 0 ? o.maxResponseSizeMB * 1048576 : 0;
     ex.capBytes = ex.limitBytes > 0 ? 0 : o.bodyCapBytes;
     std::array<char, CURL_ERROR_SIZE> errorText{};
@@ -504,6 +582,12 @@ HttpResult CurlTransport::performHop(HttpTransferScope& transfer, const HttpRequ
     } else if (o.connectTimeout.count() > 0) {
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(o.connectTimeout.count()));
     }
+    if (deadline) {
+        // What is left of the attempt, also for a hop that starts after it ended; the progress
+        // callback tells this end apart from the connect time-out.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - SteadyClock::now());
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<std::int64_t>(1, left.count())));
+    }
     if (o.compression) curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
 
     if (!o.verifyPeer) {
@@ -513,6 +597,7 @@ HttpResult CurlTransport::performHop(HttpTransferScope& transfer, const HttpRequ
         curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &addBundledRoot);
     }
     if (o.clientCertificate) applyClientCertificate(easy, o);
+    applyTlsRange(easy, o);
     applyProxy(easy, o, request.url);
 
     const std::string method = common::asciiUpper(request.method);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "network/http_chain.h"
 #include "network/transfer_options.h"
@@ -46,12 +48,20 @@ public:
     HttpResult perform(const HttpRequest& request) override;
 
 private:
-    HttpResult performHop(HttpTransferScope& scope, const HttpRequest& request);
+    HttpResult performHop(HttpTransferScope& scope, const HttpRequest& request,
+                          std::optional<std::chrono::steady_clock::time_point> deadline);
 
     // The shared connection pool, with the easy handles of ended transfers that used it.
     std::shared_ptr<CurlHandleShelf> pool_;
 };
 
+// The proxy of the system for `url`, as this platform keeps it: http_proxy or https_proxy by the
+// URL's scheme (or their upper-case forms), with the hosts of no_proxy that go direct.
+struct SystemProxy {
+    std::string address;
+    std::string noProxy;
+};
+std::optional<SystemProxy> systemProxyFor(const std::string& url);
 // True when the host of `url` is covered by an entry of the bypass list ("*.example.com", "example.com").
 bool proxyBypassed(const std::string& url, const std::vector<std::string>& bypassList);
 // The response size limit's message.

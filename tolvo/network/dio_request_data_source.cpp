@@ -225,6 +225,13 @@ Result<ResponseWithMetrics> DioRequestDataSource::send(const RequestData& resolv
                                                        const EnvironmentVariableResolver& resolver,
                                                        const std::optional<RequestSettingsModel>& settings,
                                                        const ExecuteContext& context) {
+    std::optional<HeaderConfiguration> settingsHeaders;
+    if (settings) {
+        settingsHeaders = resolveSettingsHeaders(settings->headerConfiguration, resolver, extra);
+        if (auto problem = DioSettingsConfigurator::sendProblem(settings->securityConfiguration,
+                                                                settings->proxyConfiguration, *settingsHeaders))
+            return createErrorResponse(0, *problem, 0, "Invalid Settings");
+    }
     TransferOptions options = settings ? configurator_.transferOptions(*settings) : TransferOptions{};
     options.bodyCapBytes = bodyCapBytes_;
     options.cancel = cancel;
@@ -234,9 +241,7 @@ Result<ResponseWithMetrics> DioRequestDataSource::send(const RequestData& resolv
     HeaderMap headers;
     for (const auto& h : resolved.headers)
         if (h.active && !h.key.empty() && !h.value.empty()) headers.set(h.key, h.value);
-    if (settings)
-        headers = DioSettingsConfigurator::applyCustomHeaders(
-            headers, resolveSettingsHeaders(settings->headerConfiguration, resolver, extra));
+    if (settingsHeaders) headers = DioSettingsConfigurator::applyCustomHeaders(headers, *settingsHeaders);
     const std::vector<std::string> credentialHeaders = request_auth::applyHeaders(auth, headers);
     const bool handshake = request_auth::needsHandshake(auth);
 
@@ -333,6 +338,12 @@ ResponseWithMetrics DioRequestDataSource::errorRecordFor(const HttpError& error,
         case K::receiveTimeout:
             return createErrorResponse(durationMs, "Response receive timeout. The server took too long to respond.",
                                        408, "Receive Timeout", kept);
+        case K::totalTimeout:
+            return createErrorResponse(durationMs,
+                                       error.message +
+                                           ". It is the \"Total Timeout\" of the request settings "
+                                           "(Timeouts tab).",
+                                       408, "Total Timeout", kept);
         case K::badCertificate:
             return createErrorResponse(durationMs,
                                        "SSL certificate verification failed. The server's certificate is invalid, "

@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "common/text/ascii_case.h"
+#include "core/validation/settings_validator.h"
 #include "network/curl_transport.h"
 
 namespace tolvo {
@@ -70,17 +71,18 @@ TransferOptions DioSettingsConfigurator::transferOptions(const RequestSettingsMo
     const auto& http = settings.httpConfiguration;
     o.connectTimeout = seconds(http.connectionTimeout);
     o.receiveTimeout = seconds(http.requestTimeout);
-    o.sendTimeout = seconds(http.totalTimeout);
+    // The total time-out bounds the whole attempt, and so the sending of its request too.
+    o.totalTimeout = seconds(http.totalTimeout);
+    o.sendTimeout = o.totalTimeout;
     const auto& security = settings.securityConfiguration;
     o.verifyPeer = security.sslVerification;
     o.maxResponseSizeMB = std::max<std::int64_t>(0, security.maxResponseSizeMB);
+    o.tlsRange =
+        TLSVersionRange{mapTlsVersion(security.tlsVersion.minimum), mapTlsVersion(security.tlsVersion.maximum)};
     const auto& cert = security.clientCertificate;
-    if (cert.enabled && !cert.certificatePath.empty() && loadClientCertificate(cert)) {
-        o.clientCertificate = cert;
-        o.minimumTls = mapTlsVersion(security.tlsVersion.minimum);
-    }
+    if (cert.enabled && !cert.certificatePath.empty() && loadClientCertificate(cert)) o.clientCertificate = cert;
     const auto& proxy = settings.proxyConfiguration;
-    if (proxy.enabled && proxy.type != ProxyType::system) {
+    if (proxy.enabled) {
         ProxyRoute route{proxy.type,
                          proxy.host,
                          proxy.port,
@@ -119,13 +121,33 @@ HeaderMap DioSettingsConfigurator::applyCustomHeaders(const HeaderMap& headers, 
     return out;
 }
 
+std::optional<std::string> DioSettingsConfigurator::sendProblem(const SecurityConfiguration& security,
+                                                                const ProxyConfiguration& proxy,
+                                                                const HeaderConfiguration& headers) {
+    const auto notSent = [](const std::string& why, const char* tab) {
+        return "The request was not sent: " + why + " (Request Settings, " + tab + " tab).";
+    };
+    for (const auto& error : SettingsValidator::validateSecurityConfiguration(security).errors)
+        if (error != SettingsValidator::kKeyPathRequired) return notSent(error, "Security");
+    if (const auto r = SettingsValidator::validateProxyConfiguration(proxy); !r.errors.empty())
+        return notSent(r.errors.front(), "Proxy");
+    if (const auto r = SettingsValidator::validateHeaderConfiguration(headers); !r.errors.empty())
+        return notSent(r.errors.front(), "Headers");
+    for (const auto& h : headers.customHeaders)
+        if (h.enabled && hasLineBreakOrNul(h.value))
+            return notSent("The value of header " + h.key + " contains a line break", "Headers");
+    return std::nullopt;
+}
+
 bool DioSettingsConfigurator::shouldRetry(const HttpError& error, const RetryConfiguration& retry) {
     using K = HttpError::Kind;
     const auto& c = retry.retryConditions;
     const K k = error.kind;
     if (c.networkErrors && (k == K::connectionError || k == K::transport || k == K::unknown || k == K::other))
         return true;
-    if (c.timeoutErrors && (k == K::connectionTimeout || k == K::receiveTimeout || k == K::sendTimeout)) return true;
+    if (c.timeoutErrors &&
+        (k == K::connectionTimeout || k == K::receiveTimeout || k == K::sendTimeout || k == K::totalTimeout))
+        return true;
     if (error.response) {
         const std::int64_t status = error.response->statusCode;
         return std::find(c.statusCodes.begin(), c.statusCodes.end(), status) != c.statusCodes.end();

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/logging/app_logger.h"
@@ -24,6 +25,10 @@ public:
     HttpHeaders baseHeaders(const RequestSettingsModel& settings) const;
 
     static HeaderMap applyCustomHeaders(const HeaderMap& headers, const HeaderConfiguration& section);
+    // Why settings cannot carry a send, naming the setting and the tab that holds it; none when
+    // they can. `headers` is the header section with its variables replaced.
+    static std::optional<std::string> sendProblem(const SecurityConfiguration& security,
+                                                  const ProxyConfiguration& proxy, const HeaderConfiguration& headers);
     static bool shouldRetry(const HttpError& error, const RetryConfiguration& retry);
     // Milliseconds before retry number `attempt` (counted from 0); never overflows, at most maxRetryDelay.
     static std::int64_t calculateRetryDelay(std::int64_t attempt, std::int64_t interval, BackoffStrategy strategy);

@@ -118,6 +118,7 @@ struct HttpError {
         connectionTimeout,
         sendTimeout,
         receiveTimeout,
+        totalTimeout,  // the attempt outlasted its total time-out
         badCertificate,
         connectionError,
         unknown,
@@ -130,8 +131,8 @@ struct HttpError {
     std::string underlying{};
 };
 
-// "connectionTimeout", "sendTimeout", "receiveTimeout", "badCertificate", "badResponse", "cancel",
-// "connectionError" or "unknown".
+// "connectionTimeout", "sendTimeout", "receiveTimeout", "totalTimeout", "badCertificate",
+// "badResponse", "cancel", "connectionError" or "unknown".
 inline const char* httpErrorKindName(HttpError::Kind kind) {
     switch (kind) {
         case HttpError::Kind::transport:
@@ -147,6 +148,8 @@ inline const char* httpErrorKindName(HttpError::Kind kind) {
             return "sendTimeout";
         case HttpError::Kind::receiveTimeout:
             return "receiveTimeout";
+        case HttpError::Kind::totalTimeout:
+            return "totalTimeout";
         case HttpError::Kind::badCertificate:
             return "badCertificate";
         case HttpError::Kind::other:

@@ -31,11 +31,14 @@ struct TransferOptions {
     std::chrono::milliseconds connectTimeout{30000};
     std::chrono::milliseconds receiveTimeout{30000};  // longest wait for the next bytes of the answer
     std::chrono::milliseconds sendTimeout{30000};     // longest time to send the request
+    // Longest time of one attempt as a whole, from connecting to the last byte of the answer
+    // of its last redirect hop; 0: no such bound.
+    std::chrono::milliseconds totalTimeout{0};
     bool verifyPeer = true;
     std::optional<ProxyRoute> proxy;
     std::optional<ClientCertificateConfig> clientCertificate;
-    std::optional<TLSVersion> minimumTls;  // applied only together with a client certificate
-    std::int64_t maxResponseSizeMB = 0;    // 0: the body is cut at bodyCapBytes instead of refused
+    std::optional<TLSVersionRange> tlsRange;  // none: the TLS library's own range
+    std::int64_t maxResponseSizeMB = 0;       // 0: the body is cut at bodyCapBytes instead of refused
     std::int64_t bodyCapBytes = kDefaultResponseBodyCapBytes;
     bool keepAlive = true;
     bool compression = true;

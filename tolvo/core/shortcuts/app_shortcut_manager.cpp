@@ -26,8 +26,8 @@ bool isTreeNavigation(A a) {
 }
 
 bool matches(const KeyPress& press, const KeyBinding& binding) {
-    return press.key == binding.key && press.control == binding.control && press.alt == binding.alt &&
-           press.shift == binding.shift && press.meta == binding.meta;
+    return binding.bound() && press.key == binding.key && press.control == binding.control &&
+           press.alt == binding.alt && press.shift == binding.shift && press.meta == binding.meta;
 }
 
 }  // namespace
@@ -62,16 +62,22 @@ void AppShortcutManager::eraseCustom(ShortcutAction action) {
     std::erase_if(custom_, [action](const auto& entry) { return entry.first == action; });
 }
 
-void AppShortcutManager::rebind(ShortcutAction action, const KeyBinding& binding) {
+void AppShortcutManager::setCustom(ShortcutAction action, const KeyBinding& binding) {
     if (sameBinding(binding, ShortcutDefinitions::getDefault(action))) {
         eraseCustom(action);
-    } else {
-        auto it = std::find_if(custom_.begin(), custom_.end(), [action](const auto& e) { return e.first == action; });
-        if (it != custom_.end())
-            it->second = binding;
-        else
-            custom_.emplace_back(action, binding);
+        return;
     }
+    auto it = std::find_if(custom_.begin(), custom_.end(), [action](const auto& e) { return e.first == action; });
+    if (it != custom_.end())
+        it->second = binding;
+    else
+        custom_.emplace_back(action, binding);
+}
+
+void AppShortcutManager::rebind(ShortcutAction action, const KeyBinding& binding) {
+    if (binding.bound())
+        while (const auto other = findConflict(binding, action)) setCustom(*other, KeyBinding{});
+    setCustom(action, binding);
     saveToPrefs();
     emit changed();
 }
@@ -95,6 +101,7 @@ void AppShortcutManager::setEnabled(bool value) {
 }
 
 std::optional<ShortcutAction> AppShortcutManager::findConflict(const KeyBinding& binding, ShortcutAction action) const {
+    if (!binding.bound()) return std::nullopt;
     for (const auto other : allShortcutActions()) {
         if (other == action) continue;
         if (sameBinding(getBinding(other), binding)) return other;

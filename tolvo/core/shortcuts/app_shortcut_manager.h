@@ -63,7 +63,9 @@ public:
     bool enabled() const { return enabled_; }
     KeyBinding getBinding(ShortcutAction action) const;
     bool isCustomized(ShortcutAction action) const;
-    // A binding equal to the default removes the custom entry.
+    // Gives `binding` to `action`, taken from any other action that has it (which then binds
+    // nothing until it is rebound or reset). A binding equal to the default removes the custom
+    // entry.
     void rebind(ShortcutAction action, const KeyBinding& binding);
     void resetToDefault(ShortcutAction action);
     void resetAllToDefaults();
@@ -89,6 +91,7 @@ private:
     void loadFromPrefs();
     void saveToPrefs();
     void eraseCustom(ShortcutAction action);
+    void setCustom(ShortcutAction action, const KeyBinding& binding);
 
     PreferencesStore& preferences_;
     AppLogger log_;

@@ -4,6 +4,7 @@
 #include <Qt>
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <stdexcept>
 
 #include "model/enum_names.h"
@@ -122,6 +123,37 @@ std::string lowerCasedLabel(int key) {
     return out;
 }
 
+// The keys of the toolkit's key table by their lower-cased labels, for reading them back.
+const std::map<std::string, int, std::less<>>& keysByLabel() {
+    static const auto table = [] {
+        std::map<std::string, int, std::less<>> out;
+        const QMetaEnum keys = QMetaEnum::fromType<Qt::Key>();
+        for (int i = 0; i < keys.keyCount(); ++i) {
+            // A key with two names is written, and so read, by the first of them.
+            const int key = keys.value(i);
+            if (std::string label = lowerCasedLabel(key); !label.empty()) out.emplace(std::move(label), key);
+        }
+        return out;
+    }();
+    return table;
+}
+
+// A key the toolkit's table does not name (a letter of another alphabet) is written as the
+// character it types, and its key is that character's upper-case code point.
+std::string typedCharacter(int key) {
+    if (key <= 0x20 || key > 0x10FFFF || (key >= 0xD800 && key <= 0xDFFF)) return {};
+    const QString text = QString::fromUcs4(reinterpret_cast<const char32_t*>(&key), 1).toLower();
+    if (text.isEmpty() || !text.at(0).isPrint()) return {};
+    return text.toStdString();
+}
+
+std::optional<int> keyOfCharacter(std::string_view name) {
+    const QString text = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())).toUpper();
+    const auto points = text.toUcs4();
+    if (points.size() != 1 || points.front() <= 0x7F) return std::nullopt;
+    return static_cast<int>(points.front());
+}
+
 std::string lowered(std::string_view text) {
     std::string out(text);
     std::transform(out.begin(), out.end(), out.begin(),
@@ -184,7 +216,8 @@ std::string ShortcutSerializer::keyToString(int key) {
     if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return "f" + std::to_string(key - Qt::Key_F1 + 1);
     for (const auto& named : kNamedKeys)
         if (named.key == key) return std::string(named.name);
-    return lowerCasedLabel(key);
+    if (std::string label = lowerCasedLabel(key); !label.empty()) return label;
+    return typedCharacter(key);
 }
 
 std::optional<int> ShortcutSerializer::stringToKey(std::string_view name) {
@@ -194,7 +227,8 @@ std::optional<int> ShortcutSerializer::stringToKey(std::string_view name) {
         if (name == "f" + std::to_string(n)) return Qt::Key_F1 + (n - 1);
     for (const auto& named : kNamedKeys)
         if (named.name == name) return named.key;
-    return std::nullopt;
+    if (const auto it = keysByLabel().find(name); it != keysByLabel().end()) return it->second;
+    return keyOfCharacter(name);
 }
 
 std::string ShortcutSerializer::keyToDisplayString(int key) {
@@ -220,7 +254,12 @@ std::string ShortcutSerializer::keyToDisplayString(int key) {
     return name;
 }
 
+namespace {
+constexpr std::string_view kUnbound = "none";
+}  // namespace
+
 std::string ShortcutSerializer::toStorageString(const KeyBinding& binding) {
+    if (!binding.bound()) return std::string(kUnbound);
     std::string out;
     if (binding.control) out += "ctrl+";
     if (binding.alt) out += "alt+";
@@ -231,6 +270,7 @@ std::string ShortcutSerializer::toStorageString(const KeyBinding& binding) {
 
 std::optional<KeyBinding> ShortcutSerializer::fromStorageString(std::string_view text) {
     const std::string lower = lowered(text);
+    if (lower == kUnbound) return KeyBinding{};
     std::vector<std::string_view> parts;
     std::string_view rest(lower);
     for (;;) {
@@ -261,6 +301,7 @@ std::optional<KeyBinding> ShortcutSerializer::fromStorageString(std::string_view
 
 std::vector<std::string> ShortcutSerializer::toKeyLabels(const KeyBinding& binding) {
     std::vector<std::string> labels;
+    if (!binding.bound()) return labels;
     if (binding.control) labels.emplace_back("Ctrl");
     if (binding.alt) labels.emplace_back("Alt");
     if (binding.shift) labels.emplace_back("Shift");

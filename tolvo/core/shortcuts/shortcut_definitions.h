@@ -11,7 +11,8 @@
 namespace tolvo {
 
 // One key combination: the trigger key as the keyboard reports it in the active layout (a
-// Qt::Key value) and the four modifier flags; `meta` is the Windows key.
+// Qt::Key value) and the four modifier flags; `meta` is the Windows key. Key 0 binds nothing: an
+// action whose key was given to another one.
 struct KeyBinding {
     int key = 0;
     bool control = false;
@@ -20,6 +21,7 @@ struct KeyBinding {
     bool meta = false;
 
     bool operator==(const KeyBinding&) const = default;
+    bool bound() const { return key != 0; }
 };
 
 // The application's keyboard actions. The order is the matching order of the key dispatch (the
@@ -110,15 +112,17 @@ class ShortcutSerializer {
 public:
     ShortcutSerializer() = delete;
 
+    // "none" for a binding that binds nothing.
     static std::string toStorageString(const KeyBinding& binding);
-    // None when the last part names no key of the stored-name table; unknown modifier words
-    // are skipped.
+    // None when the last part names no key; unknown modifier words are skipped.
     static std::optional<KeyBinding> fromStorageString(std::string_view text);
-    // UTF-8 texts; Enter and the arrows are glyphs of the icon font.
+    // UTF-8 texts; Enter and the arrows are glyphs of the icon font. None for a binding that binds
+    // nothing.
     static std::vector<std::string> toKeyLabels(const KeyBinding& binding);
 
-    // The stored name of a trigger key; keys outside the table get their lower-cased label,
-    // which does not read back.
+    // The stored name of a trigger key; keys outside the table get the toolkit's label in lower
+    // case ("page up"), and keys it has no label for the character they type. Every name reads
+    // back.
     static std::string keyToString(int key);
     static std::optional<int> stringToKey(std::string_view name);
     static std::string keyToDisplayString(int key);

@@ -16,6 +16,24 @@ bool matches(const char* pattern, const std::string& text) {
     return re.match(QString::fromStdString(text)).hasMatch();
 }
 
+// A header name may be made of variable references ("X-{{tenant}}"), replaced when the request
+// is sent; the rest of it must be token characters.
+bool isHeaderName(const std::string& key) {
+    std::string rest;
+    std::size_t at = 0;
+    while (at < key.size()) {
+        const auto open = key.find("{{", at);
+        const auto close = open == std::string::npos ? std::string::npos : key.find("}}", open + 2);
+        if (close == std::string::npos) {
+            rest += key.substr(at);
+            break;
+        }
+        rest += key.substr(at, open - at);
+        at = close + 2;
+    }
+    return rest.empty() || matches("^[!#$%&'*+\\-.0-9A-Z^_`a-z|~]+$", rest);
+}
+
 }  // namespace
 
 ValidationResult ValidationResult::of(std::vector<std::string> errors, std::vector<std::string> warnings) {
@@ -72,7 +90,7 @@ ValidationResult SettingsValidator::validateSecurityConfiguration(const Security
     if (cert.enabled) {
         if (cert.certificatePath.empty())
             e.push_back("Certificate path is required when client certificate is enabled");
-        if (cert.keyPath.empty()) e.push_back("Key path is required when client certificate is enabled");
+        if (cert.keyPath.empty()) e.push_back(kKeyPathRequired);
         const std::string format = common::asciiUpper(cert.format);
         if (format != "PEM" && format != "DER" && format != "P12" && format != "PKCS12")
             e.push_back("Invalid certificate format. Must be one of: PEM, DER, P12, PKCS12");
@@ -90,12 +108,15 @@ ValidationResult SettingsValidator::validateSecurityConfiguration(const Security
 ValidationResult SettingsValidator::validateProxyConfiguration(const ProxyConfiguration& p) {
     if (!p.enabled) return ValidationResult::valid();
     std::vector<std::string> e, w;
-    if (p.host.empty()) {
-        e.push_back("Proxy host cannot be empty when proxy is enabled");
-    } else if (!isValidHostname(p.host) && !isValidIPAddress(p.host)) {
-        e.push_back("Invalid proxy host format");
+    // The system's proxy brings its own address: host and port are not used then.
+    if (p.type != ProxyType::system) {
+        if (p.host.empty()) {
+            e.push_back("Proxy host cannot be empty when proxy is enabled");
+        } else if (!isValidHostname(p.host) && !isValidIPAddress(p.host)) {
+            e.push_back("Invalid proxy host format");
+        }
+        if (p.port < 1 || p.port > 65535) e.push_back("Proxy port must be between 1 and 65535");
     }
-    if (p.port < 1 || p.port > 65535) e.push_back("Proxy port must be between 1 and 65535");
     if (p.authentication.enabled) {
         if (p.authentication.username.empty())
             e.push_back("Proxy username cannot be empty when authentication is enabled");
@@ -125,7 +146,7 @@ ValidationResult SettingsValidator::validateHeaderConfiguration(const HeaderConf
         if (!header.enabled) continue;
         if (header.key.empty()) {
             e.push_back("Header key cannot be empty");
-        } else if (!matches("^[!#$%&'*+\\-.0-9A-Z^_`a-z|~]+$", header.key)) {
+        } else if (!isHeaderName(header.key)) {
             e.push_back("Invalid header key format: " + header.key);
         }
         const std::string key = common::asciiLower(header.key);

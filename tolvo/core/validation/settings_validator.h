@@ -20,6 +20,9 @@ struct ValidationResult {
 
 // Checks request settings section by section: errors block saving, warnings advise.
 struct SettingsValidator {
+    // The one error a send can do without: a certificate file may hold its own key.
+    static constexpr const char* kKeyPathRequired = "Key path is required when client certificate is enabled";
+
     static ValidationResult validateSettings(const RequestSettingsModel& settings);
     static ValidationResult validateHttpConfiguration(const HttpConfiguration& http);
     static ValidationResult validateSecurityConfiguration(const SecurityConfiguration& security);

@@ -35,6 +35,18 @@ void revealInFileManager(const QString& path) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(info.isDir() ? info.absoluteFilePath() : info.absolutePath()));
 }
 
+}  // namespace
+
+QString ExportDialog::revealLabel() {
+#ifdef Q_OS_WIN
+    return QStringLiteral("Show in Explorer");
+#else
+    return QStringLiteral("Show in File Manager");
+#endif
+}
+
+namespace {
+
 QString kindWord(ExportResourceType kind) {
     switch (kind) {
         case ExportResourceType::collection:
@@ -450,7 +462,7 @@ void ExportDialog::rebuildActions() {
     if (savedName_) {
         if (savedPath_ && target_.kind == ExportResourceType::workspace)
             add(
-                QStringLiteral("Show in Explorer"), ButtonVariant::secondary,
+                revealLabel(), ButtonVariant::secondary,
                 [this] {
                     if (savedPath_) services_.reveal(*savedPath_);
                 },

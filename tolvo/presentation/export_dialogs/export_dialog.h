@@ -67,6 +67,8 @@ public:
     // The view shown: "initial", "configuring", "generating", "saving", "error", "completed".
     QString view() const;
     QWidget* actionRow() const { return actions_; }
+    // The button that opens the exported folder, named after this platform's file manager.
+    static QString revealLabel();
 
     // "1.00 MB", "0.49 KB" (collection and environment); the workspace dialog also uses " B".
     static QString formatFileSize(qint64 bytes, bool withBytes);

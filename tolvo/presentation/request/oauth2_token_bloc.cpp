@@ -95,6 +95,7 @@ std::string tokenClientErrorMessage(const HttpError& error) {
         case HttpError::Kind::sendTimeout:
             return "Request timed out while sending. Please try again.";
         case HttpError::Kind::receiveTimeout:
+        case HttpError::Kind::totalTimeout:
             return "Token server did not respond in time. Please try again.";
         case HttpError::Kind::badCertificate:
             return "Network error: " +

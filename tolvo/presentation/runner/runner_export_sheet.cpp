@@ -265,8 +265,12 @@ QWidget* RunnerExportSheet::successPage(const CliExportResult& result) {
     path->setMinimumWidth(0);
     path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     cardRow->addWidget(path, 1);
-    auto* open = iconButton(glyph::kOpenFolder, QStringLiteral("Open in Explorer"), QStringLiteral("export_open"),
-                            textColor, card);
+#ifdef Q_OS_WIN
+    const QString openText = QStringLiteral("Open in Explorer");
+#else
+    const QString openText = QStringLiteral("Open in File Manager");
+#endif
+    auto* open = iconButton(glyph::kOpenFolder, openText, QStringLiteral("export_open"), textColor, card);
     connect(open, &QToolButton::clicked, this, [this, folder] {
         if (services_.openFolder)
             services_.openFolder(folder);

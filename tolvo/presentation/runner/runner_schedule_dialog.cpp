@@ -154,9 +154,16 @@ RunnerScheduleDialog::RunnerScheduleDialog(RunnerScheduleDialogArgs args, Runner
                     .icon = glyph::kInfo},
                    QStringLiteral("schedule_test_notification"), testRow_);
     testLayout->addWidget(test_, 0, Qt::AlignLeft);
-    hint_ = textLine(QStringLiteral("If toasts don't appear, check Windows Settings → System → Notifications and make "
-                                    "sure they're enabled for Tolvo and that Focus Assist isn't suppressing them."),
-                     QStringLiteral("schedule_test_hint"), testRow_, true);
+#ifdef Q_OS_WIN
+    const QString hint = QStringLiteral(
+        "If toasts don't appear, check Windows Settings → System → Notifications and make sure they're enabled for "
+        "Tolvo and that Focus Assist isn't suppressing them.");
+#else
+    const QString hint = QStringLiteral(
+        "If notifications don't appear, check your desktop's notification settings and make sure they're enabled for "
+        "Tolvo and that Do Not Disturb isn't suppressing them.");
+#endif
+    hint_ = textLine(hint, QStringLiteral("schedule_test_hint"), testRow_, true);
     hint_->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(muted.name()));
     testLayout->addWidget(hint_);
     form->addWidget(testRow_);

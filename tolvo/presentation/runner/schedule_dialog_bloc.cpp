@@ -119,8 +119,12 @@ void ScheduleDialogBloc::on(const SendScheduleTestNotification&) {
                                 QStringLiteral("If you can see this, scheduled-run toasts will appear here."));
     } catch (const std::exception& e) {
         auto next = state();
-        next.error = std::string("Could not send test notification: ") + e.what() +
-                     "\n\nCheck Windows Settings → System → Notifications.";
+#ifdef Q_OS_WIN
+        const char* where = "\n\nCheck Windows Settings → System → Notifications.";
+#else
+        const char* where = "\n\nCheck your desktop's notification settings.";
+#endif
+        next.error = std::string("Could not send test notification: ") + e.what() + where;
         emitState(std::move(next));
     }
 }

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <exception>
 #include <set>
+#include <variant>
 
 #include "data/workspace_database.h"
-#include "model/json_read.h"
 #include "model/text_case.h"
 
 namespace tolvo {
@@ -43,21 +43,55 @@ std::vector<std::string> keysOf(const std::unordered_map<std::string, std::int64
     return keys;
 }
 
-// The method and URL of a stored request; none when the text is not a request with a URL.
-std::optional<std::pair<std::string, std::string>> methodAndUrl(const std::optional<std::string>& text) {
-    if (!text || text->empty()) return std::nullopt;
-    try {
-        Json map = Json::parse(*text);
-        if (!map.is_object()) map = Json::object();
-        std::string url;
-        if (auto it = map.find("url"); it != map.end() && !it->is_null()) url = it->get<std::string>();
-        if (url.empty()) return std::nullopt;
-        std::string method = "GET";
-        if (auto it = map.find("method"); it != map.end() && !it->is_null()) method = it->get<std::string>();
-        return std::pair{upper(method), url};
-    } catch (const std::exception&) {
-        return std::nullopt;
+// What the index needs of a live node of a workspace. A request's method and URL are taken out of
+// its JSON by the database, so that the rest of each row (its body, its synced snapshot) is never
+// read: `url` holds a non-empty text URL of a stored request, and `method` its method ("GET" where
+// the JSON has none); neither when the JSON does not parse, is no object, or holds another kind.
+struct IndexNode {
+    std::int64_t id = 0;
+    std::optional<std::int64_t> parentId;
+    std::string type;
+    std::string name;
+    std::optional<std::string> method;
+    std::optional<std::string> url;
+};
+
+// `j` marks a request whose JSON is an object; only such JSON is looked into (a CASE is evaluated
+// lazily, so malformed JSON never reaches json_type).
+const char* const kIndexNodesSql =
+    "SELECT id, parent_id, type, name, "
+    "CASE WHEN j AND json_type(request_json, '$.url') = 'text' THEN json_extract(request_json, '$.url') END, "
+    "CASE WHEN j THEN json_type(request_json, '$.method') END, "
+    "CASE WHEN j AND json_type(request_json, '$.method') = 'text' THEN json_extract(request_json, '$.method') END "
+    "FROM (SELECT id, parent_id, type, name, request_json, "
+    "CASE WHEN type = 'request' AND json_valid(request_json) THEN json_type(request_json) = 'object' ELSE 0 END AS j "
+    "FROM nodes WHERE work_space_id = ? AND deleted_at IS NULL) ORDER BY id";
+
+std::optional<std::string> textOf(const db::SqlValue& v) {
+    if (const auto* t = std::get_if<std::string>(&v)) return *t;
+    return std::nullopt;
+}
+
+std::vector<IndexNode> indexNodes(db::Database& database, std::int64_t workspaceId) {
+    const auto result = database.query(kIndexNodesSql, {db::SqlValue(workspaceId)});
+    std::vector<IndexNode> nodes;
+    nodes.reserve(result.rows.size());
+    for (const auto& r : result.rows) {
+        IndexNode n;
+        if (const auto* id = std::get_if<std::int64_t>(&r[0])) n.id = *id;
+        if (const auto* parent = std::get_if<std::int64_t>(&r[1])) n.parentId = *parent;
+        n.type = textOf(r[2]).value_or("");
+        n.name = textOf(r[3]).value_or("");
+        const auto methodType = textOf(r[5]);
+        const bool methodReadable = !methodType || *methodType == "null" || *methodType == "text";
+        auto url = textOf(r[4]);
+        if (url && !url->empty() && methodReadable) {
+            n.url = std::move(url);
+            n.method = upper(methodType && *methodType == "text" ? textOf(r[6]).value_or("") : std::string("GET"));
+        }
+        nodes.push_back(std::move(n));
     }
+    return nodes;
 }
 
 }  // namespace
@@ -147,9 +181,7 @@ std::string buildFolderChain(const std::unordered_map<std::int64_t, std::string>
 ExistingEntityIndex ImportUpsertUseCase::buildIndex(std::int64_t workspaceId) const {
     ExistingEntityIndex index;
     try {
-        const auto nodes = db_->nodes().select({.where = "work_space_id = ? AND deleted_at IS NULL",
-                                                .params = {db::SqlValue(workspaceId)},
-                                                .orderBy = "id"});
+        const auto nodes = indexNodes(db_->database(), workspaceId);
         for (const auto& n : nodes) {
             if (n.type != "collection") continue;
             index.collections[n.name] = n.id;
@@ -158,7 +190,7 @@ ExistingEntityIndex ImportUpsertUseCase::buildIndex(std::int64_t workspaceId) co
         std::unordered_set<std::int64_t> folderIds;
         for (const auto& n : nodes)
             if (n.type == "folder") folderIds.insert(n.id);
-        auto split = [&](const db::Node& n) {
+        auto split = [&](const IndexNode& n) {
             FolderEntry e{.id = n.id, .name = n.name, .collectionParentId = {}, .folderParentId = {}};
             if (n.parentId) {
                 if (folderIds.contains(*n.parentId))
@@ -192,9 +224,8 @@ ExistingEntityIndex ImportUpsertUseCase::buildIndex(std::int64_t workspaceId) co
             const std::string chain = joined(parentChain, n.name);
             index.requests[chain] = n.id;
             index.chainById[n.id] = chain;
-            if (auto mu = methodAndUrl(n.requestJson))
-                index.requestsByUrl[(parentChain.empty() ? "" : parentChain + "/") + mu->first + ":" + mu->second] =
-                    n.id;
+            if (n.url)
+                index.requestsByUrl[(parentChain.empty() ? "" : parentChain + "/") + *n.method + ":" + *n.url] = n.id;
         }
         const auto envs = db_->environments().select({.where = "workspace_id = ? AND deleted_at IS NULL",
                                                       .params = {db::SqlValue(workspaceId)},

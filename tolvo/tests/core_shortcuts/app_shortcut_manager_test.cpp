@@ -53,11 +53,11 @@ TEST_F(Manager, LoadsTheSwitchAndBindingsInStoredOrderSkippingWhatItDoesNotKnow)
     manager.initialize();
     EXPECT_FALSE(manager.enabled());
     EXPECT_EQ(manager.getBinding(A::openSettings), kF5);
-    EXPECT_FALSE(manager.isCustomized(A::sendRequest)) << "a key outside the table is dropped";
+    EXPECT_EQ(manager.getBinding(A::sendRequest), (KeyBinding{.key = Qt::Key_PageUp, .control = true}));
     EXPECT_TRUE(manager.isCustomized(A::saveRequest)) << "a stored default still counts as customised";
-    ASSERT_EQ(manager.customBindings().size(), 3u);
+    ASSERT_EQ(manager.customBindings().size(), 4u);
     EXPECT_EQ(manager.customBindings()[0].first, A::openSettings);
-    EXPECT_EQ(manager.customBindings()[2].first, A::closeTab);
+    EXPECT_EQ(manager.customBindings()[3].first, A::closeTab);
     EXPECT_EQ(warnings("Error loading preferences"), 0u);
 }
 
@@ -118,19 +118,42 @@ TEST_F(Manager, ChangesWriteTheWholeConfigurationAndNotify) {
     EXPECT_FALSE(reloaded.enabled());
 }
 
-TEST_F(Manager, BindingOnAKeyOutsideTheTableIsWrittenButLostAtTheNextStart) {
+TEST_F(Manager, BindingOnAKeyOutsideTheNamedTableSurvivesTheNextStart) {
     manager.rebind(A::openSettings, {.key = Qt::Key_PageUp, .control = true});
     EXPECT_EQ(stored()["bindings"]["openSettings"], "ctrl+page up");
     AppShortcutManager next(prefs);
     next.initialize();
-    EXPECT_FALSE(next.isCustomized(A::openSettings));
+    EXPECT_EQ(next.getBinding(A::openSettings), (KeyBinding{.key = Qt::Key_PageUp, .control = true}));
+}
+
+// "Already used by ... Saving will reassign it.": the key moves, and the action it came from binds
+// nothing (stored as such) until it is rebound or reset.
+TEST_F(Manager, RebindingToAKeyInUseTakesItFromTheOtherAction) {
+    const KeyBinding ctrlS{.key = Qt::Key_S, .control = true};
+    manager.rebind(A::searchTabs, ctrlS);
+    EXPECT_EQ(manager.getBinding(A::searchTabs), ctrlS);
+    EXPECT_FALSE(manager.getBinding(A::saveRequest).bound());
+    EXPECT_EQ(manager.findConflict(ctrlS, A::searchTabs), std::nullopt);
+    EXPECT_EQ(stored()["bindings"].dump(), R"({"saveRequest":"none","searchTabs":"ctrl+s"})");
+
+    ShortcutCallbacks callbacks;
+    std::vector<A> ran;
+    for (const auto action : allShortcutActions()) callbacks.set(action, [&ran, action] { ran.push_back(action); });
+    EXPECT_EQ(manager.handleKeyEvent({.key = Qt::Key_S, .control = true}, callbacks, {}), KeyResult::handled);
+    EXPECT_EQ(ran, std::vector<A>{A::searchTabs});
+
+    AppShortcutManager next(prefs);
+    next.initialize();
+    EXPECT_FALSE(next.getBinding(A::saveRequest).bound()) << "the unbound action stays unbound";
+    next.resetToDefault(A::saveRequest);
+    EXPECT_EQ(next.getBinding(A::saveRequest), ctrlS);
 }
 
 TEST_F(Manager, FindConflictNamesTheFirstOtherActionWithThatBinding) {
     EXPECT_EQ(manager.findConflict(kCtrlW, A::openSettings), A::closeTab);
     EXPECT_EQ(manager.findConflict(kCtrlW, A::closeTab), std::nullopt) << "the action itself is skipped";
-    manager.rebind(A::openSettings, kCtrlW);
-    EXPECT_EQ(manager.findConflict(kCtrlW, A::openSettings), A::closeTab);
+    manager.rebind(A::openSettings, kCtrlW);  // Close Tab gives the key up
+    EXPECT_EQ(manager.findConflict(kCtrlW, A::openSettings), std::nullopt);
     EXPECT_EQ(manager.findConflict(kCtrlW, A::closeTab), A::openSettings);
     manager.setEnabled(false);
     EXPECT_EQ(manager.findConflict(kCtrlW, A::closeTab), A::openSettings) << "the switch plays no part";
@@ -199,8 +222,11 @@ TEST_F(Dispatch, TreeNavigationKeysAreTakenWithoutAnAction) {
     EXPECT_TRUE(ran.empty());
 }
 
+// A rebinding takes the keys from the other action; stored bindings (of an older version, or
+// written by hand) can still share them.
 TEST_F(Dispatch, TheEarlierActionWinsASharedBindingAndAnActionWithoutCallbackPassesItOn) {
-    manager.rebind(A::openSettings, kCtrlW);
+    store(R"({"enabled": true, "bindings": {"openSettings": "ctrl+w", "globalFind": "ctrl+c"}})");
+    manager.initialize();
     EXPECT_EQ(press({.key = Qt::Key_W, .control = true}), KeyResult::handled);
     EXPECT_EQ(ran, (std::vector<A>{A::closeTab}));
 
@@ -209,7 +235,6 @@ TEST_F(Dispatch, TheEarlierActionWinsASharedBindingAndAnActionWithoutCallbackPas
     EXPECT_EQ(ran.back(), A::openSettings);
 
     // A silenced action ends the search: the later action on the same keys does not run.
-    manager.rebind(A::globalFind, {.key = Qt::Key_C, .control = true});
     EXPECT_EQ(press({.key = Qt::Key_C, .control = true}), KeyResult::ignored);
     EXPECT_EQ(ran.back(), A::openSettings);
 }

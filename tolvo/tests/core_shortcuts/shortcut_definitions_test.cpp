@@ -52,6 +52,23 @@ TEST(ShortcutSerializer, EveryDefaultReadsBackAsItself) {
     }
 }
 
+// Whatever key the capture dialog can take is written in a form that reads back as that key:
+// keys of the table, keys the toolkit names, and keys it has no name for (another alphabet).
+TEST(ShortcutSerializer, EveryCapturableKeyReadsBackAsItself) {
+    const std::vector<int> keys = {
+        Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Home,      Qt::Key_Insert,     Qt::Key_F13,
+        Qt::Key_F24,    Qt::Key_Plus,     Qt::Key_QuoteLeft, Qt::Key_Adiaeresis, 0x0416 /* Cyrillic Zhe */,
+        0x05D0 /* Hebrew Alef */};
+    for (const int key : keys) {
+        const KeyBinding binding{.key = key, .control = true, .shift = true};
+        const auto text = ShortcutSerializer::toStorageString(binding);
+        EXPECT_EQ(ShortcutSerializer::fromStorageString(text), binding) << text;
+    }
+    EXPECT_EQ(ShortcutSerializer::toStorageString({.key = 0x0416, .control = true}), "ctrl+\xD0\xB6");  // "ж"
+    EXPECT_EQ(ShortcutSerializer::toStorageString(KeyBinding{}), "none");
+    EXPECT_TRUE(ShortcutSerializer::toKeyLabels(KeyBinding{}).empty());
+}
+
 TEST(ShortcutSerializer, StoredTextsOfBindings) {
     const std::vector<std::pair<KeyBinding, std::string>> cases = {
         {{.key = Qt::Key_T, .control = true, .shift = true}, "ctrl+shift+t"},
@@ -78,8 +95,10 @@ TEST(ShortcutSerializer, ReadingStoredTexts) {
         {"ctrl+'", KeyBinding{.key = Qt::Key_Apostrophe, .control = true}},
         {"", std::nullopt},
         {"ctrl+", std::nullopt},
-        {"ctrl+page up", std::nullopt},
-        {"ctrl+f13", std::nullopt},
+        {"ctrl+page up", KeyBinding{.key = Qt::Key_PageUp, .control = true}},
+        {"ctrl+f13", KeyBinding{.key = Qt::Key_F13, .control = true}},
+        {"none", KeyBinding{}},
+        {"ctrl+none", std::nullopt},
         {"ctrl+banana", std::nullopt},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(ShortcutSerializer::fromStorageString(text), expected) << text;

@@ -86,14 +86,25 @@ TEST(SettingsValidatorTest, ProxyHostsPortsAuthAndBypassList) {
     EXPECT_EQ(r.warnings, (Strings{"Proxy password is empty - authentication may fail",
                                    "Empty entries in proxy bypass list will be ignored",
                                    "Empty entries in proxy bypass list will be ignored"}));
+
+    // The system's proxy brings its own address: host and port are not asked for.
+    p.type = ProxyType::system;
+    p.host.clear();
+    p.port = 0;
+    EXPECT_EQ(SettingsValidator::validateProxyConfiguration(p).errors,
+              Strings{"Proxy username cannot be empty when authentication is enabled"});
 }
 
 TEST(SettingsValidatorTest, HeadersDuplicatesFormatAndReservedNames) {
     HeaderConfiguration h;
-    h.customHeaders = {{"X-Trace", "1", true}, {"x-trace", "2", true}, {"X-TRACE", "3", false},
-                       {"Bad Key", "v", true}, {"", "v", true},        {"Host", "h", true}};
+    h.customHeaders = {{"X-Trace", "1", true},      {"x-trace", "2", true},  {"X-TRACE", "3", false},
+                       {"Bad Key", "v", true},      {"", "v", true},         {"Host", "h", true},
+                       {"X-{{tenant}}", "v", true}, {"{{name}}", "v", true}, {"X {{a}}", "v", true},
+                       {"X-{{open", "v", true}};
     const auto r = SettingsValidator::validateHeaderConfiguration(h);
-    EXPECT_EQ(r.errors, (Strings{"Invalid header key format: Bad Key", "Header key cannot be empty"}));
+    // Variable references are replaced when the request is sent; the rest must be token characters.
+    EXPECT_EQ(r.errors, (Strings{"Invalid header key format: Bad Key", "Header key cannot be empty",
+                                 "Invalid header key format: X {{a}}", "Invalid header key format: X-{{open"}));
     EXPECT_EQ(r.warnings, (Strings{"Duplicate header key: x-trace (appears 2 times)",
                                    "Modifying reserved header: Host (may be overridden by HTTP client)"}));
 }

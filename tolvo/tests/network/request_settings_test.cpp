@@ -71,6 +71,8 @@ TEST(RequestSettings, TransferOptionsFollowTheSections) {
     RequestSettingsModel s;
     s.httpConfiguration.connectionTimeout = 5;
     s.httpConfiguration.requestTimeout = 7;
+    s.httpConfiguration.totalTimeout = 9;
+    s.securityConfiguration.tlsVersion = {TLSVersion::tls11, TLSVersion::tls12};
     s.securityConfiguration.sslVerification = false;
     s.securityConfiguration.maxResponseSizeMB = 2;
     s.securityConfiguration.clientCertificate = {true, "/nonexistent/cert.pem", "", "", "PEM"};
@@ -81,10 +83,14 @@ TEST(RequestSettings, TransferOptionsFollowTheSections) {
     const auto o = configurator.transferOptions(s);
     EXPECT_EQ(o.connectTimeout, std::chrono::seconds(5));
     EXPECT_EQ(o.receiveTimeout, std::chrono::seconds(7));
+    EXPECT_EQ(o.totalTimeout, std::chrono::seconds(9));
+    // The range goes with every send; what the TLS library no longer speaks becomes TLS 1.2.
+    EXPECT_EQ(o.tlsRange, (TLSVersionRange{TLSVersion::tls12, TLSVersion::tls12}));
     EXPECT_FALSE(o.verifyPeer);
     EXPECT_EQ(o.maxResponseSizeMB, 2);
     EXPECT_FALSE(o.clientCertificate);  // a missing file is left out
-    EXPECT_FALSE(o.proxy);              // "system" is a direct connection
+    ASSERT_TRUE(o.proxy);               // "system": the environment's proxy, looked up per URL
+    EXPECT_EQ(o.proxy->type, ProxyType::system);
     EXPECT_FALSE(o.retry);
     const auto base = configurator.baseHeaders(s);
     EXPECT_EQ(base.get("Cache-Control"), "only-if-cached");

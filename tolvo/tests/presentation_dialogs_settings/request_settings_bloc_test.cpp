@@ -21,9 +21,12 @@ protected:
 };
 
 TEST_F(RequestSettingsBlocTest, LevelsWithoutARecordLoadTheirInheritedModes) {
+    w.db->nodes().insert(nodeRow(3, 1, "request"));  // a request outside any collection
     const auto c = InheritanceMode::collection, s = InheritanceMode::system;
     const std::vector<std::pair<RequestSettingsEvent, SectionInheritanceModes>> cases{
         {LoadRequestSettings{.requestId = 2, .collectionId = 1}, {c, c, c, c, c, c}},
+        // Outside a collection the sections inherit the global defaults, as a send applies them.
+        {LoadRequestSettings{.requestId = 3}, {s, s, s, s, s, s}},
         {LoadSettingsByLevel{.level = SettingsLevel::collection, .collectionId = 1}, {s, s, s, s, s, s}},
         {LoadSettingsByLevel{.level = SettingsLevel::collection}, {s, s, s, s, s, s}},
         {LoadSettingsByLevel{.level = SettingsLevel::request}, {s, s, s, s, s, s}},
@@ -34,6 +37,28 @@ TEST_F(RequestSettingsBlocTest, LevelsWithoutARecordLoadTheirInheritedModes) {
         EXPECT_EQ(loaded->settings.sectionModes, modes);
         EXPECT_FALSE(loaded->hasUnsavedChanges);
     }
+}
+
+// An editor that offers no "Use Collection" shows such a section as what applies to it: the global
+// defaults. A request's own choices stay as stored.
+TEST_F(RequestSettingsBlocTest, WithoutACollectionASectionInheritingFromItShowsAsGlobal) {
+    const auto c = InheritanceMode::collection, s = InheritanceMode::system, o = InheritanceMode::override;
+    w.db->nodes().insert(nodeRow(3, 1, "request"));  // outside any collection
+    RequestSettingsModel stored;
+    stored.sectionModes = {c, o, c, s, c, o};
+    w.settings->saveRequestSettings(2, stored);
+    w.settings->saveRequestSettings(3, stored);
+    const SectionInheritanceModes shown{s, o, s, s, s, o};
+    EXPECT_EQ(std::get<RequestSettingsLoaded>(run(LoadRequestSettings{.requestId = 3})).settings.sectionModes, shown);
+    // Inside one its choices stay as stored, also before the editor knows the collection's id.
+    for (const auto collectionId : {std::optional<std::int64_t>(1), std::optional<std::int64_t>()})
+        EXPECT_EQ(
+            std::get<RequestSettingsLoaded>(run(LoadRequestSettings{.requestId = 2, .collectionId = collectionId}))
+                .settings.sectionModes,
+            stored.sectionModes);
+    run(LoadRequestSettings{.requestId = 3});
+    EXPECT_EQ(std::get<RequestSettingsReset>(run(ResetRequestSettingsToDefaults{})).settings.sectionModes,
+              (SectionInheritanceModes{s, s, s, s, s, s}));
 }
 
 TEST_F(RequestSettingsBlocTest, SavesStopOnErrorsOnlyAndGoWhereTheIdsPoint) {
@@ -52,6 +77,15 @@ TEST_F(RequestSettingsBlocTest, SavesStopOnErrorsOnlyAndGoWhereTheIdsPoint) {
     run(UpdateRequestSettings{warned});
     EXPECT_TRUE(std::holds_alternative<RequestSettingsSaved>(run(SaveRequestSettings{})));
     EXPECT_FALSE(w.settings->readRequestSettingsOrThrow(2)->securityConfiguration.sslVerification);
+
+    // The levels above a request pass the same checks before they are stored.
+    run(LoadSettingsByLevel{.level = SettingsLevel::global});
+    run(UpdateRequestSettings{broken});
+    const auto* global =
+        std::get_if<RequestSettingsValidated>(&run(SaveSettingsByLevel{.level = SettingsLevel::global}));
+    ASSERT_NE(global, nullptr);
+    EXPECT_EQ(global->validation.errors.front(), "Connection timeout must be at least 1 second");
+    EXPECT_EQ(w.settings->readGlobalSettingsOrThrow().httpConfiguration.connectionTimeout, 30);
 
     // The collection level without a known collection stores nothing and still ends saved.
     run(LoadSettingsByLevel{.level = SettingsLevel::collection});

@@ -39,10 +39,12 @@ TEST(RequestDefaultsPage, SavedGlobalDefaultsApplyToTheNextSend) {
     ASSERT_TRUE(waitFor([&] { return headers->rowCount() == 1; }));
     QTest::keyClicks(headers->rowName(0)->lineEdit(), QStringLiteral("X-Default"));
     QTest::keyClicks(headers->rowValue(0)->lineEdit(), QStringLiteral("on"));
-    ASSERT_TRUE(waitFor([&] { return !page->saveButton()->isInactive(); }));
+    ASSERT_TRUE(waitFor([&] { return page->bloc().idle() && !page->saveButton()->isInactive(); }));
     EXPECT_FALSE(page->unsavedPill()->isHidden());
+    PromptAnswers prompts;  // the checks find nothing to ask about
     page->saveButton()->click();
     ASSERT_TRUE(waitFor([&] { return saved == 1; }));
+    EXPECT_TRUE(prompts.titles.empty());
     EXPECT_TRUE(page->saveButton()->isInactive());
     const auto sent = w.send(echo.baseUrl() + "/echo");
     EXPECT_NE(sent.response.body.find("\"X-Default\":\"on\""), std::string::npos) << sent.response.body;

@@ -2,6 +2,7 @@
 // and the key capture dialog.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QSlider>
@@ -76,6 +77,7 @@ struct SettingsGalleryWorld {
         settings->saveCollectionSettings(1, collection);
         shortcuts.initialize();
         shortcuts.rebind(ShortcutAction::globalFind, {.key = Qt::Key_K, .control = true, .shift = true});
+        shortcuts.rebind(ShortcutAction::searchTabs, KeyBinding{});  // shown as "Not set"
     }
 };
 
@@ -295,6 +297,14 @@ static std::vector<Sheet> settingsSheets() {
                                d.editor()->proxy()->enabled()->click();
                                pump(60);
                                d.editor()->proxy()->authentication()->click();
+                           }),
+        requestDialogSheet(QStringLiteral("request-settings-proxy-system"), 3,
+                           [](RequestSettingsDialog& d) {
+                               click(d, "proxyOverride");
+                               d.editor()->proxy()->enabled()->click();
+                               pump(60);
+                               QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+                               QApplication::sendEvent(d.editor()->proxy()->type(), &end);
                            }),
         requestDialogSheet(QStringLiteral("request-settings-headers"), 4),
         requestDialogSheet(QStringLiteral("request-settings-advanced"), 5,

@@ -55,6 +55,13 @@ struct DialogWorld {
 
     DialogWorld() { addWorkspace(*db, 1); }
 
+    // The collection "Shop" (id 10) in workspace 1.
+    void addShop() {
+        auto c = nodeRow(10, 1, "collection");
+        c.name = std::string("Shop");
+        db->nodes().insert(c);
+    }
+
     ImportDialogServices services(bool canEdit = true) {
         ImportDialogServices s;
         s.import = FileImportServices{
@@ -429,9 +436,7 @@ private:
 
 TEST(ExportDialogTest, TheExportIsSavedWithItsExtensionOrACancelReturnsToTheDefaults) {
     DialogWorld w;
-    auto c = nodeRow(10, 1, "collection");
-    c.name = std::string("Shop");
-    w.db->nodes().insert(c);
+    w.addShop();
     testkit::TempDir out;
     const QString chosen = QString::fromStdString((out.path() / "mine").string());
     auto save = std::make_shared<SavingTo>(chosen);
@@ -487,9 +492,7 @@ struct Confirmations {
 // already is only replaced when the user says so.
 TEST(ExportDialogTest, ANameWithoutItsExtensionAsksBeforeItReplacesTheExportOfThatName) {
     DialogWorld w;
-    auto c = nodeRow(10, 1, "collection");
-    c.name = std::string("Shop");
-    w.db->nodes().insert(c);
+    w.addShop();
     testkit::TempDir out;
     const auto existing = out.write("mine.tolvo", "an earlier export");
     const auto readBack = [&] {
@@ -524,9 +527,7 @@ TEST(ExportDialogTest, ANameWithoutItsExtensionAsksBeforeItReplacesTheExportOfTh
 
 TEST(ExportDialogTest, AFolderExportMarksItsFolderAndAsksBeforeItReplacesAnotherWorkspacesExport) {
     DialogWorld w;
-    auto c = nodeRow(10, 1, "collection");
-    c.name = std::string("Shop");
-    w.db->nodes().insert(c);
+    w.addShop();
     auto r = nodeRow(11, 1, "request", 10);
     r.name = std::string("List");
     r.requestJson = std::string(R"({"method":"GET","url":"https://shop.test/items"})");
@@ -570,7 +571,14 @@ TEST(ExportDialogTest, AFolderExportMarksItsFolderAndAsksBeforeItReplacesAnother
     ASSERT_TRUE(runEventLoopUntil([&] { return markerOf(own).has_value(); }, kLimitMs));
     EXPECT_EQ(markerOf(own)->workspaceId, 1);
     EXPECT_TRUE(std::filesystem::exists(own / yaml_export_folder::kRecordName));
-    button(dialog->actionRow(), QStringLiteral("Show in Explorer"))->click();
+    // The button is named after this platform's file manager.
+#ifdef Q_OS_WIN
+    const QString reveal = QStringLiteral("Show in Explorer");
+#else
+    const QString reveal = QStringLiteral("Show in File Manager");
+#endif
+    EXPECT_EQ(ExportDialog::revealLabel(), reveal);
+    button(dialog->actionRow(), reveal)->click();
     EXPECT_EQ(revealed, std::vector<QString>{QString::fromStdString(own.string())});
     w.clock.advance(std::chrono::seconds(2));
     drainEvents();

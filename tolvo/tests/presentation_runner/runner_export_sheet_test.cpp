@@ -78,6 +78,10 @@ TEST(RunnerExportSheetTest, AnExportThroughTheRealToolShowsWhatWasWrittenAndCopi
     EXPECT_EQ(sheet->sections(), QStringList{QStringLiteral("Variables to set in CI")});
     EXPECT_TRUE(std::filesystem::exists(folder / "runners" / "nightly-smoke.runner.yaml"));
 
+#ifndef Q_OS_WIN
+    EXPECT_EQ(sheet->button(QStringLiteral("export_open"))->toolTip(), QStringLiteral("Open in File Manager"));
+#endif
+
     QTest::mouseClick(sheet->button(QStringLiteral("export_copy_env")), Qt::LeftButton);
     const QString lines = QApplication::clipboard()->text();
     EXPECT_TRUE(lines.contains(QStringLiteral("TOLVO_VAR_apiKey=\n")));

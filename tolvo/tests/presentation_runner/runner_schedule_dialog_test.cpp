@@ -99,6 +99,11 @@ TEST(RunnerScheduleDialogTest, APresetWithoutScheduleGetsOneFromTheFormAndNothin
     ASSERT_TRUE(runEventLoopUntil([&] { return dialog->errorBox()->isVisible(); }, kRunLimitMs));
     EXPECT_TRUE(dialog->errorBox()->text().startsWith(
         QStringLiteral("Could not send test notification: no notification service\n\n")));
+#ifndef Q_OS_WIN
+    // The advice points to what this desktop has.
+    EXPECT_FALSE(dialog->errorBox()->text().contains(QStringLiteral("Windows")));
+    EXPECT_TRUE(dialog->testHint()->text().contains(QStringLiteral("desktop's notification settings")));
+#endif
 
     // Unticking the notice hides its test at once; the form changes write nothing.
     click(dialog->notifyBox());

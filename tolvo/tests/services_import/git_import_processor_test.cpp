@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "import_fixture.h"
 #include "model/request_data.h"
 
@@ -224,6 +226,37 @@ TEST_F(GitImportProcessorTest, TheIndexMatchesByChainAndByMethodAndUrl) {
     EXPECT_EQ(fx.node("Renamed")->id, 4);
     EXPECT_EQ(fx.node("Renamed")->pendingSyncOperation, "update");
     EXPECT_EQ(fx.node("shop")->pendingSyncOperation, "none");
+}
+
+TEST_F(GitImportProcessorTest, TheIndexTakesTheMethodAndUrlOfWellFormedRequestsOnly) {
+    auto shop = nodeRow(1, 1, "collection");
+    shop.name = std::string("Shop");
+    fx.db->nodes().insert(shop);
+    const std::vector<std::pair<const char*, const char*>> cases{
+        {R"({"method":"post","url":"https://a.test/1","body":{"type":"raw"}})", "Shop/POST:https://a.test/1"},
+        {R"({"url":"https://a.test/2"})", "Shop/GET:https://a.test/2"},
+        {R"({"method":null,"url":"https://a.test/3"})", "Shop/GET:https://a.test/3"},
+        {R"({"url":"https://a.test/\u00e9"})", "Shop/GET:https://a.test/\xc3\xa9"},
+        {R"({"method":7,"url":"https://a.test/4"})", nullptr},
+        {R"({"url":""})", nullptr},
+        {R"({"url":5})", nullptr},
+        {R"({"url":{"raw":"https://a.test/5"}})", nullptr},
+        {R"(["https://a.test/6"])", nullptr},
+        {R"({"url":"https://a.test/7")", nullptr},
+        {"", nullptr},
+    };
+    std::set<std::string> expected;
+    std::int64_t id = 10;
+    for (const auto& [json, key] : cases) {
+        auto request = nodeRow(id, 1, "request", 1);
+        request.name = "Request " + std::to_string(id++);
+        request.requestJson = std::optional<std::string>(json);
+        fx.db->nodes().insert(request);
+        if (key) expected.insert(key);
+    }
+    std::set<std::string> keys;
+    for (const auto& [key, unused] : fx.index().requestsByUrl) keys.insert(key);
+    EXPECT_EQ(keys, expected);
 }
 
 }  // namespace

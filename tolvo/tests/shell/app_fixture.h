@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/application.h"
+#include "core/cache/tab_caches.h"
 #include "core/credential_store.h"
 #include "core/event_loop.h"
 #include "core/preferences_store.h"
@@ -66,6 +67,17 @@ struct RunningApplication : ::testing::Test {
             10000));
         WindowsOsApp::requestAppFocus();
         ASSERT_TRUE(runEventLoopUntil([&] { return QApplication::focusWidget() == window()->rootFocus(); }, 5000));
+    }
+
+    // Shuts the application down; the next start() opens the same profile. The tab lists and the
+    // local database outlive an application in this process: the next application would show
+    // this one's tabs, read without the stored rows.
+    void stop() {
+        if (!app) return;
+        EnhancedCacheManager::instance().clearTabList(app->holders().tabs->cacheKey());
+        app->shutDown();
+        app->services().contextManager->resetWorkspaceDatabase();
+        app.reset();
     }
 
     WindowsOsApp* window() const { return app->rootWindow(); }

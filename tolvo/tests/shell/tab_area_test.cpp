@@ -32,15 +32,6 @@ struct TabArea : testing::RunningApplication {
         RunningApplication::TearDown();
         ModalDialogs::setDriver({});
     }
-    // The tab lists and the local database outlive an application in this process: the
-    // next test's application would show this one's tabs, read without the stored rows.
-    void stop() {
-        if (!app) return;
-        EnhancedCacheManager::instance().clearTabList(app->holders().tabs->cacheKey());
-        app->shutDown();
-        app->services().contextManager->resetWorkspaceDatabase();
-        app.reset();
-    }
 
     // Starts the application and waits for its tab area with the workspace's tabs loaded.
     TabViewWidget* startTabs() {

@@ -104,7 +104,8 @@ GraphQLSchema GraphQLIntrospectionService::fetchSchema(const std::map<std::strin
     if (!outcome) {
         using K = HttpError::Kind;
         const K kind = outcome.error().kind;
-        if (kind == K::connectionTimeout || kind == K::sendTimeout || kind == K::receiveTimeout)
+        if (kind == K::connectionTimeout || kind == K::sendTimeout || kind == K::receiveTimeout ||
+            kind == K::totalTimeout)
             throw GraphQLIntrospectionError("Request timed out. The server may be slow or unreachable.");
         const auto parsed = parseSigningUrl(url);
         throw GraphQLIntrospectionError("Could not connect to " + (parsed ? parsed->host : std::string()) +

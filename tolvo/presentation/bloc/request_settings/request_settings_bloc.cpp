@@ -19,6 +19,16 @@ RequestSettingsModel withModes(RequestSettingsModel merged, const std::optional<
     return merged;
 }
 
+// Without a collection to inherit from, a section that inherits from "the collection" takes the
+// global defaults (that is what a send applies), and the editor offers no "Use Collection".
+RequestSettingsModel withoutCollection(RequestSettingsModel settings) {
+    auto& m = settings.sectionModes;
+    for (InheritanceMode* mode :
+         {&m.httpMode, &m.securityMode, &m.proxyMode, &m.headersMode, &m.retryMode, &m.performanceMode})
+        if (*mode == InheritanceMode::collection) *mode = InheritanceMode::system;
+    return settings;
+}
+
 }  // namespace
 
 RequestSettingsModel defaultSettingsWithModes(InheritanceMode mode) {
@@ -54,13 +64,15 @@ void RequestSettingsBloc::on(const LoadRequestSettings& e) {
     work(
         [repo = repository_, e] {
             if (!e.requestId && e.ephemeralSourceId && e.workspaceId)
-                return repo->getEphemeralSettings(*e.ephemeralSourceId, *e.workspaceId);
+                return withoutCollection(repo->getEphemeralSettings(*e.ephemeralSourceId, *e.workspaceId));
             if (!e.requestId) {
                 if (e.collectionId) repo->readCollectionSettingsOrThrow(*e.collectionId);
                 return repo->getEffectiveSettings({.collectionId = e.collectionId});
             }
             const auto stored = repo->readRequestSettingsOrThrow(*e.requestId);
             const auto merged = repo->getEffectiveSettings({.collectionId = e.collectionId, .requestId = e.requestId});
+            if (!e.collectionId && !repo->findCollectionIdForNode(*e.requestId))
+                return withoutCollection(withModes(merged, stored, InheritanceMode::system));
             return withModes(merged, stored, InheritanceMode::collection);
         },
         [this](RequestSettingsModel settings) {
@@ -151,6 +163,12 @@ void RequestSettingsBloc::on(const SaveSettingsByLevel& e) {
         emitState(RequestSettingsError{"No settings to save"});
         return;
     }
+    // The defaults apply to every request below them: they pass the same checks as a request's own.
+    auto validation = SettingsValidator::validateSettings(*current_);
+    if (!validation.isValid) {
+        emitState(RequestSettingsValidated{*current_, std::move(validation)});
+        return;
+    }
     const auto collectionId = e.collectionId ? e.collectionId : collectionId_;
     const auto requestId = requestId_;
     store([level = e.level, collectionId, requestId](auto& repo, const auto& settings) {
@@ -179,7 +197,10 @@ void RequestSettingsBloc::on(const ResetRequestSettingsToDefaults& e) {
             else if (collectionId)
                 stored = repo->readCollectionSettingsOrThrow(*collectionId);
             const auto merged = repo->getEffectiveSettings({.collectionId = collectionId, .requestId = requestId});
-            return withModes(merged, stored, requestId ? InheritanceMode::collection : InheritanceMode::system);
+            auto settings =
+                withModes(merged, stored, requestId ? InheritanceMode::collection : InheritanceMode::system);
+            const bool inCollection = collectionId || (requestId && repo->findCollectionIdForNode(*requestId));
+            return inCollection ? settings : withoutCollection(std::move(settings));
         },
         [this](RequestSettingsModel settings) {
             current_ = settings;

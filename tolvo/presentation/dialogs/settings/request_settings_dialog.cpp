@@ -6,7 +6,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "core/validation/settings_validator.h"
 #include "presentation/dialogs/progress_ring.h"
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/badges.h"
@@ -14,6 +13,7 @@
 #include "presentation/widgets/common_views.h"
 #include "presentation/widgets/info_bar_notice.h"
 #include "presentation/widgets/settings/request_settings_tabs.h"
+#include "presentation/widgets/settings/settings_save_check.h"
 #include "presentation/widgets/unsaved_changes_dialog/unsaved_changes_dialog.h"
 
 namespace tolvo {
@@ -22,46 +22,6 @@ namespace {
 
 constexpr auto kInfoBarTime = std::chrono::seconds(3);
 constexpr int kProgressPage = 0, kEditorPage = 1, kFailurePage = 2;
-
-ButtonWidget* promptButton(ContentDialog& dialog, const QString& text, ButtonVariant variant, bool answer) {
-    auto* b = new ButtonWidget(
-        {.text = text, .onPressed = [&dialog, answer] { dialog.closeWith(answer); }, .variant = variant}, &dialog);
-    b->setObjectName(QStringLiteral("promptButton") + QString(text).remove(QLatin1Char(' ')));
-    b->setAccessibleName(text);
-    return b;
-}
-
-// A prompt listing messages, each behind its glyph; true only for the positive button.
-bool showMessages(QWidget* parent, const QString& title, const QString& intro, const std::vector<std::string>& lines,
-                  char32_t icon, SettingsStatus status, const QString& outro, const QString& negative,
-                  const QString& positive) {
-    ContentDialog dialog(title, parent);
-    auto* content = new QWidget;
-    auto* v = new QVBoxLayout(content);
-    v->setContentsMargins(0, 0, 0, 0);
-    auto* introLabel = new QLabel(intro, content);
-    introLabel->setObjectName(QStringLiteral("promptIntro"));
-    v->addWidget(introLabel);
-    for (const auto& line : lines) {
-        auto* row = new QHBoxLayout;
-        auto* g = new GlyphView(icon, 14, content);
-        g->setColor(settingsStatusColor(status, dialog.isDarkTheme()));
-        row->addWidget(g, 0, Qt::AlignTop);
-        auto* text = new QLabel(QString::fromStdString(line), content);
-        text->setObjectName(QStringLiteral("promptLine"));
-        text->setWordWrap(true);
-        row->addWidget(text, 1);
-        v->addLayout(row);
-    }
-    if (!outro.isEmpty()) v->addWidget(new QLabel(outro, content));
-    content->setStyleSheet(QStringLiteral("QLabel { color: %1; }")
-                               .arg(dialog.isDarkTheme() ? QStringLiteral("#FFFFFF") : QStringLiteral("#1A1A1A")));
-    dialog.setContent(content);
-    if (!negative.isEmpty()) dialog.addAction(promptButton(dialog, negative, ButtonVariant::secondary, false));
-    dialog.addAction(promptButton(dialog, positive, ButtonVariant::primary, true));
-    ModalDialogs::exec(dialog);
-    return dialog.answer() == true;
-}
 
 }  // namespace
 
@@ -140,7 +100,9 @@ RequestSettingsDialog::RequestSettingsDialog(RequestSettingsDialogArgs args, QWi
 RequestSettingsDialog::~RequestSettingsDialog() = default;
 
 bool RequestSettingsDialog::showModal(QWidget* parent, RequestSettingsDialogArgs args) {
-    RequestSettingsDialog dialog(std::move(args), parent);
+    // Owned by the window, not by the tab that asked: a tab's content may be rebuilt while the
+    // dialog is open, and would take a dialog it owned with it.
+    RequestSettingsDialog dialog(std::move(args), parent ? parent->window() : nullptr);
     ModalDialogs::exec(dialog);
     return dialog.answer() == true;
 }
@@ -184,8 +146,7 @@ void RequestSettingsDialog::react(const RequestSettingsState& state) {
                        kInfoBarTime, *args_.timers);
     } else if (const auto* error = std::get_if<RequestSettingsError>(&state)) {
         answering_ = true;
-        showMessages(this, QStringLiteral("Error"), QString::fromStdString(error->message), {}, glyph::kWarning,
-                     SettingsStatus::error, {}, {}, QStringLiteral("OK"));
+        showSettingsError(this, QString::fromStdString(error->message));
         answering_ = false;
         if (isVisible() && bloc_->currentSettings()) bloc_->add(UpdateRequestSettings{*bloc_->currentSettings()});
     }
@@ -194,19 +155,8 @@ void RequestSettingsDialog::react(const RequestSettingsState& state) {
 void RequestSettingsDialog::save() {
     const auto* loaded = std::get_if<RequestSettingsLoaded>(&bloc_->state());
     if (!loaded || answering_) return;
-    const auto result = SettingsValidator::validateSettings(loaded->settings);
     answering_ = true;
-    bool go = true;
-    if (!result.errors.empty()) {
-        showMessages(this, QStringLiteral("Validation Errors"), QStringLiteral("Please fix the following errors:"),
-                     result.errors, 0xE783, SettingsStatus::error, {}, {}, QStringLiteral("OK"));
-        go = false;
-    } else if (!result.warnings.empty()) {
-        go = showMessages(this, QStringLiteral("Warnings"), QStringLiteral("The following warnings were found:"),
-                          result.warnings, glyph::kWarning, SettingsStatus::warning,
-                          QStringLiteral("Do you want to continue?"), QStringLiteral("Cancel"),
-                          QStringLiteral("Continue"));
-    }
+    const bool go = confirmSettingsSave(this, loaded->settings);
     answering_ = false;
     if (!go) return;
     bloc_->add(SaveRequestSettings{.requestId = args_.requestId,

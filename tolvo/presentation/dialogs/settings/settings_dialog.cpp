@@ -19,6 +19,7 @@
 #include "presentation/widgets/settings/keyboard_shortcuts_page.h"
 #include "presentation/widgets/settings/request_settings_content.h"
 #include "presentation/widgets/settings/request_settings_tabs.h"
+#include "presentation/widgets/unsaved_changes_dialog/unsaved_changes_dialog.h"
 
 namespace tolvo {
 
@@ -127,7 +128,11 @@ SettingsDialog::SettingsDialog(SettingsDialogServices services, SettingsCategory
     setContent(body);
     body->setStyleSheet(settingsStyleSheet(theme()));
     rebuildSidePanel();
-    select(initial);
+    showPage(initial);
+}
+
+SettingsDialog::~SettingsDialog() {
+    for (const auto& page : left_) delete page.data();
 }
 
 void SettingsDialog::showModal(QWidget* parent, SettingsDialogServices services, SettingsCategory initial) {
@@ -178,8 +183,41 @@ void SettingsDialog::rebuildSidePanel() {
 }
 
 void SettingsDialog::select(SettingsCategory category) {
+    if (category == selected_ && page_) return;
+    leavePage([this, category] { showPage(category); });
+}
+
+void SettingsDialog::reject() {
+    leavePage([this] { ContentDialog::reject(); });
+}
+
+void SettingsDialog::leavePage(std::function<void()> leave) {
+    auto* edits = dynamic_cast<RequestSettingsContent*>(page_);
+    if (!edits || !edits->hasUnsavedChanges()) {
+        leave();
+        return;
+    }
+    if (asking_) return;
+    asking_ = true;
+    const auto action = UnsavedChangesDialog::show(this);
+    asking_ = false;
+    if (action == UnsavedChangesAction::saveAndClose)
+        edits->save(std::move(leave));
+    else if (action == UnsavedChangesAction::closeWithoutSaving)
+        leave();
+}
+
+void SettingsDialog::showPage(SettingsCategory category) {
     selected_ = category;
-    delete page_;
+    if (page_) {
+        // The page may be where the switch started from (its save's follow-up).
+        page_->hide();
+        content_->layout()->removeWidget(page_);
+        page_->setParent(nullptr);
+        page_->deleteLater();
+        std::erase_if(left_, [](const QPointer<QWidget>& p) { return p.isNull(); });
+        left_.emplace_back(page_);
+    }
     autoUpdate_ = nullptr;
     page_ = buildPage(category);
     page_->setParent(content_);

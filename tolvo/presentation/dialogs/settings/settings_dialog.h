@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <functional>
@@ -41,10 +42,12 @@ struct SettingsDialogServices {
 };
 
 // The preferences window: the categories on the left, the page of the selected one on the
-// right, created when it is chosen and dropped (with its unsaved edits) when another is.
+// right, created when it is chosen and dropped when another is. A page with unsaved edits (the
+// request defaults) asks first, on another category, Escape and the close button alike.
 class SettingsDialog : public ContentDialog {
 public:
     SettingsDialog(SettingsDialogServices services, SettingsCategory initial, QWidget* parent);
+    ~SettingsDialog() override;
 
     static void showModal(QWidget* parent, SettingsDialogServices services,
                           SettingsCategory initial = SettingsCategory::theme);
@@ -53,12 +56,20 @@ public:
     // The categories in the side panel, in order.
     std::vector<SettingsCategory> listed() const;
     SettingsCategory selected() const { return selected_; }
+    // Asks before unsaved edits of the page would be dropped; stays when the user says so.
     void select(SettingsCategory category);
     QWidget* page() const { return page_; }
     QWidget* sideItem(SettingsCategory category) const;
     ToggleSwitch* autoUpdateSwitch() const { return autoUpdate_; }
 
+protected:
+    void reject() override;
+
 private:
+    // Runs `leave` at once when the page has nothing unsaved, after its save on "Save & Close",
+    // at once on "Don't Save", and not at all on "Cancel".
+    void leavePage(std::function<void()> leave);
+    void showPage(SettingsCategory category);
     void rebuildSidePanel();
     QWidget* buildPage(SettingsCategory category);
     QWidget* buildAbout();
@@ -72,6 +83,10 @@ private:
     QWidget* content_ = nullptr;
     QWidget* page_ = nullptr;
     ToggleSwitch* autoUpdate_ = nullptr;
+    // Pages left, waiting for their deletion; they go with the dialog at the latest, before the
+    // services they hold.
+    std::vector<QPointer<QWidget>> left_;
+    bool asking_ = false;
 };
 
 }  // namespace tolvo

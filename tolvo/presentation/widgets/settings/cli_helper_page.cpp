@@ -21,6 +21,45 @@ namespace tolvo {
 
 namespace {
 
+// What the copy for terminals does on this platform, in the page's words.
+struct TerminalTexts {
+    QString description, install, removal, update;
+};
+
+const TerminalTexts& terminalTexts() {
+#ifdef Q_OS_WIN
+    static const TerminalTexts texts{
+        QStringLiteral("Copy tolvo-cli.exe to %LOCALAPPDATA%\\Programs\\Tolvo\\bin and add that folder to your user "
+                       "PATH so you can run \"tolvo\" from any terminal. No admin rights required."),
+        QStringLiteral("This copies tolvo-cli.exe to %LOCALAPPDATA%\\Programs\\Tolvo\\bin and adds that folder to "
+                       "your user PATH so you can run \"tolvo\" from any terminal. No admin rights required. Open "
+                       "shells will need to be reopened to pick up the new PATH."),
+        QStringLiteral("This deletes the copied tolvo.exe from %LOCALAPPDATA%\\Programs\\Tolvo\\bin and removes that "
+                       "folder from your user PATH. The \"tolvo\" command will no longer work in the terminal. The "
+                       "CLI inside the app continues to work."),
+        QStringLiteral("The installed tolvo.exe is older than the bundled binary (likely after an app update). This "
+                       "overwrites the copy at %LOCALAPPDATA%\\Programs\\Tolvo\\bin\\tolvo.exe with the bundled "
+                       "version. No admin rights required. Open shells will need to be reopened."),
+    };
+#else
+    static const TerminalTexts texts{
+        QStringLiteral("Copy tolvo-cli to ~/.local/bin/tolvo and add that folder to your PATH in ~/.profile (unless it "
+                       "is on your PATH already) so you can run \"tolvo\" from any terminal. No admin rights "
+                       "required."),
+        QStringLiteral("This copies tolvo-cli to ~/.local/bin/tolvo and adds that folder to your PATH in ~/.profile "
+                       "(unless it is on your PATH already) so you can run \"tolvo\" from any terminal. No admin "
+                       "rights required. ~/.profile is read when you log in: log in again, or run \". ~/.profile\" "
+                       "in an open shell, to pick up the new PATH."),
+        QStringLiteral("This deletes the copied tolvo from ~/.local/bin and removes the lines Tolvo added to "
+                       "~/.profile (the folder itself stays). The \"tolvo\" command will no longer work in the "
+                       "terminal. The CLI inside the app continues to work."),
+        QStringLiteral("The installed tolvo is older than the bundled binary (likely after an app update). This "
+                       "overwrites ~/.local/bin/tolvo with the bundled version. No admin rights required."),
+    };
+#endif
+    return texts;
+}
+
 constexpr char32_t kShieldGlyph = 0xE72E;
 constexpr char32_t kErrorGlyph = 0xE783;
 constexpr char32_t kRefreshGlyph = 0xE72C;
@@ -406,19 +445,13 @@ void CliHelperSettingsTab::render() {
                 "The \"tolvo\" command is on your user PATH. New terminals can invoke it "
                 "directly. Removing leaves the in-app CLI working.");
         else
-            description = QStringLiteral(
-                "Copy tolvo-cli.exe to %LOCALAPPDATA%\\Programs\\Tolvo\\bin and add that "
-                "folder to your user PATH so you can run \"tolvo\" from any terminal. No "
-                "admin rights required.");
+            description = terminalTexts().description;
         auto* text = label(description, "muted", terminal);
         text->setObjectName(QStringLiteral("terminalDescription"));
         tv->addWidget(text);
         auto* actions = new QHBoxLayout;
         actions->setSpacing(8);
-        const QString removeText = QStringLiteral(
-            "This deletes the copied tolvo.exe from %LOCALAPPDATA%\\Programs\\Tolvo\\bin and removes "
-            "that folder from your user PATH. The \"tolvo\" command will no longer work in the "
-            "terminal. The CLI inside the app continues to work.");
+        const QString removeText = terminalTexts().removal;
         auto remove = [this, removeText] {
             confirm(QStringLiteral("Remove Tolvo CLI from PATH?"), removeText, QStringLiteral("Remove"), true, false);
         };
@@ -426,11 +459,7 @@ void CliHelperSettingsTab::render() {
             actions->addWidget(smallButton(
                 QStringLiteral("Re-install to update"),
                 [this] {
-                    confirm(QStringLiteral("Update Tolvo CLI on PATH?"),
-                            QStringLiteral("The installed tolvo.exe is older than the bundled binary (likely after an "
-                                           "app update). This overwrites the copy at "
-                                           "%LOCALAPPDATA%\\Programs\\Tolvo\\bin\\tolvo.exe with the bundled version. "
-                                           "No admin rights required. Open shells will need to be reopened."),
+                    confirm(QStringLiteral("Update Tolvo CLI on PATH?"), terminalTexts().update,
                             QStringLiteral("Update"), false, true);
                 },
                 ButtonVariant::primary, glyph::kSync, s.isInstalling, false, terminal));
@@ -443,11 +472,7 @@ void CliHelperSettingsTab::render() {
             actions->addWidget(smallButton(
                 QStringLiteral("Install"),
                 [this] {
-                    confirm(QStringLiteral("Add Tolvo CLI to PATH?"),
-                            QStringLiteral("This copies tolvo-cli.exe to %LOCALAPPDATA%\\Programs\\Tolvo\\bin and adds "
-                                           "that folder to your user PATH so you can run \"tolvo\" from any terminal. "
-                                           "No admin rights required. Open shells will need to be reopened to pick up "
-                                           "the new PATH."),
+                    confirm(QStringLiteral("Add Tolvo CLI to PATH?"), terminalTexts().install,
                             QStringLiteral("Install"), false, true);
                 },
                 ButtonVariant::primary, glyph::kDownload, s.isInstalling, false, terminal));

@@ -83,6 +83,13 @@ QHBoxLayout* keyRow(const std::vector<std::string>& labels, QWidget* parent, boo
     auto* row = new QHBoxLayout;
     row->setSpacing(4);
     for (const auto& l : labels) row->addWidget(keyBadge(QString::fromStdString(l), parent, tinted));
+    if (labels.empty()) {
+        // The action's key went to another one.
+        auto* none = new QLabel(QStringLiteral("Not set"), parent);
+        none->setObjectName(QStringLiteral("keyNotSet"));
+        none->setProperty("role", QStringLiteral("muted"));
+        row->addWidget(none);
+    }
     return row;
 }
 

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "presentation/dialogs/progress_ring.h"
@@ -13,6 +14,7 @@
 #include "presentation/widgets/dialogs.h"
 #include "presentation/widgets/info_bar_notice.h"
 #include "presentation/widgets/settings/request_settings_tabs.h"
+#include "presentation/widgets/settings/settings_save_check.h"
 
 namespace tolvo {
 
@@ -119,14 +121,26 @@ void RequestSettingsContent::render(const RequestSettingsState& state) {
         failure_->setText(text);
         pages_->setCurrentIndex(kFailurePage);
     }
-    const bool unsaved = hasUnsavedChanges(state);
+    const bool unsaved = tolvo::hasUnsavedChanges(state);
     if (pill_) pill_->setVisible(unsaved);
     auto props = save_->props();
-    props.onPressed = unsaved ? std::function<void()>([this] {
-        bloc_->add(SaveSettingsByLevel{.level = args_.level, .collectionId = args_.collectionId});
-    })
-                              : std::function<void()>{};
+    props.onPressed = unsaved ? std::function<void()>([this] { save(); }) : std::function<void()>{};
     save_->setProps(props);
+}
+
+bool RequestSettingsContent::hasUnsavedChanges() const {
+    return tolvo::hasUnsavedChanges(bloc_->state());
+}
+
+void RequestSettingsContent::save(std::function<void()> then) {
+    const auto* loaded = std::get_if<RequestSettingsLoaded>(&bloc_->state());
+    if (!loaded || asking_) return;
+    asking_ = true;
+    const bool go = confirmSettingsSave(this, loaded->settings);
+    asking_ = false;
+    if (!go) return;
+    afterSave_ = std::move(then);
+    bloc_->add(SaveSettingsByLevel{.level = args_.level, .collectionId = args_.collectionId});
 }
 
 void RequestSettingsContent::react(const RequestSettingsState& state) {
@@ -135,7 +149,13 @@ void RequestSettingsContent::react(const RequestSettingsState& state) {
                        {.title = QStringLiteral("Settings saved successfully"), .severity = InfoBarSeverity::success},
                        kInfoBarTime, *args_.timers);
         if (args_.onSaved) args_.onSaved();
+        // What follows may remove this page: never inside its holder's emit.
+        if (auto then = std::exchange(afterSave_, {})) QTimer::singleShot(0, this, std::move(then));
+    } else if (std::holds_alternative<RequestSettingsValidated>(state)) {
+        afterSave_ = {};
+        if (bloc_->currentSettings()) bloc_->add(UpdateRequestSettings{*bloc_->currentSettings()});
     } else if (const auto* error = std::get_if<RequestSettingsError>(&state)) {
+        afterSave_ = {};
         displayInfoBar(this, {.title = QString::fromStdString(error->message), .severity = InfoBarSeverity::error},
                        kInfoBarTime, *args_.timers);
         if (bloc_->currentSettings()) bloc_->add(UpdateRequestSettings{*bloc_->currentSettings()});

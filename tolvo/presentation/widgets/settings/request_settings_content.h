@@ -29,9 +29,9 @@ struct RequestSettingsContentArgs {
 };
 
 // The embedded editor of the global request defaults or of one collection's settings: the six
-// tabs over its own state holder, stored by level on Save without checks. A level whose stored
-// record fails to load shows the failure and offers nothing to save, so defaults never replace
-// a record that could not be read.
+// tabs over its own state holder, stored by level on Save after the checks every settings editor
+// runs (errors stop the save, warnings ask). A level whose stored record fails to load shows the
+// failure and offers nothing to save, so defaults never replace a record that could not be read.
 class RequestSettingsContent : public Themed<QWidget> {
 public:
     explicit RequestSettingsContent(RequestSettingsContentArgs args, QWidget* parent = nullptr);
@@ -45,6 +45,11 @@ public:
     ButtonWidget* resetButton() const { return reset_; }
     QLabel* failureText() const { return failure_; }
     QWidget* unsavedPill() const { return pill_; }
+
+    bool hasUnsavedChanges() const;
+    // Checks the record, asks about its warnings and stores it; `then` runs on the next loop turn
+    // once it is stored, never when the save stops or fails.
+    void save(std::function<void()> then = {});
 
 private:
     void render(const RequestSettingsState& state);
@@ -60,6 +65,8 @@ private:
     QWidget* pill_ = nullptr;
     ButtonWidget* save_ = nullptr;
     ButtonWidget* reset_ = nullptr;
+    std::function<void()> afterSave_;
+    bool asking_ = false;  // a prompt of this page is open
 };
 
 }  // namespace tolvo

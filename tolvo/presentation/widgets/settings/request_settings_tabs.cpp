@@ -85,6 +85,27 @@ QWidget* labelled(const QString& label, QWidget* control, QWidget* parent) {
     return w;
 }
 
+// A turn of the wheel over a number box, slider or list that does not have the keyboard focus
+// scrolls the page it is on instead of changing the value under the pointer.
+class WheelGuard : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Wheel || static_cast<QWidget*>(watched)->hasFocus()) return false;
+        event->ignore();  // passed on to the parents, up to the page's scroll area
+        return true;
+    }
+};
+
+template <class W>
+W* wheelGuarded(W* control) {
+    control->setFocusPolicy(Qt::StrongFocus);
+    control->installEventFilter(new WheelGuard(control));
+    return control;
+}
+
 // An integer box that takes a typed number outside its range and brings it to the nearest bound
 // when editing completes; text that is no number falls back to the last value.
 class NumberBox : public QSpinBox {
@@ -107,7 +128,7 @@ protected:
 };
 
 QSpinBox* numberBox(const QString& id, const QString& label, int min, int max, QWidget* parent) {
-    auto* box = named(new NumberBox(parent), id, label);
+    auto* box = wheelGuarded(named(new NumberBox(parent), id, label));
     box->setRange(min, max);
     // The value is taken when editing completes, and at once on a step.
     box->setKeyboardTracking(false);
@@ -128,7 +149,7 @@ void setField(TextFieldWidget* field, const std::string& value) {
 }
 
 QComboBox* combo(const QString& id, const QString& label, const QStringList& items, QWidget* parent) {
-    auto* box = named(new QComboBox(parent), id, label);
+    auto* box = wheelGuarded(named(new QComboBox(parent), id, label));
     box->addItems(items);
     return box;
 }
@@ -488,8 +509,9 @@ TimeoutSettingsTab::TimeoutSettingsTab(SettingsTabArgs args, QWidget* parent) : 
         badges_[i]->setObjectName(QString::fromLatin1(spec.id) + QStringLiteral("Badge"));
         row->addWidget(badges_[i]);
         static_cast<QVBoxLayout*>(c->layout())->addLayout(row);
-        auto* slider = named(new QSlider(Qt::Horizontal, c), QString::fromLatin1(spec.id) + QStringLiteral("Slider"),
-                             QString::fromLatin1(spec.title));
+        auto* slider =
+            wheelGuarded(named(new QSlider(Qt::Horizontal, c), QString::fromLatin1(spec.id) + QStringLiteral("Slider"),
+                               QString::fromLatin1(spec.title)));
         slider->setRange(1, spec.max);
         connect(slider, &QSlider::valueChanged, this, [this, field = spec.field](int value) {
             if (rendering_) return;
@@ -725,6 +747,12 @@ ProxySettingsTab::ProxySettingsTab(SettingsTabArgs args, QWidget* parent) : Sett
         change([&](RequestSettingsModel& s) { s.proxyConfiguration.type = static_cast<ProxyType>(i); });
     });
     config->layout()->addWidget(labelled(QStringLiteral("Proxy Type"), type_, config));
+    systemNote_ =
+        text(QStringLiteral("SYSTEM takes the proxy from the http_proxy, https_proxy and no_proxy environment "
+                            "variables; host and port are not used."),
+             "caption", config);
+    systemNote_->setObjectName(QStringLiteral("systemProxyNote"));
+    config->layout()->addWidget(systemNote_);
     host_ = field(
         QStringLiteral("proxyHostField"), QStringLiteral("Proxy Host"), QStringLiteral("proxy.example.com"),
         [this](const QString& t) {
@@ -798,6 +826,7 @@ void ProxySettingsTab::show(const RequestSettingsModel& s) {
     enabled_->setChecked(p.enabled);
     details_->setVisible(p.enabled);
     type_->setCurrentIndex(static_cast<int>(p.type));
+    systemNote_->setVisible(p.type == ProxyType::system);
     setField(host_, p.host);
     setSpin(port_, p.port);
     auth_->setChecked(p.authentication.enabled);
@@ -970,6 +999,10 @@ AdvancedSettingsTab::AdvancedSettingsTab(SettingsTabArgs args, QWidget* parent) 
     connect(keepAlive_, &QCheckBox::clicked, this,
             [this](bool on) { change([&](RequestSettingsModel& s) { s.performanceConfiguration.keepAlive = on; }); });
     perf->layout()->addWidget(labelled(QStringLiteral("Request Priority"), priority_, perf));
+    auto* priorityNote =
+        text(QStringLiteral("Stored with the settings only: it plays no part in sending a request."), "caption", perf);
+    priorityNote->setObjectName(QStringLiteral("priorityNote"));
+    perf->layout()->addWidget(priorityNote);
     perf->layout()->addWidget(labelled(QStringLiteral("Cache Policy"), cache_, perf));
     perf->layout()->addWidget(compression_);
     perf->layout()->addWidget(keepAlive_);

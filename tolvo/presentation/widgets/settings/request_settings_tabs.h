@@ -176,6 +176,7 @@ public:
     ToggleSwitch* enabled() const { return enabled_; }
     QWidget* details() const { return details_; }
     QComboBox* type() const { return type_; }
+    QLabel* systemNote() const { return systemNote_; }
     TextFieldWidget* host() const { return host_; }
     QSpinBox* port() const { return port_; }
     ToggleSwitch* authentication() const { return auth_; }
@@ -192,6 +193,7 @@ private:
     ToggleSwitch* enabled_;
     QWidget* details_;
     QComboBox* type_;
+    QLabel* systemNote_;
     TextFieldWidget* host_;
     QSpinBox* port_;
     ToggleSwitch* auth_;
