@@ -1,11 +1,15 @@
 // Start-up of the desktop application up to the home page of the local workspace, on a fresh
 // profile (the first start creates the databases) and on one that exists. Each start runs in a
 // child process of its own, as a real start does: the application's singletons live per process.
-// The goal is under one second in a release build.
+// The goal is under one second in a release build. A profile whose workspace holds 10,000
+// requests (500 folders of 20 in one collection, all expanded) is timed until the tree has
+// painted its rows: the goal there is 0.5 s.
 #include <benchmark/benchmark.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QWidget>
 
 #include <spawn.h>
@@ -15,13 +19,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "app/application.h"
 #include "core/credential_store.h"
 #include "core/event_loop.h"
 #include "core/preferences_store.h"
+#include "data/workspace_database.h"
 #include "presentation/home/home_page.h"
+#include "presentation/tree/collection_tree_view.h"
 
 extern char** environ;
 
@@ -29,8 +36,66 @@ namespace {
 
 std::string self;
 
-// The child: one start, then the milliseconds it took on standard output.
-int runOneStart() {
+constexpr int kFolders = 500;
+constexpr int kRequestsPerFolder = 20;
+constexpr int kTreeRows = 1 + kFolders * (1 + kRequestsPerFolder);
+
+// Notes the first paint of the tree's rows once it holds `rows` of them.
+class TreePaint : public QObject {
+public:
+    TreePaint(int rows, QElapsedTimer& clock) : rows_(rows), clock_(clock) {}
+    qint64 at = -1;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (at < 0 && event->type() == QEvent::Paint) {
+            auto* tree = tolvo::CollectionTreeView::current();
+            if (tree && watched == tree->list()->viewport() && tree->model().rowCount({}) >= rows_)
+                at = clock_.nsecsElapsed();
+        }
+        return false;
+    }
+
+private:
+    int rows_;
+    QElapsedTimer& clock_;
+};
+
+// Fills the local workspace with one collection of folders of requests, every node expanded.
+bool fillWorkspace(tolvo::TolvoApplication& tolvo) {
+    const auto* loaded = std::get_if<tolvo::CurrentWorkspaceLoaded>(&tolvo.holders().currentWorkspace->state());
+    auto db = tolvo.services().workspaceDatabase();
+    if (!loaded || !db) return false;
+    const std::int64_t workspace = loaded->workspace.id;
+    const auto now = tolvo::db::DateTime::now();
+    std::int64_t id = 900'000'000'000'000;
+    const auto node = [&](const char* type, std::string name, std::optional<std::int64_t> parent, double order) {
+        auto n = tolvo::db::NodesCompanion::insert(type, std::move(name), "bench-" + std::to_string(id), workspace, now,
+                                                   now);
+        n.id = id++;
+        n.parentId = parent;
+        n.sortOrder = order;
+        n.isExpanded = true;
+        if (std::string(type) == "request")
+            n.requestJson = std::optional<std::string>(R"({"method":"GET","url":"https://api.example/items"})");
+        db->nodes().insert(n);
+        return id - 1;
+    };
+    db->transaction([&] {
+        const auto collection = node("collection", "Large API", std::nullopt, 0);
+        for (int f = 0; f < kFolders; ++f) {
+            const auto folder = node("folder", "Folder " + std::to_string(f), collection, f);
+            for (int r = 0; r < kRequestsPerFolder; ++r)
+                node("request", "Request " + std::to_string(f) + "." + std::to_string(r), folder, r);
+        }
+    });
+    return true;
+}
+
+// The child: one start, then the nanoseconds it took on standard output. `mode` is "start" (until
+// the home page shows), "tree" (until the tree has painted a filled workspace) or "fill" (a
+// start that fills the workspace, not timed).
+int runOneStart(const std::string& mode) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     int argc = 1;
     char name[] = "tolvo_startup_bench";
@@ -44,22 +109,35 @@ int runOneStart() {
         .stores = {.preferences = &preferences, .credentials = &credentials},
         .linkServerName = QStringLiteral("tolvo-bench-") + QString::number(getpid()),
     });
+    TreePaint treePaint(kTreeRows, timer);
+    if (mode == "tree") app.installEventFilter(&treePaint);
     tolvo.start();
-    const bool shown = tolvo::runEventLoopUntil(
+    bool shown = tolvo::runEventLoopUntil(
         [&] {
             auto* home = tolvo::MyWindowsHomePage::current();
             auto* layout = home ? home->findChild<QWidget*>(QStringLiteral("workspaceLayout")) : nullptr;
-            return layout && layout->isVisible();
+            return layout && layout->isVisible() &&
+                   (mode != "fill" ||
+                    std::holds_alternative<tolvo::CurrentWorkspaceLoaded>(tolvo.holders().currentWorkspace->state()));
         },
         30000);
-    const auto elapsed = timer.nsecsElapsed();
+    const auto homeAt = timer.nsecsElapsed();
+    if (shown && mode == "tree") shown = tolvo::runEventLoopUntil([&] { return treePaint.at >= 0; }, 60000);
+    const auto elapsed = mode == "tree" ? treePaint.at : timer.nsecsElapsed();
+    try {
+        if (shown && mode == "fill") shown = fillWorkspace(tolvo);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "filling the workspace failed: %s\n", e.what());
+        shown = false;
+    }
     tolvo.shutDown();
     if (!shown) return 1;
-    std::printf("%lld\n", static_cast<long long>(elapsed));
+    std::printf("%lld %lld\n", static_cast<long long>(elapsed), static_cast<long long>(homeAt));
     return 0;
 }
 
-double childStart(const std::filesystem::path& home) {
+// The seconds a start took, and when its home page showed; negative when it failed.
+double childStart(const std::filesystem::path& home, const std::string& mode = "start", double* homeAt = nullptr) {
     const std::string homeVar = "HOME=" + home.string();
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
@@ -76,7 +154,8 @@ double childStart(const std::filesystem::path& home) {
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
     std::string flag = "--one-start";
-    char* argv[] = {self.data(), flag.data(), nullptr};
+    std::string modeArg = mode;
+    char* argv[] = {self.data(), flag.data(), modeArg.data(), nullptr};
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
@@ -87,7 +166,11 @@ double childStart(const std::filesystem::path& home) {
     close(pipeFds[0]);
     int status = 0;
     if (spawned != 0 || waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    return std::stod(out) / 1e9;
+    std::istringstream numbers(out);
+    double elapsed = -1, homeNs = -1;
+    numbers >> elapsed >> homeNs;
+    if (homeAt) *homeAt = homeNs / 1e9;
+    return elapsed / 1e9;
 }
 
 void startOn(benchmark::State& state, bool freshProfile) {
@@ -106,6 +189,33 @@ void startOn(benchmark::State& state, bool freshProfile) {
     std::filesystem::remove_all(root);
 }
 
+void BM_StartupWithATenThousandRequestTree(benchmark::State& state) {
+    const auto root = std::filesystem::temp_directory_path() / ("tolvo-startup-tree-" + std::to_string(getpid()));
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root);
+    if (childStart(root) < 0 || childStart(root, "fill") < 0) {
+        state.SkipWithError("the workspace could not be filled");
+        std::filesystem::remove_all(root);
+        return;
+    }
+    double worst = 0, worstHome = 0;
+    for (auto _ : state) {
+        double homeAt = 0;
+        const double seconds = childStart(root, "tree", &homeAt);
+        if (seconds < 0) {
+            state.SkipWithError("the tree did not paint its rows");
+            break;
+        }
+        worst = std::max(worst, seconds * 1e3);
+        worstHome = std::max(worstHome, homeAt * 1e3);
+        state.SetIterationTime(seconds);
+    }
+    state.counters["tree_rows"] = kTreeRows;
+    state.counters["worst_ms"] = worst;
+    state.counters["worst_home_page_ms"] = worstHome;
+    std::filesystem::remove_all(root);
+}
+
 void BM_StartupFreshProfile(benchmark::State& state) {
     startOn(state, true);
 }
@@ -114,12 +224,13 @@ void BM_StartupExistingProfile(benchmark::State& state) {
 }
 BENCHMARK(BM_StartupFreshProfile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_StartupExistingProfile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StartupWithATenThousandRequestTree)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     self = std::filesystem::canonical("/proc/self/exe").string();
-    if (argc > 1 && std::string(argv[1]) == "--one-start") return runOneStart();
+    if (argc > 1 && std::string(argv[1]) == "--one-start") return runOneStart(argc > 2 ? argv[2] : "start");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

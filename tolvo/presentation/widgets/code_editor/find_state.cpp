@@ -102,7 +102,7 @@ void FindState::close() {
     if (!active_) return;
     active_ = false;
     stopCounting();
-    matches_.clear();
+    dropMatches();
     current_ = -1;
     emit changed();
 }
@@ -202,9 +202,20 @@ void FindState::stopCounting() {
     stepsWhileCounting_ = 0;
 }
 
+// Millions of matches take a while to give back to the system: that is done off the loop.
+void FindState::dropMatches() {
+    constexpr std::size_t kFreedOnTheLoop = 100'000;
+    if (matches_.capacity() <= kFreedOnTheLoop) return matches_.clear();
+    auto old = std::make_shared<std::vector<Match>>(std::exchange(matches_, {}));
+    startWork_([old] {
+        old->clear();
+        old->shrink_to_fit();
+    });
+}
+
 void FindState::recount(Placing placing) {
     stopCounting();
-    matches_.clear();
+    dropMatches();
     current_ = -1;
     if (!active_ || query_.isEmpty()) return;
     const QRegularExpression re = searchPattern(query_, caseSensitive_, wholeWord_, regex_);
@@ -239,6 +250,7 @@ void FindState::place(std::vector<Match> matches, const Placing& placing) {
     const std::optional<Match> shown = std::exchange(shownAtOnce_, std::nullopt);
     const int steps = std::exchange(stepsWhileCounting_, 0);
     counting_.reset();
+    dropMatches();
     matches_ = std::move(matches);
     current_ = -1;
     if (matches_.empty()) return;

@@ -94,6 +94,7 @@ private:
     void recount(Placing placing);
     void place(std::vector<Match> matches, const Placing& placing);
     void stopCounting();
+    void dropMatches();
     QString replacementFor(const Match& match, const QString& text) const;
     void reveal();
 
