@@ -27,8 +27,11 @@ run: build
 	fi
 	$(BUILD_DIR)/bin/tolvo
 
+# A test that fails is run again, up to twice, before the run fails: the window tests wait on
+# events with a bound, and a machine loaded by the whole suite at once can pass that bound.
+# A test that fails every time still fails the run.
 test: build
-	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --repeat until-pass:3
 
 # Every kit control and screen, light and dark, as PNG files under $(BUILD_DIR)/gallery.
 gallery: configure

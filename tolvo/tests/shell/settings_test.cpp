@@ -716,7 +716,15 @@ TEST_F(SettingsWindow, TheCliHelperPageSaysWhereThisPlatformPutsTheCommandAndPut
             asked = labelTexts(prompt).join(QLatin1Char('\n'));
             click(buttonWithText(prompt, QStringLiteral("Install")));
         };
-        click(buttonWithText(dialog, QStringLiteral("Install")));
+        // The page is drawn again when its check of the installed command ends, which can take
+        // the button away between the press and the release: press the one shown until the
+        // question comes.
+        ASSERT_TRUE(waitFor([&] {
+            if (asked.isEmpty())
+                if (auto* install = buttonWithText(dialog, QStringLiteral("Install")); install && install->isVisible())
+                    click(install);
+            return !asked.isEmpty();
+        }));
         EXPECT_TRUE(asked.contains(QStringLiteral("~/.local/bin/tolvo"))) << asked.toStdString();
         EXPECT_TRUE(asked.contains(QStringLiteral("~/.profile")));
         EXPECT_FALSE(asked.contains(QStringLiteral(".exe")));
