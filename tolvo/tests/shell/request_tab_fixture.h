@@ -59,38 +59,11 @@ public:
     }
 };
 
-struct RequestTabApp : RunningApplication {
+struct RequestTabApp : DrivenApplication {
     EditorServer server;
     TabViewWidget* strip = nullptr;
-    // What the next dialog that opens modally gets done to it, and the names of those that opened.
-    std::function<void(QDialog&)> answer;
-    std::vector<QString> dialogs;
-
-    void SetUp() override {
-        RunningApplication::SetUp();
-        ModalDialogs::setDriver([this](QDialog& dialog) {
-            dialogs.push_back(dialog.objectName());
-            if (answer) answer(dialog);
-        });
-    }
-    void TearDown() override {
-        stop();
-        RunningApplication::TearDown();
-        ModalDialogs::setDriver({});
-    }
-    // The tab lists and the local database outlive an application in this process.
-    void stop() {
-        if (!app) return;
-        EnhancedCacheManager::instance().clearTabList(app->holders().tabs->cacheKey());
-        app->shutDown();
-        app->services().contextManager->resetWorkspaceDatabase();
-        app.reset();
-    }
 
     std::string url(const std::string& path) const { return server.baseUrl() + path; }
-    std::int64_t workspaceId() const {
-        return std::get<CurrentWorkspaceLoaded>(app->holders().currentWorkspace->state()).workspace.id;
-    }
     static bool waitFor(const std::function<bool()>& condition, int limitMs = 15000) {
         return runEventLoopUntil(condition, limitMs);
     }
