@@ -21,11 +21,21 @@
 #include "presentation/home/home_page.h"
 #include "presentation/tree/collection_tree_view.h"
 #include "presentation/widgets/dialogs.h"
+#include "testing/process.h"
 #include "testing/temp_dir.h"
 #include "utils/collection_utils.h"
 #include "windows_os_app.h"
 
 namespace tolvo::testing {
+
+// The command line of the real program, started by a test: its MCP server takes a port the
+// system picks, so the suite's instances never compete with each other or with the developer's
+// running Tolvo for the product's ports.
+inline std::vector<std::string> tolvoCommand(std::vector<std::string> arguments = {}) {
+    std::vector<std::string> command{testkit::programPath("tolvo").string(), "--mcp-any-port-for-tests"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return command;
+}
 
 // The whole application in this process on a fresh profile, shown and on the home page of its
 // local workspace.
@@ -65,6 +75,7 @@ struct RunningApplication : ::testing::Test {
                                                         : QStringLiteral("tolvo-keys-test-") +
                                                               QString::number(QCoreApplication::applicationPid()),
             .showWindow = false,
+            .mcpPorts = mcp::McpPortRange::anyFree(),
         });
         app->start();
         window()->resize(1280, 800);

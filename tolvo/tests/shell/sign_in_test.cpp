@@ -71,6 +71,7 @@ struct SignInAppTest : ::testing::Test {
             .linkServerName =
                 QStringLiteral("tolvo-sign-in-test-") + QString::number(QCoreApplication::applicationPid()),
             .showWindow = false,
+            .mcpPorts = mcp::McpPortRange::anyFree(),
         });
         app->start();
         QObject::connect(window(), &WindowsOsApp::routeChanged, [this](const QString& r) { routes << r; });
@@ -137,7 +138,6 @@ TEST_F(SignInAppTest, TheLocalProfileMenuOpensSettingsAndHelpAndSigningInThereOp
     EXPECT_EQ(routes, (QStringList{QStringLiteral("/splash"), QStringLiteral("/home"), QStringLiteral("/initializing"),
                                    QStringLiteral("/home")}));
     EXPECT_FALSE(app->services().contextManager->isLocalMode());
-
     // Signed in, the menu leads to the profile.
     ASSERT_TRUE(runEventLoopUntil(
         [&] {

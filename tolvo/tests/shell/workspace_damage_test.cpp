@@ -170,7 +170,7 @@ bool appears(const fs::path& file, std::chrono::seconds limit) {
 TEST_F(DamagedWorkspace, ADamagedLogLeftByAKilledAppIsToldAndCopiedAndTheWorkspaceOpensWithoutIt) {
     {
         // Killed once its workspace is open and the MCP port announced: what it wrote is in the log.
-        testkit::InteractiveProcess killed({testkit::programPath("tolvo").string()}, childProfile(home));
+        testkit::InteractiveProcess killed(tolvoCommand(), childProfile(home));
         ASSERT_TRUE(appears(home.path() / "Tolvo" / "mcp.port", 60s)) << killed.errorText();
         ::kill(killed.pid(), SIGKILL);
         ASSERT_EQ(killed.wait(), -1);
