@@ -96,6 +96,12 @@ struct RunningApplication : ::testing::Test {
     void stop() {
         if (!app) return;
         EnhancedCacheManager::instance().clearTabList(app->holders().tabs->cacheKey());
+        shutDownKeepingTabs();
+    }
+    // Shuts the application down and lets the next one open the local database anew; the tab
+    // lists stay as they are.
+    void shutDownKeepingTabs() {
+        if (!app) return;
         app->shutDown();
         app->services().contextManager->resetWorkspaceDatabase();
         app.reset();

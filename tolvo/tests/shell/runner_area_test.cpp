@@ -11,7 +11,6 @@
 #include <nlohmann/json.hpp>
 
 #include "app_fixture.h"
-#include "core/cache/tab_caches.h"
 #include "presentation/common/tab_view_widget/tab_view_widget.h"
 #include "presentation/runner/runner_dialog.h"
 #include "presentation/runner/runner_export_sheet.h"
@@ -39,12 +38,7 @@ struct RunnerArea : testing::RunningApplication {
         });
     }
     void TearDown() override {
-        if (app) {
-            EnhancedCacheManager::instance().clearTabList(app->holders().tabs->cacheKey());
-            app->shutDown();
-            app->services().contextManager->resetWorkspaceDatabase();
-            app.reset();
-        }
+        stop();
         RunningApplication::TearDown();
         ModalDialogs::setDriver({});
     }

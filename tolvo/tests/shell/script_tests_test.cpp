@@ -18,11 +18,7 @@ constexpr int kLimitMs = 60000;
 
 struct ScriptTests : testing::RunningApplication {
     void TearDown() override {
-        if (app) {
-            app->shutDown();
-            app->services().contextManager->resetWorkspaceDatabase();
-            app.reset();
-        }
+        shutDownKeepingTabs();
         RunningApplication::TearDown();
     }
     std::int64_t workspaceId() const {
