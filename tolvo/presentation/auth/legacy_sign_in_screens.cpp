@@ -460,19 +460,11 @@ QWidget* ResetPasswordScreen::buildPasswordCard() {
     auto* content = new QWidget;
     auto* column = columnOf(content, 12);
     const QColor red = pick(isDarkTheme(), 0xFFFF6B6B, 0xFFD13438);
-    auto* banner = new QFrame(content);
-    banner->setObjectName(QStringLiteral("resetFailedBanner"));
+    auto* banner = tintedFrame(QStringLiteral("resetFailedBanner"), red, 0.08, 0.2, content);
     banner->setAccessibleName(QStringLiteral("Reset failed"));
-    banner->setStyleSheet(
-        QStringLiteral("QFrame#resetFailedBanner { background: %1; border: 1px solid %2; "
-                       "border-radius: 6px; }")
-            .arg(withOpacity(red, 0.08).name(QColor::HexArgb), withOpacity(red, 0.2).name(QColor::HexArgb)));
     auto* bannerLine = rowOf(banner, 8);
     bannerLine->setContentsMargins(12, 8, 12, 8);
-    auto* mark = new GlyphView(glyph::kWarning, 16, banner);
-    mark->setColor(red);
-    mark->setFixedSize(16, 16);
-    bannerLine->addWidget(mark);
+    bannerLine->addWidget(coloredGlyph(glyph::kWarning, 16, 16, red, banner));
     bannerLine->addWidget(styledLabel(QStringLiteral("Reset failed"), AppTextStyles::fluentBody(theme(), red), banner),
                           1);
     failedBanner_ = banner;
