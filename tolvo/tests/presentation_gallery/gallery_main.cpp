@@ -82,6 +82,10 @@ int main(int argc, char** argv) {
         ~EndWorlds() { tolvo::gallery::endGallery(); }
     } endWorlds;
     const QString output = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("gallery");
+    if (output.startsWith(QLatin1Char('-'))) {
+        std::fprintf(stderr, "usage: tolvo_gallery [output-folder [only-sheets-containing]]\n");
+        return output == QLatin1String("--help") || output == QLatin1String("-h") ? 0 : 2;
+    }
     // An optional second argument keeps only the sheets whose names hold it.
     const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     using namespace tolvo;
