@@ -47,6 +47,7 @@ public:
             .stores = {.preferences = &preferences_, .credentials = &credentials_},
             .linkServerName = QStringLiteral("tolvo-gallery-") + QString::number(QCoreApplication::applicationPid()),
             .showWindow = false,
+            .mcpPorts = mcp::McpPortRange::anyFree(),
         });
         app_->start();
         window()->resize(1280, 800);
