@@ -42,9 +42,6 @@ struct RunnerArea : testing::RunningApplication {
         RunningApplication::TearDown();
         ModalDialogs::setDriver({});
     }
-    std::int64_t workspaceId() const {
-        return std::get<CurrentWorkspaceLoaded>(app->holders().currentWorkspace->state()).workspace.id;
-    }
     static bool waitFor(const std::function<bool()>& condition) { return runEventLoopUntil(condition, kLimitMs); }
 };
 
