@@ -4,6 +4,7 @@
 // the method colours and the JWT editor.
 #include <QCheckBox>
 #include <QMenu>
+#include <QPointer>
 #include <QTimer>
 #include <QToolButton>
 
@@ -153,17 +154,20 @@ TEST_F(RequestTabWiring, ATabKeepsItsSubTabAndFoldedResponseWhileItHasNoView) {
     ASSERT_TRUE(waitFor([&] { return tab->responseMinimized(); }));
     const std::int64_t id = tab->tabContentId();
     const std::size_t open = strip->headers().size();
+    // The view of the closed tab goes; the reopened one may be built at the same address.
+    const QPointer<TabContentWidget> closedView(tab);
     TabHeader* header = strip->headers().back();
     header->closeButton()->show();  // it shows under the pointer
     click(header->closeButton());
     ASSERT_TRUE(waitFor([&] { return strip->headers().size() == open - 1; }));
-    ASSERT_TRUE(TabUIStateCache::instance().get(id));
+    // The view leaves its state behind as it goes.
+    ASSERT_TRUE(waitFor([&] { return static_cast<bool>(TabUIStateCache::instance().get(id)); }));
     WindowsOsApp::requestAppFocus();
     ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() != nullptr; }));
     press(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);  // reopen the closed tab
     TabContentWidget* again = shownTab(open);
     ASSERT_NE(again, nullptr);
-    EXPECT_NE(again, tab);
+    EXPECT_TRUE(waitFor([&] { return closedView.isNull(); }));
     EXPECT_EQ(again->subTabs()->currentIndex(), TabContentWidget::kHeadersTab);
     EXPECT_TRUE(again->responseMinimized());
 }
