@@ -30,10 +30,14 @@ int main(int argc, char** argv) {
 
     tolvo::SettingsPreferencesStore preferences;
     tolvo::KeychainCredentialStore credentials;
+    // A test hook, not a user option: the suite starts this program many times at once beside the
+    // developer's own Tolvo, so its instances take ports the system picks, never the product's.
+    const bool anyMcpPort = QApplication::arguments().contains(QStringLiteral("--mcp-any-port-for-tests"));
     tolvo::TolvoApplication tolvoApp(tolvo::TolvoApplication::Options{
         .arguments = QApplication::arguments(),
         .stores = {.preferences = &preferences, .credentials = &credentials},
         .linkServerName = instance.serverName(),
+        .mcpPorts = anyMcpPort ? tolvo::mcp::McpPortRange::anyFree() : tolvo::mcp::McpPortRange{},
     });
     // Asked to end (a log-out, a service manager), the process shuts down as when it is quit.
     tolvo::TerminationSignals endRequests;

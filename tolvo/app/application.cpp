@@ -128,8 +128,9 @@ void TolvoApplication::start() {
     services_->exports = exportOpeners(*services_, *processObjects_, holders_,
                                        [this] { return dynamic_cast<WindowsOsApp*>(window_.get()); });
     buildRootWindow();
-    mcp_ = std::make_unique<McpWiring>(*services_, holders_, *options_.stores.preferences,
-                                       [this]() -> QWidget* { return window_.get(); });
+    mcp_ = std::make_unique<McpWiring>(
+        *services_, holders_, *options_.stores.preferences, [this]() -> QWidget* { return window_.get(); },
+        options_.mcpPorts);
     runner_ =
         std::make_unique<RunnerWiring>(services_->workspaceDatabase, [this]() -> QWidget* { return window_.get(); });
     services_->runnerPage = [this](std::int64_t nodeId, bool isCollection, const QString& name,

@@ -8,6 +8,7 @@
 
 #include "app/app_services.h"
 #include "app/variable_suggestions.h"
+#include "core/mcp/mcp_ports.h"
 #include "core/shortcuts/app_shortcut_manager.h"
 #include "core/shortcuts/tab_actions_registry.h"
 #include "core/zoom/zoom_manager.h"
@@ -105,6 +106,8 @@ public:
         QString linkServerName{};  // where a second start hands over its link
         bool showWindow = true;    // tests may keep the window hidden
         Clock* clock = nullptr;    // the wall clock; none: the system's
+        // Where the MCP server listens; tests let the system pick a port.
+        mcp::McpPortRange mcpPorts{};
     };
 
     explicit TolvoApplication(Options options);

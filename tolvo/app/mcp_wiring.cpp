@@ -12,10 +12,11 @@
 namespace tolvo {
 
 McpWiring::McpWiring(AppServices& services, AppStateHolders& holders, PreferencesStore& preferences,
-                     std::function<QWidget*()> window)
+                     std::function<QWidget*()> window, mcp::McpPortRange ports)
     : services_(services),
       holders_(holders),
-      server_(std::make_unique<mcp::McpServer>(mcp::McpServerOptions{})),
+      server_(
+          std::make_unique<mcp::McpServer>(mcp::McpServerOptions{.firstPort = ports.first, .lastPort = ports.last})),
       lifecycle_(std::make_unique<mcp::McpLifecycle>(*server_, &Clock::system())),
       audit_(std::make_shared<McpAuditRepository>(services.workspaceDatabase, &Clock::system())),
       presenter_(std::make_unique<WindowConfirmationPresenter>(window, TimerFactory::system())),

@@ -24,7 +24,7 @@ class PreferencesStore;
 class McpWiring {
 public:
     McpWiring(AppServices& services, AppStateHolders& holders, PreferencesStore& preferences,
-              std::function<QWidget*()> window);
+              std::function<QWidget*()> window, mcp::McpPortRange ports);
     ~McpWiring();
 
     void workspaceLoaded();

@@ -11,7 +11,7 @@ namespace tolvo {
 struct DeviceInformation {
     std::string deviceId;      // the per-machine identifier; empty when unknown
     std::string computerName;  // the name the user gave the computer
-    std::string productName;   // the operating system's product name
+    std::string productName;   // the operating system's product name (on Linux the distribution's)
     std::string osVersion;     // the version text; on Windows it holds "Build N"
     std::string hostName;
 
@@ -30,6 +30,8 @@ struct PackageInfo {
 class PlatformInfo {
 public:
     virtual ~PlatformInfo() = default;
+    // The operating system this program runs on: "Windows", "Linux".
+    virtual std::string osName() const = 0;
     virtual Result<DeviceInformation> deviceInformation() const = 0;
     virtual Result<PackageInfo> packageInfo() const = 0;
 };
@@ -48,6 +50,7 @@ public:
     LinuxPlatformInfo();
     explicit LinuxPlatformInfo(Options options);
 
+    std::string osName() const override { return "Linux"; }
     Result<DeviceInformation> deviceInformation() const override;
     Result<PackageInfo> packageInfo() const override;
 
@@ -63,9 +66,11 @@ private:
 // Fixed answers, for tests.
 class FixedPlatformInfo : public PlatformInfo {
 public:
+    std::string os = "Windows";
     Result<DeviceInformation> device;
     Result<PackageInfo> package = PackageInfo{"1.0.0", "1"};
 
+    std::string osName() const override { return os; }
     Result<DeviceInformation> deviceInformation() const override { return device; }
     Result<PackageInfo> packageInfo() const override { return package; }
 };

@@ -9,6 +9,7 @@ namespace tolvo {
 namespace {
 
 constexpr std::int64_t kWindows11FirstBuild = 22000;
+constexpr const char* kWindows = "Windows";
 
 void warn(const std::string& function, const std::string& message, const std::string& error) {
     static const AppLogger logger = AppLogger::shared().scoped("data", "Device");
@@ -36,7 +37,7 @@ Json DeviceInfoCollector::getDeviceInfo(const PlatformInfo& platform, const std:
     Json info = Json::object();
     info["deviceId"] = deviceId;
     info["deviceType"] = "desktop";
-    info["os"] = "Windows";
+    info["os"] = platform.osName();
     info["osVersion"] = osVersion;
     info["appVersion"] = appVersion;
     info["deviceName"] = deviceName;
@@ -47,6 +48,12 @@ std::string DeviceInfoCollector::getOSVersion(const PlatformInfo& platform) {
     Result<DeviceInformation> device = platform.deviceInformation();
     if (!device) {
         warn("getOSVersion", "Failed to get OS version", device.error().message);
+        return "Unknown";
+    }
+    if (platform.osName() != kWindows) {
+        if (!device->productName.empty()) return device->productName;
+        if (!device->osVersion.empty()) return device->osVersion;
+        warn("getOSVersion", "Failed to get OS version", "no product name or version of " + platform.osName());
         return "Unknown";
     }
     std::optional<std::int64_t> build = windowsBuild(device->osVersion);

@@ -13,7 +13,9 @@ class DeviceInfoCollector {
 public:
     // "deviceId", "deviceType", "os", "osVersion", "appVersion", "deviceName", in that order.
     static Json getDeviceInfo(const PlatformInfo& platform, const std::string& deviceId);
-    // "10" below Windows build 22000, else "11"; "Unknown" when no build is known.
+    // On Windows "10" below build 22000, else "11"; elsewhere the system's product name and
+    // version ("Debian GNU/Linux 12 (bookworm)"), else its kernel version; "Unknown" when none
+    // is known.
     static std::string getOSVersion(const PlatformInfo& platform);
     // "<version>+<build>"; "0.0.0" when unknown.
     static std::string getAppVersion(const PlatformInfo& platform);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QObject>
+#include <algorithm>
 #include <charconv>
 #include <expected>
 #include <future>
@@ -264,10 +265,14 @@ void McpServer::start() {
     http->set_payload_max_length(kMaxBodyBytes);
     http->new_task_queue = [] { return new httplib::ThreadPool(64); };
     int bound = 0;
-    for (int candidate = options_.firstPort; candidate <= options_.lastPort; ++candidate) {
-        if (http->bind_to_port("127.0.0.1", candidate)) {
-            bound = candidate;
-            break;
+    if (options_.firstPort == 0) {
+        bound = std::max(http->bind_to_any_port("127.0.0.1"), 0);
+    } else {
+        for (int candidate = options_.firstPort; candidate <= options_.lastPort; ++candidate) {
+            if (http->bind_to_port("127.0.0.1", candidate)) {
+                bound = candidate;
+                break;
+            }
         }
     }
     if (bound == 0) {

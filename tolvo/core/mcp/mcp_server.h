@@ -17,6 +17,7 @@
 #include "core/mcp/http_listener.h"
 #include "core/mcp/mcp_hooks.h"
 #include "core/mcp/mcp_limits.h"
+#include "core/mcp/mcp_ports.h"
 #include "core/mcp/mcp_protocol.h"
 #include "core/mcp/mcp_registries.h"
 #include "core/mcp/rate_limiter.h"
@@ -51,8 +52,9 @@ struct McpHttpResponse {
 struct McpServerOptions {
     Clock* clock = nullptr;
     TimerFactory* timers = nullptr;
-    int firstPort = 52452;
-    int lastPort = 52461;
+    // Both 0: a port the system picks (see McpPortRange::anyFree).
+    int firstPort = McpPortRange{}.first;
+    int lastPort = McpPortRange{}.last;
     // A request still unanswered after this long (a tool stuck behind a dialog, a slow reply)
     // gets a JSON-RPC error instead of holding its connection until the client gives up.
     std::chrono::milliseconds requestTimeout{kRequestAnswerLimit};
@@ -77,7 +79,7 @@ public:
     static McpServer& instance();
     static void install(McpServer* server);
 
-    // Binds the first free port of the range, writes the port file and registers ping. Throws
+    // Binds the first free port of the range (or one the system picks), writes the port file and registers ping. Throws
     // when no port could be bound.
     void start();
     void stop();

@@ -21,11 +21,21 @@
 #include "presentation/home/home_page.h"
 #include "presentation/tree/collection_tree_view.h"
 #include "presentation/widgets/dialogs.h"
+#include "testing/process.h"
 #include "testing/temp_dir.h"
 #include "utils/collection_utils.h"
 #include "windows_os_app.h"
 
 namespace tolvo::testing {
+
+// The command line of the real program, started by a test: its MCP server takes a port the
+// system picks, so the suite's instances never compete with each other or with the developer's
+// running Tolvo for the product's ports.
+inline std::vector<std::string> tolvoCommand(std::vector<std::string> arguments = {}) {
+    std::vector<std::string> command{testkit::programPath("tolvo").string(), "--mcp-any-port-for-tests"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return command;
+}
 
 // The whole application in this process on a fresh profile, shown and on the home page of its
 // local workspace.
@@ -65,6 +75,7 @@ struct RunningApplication : ::testing::Test {
                                                         : QStringLiteral("tolvo-keys-test-") +
                                                               QString::number(QCoreApplication::applicationPid()),
             .showWindow = false,
+            .mcpPorts = mcp::McpPortRange::anyFree(),
         });
         app->start();
         window()->resize(1280, 800);
@@ -96,6 +107,12 @@ struct RunningApplication : ::testing::Test {
     void stop() {
         if (!app) return;
         EnhancedCacheManager::instance().clearTabList(app->holders().tabs->cacheKey());
+        shutDownKeepingTabs();
+    }
+    // Shuts the application down and lets the next one open the local database anew; the tab
+    // lists stay as they are.
+    void shutDownKeepingTabs() {
+        if (!app) return;
         app->shutDown();
         app->services().contextManager->resetWorkspaceDatabase();
         app.reset();
@@ -103,6 +120,18 @@ struct RunningApplication : ::testing::Test {
 
     WindowsOsApp* window() const { return app->rootWindow(); }
     MyWindowsHomePage* homePage() const { return MyWindowsHomePage::current(); }
+    // Presses the welcome page's "Create Collection" with the pointer and waits for the tab it
+    // opens: `strip` is the tab area, `collection` the new collection's id.
+    void createCollectionOnWelcomePage(TabViewWidget*& strip, std::int64_t& collection, int limitMs) {
+        strip = homePage()->findChild<TabViewWidget*>(QStringLiteral("tabView"));
+        ASSERT_TRUE(runEventLoopUntil([&] { return strip && strip->welcomePage(); }, limitMs));
+        auto* button = strip->welcomePage()->findChild<QWidget*>(QStringLiteral("createCollectionButton"));
+        ASSERT_NE(button, nullptr);
+        QTest::mouseMove(button, button->rect().center());
+        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+        ASSERT_TRUE(runEventLoopUntil([&] { return strip->headers().size() == 1; }, limitMs));
+        collection = strip->headers()[0]->tab().sourceId;
+    }
     template <class W = QWidget>
     W* find(const QString& name) const {
         return window()->findChild<W*>(name);

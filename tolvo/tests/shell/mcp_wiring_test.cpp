@@ -7,6 +7,7 @@
 
 #include "app/mcp_wiring.h"
 #include "core/mcp/mcp_server.h"
+#include "core/mcp/port_file.h"
 #include "presentation/mcp/mcp_confirm_dialog.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/dialogs.h"
@@ -24,7 +25,13 @@ TEST_F(McpWiringTest, TheLoadedWorkspaceStartsTheServerAndShutDownStopsIt) {
     auto& server = mcp::McpServer::instance();
     ASSERT_TRUE(runEventLoopUntil([&] { return server.isRunning(); }, 30000));
     const auto portFile = home.path() / "Tolvo" / "mcp.port";
-    EXPECT_TRUE(std::filesystem::exists(portFile));
+    // The port file names this application's server, on a port of its own: applications of the
+    // other test processes and the developer's running Tolvo keep theirs.
+    const auto announced = mcp::McpPortFile::read();
+    ASSERT_TRUE(announced.has_value());
+    EXPECT_EQ(announced->port, server.port());
+    EXPECT_EQ(announced->pid, QCoreApplication::applicationPid());
+    EXPECT_TRUE(*server.port() < 52452 || *server.port() > 52461) << *server.port();
     EXPECT_EQ(server.resources().descriptions().front().uri, "tolvo://discovery");
     app->shutDown();
     EXPECT_FALSE(server.isRunning());

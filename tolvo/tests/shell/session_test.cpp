@@ -80,6 +80,7 @@ struct SessionAppTest : ::testing::Test {
                 QStringLiteral("tolvo-session-test-") + QString::number(QCoreApplication::applicationPid()),
             .showWindow = false,
             .clock = clock,
+            .mcpPorts = mcp::McpPortRange::anyFree(),
         });
         app->start();
         QObject::connect(app->rootWindow(), &WindowsOsApp::routeChanged, [this](const QString& r) { routes << r; });

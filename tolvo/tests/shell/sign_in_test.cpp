@@ -71,6 +71,7 @@ struct SignInAppTest : ::testing::Test {
             .linkServerName =
                 QStringLiteral("tolvo-sign-in-test-") + QString::number(QCoreApplication::applicationPid()),
             .showWindow = false,
+            .mcpPorts = mcp::McpPortRange::anyFree(),
         });
         app->start();
         QObject::connect(window(), &WindowsOsApp::routeChanged, [this](const QString& r) { routes << r; });
@@ -137,6 +138,12 @@ TEST_F(SignInAppTest, TheLocalProfileMenuOpensSettingsAndHelpAndSigningInThereOp
     EXPECT_EQ(routes, (QStringList{QStringLiteral("/splash"), QStringLiteral("/home"), QStringLiteral("/initializing"),
                                    QStringLiteral("/home")}));
     EXPECT_FALSE(app->services().contextManager->isLocalMode());
+    // The backend knows this computer as the Linux system it is.
+    ASSERT_TRUE(runEventLoopUntil([&] { return devices.registrationCount() > 0; }, kLimitMs));
+    const auto registered = devices.saveState()["devices"];
+    ASSERT_EQ(registered.size(), 1u) << registered.dump();
+    EXPECT_EQ(registered.begin()->at("os"), "Linux") << registered.dump();
+    EXPECT_NE(registered.begin()->at("os_version"), "Unknown") << registered.dump();
 
     // Signed in, the menu leads to the profile.
     ASSERT_TRUE(runEventLoopUntil(

@@ -3,10 +3,14 @@
 // moment leave one instance; asked to end by a signal, it ends cleanly with all it wrote in the
 // database file itself.
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <signal.h>
 
 #include <chrono>
 #include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "app_fixture.h"
@@ -52,7 +56,7 @@ bool appears(const std::filesystem::path& file, std::chrono::seconds limit) {
 TEST(TolvoBinary, AFirstStartOpensTheEncryptedLocalWorkspaceAndASecondStartHandsOverItsLink) {
     testkit::TempDir home;
     const auto env = profile(home);
-    testkit::InteractiveProcess first({testkit::programPath("tolvo").string()}, env);
+    testkit::InteractiveProcess first(testing::tolvoCommand(), env);
 
     const auto localDb = home.path() / ".local" / "share" / "tolvo" / "tolvo_local.db";
     ASSERT_TRUE(appears(localDb, 60s)) << first.errorText();
@@ -62,8 +66,7 @@ TEST(TolvoBinary, AFirstStartOpensTheEncryptedLocalWorkspaceAndASecondStartHands
     testkit::ProcessOptions options;
     options.env = env;
     options.timeout = 30s;
-    const auto second =
-        testkit::runProcess({testkit::programPath("tolvo").string(), "tolvo://auth/reset-password?token=abc"}, options);
+    const auto second = testkit::runProcess(testing::tolvoCommand({"tolvo://auth/reset-password?token=abc"}), options);
     EXPECT_EQ(second.exitCode, 0) << second.err;
     EXPECT_FALSE(second.timedOut);
     EXPECT_FALSE(first.wait(0ms).has_value()) << "the running instance must stay";
@@ -72,7 +75,7 @@ TEST(TolvoBinary, AFirstStartOpensTheEncryptedLocalWorkspaceAndASecondStartHands
 TEST(TolvoBinary, TwoStartsAtTheSameMomentLeaveOneInstanceOnTheProfile) {
     testkit::TempDir home;
     const auto env = profile(home);
-    const std::vector<std::string> argv{testkit::programPath("tolvo").string()};
+    const auto argv = testing::tolvoCommand();
     testkit::InteractiveProcess a(argv, env);
     testkit::InteractiveProcess b(argv, env);
 
@@ -106,7 +109,7 @@ struct SecondStart : testing::RunningApplication {
     }
     // Runs the program on this profile while this process's loop runs; its exit code.
     std::optional<int> startAgain() {
-        testkit::InteractiveProcess second({testkit::programPath("tolvo").string()}, profile(home));
+        testkit::InteractiveProcess second(testing::tolvoCommand(), profile(home));
         std::optional<int> code;
         runEventLoopUntil([&] { return (code = second.wait(0ms)).has_value(); }, 60000);
         return code;
@@ -139,7 +142,7 @@ TEST(TolvoBinary, EndedBySignalItExitsCleanlyAndItsDatabaseFileAloneHoldsTheWork
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signal);
         testkit::TempDir home;
-        testkit::InteractiveProcess app({testkit::programPath("tolvo").string()}, profile(home));
+        testkit::InteractiveProcess app(testing::tolvoCommand(), profile(home));
         // The port is announced once the workspace is loaded.
         ASSERT_TRUE(appears(home.path() / ".config" / "Tolvo" / "mcp.port", 60s)) << app.errorText();
         ::kill(app.pid(), signal);
@@ -158,6 +161,41 @@ TEST(TolvoBinary, EndedBySignalItExitsCleanlyAndItsDatabaseFileAloneHoldsTheWork
         ASSERT_EQ(names.rows.size(), 1u);
         EXPECT_EQ(std::get<std::string>(names.rows[0][0]), "My Workspace");
     }
+}
+
+// More instances at once than the product has MCP ports, as a parallel run of the suite starts:
+// each listens on a port of its own, announced in its own profile, and a client at that port
+// reaches that instance.
+TEST(TolvoBinary, ManyInstancesAtOnceEachAnswerMcpClientsOnThePortTheyAnnounce) {
+    constexpr int kInstances = 12;
+    std::vector<std::unique_ptr<testkit::TempDir>> homes;
+    std::vector<std::unique_ptr<testkit::InteractiveProcess>> apps;
+    for (int i = 0; i < kInstances; ++i) {
+        homes.push_back(std::make_unique<testkit::TempDir>());
+        apps.push_back(std::make_unique<testkit::InteractiveProcess>(testing::tolvoCommand(), profile(*homes.back())));
+    }
+    std::set<int> ports;
+    for (int i = 0; i < kInstances; ++i) {
+        SCOPED_TRACE(i);
+        const auto file = homes[i]->path() / ".config" / "Tolvo" / "mcp.port";
+        ASSERT_TRUE(appears(file, 120s)) << apps[i]->errorText();
+        std::ifstream in(file);
+        int port = 0;
+        long pid = 0;
+        in >> port >> pid;
+        EXPECT_EQ(pid, apps[i]->pid());
+        EXPECT_TRUE(port < 52452 || port > 52461) << port << " is one of the ports a running Tolvo of the user takes";
+        ports.insert(port);
+
+        httplib::Client client("127.0.0.1", port);
+        client.set_read_timeout(30s);
+        const auto health = client.Get("/health");
+        ASSERT_TRUE(health) << httplib::to_string(health.error());
+        const auto answer = nlohmann::json::parse(health->body);
+        EXPECT_EQ(answer["pid"], apps[i]->pid()) << health->body;
+        EXPECT_EQ(answer["port"], port) << health->body;
+    }
+    EXPECT_EQ(ports.size(), static_cast<std::size_t>(kInstances));
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ struct ApplicationTest : ::testing::Test {
             .stores = {.preferences = &preferences, .credentials = &credentials},
             .linkServerName = QStringLiteral("tolvo-test-") + QString::number(QCoreApplication::applicationPid()),
             .showWindow = false,
+            .mcpPorts = mcp::McpPortRange::anyFree(),
         });
     }
     void TearDown() override {

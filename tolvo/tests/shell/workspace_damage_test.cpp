@@ -50,12 +50,7 @@ struct DamagedWorkspace : RunningApplication {
         RunningApplication::TearDown();
     }
     // The local database outlives an application in this process: the next one must open it anew.
-    void stop() {
-        if (!app) return;
-        app->shutDown();
-        app->services().contextManager->resetWorkspaceDatabase();
-        app.reset();
-    }
+    void stop() { shutDownKeepingTabs(); }
     fs::path dataDirectory() const { return home.path() / ".local" / "share" / "tolvo"; }
     fs::path databaseFile() const { return dataDirectory() / "tolvo_local.db"; }
 
@@ -170,7 +165,7 @@ bool appears(const fs::path& file, std::chrono::seconds limit) {
 TEST_F(DamagedWorkspace, ADamagedLogLeftByAKilledAppIsToldAndCopiedAndTheWorkspaceOpensWithoutIt) {
     {
         // Killed once its workspace is open and the MCP port announced: what it wrote is in the log.
-        testkit::InteractiveProcess killed({testkit::programPath("tolvo").string()}, childProfile(home));
+        testkit::InteractiveProcess killed(tolvoCommand(), childProfile(home));
         ASSERT_TRUE(appears(home.path() / "Tolvo" / "mcp.port", 60s)) << killed.errorText();
         ::kill(killed.pid(), SIGKILL);
         ASSERT_EQ(killed.wait(), -1);
