@@ -245,11 +245,9 @@ TEST_F(RunnerArea, ALongRunShowsEveryRequestTheServerReceivedOnceInItsOrder) {
     testkit::EchoServer server;
     server.start();
     start();
-    auto* strip = homePage()->findChild<TabViewWidget*>(QStringLiteral("tabView"));
-    ASSERT_TRUE(waitFor([&] { return strip && strip->welcomePage(); }));
-    click(strip->welcomePage()->findChild<QWidget*>(QStringLiteral("createCollectionButton")));
-    ASSERT_TRUE(waitFor([&] { return strip->headers().size() == 1; }));
-    const std::int64_t collection = strip->headers()[0]->tab().sourceId;
+    TabViewWidget* strip = nullptr;
+    std::int64_t collection = 0;
+    ASSERT_NO_FATAL_FAILURE(createCollectionOnWelcomePage(strip, collection, kLimitMs));
 
     constexpr int kPerFolder = 150;
     auto db = app->services().workspaceDatabase();
