@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "bench/common/benchmark_main.h"
 #include "bench/common/ui_loop_probe.h"
 #include "core/cache/tab_caches.h"
 #include "core/cache/tab_operation_queue.h"
@@ -272,10 +273,5 @@ BENCHMARK(BM_OpenAndExpandATreeOf10000Requests)->Unit(benchmark::kMillisecond)->
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    TimedApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tolvo::bench::runUiLoopBenchmarks(argc, argv);
 }

@@ -85,12 +85,20 @@ bool TimedApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 PaintWatch::PaintWatch(QWidget* widget, std::function<bool()> ready, QElapsedTimer& clock)
-    : widget_(widget), ready_(std::move(ready)), clock_(clock) {
-    widget_->installEventFilter(this);
+    : widget_([widget] { return widget; }), ready_(std::move(ready)), clock_(clock) {
+    widget->installEventFilter(this);
+}
+
+PaintWatch::PaintWatch(std::function<QWidget*()> widget, std::function<bool()> ready, QElapsedTimer& clock)
+    : widget_(std::move(widget)), ready_(std::move(ready)), clock_(clock) {
+    QCoreApplication::instance()->installEventFilter(this);
 }
 
 bool PaintWatch::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == widget_ && event->type() == QEvent::Paint && at < 0 && ready_()) at = clock_.elapsed();
+    if (at < 0 && event->type() == QEvent::Paint && watched == widget_() && ready_()) {
+        atNs = clock_.nsecsElapsed();
+        at = atNs / 1000000;
+    }
     return false;
 }
 

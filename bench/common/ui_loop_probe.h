@@ -67,13 +67,17 @@ private:
 class PaintWatch : public QObject {
 public:
     PaintWatch(QWidget* widget, std::function<bool()> ready, QElapsedTimer& clock);
-    qint64 at = -1;
+    // Watches every paint of the application for a widget that may not exist yet: the one `widget`
+    // returns when it is painted.
+    PaintWatch(std::function<QWidget*()> widget, std::function<bool()> ready, QElapsedTimer& clock);
+    qint64 at = -1;    // milliseconds
+    qint64 atNs = -1;  // the same, in nanoseconds
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QWidget* widget_;
+    std::function<QWidget*()> widget_;
     std::function<bool()> ready_;
     QElapsedTimer& clock_;
 };

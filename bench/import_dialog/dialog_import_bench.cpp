@@ -22,12 +22,11 @@
 
 #include "app/application.h"
 #include "app/import_wiring.h"
+#include "bench/app_common/running_app.h"
+#include "bench/common/benchmark_main.h"
 #include "bench/common/large_collection.h"
 #include "bench/common/ui_loop_probe.h"
-#include "core/credential_store.h"
 #include "core/event_loop.h"
-#include "core/preferences_store.h"
-#include "presentation/home/home_page.h"
 #include "presentation/import_dialog/unified_import_dialog.h"
 #include "presentation/tree/bloccollection/collection_bloc.h"
 #include "presentation/widgets/buttons.h"
@@ -51,51 +50,13 @@ bool treeShows(const CollectionBloc& tree, const std::string& name) {
                        [&](const auto& item) { return item.type == NodeType::collection && item.name == name; });
 }
 
-// The application on a fresh profile, on the home page of its local workspace.
-struct RunningApp {
-    fs::path home = fs::temp_directory_path() / ("tolvo_dialog_import_bench_" + std::to_string(::getpid()));
-    InMemoryPreferencesStore preferences;
-    InMemoryCredentialStore credentials;
-    std::unique_ptr<TolvoApplication> app;
-
-    RunningApp() {
-        fs::create_directories(home);
-        setenv("HOME", home.c_str(), 1);
-        unsetenv("XDG_DATA_HOME");
-        setenv("APPDATA", home.c_str(), 1);
-        app = std::make_unique<TolvoApplication>(TolvoApplication::Options{
-            .stores = {.preferences = &preferences, .credentials = &credentials},
-            .linkServerName = QStringLiteral("tolvo-import-bench-") + QString::number(::getpid()),
-            .showWindow = false,
-        });
-        app->start();
-        app->rootWindow()->resize(1280, 800);
-        app->rootWindow()->show();
-        runEventLoopUntil(
-            [&] {
-                auto* page = MyWindowsHomePage::current();
-                auto* layout = page ? page->findChild<QWidget*>(QStringLiteral("workspaceLayout")) : nullptr;
-                return layout && layout->isVisible() &&
-                       std::holds_alternative<CollectionLoaded>(app->holders().collections->state());
-            },
-            60000);
-    }
-    ~RunningApp() {
-        app->shutDown();
-        app.reset();
-        std::error_code ec;
-        fs::remove_all(home, ec);
-    }
-};
-
 void BM_ImportThroughTheDialog(benchmark::State& state) {
-    RunningApp running;
-    const auto* loaded = std::get_if<CurrentWorkspaceLoaded>(&running.app->holders().currentWorkspace->state());
-    if (!loaded) {
+    bench::RunningApp running("dialog_import", QSize(1280, 800));
+    if (!running.ready) {
         state.SkipWithError("the application did not reach its home page");
         return;
     }
-    const std::int64_t workspaceId = loaded->workspace.id;
+    const std::int64_t workspaceId = running.workspaceId();
     CollectionBloc& tree = *running.app->holders().collections;
     auto* timed = TimedApplication::instance();
     double worstTotal = 0, worstStall = 0, worstEvent = 0;
@@ -200,10 +161,5 @@ BENCHMARK(BM_ImportThroughTheDialog)->Unit(benchmark::kMillisecond)->Iterations(
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    TimedApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tolvo::bench::runUiLoopBenchmarks(argc, argv);
 }

@@ -13,16 +13,14 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include <filesystem>
-#include <memory>
 #include <string>
 
 #include "app/application.h"
+#include "bench/app_common/running_app.h"
+#include "bench/common/benchmark_main.h"
 #include "bench/common/ui_loop_probe.h"
 #include "bench/loopback/keep_alive_server.h"
-#include "core/credential_store.h"
 #include "core/event_loop.h"
-#include "core/preferences_store.h"
 #include "presentation/common/environment_variable_suggest_box.h"
 #include "presentation/common/response_viewer/code_forge_response_viewer.h"
 #include "presentation/common/response_viewer/optimized_response_viewer.h"
@@ -31,12 +29,11 @@
 #include "presentation/tree/bloccollection/collection_bloc.h"
 #include "presentation/tree/collection_tree_view.h"
 #include "presentation/widgets/code_editor/find_bar.h"
-#include "windows_os_app.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace tolvo;
+using bench::click;
 using bench::StallWatch;
 using bench::TimedApplication;
 
@@ -51,12 +48,6 @@ std::string jsonOfSize(std::size_t bytes) {
     }
     body.back() = ']';
     return body;
-}
-
-void click(QWidget* widget, QPoint at = {}) {
-    if (at.isNull()) at = widget->rect().center();
-    QTest::mouseMove(widget, at);
-    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
 }
 
 bool clickTreeRow(std::int64_t id) {
@@ -75,33 +66,13 @@ bool clickTreeRow(std::int64_t id) {
 
 // The application on a fresh profile with the response of one sent request in its panel.
 struct SentRequest {
-    fs::path home = fs::temp_directory_path() / ("tolvo_response_find_bench_" + std::to_string(::getpid()));
-    InMemoryPreferencesStore preferences;
-    InMemoryCredentialStore credentials;
-    std::unique_ptr<TolvoApplication> app;
+    bench::RunningApp running{"response_find", QSize(1400, 900)};
+    TolvoApplication* app = running.app.get();
     OptimizedResponseViewer* panel = nullptr;
     std::string failure;
 
     explicit SentRequest(const bench::KeepAliveServer& server) {
-        fs::create_directories(home);
-        setenv("HOME", home.c_str(), 1);
-        unsetenv("XDG_DATA_HOME");
-        setenv("APPDATA", home.c_str(), 1);
-        app = std::make_unique<TolvoApplication>(TolvoApplication::Options{
-            .stores = {.preferences = &preferences, .credentials = &credentials},
-            .linkServerName = QStringLiteral("tolvo-find-bench-") + QString::number(::getpid()),
-            .showWindow = false,
-        });
-        app->start();
-        app->rootWindow()->resize(1400, 900);
-        app->rootWindow()->show();
-        failure = send(server);
-    }
-    ~SentRequest() {
-        app->shutDown();
-        app.reset();
-        std::error_code ec;
-        fs::remove_all(home, ec);
+        failure = running.ready ? send(server) : "the application did not reach its home page";
     }
 
     std::string send(const bench::KeepAliveServer& server) {
@@ -110,12 +81,11 @@ struct SentRequest {
                 [&] {
                     auto* page = MyWindowsHomePage::current();
                     strip = page ? page->findChild<TabViewWidget*>(QStringLiteral("tabView")) : nullptr;
-                    return strip && strip->welcomePage() &&
-                           std::holds_alternative<CurrentWorkspaceLoaded>(app->holders().currentWorkspace->state());
+                    return strip && strip->welcomePage();
                 },
                 kLimitMs))
-            return "the application did not reach its home page";
-        const auto workspace = std::get<CurrentWorkspaceLoaded>(app->holders().currentWorkspace->state()).workspace.id;
+            return "the home page shows no tabs";
+        const auto workspace = running.workspaceId();
         click(strip->welcomePage()->findChild<QWidget*>(QStringLiteral("createCollectionButton")));
         if (!runEventLoopUntil([&] { return strip->headers().size() == 1; }, kLimitMs)) return "no collection made";
         const std::int64_t collection = strip->headers()[0]->tab().sourceId;
@@ -252,10 +222,5 @@ BENCHMARK_CAPTURE(BM_TypeInFindOnA10MbBody, regex_dot, ".", true)
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    TimedApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tolvo::bench::runUiLoopBenchmarks(argc, argv);
 }

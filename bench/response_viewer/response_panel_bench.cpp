@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 
+#include "bench/common/benchmark_main.h"
 #include "bench/common/ui_loop_probe.h"
 #include "core/event_loop.h"
 #include "core/preferences_store.h"
@@ -188,10 +189,5 @@ BENCHMARK(BM_JsonIntoTheResponsePanel)
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    TimedApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tolvo::bench::runUiLoopBenchmarks(argc, argv);
 }

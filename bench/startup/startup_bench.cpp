@@ -9,7 +9,6 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEvent>
 #include <QWidget>
 
 #include <spawn.h>
@@ -19,15 +18,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 
 #include "app/application.h"
-#include "core/credential_store.h"
+#include "bench/app_common/running_app.h"
+#include "bench/common/ui_loop_probe.h"
 #include "core/event_loop.h"
-#include "core/preferences_store.h"
 #include "data/workspace_database.h"
-#include "presentation/home/home_page.h"
 #include "presentation/tree/collection_tree_view.h"
 
 extern char** environ;
@@ -39,27 +38,6 @@ std::string self;
 constexpr int kFolders = 500;
 constexpr int kRequestsPerFolder = 20;
 constexpr int kTreeRows = 1 + kFolders * (1 + kRequestsPerFolder);
-
-// Notes the first paint of the tree's rows once it holds `rows` of them.
-class TreePaint : public QObject {
-public:
-    TreePaint(int rows, QElapsedTimer& clock) : rows_(rows), clock_(clock) {}
-    qint64 at = -1;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (at < 0 && event->type() == QEvent::Paint) {
-            auto* tree = tolvo::CollectionTreeView::current();
-            if (tree && watched == tree->list()->viewport() && tree->model().rowCount({}) >= rows_)
-                at = clock_.nsecsElapsed();
-        }
-        return false;
-    }
-
-private:
-    int rows_;
-    QElapsedTimer& clock_;
-};
 
 // Fills the local workspace with one collection of folders of requests, every node expanded.
 bool fillWorkspace(tolvo::TolvoApplication& tolvo) {
@@ -103,27 +81,28 @@ int runOneStart(const std::string& mode) {
     QApplication app(argc, argv);
     QElapsedTimer timer;
     timer.start();
-    tolvo::InMemoryPreferencesStore preferences;
-    tolvo::InMemoryCredentialStore credentials;
-    tolvo::TolvoApplication tolvo(tolvo::TolvoApplication::Options{
-        .stores = {.preferences = &preferences, .credentials = &credentials},
-        .linkServerName = QStringLiteral("tolvo-bench-") + QString::number(getpid()),
-    });
-    TreePaint treePaint(kTreeRows, timer);
-    if (mode == "tree") app.installEventFilter(&treePaint);
+    tolvo::bench::BenchStores stores;
+    tolvo::TolvoApplication tolvo(tolvo::bench::benchAppOptions(stores, "startup"));
+    // The first paint of the tree's viewport once it holds every row.
+    std::optional<tolvo::bench::PaintWatch> treePaint;
+    if (mode == "tree")
+        treePaint.emplace(
+            [] {
+                auto* tree = tolvo::CollectionTreeView::current();
+                return tree ? tree->list()->viewport() : nullptr;
+            },
+            [] { return tolvo::CollectionTreeView::current()->model().rowCount({}) >= kTreeRows; }, timer);
     tolvo.start();
     bool shown = tolvo::runEventLoopUntil(
         [&] {
-            auto* home = tolvo::MyWindowsHomePage::current();
-            auto* layout = home ? home->findChild<QWidget*>(QStringLiteral("workspaceLayout")) : nullptr;
-            return layout && layout->isVisible() &&
+            return tolvo::bench::homePageShown() &&
                    (mode != "fill" ||
                     std::holds_alternative<tolvo::CurrentWorkspaceLoaded>(tolvo.holders().currentWorkspace->state()));
         },
         30000);
     const auto homeAt = timer.nsecsElapsed();
-    if (shown && mode == "tree") shown = tolvo::runEventLoopUntil([&] { return treePaint.at >= 0; }, 60000);
-    const auto elapsed = mode == "tree" ? treePaint.at : timer.nsecsElapsed();
+    if (shown && mode == "tree") shown = tolvo::runEventLoopUntil([&] { return treePaint->atNs >= 0; }, 60000);
+    const auto elapsed = mode == "tree" ? treePaint->atNs : timer.nsecsElapsed();
     try {
         if (shown && mode == "fill") shown = fillWorkspace(tolvo);
     } catch (const std::exception& e) {

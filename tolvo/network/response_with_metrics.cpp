@@ -87,6 +87,8 @@ ResponseWithMetrics ResponseWithMetrics::fromMap(const Json& map) {
     if (map.contains("headers") && map.at("headers").is_object())
         for (const auto& [name, values] : map.at("headers").items())
             for (const auto& v : values) r.response.headers.add(name, v.is_string() ? v.get<std::string>() : v.dump());
+    if (const auto cut = map.find("bodyTruncated"); cut != map.end() && cut->is_boolean())
+        r.response.bodyTruncated = cut->get<bool>();
     r.hasBody = map.contains("body") && !map.at("body").is_null();
     if (r.hasBody) {
         const Json& body = map.at("body");

@@ -72,6 +72,11 @@ std::vector<std::uint32_t> treePositions(const ScannedDirectory& index) {
     const auto parentOf = [&](std::optional<std::int64_t> folder) {
         return folder && index.Folders.contains(*folder) ? folder : std::nullopt;
     };
+    // Each list made at its size: grown by doubling, a folder of many requests took twice its room.
+    std::map<std::optional<std::int64_t>, std::size_t> sizes;
+    for (const auto& [id, f] : index.Folders) ++sizes[parentOf(f.ParentFolderId)];
+    for (const auto& r : index.Requests) ++sizes[parentOf(r.FolderId)];
+    for (const auto& [parent, size] : sizes) children[parent].reserve(size);
     for (const auto& [id, f] : index.Folders) children[parentOf(f.ParentFolderId)].push_back({true, f.SortOrder, id});
     for (const auto& r : index.Requests) children[parentOf(r.FolderId)].push_back({false, r.SortOrder, r.ID});
     for (auto& [parent, items] : children) {

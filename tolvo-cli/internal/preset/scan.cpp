@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <limits>
-#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
@@ -117,6 +116,23 @@ AuthKind authKind(const std::string& storedType) {
     return AuthKind::own;
 }
 
+// What the index takes of a request: its fields, and its run request's references and problem
+// but for its auth, which the run resolves up its folders.
+RequestFacts requestFacts(const convert::RequestExport& r) {
+    RequestFacts out;
+    out.ID = r.ID;
+    out.FolderId = r.FolderId;
+    out.SortOrder = r.SortOrder;
+    out.IsAuthOverridden = r.IsAuthOverridden;
+    out.Name = r.Name;
+    out.AuthType = r.AuthType;
+    out.AuthConfigData = r.AuthConfigData;
+    const config::Request run = convertStoredRequest(r);
+    out.Uses = variableUses(run);
+    if (auto problem = config::RequestProblem(run)) out.Problem = std::move(*problem);
+    return out;
+}
+
 }  // namespace
 
 const ScannedRequest* RequestIndex::find(std::int64_t id) const {
@@ -194,21 +210,6 @@ void RequestIndex::done() {
     texts_.shrink_to_fit();
     paths_.shrink_to_fit();
     uses_.shrink_to_fit();
-}
-
-RequestFacts requestFacts(const convert::RequestExport& r) {
-    RequestFacts out;
-    out.ID = r.ID;
-    out.FolderId = r.FolderId;
-    out.SortOrder = r.SortOrder;
-    out.IsAuthOverridden = r.IsAuthOverridden;
-    out.Name = r.Name;
-    out.AuthType = r.AuthType;
-    out.AuthConfigData = r.AuthConfigData;
-    const config::Request run = convertStoredRequest(r);
-    out.Uses = variableUses(run);
-    if (auto problem = config::RequestProblem(run)) out.Problem = std::move(*problem);
-    return out;
 }
 
 bool isRequestFile(std::string_view baseName) {

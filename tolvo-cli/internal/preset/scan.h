@@ -126,10 +126,6 @@ struct ScannedDirectory {
 // itself fails; unreadable files become warnings.
 convert::Result<ScannedDirectory> ScanDirectory(const std::string& dir, RequestDetail detail = RequestDetail::full);
 
-// What the index takes of a request: its fields, and its run request's references and problem
-// but for its auth, which the run resolves up its folders.
-RequestFacts requestFacts(const convert::RequestExport& request);
-
 // A request file's base name begins with a method and "_" (any letter case).
 bool isRequestFile(std::string_view baseName);
 

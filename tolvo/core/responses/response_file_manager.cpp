@@ -125,6 +125,7 @@ Json ResponseFileManager::metadata(const StoredResponse& r, const ResponseExtras
     m["sizeKb"] = r.sizeKb;
     m["timestamp"] = QDateTime::fromMSecsSinceEpoch(clock_.nowMs()).toString(Qt::ISODateWithMs).toStdString();
     if (metadataOnly) m["metadataOnly"] = true;
+    if (r.bodyTruncated) m["bodyTruncated"] = true;
     if (extras.testResults && extras.testResults->is_array() && !extras.testResults->empty())
         m["testResults"] = *extras.testResults;
     if (extras.consoleEntries && extras.consoleEntries->is_array() && !extras.consoleEntries->empty())

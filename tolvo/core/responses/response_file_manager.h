@@ -26,6 +26,8 @@ struct StoredResponse {
     double sizeKb = 0;
     // A text body, a JSON value the HTTP layer decoded, or none.
     std::variant<std::monostate, std::string, nlohmann::ordered_json> body;
+    // The body is only the beginning of the one sent: the transfer stopped at the size cap.
+    bool bodyTruncated = false;
 };
 
 // The optional script outputs saved with a response.

@@ -15,6 +15,7 @@
 #include "presentation/theme/colors.h"
 #include "presentation/theme/enhanced_theme_manager.h"
 #include "presentation/theme/glyph.h"
+#include "presentation/theme/zoomed_sizes.h"
 #include "presentation/widgets/buttons.h"
 
 namespace tolvo {
@@ -458,7 +459,7 @@ InitializationScreen::InitializationScreen(AccountScreenDependencies deps, QWidg
     auto* card = new QWidget(column_);
     card->setObjectName(QStringLiteral("initializationStepCard"));
     card->setAccessibleName(QStringLiteral("Setting up your workspace"));
-    card->setFixedWidth(300);
+    card->setFixedWidth(zoomedLength(theme(), 300));
     card->setAttribute(Qt::WA_StyledBackground, true);
     const bool dark = isDarkTheme();
     card->setStyleSheet(

@@ -14,6 +14,7 @@
 #include "presentation/context_selector/flyout_parts.h"
 #include "presentation/theme/app_text_styles.h"
 #include "presentation/theme/glyph.h"
+#include "presentation/theme/zoomed_sizes.h"
 #include "presentation/widgets/common_views.h"
 
 namespace tolvo {
@@ -55,7 +56,7 @@ void HierarchicalContextSelector::showCompactFlyout(QWidget* anchor, CompactView
     auto* card = new FlyoutCard;
     card->setObjectName(QStringLiteral("compactFlyout"));
     card->setAccessibleName(QStringLiteral("Context"));
-    card->setFixedWidth(kCompactWidth);
+    card->setFixedWidth(zoomedLength(theme(), kCompactWidth));
     card->setMaximumHeight(kCompactMaxHeight);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(0, 0, 0, 0);

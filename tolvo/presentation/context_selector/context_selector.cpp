@@ -19,6 +19,7 @@
 #include "presentation/context_selector/workspace_picker.h"
 #include "presentation/theme/app_text_styles.h"
 #include "presentation/theme/glyph.h"
+#include "presentation/theme/zoomed_sizes.h"
 #include "presentation/widgets/common_views.h"
 
 namespace tolvo {
@@ -364,7 +365,7 @@ QWidget* HierarchicalContextSelector::buildLocalFlyout(bool organization, bool s
     card->setObjectName(organization ? QStringLiteral("localOrganizationFlyout")
                                      : QStringLiteral("localWorkspaceFlyout"));
     card->setAccessibleName(organization ? QStringLiteral("Organizations") : QStringLiteral("Workspaces"));
-    card->setFixedWidth(organization ? 300 : 320);
+    card->setFixedWidth(zoomedLength(theme(), organization ? 300 : 320));
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(8, showHeader ? 10 : 4, 8, 8);
     column->setSpacing(6);

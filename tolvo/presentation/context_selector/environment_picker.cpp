@@ -14,6 +14,7 @@
 #include "presentation/dialogs/progress_ring.h"
 #include "presentation/theme/app_text_styles.h"
 #include "presentation/theme/glyph.h"
+#include "presentation/theme/zoomed_sizes.h"
 #include "presentation/widgets/common_views.h"
 
 namespace tolvo {
@@ -39,7 +40,7 @@ EnvironmentPickerPopover::EnvironmentPickerPopover(EnvironmentPickerDependencies
     setObjectName(QStringLiteral("environmentPicker"));
     setAccessibleName(QStringLiteral("Environments"));
     setFocusPolicy(Qt::StrongFocus);
-    setFixedWidth(kWidth);
+    setFixedWidth(zoomedLength(theme(), kWidth));
     setMaximumHeight(kMaxHeight);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(1, 1, 1, 1);

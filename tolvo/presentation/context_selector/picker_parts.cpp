@@ -14,6 +14,7 @@
 #include "presentation/dialogs/progress_ring.h"
 #include "presentation/theme/app_text_styles.h"
 #include "presentation/theme/glyph.h"
+#include "presentation/theme/zoomed_sizes.h"
 #include "presentation/widgets/common_views.h"
 
 namespace tolvo {
@@ -78,7 +79,7 @@ QString syncNoteOf(const ListSyncFacts& facts, const QString& agePrefix) {
 ContextListPicker::ContextListPicker(std::function<void()> onDismiss, int width, QWidget* parent)
     : Themed<QWidget>(parent), onDismiss_(std::move(onDismiss)) {
     setFocusPolicy(Qt::StrongFocus);
-    setFixedWidth(width);
+    setFixedWidth(zoomedLength(theme(), width));
     setMaximumHeight(kMaxHeight);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(1, 1, 1, 1);

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <algorithm>
 
 #include "presentation/theme/colors.h"
 #include "presentation/theme/glyph.h"
@@ -25,7 +26,7 @@ BreadcrumbPart::BreadcrumbPart(QString name, std::function<void()> onTap, QWidge
 
 QFont BreadcrumbPart::partFont() const {
     QFont f = font();
-    f.setPixelSize(13);
+    f.setPixelSize(std::max(1, qRound(13 * theme().textScale())));  // 13 at the first zoom
     f.setWeight(isLink() ? QFont::Normal : QFont::Medium);
     return f;
 }

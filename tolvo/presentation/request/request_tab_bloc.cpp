@@ -711,6 +711,27 @@ void RequestTabBloc::on(const CheckRequestSaveStatus& e) {
 
 void RequestTabBloc::on(const SaveRequestToCollection& e) {
     if (state().hasDuplicateHeaders() || state().hasDuplicateVariables()) return;
+    // Keys typed just before the save are still waiting in the savers: the node is moved into the
+    // collection only once it holds them, or the saved request would be the one before them.
+    if (hasPendingEdits()) {
+        cancelSavers();
+        writeNow(state().draft);
+    }
+    if (writer_->busy()) {
+        auto startedBefore = state();
+        startedBefore.isSavingToCollection = true;
+        emitState(startedBefore);
+        writer_->whenIdle([weak = std::weak_ptr<RequestTabBloc*>(self_), e] {
+            postToEventLoop([weak, e] {
+                if (auto self = weak.lock(); self && !(*self)->closing_) (*self)->saveToCollection(e);
+            });
+        });
+        return;
+    }
+    saveToCollection(e);
+}
+
+void RequestTabBloc::saveToCollection(const SaveRequestToCollection& e) {
     auto started = state();
     started.isSavingToCollection = true;
     started.saveError.reset();

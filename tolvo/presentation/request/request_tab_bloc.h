@@ -122,6 +122,7 @@ private:
     void on(const ResetSaveError&);
     void on(const CheckRequestSaveStatus&);
     void on(const SaveRequestToCollection&);
+    void saveToCollection(const SaveRequestToCollection&);
     void on(const UpdateTabSourceIdAfterSave&);
     void on(const RefreshFromDatabase&);
     void on(const PersistedChanged&);

@@ -29,7 +29,7 @@
 #include "presentation/theme/app_colors.h"
 #include "presentation/theme/colors.h"
 #include "presentation/theme/glyph.h"
-#include "presentation/theme/style_sheet_sizes.h"
+#include "presentation/theme/zoomed_sizes.h"
 #include "presentation/tree/bloccollection/collection_bloc.h"
 #include "presentation/widgets/badges.h"
 #include "presentation/widgets/buttons.h"

@@ -234,8 +234,14 @@ void RunnerProgressView::rerender() {
         (p.currentRequestName ? QStringLiteral("\n") + QString::fromStdString(*p.currentRequestName) : QString()));
     const int shownBefore = results_->rowCount();
     results_->setRowCount(static_cast<int>(p.results.size()));
+    // A run's snapshots repeat every result so far: a row whose result and look are as shown
+    // stays, so that each snapshot builds only the rows of its new results.
+    const bool sameLook = shownDark_ == dark && shownPixelRatio_ == devicePixelRatioF();
     for (int row = 0; row < static_cast<int>(p.results.size()); ++row) {
         const auto& r = p.results[static_cast<std::size_t>(row)];
+        if (sameLook && static_cast<std::size_t>(row) < shownResults_.size() &&
+            shownResults_[static_cast<std::size_t>(row)] == r)
+            continue;
         const QColor mark = runnerColor(r.success ? RunnerColorRole::success : RunnerColorRole::error, dark);
         auto* status = new QTableWidgetItem(r.success ? QStringLiteral("\u2713") : QStringLiteral("\u2715"));
         status->setForeground(mark);
@@ -262,6 +268,9 @@ void RunnerProgressView::rerender() {
         time->setForeground(grey);
         results_->setItem(row, 4, time);
     }
+    shownResults_ = p.results;
+    shownDark_ = dark;
+    shownPixelRatio_ = devicePixelRatioF();
     // While the run goes on its newest result stays in sight; once it has ended the table shows
     // its results from the first.
     const bool ended = completed_ || cancelled_;

@@ -9,6 +9,8 @@
 #include <QProgressBar>
 #include <QTableWidget>
 #include <QWidget>
+#include <optional>
+#include <vector>
 
 #include "core/clock.h"
 #include "features/runner/data/models/runner_records.h"
@@ -52,6 +54,10 @@ private:
     bool completed_ = false;
     bool cancelled_ = false;
     bool endShown_ = false;  // the ended run's table was put back at its first row
+    // What the table's rows show, and in which look.
+    std::vector<RunnerRequestResult> shownResults_;
+    std::optional<bool> shownDark_;
+    qreal shownPixelRatio_ = 0;
     QLabel* badge_;
     QLabel* title_;
     QLabel* subtitle_;

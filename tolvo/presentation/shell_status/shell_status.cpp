@@ -14,6 +14,7 @@
 #include "presentation/dialogs/progress_ring.h"
 #include "presentation/theme/app_text_styles.h"
 #include "presentation/theme/glyph.h"
+#include "presentation/theme/zoomed_sizes.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/common_views.h"
 #include "presentation/widgets/dialogs.h"
@@ -262,7 +263,7 @@ EncryptionFlyoutContent::EncryptionFlyoutContent(EncryptionHealthBloc& health, s
                                                  QWidget* parent)
     : Themed<QWidget>(parent), health_(health) {
     setObjectName(QStringLiteral("encryptionFlyout"));
-    setFixedWidth(280);
+    setFixedWidth(zoomedLength(theme(), 280));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);

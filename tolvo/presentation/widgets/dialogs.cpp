@@ -14,6 +14,7 @@
 #include "presentation/theme/app_text_styles.h"
 #include "presentation/theme/colors.h"
 #include "presentation/theme/glyph.h"
+#include "presentation/theme/zoomed_sizes.h"
 #include "presentation/widgets/badges.h"
 #include "presentation/widgets/info_bar.h"
 #include "presentation/widgets/paint_helpers.h"
@@ -121,10 +122,8 @@ void ContentDialog::setPanelSize(const QSize& size) {
 }
 
 void ContentDialog::fitPanel() {
-    // The sizes are those of text at its first size: a zoomed-in text takes the panel with it, so
-    // what fits at the first zoom fits at every zoom. Zoomed out, the panel keeps its size.
-    const double zoom = std::max(1.0, theme().textScale());
-    const auto zoomed = [zoom](int length) { return qRound(length * zoom); };
+    // The sizes are those of text at its first size: a zoomed-in text takes the panel with it.
+    const auto zoomed = [this](int length) { return zoomedLength(theme(), length); };
     if (!panelSize_) {
         panel_->setMinimumWidth(zoomed(kMinDialogWidth));
         panel_->setMaximumWidth(zoomed(kMaxDialogWidth));

@@ -706,8 +706,22 @@ void HollowDotSlider::setValue(double value) {
     update();
 }
 
+namespace {
+// The room of the text under a slider's thumb: what it needs in the caption style (which grows with
+// the zoom), and never less than `least`.
+QSizeF thumbLabelRoom(const QWidget* slider, const QString& text, const QSizeF& least) {
+    const QSizeF needed = AppTextStyles::fluentCaption(themeManagerOf(slider)).measure(text);
+    return {std::max(least.width(), std::ceil(needed.width()) + 2), std::max(least.height(), needed.height())};
+}
+constexpr double kThumbLabelWidth = 28;
+}  // namespace
+
 QSize HollowDotSlider::sizeHint() const {
-    return QSize(200, qCeil(props_.sliderHeight + props_.labelHeight));
+    const double label =
+        props_.labelBuilder
+            ? thumbLabelRoom(this, props_.labelBuilder(props_.value), {kThumbLabelWidth, props_.labelHeight}).height()
+            : props_.labelHeight;
+    return QSize(200, qCeil(props_.sliderHeight + label));
 }
 
 double HollowDotSlider::thumbX(double w) const {
@@ -767,9 +781,13 @@ void HollowDotSlider::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(props_.activeColor, props_.thumbBorderWidth));
     painter.drawEllipse(QPointF(thumb, cy), props_.thumbRadius, props_.thumbRadius);
     if (props_.labelBuilder) {
+        const QString text = props_.labelBuilder(props_.value);
+        const QSizeF room = thumbLabelRoom(this, text, {kThumbLabelWidth, props_.labelHeight});
+        // Centred under the thumb, kept inside the slider at either end.
+        const double left = std::clamp(thumb - room.width() / 2, 0.0, std::max(0.0, w - room.width()));
         TextStyle label = AppTextStyles::fluentCaption(themeManagerOf(this));
-        label.paint(painter, QRectF(thumb - 14, props_.sliderHeight, 28, props_.labelHeight),
-                    props_.labelBuilder(props_.value), Qt::AlignCenter, false);
+        label.paint(painter, QRectF(left, props_.sliderHeight, room.width(), room.height()), text, Qt::AlignCenter,
+                    false);
     }
 }
 

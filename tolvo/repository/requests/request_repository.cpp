@@ -186,6 +186,7 @@ StoredResponse RequestRepository::storedResponseOf(const ResponseWithMetrics& re
     for (const auto& [name, value] : response.response.headers.entries()) stored.headers[name].push_back(value);
     stored.durationMs = response.durationMs;
     stored.sizeKb = response.sizeKb;
+    stored.bodyTruncated = response.response.bodyTruncated;
     if (response.bodyIsJson) {
         try {
             stored.body = nlohmann::ordered_json::parse(response.response.body);

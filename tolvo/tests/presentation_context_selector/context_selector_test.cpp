@@ -6,8 +6,10 @@
 #include <QFrame>
 #include <QScreen>
 #include <QTest>
+#include <map>
 
 #include "presentation/context_selector/environment_picker.h"
+#include "presentation/theme/enhanced_theme_manager.h"
 #include "presentation/widgets/common_views.h"
 #include "tests/presentation_environment/environment_fixture.h"
 
@@ -232,6 +234,53 @@ TEST_F(ContextSelectorTest, AFlyoutStaysOnTheScreenAtEitherEdge) {
         EXPECT_LE(flyout->geometry().right(), area.right()) << name;
         selector->closeFlyouts();
     }
+}
+
+TEST_F(ContextSelectorTest, ZoomedInTheFlyoutsCutNoNameThatTheFirstZoomShowsWhole) {
+    // Names from short to long, so that some fit the picker and some are cut at the first zoom.
+    for (int length = 16; length <= 34; ++length)
+        offline->createEnvironmentOffline(
+            QStringLiteral("Production eu-west-1 primary region").left(length).toStdString(), 1);
+    environments->add(GetEnvironments{1, true});
+    ASSERT_TRUE(settle([&] { return environments->currentEnvironments().size() == 3 + 19; }));
+    QWidget window;
+    window.resize(1200, 60);
+    auto* selector = new HierarchicalContextSelector(
+        {.workspace = world.workspace.get(), .environments = environments.get()}, &window);
+    window.show();
+    ASSERT_TRUE(settle());
+    // Whether each name of each flyout has the room its text asks for.
+    auto wholeNames = [&] {
+        std::map<std::string, bool> whole;
+        for (const char* name : {"org_segment", "workspace_segment", "environment_segment"}) {
+            auto* segment = selector->segment(QString::fromLatin1(name));
+            EXPECT_NE(segment, nullptr) << name;
+            if (!segment) continue;
+            QTest::mouseClick(segment, Qt::LeftButton);
+            EXPECT_TRUE(settle());
+            QWidget* flyout = selector->openFlyout();
+            EXPECT_NE(flyout, nullptr) << name;
+            for (auto* widget : flyout ? flyout->findChildren<QWidget*>() : QList<QWidget*>{})
+                if (auto* label = dynamic_cast<TextLabel*>(widget);
+                    label && label->isVisibleTo(flyout) && !label->text().isEmpty())
+                    whole[std::string(name) + "/" + label->text().toStdString()] =
+                        label->width() >= label->sizeHint().width() - 1;
+            selector->closeFlyouts();
+            EXPECT_TRUE(settle());
+        }
+        return whole;
+    };
+    const auto first = wholeNames();
+    ASSERT_GT(std::ranges::count_if(first, [](const auto& entry) { return entry.second; }), 3);
+    // The zoom of the window: every text 1.2 times its size.
+    auto& theme = EnhancedThemeManager::instance();
+    theme.setTextScale(1.2);
+    const auto zoomed = wholeNames();
+    theme.setTextScale(1.0);
+    std::vector<std::string> cut;
+    for (const auto& [name, whole] : first)
+        if (whole && !zoomed.at(name)) cut.push_back(name);
+    EXPECT_EQ(cut, std::vector<std::string>{});
 }
 
 }  // namespace

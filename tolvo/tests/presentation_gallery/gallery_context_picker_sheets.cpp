@@ -1,5 +1,6 @@
 // The title bar's organization and workspace pickers over the fake backend on loopback.
 #include <QCursor>
+#include <algorithm>
 
 #include "core/event_loop.h"
 #include "core/responses/response_file_manager.h"
@@ -102,7 +103,8 @@ QWidget* pickerSheet(QWidget* picker, int width, int height) {
     QCursor::setPos(4000, 4000);
     auto* window = new QWidget;
     window->setAutoFillBackground(true);
-    window->resize(width, height);
+    // Zoomed in, the picker is wider than at the first zoom: the sheet takes it whole.
+    window->resize(std::max(width, picker->width() + 40), height);
     picker->setParent(window);
     picker->move(20, 16);
     window->show();

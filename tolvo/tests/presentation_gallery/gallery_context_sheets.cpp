@@ -114,9 +114,9 @@ std::vector<Sheet> contextSheets() {
              QCursor::setPos(4000, 4000);
              auto* window = new QWidget;
              window->setAutoFillBackground(true);
-             window->resize(340, 260);
              auto* picker = new EnvironmentPickerPopover(
                  {.environments = world().environments.get(), .workspace = world().workspace.get()}, window);
+             window->resize(picker->width() + 40, 260);  // the picker grows with the zoom
              picker->move(20, 16);
              window->show();
              runEventLoopUntil([&] { return world().environments->idle(); }, 10000);

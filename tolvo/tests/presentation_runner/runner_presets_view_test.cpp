@@ -63,6 +63,14 @@ struct PresetsWorld {
                              .sourceName = "Collection"});
     }
     bool until(const std::function<bool()>& done) { return runEventLoopUntil(done, kRunLimitMs); }
+    // Loads the presets into `view`, which shows one, and presses the create chip of its schedule
+    // line; `line` is that line.
+    void createScheduleOfOnlyPreset(RunnerPresetsView& view, PresetScheduleRowView*& line) {
+        load();
+        ASSERT_TRUE(until([&] { return view.rowCount() == 1 && view.scheduleRow(0)->createChip()->isVisible(); }));
+        line = view.scheduleRow(0);
+        QTest::mouseClick(line->createChip(), Qt::LeftButton);
+    }
 };
 
 QAction* menuEntry(QToolButton* more, const QString& key) {
@@ -122,10 +130,8 @@ TEST(RunnerPresetsViewTest, TheScheduleLineCreatesSwitchesAndRetimesThePresetsSc
     const auto smoke = p.add("Smoke");
     auto* view = new RunnerPresetsView({}, p.services(), &window);
     window.show();
-    p.load();
-    ASSERT_TRUE(p.until([&] { return view->rowCount() == 1 && view->scheduleRow(0)->createChip()->isVisible(); }));
-    auto* line = view->scheduleRow(0);
-    QTest::mouseClick(line->createChip(), Qt::LeftButton);
+    PresetScheduleRowView* line = nullptr;
+    ASSERT_NO_FATAL_FAILURE(p.createScheduleOfOnlyPreset(*view, line));
     // The line's controls wait while a change is written; the stored schedule can show first.
     const auto idle = [&] { return line->enabledToggle()->isEnabled(); };
     ASSERT_TRUE(p.until([&] { return line->status()->isVisible() && idle(); }));
@@ -170,10 +176,8 @@ TEST(RunnerPresetsViewTest, TheFrequencyMenuStaysOpenWhileTheStatusCountsDownAnd
     auto* view = new RunnerPresetsView({}, p.services(), &window);
     window.resize(800, 600);
     window.show();
-    p.load();
-    ASSERT_TRUE(p.until([&] { return view->rowCount() == 1 && view->scheduleRow(0)->createChip()->isVisible(); }));
-    auto* line = view->scheduleRow(0);
-    QTest::mouseClick(line->createChip(), Qt::LeftButton);
+    PresetScheduleRowView* line = nullptr;
+    ASSERT_NO_FATAL_FAILURE(p.createScheduleOfOnlyPreset(*view, line));
     const auto idle = [&] { return line->enabledToggle()->isEnabled(); };
     ASSERT_TRUE(p.until([&] { return line->intervalPill()->isVisible() && line->intervalPill()->menu() && idle(); }));
     auto* pill = line->intervalPill();

@@ -119,6 +119,10 @@ struct RunningApplication : ::testing::Test {
     }
 
     WindowsOsApp* window() const { return app->rootWindow(); }
+    // The id of the workspace the application shows.
+    std::int64_t workspaceId() const {
+        return std::get<CurrentWorkspaceLoaded>(app->holders().currentWorkspace->state()).workspace.id;
+    }
     MyWindowsHomePage* homePage() const { return MyWindowsHomePage::current(); }
     // Presses the welcome page's "Create Collection" with the pointer and waits for the tab it
     // opens: `strip` is the tab area, `collection` the new collection's id.
@@ -194,9 +198,6 @@ struct DrivenApplication : RunningApplication {
         ASSERT_NE(h, nullptr) << name;
         h->closeButton()->show();  // it shows under the pointer
         h->closeButton()->click();
-    }
-    std::int64_t workspaceId() const {
-        return std::get<CurrentWorkspaceLoaded>(app->holders().currentWorkspace->state()).workspace.id;
     }
 
     static bool waitFor(const std::function<bool()>& condition) { return runEventLoopUntil(condition, 10000); }

@@ -8,6 +8,7 @@
 
 #include "presentation/common/environment_variable_code_forge_editor.h"
 #include "presentation/common/response_viewer/code_forge_response_viewer.h"
+#include "presentation/dialogs/collection_selection/collection_selection_dialog.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/code_editor/code_forge_editor.h"
 #include "presentation/widgets/code_editor/editor_toolbar.h"
@@ -398,6 +399,52 @@ TEST_F(RequestEditor, RemovingAParamRowWithThePointerWhileItsSuggestionsOpenLeav
     const auto sent = send(tab);
     ASSERT_TRUE(sent);
     EXPECT_EQ(sent->query, "again=1");
+}
+
+// The first thing a new user does: "New Request" on the welcome screen, a URL, Send, then Save
+// into a collection chosen in the picker.
+TEST_F(RequestEditor, ANewRequestFromTheWelcomeScreenIsSentThenSavedIntoTheChosenCollection) {
+    start();
+    ASSERT_TRUE(waitFor([&] {
+        strip = homePage() ? homePage()->findChild<TabViewWidget*>(QStringLiteral("tabView")) : nullptr;
+        return strip && strip->isVisible() && strip->welcomePage()->isVisible();
+    }));
+    const std::int64_t shop = addNode("Shop", NodeType::collection);
+    click(strip->welcomePage()->findChild<QWidget*>(QStringLiteral("newRequestButton")));
+    TabContentWidget* tab = shownTab(1);
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(strip->headers()[0]->tab().tabType, TabType::orphanedRequest);
+    EXPECT_EQ(strip->headers()[0]->tab().tabName, "Untitled Request");
+
+    typeInto(tab->urlField()->lineEdit(), q(url("/echo?q=1")));
+    const auto sent = send(tab);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->query, "q=1");
+
+    answer = [](QDialog& dialog) {
+        auto& picker = static_cast<CollectionSelectionDialog&>(dialog);
+        // The picker reads the workspace's collections once it is up.
+        ASSERT_TRUE(waitFor([&] { return picker.row(QStringLiteral("Shop")) != nullptr; }));
+        click(picker.row(QStringLiteral("Shop")));
+        ASSERT_FALSE(picker.saveButton()->isInactive());
+        click(picker.saveButton());
+    };
+    // Keys typed right before Save are still on their way to the stored request.
+    typeInto(tab->urlField()->lineEdit(), QStringLiteral("&r=2"), false);
+    click(tab->findChild<QWidget*>(QStringLiteral("requestSaveButton")));
+    ASSERT_TRUE(waitFor([&] { return !storedChildren(shop).empty(); })) << "nothing was saved";
+    EXPECT_EQ(dialogs, std::vector<QString>{QStringLiteral("collectionSelectionDialog")});
+    EXPECT_EQ(storedChildren(shop), std::vector<std::string>{"GET echo"});
+    ASSERT_TRUE(waitFor([&] { return strip->headers()[0]->tab().tabType == TabType::apiRequest; }));
+    // They are in the saved request, and the field keeps them.
+    const std::int64_t node = strip->headers()[0]->tab().sourceId;
+    ASSERT_TRUE(waitFor([&] { return tab->tabBloc().idle() && !tab->tabBloc().writingDraft(); }));
+    const RequestData saved = app->services().requests->getPersisted(node);
+    EXPECT_EQ(saved.url, url("/echo"));
+    std::vector<std::string> params;
+    for (const auto& p : saved.params) params.push_back(p.key + "=" + p.value);
+    EXPECT_EQ(params, (Rows{"q=1", "r=2"}));
+    EXPECT_EQ(fieldText(tab).toStdString(), url("/echo?q=1&r=2"));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "app_fixture.h"
 #include "core/cache/tab_caches.h"
+#include "network/transfer_options.h"
 #include "presentation/common/environment_variable_suggest_box.h"
 #include "presentation/common/tab_view_widget/tab_view_widget.h"
 #include "presentation/request/key_value_table.h"
@@ -24,7 +25,8 @@
 namespace tolvo::testing {
 
 // Answers /echo... with what it received, /bytes with 65,792 bytes of every value, /tokens with
-// JSON whose tokens a parser would re-encode, /found with a 302 that names no place to go.
+// JSON whose tokens a parser would re-encode, /found with a 302 that names no place to go, /huge
+// with a text body 4 KB longer than the application keeps of a response.
 class EditorServer : public testkit::LoopbackServer {
 public:
     static std::string bytes() {
@@ -52,6 +54,16 @@ public:
             res.set_content(kTokens, "application/json");
         });
         http().Get("/found", [](const httplib::Request&, httplib::Response& res) { res.status = 302; });
+        http().Get("/huge", [](const httplib::Request&, httplib::Response& res) {
+            constexpr std::size_t kChunk = 1 << 20;
+            constexpr std::size_t kLength = kDefaultResponseBodyCapBytes + 4096;
+            res.set_content_provider(
+                kLength, "text/plain",
+                [chunk = std::string(kChunk, 'x')](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                    (void)offset;
+                    return sink.write(chunk.data(), std::min(length, chunk.size()));
+                });
+        });
         http().Get("/.*", echo);
         http().Post("/.*", echo);
         http().Put("/.*", echo);

@@ -4,10 +4,12 @@
 // the method colours and the JWT editor.
 #include <QCheckBox>
 #include <QMenu>
+#include <QPointer>
 #include <QTimer>
 #include <QToolButton>
 
 #include "presentation/common/response_viewer/code_forge_response_viewer.h"
+#include "presentation/common/response_viewer/optimized_response_viewer.h"
 #include "presentation/request/auth_editors.h"
 #include "presentation/theme/app_colors.h"
 #include "presentation/widgets/buttons.h"
@@ -56,6 +58,28 @@ struct RequestTabWiring : RequestTabApp {
                                              .sourceId = node,
                                              .method = request.method});
         return shownTab(before + 1);
+    }
+    // Picks the newest entry of the response panel's history menu with the pointer; the entry
+    // opens in a tab of its own.
+    TabContentWidget* openNewestHistoryEntry(TabContentWidget* tab) {
+        auto* panel = tab->responsePanel();
+        EXPECT_TRUE(waitFor([&] { return panel->historyButton()->isVisible(); }));
+        // The menu runs its own loop while it is open: the entry is clicked from inside it.
+        QMenu* menu = panel->historyButton()->menu();
+        bool picked = false;
+        QTimer picker;
+        QObject::connect(&picker, &QTimer::timeout, [&] {
+            QAction* entry = menu->findChild<QAction*>(QStringLiteral("historyItem0"));
+            if (!menu->isVisible() || !entry) return;
+            picker.stop();
+            picked = true;
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+        });
+        picker.start(0);
+        const std::size_t before = strip->headers().size();
+        click(panel->historyButton());
+        EXPECT_TRUE(waitFor([&] { return picked; }));
+        return picked ? shownTab(before + 1) : nullptr;
     }
     static bool known(EnvironmentVariableSuggestBox* box, const QString& name) {
         const auto& names = box->highlighter()->resolvedVariableNames();
@@ -111,23 +135,7 @@ TEST_F(RequestTabWiring, TheResponsePanelFoldsAndOpensItsHistoryEntriesAsTabsWit
     click(panel->minimizeButton());
     ASSERT_TRUE(waitFor([&] { return !tab->responseMinimized() && panel->bodyView()->isVisible(); }));
 
-    ASSERT_TRUE(waitFor([&] { return panel->historyButton()->isVisible(); }));
-    // The menu runs its own loop while it is open: the entry is clicked from inside it.
-    QMenu* menu = panel->historyButton()->menu();
-    bool picked = false;
-    QTimer picker;
-    QObject::connect(&picker, &QTimer::timeout, [&] {
-        QAction* entry = menu->findChild<QAction*>(QStringLiteral("historyItem0"));
-        if (!menu->isVisible() || !entry) return;
-        picker.stop();
-        picked = true;
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
-    });
-    picker.start(0);
-    const std::size_t before = strip->headers().size();
-    click(panel->historyButton());
-    ASSERT_TRUE(waitFor([&] { return picked; }));
-    TabContentWidget* history = shownTab(before + 1);
+    TabContentWidget* history = openNewestHistoryEntry(tab);
     ASSERT_NE(history, nullptr);
     EXPECT_EQ(strip->headers().back()->tab().tabType, TabType::historyItem);
     EXPECT_EQ(strip->headers().back()->tab().method, "PUT");
@@ -142,6 +150,31 @@ TEST_F(RequestTabWiring, TheResponsePanelFoldsAndOpensItsHistoryEntriesAsTabsWit
     EXPECT_FALSE(history->responsePanel()->historyButton()->isVisible());
 }
 
+// A body cut at the size the application keeps is too large for the stored file, which keeps the
+// response without it: read back from the history, the response still says it was cut.
+TEST_F(RequestTabWiring, AResponseCutAtTheSizeLimitSaysSoLiveAndReadBackFromTheHistory) {
+    ASSERT_NE(openNewRequest(), nullptr);
+    RequestData request;
+    request.url = url("/huge");
+    TabContentWidget* tab = openStoredRequest(request);
+    ASSERT_NE(tab, nullptr);
+    ASSERT_TRUE(send(tab));
+    ASSERT_TRUE(stored(tab));
+    const auto notice = [](TabContentWidget* t) {
+        return t->responsePanel()->findChild<TextLabel*>(QStringLiteral("responseBodyCutNotice"));
+    };
+    ASSERT_NE(notice(tab), nullptr);
+    EXPECT_TRUE(waitFor([&] { return notice(tab)->isVisible(); }));
+    EXPECT_EQ(notice(tab)->text(), OptimizedResponseViewer::cutBodyNotice());
+
+    TabContentWidget* history = openNewestHistoryEntry(tab);
+    ASSERT_NE(history, nullptr);
+    ASSERT_TRUE(waitFor([&] { return history->responsePanel()->statusBadge()->text() == QStringLiteral("200 OK"); }));
+    ASSERT_NE(notice(history), nullptr);
+    EXPECT_TRUE(waitFor([&] { return notice(history)->isVisible(); }));
+    EXPECT_EQ(notice(history)->text(), OptimizedResponseViewer::storedCutBodyNotice());
+}
+
 TEST_F(RequestTabWiring, ATabKeepsItsSubTabAndFoldedResponseWhileItHasNoView) {
     ASSERT_NE(openNewRequest(), nullptr);
     RequestData request;
@@ -153,17 +186,20 @@ TEST_F(RequestTabWiring, ATabKeepsItsSubTabAndFoldedResponseWhileItHasNoView) {
     ASSERT_TRUE(waitFor([&] { return tab->responseMinimized(); }));
     const std::int64_t id = tab->tabContentId();
     const std::size_t open = strip->headers().size();
+    // The view of the closed tab goes; the reopened one may be built at the same address.
+    const QPointer<TabContentWidget> closedView(tab);
     TabHeader* header = strip->headers().back();
     header->closeButton()->show();  // it shows under the pointer
     click(header->closeButton());
     ASSERT_TRUE(waitFor([&] { return strip->headers().size() == open - 1; }));
-    ASSERT_TRUE(TabUIStateCache::instance().get(id));
+    // The view leaves its state behind as it goes.
+    ASSERT_TRUE(waitFor([&] { return static_cast<bool>(TabUIStateCache::instance().get(id)); }));
     WindowsOsApp::requestAppFocus();
     ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() != nullptr; }));
     press(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);  // reopen the closed tab
     TabContentWidget* again = shownTab(open);
     ASSERT_NE(again, nullptr);
-    EXPECT_NE(again, tab);
+    EXPECT_TRUE(waitFor([&] { return closedView.isNull(); }));
     EXPECT_EQ(again->subTabs()->currentIndex(), TabContentWidget::kHeadersTab);
     EXPECT_TRUE(again->responseMinimized());
 }

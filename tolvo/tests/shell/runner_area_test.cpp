@@ -9,12 +9,14 @@
 #include <QMenu>
 #include <QToolButton>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "app_fixture.h"
 #include "presentation/common/tab_view_widget/tab_view_widget.h"
 #include "presentation/runner/runner_dialog.h"
 #include "presentation/runner/runner_export_sheet.h"
 #include "presentation/runner/runner_presets_view.h"
+#include "presentation/runner/runner_progress_view.h"
 #include "presentation/tree/node_tab_content.h"
 #include "presentation/widgets/dialogs.h"
 #include "testing/loopback_server.h"
@@ -41,9 +43,6 @@ struct RunnerArea : testing::RunningApplication {
         stop();
         RunningApplication::TearDown();
         ModalDialogs::setDriver({});
-    }
-    std::int64_t workspaceId() const {
-        return std::get<CurrentWorkspaceLoaded>(app->holders().currentWorkspace->state()).workspace.id;
     }
     static bool waitFor(const std::function<bool()>& condition) { return runEventLoopUntil(condition, kLimitMs); }
 };
@@ -234,6 +233,110 @@ TEST_F(RunnerArea, APresetMadeRunAndExportedInTheAppCountsTheSameWhenItsSuiteRun
     };
     chooseFromMenu(view->findChild<QToolButton*>(QStringLiteral("preset_more")), QStringLiteral("delete"));
     EXPECT_TRUE(waitFor([&] { return !tab->hasDot(NodeTabContent::runner); })) << ::testing::PrintToString(dialogs);
+}
+
+// A run long enough to be shown in many snapshots, of requests in two folders whose positions
+// are not the order they were made in: the results table lists every request the server
+// received, once each, in the order it received them, each marked as its test came out.
+TEST_F(RunnerArea, ALongRunShowsEveryRequestTheServerReceivedOnceInItsOrder) {
+    testkit::EchoServer server;
+    server.start();
+    start();
+    TabViewWidget* strip = nullptr;
+    std::int64_t collection = 0;
+    ASSERT_NO_FATAL_FAILURE(createCollectionOnWelcomePage(strip, collection, kLimitMs));
+
+    constexpr int kPerFolder = 150;
+    auto db = app->services().workspaceDatabase();
+    ASSERT_TRUE(db);
+    std::vector<std::string> treeOrder;  // the paths in the tree's order
+    std::set<std::string> failing;
+    db->transaction([&] {
+        const auto at = db::DateTime::now();
+        std::int64_t made = 0;
+        const auto add = [&](const std::string& type, const std::string& name, std::int64_t parent, double position) {
+            auto n =
+                db::NodesCompanion::insert(type, name, "long-run-" + std::to_string(++made), workspaceId(), at, at);
+            n.parentId = std::optional<std::int64_t>(parent);
+            n.sortOrder = position;
+            if (type == "request") {
+                RequestData r;
+                r.method = "GET";
+                r.url = server.baseUrl() + name;
+                const bool fails = made % 7 == 0;
+                if (fails) failing.insert(name);
+                r.postscript = std::string("lumo.test('status', () => lumo.expect(lumo.response.status).toBe(") +
+                               (fails ? "201" : "200") + "));";
+                n.requestJson = std::optional<std::string>(r.toJson());
+            }
+            return db->nodes().insert(n);
+        };
+        // The second folder is made first; each folder's requests are made from the last position.
+        const auto second = add("folder", "Second", collection, 2);
+        const auto first = add("folder", "First", collection, 1);
+        for (const auto& [folder, label] : {std::pair{first, std::string("first")}, {second, std::string("second")}}) {
+            for (int i = kPerFolder - 1; i >= 0; --i) add("request", "/" + label + "/" + std::to_string(i), folder, i);
+            for (int i = 0; i < kPerFolder; ++i) treeOrder.push_back("/" + label + "/" + std::to_string(i));
+        }
+    });
+
+    NodeTabContent* tab = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        tab = strip->shownContent() ? findWidget<NodeTabContent>(strip->shownContent()) : nullptr;
+        return tab && tab->subTabButton(NodeTabContent::runner);
+    }));
+    click(tab->subTabButton(NodeTabContent::runner));
+    QWidget* create = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        create = tab->findChild<QWidget*>(QStringLiteral("runner_presets_create_first"));
+        return create && create->isVisible();
+    }));
+
+    struct Row {
+        std::string path;
+        bool passed = false;
+        bool operator==(const Row&) const = default;
+    };
+    std::vector<Row> shown;
+    int snapshotsWithResults = 0;
+    QString success, failed;
+    answers[QStringLiteral("runner_dialog")] = [&](QDialog& d) {
+        auto& dialog = static_cast<RunnerDialog&>(d);
+        ASSERT_TRUE(waitFor([&] { return dialog.view() == QStringLiteral("configuring"); }));
+        EXPECT_EQ(dialog.footer()->text(), QStringLiteral("300 of 300 requests selected"));
+        click(dialog.action(QStringLiteral("Run")));
+        int lastCount = 0;
+        ASSERT_TRUE(waitFor([&] {
+            const int rows = dialog.progressView()->results()->rowCount();
+            if (rows != lastCount) ++snapshotsWithResults;
+            lastCount = rows;
+            return std::holds_alternative<RunnerCompleted>(dialog.bloc().state());
+        }));
+        drainEvents();
+        auto* table = dialog.progressView()->results();
+        for (int row = 0; row < table->rowCount(); ++row) {
+            const QString name = table->item(row, 2)->text();
+            const std::string url = name.section(u'\n', 1).toStdString();
+            shown.push_back(Row{
+                .path = url.substr(server.baseUrl().size()),
+                .passed = table->item(row, 0)->data(Qt::AccessibleTextRole).toString() == QStringLiteral("Passed")});
+        }
+        success = dialog.progressView()->summaryValue(QStringLiteral("Success"));
+        failed = dialog.progressView()->summaryValue(QStringLiteral("Failed"));
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    };
+    click(create);
+
+    std::vector<Row> sent;
+    for (const auto& r : server.requests()) sent.push_back(Row{.path = r.path, .passed = !failing.contains(r.path)});
+    std::vector<std::string> sentPaths;
+    for (const auto& r : sent) sentPaths.push_back(r.path);
+    EXPECT_EQ(sentPaths, treeOrder);
+    ASSERT_EQ(shown.size(), sent.size());
+    EXPECT_TRUE(shown == sent);
+    EXPECT_GT(snapshotsWithResults, 1);
+    EXPECT_EQ(success.toInt() + failed.toInt(), 2 * kPerFolder);
+    EXPECT_EQ(failed.toInt(), static_cast<int>(failing.size()));
 }
 
 }  // namespace

@@ -21,9 +21,6 @@ struct ScriptTests : testing::RunningApplication {
         shutDownKeepingTabs();
         RunningApplication::TearDown();
     }
-    std::int64_t workspaceId() const {
-        return std::get<CurrentWorkspaceLoaded>(app->holders().currentWorkspace->state()).workspace.id;
-    }
     static bool waitFor(const std::function<bool()>& condition) { return runEventLoopUntil(condition, kLimitMs); }
 };
 

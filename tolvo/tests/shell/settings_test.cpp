@@ -200,6 +200,30 @@ struct SettingsWindow : testing::RunningApplication {
         click(page.saveButton());
         settle(page);
     }
+    // Opens the gear dialog of a new request, chooses Override on its Proxy tab, runs `check` on
+    // it and closes it without saving.
+    void withProxyOverridden(const std::function<void(RequestSettingsDialog&)>& check) {
+        auto* tab = newRequest();
+        ASSERT_NE(tab, nullptr);
+        bool shown = false;
+        answers[QStringLiteral("requestSettingsDialog")] = [&](QDialog& dialog) {
+            auto& settings = static_cast<RequestSettingsDialog&>(dialog);
+            ASSERT_TRUE(
+                waitFor([&] { return std::holds_alternative<RequestSettingsLoaded>(settings.bloc().state()); }));
+            click(child(dialog, QStringLiteral("settingsTabProxy")));
+            click(child(dialog, QStringLiteral("proxyOverride")));
+            ASSERT_TRUE(waitFor([&] { return settings.bloc().idle(); }));
+            drainEvents();
+            check(settings);
+            shown = true;
+            answers[QStringLiteral("unsavedChangesDialog")] = [](QDialog& prompt) {
+                click(child(prompt, QStringLiteral("dontSaveButton")));
+            };
+            escape(dialog);
+        };
+        click(tab->settingsButton());
+        EXPECT_TRUE(shown);
+    }
     RequestSettingsModel storedDefaults() const { return app->services().requestSettings->readGlobalSettingsOrThrow(); }
 
     TabViewWidget* strip() const {
@@ -622,26 +646,10 @@ TEST_F(SettingsWindow, TheChosenTabAndChoiceShowTheirWholeName) {
         expectWholeName(child<QAbstractButton>(*page, QStringLiteral("presetNormal")));
         escape(dialog);
     });
-    auto* tab = newRequest();
-    ASSERT_NE(tab, nullptr);
-    bool shown = false;
-    answers[QStringLiteral("requestSettingsDialog")] = [&](QDialog& dialog) {
-        auto& settings = static_cast<RequestSettingsDialog&>(dialog);
-        ASSERT_TRUE(waitFor([&] { return std::holds_alternative<RequestSettingsLoaded>(settings.bloc().state()); }));
-        click(child(dialog, QStringLiteral("settingsTabProxy")));
-        click(child(dialog, QStringLiteral("proxyOverride")));
-        ASSERT_TRUE(waitFor([&] { return settings.bloc().idle(); }));
-        drainEvents();
+    withProxyOverridden([](RequestSettingsDialog& dialog) {
         expectWholeName(child<QAbstractButton>(dialog, QStringLiteral("settingsTabProxy")));
         expectWholeName(child<QAbstractButton>(dialog, QStringLiteral("proxyOverride")));
-        shown = true;
-        answers[QStringLiteral("unsavedChangesDialog")] = [](QDialog& prompt) {
-            click(child(prompt, QStringLiteral("dontSaveButton")));
-        };
-        escape(dialog);
-    };
-    click(tab->settingsButton());
-    EXPECT_TRUE(shown);
+    });
 }
 
 // The pixel size of the first caption under a setting on the page (drawn by its style sheet).
@@ -689,32 +697,15 @@ TEST_F(SettingsWindow, ZoomedInByKeysTheSettingsShowEveryNameWholeAndTheirCaptio
             }
             escape(dialog);
         });
-        auto* tab = newRequest();
-        ASSERT_NE(tab, nullptr);
-        bool shown = false;
-        answers[QStringLiteral("requestSettingsDialog")] = [&](QDialog& dialog) {
-            auto& settings = static_cast<RequestSettingsDialog&>(dialog);
-            ASSERT_TRUE(
-                waitFor([&] { return std::holds_alternative<RequestSettingsLoaded>(settings.bloc().state()); }));
-            click(child(dialog, QStringLiteral("settingsTabProxy")));
-            click(child(dialog, QStringLiteral("proxyOverride")));
-            ASSERT_TRUE(waitFor([&] { return settings.bloc().idle(); }));
-            drainEvents();
+        withProxyOverridden([](RequestSettingsDialog& dialog) {
             for (const char* name : {"settingsTabProxy", "proxyOverride"})
                 expectWholeName(child<QAbstractButton>(dialog, QString::fromLatin1(name)));
             auto* save = child<QWidget>(dialog, QStringLiteral("saveSettingsButton"));
             ASSERT_NE(save, nullptr);
             // The footer's buttons lie inside the dialog's panel.
-            const QRect panel = settings.panel()->rect();
-            EXPECT_TRUE(panel.contains(QRect(save->mapTo(settings.panel(), QPoint(0, 0)), save->size())));
-            shown = true;
-            answers[QStringLiteral("unsavedChangesDialog")] = [](QDialog& prompt) {
-                click(child(prompt, QStringLiteral("dontSaveButton")));
-            };
-            escape(dialog);
-        };
-        click(tab->settingsButton());
-        EXPECT_TRUE(shown);
+            const QRect panel = dialog.panel()->rect();
+            EXPECT_TRUE(panel.contains(QRect(save->mapTo(dialog.panel(), QPoint(0, 0)), save->size())));
+        });
     });
 }
 

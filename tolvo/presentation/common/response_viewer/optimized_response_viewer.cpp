@@ -299,6 +299,11 @@ QString OptimizedResponseViewer::cutBodyNotice() {
         .arg(kDefaultResponseBodyCapBytes / (1024 * 1024));
 }
 
+QString OptimizedResponseViewer::storedCutBodyNotice() {
+    return QStringLiteral("The response body was larger than %1 MB and was cut.")
+        .arg(kDefaultResponseBodyCapBytes / (1024 * 1024));
+}
+
 QWidget* OptimizedResponseViewer::buildBodyView() {
     auto* view = new QWidget;
     view->setObjectName(QStringLiteral("responseBodyView"));
@@ -547,7 +552,11 @@ void OptimizedResponseViewer::renderBody(const ResponsePanelState& state) {
     wrap_->setAccessibleName(wrapTip);
     for (GlyphButton* b : {download_, copy_}) b->setColor(pick(dark, 0xFFCCCCCC, 0xFF424242));
     cutNotice_->setStyle(AppTextStyles::fluentCaption(*services_.theme, pick(dark, 0xFFFCE100, 0xFF9D5D00)));
-    cutNotice_->setVisible(state.current() && state.current()->response.bodyTruncated && !body.metadataOnly);
+    // A stored cut response is too large to keep its body: the notice says it was cut all the same.
+    const QString cutText = body.metadataOnly ? storedCutBodyNotice() : cutBodyNotice();
+    cutNotice_->setText(cutText);
+    cutNotice_->setAccessibleName(cutText);
+    cutNotice_->setVisible(state.current() && state.current()->response.bodyTruncated);
 
     if (!state.current()) {
         bodyArea_->setCurrentWidget(noResponse_);

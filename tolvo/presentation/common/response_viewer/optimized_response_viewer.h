@@ -97,6 +97,8 @@ public:
     TextLabel* cutNotice() const { return cutNotice_; }
     // Shown over a body that the send cut at its size cap.
     static QString cutBodyNotice();
+    // The same for a stored response, whose file keeps no body that large.
+    static QString storedCutBodyNotice();
     QAbstractButton* retryButton() const { return retry_; }
     QColor statusColor() const;
     QStringList historyMenuTexts() const;

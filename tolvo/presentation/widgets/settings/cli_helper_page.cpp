@@ -11,7 +11,7 @@
 #include "core/required.h"
 #include "presentation/theme/colors.h"
 #include "presentation/theme/glyph.h"
-#include "presentation/theme/style_sheet_sizes.h"
+#include "presentation/theme/zoomed_sizes.h"
 #include "presentation/widgets/badges.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/common_views.h"

@@ -10,7 +10,7 @@
 
 #include "presentation/theme/colors.h"
 #include "presentation/theme/glyph.h"
-#include "presentation/theme/style_sheet_sizes.h"
+#include "presentation/theme/zoomed_sizes.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/common_views.h"
 #include "presentation/widgets/settings/request_settings_tabs.h"

@@ -19,7 +19,7 @@
 #include "core/validation/settings_validator.h"
 #include "presentation/theme/colors.h"
 #include "presentation/theme/glyph.h"
-#include "presentation/theme/style_sheet_sizes.h"
+#include "presentation/theme/zoomed_sizes.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/common_views.h"
 #include "presentation/widgets/text_inputs.h"
