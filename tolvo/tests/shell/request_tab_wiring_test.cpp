@@ -157,7 +157,8 @@ TEST_F(RequestTabWiring, ATabKeepsItsSubTabAndFoldedResponseWhileItHasNoView) {
     header->closeButton()->show();  // it shows under the pointer
     click(header->closeButton());
     ASSERT_TRUE(waitFor([&] { return strip->headers().size() == open - 1; }));
-    ASSERT_TRUE(TabUIStateCache::instance().get(id));
+    // The view leaves its state as it goes, a loop turn after its header.
+    ASSERT_TRUE(waitFor([&] { return TabUIStateCache::instance().get(id).has_value(); }));
     WindowsOsApp::requestAppFocus();
     ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() != nullptr; }));
     press(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);  // reopen the closed tab
