@@ -382,7 +382,10 @@ void BM_LoadYamlDirectory(benchmark::State& state) {
     const int requests = static_cast<int>(state.range(0));
     const Collection collection(requests);
     std::ostringstream quiet;
-    logger::Logger log({.level = logger::kError, .writer = &quiet});
+    logger::LoggerSettings quietSettings;
+    quietSettings.level = logger::kError;
+    quietSettings.writer = &quiet;
+    logger::Logger log(quietSettings);
     double best = 1e9;
     for (auto _ : state) {
         const auto start = Clock::now();

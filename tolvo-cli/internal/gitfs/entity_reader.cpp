@@ -1,7 +1,11 @@
 #include "internal/gitfs/entity_reader.h"
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <map>
 #include <set>
+#include <string_view>
 
 #include "internal/config/plain_yaml.h"
 #include "internal/convert/json_input.h"
@@ -260,28 +264,126 @@ Result<EnvironmentExport> ReadEnvironment(const std::string& path) {
     });
 }
 
-Result<RunnerPresetExport> ReadRunnerPreset(const std::string& path) {
-    return readEntity<RunnerPresetExport>(path, [](const YAML::Node& doc, RunnerPresetExport& p) {
-        p.Version = convert::yamlInt(doc, "version");
-        p.Name = convert::yamlText(doc, "name");
-        p.Description = convert::yamlText(doc, "description");
-        p.CollectionId = optionalIdOrThrow(doc, "collectionId");
-        p.FolderId = optionalIdOrThrow(doc, "folderId");
-        p.ExecutionMode = convert::yamlText(doc, "executionMode");
-        p.DelayBetweenRequests = realField(doc, "delayBetweenRequests");
-        p.ParallelLimit = convert::yamlInt(doc, "parallelLimit");
-        p.IsDefault = convert::yamlBool(doc, "isDefault");
-        p.SortOrder = realField(doc, "sortOrder");
-        const auto readIds = [&](const char* key, std::vector<std::int64_t>& out) {
-            const YAML::Node list = convert::yamlList(doc, key);
-            if (list.IsNull()) return;
-            for (std::size_t i = 0; i < list.size(); ++i) {
-                out.push_back(idOrThrow(parseInt64(list[i], std::string(key) + "[" + std::to_string(i) + "]")));
+namespace {
+
+// A preset's id lists in the form the export writes: the key alone on its line, then one line
+// per id ("    - \"123\"" or "    - 123"). Taken out of the text, a preset of many thousand
+// requests is read without a parser node for each id; the rest is read as any other file.
+struct PlainIdLists {
+    struct Item {
+        std::string_view text;
+        bool quoted = false;
+    };
+    std::string rest;
+    std::map<std::string, std::vector<Item>, std::less<>> lists;
+};
+
+std::optional<PlainIdLists::Item> plainIdItem(std::string_view line, std::size_t indent) {
+    if (indent == 0 || indent == std::string_view::npos || line.size() < indent + 3 ||
+        line.find_first_not_of(' ') != indent || line.substr(indent, 2) != "- ")
+        return std::nullopt;
+    std::string_view value = line.substr(indent + 2);
+    const bool quoted = value.size() >= 2 && value.front() == '"' && value.back() == '"';
+    if (quoted) value = value.substr(1, value.size() - 2);
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const std::string_view digits = !quoted && value.starts_with('-') ? value.substr(1) : value;
+    if (quoted ? value.find_first_of("\\\"") != std::string_view::npos || value.empty()
+               : digits.empty() || !std::all_of(digits.begin(), digits.end(), digit))
+        return std::nullopt;
+    for (const char c : value) {
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f) return std::nullopt;
+    }
+    return PlainIdLists::Item{value, quoted};
+}
+
+// nullopt when a list is there in another form, or twice.
+std::optional<PlainIdLists> takePlainIdLists(std::string_view text, std::initializer_list<std::string_view> keys) {
+    PlainIdLists out;
+    std::size_t at = 0;
+    const auto nextLine = [&] {
+        const std::size_t end = text.find('\n', at);
+        const std::string_view line =
+            text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+        at = end == std::string_view::npos ? text.size() : end + 1;
+        return line;
+    };
+    while (at < text.size()) {
+        const std::size_t lineStart = at;
+        const std::string_view line = nextLine();
+        const auto key = std::find_if(keys.begin(), keys.end(), [&](std::string_view k) {
+            return line.size() == k.size() + 1 && line.starts_with(k) && line.back() == ':';
+        });
+        if (key == keys.end()) {
+            out.rest.append(text.substr(lineStart, at - lineStart));
+            continue;
+        }
+        auto [list, added] = out.lists.try_emplace(std::string(*key));
+        if (!added) return std::nullopt;
+        std::size_t indent = 0;
+        while (at < text.size() && text[at] == ' ') {
+            const std::string_view itemLine = nextLine();
+            if (indent == 0) indent = itemLine.find_first_not_of(' ');
+            const auto item = plainIdItem(itemLine, indent);
+            if (!item) return std::nullopt;
+            list->second.push_back(*item);
+        }
+    }
+    return out;
+}
+
+// The ids of a list: a list taken out of the text, else the document's.
+void readIdList(const YAML::Node& doc, const PlainIdLists* taken, const char* key, std::vector<std::int64_t>& out) {
+    const auto field = [&](std::size_t i) { return std::string(key) + "[" + std::to_string(i) + "]"; };
+    if (taken) {
+        if (const auto it = taken->lists.find(std::string_view(key)); it != taken->lists.end()) {
+            out.reserve(it->second.size());
+            for (std::size_t i = 0; i < it->second.size(); ++i) {
+                const auto& item = it->second[i];
+                const YAML::Node node = config::PlainNode(
+                    {key, std::string(item.text),
+                     item.quoted ? config::PlainEntry::Kind::Quoted : config::PlainEntry::Kind::Plain});
+                out.push_back(idOrThrow(parseInt64(node, field(i))));
             }
-        };
-        readIds("selectedRequestIds", p.SelectedRequestIds);
-        readIds("requestOrder", p.RequestOrder);
-    });
+            return;
+        }
+    }
+    const YAML::Node list = convert::yamlList(doc, key);
+    if (list.IsNull()) return;
+    for (std::size_t i = 0; i < list.size(); ++i) out.push_back(idOrThrow(parseInt64(list[i], field(i))));
+}
+
+void fillRunnerPreset(const YAML::Node& doc, RunnerPresetExport& p, const PlainIdLists* taken) {
+    p.Version = convert::yamlInt(doc, "version");
+    p.Name = convert::yamlText(doc, "name");
+    p.Description = convert::yamlText(doc, "description");
+    p.CollectionId = optionalIdOrThrow(doc, "collectionId");
+    p.FolderId = optionalIdOrThrow(doc, "folderId");
+    p.ExecutionMode = convert::yamlText(doc, "executionMode");
+    p.DelayBetweenRequests = realField(doc, "delayBetweenRequests");
+    p.ParallelLimit = convert::yamlInt(doc, "parallelLimit");
+    p.IsDefault = convert::yamlBool(doc, "isDefault");
+    p.SortOrder = realField(doc, "sortOrder");
+    readIdList(doc, taken, "selectedRequestIds", p.SelectedRequestIds);
+    readIdList(doc, taken, "requestOrder", p.RequestOrder);
+}
+
+}  // namespace
+
+Result<RunnerPresetExport> ReadRunnerPreset(const std::string& path) {
+    // The export's plain form with its id lists taken out; anything else, or a file that turns
+    // out wrong, is read again the usual way, whose errors tell where.
+    if (auto bytes = readWholeFile(path); bytes && bytes->find("<<<<<<<") == std::string::npos) {
+        if (auto taken = takePlainIdLists(*bytes, {"selectedRequestIds", "requestOrder"})) {
+            if (const auto plain = config::LoadPlainYaml(taken->rest)) {
+                const auto fill = [&](const YAML::Node& doc, RunnerPresetExport& p) {
+                    fillRunnerPreset(doc, p, &*taken);
+                };
+                if (auto record = fromDocument<RunnerPresetExport>(*plain, path, fill)) return record;
+            }
+        }
+    }
+    return readEntity<RunnerPresetExport>(
+        path, [](const YAML::Node& doc, RunnerPresetExport& p) { fillRunnerPreset(doc, p, nullptr); });
 }
 
 }  // namespace tolvo::cli::gitfs

@@ -33,13 +33,14 @@ config::AuthConfig parseAuthConfig(const std::string& storedType, const std::str
     return config::authFromSettings(config::runAuthType(storedType), data);
 }
 
-std::optional<config::AuthConfig> resolveAuth(const ScannedRequest& request, const ScannedDirectory& dir,
+std::optional<config::AuthConfig> resolveAuth(const std::string& storedType, const std::string& data,
+                                              std::optional<std::int64_t> folderId, const ScannedDirectory& dir,
                                               const convert::CollectionExport* collection) {
-    const std::string own = config::runAuthType(request.AuthType);
+    const std::string own = config::runAuthType(storedType);
     if (own == "none") return std::nullopt;
-    if (!own.empty() && own != "inherit") return parseAuthConfig(request.AuthType, request.AuthConfigData);
-    if (request.FolderId) {
-        if (const auto* folder = walkFolderAuth(request.FolderId, dir)) {
+    if (!own.empty() && own != "inherit") return parseAuthConfig(storedType, data);
+    if (folderId) {
+        if (const auto* folder = walkFolderAuth(folderId, dir)) {
             return parseAuthConfig(folder->AuthType, folder->AuthConfigData);
         }
     }
@@ -49,9 +50,9 @@ std::optional<config::AuthConfig> resolveAuth(const ScannedRequest& request, con
     return std::nullopt;
 }
 
-bool hasAuthInChain(const ScannedRequest& request, const ScannedDirectory& dir,
+bool hasAuthInChain(std::optional<std::int64_t> folderId, const ScannedDirectory& dir,
                     const convert::CollectionExport* collection) {
-    if (request.FolderId && walkFolderAuth(request.FolderId, dir)) return true;
+    if (folderId && walkFolderAuth(folderId, dir)) return true;
     return collection && definesAuth(collection->AuthType);
 }
 

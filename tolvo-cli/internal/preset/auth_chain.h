@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -15,13 +16,14 @@ bool definesAuth(const std::string& storedType);
 // The run auth of a stored type and its settings text.
 config::AuthConfig parseAuthConfig(const std::string& storedType, const std::string& data);
 
-// The auth a request runs with: its own, or inherited through its folders
-// (a folder's "none" passes the question to its parent) up to the collection.
-std::optional<config::AuthConfig> resolveAuth(const ScannedRequest& request, const ScannedDirectory& dir,
+// The auth a request runs with: its own (its stored type and settings), or inherited through its
+// folders (a folder's "none" passes the question to its parent) up to the collection.
+std::optional<config::AuthConfig> resolveAuth(const std::string& storedType, const std::string& data,
+                                              std::optional<std::int64_t> folderId, const ScannedDirectory& dir,
                                               const convert::CollectionExport* collection);
 
-// True when inheritance from the request's folder reaches an auth.
-bool hasAuthInChain(const ScannedRequest& request, const ScannedDirectory& dir,
+// True when inheritance from the folder reaches an auth.
+bool hasAuthInChain(std::optional<std::int64_t> folderId, const ScannedDirectory& dir,
                     const convert::CollectionExport* collection);
 
 }  // namespace tolvo::cli::preset

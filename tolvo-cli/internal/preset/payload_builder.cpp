@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <set>
 #include <system_error>
 
@@ -34,18 +35,24 @@ bool pathExists(const std::string& path) {
 }
 
 // The requests in `order` first (each once, only those given), then the rest as given.
-std::vector<const Entry*> reorderRequests(const std::vector<const Entry*>& requests,
+std::vector<const Entry*> reorderRequests(const RequestIndex& index, const std::vector<const Entry*>& requests,
                                           const std::vector<std::int64_t>& order) {
-    std::map<std::int64_t, const Entry*> byId;
-    for (const auto* r : requests) byId.emplace(r->ID, r);
+    // Tables beside the index, by each entry's place in it.
+    std::vector<bool> given(index.size()), taken(index.size());
+    for (const auto* r : requests) given[index.placeOf(*r)] = true;
     std::vector<const Entry*> out;
-    std::set<std::int64_t> taken;
+    out.reserve(requests.size());
     for (const auto id : order) {
-        const auto it = byId.find(id);
-        if (it != byId.end() && taken.insert(id).second) out.push_back(it->second);
+        const Entry* r = index.find(id);
+        if (!r || !given[index.placeOf(*r)] || taken[index.placeOf(*r)]) continue;
+        taken[index.placeOf(*r)] = true;
+        out.push_back(r);
     }
     for (const auto* r : requests) {
-        if (taken.insert(r->ID).second) out.push_back(r);
+        if (!taken[index.placeOf(*r)]) {
+            taken[index.placeOf(*r)] = true;
+            out.push_back(r);
+        }
     }
     return out;
 }
@@ -53,8 +60,9 @@ std::vector<const Entry*> reorderRequests(const std::vector<const Entry*>& reque
 // Every scanned request's place in the collection tree the desktop application shows: depth
 // first from the top, and among the items of one folder (or of the top) a folder and all below it
 // before the requests beside it, each kind by sort position. Folders whose parent is missing,
-// and requests whose folder is, count as items of the top.
-std::map<std::int64_t, std::size_t> treePositions(const ScannedDirectory& index) {
+// and requests whose folder is, count as items of the top. The positions are by each request's
+// place in the index.
+std::vector<std::uint32_t> treePositions(const ScannedDirectory& index) {
     struct Item {
         bool folder = false;
         double sortOrder = 0;
@@ -65,7 +73,7 @@ std::map<std::int64_t, std::size_t> treePositions(const ScannedDirectory& index)
         return folder && index.Folders.contains(*folder) ? folder : std::nullopt;
     };
     for (const auto& [id, f] : index.Folders) children[parentOf(f.ParentFolderId)].push_back({true, f.SortOrder, id});
-    for (const auto& [id, r] : index.Requests) children[parentOf(r.FolderId)].push_back({false, r.SortOrder, id});
+    for (const auto& r : index.Requests) children[parentOf(r.FolderId)].push_back({false, r.SortOrder, r.ID});
     for (auto& [parent, items] : children) {
         std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
             if (a.folder != b.folder) return a.folder;
@@ -73,21 +81,27 @@ std::map<std::int64_t, std::size_t> treePositions(const ScannedDirectory& index)
             return a.id < b.id;
         });
     }
-    std::map<std::int64_t, std::size_t> positions;
+    constexpr auto unplaced = std::numeric_limits<std::uint32_t>::max();
+    std::vector<std::uint32_t> positions(index.Requests.size(), unplaced);
+    std::uint32_t next = 0;
+    const auto place = [&](const Entry& r) {
+        auto& at = positions[index.Requests.placeOf(r)];
+        if (at == unplaced) at = next++;
+    };
     std::set<std::int64_t> entered;  // a folder whose parents loop back to it is entered once
     const std::function<void(std::optional<std::int64_t>)> visit = [&](std::optional<std::int64_t> parent) {
         const auto it = children.find(parent);
         if (it == children.end()) return;
         for (const Item& item : it->second) {
             if (!item.folder)
-                positions.emplace(item.id, positions.size());
+                place(*index.Requests.find(item.id));
             else if (entered.insert(item.id).second)
                 visit(item.id);
         }
     };
     visit(std::nullopt);
     // Requests under folders whose parents loop among themselves come last.
-    for (const auto& [id, r] : index.Requests) positions.emplace(id, positions.size());
+    for (const auto& r : index.Requests) place(r);
     return positions;
 }
 
@@ -149,13 +163,15 @@ std::variant<config::InputPayload, BuildFailure> BuildPayloadFromPreset(
     std::size_t found = 0;
     for (const auto id : selected) found += index.Requests.contains(id) ? 1 : 0;
     std::vector<const Entry*> runList;
+    runList.reserve(found);
     std::vector<std::string> missing;
-    std::set<std::int64_t> seen;
+    std::vector<bool> listed(index.Requests.size());  // by place in the index
+    std::set<std::int64_t> seenMissing;
     for (const auto id : selected) {
-        if (!seen.insert(id).second) continue;
-        if (const auto it = index.Requests.find(id); it != index.Requests.end())
-            runList.push_back(&it->second);
-        else {
+        if (const Entry* r = index.Requests.find(id)) {
+            if (!listed[index.Requests.placeOf(*r)]) runList.push_back(r);
+            listed[index.Requests.placeOf(*r)] = true;
+        } else if (seenMissing.insert(id).second) {
             missing.push_back(CLIError::make("TOLVO-W002", "Missing request: preset references ID \"" +
                                                                std::to_string(id) + "\" — skipping (" +
                                                                std::to_string(found) + " of " +
@@ -167,10 +183,12 @@ std::variant<config::InputPayload, BuildFailure> BuildPayloadFromPreset(
         return failure("TOLVO-E005", "No matching requests: none of the preset's request IDs exist in directory");
     }
     // The tree's order, then the preset's own: as the desktop application runs the same preset.
-    const auto positions = treePositions(index);
-    std::stable_sort(runList.begin(), runList.end(),
-                     [&](const Entry* a, const Entry* b) { return positions.at(a->ID) < positions.at(b->ID); });
-    runList = reorderRequests(runList, preset->RequestOrder);
+    {
+        const auto positions = treePositions(index);
+        const auto at = [&](const Entry* r) { return positions[index.Requests.placeOf(*r)]; };
+        std::stable_sort(runList.begin(), runList.end(), [&](const Entry* a, const Entry* b) { return at(a) < at(b); });
+    }
+    runList = reorderRequests(index.Requests, runList, preset->RequestOrder);
 
     config::InputPayload p;
     p.version = "1.0";
@@ -214,20 +232,21 @@ std::variant<config::InputPayload, BuildFailure> BuildPayloadFromPreset(
     for (const auto& m : missing) warn(err, m);
     // What the run holds of each request is its index entry; the run reads the rest when it
     // reaches the request. The entries carry the checks the request passed when scanned.
-    std::vector<std::string> problems(runList.size());
-    for (std::size_t i = 0; i < runList.size(); ++i) {
+    std::optional<std::string> firstProblem;
+    for (std::size_t i = 0; i < runList.size() && !firstProblem; ++i) {
         const Entry& r = *runList[i];
-        if (!r.Problem.empty())
-            problems[i] = r.Problem;
-        else if (auto auth = config::AuthProblem(resolveAuth(r, index, collection)))
-            problems[i] = *auth;
+        std::optional<std::string> problem;
+        if (const auto own = index.Requests.problem(r); !own.empty())
+            problem = std::string(own);
+        else if (r.Auth != AuthKind::none)
+            problem = config::AuthProblem(resolveAuth(std::string(index.Requests.authType(r)),
+                                                      std::string(index.Requests.authConfigData(r)), r.FolderId, index,
+                                                      collection));
+        if (problem) firstProblem = "request[" + std::to_string(i) + "]: " + *problem;
     }
     p.requestSource = std::make_shared<PresetRequests>(fs::path(dir), held, collection, std::move(runList));
     if (auto problem = config::Validate(p)) return BuildFailure{std::nullopt, *problem};
-    for (std::size_t i = 0; i < problems.size(); ++i) {
-        if (!problems[i].empty())
-            return BuildFailure{std::nullopt, "request[" + std::to_string(i) + "]: " + problems[i]};
-    }
+    if (firstProblem) return BuildFailure{std::nullopt, *firstProblem};
     config::ApplyDefaults(p);
     return p;
 }

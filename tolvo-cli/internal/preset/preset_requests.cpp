@@ -13,13 +13,15 @@ PresetRequests::PresetRequests(std::filesystem::path root, std::shared_ptr<const
 
 std::variant<config::Request, std::string> PresetRequests::load(std::size_t index) const {
     const ScannedRequest& indexed = entry(index);
-    const auto failed = [&](const std::string& why) { return "error reading " + indexed.File + ": " + why; };
-    auto read = gitfs::ReadRequest((root_ / indexed.File).string());
+    const std::string file(index_->Requests.file(indexed));
+    const auto failed = [&](const std::string& why) { return "error reading " + file + ": " + why; };
+    auto read = gitfs::ReadRequest((root_ / file).string());
     if (!read) return failed(read.error());
-    if (read->request.ID != indexed.ID)
+    const convert::RequestExport& stored = read->request;
+    if (stored.ID != indexed.ID)
         return failed("it no longer holds request " + std::to_string(indexed.ID) + ", it changed since the run began");
-    config::Request r = convertStoredRequest(read->request);
-    r.auth = resolveAuth(requestFields(read->request), *index_, collection_);
+    config::Request r = convertStoredRequest(stored);
+    r.auth = resolveAuth(stored.AuthType, stored.AuthConfigData, stored.FolderId, *index_, collection_);
     config::ApplyRequestDefaults(r, index);
     return r;
 }

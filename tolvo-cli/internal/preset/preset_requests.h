@@ -22,6 +22,7 @@ public:
     std::size_t size() const override { return runList_.size(); }
     std::variant<config::Request, std::string> load(std::size_t index) const override;
     const ScannedRequest& entry(std::size_t index) const { return *runList_.at(index); }
+    const RequestIndex& requests() const { return index_->Requests; }
 
 private:
     std::filesystem::path root_;

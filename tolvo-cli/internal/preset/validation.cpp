@@ -16,8 +16,8 @@ namespace {
 
 using nlohmann::json;
 
-std::string requestLabel(const ScannedRequest& r) {
-    return "Request " + std::to_string(r.ID) + " (" + r.Name + ")";
+std::string requestLabel(const ScannedRequest& r, const RequestIndex& index) {
+    return "Request " + std::to_string(r.ID) + " (" + std::string(index.name(r)) + ")";
 }
 
 bool isValidJSON(const std::string& text) {
@@ -42,20 +42,20 @@ void validateAuthFields(const std::string& storedType, const std::string& data, 
 
 void checkRequest(const ScannedRequest& r, const ScannedDirectory& dir, const convert::CollectionExport* collection,
                   Findings& out) {
-    const std::string label = requestLabel(r);
+    const std::string label = requestLabel(r, dir.Requests);
     if (r.FolderId && !dir.Folders.contains(*r.FolderId)) {
         out.add(CLIError::make("TOLVO-E012", label + " references missing folder ID " + std::to_string(*r.FolderId)));
     }
-    const std::string type = config::runAuthType(r.AuthType);
-    if (type == "inherit" && r.IsAuthOverridden && !hasAuthInChain(r, dir, collection)) {
+    if (r.Auth == AuthKind::inherit && r.IsAuthOverridden && !hasAuthInChain(r.FolderId, dir, collection)) {
         out.add(CLIError::make("TOLVO-E013", label + " inherits auth but chain resolves to nothing (all ancestors have "
                                                      "authType=none or inherit)"));
     }
-    if (!r.AuthConfigData.empty() && !type.empty() && type != "inherit" && type != "none") {
-        if (!isValidJSON(r.AuthConfigData))
+    const std::string data(dir.Requests.authConfigData(r));
+    if (!data.empty() && r.Auth == AuthKind::own) {
+        if (!isValidJSON(data))
             out.add(CLIError::make("TOLVO-E014", label + " has invalid authConfigData JSON"));
         else
-            validateAuthFields(r.AuthType, r.AuthConfigData, label, out);
+            validateAuthFields(std::string(dir.Requests.authType(r)), data, label, out);
     }
 }
 
@@ -121,10 +121,10 @@ Findings ValidateStructureAndAuth(const convert::RunnerPresetExport& preset, con
     }
     std::set<std::int64_t> folderIds;
     for (const auto id : preset.SelectedRequestIds) {
-        const auto it = dir.Requests.find(id);
-        if (it == dir.Requests.end()) continue;
-        checkRequest(it->second, dir, collection, out);
-        if (it->second.FolderId) folderIds.insert(*it->second.FolderId);
+        const ScannedRequest* r = dir.Requests.find(id);
+        if (!r) continue;
+        checkRequest(*r, dir, collection, out);
+        if (r->FolderId) folderIds.insert(*r->FolderId);
     }
     for (const auto fid : folderIds) {
         const auto it = dir.Folders.find(fid);
@@ -164,7 +164,8 @@ Findings ValidatePayloadPhase2(const config::InputPayload& p, const ScriptChecke
         if (!p.requestSource) {
             check(i, p.requests[i]);
         } else if (indexed && !checker) {
-            checkUses(indexed->entry(i).Uses, label(i, indexed->entry(i).Name), p, out);
+            const ScannedRequest& r = indexed->entry(i);
+            checkUses(indexed->requests().uses(r), label(i, std::string(indexed->requests().name(r))), p, out);
         } else {
             // One that cannot be read fails when the run reaches it.
             const auto loaded = p.requestSource->load(i);

@@ -126,3 +126,53 @@ TEST(EntityReader, EnvironmentAndPresetDefaults) {
 
 }  // namespace
 }  // namespace tolvo::cli::gitfs
+
+namespace tolvo::cli::gitfs {
+namespace {
+
+// A preset's id lists one per line, as the export writes them, read as the same lists written
+// inline: the same ids in the same order, or the same error.
+TEST(EntityReader, APresetsIdListsOnePerLineReadAsTheSameListsInline) {
+    TempDir dir;
+    struct Case {
+        std::vector<std::string> selected, order;
+        std::string indent = "    ";
+    };
+    const Case cases[] = {
+        {{"\"102\"", "\"100\"", "\"101\""}, {"\"101\""}},
+        {{"4", "\"5\"", "3016223108072734720"}, {}, "  "},
+        {{"\"0\"", "-2", "007"}, {"\"7\""}},
+        {{"\"4\"", "\"12a\""}, {}},
+        {{"\"99999999999999999999\""}, {}},
+        {{"\"a b\""}, {}},
+        {{"\"4\"", "null"}, {}},
+        {{"'4'", "5"}, {"6"}},
+        {{}, {"\"4\""}},
+    };
+    const auto read = [&](const std::string& text) {
+        const auto p = ReadRunnerPreset(dir.write("p.runner.yaml", text).string());
+        if (!p) return std::make_tuple(std::vector<std::int64_t>{}, std::vector<std::int64_t>{}, p.error());
+        return std::make_tuple(p->SelectedRequestIds, p->RequestOrder, std::string());
+    };
+    for (const auto& c : cases) {
+        std::string lines, inline_;
+        const auto list = [&](const char* key, const std::vector<std::string>& items) {
+            lines += std::string(key) + ":\n";
+            inline_ += std::string(key) + ": [";
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                lines += c.indent + "- " + items[i] + "\n";
+                inline_ += (i ? ", " : "") + items[i];
+            }
+            inline_ += "]\n";
+        };
+        const std::string head = "# Tolvo Runner Preset\n\nid: \"5\"\nversion: 1\nname: p\nexecutionMode: sequential\n";
+        list("selectedRequestIds", c.selected);
+        list("requestOrder", c.order);
+        const auto expected = read(head + inline_ + "sortOrder: 0\n");
+        EXPECT_EQ(read(head + lines + "sortOrder: 0\n"), expected) << lines;
+        EXPECT_EQ(read(head + "sortOrder: 0\n" + lines), expected) << "at the end:\n" << lines;
+    }
+}
+
+}  // namespace
+}  // namespace tolvo::cli::gitfs

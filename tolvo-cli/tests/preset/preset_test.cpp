@@ -172,6 +172,47 @@ TEST(PresetPayload, OrderSelectionAndMissingRequests) {
               "  ⚠ TOLVO-W002: Missing request: preset references ID \"999\" — skipping (2 of 3 will run)\n");
 }
 
+// A request's own auth setting against its folder's: "none" runs without it, "inherit" or no
+// setting takes the folder's, its own type is its own; and of two files holding one id, the later
+// in the directory's order is the one that runs.
+TEST(PresetPayload, EachRequestsAuthSettingAndTheLaterFileOfAnId) {
+    TempDir root;
+    preset_tests::writeSyncDirectory(root, "http://h");
+    root.write("tolvo/shop/odd/folder.yaml",
+               "id: \"12\"\nversion: 1\nname: Odd\nparentCollectionId: \"1\"\nauthType: kerberos\n");
+    const auto request = [&](const std::string& file, const std::string& id, const std::string& name,
+                             const std::string& auth) {
+        root.write("tolvo/shop/odd/" + file, "id: \"" + id + "\"\nversion: 1\nname: " + name +
+                                                 "\nmethod: GET\nurl: http://h/" + name + "\nfolderId: \"12\"\n" +
+                                                 auth);
+    };
+    request("GET_a.yaml", "120", "first", "authType: none\n");
+    request("GET_b.yaml", "121", "inherits", "authType: inherit\nisAuthOverridden: true\n");
+    request("GET_c.yaml", "122", "own", "authType: ntlm9\n");
+    request("GET_d.yaml", "123", "unset", "");
+    request("GET_z.yaml", "124", "none", "authType: none\n");
+    request("GET_zz.yaml", "120", "later", "authType: AuthType.inheritFromParent\n");
+    request("GET_zzz.yaml", "124", "none again", "authType: none\n");
+    const struct {
+        std::string id, failure, name;
+    } cases[] = {
+        {"124", "", "none again"},
+        {"121", "request[0]: invalid auth type 'kerberos'", ""},
+        {"122", "request[0]: invalid auth type 'ntlm9'", ""},
+        {"123", "request[0]: invalid auth type 'kerberos'", ""},
+        {"120", "request[0]: invalid auth type 'kerberos'", ""},
+    };
+    for (const auto& c : cases) {
+        writePreset(root, "[\"" + c.id + "\"]", "[]");
+        const auto b = build(root, "tolvo/shop/runners/p.runner.yaml");
+        EXPECT_EQ(b.failure, c.failure) << c.id;
+        if (!b.payload) continue;
+        ASSERT_EQ(b.requests.size(), 1u);
+        EXPECT_EQ(b.requests[0].name, c.name);
+        EXPECT_FALSE(b.requests[0].auth);
+    }
+}
+
 TEST(PresetPayload, FailuresAreStructuredErrors) {
     TempDir root;
     preset_tests::writeSyncDirectory(root, "http://h");

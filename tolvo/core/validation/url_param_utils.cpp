@@ -79,21 +79,32 @@ std::optional<std::pair<std::string, std::size_t>> readableEscape(const std::str
     return std::pair{bytes, 3 * width};
 }
 
-std::string readComponent(const std::string& text) {
+// `text` with its references as they are and the rest rewritten by `step`: it appends what
+// stands for the text at `i` to `out` and returns where the next step starts.
+template <class Step>
+std::string rewriteOutsideReferences(const std::string& text, Step step) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
         if (const auto end = referenceEnd(text, i); end != npos) {
             out.append(text, i, end - i);
             i = end;
-        } else if (const auto escape = readableEscape(text, i)) {
-            out += escape->first;
-            i += escape->second;
         } else {
-            out += text[i++];
+            i = step(i, out);
         }
     }
     return out;
+}
+
+std::string readComponent(const std::string& text) {
+    return rewriteOutsideReferences(text, [&text](std::size_t i, std::string& out) {
+        if (const auto escape = readableEscape(text, i)) {
+            out += escape->first;
+            return i + escape->second;
+        }
+        out += text[i];
+        return i + 1;
+    });
 }
 
 Param pairRow(std::string key, std::string value, bool isFlag) {
@@ -208,15 +219,8 @@ std::string UrlParamUtils::extractBaseUrl(const std::string& url) {
 }
 
 std::string UrlParamUtils::encodeQueryComponent(const std::string& text, bool isKey) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        if (const auto end = referenceEnd(text, i); end != npos) {
-            out.append(text, i, end - i);
-            i = end;
-            continue;
-        }
-        const char c = text[i++];
+    return rewriteOutsideReferences(text, [&text, isKey](std::size_t i, std::string& out) {
+        const char c = text[i];
         if (c == '&') {
             out += "%26";
         } else if (c == '#') {
@@ -226,8 +230,8 @@ std::string UrlParamUtils::encodeQueryComponent(const std::string& text, bool is
         } else {
             out += c;
         }
-    }
-    return out;
+        return i + 1;
+    });
 }
 
 std::string UrlParamUtils::queryText(const std::vector<Param>& params) {

@@ -34,19 +34,11 @@ ForgotPasswordScreen::ForgotPasswordScreen(Dependencies deps, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     const QColor red = pick(isDarkTheme(), 0xFFFF6B6B, 0xFFD13438);
-    banner_ = new QFrame(content);
-    banner_->setObjectName(QStringLiteral("forgotPasswordBanner"));
-    banner_->setStyleSheet(
-        QStringLiteral("QFrame#forgotPasswordBanner { background: %1; border: 1px solid %2; "
-                       "border-radius: 6px; }")
-            .arg(withOpacity(red, 0.08).name(QColor::HexArgb), withOpacity(red, 0.2).name(QColor::HexArgb)));
+    banner_ = tintedFrame(QStringLiteral("forgotPasswordBanner"), red, 0.08, 0.2, content);
     auto* bannerLine = new QHBoxLayout(banner_);
     bannerLine->setContentsMargins(12, 8, 12, 8);
     bannerLine->setSpacing(8);
-    auto* mark = new GlyphView(glyph::kStatusError, 16, banner_);
-    mark->setColor(red);
-    mark->setFixedSize(16, 16);
-    bannerLine->addWidget(mark);
+    bannerLine->addWidget(coloredGlyph(glyph::kStatusError, 16, 16, red, banner_));
     bannerLabel_ = styledLabel({}, AppTextStyles::fluentBody(theme(), red), banner_, true);
     bannerLine->addWidget(bannerLabel_, 1);
     column->addWidget(banner_);

@@ -134,6 +134,42 @@ void requireSession(const LegacySignInDependencies& deps, const char* screen) {
         throw std::invalid_argument(std::string(screen) + " needs the session");
 }
 
+AuthLink* authLink(const QString& text, const QString& objectName, QWidget* parent) {
+    return named(new AuthLink(text, {}, parent), objectName, text);
+}
+
+ButtonWidget* largeButton(const QString& text, const QString& objectName, std::optional<char32_t> icon,
+                          QWidget* parent) {
+    return named(new ButtonWidget({.text = text, .size = ButtonSize::large, .icon = icon}, parent), objectName, text);
+}
+
+// A question in the secondary text and the link that answers it, centred: "Don't have an account? Sign up".
+QWidget* promptedLink(const QString& prompt, AuthLink* link, const EnhancedThemeManager& theme, QWidget* parent) {
+    return centredRow(parent, {styledLabel(prompt, AppTextStyles::secondaryText(theme), parent), link});
+}
+
+PasswordStrengthIndicator* strengthIndicator(const QString& objectName, QWidget* parent) {
+    auto* strength = new PasswordStrengthIndicator({}, parent);
+    strength->setObjectName(objectName);
+    strength->setAccessibleName(QStringLiteral("Password strength"));
+    return strength;
+}
+
+QLabel* mismatchNote(const EnhancedThemeManager& theme, const QColor& red, QWidget* parent) {
+    auto* mismatch =
+        styledLabel(QStringLiteral("Passwords do not match"), AppTextStyles::fluentCaption(theme, red), parent);
+    mismatch->setObjectName(QStringLiteral("passwordMismatch"));
+    return mismatch;
+}
+
+// The strength of a typed password, and the mismatch note once both fields hold text that differs.
+void showPasswordChecks(const QString& password, const QString& confirmation, PasswordStrengthIndicator* strength,
+                        QLabel* mismatch) {
+    strength->setVisible(!password.isEmpty());
+    strength->setPassword(password);
+    mismatch->setVisible(!password.isEmpty() && !confirmation.isEmpty() && confirmation != password);
+}
+
 // The banner that names a failed step, hidden until one fails, at the top of `column`.
 AuthErrorBanner* placeErrorBanner(AuthOperation operation, const QString& name, QBoxLayout* column, QWidget* parent) {
     auto* banner = new AuthErrorBanner(operation, parent);
@@ -141,6 +177,30 @@ AuthErrorBanner* placeErrorBanner(AuthOperation operation, const QString& name, 
     banner->setAccessibleName(banner->title());
     column->addWidget(banner);
     return banner;
+}
+
+// The names of a screen and the column of its card, the banner of `operation` at the top.
+struct SessionForm {
+    QWidget* content;
+    QVBoxLayout* column;
+    AuthErrorBanner* banner;
+};
+SessionForm sessionForm(QWidget* screen, const QString& objectName, const QString& title, AuthOperation operation,
+                        const QString& bannerName) {
+    screen->setObjectName(objectName);
+    screen->setAccessibleName(title);
+    auto* content = new QWidget;
+    auto* column = columnOf(content, 12);
+    return {content, column, placeErrorBanner(operation, bannerName, column, content)};
+}
+
+// Hands each state of `bloc` to `onChange` with the one before it, which `last` keeps.
+template <class B, class S, class F>
+Subscription listenWithPrevious(B& bloc, S& last, F onChange) {
+    return bloc.listen([&last, onChange](const S& next) {
+        const auto previous = std::exchange(last, next);
+        onChange(previous, next);
+    });
 }
 
 }  // namespace
@@ -151,11 +211,10 @@ LoginScreen::LoginScreen(LegacySignInDependencies deps, QWidget* parent)
     : Themed<QWidget>(parent), deps_(std::move(deps)) {
     requireSession(deps_, "The sign-in screen");
     last_ = deps_.session.auth->state();
-    setObjectName(QStringLiteral("legacyLoginScreen"));
-    setAccessibleName(QStringLiteral("Welcome back"));
-    auto* content = new QWidget;
-    auto* column = columnOf(content, 12);
-    banner_ = placeErrorBanner(AuthOperation::login, QStringLiteral("loginErrorBanner"), column, content);
+    const auto [content, column, banner] =
+        sessionForm(this, QStringLiteral("legacyLoginScreen"), QStringLiteral("Welcome back"), AuthOperation::login,
+                    QStringLiteral("loginErrorBanner"));
+    banner_ = banner;
     email_ = emailBox(content, [this](const QString&) { password_->setFocus(); });
     column->addWidget(email_);
     password_ = secretBox(
@@ -166,28 +225,21 @@ LoginScreen::LoginScreen(LegacySignInDependencies deps, QWidget* parent)
             return std::nullopt;
         });
     column->addWidget(password_);
-    forgot_ = named(new AuthLink(QStringLiteral("Forgot password?"), {}, content), QStringLiteral("forgotPasswordLink"),
-                    QStringLiteral("Forgot password?"));
+    forgot_ = authLink(QStringLiteral("Forgot password?"), QStringLiteral("forgotPasswordLink"), content);
     column->addWidget(rightAligned(content, forgot_));
-    signIn_ = named(new ButtonWidget(
-                        {.text = QStringLiteral("Sign In"), .size = ButtonSize::large, .icon = kContactGlyph}, content),
-                    QStringLiteral("signInButton"), QStringLiteral("Sign In"));
+    signIn_ = largeButton(QStringLiteral("Sign In"), QStringLiteral("signInButton"), kContactGlyph, content);
     column->addWidget(signIn_);
-    signUp_ = named(new AuthLink(QStringLiteral("Sign up"), {}, content), QStringLiteral("signUpLink"),
-                    QStringLiteral("Sign up"));
-    column->addWidget(centredRow(content, {styledLabel(QStringLiteral("Don't have an account? "),
-                                                       AppTextStyles::secondaryText(theme()), content),
-                                           signUp_}));
+    signUp_ = authLink(QStringLiteral("Sign up"), QStringLiteral("signUpLink"), content);
+    column->addWidget(promptedLink(QStringLiteral("Don't have an account? "), signUp_, theme(), content));
     auto* card = new AuthFormCard({.title = QStringLiteral("Welcome back"),
                                    .subtitle = QStringLiteral("Sign in to continue to Tolvo"),
                                    .showProgress = true,
                                    .footer = true},
                                   content);
     scaffolded(this, card);
-    subscription_ = deps_.session.auth->listen([this](const AuthState& next) {
-        const auto previous = std::exchange(last_, next);
-        onSession(previous, next);
-    });
+    subscription_ =
+        listenWithPrevious(*deps_.session.auth, last_,
+                           [this](const AuthState& previous, const AuthState& next) { onSession(previous, next); });
     refresh();
 }
 
@@ -238,11 +290,10 @@ SignupScreen::SignupScreen(LegacySignInDependencies deps, QWidget* parent)
     : Themed<QWidget>(parent), deps_(std::move(deps)) {
     requireSession(deps_, "The sign-up screen");
     last_ = deps_.session.auth->state();
-    setObjectName(QStringLiteral("legacySignupScreen"));
-    setAccessibleName(QStringLiteral("Create account"));
-    auto* content = new QWidget;
-    auto* column = columnOf(content, 12);
-    banner_ = placeErrorBanner(AuthOperation::signup, QStringLiteral("signupErrorBanner"), column, content);
+    const auto [content, column, banner] =
+        sessionForm(this, QStringLiteral("legacySignupScreen"), QStringLiteral("Create account"), AuthOperation::signup,
+                    QStringLiteral("signupErrorBanner"));
+    banner_ = banner;
     TextFieldProps nameProps;
     nameProps.placeholder = QStringLiteral("Your name");
     nameProps.prefix = fieldGlyph(kContactGlyph, content);
@@ -258,29 +309,19 @@ SignupScreen::SignupScreen(LegacySignInDependencies deps, QWidget* parent)
         content, QStringLiteral("Password"), QStringLiteral("passwordField"), [this](const QString&) { refresh(); },
         [this](const QString&) { confirm_->setFocus(); });
     column->addWidget(password_);
-    strength_ = new PasswordStrengthIndicator({}, content);
-    strength_->setObjectName(QStringLiteral("passwordStrength"));
-    strength_->setAccessibleName(QStringLiteral("Password strength"));
+    strength_ = strengthIndicator(QStringLiteral("passwordStrength"), content);
     column->addWidget(strength_);
     confirm_ = secretBox(
         content, QStringLiteral("Confirm password"), QStringLiteral("confirmPasswordField"),
         [this](const QString&) { refresh(); }, [this](const QString&) { submit(); });
     column->addWidget(confirm_);
-    mismatch_ =
-        styledLabel(QStringLiteral("Passwords do not match"),
-                    AppTextStyles::fluentCaption(theme(), pick(isDarkTheme(), 0xFFFF6B6B, 0xFFD13438)), content);
-    mismatch_->setObjectName(QStringLiteral("passwordMismatch"));
+    mismatch_ = mismatchNote(theme(), pick(isDarkTheme(), 0xFFFF6B6B, 0xFFD13438), content);
     column->addWidget(mismatch_);
-    create_ = named(
-        new ButtonWidget({.text = QStringLiteral("Create Account"), .size = ButtonSize::large, .icon = kAddPersonGlyph},
-                         content),
-        QStringLiteral("createAccountButton"), QStringLiteral("Create Account"));
+    create_ =
+        largeButton(QStringLiteral("Create Account"), QStringLiteral("createAccountButton"), kAddPersonGlyph, content);
     column->addWidget(create_);
-    signInLink_ = named(new AuthLink(QStringLiteral("Sign in"), {}, content), QStringLiteral("signInLink"),
-                        QStringLiteral("Sign in"));
-    column->addWidget(centredRow(content, {styledLabel(QStringLiteral("Already have an account? "),
-                                                       AppTextStyles::secondaryText(theme()), content),
-                                           signInLink_}));
+    signInLink_ = authLink(QStringLiteral("Sign in"), QStringLiteral("signInLink"), content);
+    column->addWidget(promptedLink(QStringLiteral("Already have an account? "), signInLink_, theme(), content));
     auto* card = new AuthFormCard({.title = QStringLiteral("Create account"),
                                    .subtitle = QStringLiteral("Start your API client journey"),
                                    .showProgress = true,
@@ -289,10 +330,9 @@ SignupScreen::SignupScreen(LegacySignInDependencies deps, QWidget* parent)
                                    .onBack = [this] { back(false); }},
                                   content);
     scaffolded(this, card);
-    subscription_ = deps_.session.auth->listen([this](const AuthState& next) {
-        const auto previous = std::exchange(last_, next);
-        onSession(previous, next);
-    });
+    subscription_ =
+        listenWithPrevious(*deps_.session.auth, last_,
+                           [this](const AuthState& previous, const AuthState& next) { onSession(previous, next); });
     refresh();
 }
 
@@ -307,10 +347,7 @@ void SignupScreen::refresh() {
     const bool busy = holds<Authenticating>(state);
     banner_->setVisible(errorOf(state, AuthOperation::signup) != nullptr);
     for (auto* field : {name_, email_, password_, confirm_}) setReadOnly(field, busy);
-    const QString password = password_->text();
-    strength_->setVisible(!password.isEmpty());
-    strength_->setPassword(password);
-    mismatch_->setVisible(!password.isEmpty() && !confirm_->text().isEmpty() && confirm_->text() != password);
+    showPasswordChecks(password_->text(), confirm_->text(), strength_, mismatch_);
     ButtonProps props = create_->props();
     props.text = busy ? QStringLiteral("Creating account...") : QStringLiteral("Create Account");
     props.isLoading = busy;
@@ -369,10 +406,9 @@ ResetPasswordScreen::ResetPasswordScreen(LegacySignInDependencies deps, QString 
         later->hide();
     }
     scaffolded(this, steps_);
-    subscription_ = deps_.resets->listen([this](const PasswordResetState& next) {
-        const auto previous = std::exchange(last_, next);
-        onState(previous, next);
-    });
+    subscription_ = listenWithPrevious(
+        *deps_.resets, last_,
+        [this](const PasswordResetState& previous, const PasswordResetState& next) { onState(previous, next); });
     refresh();
 }
 
@@ -396,19 +432,16 @@ QWidget* ResetPasswordScreen::buildCodeCard() {
         false, content);
     named(codeInput_, QStringLiteral("resetCodeInput"), QStringLiteral("Reset code"));
     column->addWidget(codeInput_);
-    verify_ = named(new ButtonWidget({.text = QStringLiteral("Verify"), .size = ButtonSize::large}, content),
-                    QStringLiteral("verifyCodeButton"), QStringLiteral("Verify"));
+    verify_ = largeButton(QStringLiteral("Verify"), QStringLiteral("verifyCodeButton"), std::nullopt, content);
     column->addWidget(verify_);
-    resend_ = named(new AuthLink(QStringLiteral("Resend code"), {}, content), QStringLiteral("resendCodeLink"),
-                    QStringLiteral("Resend code"));
+    resend_ = authLink(QStringLiteral("Resend code"), QStringLiteral("resendCodeLink"), content);
     cooldownLabel_ = styledLabel({}, AppTextStyles::secondaryText(theme()), content);
     cooldownLabel_->setObjectName(QStringLiteral("resendCooldown"));
     column->addWidget(centredRow(
         content, {styledLabel(QStringLiteral("Didn't get it? "), AppTextStyles::secondaryText(theme()), content),
                   resend_, cooldownLabel_}));
     column->addWidget(new AuthDivider(QStringLiteral("OR"), content));
-    skip_ = named(new AuthLink(QStringLiteral("Skip for now"), {}, content), QStringLiteral("skipForNowLink"),
-                  QStringLiteral("Skip for now"));
+    skip_ = authLink(QStringLiteral("Skip for now"), QStringLiteral("skipForNowLink"), content);
     column->addWidget(centredRow(content, {skip_}));
     return new AuthFormCard({.title = QStringLiteral("Check your inbox"),
                              .subtitle = QStringLiteral("We sent a code to\n") + maskedEmailAddress(email_),
@@ -427,19 +460,11 @@ QWidget* ResetPasswordScreen::buildPasswordCard() {
     auto* content = new QWidget;
     auto* column = columnOf(content, 12);
     const QColor red = pick(isDarkTheme(), 0xFFFF6B6B, 0xFFD13438);
-    auto* banner = new QFrame(content);
-    banner->setObjectName(QStringLiteral("resetFailedBanner"));
+    auto* banner = tintedFrame(QStringLiteral("resetFailedBanner"), red, 0.08, 0.2, content);
     banner->setAccessibleName(QStringLiteral("Reset failed"));
-    banner->setStyleSheet(
-        QStringLiteral("QFrame#resetFailedBanner { background: %1; border: 1px solid %2; "
-                       "border-radius: 6px; }")
-            .arg(withOpacity(red, 0.08).name(QColor::HexArgb), withOpacity(red, 0.2).name(QColor::HexArgb)));
     auto* bannerLine = rowOf(banner, 8);
     bannerLine->setContentsMargins(12, 8, 12, 8);
-    auto* mark = new GlyphView(glyph::kWarning, 16, banner);
-    mark->setColor(red);
-    mark->setFixedSize(16, 16);
-    bannerLine->addWidget(mark);
+    bannerLine->addWidget(coloredGlyph(glyph::kWarning, 16, 16, red, banner));
     bannerLine->addWidget(styledLabel(QStringLiteral("Reset failed"), AppTextStyles::fluentBody(theme(), red), banner),
                           1);
     failedBanner_ = banner;
@@ -448,9 +473,7 @@ QWidget* ResetPasswordScreen::buildPasswordCard() {
         content, QStringLiteral("New password"), QStringLiteral("newPasswordField"),
         [this](const QString&) { refresh(); }, [this](const QString&) { confirm_->setFocus(); });
     column->addWidget(newPassword_);
-    strength_ = new PasswordStrengthIndicator({}, content);
-    strength_->setObjectName(QStringLiteral("newPasswordStrength"));
-    strength_->setAccessibleName(QStringLiteral("Password strength"));
+    strength_ = strengthIndicator(QStringLiteral("newPasswordStrength"), content);
     column->addWidget(strength_);
     confirm_ = secretBox(
         content, QStringLiteral("Confirm password"), QStringLiteral("confirmPasswordField"),
@@ -460,12 +483,10 @@ QWidget* ResetPasswordScreen::buildPasswordCard() {
             return std::nullopt;
         });
     column->addWidget(confirm_);
-    mismatch_ =
-        styledLabel(QStringLiteral("Passwords do not match"), AppTextStyles::fluentCaption(theme(), red), content);
-    mismatch_->setObjectName(QStringLiteral("passwordMismatch"));
+    mismatch_ = mismatchNote(theme(), red, content);
     column->addWidget(mismatch_);
-    reset_ = named(new ButtonWidget({.text = QStringLiteral("Reset Password"), .size = ButtonSize::large}, content),
-                   QStringLiteral("resetPasswordButton"), QStringLiteral("Reset Password"));
+    reset_ =
+        largeButton(QStringLiteral("Reset Password"), QStringLiteral("resetPasswordButton"), std::nullopt, content);
     column->addWidget(reset_);
     return new AuthFormCard({.title = QStringLiteral("Create new password"),
                              .subtitle = QStringLiteral("Your new password must be different from previous passwords"),
@@ -530,10 +551,7 @@ void ResetPasswordScreen::refresh() {
     failedBanner_->setVisible(error && error->operation == AuthOperation::resetPassword);
     setReadOnly(newPassword_, busy);
     setReadOnly(confirm_, busy);
-    const QString password = newPassword_->text();
-    strength_->setVisible(!password.isEmpty());
-    strength_->setPassword(password);
-    mismatch_->setVisible(!password.isEmpty() && !confirm_->text().isEmpty() && confirm_->text() != password);
+    showPasswordChecks(newPassword_->text(), confirm_->text(), strength_, mismatch_);
     ButtonProps reset = reset_->props();
     reset.isLoading = busy;
     reset.isDisabled = !canSubmitPassword();

@@ -185,17 +185,10 @@ ProfileEmailVerificationDialog::ProfileEmailVerificationDialog(ProfileDialogDepe
     sent->setObjectName(QStringLiteral("maskedAddress"));
     sent->setAlignment(Qt::AlignCenter);
     ec->addWidget(sent);
-    errorBox_ = new QFrame(entry_);
-    errorBox_->setObjectName(QStringLiteral("verificationError"));
-    errorBox_->setStyleSheet(
-        QStringLiteral("QFrame#verificationError { background: %1; border: 1px solid %2; border-radius: 6px; }")
-            .arg(withOpacity(red(dark), 0.1).name(QColor::HexArgb), withOpacity(red(dark), 0.3).name(QColor::HexArgb)));
+    errorBox_ = tintedFrame(QStringLiteral("verificationError"), red(dark), 0.1, 0.3, entry_);
     auto* el = rowOf(errorBox_, 8);
     el->setContentsMargins(10, 6, 10, 6);
-    auto* eg = new GlyphView(glyph::kErrorBadge, 14, errorBox_);
-    eg->setColor(red(dark));
-    eg->setFixedSize(16, 16);
-    el->addWidget(eg);
+    el->addWidget(coloredGlyph(glyph::kErrorBadge, 14, 16, red(dark), errorBox_));
     errorLabel_ = styledLabel({}, AppTextStyles::fluentCaption(theme(), red(dark)), errorBox_, true);
     el->addWidget(errorLabel_, 1);
     ec->addWidget(errorBox_);
@@ -450,18 +443,10 @@ QWidget* ProfileDialog::profileView(const User& user, bool offline) {
     column->setSpacing(10);
     offline_ = offline;
     if (offline) {
-        auto* box = new QFrame(page);
-        box->setObjectName(QStringLiteral("offlineIndicator"));
-        box->setStyleSheet(
-            QStringLiteral("QFrame#offlineIndicator { background: %1; border: 1px solid %2; border-radius: 6px; }")
-                .arg(withOpacity(amber(dark), 0.1).name(QColor::HexArgb),
-                     withOpacity(amber(dark), 0.3).name(QColor::HexArgb)));
+        auto* box = tintedFrame(QStringLiteral("offlineIndicator"), amber(dark), 0.1, 0.3, page);
         auto* bl = rowOf(box, 6);
         bl->setContentsMargins(10, 6, 10, 6);
-        auto* g = new GlyphView(glyph::kCloudOffline, 14, box);
-        g->setColor(amber(dark));
-        g->setFixedSize(16, 16);
-        bl->addWidget(g);
+        bl->addWidget(coloredGlyph(glyph::kCloudOffline, 14, 16, amber(dark), box));
         bl->addWidget(styledLabel(QStringLiteral("Viewing offline data"),
                                   AppTextStyles::fluentCaption(theme(), amber(dark)), box),
                       1);

@@ -1,5 +1,10 @@
 #include "presentation/dialogs/dialog_parts.h"
 
+#include <QFrame>
+
+#include "presentation/theme/colors.h"
+#include "presentation/widgets/common_views.h"
+
 namespace tolvo {
 
 ButtonWidget* makeButton(const QString& text, ButtonVariant variant, ButtonSize size, std::function<void()> onPressed,
@@ -40,6 +45,25 @@ QHBoxLayout* rowOf(QWidget* owner, int spacing) {
     layout->setContentsMargins(0, 0, 0, 0);
     if (spacing >= 0) layout->setSpacing(spacing);
     return layout;
+}
+
+QFrame* tintedFrame(const QString& objectName, const QColor& color, double fillOpacity, double borderOpacity,
+                    QWidget* parent) {
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(objectName);
+    const QString fill = withOpacity(color, fillOpacity).name(QColor::HexArgb);
+    frame->setStyleSheet(
+        borderOpacity > 0 ? QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 6px; }")
+                                .arg(objectName, fill, withOpacity(color, borderOpacity).name(QColor::HexArgb))
+                          : QStringLiteral("QFrame#%1 { background: %2; border-radius: 6px; }").arg(objectName, fill));
+    return frame;
+}
+
+GlyphView* coloredGlyph(char32_t code, int size, int box, const QColor& color, QWidget* parent) {
+    auto* view = new GlyphView(code, size, parent);
+    view->setColor(color);
+    view->setFixedSize(box, box);
+    return view;
 }
 
 }  // namespace tolvo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QBoxLayout>
+#include <QColor>
 #include <QLabel>
 #include <QString>
 #include <functional>
@@ -8,6 +9,8 @@
 
 #include "presentation/theme/text_style.h"
 #include "presentation/widgets/buttons.h"
+
+class QFrame;
 
 namespace tolvo {
 
@@ -20,5 +23,13 @@ void restyleLabel(QLabel* label, const TextStyle& style);
 // A column or row layout on `owner` without margins; a negative spacing keeps the style's.
 QVBoxLayout* columnOf(QWidget* owner, int spacing = -1);
 QHBoxLayout* rowOf(QWidget* owner, int spacing = -1);
+
+class GlyphView;
+// A frame tinted in `color`: filled with it at `fillOpacity` and, when `borderOpacity` is above
+// zero, edged by a 1px line of it at that opacity; rounded 6px.
+QFrame* tintedFrame(const QString& objectName, const QColor& color, double fillOpacity, double borderOpacity,
+                    QWidget* parent);
+// A glyph in `color`, `size` points tall, in a square of `box` pixels.
+GlyphView* coloredGlyph(char32_t code, int size, int box, const QColor& color, QWidget* parent);
 
 }  // namespace tolvo

@@ -29,6 +29,7 @@
 #include "presentation/theme/app_colors.h"
 #include "presentation/theme/colors.h"
 #include "presentation/theme/glyph.h"
+#include "presentation/theme/style_sheet_sizes.h"
 #include "presentation/tree/bloccollection/collection_bloc.h"
 #include "presentation/widgets/badges.h"
 #include "presentation/widgets/buttons.h"
@@ -1201,7 +1202,7 @@ void TabContentWidget::onThemeChanged() {
                        "{ color: %2; }"
                        "QLabel#curlPasteBannerText { color: %5; }"
                        "QLabel#curlPasteBannerText[curlError=\"true\"] { color: %6; }"
-                       "QLabel#requestFailedTitle { color: %1; font-weight: 600; font-size: 15px; }"
+                       "QLabel#requestFailedTitle { color: %1; font-weight: 600; %7 }"
                        "QComboBox { color: %1; background: %3; border: 1px solid %4; border-radius: 4px; "
                        "padding: 4px 8px; min-height: 22px; }"
                        "QComboBox QAbstractItemView { color: %1; background: %3; selection-background-color: %5; }"
@@ -1210,7 +1211,8 @@ void TabContentWidget::onThemeChanged() {
                        "QTabBar::tab:selected { color: %1; border-bottom: 2px solid %5; }"
                        "QCheckBox { color: %1; }"
                        "QSplitter::handle { background: %4; height: 1px; }")
-            .arg(text, muted, fill, border, accent, pick(dark, 0xFFFF6B6B, 0xFFD13438).name()));
+            .arg(text, muted, fill, border, accent, pick(dark, 0xFFFF6B6B, 0xFFD13438).name(),
+                 fontSizeCss(theme(), 15)));
     if (method_) paintMethodMarkers();
 }
 

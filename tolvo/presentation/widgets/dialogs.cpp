@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "presentation/theme/app_colors.h"
 #include "presentation/theme/app_text_styles.h"
@@ -75,8 +76,6 @@ ContentDialog::ContentDialog(const QString& title, QWidget* parent) : Themed<QDi
     auto* outer = new QGridLayout(this);
     outer->setContentsMargins(kShadowMargin, kShadowMargin, kShadowMargin, kShadowMargin);
     panel_ = new QWidget(this);
-    panel_->setMinimumWidth(kMinDialogWidth);
-    panel_->setMaximumWidth(kMaxDialogWidth);
     outer->addWidget(panel_, 1, 1);
     outer->setRowStretch(0, 1);
     outer->setRowStretch(2, 1);
@@ -101,6 +100,9 @@ ContentDialog::ContentDialog(const QString& title, QWidget* parent) : Themed<QDi
     row->addStretch(1);
     column->addWidget(actions_);
     onThemeChanged();
+    // A zoom of the running window resizes the panel as well, whatever a dialog's own reaction.
+    new ThemeFollower(this, [this] { fitPanel(); });
+    fitPanel();
 }
 
 void ContentDialog::setContent(QWidget* content) {
@@ -115,13 +117,20 @@ void ContentDialog::addAction(QWidget* button) {
 
 void ContentDialog::setPanelSize(const QSize& size) {
     panelSize_ = size;
-    panel_->setMaximumSize(size);
     fitPanel();
 }
 
 void ContentDialog::fitPanel() {
-    if (!panelSize_) return;
-    QSize size = *panelSize_;
+    // The sizes are those of text at its first size: a zoomed-in text takes the panel with it, so
+    // what fits at the first zoom fits at every zoom. Zoomed out, the panel keeps its size.
+    const double zoom = std::max(1.0, theme().textScale());
+    const auto zoomed = [zoom](int length) { return qRound(length * zoom); };
+    if (!panelSize_) {
+        panel_->setMinimumWidth(zoomed(kMinDialogWidth));
+        panel_->setMaximumWidth(zoomed(kMaxDialogWidth));
+        return;
+    }
+    QSize size(zoomed(panelSize_->width()), zoomed(panelSize_->height()));
     if (coversWindow_) size = size.boundedTo(this->size() - QSize(2 * kShadowMargin, 2 * kShadowMargin));
     panel_->setFixedSize(size);
 }

@@ -619,7 +619,10 @@ void FileDropZone::paintEvent(QPaintEvent*) {
 
 SidebarNavigationItem::SidebarNavigationItem(Props props, EnhancedThemeManager& themeManager, QWidget* parent)
     : QWidget(parent), props_(std::move(props)), manager_(themeManager) {
-    connect(&manager_, &EnhancedThemeManager::changed, this, [this] { update(); });
+    connect(&manager_, &EnhancedThemeManager::changed, this, [this] {
+        updateGeometry();  // its text may have grown with the zoom
+        update();
+    });
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);

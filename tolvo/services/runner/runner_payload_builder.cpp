@@ -9,6 +9,7 @@
 
 #include "common/text/base64.h"
 #include "data/workspace_database.h"
+#include "services/runner/parallel_ranges.h"
 
 namespace tolvo {
 
@@ -70,7 +71,15 @@ struct Hierarchy {
     std::vector<std::int64_t> folderIds;  // outermost first
 };
 
+// What the walk up from a request reads of a tree row.
+struct TreeLink {
+    std::int64_t id = 0;
+    std::optional<std::int64_t> parentId;
+    std::string type;
+};
+
 // The rows of one payload's build, each read once: the requests of a run share their parents.
+// Only the columns the walk needs are read (deleted rows too).
 class NodeRows {
 public:
     explicit NodeRows(WorkspaceDatabase& db) : db_(db) {}
@@ -79,27 +88,41 @@ public:
         constexpr std::size_t kBatch = 500;
         for (std::size_t start = 0; start < ids.size(); start += kBatch) {
             const std::size_t end = std::min(ids.size(), start + kBatch);
-            std::string where = "id IN (";
+            std::string sql = "SELECT id, parent_id, type FROM nodes WHERE id IN (";
             std::vector<db::SqlValue> params;
             for (std::size_t i = start; i < end; ++i) {
-                where += i == start ? "?" : ", ?";
+                sql += i == start ? "?" : ", ?";
                 params.emplace_back(ids[i]);
                 rows_.try_emplace(ids[i], std::nullopt);
             }
-            where += ")";
-            for (auto& row : db_.nodes().select({.where = where, .params = std::move(params)}))
-                rows_[row.id] = std::move(row);
+            sql += ")";
+            read(std::move(sql), std::move(params));
         }
     }
-    const std::optional<db::Node>& get(std::int64_t id) {
+    const std::optional<TreeLink>& get(std::int64_t id) {
         auto it = rows_.find(id);
-        if (it == rows_.end()) it = rows_.emplace(id, db_.getNodeIncludingDeleted(id)).first;
+        if (it == rows_.end()) {
+            rows_.emplace(id, std::nullopt);
+            read("SELECT id, parent_id, type FROM nodes WHERE id = ?", {db::SqlValue(id)});
+            it = rows_.find(id);
+        }
         return it->second;
     }
 
 private:
+    void read(std::string sql, std::vector<db::SqlValue> params) {
+        const auto result = db_.database().query(std::move(sql), std::move(params));
+        for (const auto& r : result.rows) {
+            TreeLink link;
+            link.id = db::ValueTraits<std::int64_t>::fromSql(r[0]);
+            if (!db::isNull(r[1])) link.parentId = db::ValueTraits<std::int64_t>::fromSql(r[1]);
+            if (!db::isNull(r[2])) link.type = db::ValueTraits<std::string>::fromSql(r[2]);
+            rows_[link.id] = std::move(link);
+        }
+    }
+
     WorkspaceDatabase& db_;
-    std::unordered_map<std::int64_t, std::optional<db::Node>> rows_;
+    std::unordered_map<std::int64_t, std::optional<TreeLink>> rows_;
 };
 
 Hierarchy walkParents(NodeRows& rows, std::int64_t requestId) {
@@ -255,7 +278,28 @@ Json CliInputPayload::toJson() const {
 }
 
 std::string CliInputPayload::encodeUtf8() const {
-    return toJson().dump(-1, ' ', false, Json::error_handler_t::replace);
+    // The requests are most of the text: each is written on its own, a few at once, and put in
+    // place of the empty list that ends the rest of the document.
+    CliInputPayload head = *this;
+    head.requests.clear();
+    std::string out = head.toJson().dump(-1, ' ', false, Json::error_handler_t::replace);
+    constexpr std::string_view kEmptyList = "[]}";
+    out.resize(out.size() - kEmptyList.size());
+    std::vector<std::string> texts(requests.size());
+    forSlicesAtOnce(requests.size(), 250, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i)
+            texts[i] = requests[i].toJson().dump(-1, ' ', false, Json::error_handler_t::replace);
+    });
+    std::size_t size = out.size() + kEmptyList.size() + texts.size();
+    for (const auto& t : texts) size += t.size();
+    out.reserve(size);
+    out += '[';
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i) out += ',';
+        out += texts[i];
+    }
+    out += "]}";
+    return out;
 }
 
 std::optional<CliAuth> toCliAuth(const Auth& a) {

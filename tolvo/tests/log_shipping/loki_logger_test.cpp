@@ -26,13 +26,18 @@ protected:
         ShipperTest::TearDown();
     }
 
-    void start(LokiConfig c) {
+    // The shipper's collaborators on this test's clock, preferences, platform and folder.
+    ShipperServices services() {
         ShipperServices services;
         services.clock = &clock;
         services.timers = &clock;
         services.preferences = &prefs;
         services.platform = &platform;
         services.queueDirectory = dir.path() / "pending_logs";
+        return services;
+    }
+    void start(LokiConfig c) {
+        ShipperServices services = this->services();
         services.resolver = [](const std::string&) { return makeReadyFuture(true); };
         ASSERT_TRUE(LokiLogger::initialize(std::move(c), services).has_value());
         drainEvents();
@@ -80,12 +85,7 @@ TEST_F(LokiLoggerTest, WithoutAMonitoringHostNothingIsKeptQueuedOrSentUntilOneIs
         LokiLogger::resetForTesting();
         int lookups = 0;
         int clients = 0;
-        ShipperServices services;
-        services.clock = &clock;
-        services.timers = &clock;
-        services.preferences = &prefs;
-        services.platform = &platform;
-        services.queueDirectory = dir.path() / "pending_logs";
+        ShipperServices services = this->services();
         services.resolver = [&](const std::string&) {
             ++lookups;
             return makeReadyFuture(false);

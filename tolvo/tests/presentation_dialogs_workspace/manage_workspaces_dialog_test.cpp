@@ -101,6 +101,40 @@ struct ManageWorkspacesTest : ::testing::Test, AuthStack {
         tap(entries[index]);
     }
     Workspace fetch(std::int64_t id) { return *links.workspaceRepository->getWorkspace(id); }
+    // Shows `dialog` on the details of `workspace`, switched to `section`, with its holders at rest;
+    // the section's widget as S (null when it is another).
+    template <class S>
+    S* openSection(ManageWorkspacesDialog& dialog, std::int64_t workspace, ManageWorkspacesDialog::Section section) {
+        dialog.show();
+        dialog.showDetails(fetch(workspace));
+        dialog.selectSection(section);
+        settle(dialog);
+        return dynamic_cast<S*>(dialog.sectionWidget());
+    }
+    // The holders and context the dialog hands its sections, for a section or a member dialog
+    // built on its own.
+    struct SectionHolders {
+        explicit SectionHolders(ManageWorkspacesTest& test)
+            : list{{.currentOrganizationId = [] { return std::optional<std::int64_t>(); },
+                    .repository = test.links.workspaceRepository,
+                    .history = test.history,
+                    .clock = &test.clock,
+                    .timers = &test.clock}},
+              details{test.links.workspaceRepository},
+              members{test.links.workspaceRepository, test.clock},
+              context{.deps = test.deps(),
+                      .list = &list,
+                      .details = &details,
+                      .members = &members,
+                      .closeDialog = {},
+                      .showSuccess = {},
+                      .showError = {},
+                      .showWarning = {}} {}
+        WorkspaceListBloc list;
+        WorkspaceDetailsBloc details;
+        WorkspaceMemberBloc members;
+        WorkspaceDialogContext context;
+    };
 
     testkit::TempDir responses;
     ResponseFileManager responseFiles{responses.path(), nullptr, clock};
@@ -333,11 +367,7 @@ TEST_F(ManageWorkspacesTest, MembersAreSearchedRoleChangedRemovedAndAdded) {
     wsMembers.knowUser(82, "Dan New", "dan@x.io");
     ASSERT_TRUE(links.organizationRepository->listOrganizations().has_value());  // as the picker has
     ManageWorkspacesDialog dialog(deps(), std::nullopt, nullptr);
-    dialog.show();
-    dialog.showDetails(fetch(team));
-    dialog.selectSection(ManageWorkspacesDialog::Section::members);
-    settle(dialog);
-    auto* section = dynamic_cast<WorkspaceMembersSection*>(dialog.sectionWidget());
+    auto* section = openSection<WorkspaceMembersSection>(dialog, team, ManageWorkspacesDialog::Section::members);
     ASSERT_NE(section, nullptr);
     EXPECT_EQ(section->countBadge()->text(), QStringLiteral("2 Active"));
     EXPECT_EQ(section->actionsFor(user.id), nullptr);  // nothing on the owner
@@ -429,11 +459,7 @@ TEST_F(ManageWorkspacesTest, CustomRolesGiveEachMemberItsOwnRoleAndTheUniformRol
         wsMembers.knowUser(id, name, mail);
     ASSERT_TRUE(links.organizationRepository->listOrganizations().has_value());
     ManageWorkspacesDialog dialog(deps(), std::nullopt, nullptr);
-    dialog.show();
-    dialog.showDetails(fetch(team));
-    dialog.selectSection(ManageWorkspacesDialog::Section::members);
-    settle(dialog);
-    auto* section = dynamic_cast<WorkspaceMembersSection*>(dialog.sectionWidget());
+    auto* section = openSection<WorkspaceMembersSection>(dialog, team, ManageWorkspacesDialog::Section::members);
     ASSERT_NE(section, nullptr);
 
     ModalDialogs::setDriver([](QDialog& d) {
@@ -488,21 +514,8 @@ TEST_F(ManageWorkspacesTest, AMemberLoadThatThrowsEndsInTheErrorViewAndRetries) 
     const auto acme = orgs.addOrganization("Acme", user.id);
     orgs.addMember(acme, user.id, "owner", user.fullName, user.email);
     orgs.addMember(acme, 81, "member", "Carol New", "carol@x.io");
-    WorkspaceListBloc list{{.currentOrganizationId = [] { return std::optional<std::int64_t>(); },
-                            .repository = links.workspaceRepository,
-                            .history = history,
-                            .clock = &clock,
-                            .timers = &clock}};
-    WorkspaceDetailsBloc details{links.workspaceRepository};
-    WorkspaceMemberBloc members{links.workspaceRepository, clock};
-    WorkspaceDialogContext context{.deps = deps(),
-                                   .list = &list,
-                                   .details = &details,
-                                   .members = &members,
-                                   .closeDialog = {},
-                                   .showSuccess = {},
-                                   .showError = {},
-                                   .showWarning = {}};
+    SectionHolders holders(*this);
+    WorkspaceDialogContext& context = holders.context;
     // The organization is not on this device yet: caching its members fails.
     AddWorkspaceMemberDialog dialog(context, 9, acme, {}, WorkspaceRole::manager, nullptr);
     dialog.show();
@@ -523,11 +536,7 @@ TEST_F(ManageWorkspacesTest, SettingsSaveTheNameAndDescriptionAndRefuseBadNames)
     current.add(SelectWorkspace{mine});
     currentProbe.settle();
     ManageWorkspacesDialog dialog(deps(), std::nullopt, nullptr);
-    dialog.show();
-    dialog.showDetails(fetch(mine));
-    dialog.selectSection(ManageWorkspacesDialog::Section::settings);
-    settle(dialog);
-    auto* settings = dynamic_cast<WorkspaceSettingsSection*>(dialog.sectionWidget());
+    auto* settings = openSection<WorkspaceSettingsSection>(dialog, mine, ManageWorkspacesDialog::Section::settings);
     ASSERT_NE(settings, nullptr);
     EXPECT_TRUE(settings->saveButton()->isInactive());  // unchanged
     type(settings->nameField(), QStringLiteral("X"));
@@ -598,21 +607,8 @@ TEST_F(ManageWorkspacesTest, AViewerSeesReadOnlySettingsAndNoMemberActions) {
     ws.orgId = acme;
     ws.workspaceType = "shared";
     ws.myRole = "editor";
-    WorkspaceListBloc list{{.currentOrganizationId = [] { return std::optional<std::int64_t>(); },
-                            .repository = links.workspaceRepository,
-                            .history = history,
-                            .clock = &clock,
-                            .timers = &clock}};
-    WorkspaceDetailsBloc details{links.workspaceRepository};
-    WorkspaceMemberBloc members{links.workspaceRepository, clock};
-    WorkspaceDialogContext context{.deps = deps(),
-                                   .list = &list,
-                                   .details = &details,
-                                   .members = &members,
-                                   .closeDialog = {},
-                                   .showSuccess = {},
-                                   .showError = {},
-                                   .showWarning = {}};
+    SectionHolders holders(*this);
+    WorkspaceDialogContext& context = holders.context;
     WorkspaceSettingsSection settings(context, ws, {});
     settings.show();
     EXPECT_EQ(settings.saveButton(), nullptr);

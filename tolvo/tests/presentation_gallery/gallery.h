@@ -36,13 +36,20 @@ T& keep(Args&&... args) {
 // Runs what `atGalleryEnd` was given, newest first (the gallery's main does, before it ends).
 void endGallery();
 
+// Where each pass of the gallery writes, below its output folder: "" at the zoom of a first
+// start, then "zoom-1.2/" for the window zoomed in twice (Ctrl+= pressed two times).
+std::vector<QString> zoomFolders();
+
 // A window of the given size holding `content` with a caption above each entry.
 QWidget* page(const QString& title, const std::vector<std::pair<QString, QWidget*>>& entries, int width = 720);
 // Photographs the running application in its main states, light and dark, into
-// <output>/<light|dark>/app_*.png (with `only`, when it begins with "app", those whose names hold
-// it); the number written, or -1 when the application did not reach a state. The application
-// is shut down before it returns.
+// <output>/<light|dark>/app_*.png, then zoomed in by its keys into <output>/zoom-1.2/<light|dark>/ (with `only`, when
+// it begins with "app", those whose names hold it); the number written, or -1 when the application did not reach a
+// state. The application is shut down before it returns.
 int photographRunningApp(const QString& output, const QString& only);
+// With TOLVO_GALLERY_ROOM set, names on stderr the texts of `root` that have less room than they
+// ask for; `sheet` says where.
+void reportTightTexts(QWidget* root, const QString& sheet);
 // Lets queued work and timers that are due run for `ms` milliseconds.
 void pump(int ms = 50);
 

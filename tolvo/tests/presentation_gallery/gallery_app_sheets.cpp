@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -172,6 +173,7 @@ struct AppState {
 
 bool save(QWidget* target, const QString& dir, const QString& name) {
     const QString file = dir + QLatin1Char('/') + name + QStringLiteral(".png");
+    reportTightTexts(target, file);
     if (target->grab().save(file)) return true;
     std::fprintf(stderr, "gallery: could not write %s\n", qPrintable(file));
     return false;
@@ -245,32 +247,49 @@ std::vector<AppState> appStates() {
 
 }  // namespace
 
+// Zooms the window in by its keys, as a user does, until its zoom is `level`.
+bool zoomByKeys(RunningShell& shell, double level) {
+    for (int step = 0; step < 20 && shell.app().zoom().zoomLevel() < level - 1e-6; ++step) {
+        WindowsOsApp::requestAppFocus();
+        pump(50);
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : shell.window()->rootFocus();
+        QTest::keyClick(target, Qt::Key_Equal, Qt::ControlModifier);
+    }
+    if (std::abs(shell.app().zoom().zoomLevel() - level) < 1e-6) return true;
+    std::fprintf(stderr, "gallery: the zoom keys reached %.2f, not %.2f\n", shell.app().zoom().zoomLevel(), level);
+    return false;
+}
+
 int photographRunningApp(const QString& output, const QString& only) {
     if (!only.isEmpty() && !only.startsWith(QStringLiteral("app"))) return 0;
     const auto states = appStates();
     RunningShell shell;
     if (!shell.start()) return -1;
     int written = 0;
-    for (const auto& [mode, folder] :
-         {std::pair{AppThemeMode::light, "light"}, std::pair{AppThemeMode::dark, "dark"}}) {
-        shell.app().theme().setThemeMode(mode);
-        pump(300);
-        const QString dir = output + QLatin1Char('/') + QString::fromUtf8(folder);
-        QDir().mkpath(dir);
-        for (const auto& state : states) {
-            if (!only.isEmpty() && !state.name.contains(only)) continue;
-            QWidget* target = state.show(shell);
-            if (!target) {
-                std::fprintf(stderr, "gallery: the application did not reach %s\n", qPrintable(state.name));
-                return -1;
+    for (const QString& zoomFolder : zoomFolders()) {
+        // The second pass: Ctrl+= twice.
+        if (!zoomFolder.isEmpty() && !zoomByKeys(shell, 1.2)) return -1;
+        for (const auto& [mode, folder] :
+             {std::pair{AppThemeMode::light, "light"}, std::pair{AppThemeMode::dark, "dark"}}) {
+            shell.app().theme().setThemeMode(mode);
+            pump(300);
+            const QString dir = output + QLatin1Char('/') + zoomFolder + QString::fromUtf8(folder);
+            QDir().mkpath(dir);
+            for (const auto& state : states) {
+                if (!only.isEmpty() && !state.name.contains(only)) continue;
+                QWidget* target = state.show(shell);
+                if (!target) {
+                    std::fprintf(stderr, "gallery: the application did not reach %s\n", qPrintable(state.name));
+                    return -1;
+                }
+                pump(400);
+                if (!save(target, dir, state.name)) return -1;
+                ++written;
             }
-            pump(400);
-            if (!save(target, dir, state.name)) return -1;
-            ++written;
+            const int settings = photographSettings(shell, dir, only);
+            if (settings < 0) return -1;
+            written += settings;
         }
-        const int settings = photographSettings(shell, dir, only);
-        if (settings < 0) return -1;
-        written += settings;
     }
     shell.stop();
     return written;

@@ -252,19 +252,29 @@ Sheet panelSheet(const char* name, int tab, bool withScripts) {
             }};
 }
 
+// A response panel that fills the window and may write previews to the temporary directory.
+OptimizedResponseViewer* viewerWithTemporaryDirectory(QWidget* window) {
+    auto* panel = new OptimizedResponseViewer(
+        {.theme = &theme(), .timers = &TimerFactory::system(), .temporaryDirectory = QDir::tempPath()}, {}, window);
+    window->layout()->addWidget(panel);
+    return panel;
+}
+
+std::shared_ptr<ResponseWithMetrics> okResponse(std::int64_t durationMs, double sizeKb, const char* contentType) {
+    auto r = std::make_shared<ResponseWithMetrics>();
+    r->statusCode = 200;
+    r->statusMessage = "OK";
+    r->durationMs = durationMs;
+    r->sizeKb = sizeKb;
+    r->response.headers = HttpHeaders{{"Content-Type", contentType}};
+    return r;
+}
+
 Sheet htmlPreviewSheet() {
     return {QStringLiteral("response_panel_html_preview"), [](QWidget*&) {
                 QWidget* window = frame(900, 480);
-                auto* panel = new OptimizedResponseViewer(
-                    {.theme = &theme(), .timers = &TimerFactory::system(), .temporaryDirectory = QDir::tempPath()}, {},
-                    window);
-                window->layout()->addWidget(panel);
-                auto r = std::make_shared<ResponseWithMetrics>();
-                r->statusCode = 200;
-                r->statusMessage = "OK";
-                r->durationMs = 91;
-                r->sizeKb = 0.6;
-                r->response.headers = HttpHeaders{{"Content-Type", "text/html"}};
+                auto* panel = viewerWithTemporaryDirectory(window);
+                auto r = okResponse(91, 0.6, "text/html");
                 r->response.body =
                     "<h1>Orders</h1><p>Two orders are <strong>ready</strong>. See <a href=\"https://example.com\">the "
                     "portal</a>.</p><table><tr><th>Id</th><th>Total</th></tr><tr><td>A-1001</td><td>59.90</td></tr>"
@@ -289,16 +299,8 @@ Sheet htmlPreviewSheet() {
 Sheet cutBodySheet() {
     return {QStringLiteral("response_panel_cut_body"), [](QWidget*&) {
                 QWidget* window = frame(900, 420);
-                auto* panel = new OptimizedResponseViewer(
-                    {.theme = &theme(), .timers = &TimerFactory::system(), .temporaryDirectory = QDir::tempPath()}, {},
-                    window);
-                window->layout()->addWidget(panel);
-                auto r = std::make_shared<ResponseWithMetrics>();
-                r->statusCode = 200;
-                r->statusMessage = "OK";
-                r->durationMs = 8214;
-                r->sizeKb = 102400;
-                r->response.headers = HttpHeaders{{"Content-Type", "text/plain"}};
+                auto* panel = viewerWithTemporaryDirectory(window);
+                auto r = okResponse(8214, 102400, "text/plain");
                 for (int i = 1; i <= 40; ++i)
                     r->response.body += "2026-01-02T03:04:05Z line " + std::to_string(i) + " of the export\n";
                 r->response.bodyTruncated = true;

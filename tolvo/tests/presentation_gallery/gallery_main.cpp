@@ -1,5 +1,6 @@
 // Renders every sheet of the gallery in the light and the dark theme to
-// <output>/<light|dark>/<name>.png.
+// <output>/<light|dark>/<name>.png, and once more with the window zoomed in twice (text 1.2
+// times its size) to <output>/zoom-1.2/<light|dark>/<name>.png.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -9,6 +10,7 @@
 #include "core/preferences_store.h"
 #include "core/theme/platform_brightness.h"
 #include "core/theme/theme_persistence.h"
+#include "core/zoom/zoom_manager.h"
 #include "gallery.h"
 #include "presentation/theme/enhanced_theme_manager.h"
 #include "presentation/theme/fluent_theme.h"
@@ -53,6 +55,10 @@ std::vector<Sheet> allSheets() {
     return out;
 }
 
+std::vector<QString> zoomFolders() {
+    return {QString(), QStringLiteral("zoom-1.2/")};
+}
+
 void pump(int ms) {
     QElapsedTimer timer;
     timer.start();
@@ -86,30 +92,44 @@ int main(int argc, char** argv) {
     manager.initialize();
     followThemeInApplication(manager);
 
+    // The zoom reaches the sheets as it reaches the application's window: through the theme's
+    // text scale, which every text style multiplies its size by.
+    ZoomManager zoom(prefs);
+    QObject::connect(&zoom, &ZoomManager::changed, &manager, [&] { manager.setTextScale(zoom.zoomLevel()); });
+    zoom.initialize();
+
     const std::vector<gallery::Sheet> sheets = gallery::allSheets();
     int written = 0;
-    for (const auto& [mode, folder] :
-         {std::pair{AppThemeMode::light, "light"}, std::pair{AppThemeMode::dark, "dark"}}) {
-        manager.setThemeMode(mode);
-        const QString dir = output + QLatin1Char('/') + QString::fromUtf8(folder);
-        QDir().mkpath(dir);
-        for (const auto& sheet : sheets) {
-            if (!only.isEmpty() && !sheet.name.contains(only)) continue;
-            QWidget* grab = nullptr;
-            QWidget* window = sheet.build(grab);
-            window->show();
-            gallery::pump(150);
-            QWidget* target = grab ? grab : window;
-            const QString file = dir + QLatin1Char('/') + sheet.name + QStringLiteral(".png");
-            if (!target->grab().save(file)) {
-                std::fprintf(stderr, "gallery: could not write %s\n", qPrintable(file));
-                return 1;
+    for (const QString& zoomFolder : gallery::zoomFolders()) {
+        if (!zoomFolder.isEmpty()) {
+            zoom.zoomIn();
+            zoom.zoomIn();
+        }
+        for (const auto& [mode, folder] :
+             {std::pair{AppThemeMode::light, "light"}, std::pair{AppThemeMode::dark, "dark"}}) {
+            manager.setThemeMode(mode);
+            const QString dir = output + QLatin1Char('/') + zoomFolder + QString::fromUtf8(folder);
+            QDir().mkpath(dir);
+            for (const auto& sheet : sheets) {
+                if (!only.isEmpty() && !sheet.name.contains(only)) continue;
+                QWidget* grab = nullptr;
+                QWidget* window = sheet.build(grab);
+                window->show();
+                gallery::pump(150);
+                QWidget* target = grab ? grab : window;
+                gallery::reportTightTexts(target, zoomFolder + sheet.name);
+                const QString file = dir + QLatin1Char('/') + sheet.name + QStringLiteral(".png");
+                if (!target->grab().save(file)) {
+                    std::fprintf(stderr, "gallery: could not write %s\n", qPrintable(file));
+                    return 1;
+                }
+                ++written;
+                delete window;
+                gallery::pump(20);
             }
-            ++written;
-            delete window;
-            gallery::pump(20);
         }
     }
+    zoom.resetZoom();
     const int shell = gallery::photographRunningApp(output, only);
     if (shell < 0) return 1;
     written += shell;

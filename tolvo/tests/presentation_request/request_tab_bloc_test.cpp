@@ -29,6 +29,18 @@ struct RequestTabBlocTest : ::testing::Test {
     bool nodeBecomes(const std::function<bool(const RequestData&)>& done) {
         return probe.waitUntil([&] { return done(w.persisted()); });
     }
+
+    // A second tab, of request 5: stored outside every collection, never placed by the user.
+    std::unique_ptr<RequestTabBloc> orphan;
+    std::unique_ptr<BlocProbe<RequestTabBloc>> orphanProbe;
+    // Stores request 5, opens its tab and waits until the tab knows where it can be saved.
+    void openUnplacedRequest() {
+        w.db->nodes().insert(nodeRow(5, 1, "request"));
+        orphan = w.tab(5, TabType::orphanedRequest);
+        orphanProbe = std::make_unique<BlocProbe<RequestTabBloc>>(*orphan);
+        orphan->add(LoadRequest{5});
+        ASSERT_TRUE(orphanProbe->waitUntil([&] { return orphan->state().saveStatus.has_value(); }));
+    }
 };
 
 TEST_F(RequestTabBlocTest, ATabOutsideTheCacheLoadsTheStoredRequestAndCanSaveWhereItIs) {
@@ -228,37 +240,29 @@ TEST_F(RequestTabBlocTest, SavingMarksTheDraftSavedAndDuplicateHeadersBlockIt) {
 }
 
 TEST_F(RequestTabBlocTest, ARequestWithoutACollectionMustBePlacedFirst) {
-    w.db->nodes().insert(nodeRow(5, 1, "request"));
-    auto orphan = w.tab(5, TabType::orphanedRequest);
-    BlocProbe<RequestTabBloc> orphanProbe(*orphan);
-    orphan->add(LoadRequest{5});
-    ASSERT_TRUE(orphanProbe.waitUntil([&] { return orphan->state().saveStatus.has_value(); }));
+    ASSERT_NO_FATAL_FAILURE(openUnplacedRequest());
     EXPECT_EQ(orphan->state().saveStatus, RequestSaveStatus::requiresCollection);
     EXPECT_TRUE(orphan->state().canSave());
     orphan->add(PersistRequest{99});
-    orphanProbe.settle();
+    orphanProbe->settle();
     EXPECT_TRUE(orphan->state().blocPersistentSave);
     orphan->add(ResetSaveError{});
-    orphanProbe.settle();
+    orphanProbe->settle();
     EXPECT_FALSE(orphan->state().blocPersistentSave);
 }
 
 TEST_F(RequestTabBlocTest, AnUnsavedRequestPlacedInAFolderIsRenamedAndMovedAndKeepsItsId) {
     w.db->nodes().insert(nodeRow(3, 1, "folder", 1));
-    w.db->nodes().insert(nodeRow(5, 1, "request"));
-    auto orphan = w.tab(5, TabType::orphanedRequest);
-    BlocProbe<RequestTabBloc> orphanProbe(*orphan);
-    orphan->add(LoadRequest{5});
-    ASSERT_TRUE(orphanProbe.waitUntil([&] { return orphan->state().saveStatus.has_value(); }));
+    ASSERT_NO_FATAL_FAILURE(openUnplacedRequest());
     std::vector<std::int64_t> created;
     auto heard = w.events.listen([&](const CollectionEvent& event) {
         if (const auto* c = std::get_if<RequestCreated>(&event)) created.push_back(c->nodeId);
     });
     orphan->add(SaveRequestToCollection{5, {.selectedParentId = 3, .requestName = "List users"}});
-    ASSERT_TRUE(orphanProbe.waitUntil([&] { return orphan->state().effectiveSourceId.has_value(); }));
-    orphanProbe.settle();
+    ASSERT_TRUE(orphanProbe->waitUntil([&] { return orphan->state().effectiveSourceId.has_value(); }));
+    orphanProbe->settle();
 
-    const auto& states = orphanProbe.states();
+    const auto& states = orphanProbe->states();
     const auto result = std::ranges::find_if(states, [](const RequestTabState& s) { return s.saveResult.has_value(); });
     ASSERT_NE(result, states.end());
     EXPECT_EQ(result->saveResult,
@@ -281,20 +285,16 @@ TEST_F(RequestTabBlocTest, AnUnsavedRequestPlacedInAFolderIsRenamedAndMovedAndKe
 
 TEST_F(RequestTabBlocTest, ASaveIntoARequestWhoseNodeWentStoresANewRequestWithTheTabsContent) {
     w.db->nodes().insert(nodeRow(3, 1, "folder", 1));
-    w.db->nodes().insert(nodeRow(5, 1, "request"));
-    auto orphan = w.tab(5, TabType::orphanedRequest);
-    BlocProbe<RequestTabBloc> orphanProbe(*orphan);
-    orphan->add(LoadRequest{5});
-    ASSERT_TRUE(orphanProbe.waitUntil([&] { return orphan->state().saveStatus.has_value(); }));
+    ASSERT_NO_FATAL_FAILURE(openUnplacedRequest());
     orphan->add(UpdateRequestType{5, "PUT"});
-    orphanProbe.settle();
+    orphanProbe->settle();
     // Discarded elsewhere (its tab closed with "Don't Save" in another window, or synced away).
     w.requests->collections().deleteNode(5);
     ASSERT_FALSE(w.requests->collections().nodeExists(5));
 
     orphan->add(SaveRequestToCollection{5, {.selectedParentId = 3, .requestName = "Kept"}});
-    ASSERT_TRUE(orphanProbe.waitUntil([&] { return orphan->state().effectiveSourceId.has_value(); }));
-    orphanProbe.settle();
+    ASSERT_TRUE(orphanProbe->waitUntil([&] { return orphan->state().effectiveSourceId.has_value(); }));
+    orphanProbe->settle();
     const auto saved = *orphan->state().effectiveSourceId;
     EXPECT_NE(saved, 5);
     EXPECT_FALSE(orphan->state().saveError.has_value());

@@ -87,6 +87,61 @@ TEST(RunnerRequestsTest, LoadsRequestsBelowANodeInTheTreesOrderAndNarrowsThemToT
     for (const auto& r : selectRequests(loaded, RunnerConfig{.selectedRequestIds = {b, a, 99}})) picked.push_back(r.id);
     EXPECT_THAT(picked, ElementsAre(b, a));
     EXPECT_TRUE(selectRequests(loaded, RunnerConfig{.selectedRequestIds = {99}}).empty());
+    // A request named twice runs twice, whole both times.
+    const auto twice = selectRequests(loaded, RunnerConfig{.selectedRequestIds = {b, a, b}});
+    ASSERT_EQ(twice.size(), 3u);
+    EXPECT_EQ(twice[0], loaded[2]);
+    EXPECT_EQ(twice[1], loaded[1]);
+    EXPECT_EQ(twice[2], loaded[2]);
+}
+
+// A collection large enough that its requests are decoded and written in several slices at once:
+// every request comes back once, in the tree's order, and the payload lists them in that order.
+TEST(RunnerRequestsTest, ALargeTreeComesBackWholeInTheTreesOrderAndItsPayloadListsItThus) {
+    RunnerWorld w;
+    std::vector<std::int64_t> expected;
+    std::vector<std::string> urls;
+    w.db->transaction([&] {
+        const auto second = w.addFolder("Second", RunnerWorld::kCollection, 2);
+        const auto first = w.addFolder("First", RunnerWorld::kCollection, 1);
+        for (const auto folder : {first, second}) {
+            // Made last-first, two to a position: the position decides, then the id, so of each
+            // pair the odd one (made first) goes first.
+            std::map<int, std::int64_t> made;
+            for (int i = 399; i >= 0; --i) {
+                const std::string url = "http://x/" + std::to_string(folder) + "/" + std::to_string(i);
+                made[i] = w.addRequest("r" + std::to_string(i), RunnerWorld::get(url), folder, i / 2);
+            }
+            for (int pair = 0; pair < 200; ++pair)
+                for (const int i : {2 * pair + 1, 2 * pair}) expected.push_back(made[i]);
+        }
+        auto broken = nodeRow(w.nextId++, RunnerWorld::kWorkspace, "request", second);
+        broken.requestJson = std::optional<std::string>("not json");
+        broken.sortOrder = 50;
+        w.db->nodes().insert(broken);
+        const auto direct = w.addRequest("direct", RunnerWorld::get("http://x/direct"), RunnerWorld::kCollection, 0);
+        expected.push_back(direct);
+    });
+
+    RunnerExecutionService service(w.options());
+    const auto loaded = service.loadRequestsForNode(RunnerWorld::kCollection);
+    std::vector<std::int64_t> ids;
+    for (const auto& r : loaded) ids.push_back(r.id);
+    EXPECT_EQ(ids, expected);
+    ASSERT_EQ(loaded.size(), 801u);
+    EXPECT_EQ(loaded[0].parentName, "First");
+    EXPECT_EQ(loaded[400].parentName, "Second");
+    EXPECT_EQ(loaded[800].url, "http://x/direct");
+
+    const AuthResolver auth(databaseAuthNodeLookup(*w.db));
+    const NodeScriptsService scripts;
+    const auto payload = RunnerPayloadBuilder(*w.db, auth, scripts).build({}, 5, loaded, RunnerWorld::kWorkspace);
+    const std::string text = payload.encodeUtf8();
+    EXPECT_EQ(text, payload.toJson().dump());
+    std::vector<std::int64_t> sent;
+    const Json document = Json::parse(text);
+    for (const auto& r : document.at("requests")) sent.push_back(std::stoll(r.at("id").get<std::string>()));
+    EXPECT_EQ(sent, expected);
 }
 
 TEST(RunnerPayloadTest, CarriesBodiesAsTheRequestsHaveThemWithTheHierarchysScriptsVariablesAndAuth) {

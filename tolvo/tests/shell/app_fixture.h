@@ -107,6 +107,12 @@ struct RunningApplication : ::testing::Test {
     void stop() {
         if (!app) return;
         EnhancedCacheManager::instance().clearTabList(app->holders().tabs->cacheKey());
+        shutDownKeepingTabs();
+    }
+    // Shuts the application down and lets the next one open the local database anew; the tab
+    // lists stay as they are.
+    void shutDownKeepingTabs() {
+        if (!app) return;
         app->shutDown();
         app->services().contextManager->resetWorkspaceDatabase();
         app.reset();
@@ -114,6 +120,18 @@ struct RunningApplication : ::testing::Test {
 
     WindowsOsApp* window() const { return app->rootWindow(); }
     MyWindowsHomePage* homePage() const { return MyWindowsHomePage::current(); }
+    // Presses the welcome page's "Create Collection" with the pointer and waits for the tab it
+    // opens: `strip` is the tab area, `collection` the new collection's id.
+    void createCollectionOnWelcomePage(TabViewWidget*& strip, std::int64_t& collection, int limitMs) {
+        strip = homePage()->findChild<TabViewWidget*>(QStringLiteral("tabView"));
+        ASSERT_TRUE(runEventLoopUntil([&] { return strip && strip->welcomePage(); }, limitMs));
+        auto* button = strip->welcomePage()->findChild<QWidget*>(QStringLiteral("createCollectionButton"));
+        ASSERT_NE(button, nullptr);
+        QTest::mouseMove(button, button->rect().center());
+        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+        ASSERT_TRUE(runEventLoopUntil([&] { return strip->headers().size() == 1; }, limitMs));
+        collection = strip->headers()[0]->tab().sourceId;
+    }
     template <class W = QWidget>
     W* find(const QString& name) const {
         return window()->findChild<W*>(name);

@@ -62,11 +62,7 @@ struct ImportEntries : testing::RunningApplication {
         });
     }
     void TearDown() override {
-        if (app) {
-            app->shutDown();
-            app->services().contextManager->resetWorkspaceDatabase();
-            app.reset();
-        }
+        shutDownKeepingTabs();
         RunningApplication::TearDown();
         ModalDialogs::setDriver({});
     }

@@ -11,7 +11,6 @@
 #include <nlohmann/json.hpp>
 
 #include "app_fixture.h"
-#include "core/cache/tab_caches.h"
 #include "presentation/common/tab_view_widget/tab_view_widget.h"
 #include "presentation/runner/runner_dialog.h"
 #include "presentation/runner/runner_export_sheet.h"
@@ -39,12 +38,7 @@ struct RunnerArea : testing::RunningApplication {
         });
     }
     void TearDown() override {
-        if (app) {
-            EnhancedCacheManager::instance().clearTabList(app->holders().tabs->cacheKey());
-            app->shutDown();
-            app->services().contextManager->resetWorkspaceDatabase();
-            app.reset();
-        }
+        stop();
         RunningApplication::TearDown();
         ModalDialogs::setDriver({});
     }
@@ -115,11 +109,9 @@ TEST_F(RunnerArea, APresetMadeRunAndExportedInTheAppCountsTheSameWhenItsSuiteRun
     testkit::EchoServer server;
     server.start();
     start();
-    auto* strip = homePage()->findChild<TabViewWidget*>(QStringLiteral("tabView"));
-    ASSERT_TRUE(waitFor([&] { return strip && strip->welcomePage(); }));
-    click(strip->welcomePage()->findChild<QWidget*>(QStringLiteral("createCollectionButton")));
-    ASSERT_TRUE(waitFor([&] { return strip->headers().size() == 1; }));
-    const std::int64_t collection = strip->headers()[0]->tab().sourceId;
+    TabViewWidget* strip = nullptr;
+    std::int64_t collection = 0;
+    ASSERT_NO_FATAL_FAILURE(createCollectionOnWelcomePage(strip, collection, kLimitMs));
 
     // Three requests in the tree's order: one passes its test, one fails it, one cannot be sent.
     auto& nodes = *app->services().collections;

@@ -18,11 +18,7 @@ constexpr int kLimitMs = 60000;
 
 struct ScriptTests : testing::RunningApplication {
     void TearDown() override {
-        if (app) {
-            app->shutDown();
-            app->services().contextManager->resetWorkspaceDatabase();
-            app.reset();
-        }
+        shutDownKeepingTabs();
         RunningApplication::TearDown();
     }
     std::int64_t workspaceId() const {
@@ -56,11 +52,9 @@ TEST_F(ScriptTests, AnAsyncTestThatRejectsFailsInTheTestResultsOfItsRequest) {
     testkit::EchoServer server;
     server.start();
     start();
-    auto* strip = homePage()->findChild<TabViewWidget*>(QStringLiteral("tabView"));
-    ASSERT_TRUE(waitFor([&] { return strip && strip->welcomePage(); }));
-    click(strip->welcomePage()->findChild<QWidget*>(QStringLiteral("createCollectionButton")));
-    ASSERT_TRUE(waitFor([&] { return strip->headers().size() == 1; }));
-    const std::int64_t collection = strip->headers()[0]->tab().sourceId;
+    TabViewWidget* strip = nullptr;
+    std::int64_t collection = 0;
+    ASSERT_NO_FATAL_FAILURE(createCollectionOnWelcomePage(strip, collection, kLimitMs));
 
     ASSERT_TRUE(waitFor([&] {
         auto* tree = CollectionTreeView::current();

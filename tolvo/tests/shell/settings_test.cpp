@@ -12,6 +12,7 @@
 #include <QSpinBox>
 #include <QSpontaneKeyEvent>
 #include <QWheelEvent>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -641,6 +642,80 @@ TEST_F(SettingsWindow, TheChosenTabAndChoiceShowTheirWholeName) {
     };
     click(tab->settingsButton());
     EXPECT_TRUE(shown);
+}
+
+// The pixel size of the first caption under a setting on the page (drawn by its style sheet).
+int captionPixels(QWidget& page) {
+    for (auto* label : page.findChildren<QLabel*>())
+        if (label->isVisible() && label->property("role").toString() == QStringLiteral("caption"))
+            return QFontInfo(label->font()).pixelSize();
+    ADD_FAILURE() << "no caption shown";
+    return 0;
+}
+
+TEST_F(SettingsWindow, ZoomedInByKeysTheSettingsShowEveryNameWholeAndTheirCaptionsGrow) {
+    start();
+    int firstCaption = 0;
+    inSettings([&](SettingsDialog& dialog) {
+        auto* page = requestDefaults(dialog);
+        ASSERT_NE(page, nullptr);
+        firstCaption = captionPixels(*page);
+        escape(dialog);
+    });
+    backToWindow();
+    press(Qt::Key_Equal, Qt::ControlModifier);
+    press(Qt::Key_Equal, Qt::ControlModifier);
+    ASSERT_DOUBLE_EQ(app->zoom().zoomLevel(), 1.2);
+
+    // Zoomed in the running window, and started again at that zoom.
+    nowAndAfterARestart([&] {
+        ASSERT_TRUE(waitFor([&] { return std::abs(app->zoom().zoomLevel() - 1.2) < 1e-9; }));
+        inSettings([&](SettingsDialog& dialog) {
+            for (const auto category : dialog.listed()) {
+                auto* item = dialog.sideItem(category);
+                ASSERT_NE(item, nullptr);
+                EXPECT_GE(item->width(), item->sizeHint().width()) << SettingsDialog::label(category).toStdString();
+            }
+            auto* page = requestDefaults(dialog);
+            ASSERT_NE(page, nullptr);
+            EXPECT_NEAR(captionPixels(*page), firstCaption * 1.2, 1.0);
+            for (const char* tab : {"General", "Timeouts", "Security", "Proxy", "Headers", "Advanced"}) {
+                SCOPED_TRACE(tab);
+                showTab(*page, tab);
+                auto* chosen = child<QAbstractButton>(*page, QStringLiteral("settingsTab") + QString::fromLatin1(tab));
+                expectWholeName(chosen);
+                // The whole strip lies on the page.
+                EXPECT_LE(chosen->mapTo(page, QPoint(chosen->width(), 0)).x(), page->width());
+            }
+            escape(dialog);
+        });
+        auto* tab = newRequest();
+        ASSERT_NE(tab, nullptr);
+        bool shown = false;
+        answers[QStringLiteral("requestSettingsDialog")] = [&](QDialog& dialog) {
+            auto& settings = static_cast<RequestSettingsDialog&>(dialog);
+            ASSERT_TRUE(
+                waitFor([&] { return std::holds_alternative<RequestSettingsLoaded>(settings.bloc().state()); }));
+            click(child(dialog, QStringLiteral("settingsTabProxy")));
+            click(child(dialog, QStringLiteral("proxyOverride")));
+            ASSERT_TRUE(waitFor([&] { return settings.bloc().idle(); }));
+            drainEvents();
+            for (const char* name : {"settingsTabProxy", "proxyOverride"})
+                expectWholeName(child<QAbstractButton>(dialog, QString::fromLatin1(name)));
+            auto* save = child<QWidget>(dialog, QStringLiteral("saveSettingsButton"));
+            ASSERT_NE(save, nullptr);
+            // The footer's buttons lie inside the dialog's panel.
+            const QRect panel = settings.panel()->rect();
+            EXPECT_TRUE(panel.contains(QRect(save->mapTo(settings.panel(), QPoint(0, 0)), save->size())));
+            shown = true;
+            answers[QStringLiteral("unsavedChangesDialog")] = [](QDialog& prompt) {
+                click(child(prompt, QStringLiteral("dontSaveButton")));
+            };
+            escape(dialog);
+        };
+        click(tab->settingsButton());
+        EXPECT_TRUE(shown);
+    });
 }
 
 TEST_F(SettingsWindow, AKeyChosenOnTheShortcutsPageActsAndSurvivesARestart) {

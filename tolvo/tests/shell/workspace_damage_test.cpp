@@ -50,12 +50,7 @@ struct DamagedWorkspace : RunningApplication {
         RunningApplication::TearDown();
     }
     // The local database outlives an application in this process: the next one must open it anew.
-    void stop() {
-        if (!app) return;
-        app->shutDown();
-        app->services().contextManager->resetWorkspaceDatabase();
-        app.reset();
-    }
+    void stop() { shutDownKeepingTabs(); }
     fs::path dataDirectory() const { return home.path() / ".local" / "share" / "tolvo"; }
     fs::path databaseFile() const { return dataDirectory() / "tolvo_local.db"; }
 

@@ -318,19 +318,11 @@ void OrganizationMembersSection::confirmDisable(const OrganizationMember& member
     column->addWidget(
         styledLabel(QStringLiteral("Are you sure you want to disable ") + q(member.userName) + QStringLiteral("?"),
                     AppTextStyles::fluentBody(theme()), content, true));
-    auto* box = new QFrame(content);
-    box->setObjectName(QStringLiteral("disableEffects"));
     const QColor amber = StatusColors::warning(dark);
-    box->setStyleSheet(
-        QStringLiteral("QFrame#disableEffects { background: %1; border: 1px solid %2; "
-                       "border-radius: 6px; }")
-            .arg(withOpacity(amber, 0.1).name(QColor::HexArgb), withOpacity(amber, 0.3).name(QColor::HexArgb)));
+    auto* box = tintedFrame(QStringLiteral("disableEffects"), amber, 0.1, 0.3, content);
     auto* boxLine = rowOf(box, 10);
     boxLine->setContentsMargins(12, 10, 12, 10);
-    auto* warn = new GlyphView(glyph::kWarning, 16, box);
-    warn->setColor(amber);
-    warn->setFixedSize(18, 18);
-    boxLine->addWidget(warn, 0, Qt::AlignTop);
+    boxLine->addWidget(coloredGlyph(glyph::kWarning, 16, 18, amber, box), 0, Qt::AlignTop);
     auto* lines = new QWidget(box);
     auto* lc = columnOf(lines, 2);
     lc->addWidget(styledLabel(QStringLiteral("This will:"), AppTextStyles::fluentBodyStrong(theme()), lines));

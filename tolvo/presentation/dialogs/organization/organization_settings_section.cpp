@@ -101,17 +101,11 @@ OrganizationSettingsSection::OrganizationSettingsSection(const ManageOrganizatio
         form->addWidget(row);
     } else {
         const QColor blue = StatusColors::info(dark);
-        auto* note = new QFrame(card);
-        note->setObjectName(QStringLiteral("readOnlyNote"));
+        auto* note = tintedFrame(QStringLiteral("readOnlyNote"), blue, 0.1, 0, card);
         note->setAccessibleName(QStringLiteral("Only admins and owners can modify these settings."));
-        note->setStyleSheet(QStringLiteral("QFrame#readOnlyNote { background: %1; border-radius: 6px; }")
-                                .arg(withOpacity(blue, 0.1).name(QColor::HexArgb)));
         auto* nl = rowOf(note, 8);
         nl->setContentsMargins(10, 8, 10, 8);
-        auto* info = new GlyphView(glyph::kInfo, 14, note);
-        info->setColor(blue);
-        info->setFixedSize(16, 16);
-        nl->addWidget(info);
+        nl->addWidget(coloredGlyph(glyph::kInfo, 14, 16, blue, note));
         nl->addWidget(styledLabel(QStringLiteral("Only admins and owners can modify these settings."),
                                   AppTextStyles::fluentCaption(theme(), blue), note, true),
                       1);

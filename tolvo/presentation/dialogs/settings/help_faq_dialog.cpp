@@ -10,6 +10,7 @@
 
 #include "presentation/theme/colors.h"
 #include "presentation/theme/glyph.h"
+#include "presentation/theme/style_sheet_sizes.h"
 #include "presentation/widgets/common_views.h"
 #include "presentation/widgets/settings/request_settings_tabs.h"
 
@@ -294,7 +295,7 @@ HelpFaqDialog::HelpFaqDialog(HelpFaqAddresses addresses, QWidget* parent)
             bl->setContentsMargins(6, 2, 6, 2);
             auto* key = new QLabel(entries[i].second[k], badge);
             key->setAlignment(Qt::AlignCenter);
-            key->setStyleSheet(QStringLiteral("font-weight: 600; font-size: 12px;"));
+            key->setStyleSheet(QStringLiteral("font-weight: 600; ") + fontSizeCss(theme(), 12));
             bl->addWidget(key);
             h->addWidget(badge);
         }

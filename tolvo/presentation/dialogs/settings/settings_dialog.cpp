@@ -12,6 +12,7 @@
 #include "core/update/auto_update_service.h"
 #include "presentation/theme/colors.h"
 #include "presentation/theme/glyph.h"
+#include "presentation/theme/style_sheet_sizes.h"
 #include "presentation/theme/widgets/theme_settings_panel.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/common_views.h"
@@ -114,7 +115,7 @@ SettingsDialog::SettingsDialog(SettingsDialogServices services, SettingsCategory
     columns->setSpacing(0);
     side_ = new QWidget(body);
     side_->setObjectName(QStringLiteral("settingsSidePanel"));
-    side_->setFixedWidth(200);
+    side_->setMinimumWidth(200);
     sideColumn_ = new QVBoxLayout(side_);
     sideColumn_->setContentsMargins(8, 12, 8, 12);
     sideColumn_->setSpacing(4);
@@ -185,6 +186,23 @@ void SettingsDialog::rebuildSidePanel() {
         if (keysInPanel && category == selected_) item->setFocus(Qt::TabFocusReason);
     }
     sideColumn_->addStretch(1);
+    fitSidePanel();
+}
+
+void SettingsDialog::fitSidePanel() {
+    // 200 wide, or wider where a category's name in bold needs it (a zoomed-in window).
+    int widest = 200;
+    const QMargins margins = sideColumn_->contentsMargins();
+    for (auto* item : side_->findChildren<SidebarNavigationItem*>(Qt::FindDirectChildrenOnly))
+        if (!item->isHidden()) widest = std::max(widest, item->sizeHint().width() + margins.left() + margins.right());
+    side_->setFixedWidth(widest);
+}
+
+void SettingsDialog::onThemeChanged() {
+    ContentDialog::onThemeChanged();
+    if (!side_) return;
+    if (auto* body = side_->parentWidget()) body->setStyleSheet(settingsStyleSheet(theme()));
+    fitSidePanel();
 }
 
 void SettingsDialog::select(SettingsCategory category) {
@@ -281,7 +299,7 @@ QWidget* SettingsDialog::buildAbout() {
     icon->setColor(theme().accentColor().normal);
     v->addWidget(icon, 0, Qt::AlignHCenter);
     auto* name = new QLabel(QStringLiteral("Tolvo"), column);
-    name->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 600;"));
+    name->setStyleSheet(fontSizeCss(theme(), 24) + QStringLiteral(" font-weight: 600;"));
     v->addWidget(name, 0, Qt::AlignHCenter);
     auto* tagline = new QLabel(QStringLiteral("Modern API Development Tool"), column);
     tagline->setProperty("role", QStringLiteral("muted"));

@@ -64,6 +64,7 @@ public:
 
 protected:
     void reject() override;
+    void onThemeChanged() override;
 
 private:
     // Runs `leave` at once when the page has nothing unsaved, after its save on "Save & Close",
@@ -71,6 +72,7 @@ private:
     void leavePage(std::function<void()> leave);
     void showPage(SettingsCategory category);
     void rebuildSidePanel();
+    void fitSidePanel();
     QWidget* buildPage(SettingsCategory category);
     QWidget* buildAbout();
     void open(const QString& path);

@@ -498,18 +498,11 @@ void ManagementDialog::addListStatus(bool offline, const std::optional<std::stri
         offline_ = true;
         status_ = QStringLiteral("Offline");
         const QColor amber = StatusColors::warning(dark);
-        auto* banner = new QFrame(listContent_);
-        banner->setObjectName(QStringLiteral("offlineBanner"));
+        auto* banner = tintedFrame(QStringLiteral("offlineBanner"), amber, 0.1, 0.3, listContent_);
         banner->setAccessibleName(QStringLiteral("Offline"));
-        banner->setStyleSheet(
-            QStringLiteral("QFrame#offlineBanner { background: %1; border: 1px solid %2; border-radius: 6px; }")
-                .arg(withOpacity(amber, 0.1).name(QColor::HexArgb), withOpacity(amber, 0.3).name(QColor::HexArgb)));
         auto* bl = rowOf(banner, 6);
         bl->setContentsMargins(10, 6, 10, 6);
-        auto* w = new GlyphView(glyph::kWarning, 12, banner);
-        w->setColor(amber);
-        w->setFixedSize(14, 14);
-        bl->addWidget(w);
+        bl->addWidget(coloredGlyph(glyph::kWarning, 12, 14, amber, banner));
         bl->addWidget(
             styledLabel(QStringLiteral("Offline"), AppTextStyles::fluentBody(theme(), amber).withWeight(500), banner));
         bl->addWidget(styledLabel(QStringLiteral("\u2022 Changes will sync when connected"),

@@ -11,6 +11,7 @@
 #include "core/required.h"
 #include "presentation/theme/colors.h"
 #include "presentation/theme/glyph.h"
+#include "presentation/theme/style_sheet_sizes.h"
 #include "presentation/widgets/badges.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/common_views.h"
@@ -160,7 +161,8 @@ QWidget* copyable(const QString& caption, const QString& value, QWidget* parent)
     auto* row = new QHBoxLayout;
     auto* text = label(value.isEmpty() ? QStringLiteral("—") : value, "body", box);
     text->setObjectName(QStringLiteral("copyableValue"));
-    text->setStyleSheet(QStringLiteral("font-family: 'Cascadia Code', monospace; font-size: 12px;"));
+    text->setStyleSheet(QStringLiteral("font-family: 'Cascadia Code', monospace; ") +
+                        fontSizeCss(themeManagerOf(parent), 12));
     row->addWidget(text, 1);
     auto* copy =
         new ButtonWidget({.text = QStringLiteral("Copy"),

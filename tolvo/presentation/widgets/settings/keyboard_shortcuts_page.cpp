@@ -10,6 +10,7 @@
 
 #include "presentation/theme/colors.h"
 #include "presentation/theme/glyph.h"
+#include "presentation/theme/style_sheet_sizes.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/common_views.h"
 #include "presentation/widgets/settings/request_settings_tabs.h"
@@ -122,7 +123,7 @@ QWidget* keyBadge(const QString& label, QWidget* parent, bool tinted) {
     } else {
         auto* t = new QLabel(label, cap);
         t->setStyleSheet(
-            QStringLiteral("color: %1; font-size: 11px; font-weight: 500; border: none;").arg(muted.name()));
+            QStringLiteral("color: %1; %2 font-weight: 500; border: none;").arg(muted.name(), fontSizeCss(theme, 11)));
         t->setAlignment(Qt::AlignCenter);
         l->addWidget(t);
     }
@@ -146,8 +147,8 @@ KeyCaptureDialog::KeyCaptureDialog(const QString& label, const KeyBinding& curre
     v->addWidget(intro);
     auto* name = new QLabel(label, content);
     name->setObjectName(QStringLiteral("keyCaptureActionLabel"));
-    name->setStyleSheet(
-        QStringLiteral("font-size: 16px; font-weight: 600; color: %1;").arg(pick(dark, 0xFFFFFFFF, 0xFF1A1A1A).name()));
+    name->setStyleSheet(QStringLiteral("%1 font-weight: 600; color: %2;")
+                            .arg(fontSizeCss(theme(), 16), pick(dark, 0xFFFFFFFF, 0xFF1A1A1A).name()));
     v->addWidget(name);
     auto line = [&](const QString& word, const KeyBinding& binding, bool tinted) {
         auto* w = new QWidget(content);

@@ -19,6 +19,7 @@
 #include "core/validation/settings_validator.h"
 #include "presentation/theme/colors.h"
 #include "presentation/theme/glyph.h"
+#include "presentation/theme/style_sheet_sizes.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/common_views.h"
 #include "presentation/widgets/text_inputs.h"
@@ -226,9 +227,9 @@ QString settingsStyleSheet(const EnhancedThemeManager& theme) {
     const QColor accent = theme.accentColor().normal;
     return QStringLiteral(
                "QLabel { color: %1; background: transparent; }"
-               "QLabel[role=\"caption\"] { color: %2; font-size: 12px; }"
+               "QLabel[role=\"caption\"] { color: %2; %9 }"
                "QLabel[role=\"title\"] { font-weight: 600; }"
-               "QLabel[role=\"header\"] { font-weight: 600; font-size: 14px; }"
+               "QLabel[role=\"header\"] { font-weight: 600; %10 }"
                "QLabel[role=\"muted\"] { color: %2; }"
                "QFrame[card=\"true\"] { background: %3; border: 1px solid %5; border-radius: 6px; }"
                "QFrame[selectorBox=\"true\"] { background: transparent; border: 1px solid %5; border-radius: 6px; }"
@@ -245,7 +246,9 @@ QString settingsStyleSheet(const EnhancedThemeManager& theme) {
                "border-radius: 4px; padding: 6px 10px; }"
                "QPushButton[tabChip=\"true\"]:checked { color: white; background: %6; font-weight: 600; }"
                "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }")
-        .arg(textColor, muted, fill, field, border, hex(accent), rgba(accent, 0.15), rgba(accent, 0.45));
+        .arg(textColor, muted, fill, field, border, hex(accent), rgba(accent, 0.15), rgba(accent, 0.45),
+             fontSizeCss(theme, 12))
+        .arg(fontSizeCss(theme, 14));
 }
 
 // ---- ChoiceButton
