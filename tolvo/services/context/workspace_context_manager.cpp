@@ -69,9 +69,14 @@ WorkspaceContextManager::WorkspaceContextManager(Options options)
       accounts_(required(options_.accounts.get(), "WorkspaceContextManager: account store")),
       holder_(required(options_.holder, "WorkspaceContextManager: database manager")),
       localMode_(required(options_.localMode, "WorkspaceContextManager: local mode service")),
-      timers_(required(options_.timers, "WorkspaceContextManager: timers")) {}
+      timers_(required(options_.timers, "WorkspaceContextManager: timers")) {
+    reach_->manager = this;
+}
 
-WorkspaceContextManager::~WorkspaceContextManager() = default;
+WorkspaceContextManager::~WorkspaceContextManager() {
+    std::lock_guard lock(reach_->mutex);
+    reach_->manager = nullptr;
+}
 
 AccountContextStore& WorkspaceContextManager::accounts() {
     return accounts_;
@@ -134,7 +139,11 @@ std::shared_ptr<WorkspaceDatabase> WorkspaceContextManager::currentWorkspaceDbSy
 }
 
 WorkspaceContextManager::DatabaseGetter WorkspaceContextManager::databaseGetter() {
-    return [this] { return currentWorkspaceDbSync(); };
+    return [reach = reach_] {
+        std::lock_guard lock(reach->mutex);
+        if (!reach->manager) throw StateError(kNoWorkspaceMessage);
+        return reach->manager->currentWorkspaceDbSync();
+    };
 }
 
 int WorkspaceContextManager::deleteOrganizationDatabaseFiles(std::int64_t orgId, std::int64_t userId) {

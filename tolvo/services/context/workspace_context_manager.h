@@ -120,6 +120,15 @@ private:
     LocalModeService& localMode_;
     TimerFactory& timers_;
 
+    // What the database getter reaches the manager through: work on a worker that still holds
+    // the getter once the manager is gone (the application shut down under it) finds no
+    // workspace instead of a freed manager.
+    struct Reach {
+        std::mutex mutex;
+        const WorkspaceContextManager* manager = nullptr;
+    };
+    std::shared_ptr<Reach> reach_ = std::make_shared<Reach>();
+
     mutable std::mutex mutex_;
     std::shared_ptr<WorkspaceDatabase> current_;
     std::optional<std::string> contextType_;

@@ -49,7 +49,8 @@ Future<Result<BatchSyncResult>> BatchSyncUseCase::call(const std::string& access
     run->startedAt = clock_.now();
     run->report("preflight", "Checking access...");
     return parts_.api->preflight(accessToken, workspaceId)
-        .then([this, run](const Result<SyncPreflightResponse>& answer) { return afterPreflight(run, answer); });
+        .then(lifetime_.get(),
+              [this, run](const Result<SyncPreflightResponse>& answer) { return afterPreflight(run, answer); });
 }
 
 Future<Result<BatchSyncResult>> BatchSyncUseCase::afterPreflight(std::shared_ptr<Run> run,
@@ -64,7 +65,7 @@ Future<Result<BatchSyncResult>> BatchSyncUseCase::afterPreflight(std::shared_ptr
     }
     const auto report = [run](const std::string& phase, const std::string& message) { run->report(phase, message); };
     return parts_.directives->apply(*answer, run->workspaceId, report)
-        .then([this, run](const PreflightDirectives& directives) {
+        .then(lifetime_.get(), [this, run](const PreflightDirectives& directives) {
             run->fullPull = directives.fullPull;
             return pullStep(run);
         });
@@ -73,7 +74,7 @@ Future<Result<BatchSyncResult>> BatchSyncUseCase::afterPreflight(std::shared_ptr
 Future<Result<BatchSyncResult>> BatchSyncUseCase::pullStep(std::shared_ptr<Run> run) {
     run->report("pulling", "Pulling changes...");
     return parts_.pull->call(run->token, run->fullPull, run->forward("pulling"), run->workspaceId)
-        .then([this, run](const Result<BatchPullResult>& pulled) -> Future<Result<BatchSyncResult>> {
+        .then(lifetime_.get(), [this, run](const Result<BatchPullResult>& pulled) -> Future<Result<BatchSyncResult>> {
             if (!pulled) return failedWith(pulled);
             run->result.pullResult = *pulled;
             return pushStep(run);
@@ -88,7 +89,7 @@ Future<Result<BatchSyncResult>> BatchSyncUseCase::pushStep(std::shared_ptr<Run> 
     if (run->pullOnly) return runnerPresetSteps(run);
     run->report("pushing", "Pushing changes...");
     return parts_.push->call(run->token, run->forward("pushing"), run->workspaceId)
-        .then([this, run](const Result<BatchPushResult>& pushed) -> Future<Result<BatchSyncResult>> {
+        .then(lifetime_.get(), [this, run](const Result<BatchPushResult>& pushed) -> Future<Result<BatchSyncResult>> {
             if (!pushed) return failedWith(pushed);
             run->result.pushResult = *pushed;
             return runnerPresetSteps(run);
@@ -103,7 +104,7 @@ Future<Result<BatchSyncResult>> BatchSyncUseCase::runnerPresetSteps(std::shared_
     } catch (...) {
         // Runner presets never fail the run.
     }
-    return pulled.then([this, run](const Result<void>&) -> Future<Result<BatchSyncResult>> {
+    return pulled.then(lifetime_.get(), [this, run](const Result<void>&) -> Future<Result<BatchSyncResult>> {
         Future<Result<void>> pushed = makeReadyFuture(Result<void>{});
         if (!run->pullOnly) {
             try {
@@ -113,7 +114,7 @@ Future<Result<BatchSyncResult>> BatchSyncUseCase::runnerPresetSteps(std::shared_
                 // Runner presets never fail the run.
             }
         }
-        return pushed.then([this, run](const Result<void>&) { return finish(run); });
+        return pushed.then(lifetime_.get(), [this, run](const Result<void>&) { return finish(run); });
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -54,6 +55,9 @@ private:
 
     BatchSyncUseCaseParts parts_;
     Clock& clock_;
+    // A run's next step does not start once the use case is gone (the application shut down
+    // while its sync was under way): its future is cancelled instead.
+    std::unique_ptr<QObject> lifetime_ = std::make_unique<QObject>();
 };
 
 }  // namespace tolvo

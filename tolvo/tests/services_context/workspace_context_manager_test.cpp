@@ -36,6 +36,20 @@ TEST_F(WorkspaceContextManagerTest, WithoutARecordedContextTheUsersPersonalDatab
     EXPECT_EQ(manager.getCurrentWorkspaceDb(), db);
 }
 
+// A sync step still on a worker when the application shuts down calls the getter after the
+// manager is gone: it is told there is no workspace.
+TEST(WorkspaceContextManagerLifetime, TheDatabaseGetterOutlivesItsManagerAndThenFindsNoWorkspace) {
+    WorkspaceContextManager::DatabaseGetter getter;
+    {
+        testing::ContextFixture context;
+        context.accounts->signIn(7);
+        const auto opened = context.manager.getCurrentWorkspaceDb();
+        getter = context.manager.databaseGetter();
+        EXPECT_EQ(getter(), opened);
+    }
+    EXPECT_THROW(getter(), StateError);
+}
+
 TEST_F(WorkspaceContextManagerTest, ARowOfAnotherUserIsDeletedAndThePersonalDatabaseOpens) {
     accounts->signIn(7);
     accounts->row = ActiveContextRecord{"organization", 99, 8, 3, 0};

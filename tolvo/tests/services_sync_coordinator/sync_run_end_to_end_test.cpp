@@ -38,9 +38,7 @@ struct SyncRunTest : SyncBatchTest {
         return h;
     }
 
-    std::unique_ptr<Device> makeDevice(std::shared_ptr<WorkspaceDatabase> database) {
-        auto device = std::make_unique<Device>();
-        device->db = database;
+    BatchSyncUseCaseParts partsFor(const std::shared_ptr<WorkspaceDatabase>& database) {
         const auto getter = fixedWorkspaceDatabase(database);
         auto api = makeApi(plainKeys());
         BatchSyncUseCaseParts parts;
@@ -51,7 +49,13 @@ struct SyncRunTest : SyncBatchTest {
         parts.push = std::make_shared<BatchPushUseCase>(api, getter);
         parts.directives = std::make_shared<PreflightDirectiveHandler>(getter, MonitoringHooks{});
         parts.clock = &clock;
-        device->run = std::make_shared<BatchSyncUseCase>(std::move(parts));
+        return parts;
+    }
+
+    std::unique_ptr<Device> makeDevice(std::shared_ptr<WorkspaceDatabase> database) {
+        auto device = std::make_unique<Device>();
+        device->db = database;
+        device->run = std::make_shared<BatchSyncUseCase>(partsFor(database));
         SyncCoordinator::Options o;
         o.batchSync = device->run;
         o.getAccessToken = [this] { return makeReadyFuture(std::optional<std::string>(token)); };
@@ -105,6 +109,31 @@ TEST_F(SyncRunTest, TwoDevicesConvergeThroughTheirCoordinators) {
     EXPECT_EQ(tree(*a), (std::vector<std::string>{"1 collection collection 1 synced", "2 folder Auth synced",
                                                   "3 request Login synced"}));
     EXPECT_EQ(a->coordinator->stateOf(kWorkspace).lastSyncCompleted, aCompleted);
+}
+
+// The application shuts down while a run waits on one of its steps: the run ends cancelled and
+// no later step starts on the use case that is gone.
+TEST_F(SyncRunTest, ARunWhoseUseCaseIsGoneEndsCancelledWithoutItsNextStep) {
+    Promise<Result<void>> presetsPulled;
+    bool presetsAsked = false, presetsPushed = false;
+    auto parts = partsFor(db);
+    parts.pullRunnerPresets = [&](const std::string&, bool, std::int64_t) {
+        presetsAsked = true;
+        return presetsPulled.future();
+    };
+    parts.pushRunnerPresets = [&](const std::string&, std::int64_t) {
+        presetsPushed = true;
+        return makeReadyFuture(Result<void>{});
+    };
+    auto useCase = std::make_unique<BatchSyncUseCase>(std::move(parts));
+    const auto run = useCase->call(token, false, {}, kWorkspace);
+    ASSERT_TRUE(runEventLoopUntil([&] { return presetsAsked; }, 60000));
+
+    useCase.reset();
+    presetsPulled.resolve(Result<void>{});
+    drainEvents();
+    EXPECT_FALSE(presetsPushed);
+    EXPECT_TRUE(run.isCancelled());
 }
 
 TEST_F(SyncRunTest, AWriteElsewhereBetweenPullAndPushIsPulledByTheNextRun) {

@@ -266,21 +266,7 @@ TEST_F(AccountScreensAppTest, AnInviteeAcceptsAnInvitationFromTheNotificationItB
         clickOn(shown->acceptButton());
         EXPECT_TRUE(runEventLoopUntil([&] { return !dialog.isVisible(); }, kLimitMs));
     };
-    auto* bell =
-        dynamic_cast<NotificationBellWidget*>(window()->findChild<QWidget*>(QStringLiteral("notificationBell")));
-    clickOn(bell);
-    QPointer<NotificationItem> item;
-    ASSERT_TRUE(runEventLoopUntil(
-        [&] {
-            auto* content = bell->flyoutContent();
-            if (!content) return false;
-            for (auto* candidate : content->items())
-                if (candidate->notification().type == NotificationType::invitation) item = candidate;
-            return item != nullptr;
-        },
-        kLimitMs));
-    clickOn(item.data());
-    ASSERT_TRUE(shown);
+    ASSERT_NO_FATAL_FAILURE(clickNotification(NotificationType::invitation, [&] { return shown != nullptr; }));
     EXPECT_EQ(backend.requestsTo("POST", "/api/v0/invitations/" + std::to_string(invitation) + "/accept").size(), 1u);
     EXPECT_TRUE(runEventLoopUntil(
         [&] {

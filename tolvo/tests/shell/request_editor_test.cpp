@@ -216,7 +216,8 @@ TEST_F(RequestEditor, ATextBodyIsSentAsPastedAndItsEditorIsPlainText) {
     }));
     auto* editor = tab->rawBodyEditor();
     ASSERT_NE(editor->editor()->toolbar(), nullptr);
-    EXPECT_TRUE(editor->editor()->toolbar()->isVisible());
+    // The editor of the new language is shown by its layout a loop turn after it is added.
+    EXPECT_TRUE(waitFor([&] { return editor->editor()->toolbar()->isVisible(); }));
 
     // 25 KB of text that looks like JSON: a JSON editor would lay it out anew.
     QString pasted;

@@ -300,26 +300,15 @@ TEST_F(SharedWorkspaceSyncTest, TwoProfilesShareAWorkspaceAndKeepEveryEditThroug
 
     // Bob takes the invitation from his notifications.
     open(bob);
+    bool accepted = false;
     onDialog = [&](QDialog& dialog) {
         if (auto* invitation = dynamic_cast<InvitationActionDialog*>(&dialog)) {
             clickOn(invitation->acceptButton());
             EXPECT_TRUE(runEventLoopUntil([&] { return !dialog.isVisible(); }, kLimitMs));
+            accepted = true;
         }
     };
-    auto* bell =
-        dynamic_cast<NotificationBellWidget*>(window()->findChild<QWidget*>(QStringLiteral("notificationBell")));
-    ASSERT_TRUE(bell);
-    clickOn(bell);
-    QPointer<NotificationItem> item;
-    ASSERT_TRUE(runEventLoopUntil(
-        [&] {
-            auto* content = bell->flyoutContent();
-            for (auto* candidate : content ? content->items() : std::vector<NotificationItem*>{})
-                if (candidate->notification().type == NotificationType::invitation) item = candidate;
-            return item != nullptr;
-        },
-        kLimitMs));
-    clickOn(item.data());
+    ASSERT_NO_FATAL_FAILURE(clickNotification(NotificationType::invitation, [&] { return accepted; }));
     ASSERT_TRUE(runEventLoopUntil(
         [&] {
             const auto* list = std::get_if<OrganizationListLoaded>(&app->holders().organizationList->state());

@@ -11,6 +11,7 @@
 #include "network/backend/backend_config.h"
 #include "presentation/auth/auth_gate_sheet.h"
 #include "presentation/auth/user_profile_widget.h"
+#include "presentation/shell_status/shell_status.h"
 #include "presentation/widgets/dialogs.h"
 #include "presentation/widgets/info_bar.h"
 #include "presentation/widgets/text_inputs.h"
@@ -53,6 +54,31 @@ struct RunningApplicationWithDialogs : RunningApplication {
             runEventLoopUntil([&] { return !widget || (widget->isVisible() && !widget->rect().isEmpty()); }, kLimitMs));
         ASSERT_TRUE(widget) << "the widget went away before it could be clicked";
         QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+    }
+    // Opens the bell's flyout and clicks its notification of `type` until `answered` holds. The
+    // list is drawn anew whenever the notifications reload, which can take the item found away
+    // before the click reaches it: the click then goes to the item drawn in its place.
+    void clickNotification(NotificationType type, const std::function<bool()>& answered) {
+        auto* bell =
+            dynamic_cast<NotificationBellWidget*>(window()->findChild<QWidget*>(QStringLiteral("notificationBell")));
+        ASSERT_TRUE(bell);
+        clickOn(bell);
+        QPointer<NotificationItem> clicked;
+        ASSERT_TRUE(runEventLoopUntil(
+            [&] {
+                if (answered()) return true;
+                if (clicked) return false;  // its answer is on its way
+                auto* content = bell->flyoutContent();
+                for (auto* item : content ? content->items() : std::vector<NotificationItem*>{}) {
+                    if (item->notification().type != type || !item->isVisible() || item->rect().isEmpty()) continue;
+                    clicked = item;
+                    QTest::mouseClick(item, Qt::LeftButton, {}, item->rect().center());
+                    break;
+                }
+                return answered();
+            },
+            kLimitMs))
+            << "no notification of its type was shown and answered";
     }
     UserProfileWidget* profileWidget() const {
         auto* page = homePage();

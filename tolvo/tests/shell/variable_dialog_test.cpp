@@ -94,7 +94,8 @@ TEST_F(VariableDialog, TheTypeControlFollowsEveryClickAndWhatIsSavedIsWhatItShow
     });
     EXPECT_EQ(seen, (std::vector<std::string>{"Default clear", "Secret hidden", "Default clear", "Secret hidden"}));
     ASSERT_TRUE(waitFor([&] { return cell("variableRow_", QStringLiteral("token")) != QStringLiteral("<none>"); }));
-    EXPECT_EQ(storedType("token"), "secret");
+    // The grid shows the row as it is written; the write ends on a worker.
+    EXPECT_TRUE(waitFor([&] { return storedType("token") == "secret"; })) << storedType("token");
     EXPECT_EQ(cell("variableInitial_", QStringLiteral("token")), QStringLiteral("••••••••"));
 
     // Reopened it reads Secret; saved as Default it reads Default the next time, and the grid
@@ -107,7 +108,7 @@ TEST_F(VariableDialog, TheTypeControlFollowsEveryClickAndWhatIsSavedIsWhatItShow
         save(d);
     });
     ASSERT_TRUE(waitFor([&] { return cell("variableInitial_", QStringLiteral("token")) == QStringLiteral("s3cret"); }));
-    EXPECT_EQ(storedType("token"), "default");
+    EXPECT_TRUE(waitFor([&] { return storedType("token") == "default"; })) << storedType("token");
     inDialog(QStringLiteral("variableEdit_token"), [&](EnvironmentVariableEditModal& d) {
         seen.push_back(shownType(d));
         d.reject();
