@@ -2,6 +2,8 @@
 // user types there is what the backend receives.
 #include <nlohmann/json.hpp>
 
+#include <optional>
+
 #include "presentation/account_setup/invitation_action_dialog.h"
 #include "presentation/auth/profile_dialog.h"
 #include "presentation/auth/workos_screens.h"
@@ -21,6 +23,10 @@ namespace tolvo {
 namespace {
 
 struct AccountScreensAppTest : testing::RunningApplicationOnFakeBackend {
+    // The sync routes of a test that needs them. They outlive the application, which may still be
+    // syncing when the test's own steps end and is shut down only after them.
+    std::optional<testkit::FakeSyncServer> syncServer;
+
     // Signs in as Ada from the profile menu's sign-in sheet; `onDialog` handles the dialogs after.
     void signInAsAda() {
         const auto ada = backend.addUser("ada@example.com", "Password-123", "Ada Lovelace");
@@ -167,7 +173,7 @@ TEST_F(AccountScreensAppTest, AFailedNameSaveKeepsTheOldNameEverywhereAndTheNext
 
 TEST_F(AccountScreensAppTest, ImportedLocalDataShowsInTheTreeAtOnce) {
     const auto ada = backend.addUser("ada@example.com", "Password-123", "Ada Lovelace");
-    testkit::FakeSyncServer sync{backend};
+    auto& sync = syncServer.emplace(backend);
     const auto alpha = orgs.addWorkspace("Alpha", std::nullopt, ada.id);
     sync.addWorkspace(alpha);
     sync.addMember(alpha, ada.id, "owner");

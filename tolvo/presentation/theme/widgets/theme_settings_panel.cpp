@@ -13,6 +13,7 @@
 #include "presentation/theme/app_text_styles.h"
 #include "presentation/theme/app_typography.h"
 #include "presentation/theme/colors.h"
+#include "presentation/theme/field_controls_css.h"
 #include "presentation/theme/glyph.h"
 #include "presentation/widgets/badges.h"
 #include "presentation/widgets/common_views.h"
@@ -292,12 +293,12 @@ void ThemeSettingsPanel::refresh() {
     fontFamily_->setStyleSheet(
         QStringLiteral("QComboBox { background: %1; color: %2; border: 1px solid %3; border-radius: 4px;"
                        " padding: 0 8px; }"
-                       "QComboBox::drop-down { border: none; width: 24px; }"
                        "QComboBox QAbstractItemView { background: %1; color: %2; border: 1px solid %3;"
                        " selection-background-color: %4; selection-color: %2; outline: none; }")
             .arg(pick(dark, 0xFF383838, 0xFFFFFFFF).name(), pick(dark, 0xFFFFFFFF, 0xFF1A1A1A).name(),
                  pick(dark, 0xFF505050, 0xFFE1DFDD).name(),
-                 withOpacity(t.accentColor().normal, 0.25).name(QColor::HexArgb)));
+                 withOpacity(t.accentColor().normal, 0.25).name(QColor::HexArgb)) +
+        fieldControlsCss(dark, pick(dark, 0xFF505050, 0xFFE1DFDD).name(), pick(dark, 0xFF5A5A5A, 0xFFC8C6C4).name()));
     rebuildSlider();
 }
 

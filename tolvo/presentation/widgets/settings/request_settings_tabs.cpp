@@ -18,6 +18,7 @@
 
 #include "core/validation/settings_validator.h"
 #include "presentation/theme/colors.h"
+#include "presentation/theme/field_controls_css.h"
 #include "presentation/theme/glyph.h"
 #include "presentation/theme/zoomed_sizes.h"
 #include "presentation/widgets/buttons.h"
@@ -246,9 +247,10 @@ QString settingsStyleSheet(const EnhancedThemeManager& theme) {
                "border-radius: 4px; padding: 6px 10px; }"
                "QPushButton[tabChip=\"true\"]:checked { color: white; background: %6; font-weight: 600; }"
                "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }")
-        .arg(textColor, muted, fill, field, border, hex(accent), rgba(accent, 0.15), rgba(accent, 0.45),
-             fontSizeCss(theme, 12))
-        .arg(fontSizeCss(theme, 14));
+               .arg(textColor, muted, fill, field, border, hex(accent), rgba(accent, 0.15), rgba(accent, 0.45),
+                    fontSizeCss(theme, 12))
+               .arg(fontSizeCss(theme, 14)) +
+           fieldControlsCss(dark, border, hex(pick(dark, 0xFF5A5A5A, 0xFFC8C6C4)));
 }
 
 // ---- ChoiceButton
