@@ -130,6 +130,23 @@ public:
         std::lock_guard lock(mutex_);
         entries_[environmentId] = Entry{variables, clock_.now()};
     }
+    // How many times the environment's entry was cleared: a reader takes it before it reads the
+    // database and caches what it read only while it is unchanged, so that a list read before a
+    // write cannot be cached after that write cleared the entry.
+    std::uint64_t generation(std::int64_t environmentId) const {
+        std::lock_guard lock(mutex_);
+        const auto it = generations_.find(environmentId);
+        return it == generations_.end() ? 0 : it->second;
+    }
+    // Caches `variables` when no clear came since `seen` was taken; says whether it did.
+    bool cacheEnvironmentVariablesIfCurrent(std::int64_t environmentId, const std::vector<Variable>& variables,
+                                            std::uint64_t seen) {
+        std::lock_guard lock(mutex_);
+        const auto it = generations_.find(environmentId);
+        if ((it == generations_.end() ? 0 : it->second) != seen) return false;
+        entries_[environmentId] = Entry{variables, clock_.now()};
+        return true;
+    }
     // A copy of the stored list while it is valid.
     std::optional<std::vector<Variable>> getCachedEnvironmentVariables(std::int64_t environmentId) const {
         std::lock_guard lock(mutex_);
@@ -145,6 +162,7 @@ public:
     void clearEnvironmentCache(std::int64_t environmentId) {
         std::lock_guard lock(mutex_);
         entries_.erase(environmentId);
+        ++generations_[environmentId];
     }
     std::size_t size() const {
         std::lock_guard lock(mutex_);
@@ -166,6 +184,7 @@ private:
     const Clock& clock_;
     mutable std::mutex mutex_;
     std::map<std::int64_t, Entry> entries_;
+    std::map<std::int64_t, std::uint64_t> generations_;
     std::unique_ptr<Timer> cleanup_;
 };
 

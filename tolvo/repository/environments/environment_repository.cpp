@@ -176,17 +176,20 @@ std::int64_t EnvironmentRepository::addNewSelectedEnvironment(std::int64_t works
 // ---- variables ----
 
 std::vector<EnvironmentVariableModel> EnvironmentRepository::getVariablesForEnvironment(std::int64_t environmentId) {
+    std::uint64_t generation = 0;
     {
         std::lock_guard lock(variableCacheMutex());
         if (auto cached = variableCache_.getCachedEnvironmentVariables(environmentId)) return *cached;
+        generation = variableCache_.generation(environmentId);
     }
     const auto rows = db()->environmentVariables().select(
         {.where = kLiveVariables, .params = {environmentId}, .orderBy = "order_index ASC"});
     std::vector<EnvironmentVariableModel> models;
     models.reserve(rows.size());
     for (const auto& r : rows) models.push_back(toModel(r));
+    // A write that cleared the entry while the rows were read makes them out of date.
     std::lock_guard lock(variableCacheMutex());
-    variableCache_.cacheEnvironmentVariables(environmentId, models);
+    variableCache_.cacheEnvironmentVariablesIfCurrent(environmentId, models, generation);
     return models;
 }
 

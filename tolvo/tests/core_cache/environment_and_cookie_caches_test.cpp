@@ -64,6 +64,24 @@ TEST(EnvironmentContentCacheTest, CopiesValidForFifteenMinutes) {
     EXPECT_EQ(cache.size(), 0u);
 }
 
+// A reader takes the generation, reads the database, then caches: a write that cleared the entry
+// in between makes what it read out of date, and it must not be cached over the write.
+TEST(EnvironmentContentCacheTest, AListReadBeforeAWriteIsNotCachedAfterTheWriteClearedIt) {
+    FakeClock clock;
+    EnvironmentContentCache<std::string> cache(clock, clock);
+    const auto before = cache.generation(7);
+    cache.clearEnvironmentCache(7);  // a variable was created meanwhile
+    EXPECT_FALSE(cache.cacheEnvironmentVariablesIfCurrent(7, {"stale"}, before));
+    EXPECT_FALSE(cache.getCachedEnvironmentVariables(7));
+
+    const auto now = cache.generation(7);
+    EXPECT_TRUE(cache.cacheEnvironmentVariablesIfCurrent(7, {"fresh"}, now));
+    EXPECT_EQ(cache.getCachedEnvironmentVariables(7), std::vector<std::string>{"fresh"});
+    // Another environment's clear changes nothing here.
+    cache.clearEnvironmentCache(8);
+    EXPECT_TRUE(cache.cacheEnvironmentVariablesIfCurrent(7, {"again"}, now));
+}
+
 TEST(CookieCacheManagerTest, StatisticsOfAFreshManagerAndCleanupAtTheLifetime) {
     FakeClock clock;
     CookieCacheManager cookies(clock);

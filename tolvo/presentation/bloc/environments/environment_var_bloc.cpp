@@ -158,8 +158,8 @@ void EnvironmentVarBloc::on(const LoadVariablesOfEnvironment& e) {
     if (!loaded || loaded->variables.empty()) emitState(EnvironmentVarLoadInProgress{});
     work([environments = deps_.environments,
           id = e.environmentId] { return environments->getVariablesForEnvironment(id); },
-         [this, id = e.environmentId](VariableList variables) {
-             deps_.environments->cacheVariables(id, variables);
+         // The read caches its rows itself, unless a write came while it read them.
+         [this](VariableList variables) {
              emitState(EnvironmentVarLoadSuccess{std::move(variables), {}});
          },
          [this](std::exception_ptr failure) { emitState(EnvironmentVarLoadFailure{errorDetail(failure)}); });
