@@ -1,9 +1,14 @@
 #pragma once
 
 // One `tolvo-cli` child process: started without a shell in a process group of its own, its
-// output read on the event loop (standard output line by line or whole, standard error whole,
-// both strictly as UTF-8), and signals sent to the whole group so that nothing it started
+// output delivered on the event loop (standard output line by line or whole, standard error
+// whole, both strictly as UTF-8), and signals sent to the whole group so that nothing it started
 // outlives a time-out or a cancel.
+//
+// The input is handed over whole as an in-memory file, so that the child reads it at its own
+// pace and never waits for the event loop. Output read line by line is read on a thread of
+// its own and handed to the event loop in batches: a run writes a line per result, and waking
+// the loop (and the child) once for each would slow the run down.
 
 #include <cstdint>
 #include <exception>
@@ -34,6 +39,9 @@ private:
     bool pendingCarriageReturn_ = false;
 };
 
+class OutputPump;
+class InputFeeder;
+
 class CliChild : public std::enable_shared_from_this<CliChild> {
 public:
     struct Callbacks {
@@ -55,6 +63,13 @@ public:
     // `input` none closes standard input at once.
     void start(const std::filesystem::path& program, const std::vector<std::string>& args,
                const ChildEnvironment& environment, std::optional<std::string> input, Callbacks callbacks);
+    // As `start`, with standard input left open until `sendInput`: the child gets ready while
+    // its input is still being made.
+    void startWithInputLater(const std::filesystem::path& program, const std::vector<std::string>& args,
+                             const ChildEnvironment& environment, Callbacks callbacks);
+    // The input of a child started with `startWithInputLater`, written on a thread of its own;
+    // standard input closes after it. Only the first call counts.
+    void sendInput(std::string input);
 
     // SIGTERM, then SIGKILL, to the child's process group; harmless once it has ended.
     void terminateGroup();
@@ -67,12 +82,22 @@ public:
     const std::string& standardError() const { return err_; }
 
 private:
+    void launch(const std::filesystem::path& program, const std::vector<std::string>& args,
+                const ChildEnvironment& environment, std::optional<std::string> input, bool inputLater,
+                Callbacks callbacks);
     void readOutput();
+    void pumpedOutput();
+    void consumeOutput(std::string_view chunk);
     void readError();
     void finished(int exitCode, bool crashed);
     void releaseLater();
 
     std::unique_ptr<QProcess> process_;
+    // Reads standard output off the event loop; none where the process's own pipe is read.
+    std::unique_ptr<OutputPump> pump_;
+    // The write end of standard input until `sendInput`, then the thread that writes it.
+    int inputLater_ = -1;
+    std::unique_ptr<InputFeeder> feeder_;
     Callbacks callbacks_;
     LineSplitter lines_;
     std::string out_;

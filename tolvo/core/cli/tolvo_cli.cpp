@@ -93,6 +93,10 @@ std::optional<std::int64_t> TolvoCliRun::processId() const {
     return std::nullopt;
 }
 
+void TolvoCliRun::provideInput(std::string payload) {
+    if (child_) child_->sendInput(std::move(payload));
+}
+
 // ---- conversion stream ----
 
 void ImportedEntityStream::listen(Listener listener) {
@@ -205,6 +209,15 @@ int TolvoCli::runningChildren() const {
 
 std::shared_ptr<TolvoCliRun> TolvoCli::runWithStdin(std::function<void(const std::string&)> onLine,
                                                     std::string payload) {
+    return startRunChild(std::move(onLine), std::move(payload));
+}
+
+std::shared_ptr<TolvoCliRun> TolvoCli::startRun(std::function<void(const std::string&)> onLine) {
+    return startRunChild(std::move(onLine), std::nullopt);
+}
+
+std::shared_ptr<TolvoCliRun> TolvoCli::startRunChild(std::function<void(const std::string&)> onLine,
+                                                     std::optional<std::string> payload) {
     auto run = std::make_shared<TolvoCliRun>();
     fs::path program;
     const ChildEnvironment* env = nullptr;
@@ -238,9 +251,7 @@ std::shared_ptr<TolvoCliRun> TolvoCli::runWithStdin(std::function<void(const std
         --*running;
     };
     ++*running_;
-    child->start(
-        program, {"--format", "ndjson"}, *env, std::move(payload),
-        detail::CliChild::Callbacks{
+    detail::CliChild::Callbacks callbacks{
             .onLine =
                 [onLine = std::move(onLine), weak = std::weak_ptr<TolvoCliRun>(run)](std::string line) {
                     // A run is stopped only when it stops making progress: every line
@@ -287,7 +298,18 @@ std::shared_ptr<TolvoCliRun> TolvoCli::runWithStdin(std::function<void(const std
                     endRun();
                     run->promise_.reject(TolvoCliException("run", -1, "spawn failed: " + error));
                 },
-        });
+        };
+    const std::vector<std::string> args{"--format", "ndjson"};
+    try {
+        if (payload)
+            child->start(program, args, *env, std::move(payload), std::move(callbacks));
+        else
+            child->startWithInputLater(program, args, *env, std::move(callbacks));
+    } catch (const std::exception& e) {
+        endRun();
+        run->promise_.reject(TolvoCliException("run", -1, std::string("spawn failed: ") + e.what()));
+        return run;
+    }
     if (run->child_) {
         run->limitTimer_ = timers.startSingleShot(kRunLimit, [weak = std::weak_ptr<TolvoCliRun>(run)] {
             auto r = weak.lock();

@@ -5,8 +5,10 @@
 // and runs directly, without a shell, in a process group of its own, so that a time-out or a
 // cancel ends the child together with anything it started.
 //
-// Every operation runs on the UI event loop: pipes are read asynchronously and results
-// arrive as futures (or, for the streamed calls, through callbacks), one line at a time.
+// Every operation is started from the UI event loop, and its results arrive there as futures
+// (or, for the streamed calls, through callbacks, one line at a time). The child's input and
+// streamed output are moved by threads of their own (`cli_child`), so a busy loop never holds
+// up the child.
 
 #include <chrono>
 #include <cstdint>
@@ -91,6 +93,9 @@ public:
     void cancelNow();
     // The child's process id while it has one (diagnostics and tests).
     std::optional<std::int64_t> processId() const;
+    // The payload of a run begun with `startRun`; its standard input closes after it. Only the
+    // first call counts, and none after the child has ended.
+    void provideInput(std::string payload);
 
 private:
     friend class TolvoCli;
@@ -180,6 +185,9 @@ public:
     // stopped when it writes no line for `kRunLimit`: a long run that goes on reporting results
     // runs to its end.
     std::shared_ptr<TolvoCliRun> runWithStdin(std::function<void(const std::string&)> onLine, std::string payload);
+    // As `runWithStdin`, with the payload to follow through `provideInput`: the child starts
+    // while its payload is still being built. A run cancelled before that gets no input.
+    std::shared_ptr<TolvoCliRun> startRun(std::function<void(const std::string&)> onLine);
     // `tolvo-cli convert --to ndjson [--from <format>] <file>`.
     std::shared_ptr<ImportedEntityStream> convert(const std::filesystem::path& file,
                                                   std::optional<std::string> fromFormat = std::nullopt);
@@ -208,6 +216,9 @@ private:
     };
 
     const ChildEnvironment& childEnvironment();
+    // `payload` none: it follows through `provideInput`.
+    std::shared_ptr<TolvoCliRun> startRunChild(std::function<void(const std::string&)> onLine,
+                                               std::optional<std::string> payload);
     // One child run to its end with `input` (none: standard input closed at once), killed when
     // `limit` passes after the input was closed.
     Future<Output> runToEnd(std::string command, std::vector<std::string> args, std::optional<std::string> input,

@@ -166,6 +166,71 @@ TEST_F(TolvoCliTest, ARunStreamsNonEmptyLinesAndMapsExitCodes) {
     }
 }
 
+TEST_F(TolvoCliTest, ARunGetsItsWholeInputAndEveryLineOfALongOutputComesBackInItsOrder) {
+    // The stand-in echoes its input: some 2 MB, more than a pipe holds, so the output fills the
+    // pipe many times over while the child is still reading. Then it writes a last burst and
+    // ends at once, before that burst can have been read.
+    FakeCli fake("cat\nseq 1 100000\n");
+    auto cli = cliIn(fake.folder());
+    std::string payload;
+    std::vector<std::string> sent;
+    for (int i = 0; i < 120000; ++i) {
+        sent.push_back("r\u00e9sultat " + std::to_string(i));
+        payload += sent.back() + "\n";
+    }
+    for (int i = 1; i <= 100000; ++i) sent.push_back(std::to_string(i));
+    std::vector<std::string> lines;
+    auto run = cli->runWithStdin([&](const std::string& line) { lines.push_back(line); }, payload);
+    auto exit = run->exitCode();
+    ASSERT_TRUE(runEventLoopUntil([&] { return exit.isReady(); }, kLimitMs));
+    EXPECT_EQ(exit.value(), 0);
+    ASSERT_EQ(lines.size(), sent.size());
+    EXPECT_TRUE(lines == sent);
+    EXPECT_EQ(cli->runningChildren(), 0);
+}
+
+TEST_F(TolvoCliTest, ARunEndsWithItsChildEvenWhileSomethingItStartedHoldsItsOutputOpen) {
+    // The grandchild keeps the child's standard output open long after the child has ended.
+    FakeCli fake(kSpawnsGrandchild + "echo done\n");
+    auto cli = cliIn(fake.folder());
+    std::vector<std::string> lines;
+    auto run = cli->runWithStdin([&](const std::string& line) { lines.push_back(line); }, "{}");
+    auto exit = run->exitCode();
+    ASSERT_TRUE(runEventLoopUntil([&] { return exit.isReady(); }, kLimitMs));
+    EXPECT_EQ(exit.value(), 0);
+    EXPECT_EQ(lines, (std::vector<std::string>{"done"}));
+    const auto grandchild = readPid(fake.grandchildPidFile());
+    EXPECT_TRUE(alive(grandchild));
+    ::kill(static_cast<pid_t>(grandchild), SIGKILL);
+}
+
+TEST_F(TolvoCliTest, ARunBegunBeforeItsPayloadRunsItOnceGivenAndACancelBeforeThatGivesItNone) {
+    FakeCli fake("echo ready\ncat\n");
+    auto cli = cliIn(fake.folder());
+    std::vector<std::string> lines;
+    auto run = cli->startRun([&](const std::string& line) { lines.push_back(line); });
+    ASSERT_TRUE(runEventLoopUntil([&] { return !lines.empty(); }, kLimitMs));
+    EXPECT_FALSE(run->exitCode().isReady());  // waits for its payload
+    run->provideInput("first\nsecond\n");
+    run->provideInput("ignored\n");
+    auto exit = run->exitCode();
+    ASSERT_TRUE(runEventLoopUntil([&] { return exit.isReady(); }, kLimitMs));
+    EXPECT_EQ(exit.value(), 0);
+    EXPECT_EQ(lines, (std::vector<std::string>{"ready", "first", "second"}));
+
+    lines.clear();
+    auto stopped = cli->startRun([&](const std::string& line) { lines.push_back(line); });
+    ASSERT_TRUE(runEventLoopUntil([&] { return !lines.empty(); }, kLimitMs));
+    const auto child = *stopped->processId();
+    stopped->cancelNow();
+    stopped->provideInput("never\n");
+    EXPECT_TRUE(as<TolvoCliCancelledException>(failureOf(stopped->exitCode())));
+    stopped->provideInput("never\n");
+    EXPECT_EQ(lines, (std::vector<std::string>{"ready"}));
+    EXPECT_TRUE(runEventLoopUntil([&] { return !alive(child); }, kLimitMs));
+    EXPECT_EQ(cli->runningChildren(), 0);
+}
+
 TEST_F(TolvoCliTest, CancelEndsTheChildAndWhatItStarted) {
     FakeCli fake(kSpawnsGrandchild + "echo ready\nwait\n");
     auto cli = cliIn(fake.folder());
