@@ -180,7 +180,7 @@ void BM_ApplicationAgainstCliInTurns(benchmark::State& state) {
     state.counters["ratio"] = median(ratios);
 }
 
-// The application's part before tolvo-cli starts: the requests read from the database and the
+// The application's part before tolvo-cli gets its payload: the requests read from the database and the
 // payload built, which the run above includes.
 void BM_PayloadFromTheDatabase(benchmark::State& state) {
     auto& w = world();

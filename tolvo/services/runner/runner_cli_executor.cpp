@@ -1,6 +1,7 @@
 #include "services/runner/runner_cli_executor.h"
 
 #include <cmath>
+#include <utility>
 #include <stdexcept>
 
 #include "common/run/request_outcome.h"
@@ -156,6 +157,23 @@ void RunnerCliExecutor::execute(RunnerConfig config, int parallelLimit,
     cancelled_ = false;
     startedAt_ = now();
     std::weak_ptr<RunnerCliExecutor> weak = weak_from_this();
+    // The child starts at once and gets ready while the payload is built; it is given the payload
+    // when that is done. Until then it has sent nothing.
+    try {
+        run_ = options_.cli->startRun([weak](const std::string& line) {
+            if (auto self = weak.lock()) self->onLine(line);
+        });
+        run_->exitCode()
+            .then([weak](int) {
+                if (auto self = weak.lock()) self->onChildEnded(nullptr);
+            })
+            .onError([weak](std::exception_ptr failure) {
+                if (auto self = weak.lock()) self->onChildEnded(failure);
+            });
+    } catch (...) {
+        childGone_ = true;
+        earlyEnd_ = std::current_exception();
+    }
     startOnThreadPool([weak, config = std::move(config), parallelLimit, load = std::move(load), workspaceId,
                        getDatabase = options_.database] {
         auto built = std::make_shared<Built>();
@@ -175,51 +193,55 @@ void RunnerCliExecutor::execute(RunnerConfig config, int parallelLimit,
             failure = std::current_exception();
         }
         postToEventLoop([weak, built, failure] {
-            const auto self = weak.lock();
-            if (!self) return;
-            if (failure) {
-                self->finished_ = true;
-                log().error("Building the run payload failed", {.error = LogError(runnerFailureText(failure))});
-                if (self->listener_.onFailure) self->listener_.onFailure(failure);
-                return;
-            }
-            self->start(built);
+            if (const auto self = weak.lock()) self->payloadBuilt(built, failure);
         });
     });
 }
 
-void RunnerCliExecutor::start(std::shared_ptr<Built> built) {
+void RunnerCliExecutor::onChildEnded(std::exception_ptr failure) {
+    if (payloadGiven_) return onExit(failure);
+    // Ended before it had its payload (stopped, or it could not start): what the build found
+    // decides what the run tells.
+    childGone_ = true;
+    earlyEnd_ = failure;
+    if (afterChild_) std::exchange(afterChild_, nullptr)();
+}
+
+void RunnerCliExecutor::endWithoutRunning(std::function<void()> tell) {
+    // The child has had no input and is stopped; the run ends once it has gone.
+    if (childGone_ || !run_) return tell();
+    afterChild_ = std::move(tell);
+    run_->cancelNow();
+}
+
+void RunnerCliExecutor::payloadBuilt(std::shared_ptr<Built> built, std::exception_ptr failure) {
+    if (failure) {
+        return endWithoutRunning([this, failure] {
+            finished_ = true;
+            run_.reset();
+            log().error("Building the run payload failed", {.error = LogError(runnerFailureText(failure))});
+            if (listener_.onFailure) listener_.onFailure(failure);
+        });
+    }
     requests_ = std::move(built->requests);
     positions_.emplace(requests_);
-    if (requests_.empty()) return finish(RunnerProgress::nothingToRun());
+    if (requests_.empty()) return endWithoutRunning([this] { finish(RunnerProgress::nothingToRun()); });
     if (cancelled_) {
         // Cancelled while the payload was being built: nothing is sent.
-        auto p = RunnerProgress::running(static_cast<int>(requests_.size()), startedAt_);
-        p.status = RunnerStatus::cancelled;
-        p.completedAt = now();
-        return finish(p);
-    }
-    std::weak_ptr<RunnerCliExecutor> weak = weak_from_this();
-    try {
-        run_ = options_.cli->runWithStdin(
-            [weak](const std::string& line) {
-                if (auto self = weak.lock()) self->onLine(line);
-            },
-            std::move(built->payload));
-    } catch (...) {
-        return onExit(std::current_exception());
-    }
-    run_->exitCode()
-        .then([weak](int) {
-            if (auto self = weak.lock()) self->onExit(nullptr);
-        })
-        .onError([weak](std::exception_ptr failure) {
-            if (auto self = weak.lock()) self->onExit(failure);
+        return endWithoutRunning([this] {
+            auto p = RunnerProgress::running(static_cast<int>(requests_.size()), startedAt_);
+            p.status = RunnerStatus::cancelled;
+            p.completedAt = now();
+            finish(p);
         });
+    }
+    if (childGone_) return onExit(earlyEnd_);
+    payloadGiven_ = true;
+    run_->provideInput(std::move(built->payload));
 }
 
 void RunnerCliExecutor::onLine(const std::string& line) {
-    if (finished_) return;
+    if (finished_ || !payloadGiven_) return;
     try {
         const Json value = Json::parse(line);
         if (!value.is_object()) return;

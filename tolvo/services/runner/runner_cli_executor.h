@@ -113,8 +113,9 @@ public:
     // is built there too. Snapshots arrive on the UI loop.
     void execute(RunnerConfig config, int parallelLimit, std::function<std::vector<LoadedRequest>()> load,
                  std::int64_t workspaceId, RunnerStreamListener listener);
-    // Stops the run: the child's process group is ended, or, while the payload is still being
-    // built, the child is never started. The final snapshot is then `cancelled`.
+    // Stops the run: the child's process group is ended; while the payload is still being
+    // built, the child is stopped before it has any input, so nothing is sent. The final
+    // snapshot is then `cancelled`.
     void cancel();
     // The child's process id while it runs.
     std::optional<std::int64_t> processId() const;
@@ -122,7 +123,9 @@ public:
 
 private:
     struct Built;
-    void start(std::shared_ptr<Built> built);
+    void payloadBuilt(std::shared_ptr<Built> built, std::exception_ptr failure);
+    void onChildEnded(std::exception_ptr failure);
+    void endWithoutRunning(std::function<void()> tell);
     void onLine(const std::string& line);
     void onExit(std::exception_ptr failure);
     void finish(RunnerProgress last);
@@ -142,6 +145,12 @@ private:
     std::chrono::milliseconds total_{0};
     bool cancelled_ = false;
     bool finished_ = false;
+    // The child is started before its payload is ready: whether it has it, whether it has
+    // already ended (and how), and what to tell once it ends without having run.
+    bool payloadGiven_ = false;
+    bool childGone_ = false;
+    std::exception_ptr earlyEnd_;
+    std::function<void()> afterChild_;
     std::optional<RequestPositions> positions_;
     // Results that arrived together are shown in one snapshot, on the next turn of the loop (or
     // when the pacing timer fires).
