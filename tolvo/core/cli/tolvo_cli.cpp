@@ -252,53 +252,53 @@ std::shared_ptr<TolvoCliRun> TolvoCli::startRunChild(std::function<void(const st
     };
     ++*running_;
     detail::CliChild::Callbacks callbacks{
-            .onLine =
-                [onLine = std::move(onLine), weak = std::weak_ptr<TolvoCliRun>(run)](std::string line) {
-                    // A run is stopped only when it stops making progress: every line
-                    // it writes starts the limit again.
-                    if (auto r = weak.lock(); r && r->limitTimer_ && !r->timedOut_) r->limitTimer_->start(kRunLimit);
-                    if (line.empty() || !onLine) return;
-                    try {
-                        onLine(line);
-                    } catch (...) {
-                        // A listener's failure does not stop the run.
-                    }
-                },
-            .onOutputFailure =
-                [run, c](std::exception_ptr failure) {
-                    // Nothing reads the rest of the output: the child must not run on unowned.
-                    run->limitTimer_.reset();
-                    c->killGroup();
-                    run->promise_.reject(failure);
-                },
-            .onFinished =
-                [run, c, endRun](int code, bool crashed) {
-                    const bool timedOut = run->timedOut_;
-                    const bool cancelled = run->cancelled_;
-                    const std::string err = c->standardError();
-                    endRun();
-                    if (timedOut) {
-                        run->promise_.reject(TolvoCliTimeoutException(
-                            "tolvo-cli run timed out: no result for " + formatTimeLimit(kRunLimit), kRunLimit));
-                    } else if (cancelled) {
-                        run->promise_.reject(TolvoCliCancelledException());
-                    } else if (crashed) {
-                        run->promise_.reject(TolvoCliException("run", -1, withSignalNote(err)));
-                    } else if (code != 0 && code != 1) {
-                        // 0: every request passed, 1: some failed; any other code (a
-                        // refused payload, a missing program, a crash of the tool) means
-                        // the run itself failed.
-                        run->promise_.reject(TolvoCliException("run", code, err));
-                    } else {
-                        run->promise_.resolve(code);
-                    }
-                },
-            .onStartFailure =
-                [run, endRun](std::string error) {
-                    endRun();
-                    run->promise_.reject(TolvoCliException("run", -1, "spawn failed: " + error));
-                },
-        };
+        .onLine =
+            [onLine = std::move(onLine), weak = std::weak_ptr<TolvoCliRun>(run)](std::string line) {
+                // A run is stopped only when it stops making progress: every line
+                // it writes starts the limit again.
+                if (auto r = weak.lock(); r && r->limitTimer_ && !r->timedOut_) r->limitTimer_->start(kRunLimit);
+                if (line.empty() || !onLine) return;
+                try {
+                    onLine(line);
+                } catch (...) {
+                    // A listener's failure does not stop the run.
+                }
+            },
+        .onOutputFailure =
+            [run, c](std::exception_ptr failure) {
+                // Nothing reads the rest of the output: the child must not run on unowned.
+                run->limitTimer_.reset();
+                c->killGroup();
+                run->promise_.reject(failure);
+            },
+        .onFinished =
+            [run, c, endRun](int code, bool crashed) {
+                const bool timedOut = run->timedOut_;
+                const bool cancelled = run->cancelled_;
+                const std::string err = c->standardError();
+                endRun();
+                if (timedOut) {
+                    run->promise_.reject(TolvoCliTimeoutException(
+                        "tolvo-cli run timed out: no result for " + formatTimeLimit(kRunLimit), kRunLimit));
+                } else if (cancelled) {
+                    run->promise_.reject(TolvoCliCancelledException());
+                } else if (crashed) {
+                    run->promise_.reject(TolvoCliException("run", -1, withSignalNote(err)));
+                } else if (code != 0 && code != 1) {
+                    // 0: every request passed, 1: some failed; any other code (a
+                    // refused payload, a missing program, a crash of the tool) means
+                    // the run itself failed.
+                    run->promise_.reject(TolvoCliException("run", code, err));
+                } else {
+                    run->promise_.resolve(code);
+                }
+            },
+        .onStartFailure =
+            [run, endRun](std::string error) {
+                endRun();
+                run->promise_.reject(TolvoCliException("run", -1, "spawn failed: " + error));
+            },
+    };
     const std::vector<std::string> args{"--format", "ndjson"};
     try {
         if (payload)

@@ -1,8 +1,8 @@
 #include "services/runner/runner_cli_executor.h"
 
 #include <cmath>
-#include <utility>
 #include <stdexcept>
+#include <utility>
 
 #include "common/run/request_outcome.h"
 #include "core/auth/auth_resolver.h"
