@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -15,7 +16,9 @@
 #include "model/variable.h"
 #include "presentation/scripts/scripts_tab_view.h"
 #include "presentation/theme/app_text_styles.h"
+#include "presentation/theme/field_controls_css.h"
 #include "presentation/theme/glyph.h"
+#include "presentation/theme/widgets/theme_settings_panel.h"
 #include "presentation/tree/collection_ai_audit_page.h"
 #include "presentation/tree/node_auth_page.h"
 #include "presentation/tree/node_breadcrumb.h"
@@ -44,6 +47,8 @@ public:
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
+        // Never squeezed below its label: the strip scrolls instead.
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
     void setDot(bool dot) {
         if (dot_ == dot) return;
@@ -56,6 +61,7 @@ public:
         const auto style = AppTextStyles::fluentBody(theme());
         return QSize(static_cast<int>(style.measure(text()).width()) + 24 + (dot_ ? 10 : 0), 36);
     }
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -86,6 +92,61 @@ protected:
 
 private:
     bool dot_ = false;
+};
+
+// The row of sub-tab buttons, scrolling sideways when the tab is too narrow for all of them;
+// as tall as the buttons, plus the scroll bar while that shows.
+class SubTabStrip : public QScrollArea {
+public:
+    explicit SubTabStrip(QWidget* parent) : QScrollArea(parent) {
+        setObjectName(QStringLiteral("nodeSubTabStrip"));
+        setAccessibleName(QStringLiteral("Sub-tabs"));
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setWidgetResizable(true);
+        setFocusPolicy(Qt::NoFocus);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        viewport()->setAutoFillBackground(false);
+        auto* row = new QWidget(this);
+        row_ = new QHBoxLayout(row);
+        row_->setContentsMargins(0, 0, 0, 0);
+        row_->setSpacing(0);
+        setWidget(row);
+        row->setAutoFillBackground(false);  // after setWidget, which turns it on
+    }
+    QHBoxLayout* row() const { return row_; }
+    QSize sizeHint() const override {
+        const int bar = needsBar() ? horizontalScrollBar()->sizeHint().height() : 0;
+        return {widget()->sizeHint().width(), widget()->sizeHint().height() + bar};
+    }
+    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+
+protected:
+    // The scroll bar comes and goes with the width and with the buttons: the strip's height
+    // follows it.
+    void resizeEvent(QResizeEvent* event) override {
+        QScrollArea::resizeEvent(event);
+        followBar();
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const bool handled = QScrollArea::eventFilter(watched, event);
+        if (watched == widget() && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize))
+            followBar();
+        return handled;
+    }
+
+private:
+    bool needsBar() const { return widget() && widget()->minimumSizeHint().width() > width(); }
+    void followBar() {
+        const bool needed = needsBar();
+        if (needed == barShown_) return;
+        barShown_ = needed;
+        updateGeometry();
+    }
+
+    QHBoxLayout* row_ = nullptr;
+    bool barShown_ = false;
 };
 
 TextLabel* label(const QString& text, const TextStyle& style, QWidget* parent, const QString& name = {}) {
@@ -154,9 +215,11 @@ NodeTabContent::NodeTabContent(NodeType kind, std::int64_t nodeId, NodeTabDepend
     }
     outer->addLayout(header);
 
-    bar_ = new QHBoxLayout;
-    bar_->setSpacing(0);
-    outer->addLayout(bar_);
+    auto* strip = new SubTabStrip(this);
+    strip->horizontalScrollBar()->setStyleSheet(scrollBarCss(scrollBarHandleColor(isDarkTheme())));
+    strip_ = strip;
+    bar_ = strip->row();
+    outer->addWidget(strip);
     pageArea_ = new QVBoxLayout;
     outer->addLayout(pageArea_, 1);
     if (deps_.repository) {
@@ -253,6 +316,7 @@ void NodeTabContent::refreshSharedWithAi() {
 
 void NodeTabContent::onThemeChanged() {
     if (icon_) icon_->setColor(theme().accentColor().normal);
+    strip_->horizontalScrollBar()->setStyleSheet(scrollBarCss(scrollBarHandleColor(isDarkTheme())));
     if (title_) title_->setStyle(AppTextStyles::fluentSubtitle(theme()));
     // The overview's texts take their colours when built: it is built again in the new theme.
     if (page_ == overview && pageWidget_ && !editing_) {
@@ -326,7 +390,9 @@ bool NodeTabContent::hasDot(Page page) const {
 
 void NodeTabContent::selectPage(Page page) {
     if (page_ == page && pageWidget_) return;
-    if (!subTabButton(page)) return;
+    auto* button = subTabButton(page);
+    if (!button) return;
+    strip_->ensureWidgetVisible(button, 0, 0);
     page_ = page;
     buildPage();
     render();
@@ -613,7 +679,8 @@ QWidget* NodeTabContent::buildOverview() {
     QVBoxLayout* actions = nullptr;
     column->addWidget(card(page, actions));
     actions->addWidget(label(kindWord() + QStringLiteral(" Actions"), AppTextStyles::fluentBodyStrong(theme()), page));
-    auto* row = new QHBoxLayout;
+    // The buttons keep their whole labels and wrap onto further lines when they do not fit.
+    auto* row = new WrapLayout(8, 8);
     const bool edit = canEdit();
     auto* duplicateButton =
         new ButtonWidget({.text = QStringLiteral("Duplicate ") + kindWord(),
@@ -657,11 +724,21 @@ QWidget* NodeTabContent::buildOverview() {
     deleteButton->setAccessibleName(deleteButton->props().text);
     row->addWidget(duplicateButton);
     row->addWidget(deleteButton);
-    row->addStretch(1);
     actions->addLayout(row);
     column->addStretch(1);
     setEditing(false);
-    return page;
+    // One column that scrolls when the tab is shorter than its cards.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("nodeOverviewScroll"));
+    scroll->setAccessibleName(kindWord() + QStringLiteral(" overview"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->verticalScrollBar()->setStyleSheet(scrollBarCss(scrollBarHandleColor(isDarkTheme())));
+    scroll->setWidget(page);
+    page->setAutoFillBackground(false);  // after setWidget, which turns it on
+    return scroll;
 }
 
 void NodeTabContent::exportCollection() {

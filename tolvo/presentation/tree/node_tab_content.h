@@ -25,6 +25,7 @@
 class QAbstractButton;
 class QHBoxLayout;
 class QLineEdit;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace tolvo {
@@ -169,6 +170,7 @@ private:
     NodeBreadcrumb* breadcrumb_ = nullptr;
     QWidget* badge_ = nullptr;
     ButtonWidget* runAll_ = nullptr;
+    QScrollArea* strip_ = nullptr;
     QHBoxLayout* bar_ = nullptr;
     std::vector<std::pair<Page, QAbstractButton*>> subTabs_;
     std::unique_ptr<NodeAuthHolder> auth_;

@@ -242,6 +242,12 @@ std::vector<AppState> appStates() {
                  kLimitMs);
              return shell.window();
          }},
+        // The window at its smallest: the sub-tabs scroll and the actions wrap.
+        {QStringLiteral("app_collection_tab_smallest_window"),
+         [](RunningShell& shell) -> QWidget* {
+             shell.window()->resize(shell.window()->minimumSize());
+             return shell.open(shell.collection_, "Pet Store", TabType::collection) ? shell.window() : nullptr;
+         }},
     };
 }
 
@@ -277,6 +283,7 @@ int photographRunningApp(const QString& output, const QString& only) {
             QDir().mkpath(dir);
             for (const auto& state : states) {
                 if (!only.isEmpty() && !state.name.contains(only)) continue;
+                shell.window()->resize(1280, 800);  // a state may have changed it
                 QWidget* target = state.show(shell);
                 if (!target) {
                     std::fprintf(stderr, "gallery: the application did not reach %s\n", qPrintable(state.name));

@@ -1,5 +1,9 @@
 // The collection and folder tabs of the running application: their pages show their own node's
-// data whichever tab was opened last, and a folder's breadcrumb leads to its ancestors.
+// data whichever tab was opened last, a folder's breadcrumb leads to its ancestors, and in the
+// smallest window every sub-tab and action keeps its whole name.
+#include <QScrollArea>
+#include <QScrollBar>
+
 #include "app_fixture.h"
 #include "model/variable.h"
 #include "presentation/scripts/scripts_tab_view.h"
@@ -125,6 +129,72 @@ TEST_F(NodeTabs, AFolderThreeLevelsDownShowsItsBreadcrumbAndOpensItsAncestors) {
     ASSERT_TRUE(waitFor([&] { return shownNode() && shownNode()->nodeId() == users; }));
     EXPECT_EQ(shownNode()->kind(), NodeType::folder);
     EXPECT_EQ(names(strip).size(), 3u);
+}
+
+// The window at its smallest (800 by 600) leaves the tab too narrow for its row of sub-tabs and
+// its four actions side by side: the row scrolls sideways and the actions wrap, and none of them
+// is squeezed below the width of its label.
+TEST_F(NodeTabs, InTheSmallestWindowTheSubTabsScrollAndTheActionsWrapWithEveryNameWhole) {
+    window()->resize(window()->minimumSize());
+    ASSERT_TRUE(waitFor([&] { return window()->width() <= 800; })) << window()->width();
+    const auto shop = addNode("Shop", NodeType::collection);
+    auto* tab = open(shop);
+    ASSERT_NE(tab, nullptr);
+    QCoreApplication::processEvents();
+
+    auto* strip = tab->findChild<QScrollArea*>(QStringLiteral("nodeSubTabStrip"));
+    ASSERT_NE(strip, nullptr);
+    std::vector<QAbstractButton*> subTabs;
+    for (auto page : {NodeTabContent::overview, NodeTabContent::authentication, NodeTabContent::variables,
+                      NodeTabContent::scripts, NodeTabContent::runner, NodeTabContent::settings})
+        if (auto* button = tab->subTabButton(page)) subTabs.push_back(button);
+    ASSERT_GE(subTabs.size(), 5u);
+    for (auto* button : subTabs) EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+    ASSERT_GT(strip->horizontalScrollBar()->maximum(), 0) << "the row fits: the test shows nothing";
+    EXPECT_TRUE(strip->horizontalScrollBar()->isVisible());
+    // Its scroll bar sits below the buttons, not over them.
+    EXPECT_GE(strip->viewport()->height(), subTabs.front()->height());
+
+    // The last sub-tab, out of sight, is reached by keys: it scrolls into view and opens.
+    auto* last = subTabs.back();
+    const auto inView = [&](QWidget* w) {
+        const QRect shown(w->mapTo(strip->viewport(), QPoint(0, 0)), w->size());
+        return strip->viewport()->rect().contains(shown);
+    };
+    ASSERT_FALSE(inView(last));
+    subTabs.front()->setFocus(Qt::TabFocusReason);
+    for (std::size_t i = 1; i < subTabs.size(); ++i) press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), last);
+    press(Qt::Key_Return);
+    EXPECT_TRUE(last->isChecked());
+    EXPECT_TRUE(inView(last)) << last->mapTo(strip->viewport(), QPoint(0, 0)).x() << "+" << last->width() << " in "
+                              << strip->viewport()->width() << " value " << strip->horizontalScrollBar()->value()
+                              << " of " << strip->horizontalScrollBar()->maximum();
+
+    // Back on the overview by pointer: the first sub-tab scrolls back into view when chosen.
+    strip->horizontalScrollBar()->setValue(0);
+    click(subTabs.front());
+    ASSERT_EQ(tab->page(), NodeTabContent::overview);
+    QWidget* actions[] = {tab->findChild<QWidget*>(QStringLiteral("overviewExport")),
+                          tab->findChild<QWidget*>(QStringLiteral("overviewReadiness")),
+                          tab->findChild<QWidget*>(QStringLiteral("overviewDuplicate")),
+                          tab->findChild<QWidget*>(QStringLiteral("overviewDelete"))};
+    ASSERT_TRUE(waitFor([&] { return actions[3] && actions[3]->isVisible() && actions[3]->width() > 0; }));
+    QCoreApplication::processEvents();
+    int lines = 0;
+    int lastTop = -1;
+    for (auto* button : actions) {
+        if (!button) continue;
+        EXPECT_GE(button->width(), button->sizeHint().width()) << button->objectName().toStdString();
+        const QRect inCard(button->mapTo(button->parentWidget(), QPoint(0, 0)), button->size());
+        EXPECT_TRUE(button->parentWidget()->rect().contains(inCard))
+            << button->objectName().toStdString() << " at " << inCard.x() << "," << inCard.y() << " " << inCard.width()
+            << "x" << inCard.height() << " in " << button->parentWidget()->width() << "x"
+            << button->parentWidget()->height();
+        if (button->y() != lastTop) ++lines;
+        lastTop = button->y();
+    }
+    EXPECT_GE(lines, 2) << "four actions side by side in the smallest window";
 }
 
 }  // namespace
