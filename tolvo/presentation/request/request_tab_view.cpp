@@ -657,8 +657,9 @@ void TabContentWidget::showHistoryResponse() {
 void TabContentWidget::openHistoryItem(const ResponseHistoryItem& item) {
     const auto workspace = workspaceId();
     if (!workspace || !services_.openHistoryItem) return;
+    const int code = item.statusCode();
     services_.openHistoryItem(*workspace, item.history.id,
-                              item.displayDate + " - " + std::to_string(item.statusCode()));
+                              item.displayDate + " - " + (code != 0 ? std::to_string(code) : item.statusText));
 }
 
 // Each method in its colour, the chosen one too, with a dot before the name.

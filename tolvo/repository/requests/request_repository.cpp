@@ -187,6 +187,8 @@ StoredResponse RequestRepository::storedResponseOf(const ResponseWithMetrics& re
     stored.durationMs = response.durationMs;
     stored.sizeKb = response.sizeKb;
     stored.bodyTruncated = response.response.bodyTruncated;
+    stored.failure = response.failure;
+    if (response.failure) return stored;
     if (response.bodyIsJson) {
         try {
             stored.body = nlohmann::ordered_json::parse(response.response.body);

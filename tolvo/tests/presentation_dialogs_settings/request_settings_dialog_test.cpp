@@ -122,7 +122,7 @@ TEST_F(RequestSettingsDialogTest, TimeoutsFromTheSlidersEndTheNextSend) {
     }));
     const auto late = w.send(slow.baseUrl() + "/slow");
     slow.release();
-    EXPECT_EQ(late.statusCode, 408);
+    EXPECT_EQ(late.statusMessage, "Receive Timeout");
 }
 
 TEST_F(RequestSettingsDialogTest, ValidationErrorsKeepTheDialogOpenAndStoreNothing) {
@@ -151,7 +151,7 @@ TEST_F(RequestSettingsDialogTest, ValidationErrorsKeepTheDialogOpenAndStoreNothi
 
 TEST_F(RequestSettingsDialogTest, CertificateCheckIsSwitchedOffAfterTheWarningIsAccepted) {
     testkit::TlsLoopbackServer tls;
-    EXPECT_EQ(w.send(tls.baseUrl() + "/").statusCode, 495);
+    EXPECT_EQ(w.send(tls.baseUrl() + "/").statusMessage, "SSL Certificate Error");
     PromptAnswers prompts({{QStringLiteral("Warnings"), QStringLiteral("Cancel")}});
     auto edit = [&](RequestSettingsDialog& d) {
         editor(d).selectTab(2);

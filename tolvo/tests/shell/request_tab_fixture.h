@@ -92,6 +92,19 @@ struct RequestTabApp : DrivenApplication {
         click(strip->addButton());
         return shownTab(before + 1);
     }
+    // A stored request in a new collection, opened in its tab as the tree opens it.
+    TabContentWidget* openStoredRequest(const RequestData& request, const std::string& name = "Stored") {
+        auto& collections = *app->services().collections;
+        const auto collection = collections.insertNode("Collection", "collection", workspaceId(), std::nullopt);
+        const auto node = collections.createRequestInCollection(name, collection, request, workspaceId());
+        const std::size_t before = strip->headers().size();
+        app->holders().tabs->add(AddTabEvent{.workspaceId = workspaceId(),
+                                             .tabName = name,
+                                             .tabType = TabType::apiRequest,
+                                             .sourceId = node,
+                                             .method = request.method});
+        return shownTab(before + 1);
+    }
     // The request tab shown once the strip holds `count` tabs, loaded.
     TabContentWidget* shownTab(std::size_t count) {
         TabContentWidget* tab = nullptr;

@@ -46,19 +46,6 @@ struct RequestTabWiring : RequestTabApp {
         environments.add(SetActiveEnvironment{workspaceId(), environmentId});
         ASSERT_TRUE(waitFor([&] { return environments.activeEnvironmentId() == environmentId; }));
     }
-    // A stored request in a new collection, opened in its tab as the tree opens it.
-    TabContentWidget* openStoredRequest(const RequestData& request) {
-        auto& collections = *app->services().collections;
-        const auto collection = collections.insertNode("Collection", "collection", workspaceId(), std::nullopt);
-        const auto node = collections.createRequestInCollection("Stored", collection, request, workspaceId());
-        const std::size_t before = strip->headers().size();
-        app->holders().tabs->add(AddTabEvent{.workspaceId = workspaceId(),
-                                             .tabName = "Stored",
-                                             .tabType = TabType::apiRequest,
-                                             .sourceId = node,
-                                             .method = request.method});
-        return shownTab(before + 1);
-    }
     // Picks the newest entry of the response panel's history menu with the pointer; the entry
     // opens in a tab of its own.
     TabContentWidget* openNewestHistoryEntry(TabContentWidget* tab) {
@@ -161,7 +148,7 @@ TEST_F(RequestTabWiring, AResponseCutAtTheSizeLimitSaysSoLiveAndReadBackFromTheH
     ASSERT_TRUE(send(tab));
     ASSERT_TRUE(stored(tab));
     const auto notice = [](TabContentWidget* t) {
-        return t->responsePanel()->findChild<TextLabel*>(QStringLiteral("responseBodyCutNotice"));
+        return t->responsePanel()->findChild<QLabel*>(QStringLiteral("responseBodyCutNotice"));
     };
     ASSERT_NE(notice(tab), nullptr);
     EXPECT_TRUE(waitFor([&] { return notice(tab)->isVisible(); }));
