@@ -9,6 +9,7 @@
 #include "core/logging/app_logger.h"
 #include "core/mcp/security/sensitive_data_redactor.h"
 #include "features/scripts/domain/services/node_scripts_service.h"
+#include "network/transfer_options.h"
 #include "repository/collections/collection_repository.h"
 #include "repository/environments/environment_repository.h"
 #include "repository/history/response_history_repository.h"
@@ -133,6 +134,13 @@ McpToolResult summarise(const ResponseWithMetrics& r, const std::optional<std::s
         out["message"] = nullptr;
         out["headers"] = headerObject(r.response.headers);
         out["body"] = body;
+    }
+    if (reached && r.response.bodyTruncated) {
+        // The body above is the beginning of a cut one: its size and skeleton are not the whole.
+        out["bodyTruncated"] = true;
+        out["bodyNote"] = "The response body was larger than " +
+                          std::to_string(kDefaultResponseBodyCapBytes / (1024 * 1024)) +
+                          " MB and was cut: only its beginning was received.";
     }
     if (notStored) {
         out["historyNotStored"] =
