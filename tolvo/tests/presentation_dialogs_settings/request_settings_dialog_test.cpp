@@ -122,7 +122,10 @@ TEST_F(RequestSettingsDialogTest, TimeoutsFromTheSlidersEndTheNextSend) {
     }));
     const auto late = w.send(slow.baseUrl() + "/slow");
     slow.release();
-    EXPECT_EQ(late.statusMessage, "Receive Timeout");
+    // Every slider is at one second: the receive time-out and the total one end it, whichever first.
+    EXPECT_TRUE(late.failure.has_value()) << late.statusCode;
+    EXPECT_TRUE(late.statusMessage == "Receive Timeout" || late.statusMessage == "Total Timeout")
+        << late.statusMessage;
 }
 
 TEST_F(RequestSettingsDialogTest, ValidationErrorsKeepTheDialogOpenAndStoreNothing) {
