@@ -114,6 +114,15 @@ paths:
     // A parameter without an example keeps its placeholder, for the user to fill in.
     EXPECT_EQ(urls["Get note"], "{{baseUrl}}/items/7/notes/{note}");
     EXPECT_EQ(urls["Get order"], "{{baseUrl}}/orders/a%2Fb%20c");
+
+    // A Postman ":id" path variable with its value is sent the same way.
+    const auto postman = dir.write("p.postman_collection.json", R"({"info": {"name": "P", "schema":
+        "https://schema.getpostman.com/json/collection/v2.1.0/collection.json"}, "item": [{"name": "One", "request":
+        {"method": "GET", "url": {"raw": "{{baseUrl}}/users/:id/posts/:post", "variable": [{"key": "id", "value": "5"},
+        {"key": "post", "value": ""}]}}}]})");
+    const auto p = cli({"convert", postman.string()});
+    ASSERT_EQ(p.exitCode, 0) << p.err;
+    EXPECT_EQ(linesOfType(streamLines(p.out), "request").at(0)["data"]["url"], "{{baseUrl}}/users/5/posts/:post");
 }
 
 TEST(ConvertCommand, StreamLinesEscapeMarkupAndKeepDataKeysSorted) {
