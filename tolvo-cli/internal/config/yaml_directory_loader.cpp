@@ -825,6 +825,9 @@ public:
     void add(std::uint32_t folder, const CheckedFile& file) { requests_.push_back({file, folder}); }
 
     std::size_t size() const override { return requests_.size(); }
+    bool inMemory() const override {
+        return std::all_of(requests_.begin(), requests_.end(), [](const Entry& e) { return !e.file.packed.empty(); });
+    }
 
     std::variant<Request, std::string> load(std::size_t index) const override {
         const auto& [file, folderIndex] = requests_.at(index);

@@ -1,5 +1,7 @@
 #include "internal/preset/preset_requests.h"
 
+#include <algorithm>
+
 #include "internal/config/packed_request.h"
 #include "internal/config/payload_reader.h"
 #include "internal/gitfs/entity_reader.h"
@@ -10,7 +12,10 @@ namespace tolvo::cli::preset {
 
 PresetRequests::PresetRequests(std::filesystem::path root, std::shared_ptr<const ScannedDirectory> index,
                                const convert::CollectionExport* collection, std::vector<const ScannedRequest*> runList)
-    : root_(std::move(root)), index_(std::move(index)), collection_(collection), runList_(std::move(runList)) {}
+    : root_(std::move(root)), index_(std::move(index)), collection_(collection), runList_(std::move(runList)) {
+    allPacked_ =
+        std::all_of(runList_.begin(), runList_.end(), [](const ScannedRequest* r) { return !r->Packed.empty(); });
+}
 
 std::variant<config::Request, std::string> PresetRequests::load(std::size_t index) const {
     const ScannedRequest& indexed = entry(index);

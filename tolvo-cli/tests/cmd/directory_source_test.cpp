@@ -23,6 +23,9 @@ using namespace tolvo::cli;
 TEST(YamlDirectorySource, SendsEachRequestAsTheWalkReadItOrReadsItAgainPastTheBudget) {
     tolvo::testkit::EchoServer server;
     server.start();
+    const struct Restore {
+        ~Restore() { config::SetPackedRequestBudget(std::size_t{16} << 20); }
+    } restore;
     for (const bool packed : {true, false}) {
         config::SetPackedRequestBudget(packed ? std::size_t{16} << 20 : 0);
         tolvo::testkit::TempDir dir;
@@ -67,7 +70,6 @@ TEST(YamlDirectorySource, SendsEachRequestAsTheWalkReadItOrReadsItAgainPastTheBu
         EXPECT_EQ(out.results[2].StatusCode, 200);
         EXPECT_EQ(out.exitCode, packed ? 0 : 1);
     }
-    config::SetPackedRequestBudget(std::size_t{16} << 20);
 }
 
 // What a directory run gets from a directory: the load's error, or every request as the run
