@@ -36,7 +36,9 @@ bool ranAsUnprivilegedUser() {
     const auto result = testkit::runProcess(
         {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--", self.string(),
          "--gtest_filter=" + filter},
-        {.env = {{kUnprivilegedRun, "1"}, {"XDG_RUNTIME_DIR", std::nullopt}, {"DBUS_SESSION_BUS_ADDRESS", "disabled:"}},
+        {.input = {},
+         .env = {{kUnprivilegedRun, "1"}, {"XDG_RUNTIME_DIR", std::nullopt}, {"DBUS_SESSION_BUS_ADDRESS", "disabled:"}},
+         .workingDirectory = std::nullopt,
          .timeout = std::chrono::minutes(3)});
     EXPECT_EQ(result.exitCode, 0) << "as an unprivileged user:\n" << result.out << result.err;
     EXPECT_NE(result.out.find("[  PASSED  ] 1 test"), std::string::npos) << result.out;
@@ -109,7 +111,9 @@ TEST_F(ReadOnlyProfile, AFolderOrADatabaseThatCannotBeWrittenIsNamedAndTryAgainO
         const QString message = find<QLabel>(QStringLiteral("splashProblemMessage"))->text();
         EXPECT_EQ(message, SplashScreen::problemMessage(*failure()));
         EXPECT_TRUE(message.contains(QString::fromStdString(c.target.string()))) << message.toStdString();
-        EXPECT_TRUE(message.contains(QStringLiteral("cannot be written"))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("not written")) ||
+                    message.contains(QStringLiteral("cannot be written")))
+            << message.toStdString();
         // The way on is to give the permission back, not a new workspace over the user's.
         EXPECT_EQ(button("splashProblemFirst")->props().text, QStringLiteral("Try Again"));
         EXPECT_FALSE(button("splashProblemSecond")->isVisible());

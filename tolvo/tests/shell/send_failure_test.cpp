@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "core/mcp/mcp_server.h"
+#include "presentation/common/response_viewer/code_forge_response_viewer.h"
 #include "presentation/common/response_viewer/optimized_response_viewer.h"
 #include "presentation/common/response_viewer/response_placeholders.h"
 #include "repository/history/response_history_repository.h"
@@ -100,7 +101,9 @@ TEST_F(SendFailures, EachIsShownAndStoredAsWhatWentWrongWithNoStatusAndTheAgentC
         // The screen: what went wrong, no number and no size a server never sent, no body.
         OptimizedResponseViewer* panel = tab->responsePanel();
         ASSERT_TRUE(waitFor([&] { return panel->failureNotice()->isVisible(); }));
-        EXPECT_EQ(panel->statusBadge()->text(), c.title);
+        // The chip shortens a long title as it shortens any status text.
+        EXPECT_EQ(panel->statusBadge()->text(),
+                  c.title.size() > 20 ? c.title.left(20) + QStringLiteral("...") : c.title);
         EXPECT_EQ(panel->failureNotice()->title(), c.title);
         EXPECT_TRUE(panel->failureNotice()->message().startsWith(QString::fromStdString(c.says)))
             << panel->failureNotice()->message().toStdString();
