@@ -10,12 +10,17 @@
 
 #include "presentation/common/response_viewer/code_forge_response_viewer.h"
 #include "presentation/common/response_viewer/optimized_response_viewer.h"
+#include "presentation/context_selector/context_selector.h"
+#include "presentation/context_selector/environment_picker.h"
+#include "presentation/environment/environment_variable_edit_modal.h"
+#include "presentation/environment/environments_list_view.h"
 #include "presentation/request/auth_editors.h"
 #include "presentation/theme/app_colors.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/code_editor/code_forge_editor.h"
 #include "presentation/widgets/common_views.h"
 #include "presentation/widgets/info_bar_notice.h"
+#include "presentation/widgets/text_inputs.h"
 #include "request_tab_fixture.h"
 
 namespace tolvo::testing {
@@ -113,6 +118,110 @@ TEST_F(RequestTabWiring, InputsSuggestAndColourTheActiveEnvironmentsVariablesAnd
     ASSERT_TRUE(
         waitFor([&] { return known(box, QStringLiteral("prodOnly")) && !known(box, QStringLiteral("baseUrl")); }));
     EXPECT_TRUE(waitFor([&] { return known(tab->paramsTable()->keyBox(0), QStringLiteral("prodOnly")); }));
+}
+
+// The environment was made and chosen in an earlier session: a tab opened after the start offers
+// its variables and the built-in functions and colours its names as known, as the send resolves
+// them.
+TEST_F(RequestTabWiring, AnEnvironmentActiveWhenTheAppStartsIsSuggestedAndColouredFromTheFirstTab) {
+    start();
+    ASSERT_NO_FATAL_FAILURE(activate(environmentWith("Dev", "baseUrl", server.baseUrl())));
+    stop();
+
+    TabContentWidget* tab = openNewRequest();
+    ASSERT_NE(tab, nullptr);
+    auto* box = tab->urlField();
+    typeInto(box->lineEdit(), QStringLiteral("{{"));
+    ASSERT_TRUE(waitFor([&] {
+        return std::ranges::any_of(box->options(), [](const auto& o) { return o.name == QStringLiteral("baseUrl"); });
+    }));
+    EXPECT_TRUE(
+        std::ranges::any_of(box->options(), [](const auto& o) { return o.name.startsWith(QStringLiteral("$")); }));
+    typeInto(box->lineEdit(), QStringLiteral("{{baseUrl}}/echo?from=start"));
+    ASSERT_TRUE(waitFor([&] { return known(box, QStringLiteral("baseUrl")); }));
+    const auto sent = send(tab);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->path, "/echo");
+    EXPECT_EQ(sent->query, "from=start");
+}
+
+// An environment made with "Create New...", given a variable in its tab and chosen with Alt+E:
+// the request tab open since before, and one opened after, offer and colour its variable.
+TEST_F(RequestTabWiring, AnEnvironmentMadeByKeysAndChosenWithAltEIsSuggestedInTheOpenTabAndANewOne) {
+    TabContentWidget* tab = openNewRequest();
+    ASSERT_NE(tab, nullptr);
+    const auto before = strip->headers().size();
+
+    answer = [](QDialog& dialog) {  // "Create New...": up past the close button to "New Environment"
+        QTest::keyClick(&dialog, Qt::Key_Up);
+        QTest::keyClick(&dialog, Qt::Key_Up);
+        QTest::keyClick(&dialog, Qt::Key_Return);
+    };
+    ASSERT_NO_FATAL_FAILURE(backToWindow());
+    WindowsOsApp::requestAppFocus();
+    press(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return app->services().environments->fetchEnvironments(workspaceId()).size() == 1; }));
+    const auto made = app->services().environments->fetchEnvironments(workspaceId())[0].id;
+
+    // Its tab, from the side panel's list by keys; a variable added there.
+    ASSERT_NO_FATAL_FAILURE(backToWindow());
+    WindowsOsApp::requestAppFocus();
+    press(Qt::Key_1, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_TRUE(waitFor([&] { return EnvironmentsListView::hasFocusStatic(); }));
+    press(Qt::Key_Home);
+    press(Qt::Key_Return);
+    QWidget* add = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        add = strip->shownContent()
+                  ? strip->shownContent()->findChild<QWidget*>(QStringLiteral("environmentAddVariable"))
+                  : nullptr;
+        return add && add->isVisible();
+    }));
+    answer = [&](QDialog& dialog) {
+        auto& modal = dynamic_cast<EnvironmentVariableEditModal&>(dialog);
+        typeInto(modal.keyField()->lineEdit(), QStringLiteral("madeUrl"));
+        typeInto(modal.initialValueField()->lineEdit(), QString::fromStdString(server.baseUrl()));
+        click(modal.findChild<QWidget*>(QStringLiteral("variableSave")));
+    };
+    click(add);
+    ASSERT_TRUE(waitFor([&] { return app->services().environments->getVariablesForEnvironment(made).size() == 1; }));
+    answer = {};
+
+    // Alt+E opens the environment picker; the new environment is chosen in it.
+    ASSERT_NO_FATAL_FAILURE(backToWindow());
+    WindowsOsApp::requestAppFocus();
+    press(Qt::Key_E, Qt::AltModifier);
+    EnvironmentPickerPopover* picker = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        HierarchicalContextSelector* selector = nullptr;  // no meta-object of its own
+        for (QWidget* w : QApplication::allWidgets())
+            if (!selector) selector = dynamic_cast<HierarchicalContextSelector*>(w);
+        picker = selector ? selector->environmentPicker() : nullptr;
+        return picker && picker->isVisible() && picker->itemCount() == 2;
+    }));
+    click(picker->rowOf(1));
+    ASSERT_TRUE(waitFor([&] { return app->holders().environments->activeEnvironmentId() == made; }));
+
+    // The tab open since before.
+    click(strip->headers()[before - 1]);
+    ASSERT_TRUE(waitFor([&] { return strip->shownContent() == tab; }));
+    auto* box = tab->urlField();
+    typeInto(box->lineEdit(), QStringLiteral("{{"));
+    ASSERT_TRUE(waitFor([&] {
+        return std::ranges::any_of(box->options(), [](const auto& o) { return o.name == QStringLiteral("madeUrl"); });
+    }));
+    typeInto(box->lineEdit(), QStringLiteral("{{madeUrl}}/echo?from=made"));
+    ASSERT_TRUE(waitFor([&] { return known(box, QStringLiteral("madeUrl")); }));
+
+    // A tab opened after.
+    click(strip->addButton());
+    TabContentWidget* next = shownTab(before + 2);
+    ASSERT_NE(next, nullptr);
+    typeInto(next->urlField()->lineEdit(), QStringLiteral("{{madeUrl}}/echo?from=next"));
+    ASSERT_TRUE(waitFor([&] { return known(next->urlField(), QStringLiteral("madeUrl")); }));
+    const auto sent = send(next);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->query, "from=next");
 }
 
 TEST_F(RequestTabWiring, TheResponsePanelFoldsAndOpensItsHistoryEntriesAsTabsWithTheirMethodAndResponse) {
