@@ -189,6 +189,7 @@ std::expected<Response, std::string> Client::Execute(const templating::Variables
 
     Response r;
     r.StatusCode = sent->statusCode;
+    r.StatusText = std::move(sent->statusText);
     for (auto& [name, value] : sent->headers) r.Headers.emplace(name, value);  // keeps the first value
     r.Body = std::move(sent->body);
     r.Size = r.Body.size();

@@ -34,6 +34,12 @@ nlohmann::ordered_json toJson(const runner::RequestResult& r) {
         for (const auto& [k, v] : *r.Variables) vars[k] = v;  // a std::map: ascending keys
         j["variables"] = vars;
     }
+    if (r.ScopedVariables) {
+        nlohmann::ordered_json scopes = nlohmann::ordered_json::object();
+        for (const auto& [scope, vars] : *r.ScopedVariables)
+            for (const auto& [k, v] : vars) scopes[scope][k] = v;
+        j["scopedVariables"] = scopes;
+    }
     if (r.ScriptError) j["scriptError"] = *r.ScriptError;
     j["timestamp"] = r.Timestamp;
     return j;
@@ -112,6 +118,27 @@ std::string resultLine(const runner::RequestResult& r) {
             appendJsonString(out, k);
             out += ':';
             appendJsonString(out, v);
+        }
+        out += '}';
+    }
+    if (r.ScopedVariables) {
+        key(out, "scopedVariables");
+        out += '{';
+        bool firstScope = true;
+        for (const auto& [scope, vars] : *r.ScopedVariables) {
+            if (!firstScope) out += ',';
+            firstScope = false;
+            appendJsonString(out, scope);
+            out += ":{";
+            bool first = true;
+            for (const auto& [k, v] : vars) {
+                if (!first) out += ',';
+                first = false;
+                appendJsonString(out, k);
+                out += ':';
+                appendJsonString(out, v);
+            }
+            out += '}';
         }
         out += '}';
     }

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "common/text/base64.h"
+#include "core/validation/url_param_utils.h"
 #include "data/workspace_database.h"
 #include "services/runner/parallel_ranges.h"
 
@@ -458,7 +459,9 @@ CliInputPayload RunnerPayloadBuilder::build(const RunnerConfig& config, int para
 
     for (std::size_t i = 0; i < kept.size(); ++i) {
         const LoadedRequest& r = *kept[i];
-        const RequestData& data = r.request;
+        // The URL's query and the parameter rows are one value: the rows go as parameters and the
+        // URL without the query they repeat, which tolvo-cli would otherwise send twice.
+        const RequestData data = UrlParamUtils::withQueryAsParams(r.request);
         CliRequest out;
         out.id = r.id;
         out.name = r.name;

@@ -63,7 +63,8 @@ RequestData ScriptAwareRequestExecutionService::applyPreScriptModifications(cons
     if (!pre.hasModifications()) return request;
     std::optional<RequestForScript> carrier;
     if (pre.modifiedRequest) carrier = buildModifiedRequestForScript(request, *pre.modifiedRequest);
-    return RequestDataFromScript::applyScriptModifications(request, pre.modifiedAuth, pre.modifiedBody, carrier);
+    return RequestDataFromScript::applyScriptModifications(request, pre.modifiedAuth, pre.modifiedBody, carrier,
+                                                           pre.modifiedRequest.value_or(ModifiedRequest{}));
 }
 
 RequestData ScriptAwareRequestExecutionService::substituteVariables(const RequestData& request,
@@ -104,6 +105,7 @@ ScriptAwareExecutionResult ScriptAwareRequestExecutionService::execute(const Scr
         variables.merge(a.collectionVariables);
         for (const auto& f : a.folderVariables) variables.merge(f);
         variables.merge(a.requestVariables);
+        variables.merge(a.runtimeVariables);
 
         const std::int64_t requestId = a.requestId.value_or(0);
         std::optional<CombinedPreScriptResult> pre;

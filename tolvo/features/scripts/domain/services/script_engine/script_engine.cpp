@@ -41,6 +41,16 @@ OrderedTextMap textMap(const Json& object, const char* key) {
     return out;
 }
 
+// An array member as texts; a missing (or null) member gives an empty list.
+std::vector<std::string> textList(const Json& object, const char* key) {
+    std::vector<std::string> out;
+    const Json* v = member(object, key);
+    if (!v || v->is_null()) return out;
+    if (!v->is_array()) throw std::runtime_error(std::string(key) + " is not a list");
+    for (const Json& e : *v) out.push_back(textForm(e));
+    return out;
+}
+
 std::optional<std::string> optionalText(const Json& object, const char* key) {
     const Json* v = member(object, key);
     if (!v || v->is_null()) return std::nullopt;
@@ -73,6 +83,8 @@ std::optional<ModifiedRequest> extractModifiedRequest(const Json& state) {
     r.body = optionalText(*v, "body");
     if (const Json* h = member(*v, "headers"); h && !h->is_null()) r.headers = textMap(*v, "headers");
     if (const Json* q = member(*v, "queryParams"); q && !q->is_null()) r.queryParams = textMap(*v, "queryParams");
+    r.removedHeaders = textList(*v, "removedHeaders");
+    r.removedParams = textList(*v, "removedParams");
     return r;
 }
 
