@@ -131,8 +131,9 @@ void TolvoApplication::start() {
     mcp_ = std::make_unique<McpWiring>(
         *services_, holders_, *options_.stores.preferences, [this]() -> QWidget* { return window_.get(); },
         options_.mcpPorts);
-    runner_ =
-        std::make_unique<RunnerWiring>(services_->workspaceDatabase, [this]() -> QWidget* { return window_.get(); });
+    runner_ = std::make_unique<RunnerWiring>(
+        services_->workspaceDatabase, [this]() -> QWidget* { return window_.get(); },
+        services_->runScriptVariables.get());
     services_->runnerPage = [this](std::int64_t nodeId, bool isCollection, const QString& name,
                                    std::int64_t workspaceId, QWidget* host) {
         return runner_->runnerPage(nodeId, isCollection, name, workspaceId, host);

@@ -98,6 +98,9 @@ struct RequestExecutionDependencies {
     const NodeScriptsService* nodeScripts = nullptr;
     WorkspaceDatabaseGetter getDatabase{};
     std::function<ScriptExecutionConfig()> scriptConfig{};  // none: the defaults
+    // What scripts set earlier in the session: every send resolves with it, over the stored
+    // variables of the same name. None: only the send whose script set a value sees it.
+    const ScriptRuntimeVariables* runtimeVariables = nullptr;
 };
 
 // Sends the request of one tab and reports the outcome. Sends are not queued: a new one cancels
@@ -154,6 +157,7 @@ private:
     void cancelRunning(const std::string& reason);
     static RequestExecution plainExecution(const ExecuteRequest& e, CancelTokenPtr token, ExtraVariables extra);
     void executeWithoutScripts(const EventPtr& e, std::uint64_t id, CancelTokenPtr token, ExtraVariables extra = {});
+    ExtraVariables runtimeVariablesOf(std::int64_t workspaceId) const;
     void showPlainResult(std::uint64_t id, const EventPtr& e, Result<ResponseWithMetrics> result,
                          EventPtr rereadFor = nullptr);
     void failPlain(std::uint64_t id, const CancelTokenPtr& token, std::exception_ptr failure);

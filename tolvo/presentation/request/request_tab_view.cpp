@@ -860,6 +860,7 @@ void TabContentWidget::renderExecution(const RequestExecutionState& state) {
     }
     inputs.consoleEntries = shown->consoleOutput;
     inputs.testResults = shown->testResults;
+    if (shown->hasScriptError) inputs.scriptError = shown->scriptErrorMessage.value_or("Script error");
     response_->panel()->setInputs(inputs, isVisible(), responseMinimized_);
     if (shown->responseFilePath) {
         response_->panel()->responseFileSaved(*shown->responseFilePath);

@@ -247,14 +247,15 @@ RunnerDialog::RunnerDialog(RunnerDialogArgs args, RunnerDialogServices services,
     presetName_ = args_.preset ? args_.preset->name : QStringLiteral("Runner 1");
     if (args_.onSavePreset && args_.mode != RunnerDialogMode::quickRun)
         save_ = std::make_unique<PresetSaveBloc>(args_.onSavePreset, *services_.timers, args_.onPresetSaved);
-    bloc_ = std::make_unique<RunnerBloc>(RunnerBlocOptions{
-        .service =
-            std::make_shared<RunnerExecutionService>(RunnerExecutorOptions{.database = services_.database,
-                                                                           .cli = services_.cli,
-                                                                           .clock = services_.clock,
-                                                                           .snapshotTimers = services_.snapshotTimers}),
-        .queue = services_.queue,
-        .clock = services_.clock});
+    bloc_ = std::make_unique<RunnerBloc>(
+        RunnerBlocOptions{.service = std::make_shared<RunnerExecutionService>(
+                              RunnerExecutorOptions{.database = services_.database,
+                                                    .cli = services_.cli,
+                                                    .clock = services_.clock,
+                                                    .snapshotTimers = services_.snapshotTimers,
+                                                    .scriptVariables = services_.scriptVariables}),
+                          .queue = services_.queue,
+                          .clock = services_.clock});
 
     auto* content = new QWidget(this);
     auto* layout = new QVBoxLayout(content);

@@ -31,6 +31,11 @@ ResponsePtr ResponsePanelState::current() const {
     return inputs.response;
 }
 
+std::optional<std::string> ResponsePanelState::shownScriptError() const {
+    if (selectedResponse && selectedResponse != inputs.latestResponse) return std::nullopt;
+    return inputs.scriptError;
+}
+
 bool ResponsePanelState::supportsPreview() const {
     const QString type = rawType().toLower();
     return type == QLatin1String("html") || type == QLatin1String("xml");

@@ -3,9 +3,11 @@
 #include <stdexcept>
 
 #include "common/text/ascii_case.h"
+#include "core/clock.h"
 #include "core/events/event_buses.h"
 #include "features/scripts/domain/services/workspace_reads.h"
 #include "model/text_case.h"
+#include "repository/environments/environment_offline_repository.h"
 
 namespace tolvo {
 namespace {
@@ -53,7 +55,7 @@ bool PersistScriptVariablesUseCase::call(const PersistScriptVariablesParams& par
                     persistNodeVariables(*params.database, scope.nodeId(), vars);
                     break;
                 case VariablePersistenceScope::Kind::environment:
-                    persistEnvironmentVariables(*params.database, params.workspaceId, vars);
+                    persistEnvironmentVariables(params.database, params.workspaceId, vars);
                     break;
                 case VariablePersistenceScope::Kind::runtime:
                     break;
@@ -116,8 +118,10 @@ void PersistScriptVariablesUseCase::persistNodeVariables(WorkspaceDatabase& db, 
     log_.info(logLine, {.function = "_persistNodeVariables"});
 }
 
-void PersistScriptVariablesUseCase::persistEnvironmentVariables(WorkspaceDatabase& db, std::int64_t workspaceId,
+void PersistScriptVariablesUseCase::persistEnvironmentVariables(const std::shared_ptr<WorkspaceDatabase>& database,
+                                                                std::int64_t workspaceId,
                                                                 const OrderedTextMap& vars) const {
+    WorkspaceDatabase& db = *database;
     const auto environmentId = db.getActiveEnvironmentId(workspaceId);
     if (!environmentId) {
         log_.debug("No active environment, skipping environment variable persistence");
@@ -130,9 +134,22 @@ void PersistScriptVariablesUseCase::persistEnvironmentVariables(WorkspaceDatabas
                       .params = {db::SqlValue(*environmentId), db::SqlValue(name)}});
         if (rows.size() > 1) throw std::runtime_error("More than one live variable named " + name);
         if (rows.empty()) {
-            log_.warning(
-                "Environment variable \"" + name + "\" not found \u2014 scripts can only update existing variables",
-                {.function = "_persistEnvironmentVariables"});
+            // A value the script saves is kept: the environment gets the variable, its value as the
+            // current value of this device (its shared initial value stays empty).
+            static const SystemClock clock;
+            EnvironmentOfflineRepository environments([database] { return database; }, clock);
+            environments.createVariableOffline(*environmentId,
+                                               {.initialValue = "",
+                                                .variableKey = name,
+                                                .type = "default",
+                                                .visible = true,
+                                                .currentValue = value,
+                                                .orderIndex = static_cast<std::int64_t>(db.environmentVariables().count(
+                                                    {.where = "environment_id = ? AND deleted_at IS NULL",
+                                                     .params = {db::SqlValue(*environmentId)}}))});
+            log_.info("Environment variable \"" + name + "\" created by a script",
+                      {.function = "_persistEnvironmentVariables"});
+            ++written;
             continue;
         }
         db::EnvironmentVariablesCompanion change;
