@@ -515,6 +515,18 @@ std::vector<IntermediateItem> convertPaths(const Context& ctx) {
             folders[at->second].Items.push_back(convertOperation(ctx, path, method, *pathItem, *op));
         }
     }
+    // The folders of the document's own tags in the order it lists them, then the others in the
+    // order of their first use.
+    std::map<std::string, std::size_t> tagPlace;
+    if (const Json* tags = field(&ctx.doc.root(), "tags"); tags && tags->is_array()) {
+        for (const auto& t : *tags) tagPlace.try_emplace(text(&t, "name"), tagPlace.size());
+    }
+    const auto placeOf = [&](const IntermediateItem& f) {
+        const auto it = tagPlace.find(f.Name);
+        return it == tagPlace.end() ? tagPlace.size() : it->second;
+    };
+    std::stable_sort(folders.begin(), folders.end(),
+                     [&](const IntermediateItem& a, const IntermediateItem& b) { return placeOf(a) < placeOf(b); });
     for (std::size_t i = 0; i < folders.size(); ++i) {
         folders[i].SortOrder = static_cast<double>(i);
         for (std::size_t j = 0; j < folders[i].Items.size(); ++j)
