@@ -92,7 +92,7 @@ paths:
       summary: Get note
       parameters:
         - {name: id, in: path, required: true, schema: {type: integer, example: 7}}
-        - {name: note, in: path, required: true, schema: {type: string}}
+        - {name: note, in: path, required: true, schema: {type: integer}}
         - {name: q, in: query, schema: {type: string}}
       responses: {"200": {description: ok}}
   /orders/{order id}:
@@ -111,7 +111,8 @@ paths:
     std::map<std::string, std::string> urls;
     for (const auto& q : linesOfType(lines, "request")) urls[q["name"]] = q["data"]["url"];
     EXPECT_EQ(urls["Get item"], "{{baseUrl}}/items/3");
-    // A parameter without an example keeps its placeholder, for the user to fill in.
+    // A parameter without an example keeps its placeholder, for the user to fill in (not a
+    // value made up from its type).
     EXPECT_EQ(urls["Get note"], "{{baseUrl}}/items/7/notes/{note}");
     EXPECT_EQ(urls["Get order"], "{{baseUrl}}/orders/a%2Fb%20c");
 

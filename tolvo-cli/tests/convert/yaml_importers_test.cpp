@@ -130,7 +130,7 @@ TEST(OpenAPI, BuildsFoldersRequestsAuthAndExamples) {
     EXPECT_EQ(get.Name, "getPet");
     EXPECT_EQ(get.URL->Raw, "{{baseUrl}}/pets/{petId}");
     ASSERT_EQ(get.URL->Variables.size(), 1u);
-    EXPECT_EQ(get.URL->Variables[0].Value, "0");
+    EXPECT_EQ(get.URL->Variables[0].Value, "") << "the document gives petId no value, so none is made up for the path";
     ASSERT_EQ(get.URL->Query.size(), 1u);  // the operation's own parameter replaces the path item's
     EXPECT_EQ(get.URL->Query[0].Value, "");
     EXPECT_TRUE(get.URL->Query[0].Enabled);
