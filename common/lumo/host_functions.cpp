@@ -8,8 +8,8 @@ namespace tolvo::common::lumo {
 namespace {
 
 const std::string& argument(const std::vector<std::string>& arguments, std::size_t index) {
-    static const std::string none;
-    return index < arguments.size() ? arguments[index] : none;
+    static const auto* none = new std::string;
+    return index < arguments.size() ? arguments[index] : *none;
 }
 
 HostFunction digestOf(const char* name, Digest kind) {
@@ -25,8 +25,9 @@ HostFunction hmacOf(const char* name, Digest kind) {
 
 }  // namespace
 
+// Never destroyed: script workers may still be making an engine while the program ends.
 const std::vector<HostFunction>& hostFunctions() {
-    static const std::vector<HostFunction> functions{
+    static const auto* functions = new std::vector<HostFunction>{
         digestOf("__crypto_md5", Digest::md5),
         digestOf("__crypto_sha1", Digest::sha1),
         digestOf("__crypto_sha256", Digest::sha256),
@@ -42,7 +43,7 @@ const std::vector<HostFunction>& hostFunctions() {
          }},
         {"__util_uuid", [](const std::vector<std::string>&) { return uuidV4(); }},
     };
-    return functions;
+    return *functions;
 }
 
 }  // namespace tolvo::common::lumo

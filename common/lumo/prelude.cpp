@@ -21,18 +21,20 @@ std::string join(std::initializer_list<std::string_view> sections) {
 
 }  // namespace
 
+// The texts are never destroyed: script workers may still be making an engine while the
+// program ends.
 const std::string& preludeText(ScriptKind kind, bool withResponse) {
-    static const std::string pre =
-        join({kState, kConsole, kLumo, kVariables, kScopedVariables, kParentAuth, kCrypto, kPreRequest,
-              kRequestVariables, kEnvironment, kUtilities, kAliases, kBase64Globals});
-    static const std::string post =
+    static const auto* pre =
+        new std::string(join({kState, kConsole, kLumo, kVariables, kScopedVariables, kParentAuth, kCrypto, kPreRequest,
+                              kRequestVariables, kEnvironment, kUtilities, kAliases, kBase64Globals}));
+    static const auto* post = new std::string(
         join({kState, kConsole, kLumo, kVariables, kScopedVariables, kCrypto, kPostRequest, kRequestVariables,
-              kResponse, kTests, kEnvironment, kUtilities, kAliases, kBase64Globals});
-    static const std::string postWithoutResponse =
-        join({kState, kConsole, kLumo, kVariables, kScopedVariables, kCrypto, kPostRequest, kRequestVariables, kTests,
-              kEnvironment, kUtilities, kAliases, kBase64Globals});
-    if (kind == ScriptKind::preRequest) return pre;
-    return withResponse ? post : postWithoutResponse;
+              kResponse, kTests, kEnvironment, kUtilities, kAliases, kBase64Globals}));
+    static const auto* postWithoutResponse =
+        new std::string(join({kState, kConsole, kLumo, kVariables, kScopedVariables, kCrypto, kPostRequest,
+                              kRequestVariables, kTests, kEnvironment, kUtilities, kAliases, kBase64Globals}));
+    if (kind == ScriptKind::preRequest) return *pre;
+    return withResponse ? *post : *postWithoutResponse;
 }
 
 const std::string& preludeFunctionText(ScriptKind kind) {
@@ -41,9 +43,9 @@ const std::string& preludeFunctionText(ScriptKind kind) {
                "globalThis.__state = __state; globalThis.lumo = lumo; globalThis.__stringify = __stringify;"
                " globalThis.__formatArgs = __formatArgs;\n})";
     };
-    static const std::string pre = wrapped(ScriptKind::preRequest);
-    static const std::string post = wrapped(ScriptKind::postResponse);
-    return kind == ScriptKind::preRequest ? pre : post;
+    static const auto* pre = new std::string(wrapped(ScriptKind::preRequest));
+    static const auto* post = new std::string(wrapped(ScriptKind::postResponse));
+    return kind == ScriptKind::preRequest ? *pre : *post;
 }
 
 }  // namespace tolvo::common::lumo

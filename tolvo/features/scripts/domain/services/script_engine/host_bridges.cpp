@@ -43,13 +43,14 @@ void bridge(JsContext& context, std::string_view prefix, const jsc::JsString& de
 }  // namespace
 
 void injectCryptoBridges(JsContext& context) {
-    static const jsc::JsString declarations(declarationsOf("__crypto_"));
-    bridge(context, "__crypto_", declarations);
+    // Never destroyed: script workers may still be making an engine while the program ends.
+    static const auto* declarations = new jsc::JsString(declarationsOf("__crypto_"));
+    bridge(context, "__crypto_", *declarations);
 }
 
 void injectUtilityBridges(JsContext& context) {
-    static const jsc::JsString declarations(declarationsOf("__util_"));
-    bridge(context, "__util_", declarations);
+    static const auto* declarations = new jsc::JsString(declarationsOf("__util_"));
+    bridge(context, "__util_", *declarations);
 }
 
 }  // namespace tolvo
