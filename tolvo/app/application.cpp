@@ -243,7 +243,12 @@ HomePageParts TolvoApplication::homePageParts() {
                             importOpener(*services_, *processObjects_, holders_),
                             {.variables = holders_.variableSuggestions.get(),
                              .history = holders_.history.get(),
-                             .cookies = holders_.cookieManagement.get()});
+                             .cookies = holders_.cookieManagement.get(),
+                             .runShortcut =
+                                 [this](ShortcutAction action) {
+                                     if (const auto& run = shortcutCallbacks_.get(action)) run();
+                                 },
+                             .keysOf = [this](ShortcutAction action) { return shortcutKeys(action); }});
     };
     parts.statusControls = [this](QWidget* parent) { return buildStatusControls(parent); };
     parts.cliBanner = [this](QWidget* parent) { return buildCliBanner(parent); };
@@ -253,7 +258,7 @@ HomePageParts TolvoApplication::homePageParts() {
             if (services_->runNode)
                 services_->runNode(nodeId, kind == NodeType::collection, name, workspaceId, host, {});
         },
-        services_->exports, services_->collections);
+        services_->exports, services_->collections, [this](ShortcutAction action) { return shortcutKeys(action); });
     addImportHistoryPart(parts, *services_, *processObjects_, holders_);
     addEnvironmentParts(parts, *holders_.environments, *holders_.tabs, *holders_.currentWorkspace,
                         services_->exports.environment);
@@ -285,6 +290,11 @@ HomePageParts TolvoApplication::homePageParts() {
             parent);
     };
     return parts;
+}
+
+QString TolvoApplication::shortcutKeys(ShortcutAction action) const {
+    if (!shortcutManager_ || !shortcutManager_->enabled()) return {};
+    return QString::fromStdString(ShortcutSerializer::toMenuText(shortcutManager_->getBinding(action)));
 }
 
 // The keyboard shortcuts of the root window and the zoom, over the preferences.
