@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QSysInfo>
 #include <QThreadPool>
 #include <QUrlQuery>
 #include <QWindow>
@@ -106,9 +107,14 @@ void TolvoApplication::start() {
     const bool dark = readDarkFlag();
     const int build = windowsBuildNumber();
     EnhancedThemeManager::setMicaAvailable(build >= 22000);
+#ifdef Q_OS_WIN
     log().info("Windows build: " + std::to_string(build) +
                    ", Mica available: " + (build >= 22000 ? std::string("true") : std::string("false")),
                {.function = kMain});
+#else
+    log().info("Operating system: " + QSysInfo::prettyProductName().toStdString() + ", window backdrop: solid",
+               {.function = kMain});
+#endif
 
     guarded("Failed to initialize script settings", [this] {
         processObjects_->scriptSettings->initialize();
