@@ -370,11 +370,24 @@ ResponseWithMetrics DioRequestDataSource::errorRecordFor(const HttpError& error,
             break;
     }
     const std::string probe = !error.underlying.empty() ? error.underlying : error.message;
-    if (isSslRelatedError(probe))
+    // Turning certificate checks off cannot help a server that takes none of the TLS versions
+    // the request allows: the range is what to change.
+    if (isTlsVersionRefusal(probe))
         return createErrorResponse(durationMs,
-                                   "SSL/TLS handshake failed. " + describeSslError(error.underlying) +
-                                       " Disable SSL verification in Request Settings to bypass (not recommended).",
+                                   "SSL/TLS handshake failed: the server accepts none of the TLS versions this request "
+                                   "allows. Change the TLS Version Range (Minimum, Maximum) in Request Settings, "
+                                   "Security tab.",
                                    495, "SSL/TLS Error", kept);
+    if (isSslRelatedError(probe)) {
+        const std::string certificate = describeSslError(error.underlying);
+        return createErrorResponse(
+            durationMs,
+            "SSL/TLS handshake failed. " +
+                (certificate.empty()
+                     ? (error.underlying.empty() ? std::string() : "(" + error.underlying + ")")
+                     : certificate + " Disable SSL verification in Request Settings to bypass (not recommended)."),
+            495, "SSL/TLS Error", kept);
+    }
     const std::string why = !error.message.empty()      ? error.message
                             : !error.underlying.empty() ? error.underlying
                                                         : "Unknown error";
@@ -385,6 +398,14 @@ bool DioRequestDataSource::isSslRelatedError(const std::string& text) {
     const std::string t = common::asciiLower(text);
     for (const char* word : {"handshake", "certificate", "ssl", "tls", "x509", "pkix"})
         if (t.find(word) != std::string::npos) return true;
+    return false;
+}
+
+bool DioRequestDataSource::isTlsVersionRefusal(const std::string& text) {
+    const std::string t = common::asciiLower(text);
+    for (const char* words : {"protocol version", "unsupported protocol", "wrong version number",
+                              "no protocols available", "version too low", "version too high"})
+        if (t.find(words) != std::string::npos) return true;
     return false;
 }
 

@@ -315,7 +315,9 @@ void OverlayActionsMenu::close() {
 namespace {
 
 constexpr int kDropdownMenuMinWidth = 80;
-constexpr int kDropdownMenuMaxWidth = 120;
+// As wide as its longest caption, so that "Every 15 minutes" reads whole; only a caption beyond
+// this ends in an ellipsis.
+constexpr int kDropdownMenuMaxWidth = 480;
 
 class DropdownEntry : public QWidget {
 public:
@@ -330,7 +332,7 @@ public:
     }
     // A widget entry without a size hint gets no room in its menu: the menu opened empty, an
     // invisible popup that took the next click.
-    // Never wider than the menu: a longer caption ends in an ellipsis.
+    // Never wider than the menu's limit: a longer caption ends in an ellipsis.
     QSize sizeHint() const override {
         const double text = AppTextStyles::fluentBody(theme_).withWeight(500).measure(caption_).width();
         return QSize(std::min(qCeil(text) + 15 + 12, kDropdownMenuMaxWidth), 30);
