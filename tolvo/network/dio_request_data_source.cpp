@@ -229,12 +229,21 @@ Result<ResponseWithMetrics> DioRequestDataSource::send(const RequestData& resolv
                                                        const EnvironmentVariableResolver& resolver,
                                                        const std::optional<RequestSettingsModel>& settings,
                                                        const ExecuteContext& context) {
+    // The query goes out as the URL field shows it: every pair in order, flags and empty values too
+    // (a query still in the URL first, as the tab would show it). The URL the response is told
+    // to have been sent to carries it, without the credential a query auth scheme adds.
+    auto rows = UrlParamUtils::withQueryAsRows(cleanUrlText(resolved.url), resolved.params);
+    const std::string sentUrl = UrlParamUtils::sendUrl(rows.base, rows.params);
+    const auto sentTo = [&sentUrl](ResponseWithMetrics response) {
+        response.sentUrl = sentUrl;
+        return response;
+    };
     std::optional<HeaderConfiguration> settingsHeaders;
     if (settings) {
         settingsHeaders = resolveSettingsHeaders(settings->headerConfiguration, resolver, extra);
         if (auto problem = DioSettingsConfigurator::sendProblem(settings->securityConfiguration,
                                                                 settings->proxyConfiguration, *settingsHeaders))
-            return createErrorResponse(0, *problem, 0, "Invalid Settings");
+            return sentTo(createErrorResponse(0, *problem, 0, "Invalid Settings"));
     }
     TransferOptions options = settings ? configurator_.transferOptions(*settings) : TransferOptions{};
     options.bodyCapBytes = bodyCapBytes_;
@@ -249,9 +258,6 @@ Result<ResponseWithMetrics> DioRequestDataSource::send(const RequestData& resolv
     const std::vector<std::string> credentialHeaders = request_auth::applyHeaders(auth, headers);
     const bool handshake = request_auth::needsHandshake(auth);
 
-    // The query goes out as the URL field shows it: every pair in order, flags and empty values too
-    // (a query still in the URL first, as the tab would show it).
-    auto rows = UrlParamUtils::withQueryAsRows(cleanUrlText(resolved.url), resolved.params);
     auto url =
         parseRequestUrl(UrlParamUtils::sendUrl(rows.base, request_auth::withQueryAuth(auth, std::move(rows.params))));
     if (!url) return std::unexpected(url.error());
@@ -287,19 +293,20 @@ Result<ResponseWithMetrics> DioRequestDataSource::send(const RequestData& resolv
         HttpResult outcome = client_->send(http);
         if (outcome && handshake && outcome->statusCode == 401)
             outcome = request_auth::answerChallenge(*client_, auth, http, std::move(*outcome), requestUriOf(*url));
-        if (!outcome) return errorRecordFor(outcome.error(), elapsedMs(started));
+        if (!outcome) return sentTo(errorRecordFor(outcome.error(), elapsedMs(started)));
         ResponseWithMetrics result;
         result.durationMs = elapsedMs(started);
         result.statusCode = outcome->statusCode == 0 ? 200 : outcome->statusCode;
         result.statusMessage = statusText(result.statusCode, outcome->statusMessage);
         result.sizeKb = static_cast<double>(calculateResponseSize(*outcome)) / 1024.0;
         result.response = std::move(*outcome);
-        return result;
+        return sentTo(std::move(result));
     } catch (const std::invalid_argument& e) {
-        return createErrorResponse(elapsedMs(started), std::string("Invalid request: ") + e.what(), 400, "Bad Request");
+        return sentTo(
+            createErrorResponse(elapsedMs(started), std::string("Invalid request: ") + e.what(), 400, "Bad Request"));
     } catch (const std::exception& e) {
-        return createErrorResponse(elapsedMs(started), std::string("An unexpected error occurred: ") + e.what(), 500,
-                                   "Internal Error");
+        return sentTo(createErrorResponse(elapsedMs(started), std::string("An unexpected error occurred: ") + e.what(),
+                                          500, "Internal Error"));
     }
 }
 
