@@ -226,8 +226,7 @@ QString settingsStyleSheet(const EnhancedThemeManager& theme) {
     const QString field = hex(pick(dark, 0xFF1F1F1F, 0xFFFFFFFF));
     const QString border = hex(pick(dark, 0xFF505050, 0xFFE1DFDD));
     const QColor accent = theme.accentColor().normal;
-    return themedControlsCss(dark, hex(accent)) +
-           QStringLiteral(
+    return QStringLiteral(
                "QLabel { color: %1; background: transparent; }"
                "QLabel[role=\"caption\"] { color: %2; %9 }"
                "QLabel[role=\"title\"] { font-weight: 600; }"
