@@ -595,11 +595,10 @@ QWidget* TabContentWidget::buildEditors() {
 
 QWidget* TabContentWidget::buildResponseSection() {
     ResponsePanelCallbacks callbacks;
-    // A history item's panel is fixed: no list of earlier responses, never folded.
-    if (tab_.tabType != TabType::historyItem) {
-        callbacks.onToggleMinimize = [this](bool minimized) { setResponseMinimized(minimized); };
+    // Every panel folds by its chevron; a history item's has no list of earlier responses.
+    callbacks.onToggleMinimize = [this](bool minimized) { setResponseMinimized(minimized); };
+    if (tab_.tabType != TabType::historyItem)
         callbacks.onOpenHistoryItemInNewTab = [this](const ResponseHistoryItem& item) { openHistoryItem(item); };
-    }
     response_ = new RequestResponseSection(services_.response, callbacks, this);
     ResponsePanelInputs inputs;
     if (tab_.tabType == TabType::apiRequest) {
