@@ -244,12 +244,13 @@ TEST_F(RequestTabBlocTest, SavingMarksTheDraftSavedRepeatedHeadersToAndDuplicate
     for (const auto& h : bloc->state().persisted.headers) saved.push_back(h.key + ": " + h.value);
     EXPECT_EQ(saved, (std::vector<std::string>{"X-Same: one", "X-Same: two"}));
 
+    const std::string savedVariables = bloc->state().persisted.variablesData;
     bloc->add(UpdateVariablesData{R"([{"key":"v","value":"1"},{"key":"v","value":"2"}])"});
     probe.settle();
     EXPECT_FALSE(bloc->state().canSave());
     bloc->add(PersistRequest{2});
     probe.settle();
-    EXPECT_EQ(bloc->state().persisted.variablesData, "");
+    EXPECT_EQ(bloc->state().persisted.variablesData, savedVariables);
 }
 
 TEST_F(RequestTabBlocTest, ARequestWithoutACollectionMustBePlacedFirst) {
