@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QSysInfo>
 #include <QThreadPool>
 #include <QUrlQuery>
 #include <QWindow>
@@ -106,9 +107,14 @@ void TolvoApplication::start() {
     const bool dark = readDarkFlag();
     const int build = windowsBuildNumber();
     EnhancedThemeManager::setMicaAvailable(build >= 22000);
+#ifdef Q_OS_WIN
     log().info("Windows build: " + std::to_string(build) +
                    ", Mica available: " + (build >= 22000 ? std::string("true") : std::string("false")),
                {.function = kMain});
+#else
+    log().info("Operating system: " + QSysInfo::prettyProductName().toStdString() + ", window backdrop: solid",
+               {.function = kMain});
+#endif
 
     guarded("Failed to initialize script settings", [this] {
         processObjects_->scriptSettings->initialize();
@@ -243,7 +249,12 @@ HomePageParts TolvoApplication::homePageParts() {
                             importOpener(*services_, *processObjects_, holders_),
                             {.variables = holders_.variableSuggestions.get(),
                              .history = holders_.history.get(),
-                             .cookies = holders_.cookieManagement.get()});
+                             .cookies = holders_.cookieManagement.get(),
+                             .runShortcut =
+                                 [this](ShortcutAction action) {
+                                     if (const auto& run = shortcutCallbacks_.get(action)) run();
+                                 },
+                             .keysOf = [this](ShortcutAction action) { return shortcutKeys(action); }});
     };
     parts.statusControls = [this](QWidget* parent) { return buildStatusControls(parent); };
     parts.cliBanner = [this](QWidget* parent) { return buildCliBanner(parent); };
@@ -253,7 +264,7 @@ HomePageParts TolvoApplication::homePageParts() {
             if (services_->runNode)
                 services_->runNode(nodeId, kind == NodeType::collection, name, workspaceId, host, {});
         },
-        services_->exports, services_->collections);
+        services_->exports, services_->collections, [this](ShortcutAction action) { return shortcutKeys(action); });
     addImportHistoryPart(parts, *services_, *processObjects_, holders_);
     addEnvironmentParts(parts, *holders_.environments, *holders_.tabs, *holders_.currentWorkspace,
                         services_->exports.environment);
@@ -285,6 +296,11 @@ HomePageParts TolvoApplication::homePageParts() {
             parent);
     };
     return parts;
+}
+
+QString TolvoApplication::shortcutKeys(ShortcutAction action) const {
+    if (!shortcutManager_ || !shortcutManager_->enabled()) return {};
+    return QString::fromStdString(ShortcutSerializer::toMenuText(shortcutManager_->getBinding(action)));
 }
 
 // The keyboard shortcuts of the root window and the zoom, over the preferences.

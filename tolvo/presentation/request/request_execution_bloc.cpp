@@ -372,6 +372,7 @@ std::function<RequestExecutionBloc::Recorded()> RequestExecutionBloc::recordJob(
                               .request = e.requestData,
                               .requestName = e.requestName,
                               .breadcrumbPath = e.breadcrumbPath};
+    if (shown.response) recorded.sentUrl = shown.response->sentUrl;
     if (!shown.testResults.empty()) recorded.extras.testResults = jsonList(shown.testResults);
     if (!shown.consoleOutput.empty()) recorded.extras.consoleEntries = jsonList(shown.consoleOutput);
     if (shown.scriptDuration)

@@ -687,9 +687,8 @@ ResponsePanelInputs TabContentWidget::historyPanelInputs(ResponsePtr latest) con
 
 QWidget* TabContentWidget::buildResponseSection() {
     ResponsePanelCallbacks callbacks;
-    callbacks.onToggleMinimize = [this](bool minimized) {
-        if (!showsFixedResponse()) setResponseMinimized(minimized);
-    };
+    // Every panel folds by its chevron; a history item's fixed response has no list of earlier ones.
+    callbacks.onToggleMinimize = [this](bool minimized) { setResponseMinimized(minimized); };
     callbacks.onOpenHistoryItemInNewTab = [this](const ResponseHistoryItem& item) {
         if (!showsFixedResponse()) openHistoryItem(item);
     };

@@ -334,13 +334,16 @@ RunnerDialog::RunnerDialog(RunnerDialogArgs args, RunnerDialogServices services,
     concurrency_->setText(QString::number(args_.preset ? args_.preset->parallelLimit : 5));
     concurrencyLayout->addWidget(concurrencyLabel);
     concurrencyLayout->addWidget(concurrency_);
-    settings->addWidget(delayRow_);
-    settings->addWidget(concurrencyRow_);
+    // The fields keep their place at the top of the row when a message beside them wraps.
+    settings->addWidget(delayRow_, 0, Qt::AlignTop);
+    settings->addWidget(concurrencyRow_, 0, Qt::AlignTop);
     problem_ = new QLabel(configuring);
     problem_->setObjectName(QStringLiteral("runner_config_problem"));
     problem_->setAccessibleName(QStringLiteral("Configuration problem"));
     problem_->setWordWrap(true);
-    settings->addWidget(problem_, 1);
+    problem_->setMinimumHeight(delay_->sizeHint().height());
+    problem_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    settings->addWidget(problem_, 1, Qt::AlignTop);
     config->addLayout(settings);
 
     selectAll_ = new QCheckBox(QStringLiteral("Select all"), configuring);

@@ -62,6 +62,8 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
+    // Space, Return and Enter press it while it has the keyboard focus.
+    void keyPressEvent(QKeyEvent*) override;
 
 private:
     char32_t code_;

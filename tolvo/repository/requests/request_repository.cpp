@@ -105,7 +105,8 @@ std::filesystem::path RequestRepository::saveRequestResponse(const RecordedRespo
                                                                          .request = recorded.request,
                                                                          .requestName = recorded.requestName,
                                                                          .breadcrumbPath = recorded.breadcrumbPath,
-                                                                         .environmentId = recorded.environmentId},
+                                                                         .environmentId = recorded.environmentId,
+                                                                         .sentUrl = recorded.sentUrl},
                                                        recorded.response, recorded.extras);
     updateResponseFilePath(*recorded.nodeId, path.string());
     updateNodeResponseFilePath(*recorded.nodeId, path.string());

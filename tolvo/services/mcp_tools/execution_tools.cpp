@@ -210,7 +210,8 @@ McpToolResult executeAndSummarise(const McpToolDependencies& deps, const Request
                                      .requestName = *historyName,
                                      .response = RequestRepository::storedResponseOf(*result),
                                      .breadcrumbPath = std::nullopt,
-                                     .extras = {}});
+                                     .extras = {},
+                                     .sentUrl = result->sentUrl});
             } catch (const std::exception& e) {
                 logger(component).warning(texts.persistFailed, {.error = LogError(e)});
                 notStored = e.what();

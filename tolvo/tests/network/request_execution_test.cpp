@@ -427,6 +427,24 @@ TEST(RequestTls, ClientCertificateGoesOnlyWithTheRequestThatAsksForIt) {
     EXPECT_EQ(tls.requestCount(), 1);
 }
 
+TEST(RequestTls, AServerOutsideTheTlsRangeIsToldAsTheRangeNotAsCertificates) {
+    TlsLoopbackServer tls(false, true);  // TLS 1.2 at most
+    SendFixture fx;
+    RequestSettingsModel onlyTls13;
+    onlyTls13.securityConfiguration.sslVerification = false;
+    onlyTls13.securityConfiguration.tlsVersion.minimum = TLSVersion::tls13;
+    const auto refused = fx.send(getRequest(tls.baseUrl() + "/"), onlyTls13);
+    ASSERT_TRUE(refused.errorRecord);
+    const std::string message = nlohmann::json::parse(refused.response.body).value("error", "");
+    EXPECT_NE(message.find("TLS Version Range"), std::string::npos) << message;
+    EXPECT_EQ(message.find("Disable SSL verification"), std::string::npos) << message;
+    EXPECT_EQ(tls.requestCount(), 0);
+
+    // Within the range the same server answers.
+    onlyTls13.securityConfiguration.tlsVersion.minimum = TLSVersion::tls12;
+    EXPECT_EQ(fx.send(getRequest(tls.baseUrl() + "/"), onlyTls13).statusCode, 200);
+}
+
 TEST(ResponseRecord, HeaderBytesOutsideUtf8ReadAsLatin1AndTheRecordStaysText) {
     RawReplyServer server(
         "HTTP/1.1 200 Fine \xA7\r\n"
@@ -479,6 +497,9 @@ TEST(ResponseRecord, SslErrorSentences) {
               "The certificate is self-signed or from an unknown CA.");
     EXPECT_EQ(DioRequestDataSource::describeSslError("nothing"), "");
     EXPECT_TRUE(DioRequestDataSource::isSslRelatedError("X509 failure"));
+    EXPECT_TRUE(DioRequestDataSource::isTlsVersionRefusal("error:0A00042E:SSL routines::tlsv1 alert protocol version"));
+    EXPECT_TRUE(DioRequestDataSource::isTlsVersionRefusal("SSL routines::unsupported protocol"));
+    EXPECT_FALSE(DioRequestDataSource::isTlsVersionRefusal("certificate verify failed"));
     EXPECT_FALSE(DioRequestDataSource::isSslRelatedError("refused"));
 }
 

@@ -1,7 +1,7 @@
 // What the running application gives its request tabs, reached as a user reaches it: the active
 // environment's variables in every input, the response panel's fold and history, history tabs
-// with their stored response, the Cookies button, the state a tab keeps while it has no view,
-// the method colours and the JWT editor.
+// with their stored response, the history panel's URLs, the Cookies button, the state a tab keeps
+// while it has no view, the method colours and the JWT editor.
 #include <QCheckBox>
 #include <QImage>
 #include <QMenu>
@@ -205,6 +205,37 @@ TEST_F(RequestTabWiring, TheResponsePanelFoldsAndOpensItsHistoryEntriesAsTabsWit
     ASSERT_TRUE(waitFor([&] { return body->control()->text().contains(QStringLiteral("\"query\": \"n=1\"")); }))
         << body->control()->text().toStdString();
     EXPECT_FALSE(history->responsePanel()->historyButton()->isVisible());
+    // Its chevron folds it as in any request tab.
+    click(history->responsePanel()->minimizeButton());
+    ASSERT_TRUE(waitFor([&] { return history->responseMinimized(); }));
+    EXPECT_FALSE(history->responsePanel()->bodyView()->isVisible());
+}
+
+// The history panel names each send by the URL it went to: variables resolved, the params as the
+// query, whichever way the request was typed.
+TEST_F(RequestTabWiring, TheHistoryPanelShowsEachSendByTheUrlItWentToQueryIncluded) {
+    ASSERT_NE(openNewRequest(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(activate(environmentWith("Dev", "baseUrl", server.baseUrl())));
+    RequestData request;
+    request.url = "{{baseUrl}}/items";
+    request.params = {Param{.key = "page", .value = "2"}, Param{.key = "per_page", .value = "5"}};
+    TabContentWidget* tab = openStoredRequest(request);
+    ASSERT_NE(tab, nullptr);
+    const auto sent = send(tab);
+    ASSERT_TRUE(sent);
+    ASSERT_TRUE(stored(tab));
+    EXPECT_EQ(sent->path, "/items");
+    EXPECT_EQ(sent->query, "page=2&per_page=5");
+
+    auto* historyItem = homePage()->findChild<QWidget*>(QStringLiteral("activityBarItemHistory"));
+    ASSERT_NE(historyItem, nullptr);
+    click(historyItem);
+    QWidget* row = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        row = homePage()->findChild<QWidget*>(QStringLiteral("historyItemUrl"));
+        return row && row->isVisible();
+    }));
+    EXPECT_EQ(row->accessibleName(), q(url("/items?page=2&per_page=5")));
 }
 
 // A body cut at the size the application keeps is too large for the stored file, which keeps the
