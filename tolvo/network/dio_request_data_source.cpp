@@ -97,7 +97,7 @@ RequestData DioRequestDataSource::resolveEnvironmentVariables(const RequestData&
         auto r = [&](const std::string& text) { return resolveSendText(text, resolver, extra); };
         RequestData out;
         out.method = request.method;
-        out.url = r(request.url);
+        out.url = resolveSendText(request.url, resolver, extra, &urlTextOfValue);
         for (const auto& p : request.params) {
             Param row;
             row.key = r(p.key);
@@ -251,9 +251,10 @@ Result<ResponseWithMetrics> DioRequestDataSource::send(const RequestData& resolv
     const Auth& auth = resolved.auth;
     options.http11Only = auth.type == AuthType::ntlm;
 
+    // Every row of the request's own goes out, a name that repeats as often as it is written.
     HeaderMap headers;
     for (const auto& h : resolved.headers)
-        if (h.active && !h.key.empty() && !h.value.empty()) headers.set(h.key, h.value);
+        if (h.active && !h.key.empty() && !h.value.empty()) headers.add(h.key, h.value);
     if (settingsHeaders) headers = DioSettingsConfigurator::applyCustomHeaders(headers, *settingsHeaders);
     const std::vector<std::string> credentialHeaders = request_auth::applyHeaders(auth, headers);
     const bool handshake = request_auth::needsHandshake(auth);
@@ -278,7 +279,9 @@ Result<ResponseWithMetrics> DioRequestDataSource::send(const RequestData& resolv
         http.maxRedirects = static_cast<int>(settings->httpConfiguration.maxRedirects);
         http.headers = configurator_.baseHeaders(*settings);
     }
-    for (const auto& [name, value] : headers.entries()) http.headers.set(name, value);
+    // A name of the request's own replaces the settings' base header of that name.
+    for (const auto& entry : headers.entries()) http.headers.remove(entry.first);
+    for (const auto& [name, value] : headers.entries()) http.headers.add(name, value);
     if (body->contentType) http.headers.set("Content-Type", *body->contentType);
     if (context.workspaceId) http.extra[CookieInterceptor::workspaceIdKey] = *context.workspaceId;
     if (handshake) http.validateStatus = [](std::optional<int>) { return true; };

@@ -382,7 +382,7 @@ std::function<RequestExecutionBloc::Recorded()> RequestExecutionBloc::recordJob(
                                                                                 const LoadRequestResponse& shown,
                                                                                 EventPtr rereadFor) const {
     RecordedResponse recorded{.workspaceId = e.workspaceId,
-                              .nodeId = e.nodeId,
+                              .nodeId = e.nodeId ? e.nodeId : e.historyNodeId,
                               .environmentId = e.environmentId,
                               .request = e.requestData,
                               .requestName = e.requestName,

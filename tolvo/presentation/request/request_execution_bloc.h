@@ -34,6 +34,9 @@ struct ExecuteRequest {
     std::int64_t workspaceId = 0;
     std::optional<std::string> breadcrumbPath{};
     std::optional<std::int64_t> ephemeralSourceId{};  // the tab's source id when it has no node
+    // The node whose response history records the send: `nodeId`, or the node of a request not
+    // yet placed in a collection (its responses stay with it when it is saved).
+    std::optional<std::int64_t> historyNodeId{};
     bool executeScripts = true;
     bool operator==(const ExecuteRequest&) const = default;
 };
