@@ -62,6 +62,20 @@ void textOrNull(std::string& out, const std::optional<std::string>& text) {
         out += "null";
 }
 
+// A string-to-string map as a JSON object, in the map's (ascending) key order.
+void appendStringMap(std::string& out, const std::map<std::string, std::string>& values) {
+    out += '{';
+    bool first = true;
+    for (const auto& [k, v] : values) {
+        if (!first) out += ',';
+        first = false;
+        appendJsonString(out, k);
+        out += ':';
+        appendJsonString(out, v);
+    }
+    out += '}';
+}
+
 }  // namespace
 
 std::string resultLine(const runner::RequestResult& r) {
@@ -110,16 +124,7 @@ std::string resultLine(const runner::RequestResult& r) {
     out += ']';
     if (r.Variables) {
         key(out, "variables");
-        out += '{';
-        bool first = true;
-        for (const auto& [k, v] : *r.Variables) {  // a std::map: ascending keys
-            if (!first) out += ',';
-            first = false;
-            appendJsonString(out, k);
-            out += ':';
-            appendJsonString(out, v);
-        }
-        out += '}';
+        appendStringMap(out, *r.Variables);
     }
     if (r.ScopedVariables) {
         key(out, "scopedVariables");
@@ -129,16 +134,8 @@ std::string resultLine(const runner::RequestResult& r) {
             if (!firstScope) out += ',';
             firstScope = false;
             appendJsonString(out, scope);
-            out += ":{";
-            bool first = true;
-            for (const auto& [k, v] : vars) {
-                if (!first) out += ',';
-                first = false;
-                appendJsonString(out, k);
-                out += ':';
-                appendJsonString(out, v);
-            }
-            out += '}';
+            out += ':';
+            appendStringMap(out, vars);
         }
         out += '}';
     }
