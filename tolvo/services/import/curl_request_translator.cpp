@@ -3,6 +3,7 @@
 #include <QString>
 #include <QUrl>
 
+#include "common/json/bounded_json.h"
 #include "core/cookies/cookie_parser_service.h"
 #include "core/cookies/i_cookie_repository.h"
 #include "core/logging/app_logger.h"
@@ -43,7 +44,7 @@ std::string lower(std::string s) {
 
 std::string indented(const std::string& s) {
     try {
-        return Json::parse(s).dump(2);
+        return common::parseJson<Json>(s).dump(2);
     } catch (const std::exception&) {
         return s;
     }
@@ -75,7 +76,7 @@ Body bodyOf(const Json& p, const std::vector<Header>& headers, const std::string
     if (!hasBody && !((method == "POST" || method == "PUT" || method == "PATCH") && hasContentType)) return body;
     if (flagOn(p, "isJson")) {
         try {
-            const Json env = Json::parse(data);
+            const Json env = common::parseJson<Json>(data);
             const Json* q = env.is_object() ? member(env, "query") : nullptr;
             if (q && q->is_string() && q->get<std::string>().find_first_not_of(" \t\r\n") != std::string::npos) {
                 body.type = BodyType::graphql;
@@ -115,7 +116,7 @@ Body bodyOf(const Json& p, const std::vector<Header>& headers, const std::string
                 if (t.empty()) continue;
                 BodyFormData row;
                 try {
-                    const Json o = Json::parse(t);
+                    const Json o = common::parseJson<Json>(t);
                     if (o.is_object() && !asText(member(o, "key")).empty()) {
                         row.key = asText(member(o, "key"));
                         row.value = asText(member(o, "value"));
