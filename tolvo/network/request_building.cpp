@@ -1,9 +1,11 @@
 #include "network/request_building.h"
 
+#include "common/json/bounded_json.h"
 #include "common/text/ascii_case.h"
 #include "common/text/percent.h"
 #include "common/text/utf8.h"
 #include "core/auth/url_encoding.h"
+#include "core/uploadable_file.h"
 
 #include <curl/curl.h>
 #include <openssl/rand.h>
@@ -36,12 +38,12 @@ QueryPairs decodeQuery(const std::string& raw) {
     return out;
 }
 
+// Only a regular file is sent, and exactly the bytes its size announced (never the environment
+// that /proc/self/environ would give while its size says 0).
 Result<std::string> readWholeFile(const std::string& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return fail("file_not_found", "File not found: " + path);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return fail("file_not_found", "Cannot open file: " + path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    auto bytes = readUploadableFile(path);
+    if (!bytes) return fail("file_not_found", bytes.error());
+    return std::move(*bytes);
 }
 
 std::string boundary() {
@@ -93,10 +95,9 @@ Result<Multipart> multipart(const std::vector<BodyFormData>& rows, bool readFile
                 if (!content) return std::unexpected(content.error());
                 data += *content;
             } else {
-                std::error_code ec;
-                const auto size = std::filesystem::file_size(row.value, ec);
-                if (ec) return fail("file_not_found", "File not found: " + row.value);
-                out.unreadBytes += size;
+                const auto file = inspectUploadableFile(row.value);
+                if (!file) return fail("file_not_found", file.error());
+                out.unreadBytes += file->size;
             }
             data += "\r\n";
         } else {
@@ -331,10 +332,9 @@ std::optional<std::uintmax_t> sentBodyLength(const Body& body) {
                 return built->data.size() + built->unreadBytes;
             }
             case BodyType::binary: {
-                std::error_code ec;
-                const auto size = std::filesystem::file_size(body.binaryFilePath, ec);
-                if (ec) return std::nullopt;
-                return size;
+                const auto file = inspectUploadableFile(body.binaryFilePath);
+                if (!file) return std::nullopt;
+                return file->size;
             }
             case BodyType::urlEncoded:
             case BodyType::raw:

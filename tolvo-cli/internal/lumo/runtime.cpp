@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <ostream>
 
+#include "common/json/bounded_json.h"
 #include "common/lumo/prelude.h"
 #include "common/text/ascii_case.h"
 #include "internal/lumo/script_api.h"
@@ -202,7 +203,7 @@ std::optional<std::string> Runtime::runWithTimeout(std::string_view script) {
 }
 
 void Runtime::takeState(const std::string& stateJson, bool post) {
-    const Json state = Json::parse(stateJson, nullptr, false);
+    const Json state = common::parseJson<Json>(stateJson, false);
     if (!state.is_object()) return;
     for (const auto& name : textsOf(member(state, "unsetVariables"))) variables_.unset(name);
     for (const auto& [name, value] : pairsOf(member(state, "modifiedVariables"))) variables_.set(name, value);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "common/json/bounded_json.h"
 #include "common/text/ascii_case.h"
 
 namespace tolvo::cli::runner {
@@ -31,7 +32,7 @@ void showBody(lumo::ScriptRequest& view, const std::optional<config::RequestBody
     if (!body || body->type.empty() || body->type == "none") return;
     const std::string& type = body->type;
     if (type == "form" || type == "formdata" || type == "multipart") {
-        const Json items = Json::parse(body->content, nullptr, false);
+        const Json items = common::parseJson<Json>(body->content, false);
         const bool multipart = type != "form";
         view.BodyType = multipart ? "form-data" : "x-www-form-urlencoded";
         view.BodyContentType = multipart ? "multipart/form-data" : "application/x-www-form-urlencoded";

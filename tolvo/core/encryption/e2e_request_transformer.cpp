@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "common/json/bounded_json.h"
 #include "core/encryption/encryption_errors.h"
 #include "core/installed_instance.h"
 #include "core/logging/encryption_logger.h"
@@ -33,7 +34,7 @@ bool listHasValues(const ojson& items) {
 
 ojson listOf(const ojson& field) {
     if (field.is_array()) return field;
-    if (isNonEmptyText(field)) return ojson::parse(field.get<std::string>(), nullptr, false);
+    if (isNonEmptyText(field)) return common::parseJson<ojson>(field.get<std::string>(), false);
     return nullptr;
 }
 
@@ -129,7 +130,7 @@ Result<void> E2ERequestTransformer::encryptEntity(ojson& data, std::int64_t work
         if (it->is_array()) {
             if (auto done = encryptArrayValues(*it, workspaceId); !done) return done;
         } else if (isNonEmptyText(*it)) {
-            auto decoded = ojson::parse(it->get<std::string>(), nullptr, false);
+            auto decoded = common::parseJson<ojson>(it->get<std::string>(), false);
             if (!decoded.is_array()) continue;
             if (auto done = encryptArrayValues(decoded, workspaceId); !done) return done;
             *it = decoded.dump();

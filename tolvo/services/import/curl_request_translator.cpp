@@ -3,6 +3,7 @@
 #include <QString>
 #include <QUrl>
 
+#include "common/json/bounded_json.h"
 #include "core/cookies/cookie_parser_service.h"
 #include "core/cookies/i_cookie_repository.h"
 #include "core/logging/app_logger.h"
@@ -117,7 +118,7 @@ Body bodyOf(const Json& p, const std::vector<Header>& headers, const std::string
     if (!hasBody && !((method == "POST" || method == "PUT" || method == "PATCH") && hasContentType)) return body;
     if (flagOn(p, "isJson")) {
         try {
-            const Json env = Json::parse(data);
+            const Json env = common::parseJson<Json>(data);
             const Json* q = env.is_object() ? member(env, "query") : nullptr;
             if (q && q->is_string() && q->get<std::string>().find_first_not_of(" \t\r\n") != std::string::npos) {
                 body.type = BodyType::graphql;
@@ -158,7 +159,7 @@ Body bodyOf(const Json& p, const std::vector<Header>& headers, const std::string
                 if (t.empty()) continue;
                 BodyFormData row;
                 try {
-                    const Json o = Json::parse(t);
+                    const Json o = common::parseJson<Json>(t);
                     if (o.is_object() && !asText(member(o, "key")).empty()) {
                         row.key = asText(member(o, "key"));
                         row.value = asText(member(o, "value"));

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "common/json/bounded_json.h"
 #include "common/run/request_outcome.h"
 #include "core/auth/auth_resolver.h"
 #include "core/cli/tolvo_cli.h"
@@ -298,7 +299,7 @@ void RunnerCliExecutor::payloadBuilt(std::shared_ptr<Built> built, std::exceptio
 void RunnerCliExecutor::onLine(const std::string& line) {
     if (finished_ || !payloadGiven_) return;
     try {
-        const Json value = Json::parse(line);
+        const Json value = common::parseJson<Json>(line);
         if (!value.is_object()) return;
         if (const auto result = CliRequestResult::tryDecode(value)) {
             const auto& request = requests_[positions_->of(*result)];

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "common/json/bounded_json.h"
 #include "common/text/base64.h"
 #include "core/validation/url_param_utils.h"
 #include "data/workspace_database.h"
@@ -47,7 +48,7 @@ std::string rawContentType(const std::string& mode) {
 
 Json decodeOrEmpty(const std::string& text) {
     if (isBlank(text)) return Json::object();
-    Json value = Json::parse(text, nullptr, false);
+    Json value = common::parseJson<Json>(text, false);
     if (value.is_discarded() || value.is_null()) return Json::object();
     return value;
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "common/json/bounded_json.h"
 #include "core/required.h"
 
 namespace tolvo {
@@ -49,7 +50,7 @@ void E2EResponseTransformer::decryptEntity(nlohmann::ordered_json& entity, std::
 void E2EResponseTransformer::decryptListField(nlohmann::ordered_json& field, std::int64_t workspaceId) const {
     if (field.is_array()) return decryptArrayValues(field, workspaceId);
     if (!isNonEmptyText(field)) return;
-    auto parsed = nlohmann::ordered_json::parse(field.get<std::string>(), nullptr, false);
+    auto parsed = common::parseJson<nlohmann::ordered_json>(field.get<std::string>(), false);
     if (parsed.is_discarded() || !parsed.is_array()) return;
     decryptArrayValues(parsed, workspaceId);
     field = parsed.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);

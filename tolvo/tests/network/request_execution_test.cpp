@@ -233,6 +233,19 @@ TEST_F(RequestExecution, FailuresBeforeSendingAreErrors) {
     r.body.binaryFilePath = "/nonexistent/file.bin";
     EXPECT_FALSE(fx.source.executeBlocking(r, nullptr, {}, std::nullopt));
     EXPECT_FALSE(fx.source.executeBlocking(getRequest("http://[::1"), nullptr, {}, std::nullopt));
+
+    // Only a regular file is uploaded: a file whose size says nothing of its content (the
+    // process's environment, 0 bytes by its size), a device or a folder is refused before sending.
+    for (const char* path : {"/proc/self/environ", "/dev/zero", "/tmp"}) {
+        for (const auto type : {BodyType::binary, BodyType::formData}) {
+            r.body.type = type;
+            r.body.binaryFilePath = path;
+            r.body.formData = {BodyFormData{.key = "f", .type = "File", .value = path}};
+            const auto refused = fx.source.executeBlocking(r, nullptr, {}, std::nullopt);
+            ASSERT_FALSE(refused) << path;
+            EXPECT_TRUE(refused.error().message.starts_with("Not a regular file: ")) << refused.error().message;
+        }
+    }
 }
 
 TEST_F(RequestExecution, WhatTheTransportWouldRefuseIsAnErrorAndNothingIsSent) {

@@ -1,5 +1,6 @@
 #include "features/scripts/domain/services/request_data_from_script.h"
 
+#include "common/json/bounded_json.h"
 #include "common/text/ascii_case.h"
 #include "core/validation/url_param_utils.h"
 #include "features/scripts/domain/services/built_in_functions_service.h"
@@ -82,7 +83,7 @@ Body RequestDataFromScript::parseUrlEncodedBody(const std::string& text) {
 }
 
 Body RequestDataFromScript::parseFormDataBody(const std::string& text) {
-    const Json list = Json::parse(text, nullptr, false);
+    const Json list = common::parseJson<Json>(text, false);
     if (!list.is_array()) return rawBody(text, "JSON");
     Body b;
     b.type = BodyType::formData;
@@ -118,7 +119,7 @@ Body RequestDataFromScript::applyBodyModification(const std::optional<ModifiedBo
     if (kind == "graphql") {
         Body b;
         b.type = BodyType::graphql;
-        const Json parsed = Json::parse(text, nullptr, false);
+        const Json parsed = common::parseJson<Json>(text, false);
         const auto query = parsed.is_object() ? parsed.find("query") : parsed.end();
         if (!parsed.is_object() || (query != parsed.end() && !query->is_string())) {
             b.graphqlQuery = text;

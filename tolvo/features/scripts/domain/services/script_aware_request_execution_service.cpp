@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "common/json/bounded_json.h"
 #include "features/scripts/domain/services/request_data_from_script.h"
 #include "features/scripts/domain/services/request_substitution.h"
 
@@ -78,7 +79,7 @@ ResponseForScript ScriptAwareRequestExecutionService::convertToResponseForScript
         if (!r.headers.contains(name)) r.headers.set(name, value);
     r.body = response.response.body;
     if (response.bodyIsJson) {
-        const Json decoded = Json::parse(response.response.body, nullptr, false);
+        const Json decoded = common::parseJson<Json>(response.response.body, false);
         if (decoded.is_object() || decoded.is_array()) r.body = decoded.dump();
     }
     r.statusCode = response.statusCode;

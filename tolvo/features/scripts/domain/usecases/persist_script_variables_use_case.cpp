@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "common/json/bounded_json.h"
 #include "common/text/ascii_case.h"
 #include "core/clock.h"
 #include "core/events/event_buses.h"
@@ -19,7 +20,7 @@ db::DateTime nowLocal() {
 // The stored list as objects; nothing when it cannot be read (it is then left as it is).
 std::optional<Json> parseStoredList(const std::string& text) {
     if (text.empty() || text == "[]") return Json::array();
-    Json list = Json::parse(text, nullptr, false);
+    Json list = common::parseJson<Json>(text, false);
     if (!list.is_array()) return std::nullopt;
     for (const auto& e : list)
         if (!e.is_object()) return std::nullopt;
@@ -81,7 +82,7 @@ void PersistScriptVariablesUseCase::persistNodeVariables(WorkspaceDatabase& db, 
     std::optional<Json> requestJson;
     std::string listText = row->variablesData;
     if (isRequest && row->requestJson && !row->requestJson->empty()) {
-        Json decoded = Json::parse(*row->requestJson, nullptr, false);
+        Json decoded = common::parseJson<Json>(*row->requestJson, false);
         if (decoded.is_object()) {
             requestJson = decoded;
             if (const auto it = decoded.find("variablesData"); it != decoded.end() && it->is_string())

@@ -3,6 +3,7 @@
 #include <array>
 #include <stdexcept>
 
+#include "common/json/bounded_json.h"
 #include "model/date_time.h"
 #include "model/text_case.h"
 
@@ -97,7 +98,7 @@ std::optional<ModifiedBody> extractModifiedBody(const Json& state) {
 std::vector<ConsoleEntry> parseConsole(const std::string& stateJson) {
     std::vector<ConsoleEntry> out;
     try {
-        const Json state = Json::parse(stateJson);
+        const Json state = common::parseJson<Json>(stateJson);
         const Json* list = member(state, "consoleOutput");
         if (!list || list->is_null()) return out;
         for (const Json& e : *list) {
@@ -229,7 +230,7 @@ PreScriptResult QuickJSScriptEngine::parsePreScriptResult(const std::string& sta
                                                           const ScriptExecutionContext& context,
                                                           ScriptDuration duration) const {
     try {
-        const Json state = requireObject(Json::parse(stateJson), "script state");
+        const Json state = requireObject(common::parseJson<Json>(stateJson), "script state");
         ParsedCommon common = parseCommon(stateJson, state, context, log_);
         PreScriptResult r;
         r.modifiedVariables = std::move(common.modifiedVariables);
@@ -255,7 +256,7 @@ PostScriptResult QuickJSScriptEngine::parsePostScriptResult(const std::string& s
                                                             const ScriptExecutionContext& context,
                                                             ScriptDuration duration) const {
     try {
-        const Json state = requireObject(Json::parse(stateJson), "script state");
+        const Json state = requireObject(common::parseJson<Json>(stateJson), "script state");
         ParsedCommon common = parseCommon(stateJson, state, context, log_);
         PostScriptResult r;
         r.modifiedVariables = std::move(common.modifiedVariables);
