@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -15,9 +16,10 @@
 #include "internal/config/directory_files.h"
 #include "internal/config/directory_loader.h"
 #include "internal/config/node_budget.h"
-#include "internal/config/plain_yaml.h"
+#include "internal/config/packed_request.h"
 #include "internal/config/stored_auth.h"
 #include "internal/config/stored_body.h"
+#include "internal/config/yaml_tree.h"
 #include "internal/export/suite_layout.h"
 
 namespace tolvo::cli::config {
@@ -34,90 +36,103 @@ struct YamlDecodeError {
     std::string text;
 };
 
-// The entries of a mapping by their keys' text, read once: the parser's own lookup turns every
+// The entries of a mapping by their keys' text, read once: yaml-cpp's own lookup turns every
 // key of the mapping into text again for each key it is asked for. The first entry of a key
-// counts, as with that lookup.
+// counts, as with that lookup. `Node` is a yaml-cpp node or one of the quick tree.
+template <typename Node>
 class Fields {
 public:
-    explicit Fields(const YAML::Node& map) {
+    explicit Fields(const Node& map) {
         if (!map.IsMap()) return;
+        entries_.reserve(map.size());
         for (const auto& entry : map)
-            if (entry.first.IsScalar()) entries_.emplace_back(entry.first.Scalar(), entry.second);
-    }
-    // The entries the quick reader read, each value a node of its own: no tree holds them.
-    explicit Fields(const std::vector<PlainEntry>& entries) {
-        entries_.reserve(entries.size());
-        for (const auto& e : entries) entries_.emplace_back(e.key, PlainNode(e));
+            if (entry.first.IsScalar())
+                entries_.emplace_back(entry.first.Scalar(), static_cast<const Node&>(entry.second));
     }
 
     // The entry's value; nullptr when the mapping has no such key.
-    const YAML::Node* find(std::string_view key) const {
+    const Node* find(std::string_view key) const {
         for (const auto& [name, node] : entries_)
             if (name == key) return &node;
         return nullptr;
     }
 
 private:
-    std::vector<std::pair<std::string, YAML::Node>> entries_;
+    std::vector<std::pair<std::string, Node>> entries_;
 };
+
+// yaml-cpp's own conversion of a scalar, on either tree.
+template <typename T, typename Node>
+bool decodeScalar(const Node& n, T& value) {
+    if constexpr (std::is_same_v<Node, YAML::Node>) {
+        return YAML::convert<T>::decode(n, value);
+    } else {
+        return n.IsScalar() && YAML::convert<T>::decode(YAML::Node(n.Scalar()), value);
+    }
+}
 
 // The node under the first of `keys` present in the mapping. The directory
 // writer of the desktop application spells some keys differently
 // ("prescript", "authConfigData", "isAuthOverridden"); both are read.
 // nullptr when none is.
-const YAML::Node* field(const Fields& map, std::initializer_list<const char*> keys) {
+template <typename Node>
+const Node* field(const Fields<Node>& map, std::initializer_list<const char*> keys) {
     for (const char* key : keys) {
-        if (const YAML::Node* n = map.find(key); n && n->IsDefined() && !n->IsNull()) return n;
+        if (const Node* n = map.find(key); n && n->IsDefined() && !n->IsNull()) return n;
     }
     return nullptr;
 }
 
-[[noreturn]] void wrongType(const YAML::Node& n, const char* key, const char* want) {
+template <typename Node>
+[[noreturn]] void wrongType(const Node& n, const char* key, const char* want) {
     throw YamlDecodeError{"line " + std::to_string(n.Mark().line + 1) + ": cannot unmarshal into field " + key +
                           " of type " + want};
 }
 
-std::string text(const Fields& map, std::initializer_list<const char*> keys) {
-    const YAML::Node* n = field(map, keys);
+template <typename Node>
+std::string text(const Fields<Node>& map, std::initializer_list<const char*> keys) {
+    const Node* n = field(map, keys);
     if (!n) return {};
     if (!n->IsScalar()) wrongType(*n, *keys.begin(), "string");
     return n->Scalar();
 }
 
-template <typename T>
-T number(const Fields& map, const char* key, const char* want) {
-    const YAML::Node* n = field(map, {key});
+template <typename T, typename Node>
+T number(const Fields<Node>& map, const char* key, const char* want) {
+    const Node* n = field(map, {key});
     if (!n) return T{};
     T value{};
-    if (!n->IsScalar() || !YAML::convert<T>::decode(*n, value)) wrongType(*n, key, want);
+    if (!n->IsScalar() || !decodeScalar(*n, value)) wrongType(*n, key, want);
     return value;
 }
 
-bool flag(const Fields& map, std::initializer_list<const char*> keys) {
-    const YAML::Node* n = field(map, keys);
+template <typename Node>
+bool flag(const Fields<Node>& map, std::initializer_list<const char*> keys) {
+    const Node* n = field(map, keys);
     if (!n) return false;
     bool value = false;
-    if (!n->IsScalar() || !YAML::convert<bool>::decode(*n, value)) wrongType(*n, *keys.begin(), "bool");
+    if (!n->IsScalar() || !decodeScalar(*n, value)) wrongType(*n, *keys.begin(), "bool");
     return value;
 }
 
-void appendJson(std::string& out, const YAML::Node& n) {
+template <typename Node>
+void appendJson(std::string& out, const Node& n) {
     if (n.IsMap()) {
         out += '{';
         bool first = true;
         for (const auto& kv : n) {
             if (!first) out += ',';
             first = false;
-            appendJson(out, kv.first);
+            appendJson(out, static_cast<const Node&>(kv.first));
             out += ':';
-            appendJson(out, kv.second);
+            appendJson(out, static_cast<const Node&>(kv.second));
         }
         out += '}';
     } else if (n.IsSequence()) {
         out += '[';
         for (std::size_t i = 0; i < n.size(); ++i) {
             if (i) out += ',';
-            appendJson(out, n[i]);
+            appendJson(out, static_cast<const Node&>(n[i]));
         }
         out += ']';
     } else if (n.IsScalar()) {
@@ -125,7 +140,7 @@ void appendJson(std::string& out, const YAML::Node& n) {
         double d = 0;
         if (n.Tag() == "?" && (s == "true" || s == "false"))
             out += s;
-        else if (n.Tag() == "?" && YAML::convert<double>::decode(n, d) && !s.empty() && s != ".nan")
+        else if (n.Tag() == "?" && decodeScalar(n, d) && !s.empty() && s != ".nan")
             out += s;
         else {
             out += '"';
@@ -153,7 +168,8 @@ void appendJson(std::string& out, const YAML::Node& n) {
 }
 
 // The JSON text of a YAML node (the body document of the directory writer).
-std::string jsonText(const YAML::Node& n) {
+template <typename Node>
+std::string jsonText(const Node& n) {
     std::string out;
     appendJson(out, n);
     return out;
@@ -164,7 +180,8 @@ struct YamlAuth {
     std::string config;
 };
 
-YamlAuth authOf(const Fields& map) {
+template <typename Node>
+YamlAuth authOf(const Fields<Node>& map) {
     return {text(map, {"authType"}), text(map, {"authConfig", "authConfigData"})};
 }
 
@@ -175,15 +192,15 @@ std::optional<AuthConfig> parseYAMLAuth(const YamlAuth& a) {
     return authFromSettings(type, a.config);
 }
 
-template <typename T>
-std::vector<T> keyValues(const Fields& map, const char* key) {
+template <typename T, typename Node>
+std::vector<T> keyValues(const Fields<Node>& map, const char* key) {
     std::vector<T> out;
-    const YAML::Node* list = field(map, {key});
+    const Node* list = field(map, {key});
     if (!list) return out;
     if (!list->IsSequence()) wrongType(*list, key, "list");
     for (const auto& item : *list) {
         if (!item.IsMap()) wrongType(item, key, "mapping");
-        const Fields entry(item);
+        const Fields<Node> entry(static_cast<const Node&>(item));
         out.push_back({text(entry, {"key"}), text(entry, {"value"}), flag(entry, {"enabled", "isEnabled"})});
     }
     return out;
@@ -228,6 +245,13 @@ struct CheckedFile {
     std::uint32_t nameSize = 0;
     bool link = false;  // checked again when it is read again
     double sortOrder = 0;
+    PackedSpan packed;  // the request as read, in the walk's packed store; empty: the run reads the file
+};
+
+// What reading and checking a request file gave the walk.
+struct Checked {
+    double sortOrder = 0;
+    PackedSpan packed;
 };
 
 struct YamlFolderEntry {
@@ -241,11 +265,16 @@ struct YamlFolderEntry {
 struct WalkedFiles {
     std::vector<fs::path> dirs;
     std::string names;
+    PackedStore packed;  // the requests as the walk read them
 
-    CheckedFile add(const fs::path& dir, const std::string& name, bool link, double sortOrder) {
+    CheckedFile add(const fs::path& dir, const std::string& name, bool link, Checked checked) {
         if (dirs.empty() || dirs.back() != dir) dirs.push_back(dir);
-        CheckedFile f{static_cast<std::uint32_t>(dirs.size() - 1), static_cast<std::uint32_t>(names.size()),
-                      static_cast<std::uint32_t>(name.size()), link, sortOrder};
+        CheckedFile f{static_cast<std::uint32_t>(dirs.size() - 1),
+                      static_cast<std::uint32_t>(names.size()),
+                      static_cast<std::uint32_t>(name.size()),
+                      link,
+                      checked.sortOrder,
+                      checked.packed};
         names += name;
         return f;
     }
@@ -282,7 +311,7 @@ Loaded<YAML::Node> readYamlFile(const fs::path& path, const std::string& invalid
 Loaded<YamlCollection> readYAMLCollection(const fs::path& path) {
     auto doc = readYamlFile(path, "invalid YAML in collection.yaml: ");
     if (auto* e = std::get_if<std::string>(&doc)) return "failed to read collection.yaml: " + *e;
-    const Fields d(std::get<YAML::Node>(doc));
+    const Fields<YAML::Node> d(std::get<YAML::Node>(doc));
     try {
         number<std::int64_t>(d, "id", "int64");
         return YamlCollection{authOf(d), text(d, {"preScript", "prescript"}), text(d, {"postScript", "postscript"}),
@@ -301,10 +330,11 @@ std::string derivedName(std::string file) {
     return file;
 }
 
-std::optional<RequestBody> bodyOf(const Fields& d) {
+template <typename Node>
+std::optional<RequestBody> bodyOf(const Fields<Node>& d) {
     const std::string type = text(d, {"bodyType"});
     const std::string contentType = text(d, {"bodyContentType"});
-    if (const YAML::Node* body = field(d, {"body"})) {
+    if (const Node* body = field(d, {"body"})) {
         if (!body->IsScalar()) wrongType(*body, "body", "string");
         std::string content = body->Scalar();
         const auto first = content.find_first_not_of(" \t\r\n");
@@ -313,50 +343,53 @@ std::optional<RequestBody> bodyOf(const Fields& d) {
         if (type.empty() || type == "none" || content.empty()) return std::nullopt;
         return RequestBody{type, content, contentType};
     }
-    const YAML::Node* data = field(d, {"bodyData"});
+    const Node* data = field(d, {"bodyData"});
     if (!data) return std::nullopt;
     const std::string stored = data->IsScalar() ? data->Scalar() : jsonText(*data);
     if (stored.empty()) return std::nullopt;
     return convertStoredBody(type, contentType, stored);
 }
 
-// With `quick`, a file in the plain form of the export is read by the quick reader.
-Loaded<YamlRequest> readYAMLRequest(const fs::path& path, bool quick = true) {
+template <typename Node>
+YamlRequest requestOf(const Fields<Node>& d, const fs::path& path) {
+    YamlRequest r;
+    if (const Node* id = field(d, {"id"})) {
+        if (!id->IsScalar()) wrongType(*id, "id", "scalar");
+        r.id = id->Scalar();
+    }
+    r.name = text(d, {"name"});
+    if (r.name.empty()) r.name = derivedName(path.filename().string());
+    r.method = text(d, {"method"});
+    r.url = text(d, {"url"});
+    r.sortOrder = number<double>(d, "sortOrder", "float64");
+    r.body = bodyOf(d);
+    r.auth = authOf(d);
+    r.authOverridden = flag(d, {"authOverridden", "isAuthOverridden"});
+    r.preScript = text(d, {"preScript", "prescript"});
+    r.postScript = text(d, {"postScript", "postscript"});
+    r.headers = keyValues<Header>(d, "headers");
+    r.parameters = keyValues<Parameter>(d, "parameters");
+    return r;
+}
+
+Loaded<YamlRequest> readYAMLRequest(const fs::path& path) {
     auto content = readFileText(path);
     if (auto* e = std::get_if<1>(&content)) return e->text;
-    std::optional<Fields> fields;
-    auto entries = quick ? ReadPlainYaml(std::get<0>(content)) : std::nullopt;
-    const bool plain = entries.has_value();
-    if (plain) {
-        fields.emplace(*entries);
-    } else {
-        auto doc = parseYamlText(std::get<0>(content), "invalid YAML: ");
-        if (auto* e = std::get_if<std::string>(&doc)) return *e;
-        fields.emplace(std::get<YAML::Node>(doc));
-    }
-    const Fields& d = *fields;
-    try {
-        YamlRequest r;
-        if (const YAML::Node* id = field(d, {"id"})) {
-            if (!id->IsScalar()) wrongType(*id, "id", "scalar");
-            r.id = id->Scalar();
+    const std::string& textOfFile = std::get<0>(content);
+    // The quick tree reads what yaml-cpp reads alike. Its lines are not always yaml-cpp's, so a
+    // file it declines or one with a value of the wrong type is read by yaml-cpp, whose errors
+    // say where.
+    if (const auto tree = ParseYamlTree(textOfFile); tree && (tree->root().IsMap() || tree->root().IsNull())) {
+        try {
+            return requestOf(Fields<YamlRef>(tree->root()), path);
+        } catch (const YamlDecodeError&) {
         }
-        r.name = text(d, {"name"});
-        if (r.name.empty()) r.name = derivedName(path.filename().string());
-        r.method = text(d, {"method"});
-        r.url = text(d, {"url"});
-        r.sortOrder = number<double>(d, "sortOrder", "float64");
-        r.body = bodyOf(d);
-        r.auth = authOf(d);
-        r.authOverridden = flag(d, {"authOverridden", "isAuthOverridden"});
-        r.preScript = text(d, {"preScript", "prescript"});
-        r.postScript = text(d, {"postScript", "postscript"});
-        r.headers = keyValues<Header>(d, "headers");
-        r.parameters = keyValues<Parameter>(d, "parameters");
-        return r;
+    }
+    auto doc = parseYamlText(textOfFile, "invalid YAML: ");
+    if (auto* e = std::get_if<std::string>(&doc)) return *e;
+    try {
+        return requestOf(Fields<YAML::Node>(std::get<YAML::Node>(doc)), path);
     } catch (const YamlDecodeError& e) {
-        // The quick reader's nodes know no lines: the full parser's tell where the value is.
-        if (plain) return readYAMLRequest(path, false);
         return "invalid YAML: " + e.text;
     }
 }
@@ -389,11 +422,66 @@ void listPlainRequestFiles(const fs::path& dir, bool top, std::vector<std::strin
     }
 }
 
-// A request file read and checked: the sort order of its request, or why it cannot run.
-Loaded<double> checkYAMLRequest(const fs::path& path) {
+// A request as the walk read it, packed for the run.
+std::string packYamlRequest(YamlRequest y) {
+    PackedRequest p;
+    p.request.id = std::move(y.id);
+    p.request.name = std::move(y.name);
+    p.request.method = std::move(y.method);
+    p.request.url = std::move(y.url);
+    p.request.headers = std::move(y.headers);
+    p.request.parameters = std::move(y.parameters);
+    p.request.body = std::move(y.body);
+    p.request.prescript = std::move(y.preScript);
+    p.request.postscript = std::move(y.postScript);
+    p.authType = std::move(y.auth.type);
+    p.authConfigData = std::move(y.auth.config);
+    p.authOverridden = y.authOverridden;
+    std::string out;
+    packRequest(p, out);
+    return out;
+}
+
+std::optional<YamlRequest> unpackYamlRequest(std::string_view bytes) {
+    auto p = unpackRequest(bytes);
+    if (!p) return std::nullopt;
+    YamlRequest y;
+    y.id = std::move(p->request.id);
+    y.name = std::move(p->request.name);
+    y.method = std::move(p->request.method);
+    y.url = std::move(p->request.url);
+    y.headers = std::move(p->request.headers);
+    y.parameters = std::move(p->request.parameters);
+    y.body = std::move(p->request.body);
+    y.preScript = std::move(p->request.prescript);
+    y.postScript = std::move(p->request.postscript);
+    y.auth = {std::move(p->authType), std::move(p->authConfigData)};
+    y.authOverridden = p->authOverridden;
+    return y;
+}
+
+// Packed requests the walk's readers add from several threads at once.
+class SharedStore {
+public:
+    explicit SharedStore(PackedStore& store) : store_(store) {}
+    PackedSpan add(std::string_view bytes) {
+        const std::lock_guard held(lock_);
+        return store_.add(bytes);
+    }
+
+private:
+    PackedStore& store_;
+    std::mutex lock_;
+};
+
+// A request file read and checked: the sort order of its request and the request packed, or why
+// it cannot run.
+Loaded<Checked> checkYAMLRequest(const fs::path& path, SharedStore& store) {
     auto r = readYAMLRequest(path);
     if (auto* e = std::get_if<std::string>(&r)) return std::move(*e);
-    return std::get<YamlRequest>(r).sortOrder;
+    YamlRequest& y = std::get<YamlRequest>(r);
+    const double sortOrder = y.sortOrder;
+    return Checked{sortOrder, store.add(packYamlRequest(std::move(y)))};
 }
 
 // The request files of a collection directory checked ahead, several at a time. The walk takes
@@ -402,7 +490,7 @@ Loaded<double> checkYAMLRequest(const fs::path& path) {
 // without a link are read ahead; the walk reads the others itself.
 class RequestFiles {
 public:
-    explicit RequestFiles(const fs::path& dir) {
+    RequestFiles(const fs::path& dir, PackedStore& packed) : store_(packed) {
         listPlainRequestFiles(dir, true, files_);
         if (files_.size() < kAheadFrom) {
             files_.clear();
@@ -413,7 +501,7 @@ public:
         checked_.resize(files_.size());
         forEachAtOnce(files_.size(), [&](std::size_t i) {
             try {
-                checked_[i] = checkYAMLRequest(files_[i]);
+                checked_[i] = checkYAMLRequest(files_[i], store_);
             } catch (...) {
                 // left to the walk, which meets the failure itself
             }
@@ -421,23 +509,24 @@ public:
     }
 
     // Each result is handed out once.
-    Loaded<double> read(const fs::path& file) {
+    Loaded<Checked> read(const fs::path& file) {
         const auto it = std::lower_bound(files_.begin(), files_.end(), file.native());
         if (it != files_.end() && *it == file.native()) {
-            std::optional<Loaded<double>>& slot = checked_[static_cast<std::size_t>(it - files_.begin())];
+            std::optional<Loaded<Checked>>& slot = checked_[static_cast<std::size_t>(it - files_.begin())];
             if (slot) {
-                Loaded<double> r = std::move(*slot);
+                Loaded<Checked> r = std::move(*slot);
                 slot.reset();
                 return r;
             }
         }
-        return checkYAMLRequest(file);
+        return checkYAMLRequest(file, store_);
     }
 
 private:
     static constexpr std::size_t kAheadFrom = 16;  // fewer are read as the walk meets them
     std::vector<std::string> files_;
-    std::vector<std::optional<Loaded<double>>> checked_;  // by the place of its file in files_
+    std::vector<std::optional<Loaded<Checked>>> checked_;  // by the place of its file in files_
+    SharedStore store_;
 };
 
 std::optional<std::string> readFolderRequests(const fs::path& dir, const std::string& label,
@@ -463,7 +552,7 @@ std::optional<std::string> readFolderRequests(const fs::path& dir, const std::st
                 if (auto e = guard.checkFile(dir / entry.name, entryLabel)) return e;
             auto r = files.read(dir / entry.name);
             if (auto* e = std::get_if<std::string>(&r)) return "error reading " + label + "/" + entry.name + ": " + *e;
-            out.push_back(walked.add(dir, entry.name, entry.isSymlink, std::get<double>(r)));
+            out.push_back(walked.add(dir, entry.name, entry.isSymlink, std::get<Checked>(r)));
         }
     }
     return std::nullopt;
@@ -481,7 +570,7 @@ Loaded<YamlFolderEntry> readYAMLFolder(const fs::path& dir, const std::string& l
             YAML::Node d = YAML::Load(std::get<0>(content));
             if (auto tooLarge = yamlExpansionError(d, std::get<0>(content).size())) return invalid + *tooLarge;
             if (!d.IsMap()) d = YAML::Node(YAML::NodeType::Map);
-            const Fields folder(d);
+            const Fields<YAML::Node> folder(d);
             f.folder.id = number<std::int64_t>(folder, "id", "int64");
             f.folder.name = text(folder, {"name"});
             f.folder.sortOrder = number<double>(folder, "sortOrder", "float64");
@@ -503,7 +592,7 @@ Loaded<YamlWalk> walkYAMLDirectory(const fs::path& dir) {
     if (auto* e = std::get_if<std::string>(&listed)) return *e;
     YamlWalk w;
     WalkGuard guard(dir);
-    RequestFiles files(dir);
+    RequestFiles files(dir, w.files.packed);
     for (const auto& entry : std::get<0>(listed)) {
         if (entry.isDirectory) {
             // environments/, the runners/ of an exported suite and dot-folders hold no requests.
@@ -519,7 +608,7 @@ Loaded<YamlWalk> walkYAMLDirectory(const fs::path& dir) {
                     return "error reading " + entry.name + ": " + *e;
             auto r = files.read(dir / entry.name);
             if (auto* e = std::get_if<std::string>(&r)) return "error reading " + entry.name + ": " + *e;
-            w.requests.push_back(w.files.add(dir, entry.name, entry.isSymlink, std::get<double>(r)));
+            w.requests.push_back(w.files.add(dir, entry.name, entry.isSymlink, std::get<Checked>(r)));
         }
     }
     return w;
@@ -612,7 +701,7 @@ Loaded<EnvironmentValues> readEnvironmentValues(const EnvironmentFile& file) {
         if (!vars.IsSequence()) wrongType(vars, "variables", "list");
         for (const auto& v : vars) {
             if (!v.IsMap()) wrongType(v, "variables", "mapping");
-            const Fields variable(v);
+            const Fields<YAML::Node> variable(v);
             if (!flag(variable, {"enabled"})) continue;
             const std::string key = text(variable, {"key"});
             if (text(variable, {"type"}) == "secret") {
@@ -736,16 +825,25 @@ public:
     void add(std::uint32_t folder, const CheckedFile& file) { requests_.push_back({file, folder}); }
 
     std::size_t size() const override { return requests_.size(); }
+    bool inMemory() const override {
+        return std::all_of(requests_.begin(), requests_.end(), [](const Entry& e) { return !e.file.packed.empty(); });
+    }
 
     std::variant<Request, std::string> load(std::size_t index) const override {
         const auto& [file, folderIndex] = requests_.at(index);
+        const Folder& folder = folders_[folderIndex];
+        // The request as the walk read and checked it, when it was kept.
+        if (auto kept = unpackYamlRequest(files_.packed.at(file.packed))) {
+            Request r = buildYAMLRequest(folder.id, collectionAuth_, folder.auth, std::move(*kept));
+            if (r.id.empty()) r.id = "req_" + std::to_string(index);
+            return r;
+        }
         const fs::path path = files_.path(file);
         const std::string label = path.lexically_relative(root_).string();
         if (file.link)
             if (auto e = WalkGuard(root_).checkFile(path, label)) return "error reading " + label + ": " + *e;
         auto read = readYAMLRequest(path);
         if (auto* e = std::get_if<std::string>(&read)) return "error reading " + label + ": " + *e;
-        const Folder& folder = folders_[folderIndex];
         Request r = buildYAMLRequest(folder.id, collectionAuth_, folder.auth, std::move(std::get<YamlRequest>(read)));
         if (r.id.empty()) r.id = "req_" + std::to_string(index);  // as ApplyDefaults gives a held request
         return r;
@@ -769,12 +867,18 @@ private:
 
 }  // namespace
 
-std::variant<VarMap, std::string> outsideVariables(const std::string& dir) {
-    auto dotEnv = readDotEnvFile(fs::path(dir));
-    if (auto* e = std::get_if<std::string>(&dotEnv)) return std::move(*e);
+std::variant<VarMap, std::string> outsideVariables(const std::string& dir, const std::string& environmentFile,
+                                                   const std::vector<std::string>& secrets) {
+    auto read = readDotEnvFile(fs::path(dir));
+    if (auto* e = std::get_if<std::string>(&read)) return std::move(*e);
+    const VarMap& dotEnv = std::get<VarMap>(read);
     VarMap out;
-    for (const auto& [k, v] : std::get<VarMap>(dotEnv))
+    for (const auto& [k, v] : dotEnv)
         if (k.find(':') == std::string::npos) out[k] = v;
+    if (!environmentFile.empty()) {
+        for (const auto& key : secrets)
+            if (const auto it = dotEnv.find(environmentFile + ":" + key); it != dotEnv.end()) out[key] = it->second;
+    }
     for (const auto& [k, v] : prefixedEnvironmentVariables(false)) out[k] = v;
     return out;
 }

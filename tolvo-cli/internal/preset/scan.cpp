@@ -10,6 +10,7 @@
 
 #include "common/text/ascii_case.h"
 #include "internal/config/directory_files.h"
+#include "internal/config/packed_request.h"
 #include "internal/config/payload_reader.h"
 #include "internal/config/stored_auth.h"
 #include "internal/gitfs/entity_reader.h"
@@ -127,9 +128,10 @@ RequestFacts requestFacts(const convert::RequestExport& r) {
     out.Name = r.Name;
     out.AuthType = r.AuthType;
     out.AuthConfigData = r.AuthConfigData;
-    const config::Request run = convertStoredRequest(r);
-    out.Uses = variableUses(run);
-    if (auto problem = config::RequestProblem(run)) out.Problem = std::move(*problem);
+    config::PackedRequest run{convertStoredRequest(r), r.AuthType, r.AuthConfigData, r.IsAuthOverridden};
+    out.Uses = variableUses(run.request);
+    if (auto problem = config::RequestProblem(run.request)) out.Problem = std::move(*problem);
+    config::packRequest(run, out.Packed);
     return out;
 }
 
@@ -164,6 +166,10 @@ std::string_view RequestIndex::problem(const ScannedRequest& r) const {
     return n ? std::string_view(n->Problem) : std::string_view();
 }
 
+std::string_view RequestIndex::packed(const ScannedRequest& r) const {
+    return packed_.at(r.Packed);
+}
+
 TextSpan RequestIndex::append(std::string& buffer, std::string_view text) {
     if (buffer.size() + text.size() > std::numeric_limits<std::uint32_t>::max())
         throw std::length_error("the directory's names do not fit in the index");
@@ -195,6 +201,7 @@ void RequestIndex::add(const RequestFacts& facts, TextSpan file, std::uint32_t o
         notes_.push_back(std::move(n));
         r.Note = static_cast<std::uint32_t>(notes_.size());
     }
+    r.Packed = packed_.add(facts.Packed);
     entries_.push_back(r);
 }
 
@@ -209,6 +216,7 @@ void RequestIndex::done() {
     entries_.shrink_to_fit();
     texts_.shrink_to_fit();
     paths_.shrink_to_fit();
+    packed_.shrink();
     uses_.shrink_to_fit();
 }
 
@@ -275,6 +283,7 @@ convert::Result<ScannedDirectory> ScanDirectory(const std::string& dir, RequestD
         if (auto* env = std::get_if<convert::EnvironmentExport>(&read)) {
             const std::string key = common::asciiLower(env->Name);
             out.Environments.insert_or_assign(key, std::move(*env));
+            out.EnvironmentFiles.insert_or_assign(key, fs::path(index.path(files[i].rel)).stem().string());
         } else if (auto* c = std::get_if<convert::CollectionExport>(&read)) {
             out.Collections.insert_or_assign(c->ID, std::move(*c));
         } else if (auto* f = std::get_if<convert::FolderExport>(&read)) {

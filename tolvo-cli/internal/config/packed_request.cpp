@@ -1,0 +1,191 @@
+#include "internal/config/packed_request.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+namespace tolvo::cli::config {
+
+namespace {
+
+std::atomic<std::size_t> packedBudget{std::size_t{16} << 20};
+
+void putSize(std::size_t n, std::string& out) {
+    // Seven bits a byte, the high bit saying more follow: most texts take one byte of length.
+    do {
+        const auto low = static_cast<unsigned char>(n & 0x7f);
+        n >>= 7;
+        out += static_cast<char>(n ? low | 0x80 : low);
+    } while (n);
+}
+
+void putText(std::string_view text, std::string& out) {
+    putSize(text.size(), out);
+    out += text;
+}
+
+template <typename Pair>
+void putPairs(const std::vector<Pair>& list, std::string& out) {
+    putSize(list.size(), out);
+    for (const auto& p : list) {
+        putText(p.key, out);
+        putText(p.value, out);
+        out += p.enabled ? '1' : '0';
+    }
+}
+
+class Reader {
+public:
+    explicit Reader(std::string_view bytes) : bytes_(bytes) {}
+    bool ok() const { return ok_; }
+    bool atEnd() const { return at_ == bytes_.size(); }
+
+    std::size_t size() {
+        std::size_t n = 0;
+        for (int shift = 0; shift < 63; shift += 7) {
+            if (at_ >= bytes_.size()) break;
+            const auto b = static_cast<unsigned char>(bytes_[at_++]);
+            n |= static_cast<std::size_t>(b & 0x7f) << shift;
+            if (!(b & 0x80)) return n;
+        }
+        ok_ = false;
+        return 0;
+    }
+    std::string text() {
+        const std::size_t n = size();
+        if (!ok_ || n > bytes_.size() - at_) {
+            ok_ = false;
+            return {};
+        }
+        std::string out(bytes_.substr(at_, n));
+        at_ += n;
+        return out;
+    }
+    std::string bytes(std::size_t n) {
+        if (n > bytes_.size() - at_) {
+            ok_ = false;
+            return std::string(n, '\0');
+        }
+        std::string out(bytes_.substr(at_, n));
+        at_ += n;
+        return out;
+    }
+    bool flag() {
+        if (at_ >= bytes_.size()) {
+            ok_ = false;
+            return false;
+        }
+        return bytes_[at_++] == '1';
+    }
+    template <typename Pair>
+    std::vector<Pair> pairs() {
+        const std::size_t n = size();
+        std::vector<Pair> out;
+        if (!ok_ || n > bytes_.size() - at_) {
+            ok_ = false;
+            return out;
+        }
+        out.reserve(n);
+        for (std::size_t i = 0; i < n && ok_; ++i) {
+            Pair p;
+            p.key = text();
+            p.value = text();
+            p.enabled = flag();
+            out.push_back(std::move(p));
+        }
+        return out;
+    }
+
+private:
+    std::string_view bytes_;
+    std::size_t at_ = 0;
+    bool ok_ = true;
+};
+
+}  // namespace
+
+void packRequest(const PackedRequest& p, std::string& out) {
+    const Request& r = p.request;
+    putText(r.id, out);
+    putText(r.name, out);
+    putText(r.folderId, out);
+    putText(r.method, out);
+    putText(r.url, out);
+    putPairs(r.headers, out);
+    putPairs(r.parameters, out);
+    out += r.body ? '1' : '0';
+    if (r.body) {
+        putText(r.body->type, out);
+        putText(r.body->content, out);
+        putText(r.body->contentType, out);
+    }
+    putText(r.prescript, out);
+    putText(r.postscript, out);
+    char timeout[sizeof r.timeout];
+    std::memcpy(timeout, &r.timeout, sizeof timeout);
+    out.append(timeout, sizeof timeout);
+    out += r.followRedirects ? '1' : '0';
+    putText(p.authType, out);
+    putText(p.authConfigData, out);
+    out += p.authOverridden ? '1' : '0';
+}
+
+std::optional<PackedRequest> unpackRequest(std::string_view bytes) {
+    Reader in(bytes);
+    PackedRequest p;
+    Request& r = p.request;
+    r.id = in.text();
+    r.name = in.text();
+    r.folderId = in.text();
+    r.method = in.text();
+    r.url = in.text();
+    r.headers = in.pairs<Header>();
+    r.parameters = in.pairs<Parameter>();
+    if (in.flag()) {
+        RequestBody body;
+        body.type = in.text();
+        body.content = in.text();
+        body.contentType = in.text();
+        r.body = std::move(body);
+    }
+    r.prescript = in.text();
+    r.postscript = in.text();
+    const std::string timeout = in.bytes(sizeof r.timeout);
+    r.followRedirects = in.flag();
+    p.authType = in.text();
+    p.authConfigData = in.text();
+    p.authOverridden = in.flag();
+    if (!in.ok() || !in.atEnd()) return std::nullopt;
+    std::memcpy(&r.timeout, timeout.data(), sizeof r.timeout);
+    return p;
+}
+
+PackedSpan PackedStore::add(std::string_view bytes) {
+    const std::size_t size = bytes.size();
+    if (size == 0 || bytes_ + size > packedBudget.load()) return {};
+    if (blocks_.empty() || blocks_.back().size() + size > kBlock) {
+        if ((blocks_.size() + 1) * kBlock > std::numeric_limits<std::uint32_t>::max() ||
+            size > std::numeric_limits<std::uint32_t>::max())
+            return {};
+        blocks_.emplace_back().reserve(std::max(kBlock, size));
+    }
+    std::string& block = blocks_.back();
+    const PackedSpan span{static_cast<std::uint32_t>((blocks_.size() - 1) * kBlock + block.size()),
+                          static_cast<std::uint32_t>(size)};
+    block += bytes;
+    bytes_ += size;
+    return span;
+}
+
+std::string_view PackedStore::at(PackedSpan span) const {
+    if (span.empty()) return {};
+    return std::string_view(blocks_[span.at / kBlock]).substr(span.at % kBlock, span.size);
+}
+
+void SetPackedRequestBudget(std::size_t bytes) {
+    packedBudget = bytes;
+}
+
+}  // namespace tolvo::cli::config
