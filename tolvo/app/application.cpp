@@ -374,12 +374,13 @@ void TolvoApplication::buildRootWindow() {
                 .currentOrganization = h.currentOrganization.get(),
                 .isAdminOf =
                     [list = h.organizationList.get()](std::int64_t orgId) {
-                        const auto* loaded = std::get_if<OrganizationListLoaded>(&list->state());
-                        if (!loaded) return false;
-                        for (const auto& o : loaded->organizations)
+                        const auto* known = organizationsOf(list->state());
+                        if (!known) return false;
+                        for (const auto& o : *known)
                             if (o.id == orgId) return o.isAdmin();
                         return false;
                     },
+                .organizationList = h.organizationList.get(),
                 .hasConnection = [] { return NetworkChecker::shared().hasConnectionNow(); },
                 .goHome = [this] { window_->replaceRoutes(QStringLiteral("/home")); },
                 .timers = &TimerFactory::system(),

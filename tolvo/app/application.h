@@ -196,6 +196,12 @@ private:
     std::unique_ptr<SessionExpiredListener> expiredListener_;
     bool importDialogShown_ = false;
     int localModeAttempts_ = 0;
+    // The context the user switched to (none: the personal one), while no workspace of it has
+    // loaded yet.
+    struct ChosenContext {
+        std::optional<std::int64_t> orgId;
+    };
+    std::optional<ChosenContext> contextJustChosen_;
     bool shutDown_ = false;
 };
 

@@ -13,9 +13,10 @@ namespace {
 
 using ojson = nlohmann::ordered_json;
 
-constexpr std::array<const char*, 8> kTextFields = {"body_content", "body_data",     "bodyContent",
-                                                    "bodyData",     "auth_config",   "auth_config_data",
-                                                    "authConfig",   "authConfigData"};
+// The URL is one of them: its query repeats the parameters' values, and it may carry a token.
+constexpr std::array<const char*, 9> kTextFields = {"body_content", "body_data",      "bodyContent",
+                                                    "bodyData",     "auth_config",    "auth_config_data",
+                                                    "authConfig",   "authConfigData", "url"};
 constexpr std::array<const char*, 10> kListFields = {
     "headers",         "headers_data", "query_params",   "queryParams",   "parameters",
     "parameters_data", "variables",    "variables_data", "variablesData", "cookies"};

@@ -9,8 +9,8 @@ namespace tolvo {
 
 namespace {
 
-constexpr std::array kWholeValueFields = {"body_content", "body_data",        "bodyContent", "bodyData",
-                                          "auth_config",  "auth_config_data", "authConfig",  "authConfigData"};
+constexpr std::array kWholeValueFields = {"body_content",     "body_data",  "bodyContent",    "bodyData", "auth_config",
+                                          "auth_config_data", "authConfig", "authConfigData", "url"};
 constexpr std::array kListFields = {"headers",         "headers_data", "query_params",   "queryParams",   "parameters",
                                     "parameters_data", "variables",    "variables_data", "variablesData", "cookies"};
 constexpr std::array kPulledLists = {"collections", "folders", "requests"};
