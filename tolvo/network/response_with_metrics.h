@@ -28,6 +28,9 @@ struct ResponseWithMetrics {
     // read): `statusMessage` names the failure, `statusCode` is 0, and there are no headers and
     // no body. Absent for every answer a server gave.
     std::optional<std::string> failure;
+    // The URL the request was sent to, variables resolved and query included (not the credential
+    // a query auth scheme adds); empty for a response that no send made.
+    std::string sentUrl;
 
     // Keys "durationMs", "sizeKb", "statusCode", "statusMessage", "headers" (name to list of values), "data";
     // a failure has "statusCode" and "data" null and its message under "error".

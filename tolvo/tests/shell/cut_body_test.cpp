@@ -55,8 +55,19 @@ TEST_F(CutBody, AnAgentsSendSaysTheBodyWasCutTheHistoryKeepsItAndTheNoticeFitsTh
     std::getline(file, meta);
     EXPECT_EQ(Json::parse(meta, nullptr, false).value("bodyTruncated", false), true) << meta;
 
-    // The request's tab, in the smallest window, shows the newest stored response with the notice.
+    // In the smallest window: the request's tab lists the agent's send in its history, whose tab
+    // says the stored body was cut; a send from the tab says so too, in its longer form. Each
+    // notice is shown whole inside its panel.
     window()->resize(window()->minimumSize());
+    const auto fitsWhole = [&](TabContentWidget* shownIn, const QString& text) {
+        QLabel* notice = shownIn->responsePanel()->cutNotice();
+        ASSERT_TRUE(waitFor([&] { return notice->isVisible() && notice->text() == text; }))
+            << notice->text().toStdString();
+        drainEvents();
+        EXPECT_GE(notice->height(), notice->heightForWidth(notice->width())) << "the notice is cut off";
+        const QRect shown(notice->mapTo(shownIn->responsePanel(), QPoint(0, 0)), notice->size());
+        EXPECT_TRUE(shownIn->responsePanel()->rect().contains(shown)) << "the notice runs out of the panel";
+    };
     const std::size_t before = strip->headers().size();
     app->holders().tabs->add(AddTabEvent{.workspaceId = workspaceId(),
                                          .tabName = "Full export",
@@ -65,13 +76,15 @@ TEST_F(CutBody, AnAgentsSendSaysTheBodyWasCutTheHistoryKeepsItAndTheNoticeFitsTh
                                          .method = "GET"});
     TabContentWidget* tab = shownTab(before + 1);
     ASSERT_NE(tab, nullptr);
-    QLabel* notice = tab->responsePanel()->cutNotice();
-    ASSERT_TRUE(waitFor([&] { return notice->isVisible(); }));
-    drainEvents();
-    EXPECT_EQ(notice->text(), OptimizedResponseViewer::storedCutBodyNotice());
-    EXPECT_GE(notice->height(), notice->heightForWidth(notice->width())) << "the notice is cut off";
-    const QRect shown(notice->mapTo(tab->responsePanel(), QPoint(0, 0)), notice->size());
-    EXPECT_TRUE(tab->responsePanel()->rect().contains(shown)) << "the notice runs out of the panel";
+    TabContentWidget* history = openNewestHistoryEntry(tab);
+    ASSERT_NE(history, nullptr);
+    ASSERT_TRUE(waitFor([&] { return history->responsePanel()->statusBadge()->text() == QStringLiteral("200 OK"); }));
+    fitsWhole(history, OptimizedResponseViewer::storedCutBodyNotice());
+
+    click(strip->headers()[before]);
+    ASSERT_TRUE(waitFor([&] { return strip->shownContent() == tab; }));
+    ASSERT_TRUE(send(tab));
+    fitsWhole(tab, OptimizedResponseViewer::cutBodyNotice());
 }
 
 }  // namespace

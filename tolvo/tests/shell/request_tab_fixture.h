@@ -9,13 +9,16 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTabBar>
+#include <QTimer>
 #include <nlohmann/json.hpp>
 
 #include "app_fixture.h"
 #include "core/cache/tab_caches.h"
 #include "network/transfer_options.h"
 #include "presentation/common/environment_variable_suggest_box.h"
+#include "presentation/common/response_viewer/optimized_response_viewer.h"
 #include "presentation/common/tab_view_widget/tab_view_widget.h"
 #include "presentation/request/key_value_table.h"
 #include "presentation/request/request_tab_view.h"
@@ -76,6 +79,29 @@ struct RequestTabApp : DrivenApplication {
     TabViewWidget* strip = nullptr;
 
     std::string url(const std::string& path) const { return server.baseUrl() + path; }
+
+    // A stored environment of the workspace with one variable.
+    std::int64_t environmentWith(const std::string& name, const std::string& key, const std::string& value) {
+        auto& repository = *app->services().environments;
+        const auto id = repository.insertEnvironment(name, workspaceId());
+        auto row = db::EnvironmentVariablesCompanion::insert(id, workspaceId());
+        row.variableKey = std::optional<std::string>(key);
+        row.initialValue = std::optional<std::string>(value);
+        row.currentValue = std::optional<std::string>(value);
+        repository.insertEnvironmentVariable(row);
+        return id;
+    }
+    // Makes it the active environment, as the environment picker does.
+    void activate(std::int64_t environmentId) {
+        auto& environments = *app->holders().environments;
+        ASSERT_TRUE(waitFor([&] {
+            for (const auto& e : environments.currentEnvironments())
+                if (e.id == environmentId) return true;
+            return false;
+        }));
+        environments.add(SetActiveEnvironment{workspaceId(), environmentId});
+        ASSERT_TRUE(waitFor([&] { return environments.activeEnvironmentId() == environmentId; }));
+    }
     static bool waitFor(const std::function<bool()>& condition, int limitMs = 15000) {
         return runEventLoopUntil(condition, limitMs);
     }
@@ -115,6 +141,28 @@ struct RequestTabApp : DrivenApplication {
         return tab;
     }
 
+    // Picks the newest entry of the response panel's history menu with the pointer; the entry
+    // opens in a tab of its own.
+    TabContentWidget* openNewestHistoryEntry(TabContentWidget* tab) {
+        auto* panel = tab->responsePanel();
+        EXPECT_TRUE(waitFor([&] { return panel->historyButton()->isVisible(); }));
+        // The menu runs its own loop while it is open: the entry is clicked from inside it.
+        QMenu* menu = panel->historyButton()->menu();
+        bool picked = false;
+        QTimer picker;
+        QObject::connect(&picker, &QTimer::timeout, [&] {
+            QAction* entry = menu->findChild<QAction*>(QStringLiteral("historyItem0"));
+            if (!menu->isVisible() || !entry) return;
+            picker.stop();
+            picked = true;
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+        });
+        picker.start(0);
+        const std::size_t before = strip->headers().size();
+        click(panel->historyButton());
+        EXPECT_TRUE(waitFor([&] { return picked; }));
+        return picked ? shownTab(before + 1) : nullptr;
+    }
     static void click(QWidget* widget, QPoint at = {}) {
         ASSERT_NE(widget, nullptr);
         if (at.isNull()) at = widget->rect().center();

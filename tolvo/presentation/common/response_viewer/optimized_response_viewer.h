@@ -99,6 +99,10 @@ public:
     // In the body's place for a send that got no status.
     CenteredNotice* failureNotice() const { return failure_; }
     QLabel* cutNotice() const { return cutNotice_; }
+    // The bar under the header that says a script of the shown response threw, and its text.
+    QWidget* scriptErrorBar() const { return scriptErrorBar_; }
+    QLabel* scriptErrorText() const { return scriptErrorText_; }
+    QWidget* scriptErrorShowButton() const { return scriptErrorShow_; }
     // Shown over a body that the send cut at its size cap.
     static QString cutBodyNotice();
     // The same for a stored response, whose file keeps no body that large.
@@ -128,6 +132,8 @@ private:
     QWidget* buildBodyView();
     QWidget* buildHeader();
     QWidget* buildErrorView();
+    QWidget* buildScriptErrorBar();
+    void renderScriptError(const ResponsePanelState& state);
 
     ResponsePanelServices services_;
     ResponsePanelCallbacks callbacks_;
@@ -143,6 +149,10 @@ private:
     QAbstractButton* retry_ = nullptr;
     QWidget* main_;
     QWidget* header_;
+    QFrame* scriptErrorBar_ = nullptr;
+    GlyphView* scriptErrorIcon_ = nullptr;
+    QLabel* scriptErrorText_ = nullptr;
+    QWidget* scriptErrorShow_ = nullptr;
     ResponseViewTab* tabs_[4] = {};
     TextLabel* title_;
     QToolButton* historyButton_;
