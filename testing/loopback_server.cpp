@@ -21,8 +21,10 @@ LoopbackServer::LoopbackServer() {
         r.path = req.path;
         const auto q = req.target.find('?');
         if (q != std::string::npos) r.query = req.target.substr(q + 1);
+        r.target = req.target;
         r.headers = req.headers;
         r.body = req.body;
+        r.parts = req.files;
         r.remoteAddr = req.remote_addr;
         std::lock_guard lock(mutex_);
         requests_.push_back(std::move(r));

@@ -10,6 +10,7 @@
 #include "network/oauth2_token_refresher.h"
 #include "network/request_authentication.h"
 #include "network/request_building.h"
+#include "network/request_wire.h"
 
 namespace tolvo {
 namespace {
@@ -251,9 +252,7 @@ Result<ResponseWithMetrics> DioRequestDataSource::send(const RequestData& resolv
 
     // The query goes out as the URL field shows it: every pair in order, flags and empty values too
     // (a query still in the URL first, as the tab would show it).
-    auto rows = UrlParamUtils::withQueryAsRows(cleanUrlText(resolved.url), resolved.params);
-    auto url =
-        parseRequestUrl(UrlParamUtils::sendUrl(rows.base, request_auth::withQueryAuth(auth, std::move(rows.params))));
+    auto url = parseRequestUrl(requestWireUrl(resolved, auth));
     if (!url) return std::unexpected(url.error());
 
     auto body = buildBody(resolved.body, manualContentType(resolved.headers));

@@ -94,7 +94,7 @@ struct DialogWorld {
 
     CurlExportServices services() {
         return {.loadVariables =
-                    [this](std::int64_t node) {
+                    [this](std::int64_t node, const RequestData&) {
                         loadedNodes.push_back(node);
                         variables.emplace();
                         return variables->future();

@@ -23,7 +23,7 @@ void CurlBloc::on(const GenerateCurlFromRequest& e) {
         return;
     }
     try {
-        auto command = CurlGenerator::generate(e.request, e.options, e.variables, *deps_.clock);
+        auto command = CurlGenerator::generate(e.request, e.options, e.variables, e.context, *deps_.clock);
         command_ = command;
         options_ = e.options;
         request_ = e.request;
