@@ -9,12 +9,14 @@ find_package(yaml-cpp REQUIRED)
 find_package(pugixml REQUIRED)
 find_package(CLI11 REQUIRED)
 pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
+pkg_check_modules(LIBYAML REQUIRED IMPORTED_TARGET yaml-0.1)
 pkg_check_modules(JSC REQUIRED IMPORTED_TARGET javascriptcoregtk-4.1)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(SQLCIPHER REQUIRED IMPORTED_TARGET sqlcipher>=3.46)  # SQLCipher 4.6 reports its SQLite version
 
 add_library(tolvo::json ALIAS nlohmann_json::nlohmann_json)
 add_library(tolvo::re2 ALIAS PkgConfig::RE2)
+add_library(tolvo::libyaml ALIAS PkgConfig::LIBYAML)
 add_library(tolvo::jsc ALIAS PkgConfig::JSC)
 # SQLCipher and the system libsqlite3 must never share a process.
 add_library(tolvo::sqlcipher INTERFACE IMPORTED)

@@ -18,7 +18,7 @@ PACKAGES=(
   # JavaScript engine
   libjavascriptcoregtk-4.1-dev
   # network, crypto, formats
-  libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libyaml-cpp-dev
+  libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libyaml-cpp-dev libyaml-dev
   libcpp-httplib-dev libpugixml-dev libcli11-dev libre2-dev
   # running the window without a display (make run), driving it by keys and clicks
   # and taking screenshots of it (xdotool, xwd)

@@ -7,10 +7,11 @@
 // directory (`run --preset`, sequential and 8 at once) and on the same requests as a payload on
 // standard input (sequential and 8 at once), each request with two tests of its own text (real
 // collections have a script per request, and the engine keeps what it compiled per text), with
-// its time, CPU time and peak memory at 2,000 and 20,000 requests. The goals: a parallel preset
-// at least 3.5 times as fast as its sequential run at 2,000 requests, a 2,000-request directory
-// loaded in 0.1 s, and every mode's peak memory at 20,000 requests within 10 MiB of its figure
-// at 2,000.
+// its time, CPU time, time to its first result and peak memory at 2,000 and 20,000 requests. The
+// goals: the directory run and the sequential preset within 1.2 times the CPU of the sequential
+// stdin run, a 20,000-request preset's first result within 0.3 s, a parallel preset at least 3.5
+// times as fast as its sequential run at 2,000 requests, a 2,000-request directory loaded in
+// 0.1 s, and every mode's peak memory at 20,000 requests within 10 MiB of its figure at 2,000.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -23,10 +24,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <string>
 #include <variant>
@@ -34,6 +37,7 @@
 
 #include "bench/loopback/keep_alive_server.h"
 #include "internal/config/directory_loader.h"
+#include "internal/gitfs/entity_writer.h"
 #include "internal/preset/payload_builder.h"
 #include "internal/runner/runner.h"
 
@@ -163,46 +167,64 @@ std::string twoTests(int i) {
            n + "', () => lumo.expect(lumo.response.json().ok).toBe(true));\n";
 }
 
-// A collection directory as the desktop application's git export writes it, with a sequential
-// and a parallel runner preset of all its requests, and the same requests as a run payload.
+// A collection directory as the desktop application's git export writes it (the export's own
+// writer: header lines, quoted ids, a header list, empty lists), with a sequential and a parallel
+// runner preset of all its requests, and the same requests as a run payload.
 class Collection {
 public:
     explicit Collection(int requests)
         : dir_(fs::temp_directory_path() /
                ("tolvo_runner_bench_" + std::to_string(::getpid()) + "_" + std::to_string(requests))) {
         fs::create_directories(dir_ / "items");
-        fs::create_directories(dir_ / "runners");
-        write(dir_ / "collection.yaml",
-              "id: \"1\"\nversion: 1\nname: Bench\nsortOrder: 0\nauthType: none\nvariables: []\n");
-        write(dir_ / "items" / "folder.yaml",
-              "id: \"2\"\nversion: 1\nname: Items\nsortOrder: 1\nparentCollectionId: \"1\"\nauthType: none\n"
-              "variables: []\n");
+        gitfs::CollectionExport c;
+        c.ID = 1;
+        c.Name = "Bench";
+        c.AuthType = "none";
+        write(gitfs::MarshalCollection("", c));
+        gitfs::FolderExport f;
+        f.ID = 2;
+        f.Name = "Items";
+        f.SortOrder = 1;
+        f.ParentCollectionId = 1;
+        f.AuthType = "none";
+        write(gitfs::MarshalFolder("", f, "items"));
         nlohmann::json list = nlohmann::json::array();
-        std::string ids;
+        std::set<std::string> taken;
+        gitfs::RunnerPresetExport preset;
+        preset.ID = 5;
+        preset.Version = 1;
+        preset.CollectionId = 1;
+        preset.ParallelLimit = 8;
         for (int i = 0; i < requests; ++i) {
             const std::string n = std::to_string(i);
-            const std::string tests = twoTests(i);
-            std::string script;
-            for (const char c : tests) script += c == '\n' ? std::string("\n    ") : std::string(1, c);
-            write(dir_ / "items" / ("GET_item-" + n + ".yaml"),
-                  "id: \"" + std::to_string(100 + i) + "\"\nversion: 1\nname: item " + n +
-                      "\nmethod: GET\nurl: " + itemUrl(i) + "\nsortOrder: " + n +
-                      "\nfolderId: \"2\"\nauthType: none\npostscript: |\n    " + script + "\n");
+            gitfs::RequestExport r;
+            r.ID = 100 + i;
+            r.Name = "item " + n;
+            r.Method = "GET";
+            r.URL = itemUrl(i);
+            r.SortOrder = i;
+            r.CollectionId = 1;
+            r.FolderId = 2;
+            r.AuthType = "inherit";
+            r.BodyType = "none";
+            r.Headers.push_back({"h" + n, "Accept", "application/json", true, false, 0});
+            r.Postscript = twoTests(i);
+            write(gitfs::MarshalRequest("items", taken, r));
             list.push_back({{"id", "req_" + n},
-                            {"name", "item " + n},
+                            {"name", r.Name},
                             {"method", "GET"},
-                            {"url", itemUrl(i)},
-                            {"postscript", tests}});
-            ids += "    - \"" + std::to_string(100 + i) + "\"\n";
+                            {"url", r.URL},
+                            {"headers", {{{"key", "Accept"}, {"value", "application/json"}, {"enabled", true}}}},
+                            {"postscript", r.Postscript}});
+            preset.SelectedRequestIds.push_back(r.ID);
         }
         for (const char* mode : {"sequential", "parallel"}) {
-            write(presetFile(mode), std::string("id: \"5\"\nversion: 1\nname: Bench ") + mode +
-                                        "\ncollectionId: \"1\"\nexecutionMode: " + mode +
-                                        "\ndelayBetweenRequests: 0\nparallelLimit: 8\nselectedRequestIds:\n" + ids);
-        }
-        for (const char* mode : {"sequential", "parallel"})
+            preset.Name = std::string("Bench ") + mode;
+            preset.ExecutionMode = mode;
+            write(gitfs::MarshalRunnerPreset("", preset, mode));
             write(payloadFile(mode),
                   nlohmann::json{{"version", "1.0"}, {"mode", mode}, {"parallelLimit", 8}, {"requests", list}}.dump());
+        }
     }
     ~Collection() {
         std::error_code ec;
@@ -214,6 +236,10 @@ public:
     fs::path presetFile(const std::string& mode) const { return dir_ / "runners" / (mode + ".runner.yaml"); }
 
 private:
+    void write(const gitfs::MarshaledFile& file) const {
+        fs::create_directories((dir_ / file.path).parent_path());
+        write(dir_ / file.path, file.bytes);
+    }
     static void write(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
     fs::path dir_;
 };
@@ -221,6 +247,7 @@ private:
 struct ProgramRun {
     int exitCode = -1;
     double wall = 0, cpu = 0;  // seconds
+    double firstLine = -1;     // seconds from the start to the first line of standard output; -1 for none
     double peakMiB = 0;
 };
 
@@ -231,22 +258,35 @@ std::string programPath() {
     return other && *other ? other : TOLVO_CLI_PROGRAM;
 }
 
-// Runs tolvo-cli with `args`, standard input from `input` (or empty), output discarded.
+// Runs tolvo-cli with `args`, standard input from `input` (or empty), output read and discarded
+// (the time of its first line noted), standard error discarded.
 ProgramRun spawnProgram(const std::vector<std::string>& args, const std::string& input) {
     std::vector<std::string> all{programPath()};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
+    int out[2];
+    if (::pipe(out) != 0) return {};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, input.empty() ? "/dev/null" : input.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, out[1]);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     ProgramRun run;
     const auto start = Clock::now();
     pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+    const bool spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    ::close(out[1]);
+    char buffer[65536];
+    for (ssize_t n = 0; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) {
+        if (run.firstLine < 0 && std::memchr(buffer, '\n', static_cast<std::size_t>(n)))
+            run.firstLine = secondsSince(start);
+    }
+    ::close(out[0]);
+    if (spawned) {
         int status = 0;
         rusage usage{};
         if (wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
@@ -346,6 +386,7 @@ void measureProgram(benchmark::State& state, const std::string& label, const std
     server().takeConnections();
     programRuns[label] = run;
     state.counters["cpu_s"] = run.cpu;
+    state.counters["first_result_s"] = run.firstLine;
     state.counters["peak_MiB"] = run.peakMiB;
 }
 
@@ -457,8 +498,28 @@ void BM_Ratios(benchmark::State& state) {
         if (!label.ends_with(" 2000")) continue;
         const std::string mode = label.substr(0, label.size() - 5);
         if (programRuns.count(mode + " 20000"))
-            std::printf("tolvo-cli %s: peak RSS at 20,000 requests %.1f MiB over its 2,000 figure\n", mode.c_str(),
-                        programRuns[mode + " 20000"].peakMiB - run.peakMiB);
+            std::printf("tolvo-cli %s: peak RSS at 20,000 requests %.1f MiB over its 2,000 figure (goal 10)\n",
+                        mode.c_str(), programRuns[mode + " 20000"].peakMiB - run.peakMiB);
+    }
+    // The reading of a YAML directory, against the same requests from a payload on standard input.
+    for (const int n : {2000, 20000}) {
+        const std::string count = " " + std::to_string(n);
+        const auto cpu = [&](const std::string& label) {
+            return programRuns.count(label + count) ? programRuns[label + count].cpu : 0.0;
+        };
+        const double stdinCpu = cpu("stdin sequential");
+        if (stdinCpu <= 0) continue;
+        std::printf(
+            "%d requests, CPU over the stdin run's (goal 1.20 or less): directory %.2f, run --preset %.2f (parallel "
+            "%.2f over stdin parallel)\n",
+            n, cpu("directory ndjson") / stdinCpu, cpu("preset sequential") / stdinCpu,
+            cpu("stdin parallel") > 0 ? cpu("preset parallel") / cpu("stdin parallel") : 0.0);
+    }
+    for (const char* mode : {"preset sequential", "preset parallel", "directory ndjson", "stdin sequential"}) {
+        const std::string m = mode;
+        if (programRuns.count(m + " 20000"))
+            std::printf("tolvo-cli %s at 20,000 requests: first result after %.3f s%s\n", mode,
+                        programRuns[m + " 20000"].firstLine, m.starts_with("preset") ? " (goal 0.3 s)" : "");
     }
     for (const auto& [label, seconds] : loadSeconds)
         std::printf("loading the %s requests before the first is sent: %.3f s\n", label.c_str(), seconds);

@@ -15,9 +15,9 @@
 #include "internal/config/directory_files.h"
 #include "internal/config/directory_loader.h"
 #include "internal/config/node_budget.h"
-#include "internal/config/plain_yaml.h"
 #include "internal/config/stored_auth.h"
 #include "internal/config/stored_body.h"
+#include "internal/config/yaml_tree.h"
 #include "internal/export/suite_layout.h"
 
 namespace tolvo::cli::config {
@@ -34,90 +34,103 @@ struct YamlDecodeError {
     std::string text;
 };
 
-// The entries of a mapping by their keys' text, read once: the parser's own lookup turns every
+// The entries of a mapping by their keys' text, read once: yaml-cpp's own lookup turns every
 // key of the mapping into text again for each key it is asked for. The first entry of a key
-// counts, as with that lookup.
+// counts, as with that lookup. `Node` is a yaml-cpp node or one of the quick tree.
+template <typename Node>
 class Fields {
 public:
-    explicit Fields(const YAML::Node& map) {
+    explicit Fields(const Node& map) {
         if (!map.IsMap()) return;
+        entries_.reserve(map.size());
         for (const auto& entry : map)
-            if (entry.first.IsScalar()) entries_.emplace_back(entry.first.Scalar(), entry.second);
-    }
-    // The entries the quick reader read, each value a node of its own: no tree holds them.
-    explicit Fields(const std::vector<PlainEntry>& entries) {
-        entries_.reserve(entries.size());
-        for (const auto& e : entries) entries_.emplace_back(e.key, PlainNode(e));
+            if (entry.first.IsScalar())
+                entries_.emplace_back(entry.first.Scalar(), static_cast<const Node&>(entry.second));
     }
 
     // The entry's value; nullptr when the mapping has no such key.
-    const YAML::Node* find(std::string_view key) const {
+    const Node* find(std::string_view key) const {
         for (const auto& [name, node] : entries_)
             if (name == key) return &node;
         return nullptr;
     }
 
 private:
-    std::vector<std::pair<std::string, YAML::Node>> entries_;
+    std::vector<std::pair<std::string, Node>> entries_;
 };
+
+// yaml-cpp's own conversion of a scalar, on either tree.
+template <typename T, typename Node>
+bool decodeScalar(const Node& n, T& value) {
+    if constexpr (std::is_same_v<Node, YAML::Node>) {
+        return YAML::convert<T>::decode(n, value);
+    } else {
+        return n.IsScalar() && YAML::convert<T>::decode(YAML::Node(n.Scalar()), value);
+    }
+}
 
 // The node under the first of `keys` present in the mapping. The directory
 // writer of the desktop application spells some keys differently
 // ("prescript", "authConfigData", "isAuthOverridden"); both are read.
 // nullptr when none is.
-const YAML::Node* field(const Fields& map, std::initializer_list<const char*> keys) {
+template <typename Node>
+const Node* field(const Fields<Node>& map, std::initializer_list<const char*> keys) {
     for (const char* key : keys) {
-        if (const YAML::Node* n = map.find(key); n && n->IsDefined() && !n->IsNull()) return n;
+        if (const Node* n = map.find(key); n && n->IsDefined() && !n->IsNull()) return n;
     }
     return nullptr;
 }
 
-[[noreturn]] void wrongType(const YAML::Node& n, const char* key, const char* want) {
+template <typename Node>
+[[noreturn]] void wrongType(const Node& n, const char* key, const char* want) {
     throw YamlDecodeError{"line " + std::to_string(n.Mark().line + 1) + ": cannot unmarshal into field " + key +
                           " of type " + want};
 }
 
-std::string text(const Fields& map, std::initializer_list<const char*> keys) {
-    const YAML::Node* n = field(map, keys);
+template <typename Node>
+std::string text(const Fields<Node>& map, std::initializer_list<const char*> keys) {
+    const Node* n = field(map, keys);
     if (!n) return {};
     if (!n->IsScalar()) wrongType(*n, *keys.begin(), "string");
     return n->Scalar();
 }
 
-template <typename T>
-T number(const Fields& map, const char* key, const char* want) {
-    const YAML::Node* n = field(map, {key});
+template <typename T, typename Node>
+T number(const Fields<Node>& map, const char* key, const char* want) {
+    const Node* n = field(map, {key});
     if (!n) return T{};
     T value{};
-    if (!n->IsScalar() || !YAML::convert<T>::decode(*n, value)) wrongType(*n, key, want);
+    if (!n->IsScalar() || !decodeScalar(*n, value)) wrongType(*n, key, want);
     return value;
 }
 
-bool flag(const Fields& map, std::initializer_list<const char*> keys) {
-    const YAML::Node* n = field(map, keys);
+template <typename Node>
+bool flag(const Fields<Node>& map, std::initializer_list<const char*> keys) {
+    const Node* n = field(map, keys);
     if (!n) return false;
     bool value = false;
-    if (!n->IsScalar() || !YAML::convert<bool>::decode(*n, value)) wrongType(*n, *keys.begin(), "bool");
+    if (!n->IsScalar() || !decodeScalar(*n, value)) wrongType(*n, *keys.begin(), "bool");
     return value;
 }
 
-void appendJson(std::string& out, const YAML::Node& n) {
+template <typename Node>
+void appendJson(std::string& out, const Node& n) {
     if (n.IsMap()) {
         out += '{';
         bool first = true;
         for (const auto& kv : n) {
             if (!first) out += ',';
             first = false;
-            appendJson(out, kv.first);
+            appendJson(out, static_cast<const Node&>(kv.first));
             out += ':';
-            appendJson(out, kv.second);
+            appendJson(out, static_cast<const Node&>(kv.second));
         }
         out += '}';
     } else if (n.IsSequence()) {
         out += '[';
         for (std::size_t i = 0; i < n.size(); ++i) {
             if (i) out += ',';
-            appendJson(out, n[i]);
+            appendJson(out, static_cast<const Node&>(n[i]));
         }
         out += ']';
     } else if (n.IsScalar()) {
@@ -125,7 +138,7 @@ void appendJson(std::string& out, const YAML::Node& n) {
         double d = 0;
         if (n.Tag() == "?" && (s == "true" || s == "false"))
             out += s;
-        else if (n.Tag() == "?" && YAML::convert<double>::decode(n, d) && !s.empty() && s != ".nan")
+        else if (n.Tag() == "?" && decodeScalar(n, d) && !s.empty() && s != ".nan")
             out += s;
         else {
             out += '"';
@@ -153,7 +166,8 @@ void appendJson(std::string& out, const YAML::Node& n) {
 }
 
 // The JSON text of a YAML node (the body document of the directory writer).
-std::string jsonText(const YAML::Node& n) {
+template <typename Node>
+std::string jsonText(const Node& n) {
     std::string out;
     appendJson(out, n);
     return out;
@@ -165,7 +179,8 @@ struct YamlAuth {
     bool overridden = false;
 };
 
-YamlAuth authOf(const Fields& map) {
+template <typename Node>
+YamlAuth authOf(const Fields<Node>& map) {
     return {text(map, {"authType"}), text(map, {"authConfig", "authConfigData"}),
             flag(map, {"authOverridden", "isAuthOverridden"})};
 }
@@ -184,15 +199,15 @@ std::optional<AuthConfig> folderAuthOf(const YamlAuth& a) {
     return parseYAMLAuth(a);
 }
 
-template <typename T>
-std::vector<T> keyValues(const Fields& map, const char* key) {
+template <typename T, typename Node>
+std::vector<T> keyValues(const Fields<Node>& map, const char* key) {
     std::vector<T> out;
-    const YAML::Node* list = field(map, {key});
+    const Node* list = field(map, {key});
     if (!list) return out;
     if (!list->IsSequence()) wrongType(*list, key, "list");
     for (const auto& item : *list) {
         if (!item.IsMap()) wrongType(item, key, "mapping");
-        const Fields entry(item);
+        const Fields<Node> entry(static_cast<const Node&>(item));
         out.push_back({text(entry, {"key"}), text(entry, {"value"}), flag(entry, {"enabled", "isEnabled"})});
     }
     return out;
@@ -291,7 +306,7 @@ Loaded<YAML::Node> readYamlFile(const fs::path& path, const std::string& invalid
 Loaded<YamlCollection> readYAMLCollection(const fs::path& path) {
     auto doc = readYamlFile(path, "invalid YAML in collection.yaml: ");
     if (auto* e = std::get_if<std::string>(&doc)) return "failed to read collection.yaml: " + *e;
-    const Fields d(std::get<YAML::Node>(doc));
+    const Fields<YAML::Node> d(std::get<YAML::Node>(doc));
     try {
         number<std::int64_t>(d, "id", "int64");
         return YamlCollection{authOf(d), text(d, {"preScript", "prescript"}), text(d, {"postScript", "postscript"}),
@@ -310,10 +325,11 @@ std::string derivedName(std::string file) {
     return file;
 }
 
-std::optional<RequestBody> bodyOf(const Fields& d) {
+template <typename Node>
+std::optional<RequestBody> bodyOf(const Fields<Node>& d) {
     const std::string type = text(d, {"bodyType"});
     const std::string contentType = text(d, {"bodyContentType"});
-    if (const YAML::Node* body = field(d, {"body"})) {
+    if (const Node* body = field(d, {"body"})) {
         if (!body->IsScalar()) wrongType(*body, "body", "string");
         std::string content = body->Scalar();
         const auto first = content.find_first_not_of(" \t\r\n");
@@ -322,50 +338,53 @@ std::optional<RequestBody> bodyOf(const Fields& d) {
         if (type.empty() || type == "none" || content.empty()) return std::nullopt;
         return RequestBody{type, content, contentType};
     }
-    const YAML::Node* data = field(d, {"bodyData"});
+    const Node* data = field(d, {"bodyData"});
     if (!data) return std::nullopt;
     const std::string stored = data->IsScalar() ? data->Scalar() : jsonText(*data);
     if (stored.empty()) return std::nullopt;
     return convertStoredBody(type, contentType, stored);
 }
 
-// With `quick`, a file in the plain form of the export is read by the quick reader.
-Loaded<YamlRequest> readYAMLRequest(const fs::path& path, bool quick = true) {
+template <typename Node>
+YamlRequest requestOf(const Fields<Node>& d, const fs::path& path) {
+    YamlRequest r;
+    if (const Node* id = field(d, {"id"})) {
+        if (!id->IsScalar()) wrongType(*id, "id", "scalar");
+        r.id = id->Scalar();
+    }
+    r.name = text(d, {"name"});
+    if (r.name.empty()) r.name = derivedName(path.filename().string());
+    r.method = text(d, {"method"});
+    r.url = text(d, {"url"});
+    r.sortOrder = number<double>(d, "sortOrder", "float64");
+    r.body = bodyOf(d);
+    r.auth = authOf(d);
+    r.authOverridden = flag(d, {"authOverridden", "isAuthOverridden"});
+    r.preScript = text(d, {"preScript", "prescript"});
+    r.postScript = text(d, {"postScript", "postscript"});
+    r.headers = keyValues<Header>(d, "headers");
+    r.parameters = keyValues<Parameter>(d, "parameters");
+    return r;
+}
+
+Loaded<YamlRequest> readYAMLRequest(const fs::path& path) {
     auto content = readFileText(path);
     if (auto* e = std::get_if<1>(&content)) return e->text;
-    std::optional<Fields> fields;
-    auto entries = quick ? ReadPlainYaml(std::get<0>(content)) : std::nullopt;
-    const bool plain = entries.has_value();
-    if (plain) {
-        fields.emplace(*entries);
-    } else {
-        auto doc = parseYamlText(std::get<0>(content), "invalid YAML: ");
-        if (auto* e = std::get_if<std::string>(&doc)) return *e;
-        fields.emplace(std::get<YAML::Node>(doc));
-    }
-    const Fields& d = *fields;
-    try {
-        YamlRequest r;
-        if (const YAML::Node* id = field(d, {"id"})) {
-            if (!id->IsScalar()) wrongType(*id, "id", "scalar");
-            r.id = id->Scalar();
+    const std::string& textOfFile = std::get<0>(content);
+    // The quick tree reads what yaml-cpp reads alike. Its lines are not always yaml-cpp's, so a
+    // file it declines or one with a value of the wrong type is read by yaml-cpp, whose errors
+    // say where.
+    if (const auto tree = ParseYamlTree(textOfFile); tree && (tree->root().IsMap() || tree->root().IsNull())) {
+        try {
+            return requestOf(Fields<YamlRef>(tree->root()), path);
+        } catch (const YamlDecodeError&) {
         }
-        r.name = text(d, {"name"});
-        if (r.name.empty()) r.name = derivedName(path.filename().string());
-        r.method = text(d, {"method"});
-        r.url = text(d, {"url"});
-        r.sortOrder = number<double>(d, "sortOrder", "float64");
-        r.body = bodyOf(d);
-        r.auth = authOf(d);
-        r.authOverridden = flag(d, {"authOverridden", "isAuthOverridden"});
-        r.preScript = text(d, {"preScript", "prescript"});
-        r.postScript = text(d, {"postScript", "postscript"});
-        r.headers = keyValues<Header>(d, "headers");
-        r.parameters = keyValues<Parameter>(d, "parameters");
-        return r;
+    }
+    auto doc = parseYamlText(textOfFile, "invalid YAML: ");
+    if (auto* e = std::get_if<std::string>(&doc)) return *e;
+    try {
+        return requestOf(Fields<YAML::Node>(std::get<YAML::Node>(doc)), path);
     } catch (const YamlDecodeError& e) {
-        // The quick reader's nodes know no lines: the full parser's tell where the value is.
-        if (plain) return readYAMLRequest(path, false);
         return "invalid YAML: " + e.text;
     }
 }
@@ -490,7 +509,7 @@ Loaded<YamlFolderEntry> readYAMLFolder(const fs::path& dir, const std::string& l
             YAML::Node d = YAML::Load(std::get<0>(content));
             if (auto tooLarge = yamlExpansionError(d, std::get<0>(content).size())) return invalid + *tooLarge;
             if (!d.IsMap()) d = YAML::Node(YAML::NodeType::Map);
-            const Fields folder(d);
+            const Fields<YAML::Node> folder(d);
             f.folder.id = number<std::int64_t>(folder, "id", "int64");
             f.folder.name = text(folder, {"name"});
             f.folder.sortOrder = number<double>(folder, "sortOrder", "float64");
@@ -621,7 +640,7 @@ Loaded<EnvironmentValues> readEnvironmentValues(const EnvironmentFile& file) {
         if (!vars.IsSequence()) wrongType(vars, "variables", "list");
         for (const auto& v : vars) {
             if (!v.IsMap()) wrongType(v, "variables", "mapping");
-            const Fields variable(v);
+            const Fields<YAML::Node> variable(v);
             if (!flag(variable, {"enabled"})) continue;
             const std::string key = text(variable, {"key"});
             if (text(variable, {"type"}) == "secret") {

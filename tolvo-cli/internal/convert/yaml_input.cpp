@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <regex>
 
 #include "common/text/utf8.h"
 #include "internal/config/node_budget.h"
@@ -16,11 +15,13 @@ namespace {
 // that can only come from aliases expanding into each other.
 constexpr std::size_t kDefaultMaxNodes = 1'000'000;
 
-std::string where(const YAML::Node& node) {
+template <typename Node>
+std::string where(const Node& node) {
     return "line " + std::to_string(node.Mark().line + 1);
 }
 
-bool isPlain(const YAML::Node& node) {
+template <typename Node>
+bool isPlain(const Node& node) {
     return node.Tag() == "?" || node.Tag().empty();
 }
 
@@ -65,12 +66,40 @@ std::optional<Json> integerText(const std::string& s) {
     return Json(u);
 }
 
+// The core schema's real number: [-+]?(\.[0-9]+|[0-9]+(\.[0-9]*)?)([eE][-+]?[0-9]+)?
+bool isRealText(std::string_view s) {
+    const auto digits = [&s](std::size_t at) {
+        std::size_t n = at;
+        while (n < s.size() && s[n] >= '0' && s[n] <= '9') ++n;
+        return n - at;
+    };
+    std::size_t at = 0;
+    if (at < s.size() && (s[at] == '+' || s[at] == '-')) ++at;
+    if (at < s.size() && s[at] == '.') {
+        const std::size_t n = digits(at + 1);
+        if (n == 0) return false;
+        at += 1 + n;
+    } else {
+        const std::size_t n = digits(at);
+        if (n == 0) return false;
+        at += n;
+        if (at < s.size() && s[at] == '.') at += 1 + digits(at + 1);
+    }
+    if (at < s.size() && (s[at] == 'e' || s[at] == 'E')) {
+        std::size_t e = at + 1;
+        if (e < s.size() && (s[e] == '+' || s[e] == '-')) ++e;
+        const std::size_t n = digits(e);
+        if (n == 0) return false;
+        at = e + n;
+    }
+    return at == s.size();
+}
+
 std::optional<double> realText(const std::string& s) {
-    static const std::regex number(R"([-+]?(\.[0-9]+|[0-9]+(\.[0-9]*)?)([eE][-+]?[0-9]+)?)");
     if (s == ".inf" || s == ".Inf" || s == ".INF" || s == "+.inf") return INFINITY;
     if (s == "-.inf" || s == "-.Inf" || s == "-.INF") return -INFINITY;
     if (s == ".nan" || s == ".NaN" || s == ".NAN") return NAN;
-    if (s.size() > 64 || !std::regex_match(s, number)) return std::nullopt;
+    if (s.size() > 64 || !isRealText(s)) return std::nullopt;
     double d = 0;
     const char* begin = s.data() + (s[0] == '+' ? 1 : 0);
     std::from_chars(begin, s.data() + s.size(), d);
@@ -85,7 +114,8 @@ Json resolvePlainScalar(const std::string& s) {
     return s;
 }
 
-bool isNullNode(const YAML::Node& node) {
+template <typename Node>
+bool isNullNode(const Node& node) {
     return !node.IsDefined() || node.IsNull() || (node.IsScalar() && isPlain(node) && isNullText(node.Scalar()));
 }
 
@@ -93,7 +123,8 @@ class Converter {
 public:
     explicit Converter(config::NodeBudget budget) : budget_(budget) {}
 
-    Json convert(const YAML::Node& node, int depth) {
+    template <typename Node>
+    Json convert(const Node& node, int depth) {
         if (depth > kMaxNestingDepth) throw DecodeError(tooDeepMessage());
         if (!budget_.spend()) throw DecodeError(budget_.exceededText("document"));
         switch (node.Type()) {
@@ -104,7 +135,7 @@ public:
             }
             case YAML::NodeType::Sequence: {
                 Json list = Json::array();
-                for (const auto& child : node) list.push_back(convert(child, depth + 1));
+                for (const auto& child : node) list.push_back(convert(static_cast<const Node&>(child), depth + 1));
                 return list;
             }
             case YAML::NodeType::Map: {
@@ -112,7 +143,8 @@ public:
                 for (const auto& pair : node) {
                     if (!pair.first.IsScalar())
                         throw DecodeError("mapping key at " + where(pair.first) + " is not a scalar");
-                    object[common::toValidUtf8(pair.first.Scalar())] = convert(pair.second, depth + 1);
+                    object[common::toValidUtf8(pair.first.Scalar())] =
+                        convert(static_cast<const Node&>(pair.second), depth + 1);
                 }
                 return object;
             }
@@ -144,38 +176,48 @@ Json yamlToJson(const YAML::Node& node) {
     return Converter(config::NodeBudget(kDefaultMaxNodes)).convert(node, 0);
 }
 
+Json yamlToJson(const config::YamlRef& node) {
+    return Converter(config::NodeBudget(kDefaultMaxNodes)).convert(node, 0);
+}
+
 Json parseYamlOrThrow(std::string_view text) {
     return Converter(config::NodeBudget::forInput(text.size())).convert(loadYamlOrThrow(text), 0);
 }
 
-YAML::Node yamlMember(const YAML::Node& map, const char* key) {
-    if (!map.IsDefined() || map.IsNull()) return YAML::Node();
+namespace {
+
+template <typename Node>
+Node memberOf(const Node& map, const char* key) {
+    if (!map.IsDefined() || map.IsNull()) return Node();
     if (!map.IsMap())
         throw DecodeError("cannot read \"" + std::string(key) + "\" at " + where(map) +
                           ": expected a mapping around it");
-    const YAML::Node v = map[key];
-    if (isNullNode(v)) return YAML::Node();
+    const Node v = map[key];
+    if (isNullNode(v)) return Node();
     return v;
 }
 
-std::string yamlText(const YAML::Node& map, const char* key) {
-    const YAML::Node v = yamlMember(map, key);
+template <typename Node>
+std::string textOf(const Node& map, const char* key) {
+    const Node v = memberOf(map, key);
     if (v.IsNull()) return {};
     if (!v.IsScalar())
         throw DecodeError("cannot read \"" + std::string(key) + "\" at " + where(v) + ": expected a text");
     return common::toValidUtf8(v.Scalar());
 }
 
-bool yamlBool(const YAML::Node& map, const char* key) {
-    const YAML::Node v = yamlMember(map, key);
+template <typename Node>
+bool boolOf(const Node& map, const char* key) {
+    const Node v = memberOf(map, key);
     if (v.IsNull()) return false;
     const auto b = v.IsScalar() && isPlain(v) ? boolText(v.Scalar()) : std::nullopt;
     if (!b) throw DecodeError("cannot read \"" + std::string(key) + "\" at " + where(v) + ": expected true or false");
     return *b;
 }
 
-std::int64_t yamlInt(const YAML::Node& map, const char* key) {
-    const YAML::Node v = yamlMember(map, key);
+template <typename Node>
+std::int64_t intOf(const Node& map, const char* key) {
+    const Node v = memberOf(map, key);
     if (v.IsNull()) return 0;
     if (v.IsScalar() && isPlain(v)) {
         const Json value = resolvePlainScalar(v.Scalar());
@@ -189,18 +231,59 @@ std::int64_t yamlInt(const YAML::Node& map, const char* key) {
     throw DecodeError("cannot read \"" + std::string(key) + "\" at " + where(v) + ": expected a 64-bit whole number");
 }
 
-YAML::Node yamlMap(const YAML::Node& map, const char* key) {
-    const YAML::Node v = yamlMember(map, key);
+template <typename Node>
+Node mapOf(const Node& map, const char* key) {
+    const Node v = memberOf(map, key);
     if (!v.IsNull() && !v.IsMap())
         throw DecodeError("cannot read \"" + std::string(key) + "\" at " + where(v) + ": expected a mapping");
     return v;
 }
 
-YAML::Node yamlList(const YAML::Node& map, const char* key) {
-    const YAML::Node v = yamlMember(map, key);
+template <typename Node>
+Node listOf(const Node& map, const char* key) {
+    const Node v = memberOf(map, key);
     if (!v.IsNull() && !v.IsSequence())
         throw DecodeError("cannot read \"" + std::string(key) + "\" at " + where(v) + ": expected a list");
     return v;
+}
+
+}  // namespace
+
+YAML::Node yamlMember(const YAML::Node& map, const char* key) {
+    return memberOf(map, key);
+}
+config::YamlRef yamlMember(const config::YamlRef& map, const char* key) {
+    return memberOf(map, key);
+}
+std::string yamlText(const YAML::Node& map, const char* key) {
+    return textOf(map, key);
+}
+std::string yamlText(const config::YamlRef& map, const char* key) {
+    return textOf(map, key);
+}
+bool yamlBool(const YAML::Node& map, const char* key) {
+    return boolOf(map, key);
+}
+bool yamlBool(const config::YamlRef& map, const char* key) {
+    return boolOf(map, key);
+}
+std::int64_t yamlInt(const YAML::Node& map, const char* key) {
+    return intOf(map, key);
+}
+std::int64_t yamlInt(const config::YamlRef& map, const char* key) {
+    return intOf(map, key);
+}
+YAML::Node yamlMap(const YAML::Node& map, const char* key) {
+    return mapOf(map, key);
+}
+config::YamlRef yamlMap(const config::YamlRef& map, const char* key) {
+    return mapOf(map, key);
+}
+YAML::Node yamlList(const YAML::Node& map, const char* key) {
+    return listOf(map, key);
+}
+config::YamlRef yamlList(const config::YamlRef& map, const char* key) {
+    return listOf(map, key);
 }
 
 }  // namespace tolvo::cli::convert

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "internal/config/yaml_tree.h"
 #include "internal/convert/json_input.h"
 
 // Reading YAML input. Plain scalars resolve by the YAML 1.2 core schema
@@ -17,14 +18,22 @@ namespace tolvo::cli::convert {
 
 YAML::Node loadYamlOrThrow(std::string_view text);
 Json yamlToJson(const YAML::Node& node);
+Json yamlToJson(const config::YamlRef& node);
 Json parseYamlOrThrow(std::string_view text);
 
-// Strict field readers on a mapping node: absent or null read as empty.
+// Strict field readers on a mapping node: absent or null read as empty. Each reads a yaml-cpp
+// node and a node of the quick tree (config/yaml_tree.h) alike.
 YAML::Node yamlMember(const YAML::Node& map, const char* key);
+config::YamlRef yamlMember(const config::YamlRef& map, const char* key);
 std::string yamlText(const YAML::Node& map, const char* key);  // any scalar, as written
+std::string yamlText(const config::YamlRef& map, const char* key);
 bool yamlBool(const YAML::Node& map, const char* key);
+bool yamlBool(const config::YamlRef& map, const char* key);
 std::int64_t yamlInt(const YAML::Node& map, const char* key);  // a real is cut toward zero
-YAML::Node yamlMap(const YAML::Node& map, const char* key);    // null node when absent
-YAML::Node yamlList(const YAML::Node& map, const char* key);   // null node when absent
+std::int64_t yamlInt(const config::YamlRef& map, const char* key);
+YAML::Node yamlMap(const YAML::Node& map, const char* key);  // null node when absent
+config::YamlRef yamlMap(const config::YamlRef& map, const char* key);
+YAML::Node yamlList(const YAML::Node& map, const char* key);  // null node when absent
+config::YamlRef yamlList(const config::YamlRef& map, const char* key);
 
 }  // namespace tolvo::cli::convert

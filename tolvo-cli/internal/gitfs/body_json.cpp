@@ -8,8 +8,10 @@
 
 namespace tolvo::cli::gitfs {
 
-std::string buildRequestBodyContentJSON(const YAML::Node& mapping, const std::string& /*bodyType*/,
-                                        const std::string& bodyContentType) {
+namespace {
+
+template <typename Node>
+std::string bodyContentJson(const Node& mapping, const std::string& bodyContentType) {
     if (!mapping.IsMap() || mapping.size() == 0) return {};
     nlohmann::json body = {
         {"rawText", ""},
@@ -32,6 +34,18 @@ std::string buildRequestBodyContentJSON(const YAML::Node& mapping, const std::st
         return {};
     }
     return jsonText(body);
+}
+
+}  // namespace
+
+std::string buildRequestBodyContentJSON(const YAML::Node& mapping, const std::string& /*bodyType*/,
+                                        const std::string& bodyContentType) {
+    return bodyContentJson(mapping, bodyContentType);
+}
+
+std::string buildRequestBodyContentJSON(const config::YamlRef& mapping, const std::string& /*bodyType*/,
+                                        const std::string& bodyContentType) {
+    return bodyContentJson(mapping, bodyContentType);
 }
 
 }  // namespace tolvo::cli::gitfs

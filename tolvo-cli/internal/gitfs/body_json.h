@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "internal/config/yaml_tree.h"
+
 // A request body between its JSON text (as the desktop application keeps it)
 // and the `bodyData` mapping of a request file.
 namespace tolvo::cli::gitfs {
@@ -12,6 +14,8 @@ namespace tolvo::cli::gitfs {
 // default, overlaid by the mapping's keys; compact, keys in byte order.
 // Empty for an empty mapping or one that cannot be encoded.
 std::string buildRequestBodyContentJSON(const YAML::Node& mapping, const std::string& bodyType,
+                                        const std::string& bodyContentType);
+std::string buildRequestBodyContentJSON(const config::YamlRef& mapping, const std::string& bodyType,
                                         const std::string& bodyContentType);
 
 }  // namespace tolvo::cli::gitfs

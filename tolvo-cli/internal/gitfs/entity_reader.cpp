@@ -7,7 +7,7 @@
 #include <set>
 #include <string_view>
 
-#include "internal/config/plain_yaml.h"
+#include "internal/config/yaml_tree.h"
 #include "internal/convert/json_input.h"
 #include "internal/convert/yaml_input.h"
 #include "internal/gitfs/body_json.h"
@@ -32,12 +32,14 @@ struct IdError {
     std::string message;
 };
 
-std::string lineOf(const YAML::Node& node) {
+template <typename Node>
+std::string lineOf(const Node& node) {
     return "line " + std::to_string(node.Mark().line + 1);
 }
 
-double realField(const YAML::Node& map, const char* key) {
-    const YAML::Node v = convert::yamlMember(map, key);
+template <typename Node>
+double realField(const Node& map, const char* key) {
+    const Node v = convert::yamlMember(map, key);
     if (v.IsNull()) return 0;
     if (v.IsScalar() && (v.Tag() == "?" || v.Tag().empty())) {
         const Json typed = convert::yamlToJson(v);
@@ -51,27 +53,30 @@ std::int64_t idOrThrow(convert::Result<std::int64_t> id) {
     return *id;
 }
 
-std::optional<std::int64_t> optionalIdOrThrow(const YAML::Node& map, const char* key) {
+template <typename Node>
+std::optional<std::int64_t> optionalIdOrThrow(const Node& map, const char* key) {
     auto id = parseOptionalInt64ID(memberOf(map, key), key);
     if (!id) throw IdError{id.error()};
     return *id;
 }
 
-std::vector<YAML::Node> items(const YAML::Node& map, const char* key) {
-    std::vector<YAML::Node> out;
-    const YAML::Node list = convert::yamlList(map, key);
+template <typename Node>
+std::vector<Node> items(const Node& map, const char* key) {
+    std::vector<Node> out;
+    const Node list = convert::yamlList(map, key);
     if (list.IsNull()) return out;
     for (const auto& item : list) {
         if (!item.IsNull() && !item.IsMap()) {
             throw DecodeError("cannot read an item of \"" + std::string(key) + "\" at " + lineOf(item) +
                               ": expected a mapping");
         }
-        out.push_back(item);
+        out.push_back(static_cast<const Node&>(item));
     }
     return out;
 }
 
-std::vector<VariableExport> readVariables(const YAML::Node& map) {
+template <typename Node>
+std::vector<VariableExport> readVariables(const Node& map) {
     std::vector<VariableExport> out;
     for (const auto& item : items(map, "variables")) {
         VariableExport v;
@@ -85,7 +90,8 @@ std::vector<VariableExport> readVariables(const YAML::Node& map) {
     return out;
 }
 
-std::vector<HeaderExport> readPairs(const YAML::Node& map, const char* key, bool withSecret) {
+template <typename Node>
+std::vector<HeaderExport> readPairs(const Node& map, const char* key, bool withSecret) {
     std::vector<HeaderExport> out;
     for (const auto& item : items(map, key)) {
         HeaderExport h;
@@ -100,17 +106,19 @@ std::vector<HeaderExport> readPairs(const YAML::Node& map, const char* key, bool
     return out;
 }
 
-std::vector<HeaderExport> readHeaders(const YAML::Node& map) {
+template <typename Node>
+std::vector<HeaderExport> readHeaders(const Node& map) {
     return readPairs(map, "headers", true);
 }
-std::vector<ParameterExport> readParameters(const YAML::Node& map) {
+template <typename Node>
+std::vector<ParameterExport> readParameters(const Node& map) {
     return readPairs(map, "parameters", false);
 }
 
 // The checks every reader shares on a parsed document: a mapping with an id and a version;
 // then `kind` fills the record from it.
-template <typename Record, typename Fill>
-Result<Record> fromDocument(const YAML::Node& doc, const std::string& path, Fill& kind) {
+template <typename Record, typename Node, typename Fill>
+Result<Record> fromDocument(const Node& doc, const std::string& path, Fill& kind) {
     try {
         if (doc.IsDefined() && !doc.IsNull() && !doc.IsMap()) {
             throw DecodeError("the document at " + lineOf(doc) + " is not a mapping");
@@ -145,12 +153,11 @@ Result<Record> readEntity(const std::string& path, Fill kind) {
     if (!bytes) return fail("read " + path + ": " + bytes.error());
     const std::string& text = *bytes;
     if (text.find("<<<<<<<") != std::string::npos) return fail("git conflict markers detected in " + path);
-    // The plain form the export writes is read by the quick reader, whose document is the full
-    // parser's, twenty and more times sooner: a run reads each request file twice. Its nodes know
-    // no lines, so a file that turns out wrong is read again by the full parser, whose errors tell
-    // where.
-    if (const auto plain = config::LoadPlainYaml(text)) {
-        if (auto record = fromDocument<Record>(*plain, path, kind)) return record;
+    // The quick tree reads what yaml-cpp reads alike, some ten times sooner: a run reads every
+    // request file. Its errors are not yaml-cpp's, so a text it declines or a file that turns out
+    // wrong is read again by yaml-cpp, whose messages tell where.
+    if (const auto tree = config::ParseYamlTree(text)) {
+        if (auto record = fromDocument<Record>(tree->root(), path, kind)) return record;
     }
     YAML::Node doc;
     try {
@@ -169,7 +176,8 @@ struct RequestRecord {
 const std::set<std::string> kReadableBodyTypes = {
     "none", "raw", "binary", "graphql", "form_data", "x_www_form_urlencoded", "text", "file"};
 
-void fillRequest(const YAML::Node& doc, RequestRecord& out) {
+template <typename Node>
+void fillRequest(const Node& doc, RequestRecord& out) {
     RequestExport& r = out.read.request;
     std::vector<std::string>& warnings = out.read.warnings;
     r.Name = convert::yamlText(doc, "name");
@@ -190,7 +198,7 @@ void fillRequest(const YAML::Node& doc, RequestRecord& out) {
     }
     r.CollectionId = optionalIdOrThrow(doc, "collectionId");
     r.FolderId = optionalIdOrThrow(doc, "folderId");
-    const YAML::Node body = convert::yamlMember(doc, "bodyData");
+    const Node body = convert::yamlMember(doc, "bodyData");
     if (body.IsMap()) {
         r.BodyData = buildRequestBodyContentJSON(body, r.BodyType, r.BodyContentType);
     } else if (body.IsScalar() && !convert::yamlToJson(body).is_null()) {
@@ -212,7 +220,7 @@ void fillRequest(const YAML::Node& doc, RequestRecord& out) {
 }  // namespace
 
 Result<CollectionExport> ReadCollection(const std::string& path) {
-    return readEntity<CollectionExport>(path, [](const YAML::Node& doc, CollectionExport& c) {
+    return readEntity<CollectionExport>(path, [](const auto& doc, CollectionExport& c) {
         c.Name = convert::yamlText(doc, "name");
         c.SortOrder = realField(doc, "sortOrder");
         c.IsHidden = convert::yamlBool(doc, "isHidden");
@@ -226,7 +234,7 @@ Result<CollectionExport> ReadCollection(const std::string& path) {
 }
 
 Result<FolderExport> ReadFolder(const std::string& path) {
-    return readEntity<FolderExport>(path, [](const YAML::Node& doc, FolderExport& f) {
+    return readEntity<FolderExport>(path, [](const auto& doc, FolderExport& f) {
         f.ParentCollectionId =
             idOrThrow(parseRequiredInt64ID(memberOf(doc, "parentCollectionId"), "parentCollectionId"));
         f.ParentFolderId = optionalIdOrThrow(doc, "parentFolderId");
@@ -242,14 +250,14 @@ Result<FolderExport> ReadFolder(const std::string& path) {
 }
 
 Result<RequestRead> ReadRequest(const std::string& path) {
-    auto record = readEntity<RequestRecord>(path, fillRequest);
+    auto record = readEntity<RequestRecord>(path, [](const auto& doc, RequestRecord& r) { fillRequest(doc, r); });
     if (!record) return std::unexpected(record.error());
     record->read.request.ID = record->ID;
     return std::move(record->read);
 }
 
 Result<EnvironmentExport> ReadEnvironment(const std::string& path) {
-    return readEntity<EnvironmentExport>(path, [](const YAML::Node& doc, EnvironmentExport& e) {
+    return readEntity<EnvironmentExport>(path, [](const auto& doc, EnvironmentExport& e) {
         e.Name = convert::yamlText(doc, "name");
         for (const auto& item : items(doc, "variables")) {
             EnvVarExport v;
@@ -266,93 +274,17 @@ Result<EnvironmentExport> ReadEnvironment(const std::string& path) {
 
 namespace {
 
-// A preset's id lists in the form the export writes: the key alone on its line, then one line
-// per id ("    - \"123\"" or "    - 123"). Taken out of the text, a preset of many thousand
-// requests is read without a parser node for each id; the rest is read as any other file.
-struct PlainIdLists {
-    struct Item {
-        std::string_view text;
-        bool quoted = false;
-    };
-    std::string rest;
-    std::map<std::string, std::vector<Item>, std::less<>> lists;
-};
-
-std::optional<PlainIdLists::Item> plainIdItem(std::string_view line, std::size_t indent) {
-    if (indent == 0 || indent == std::string_view::npos || line.size() < indent + 3 ||
-        line.find_first_not_of(' ') != indent || line.substr(indent, 2) != "- ")
-        return std::nullopt;
-    std::string_view value = line.substr(indent + 2);
-    const bool quoted = value.size() >= 2 && value.front() == '"' && value.back() == '"';
-    if (quoted) value = value.substr(1, value.size() - 2);
-    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    const std::string_view digits = !quoted && value.starts_with('-') ? value.substr(1) : value;
-    if (quoted ? value.find_first_of("\\\"") != std::string_view::npos || value.empty()
-               : digits.empty() || !std::all_of(digits.begin(), digits.end(), digit))
-        return std::nullopt;
-    for (const char c : value) {
-        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f) return std::nullopt;
-    }
-    return PlainIdLists::Item{value, quoted};
-}
-
-// nullopt when a list is there in another form, or twice.
-std::optional<PlainIdLists> takePlainIdLists(std::string_view text, std::initializer_list<std::string_view> keys) {
-    PlainIdLists out;
-    std::size_t at = 0;
-    const auto nextLine = [&] {
-        const std::size_t end = text.find('\n', at);
-        const std::string_view line =
-            text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
-        at = end == std::string_view::npos ? text.size() : end + 1;
-        return line;
-    };
-    while (at < text.size()) {
-        const std::size_t lineStart = at;
-        const std::string_view line = nextLine();
-        const auto key = std::find_if(keys.begin(), keys.end(), [&](std::string_view k) {
-            return line.size() == k.size() + 1 && line.starts_with(k) && line.back() == ':';
-        });
-        if (key == keys.end()) {
-            out.rest.append(text.substr(lineStart, at - lineStart));
-            continue;
-        }
-        auto [list, added] = out.lists.try_emplace(std::string(*key));
-        if (!added) return std::nullopt;
-        std::size_t indent = 0;
-        while (at < text.size() && text[at] == ' ') {
-            const std::string_view itemLine = nextLine();
-            if (indent == 0) indent = itemLine.find_first_not_of(' ');
-            const auto item = plainIdItem(itemLine, indent);
-            if (!item) return std::nullopt;
-            list->second.push_back(*item);
-        }
-    }
-    return out;
-}
-
-// The ids of a list: a list taken out of the text, else the document's.
-void readIdList(const YAML::Node& doc, const PlainIdLists* taken, const char* key, std::vector<std::int64_t>& out) {
-    const auto field = [&](std::size_t i) { return std::string(key) + "[" + std::to_string(i) + "]"; };
-    if (taken) {
-        if (const auto it = taken->lists.find(std::string_view(key)); it != taken->lists.end()) {
-            out.reserve(it->second.size());
-            for (std::size_t i = 0; i < it->second.size(); ++i) {
-                const auto& item = it->second[i];
-                const YAML::Node node = config::PlainNode(
-                    {key, std::string(item.text),
-                     item.quoted ? config::PlainEntry::Kind::Quoted : config::PlainEntry::Kind::Plain});
-                out.push_back(idOrThrow(parseInt64(node, field(i))));
-            }
-            return;
-        }
-    }
-    const YAML::Node list = convert::yamlList(doc, key);
+template <typename Node>
+void readIdList(const Node& doc, const char* key, std::vector<std::int64_t>& out) {
+    const Node list = convert::yamlList(doc, key);
     if (list.IsNull()) return;
-    for (std::size_t i = 0; i < list.size(); ++i) out.push_back(idOrThrow(parseInt64(list[i], field(i))));
+    out.reserve(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i)
+        out.push_back(idOrThrow(parseInt64(list[i], std::string(key) + "[" + std::to_string(i) + "]")));
 }
 
-void fillRunnerPreset(const YAML::Node& doc, RunnerPresetExport& p, const PlainIdLists* taken) {
+template <typename Node>
+void fillRunnerPreset(const Node& doc, RunnerPresetExport& p) {
     p.Version = convert::yamlInt(doc, "version");
     p.Name = convert::yamlText(doc, "name");
     p.Description = convert::yamlText(doc, "description");
@@ -363,27 +295,15 @@ void fillRunnerPreset(const YAML::Node& doc, RunnerPresetExport& p, const PlainI
     p.ParallelLimit = convert::yamlInt(doc, "parallelLimit");
     p.IsDefault = convert::yamlBool(doc, "isDefault");
     p.SortOrder = realField(doc, "sortOrder");
-    readIdList(doc, taken, "selectedRequestIds", p.SelectedRequestIds);
-    readIdList(doc, taken, "requestOrder", p.RequestOrder);
+    readIdList(doc, "selectedRequestIds", p.SelectedRequestIds);
+    readIdList(doc, "requestOrder", p.RequestOrder);
 }
 
 }  // namespace
 
 Result<RunnerPresetExport> ReadRunnerPreset(const std::string& path) {
-    // The export's plain form with its id lists taken out; anything else, or a file that turns
-    // out wrong, is read again the usual way, whose errors tell where.
-    if (auto bytes = readWholeFile(path); bytes && bytes->find("<<<<<<<") == std::string::npos) {
-        if (auto taken = takePlainIdLists(*bytes, {"selectedRequestIds", "requestOrder"})) {
-            if (const auto plain = config::LoadPlainYaml(taken->rest)) {
-                const auto fill = [&](const YAML::Node& doc, RunnerPresetExport& p) {
-                    fillRunnerPreset(doc, p, &*taken);
-                };
-                if (auto record = fromDocument<RunnerPresetExport>(*plain, path, fill)) return record;
-            }
-        }
-    }
-    return readEntity<RunnerPresetExport>(
-        path, [](const YAML::Node& doc, RunnerPresetExport& p) { fillRunnerPreset(doc, p, nullptr); });
+    return readEntity<RunnerPresetExport>(path,
+                                          [](const auto& doc, RunnerPresetExport& p) { fillRunnerPreset(doc, p); });
 }
 
 }  // namespace tolvo::cli::gitfs

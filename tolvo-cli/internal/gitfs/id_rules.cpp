@@ -15,12 +15,14 @@ namespace {
 using convert::fail;
 using convert::Json;
 
-bool isAbsent(const YAML::Node& value) {
+template <typename Node>
+bool isAbsent(const Node& value) {
     return !value.IsDefined() || value.IsNull();
 }
 
 // The node's value by the core schema, or null for nodes yaml cannot type.
-Json typedValue(const YAML::Node& value) {
+template <typename Node>
+Json typedValue(const Node& value) {
     try {
         return convert::yamlToJson(value);
     } catch (const convert::DecodeError&) {
@@ -50,12 +52,10 @@ convert::Result<std::int64_t> parseIdText(const std::string& text, const std::st
 
 }  // namespace
 
-YAML::Node memberOf(const YAML::Node& map, const char* key) {
-    if (!map.IsDefined() || !map.IsMap()) return YAML::Node(YAML::NodeType::Undefined);
-    return map[key];
-}
+namespace {
 
-convert::Result<std::int64_t> parseInt64(const YAML::Node& value, const std::string& field) {
+template <typename Node>
+convert::Result<std::int64_t> int64Of(const Node& value, const std::string& field) {
     if (!isAbsent(value) && value.IsScalar()) {
         const Json typed = typedValue(value);
         if (typed.is_number_integer() && !typed.is_number_unsigned()) return typed.get<std::int64_t>();
@@ -70,25 +70,28 @@ convert::Result<std::int64_t> parseInt64(const YAML::Node& value, const std::str
     return fail(cli::quoted(field) + " has unexpected type — expected a numeric ID");
 }
 
-convert::Result<std::int64_t> parseRequiredInt64ID(const YAML::Node& value, const std::string& field) {
+template <typename Node>
+convert::Result<std::int64_t> requiredIdOf(const Node& value, const std::string& field) {
     if (isAbsent(value) || (value.IsScalar() && typedValue(value).is_null())) {
         return fail("missing required field " + cli::quoted(field));
     }
-    return parseInt64(value, field);
+    return int64Of(value, field);
 }
 
-convert::Result<std::optional<std::int64_t>> parseOptionalInt64ID(const YAML::Node& value, const std::string& field) {
+template <typename Node>
+convert::Result<std::optional<std::int64_t>> optionalIdOf(const Node& value, const std::string& field) {
     if (isAbsent(value)) return std::optional<std::int64_t>();
     const Json typed = value.IsScalar() ? typedValue(value) : Json();
     if (value.IsScalar() && (typed.is_null() || (typed.is_string() && typed.get<std::string>().empty()))) {
         return std::optional<std::int64_t>();
     }
-    auto id = parseInt64(value, field);
+    auto id = int64Of(value, field);
     if (!id) return std::unexpected(id.error());
     return std::optional<std::int64_t>(*id);
 }
 
-std::string parseStringID(const YAML::Node& value) {
+template <typename Node>
+std::string stringIdOf(const Node& value) {
     if (isAbsent(value)) return {};
     const Json typed = typedValue(value);
     if (typed.is_null()) return {};
@@ -101,6 +104,43 @@ std::string parseStringID(const YAML::Node& value) {
     }
     if (typed.is_boolean()) return typed.get<bool>() ? "true" : "false";
     return convert::compactJson(typed);
+}
+
+}  // namespace
+
+YAML::Node memberOf(const YAML::Node& map, const char* key) {
+    if (!map.IsDefined() || !map.IsMap()) return YAML::Node(YAML::NodeType::Undefined);
+    return map[key];
+}
+config::YamlRef memberOf(const config::YamlRef& map, const char* key) {
+    if (!map.IsDefined() || !map.IsMap()) return config::YamlRef::undefined();
+    return map[key];
+}
+
+convert::Result<std::int64_t> parseInt64(const YAML::Node& value, const std::string& field) {
+    return int64Of(value, field);
+}
+convert::Result<std::int64_t> parseInt64(const config::YamlRef& value, const std::string& field) {
+    return int64Of(value, field);
+}
+convert::Result<std::int64_t> parseRequiredInt64ID(const YAML::Node& value, const std::string& field) {
+    return requiredIdOf(value, field);
+}
+convert::Result<std::int64_t> parseRequiredInt64ID(const config::YamlRef& value, const std::string& field) {
+    return requiredIdOf(value, field);
+}
+convert::Result<std::optional<std::int64_t>> parseOptionalInt64ID(const YAML::Node& value, const std::string& field) {
+    return optionalIdOf(value, field);
+}
+convert::Result<std::optional<std::int64_t>> parseOptionalInt64ID(const config::YamlRef& value,
+                                                                  const std::string& field) {
+    return optionalIdOf(value, field);
+}
+std::string parseStringID(const YAML::Node& value) {
+    return stringIdOf(value);
+}
+std::string parseStringID(const config::YamlRef& value) {
+    return stringIdOf(value);
 }
 
 }  // namespace tolvo::cli::gitfs

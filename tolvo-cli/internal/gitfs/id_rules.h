@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "internal/config/yaml_tree.h"
 #include "internal/convert/parse_result.h"
 
 // How ids are read from git sync YAML: numbers or decimal texts for the
@@ -17,7 +18,15 @@ convert::Result<std::int64_t> parseRequiredInt64ID(const YAML::Node& value, cons
 convert::Result<std::optional<std::int64_t>> parseOptionalInt64ID(const YAML::Node& value, const std::string& field);
 std::string parseStringID(const YAML::Node& value);
 
+// The same rules on a node of the quick tree.
+convert::Result<std::int64_t> parseInt64(const config::YamlRef& value, const std::string& field);
+convert::Result<std::int64_t> parseRequiredInt64ID(const config::YamlRef& value, const std::string& field);
+convert::Result<std::optional<std::int64_t>> parseOptionalInt64ID(const config::YamlRef& value,
+                                                                  const std::string& field);
+std::string parseStringID(const config::YamlRef& value);
+
 // The member of a mapping, or an undefined node when the document is not a mapping.
 YAML::Node memberOf(const YAML::Node& map, const char* key);
+config::YamlRef memberOf(const config::YamlRef& map, const char* key);
 
 }  // namespace tolvo::cli::gitfs

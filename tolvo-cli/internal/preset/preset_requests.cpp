@@ -3,6 +3,7 @@
 #include "internal/config/payload_reader.h"
 #include "internal/gitfs/entity_reader.h"
 #include "internal/preset/auth_chain.h"
+#include "internal/preset/packed_request.h"
 #include "internal/preset/payload_builder.h"
 
 namespace tolvo::cli::preset {
@@ -13,6 +14,15 @@ PresetRequests::PresetRequests(std::filesystem::path root, std::shared_ptr<const
 
 std::variant<config::Request, std::string> PresetRequests::load(std::size_t index) const {
     const ScannedRequest& indexed = entry(index);
+    // The request as the scan read and checked it, when the index kept it.
+    if (const auto packed = index_->Requests.packed(indexed); !packed.empty()) {
+        if (auto p = unpackRequest(packed)) {
+            config::Request r = std::move(p->request);
+            r.auth = resolveAuth(p->authType, p->authConfigData, indexed.FolderId, *index_, collection_);
+            config::ApplyRequestDefaults(r, index);
+            return r;
+        }
+    }
     const std::string file(index_->Requests.file(indexed));
     const auto failed = [&](const std::string& why) { return "error reading " + file + ": " + why; };
     auto read = gitfs::ReadRequest((root_ / file).string());

@@ -1,6 +1,7 @@
 #include "internal/preset/scan.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <limits>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include "internal/config/payload_reader.h"
 #include "internal/config/stored_auth.h"
 #include "internal/gitfs/entity_reader.h"
+#include "internal/preset/packed_request.h"
 #include "internal/preset/payload_builder.h"
 
 namespace tolvo::cli::preset {
@@ -22,6 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 
 enum class Kind : std::uint8_t { environment, collection, folder, request };
+
+std::atomic<std::size_t> packedBudget{std::size_t{16} << 20};
 
 // A listed file: its path in the directory, in the index's paths.
 struct Listed {
@@ -127,9 +131,10 @@ RequestFacts requestFacts(const convert::RequestExport& r) {
     out.Name = r.Name;
     out.AuthType = r.AuthType;
     out.AuthConfigData = r.AuthConfigData;
-    const config::Request run = convertStoredRequest(r);
-    out.Uses = variableUses(run);
-    if (auto problem = config::RequestProblem(run)) out.Problem = std::move(*problem);
+    PackedRequest run{convertStoredRequest(r), r.AuthType, r.AuthConfigData};
+    out.Uses = variableUses(run.request);
+    if (auto problem = config::RequestProblem(run.request)) out.Problem = std::move(*problem);
+    packRequest(run, out.Packed);
     return out;
 }
 
@@ -164,6 +169,15 @@ std::string_view RequestIndex::problem(const ScannedRequest& r) const {
     return n ? std::string_view(n->Problem) : std::string_view();
 }
 
+std::string_view RequestIndex::packed(const ScannedRequest& r) const {
+    if (r.Packed.size == 0) return {};
+    return std::string_view(packed_[r.Packed.at / kPackedBlock]).substr(r.Packed.at % kPackedBlock, r.Packed.size);
+}
+
+void SetPackedRequestBudget(std::size_t bytes) {
+    packedBudget = bytes;
+}
+
 TextSpan RequestIndex::append(std::string& buffer, std::string_view text) {
     if (buffer.size() + text.size() > std::numeric_limits<std::uint32_t>::max())
         throw std::length_error("the directory's names do not fit in the index");
@@ -195,6 +209,23 @@ void RequestIndex::add(const RequestFacts& facts, TextSpan file, std::uint32_t o
         notes_.push_back(std::move(n));
         r.Note = static_cast<std::uint32_t>(notes_.size());
     }
+    const std::size_t size = facts.Packed.size();
+    if (size > 0 && size <= std::numeric_limits<std::uint32_t>::max() && packedBytes_ + size <= packedBudget.load()) {
+        // A block takes entries while they end within it; an entry larger than a block has one of its own.
+        if (packed_.empty() || packed_.back().size() + size > kPackedBlock) {
+            const std::size_t blocks = packed_.size();
+            if ((blocks + 1) * kPackedBlock > std::numeric_limits<std::uint32_t>::max()) {
+                entries_.push_back(r);
+                return;
+            }
+            packed_.emplace_back().reserve(std::max(kPackedBlock, size));
+        }
+        std::string& block = packed_.back();
+        r.Packed = {static_cast<std::uint32_t>((packed_.size() - 1) * kPackedBlock + block.size()),
+                    static_cast<std::uint32_t>(size)};
+        block += facts.Packed;
+        packedBytes_ += size;
+    }
     entries_.push_back(r);
 }
 
@@ -209,6 +240,7 @@ void RequestIndex::done() {
     entries_.shrink_to_fit();
     texts_.shrink_to_fit();
     paths_.shrink_to_fit();
+    packed_.shrink_to_fit();
     uses_.shrink_to_fit();
 }
 

@@ -26,10 +26,11 @@ enum class AuthKind : std::uint8_t {
     own,      // its own settings, in its note
 };
 
-// A request as the index keeps it: what choosing, ordering and checking a run takes. A run reads
-// the rest from the file again when it reaches the request, so a long run holds this much of each
-// request and no more; its texts are in the index's buffers, and what few requests have (their own
-// auth, a problem) in a note of its own.
+// A request as the index keeps it: what choosing, ordering and checking a run takes, and the
+// request as the run sends it, packed (packed_request.h), so that the run reads no file again; its
+// texts are in the index's buffers, and what few requests have (their own auth, a problem) in a
+// note of its own. Past the index's budget for packed requests, a request is packed no more and the
+// run reads its file again when it reaches it.
 struct ScannedRequest {
     std::int64_t ID = 0;
     std::optional<std::int64_t> FolderId;
@@ -38,6 +39,7 @@ struct ScannedRequest {
     std::uint32_t FirstUse = 0, UseCount = 0;
     std::uint32_t Note = 0;   // one past its note's place; 0 when it has none
     std::uint32_t Order = 0;  // its file's place among the directory's files, depth first in name order
+    TextSpan Packed;          // in the index's packed requests; empty when the run reads the file
     AuthKind Auth = AuthKind::unset;
     bool IsAuthOverridden = false;
 };
@@ -57,6 +59,7 @@ struct RequestFacts {
     std::string Name, AuthType, AuthConfigData;
     std::vector<VariableUse> Uses;  // as the run request holds them
     std::string Problem;
+    std::string Packed;  // the run request, packed
 };
 
 // The scanned requests by id.
@@ -80,6 +83,8 @@ public:
     std::string_view authType(const ScannedRequest& r) const;
     std::string_view authConfigData(const ScannedRequest& r) const;
     std::string_view problem(const ScannedRequest& r) const;
+    // The request as the run sends it, packed; empty when the run is to read its file.
+    std::string_view packed(const ScannedRequest& r) const;
 
     // Building: the paths of the directory's files, each request added once read (from one
     // thread at a time), then done, where of two entries with the same id the later file counts.
@@ -102,7 +107,16 @@ private:
     std::string texts_, paths_;
     std::vector<Use> uses_;
     std::vector<RequestNote> notes_;
+    // Packed requests in blocks of a fixed size, so that the room they take never doubles as it
+    // grows; an entry never spans two blocks.
+    static constexpr std::size_t kPackedBlock = 1 << 20;
+    std::vector<std::string> packed_;
+    std::size_t packedBytes_ = 0;
 };
+
+// How many bytes of packed requests a scan keeps (16 MiB unless set); tests set 0 to have every
+// request's file read again by the run.
+void SetPackedRequestBudget(std::size_t bytes);
 
 // What a scan keeps of each request besides its index entry.
 enum class RequestDetail {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "internal/config/directory_loader.h"
+#include "internal/config/yaml_tree.h"
 #include "internal/runner/runner.h"
 #include "testing/loopback_server.h"
 #include "testing/temp_dir.h"
@@ -56,6 +57,67 @@ TEST(YamlDirectorySource, ReadsEachRequestWhenTheRunReachesIt) {
     EXPECT_EQ(out.results[2].ID, "42");
     EXPECT_EQ(out.results[2].StatusCode, 200);
     EXPECT_EQ(out.exitCode, 1);
+}
+
+// What a directory run gets from a directory: the load's error, or every request as the run
+// reads it (or the error in its place).
+std::vector<std::variant<config::Request, std::string>> runOf(const std::filesystem::path& dir) {
+    auto loaded = config::loadFromYAMLDirectory(dir.string(), "", {});
+    if (auto* e = std::get_if<std::string>(&loaded)) return {*e};
+    const auto& payload = std::get<config::InputPayload>(loaded);
+    std::vector<std::variant<config::Request, std::string>> out;
+    for (std::size_t i = 0; i < payload.requestCount(); ++i)
+        out.push_back(payload.requestSource ? payload.requestSource->load(i)
+                                            : std::variant<config::Request, std::string>(payload.requests[i]));
+    return out;
+}
+
+// A directory run reads every request file as yaml-cpp read it: the same requests in the same
+// order, the same errors with the same lines. Each case is a request file beside a plain one.
+TEST(YamlDirectorySource, TheQuickTreeReadsEveryRequestFileAsYamlCppDid) {
+    for (const std::string text : {
+             "# Tolvo Request\n\nid: \"3016223108072734820\"\nversion: 1\nname: item\nmethod: GET\n"
+             "url: http://h/x?a=1\nsortOrder: 0.5\ndescription: \"\"\nfolderId: \"2\"\nparameters:\n"
+             "  - id: \"p1\"\n    key: page\n    value: \"1\"\n    isEnabled: true\n    order: 0\n"
+             "  - {key: off, value: x, isEnabled: false}\nheaders:\n  - key: Accept\n    value: a/b\n"
+             "    isEnabled: yes\nbodyType: raw\nbodyContentType: json\nbodyData:\n  rawJSON: \"{\\\"a\\\": 1}\"\n"
+             "authType: bearer\nisAuthOverridden: true\nauthConfigData: '{\"token\":\"t\"}'\nprescript: \"\"\n"
+             "postscript: |\n  lumo.test('a', () => {});\nskipParentScripts: false\nvariables: []\n",
+             "id: 0\nmethod: POST\nbodyType: form_data\nbodyData:\n  formDataFields:\n    - key: a\n      value: 1\n"
+             "      enabled: true\n      nested: {x: [1, 2.5, null, \"q\"]}\n",
+             "id: 12\nbody: \"  padded  \"\nbodyType: json\n",
+             "id: 13\nbody: |\n  {\"a\": 1}\nbodyType: raw\nbodyContentType: json\nauthType: inherit\n",
+             "id: 14\nbodyType: raw\nbodyData: \"plain stored text\"\n",
+             "id: 15\nauthType: none\nauthOverridden: false\n",
+             "id: 16\nsortOrder: -3\npreScript: >-\n  folded\n  lines\n",
+             "id: 17\nsortOrder: \"2\"\n",
+             "id: 18\nsortOrder: two\n",
+             "id: [1]\n",
+             "id: 19\nheaders: {a: b}\n",
+             "id: 20\nheaders:\n  - plain\n",
+             "id: 21\nparameters:\n  - key: a\n    enabled: maybe\n",
+             "id: 22\nmethod: GET\r\nurl: http://h/crlf\r\n",
+             "id: 23\nname: \xc3\xa9\n",
+             "id: 24\nurl: &u http://h\nname: *u\n",
+             "id: 25\nurl: [broken\n",
+             "- not\n- a mapping\n",
+             "",
+             "id: 26\nname: n\nname: m\n",
+         }) {
+        tolvo::testkit::TempDir dir;
+        dir.write("collection.yaml", "name: c\n");
+        dir.write("f/folder.yaml", "id: 2\nsortOrder: 1\n");
+        dir.write("f/GET_case.yaml", text);
+        dir.write("f/GET_plain.yaml", "id: 99\nmethod: GET\nurl: http://h/plain\nsortOrder: 1\n");
+        const auto quick = runOf(dir.path());
+        config::SetQuickYamlTree(false);
+        const auto full = runOf(dir.path());
+        config::SetQuickYamlTree(true);
+        EXPECT_EQ(quick, full) << text;
+        if (quick.size() == 1 && std::holds_alternative<std::string>(quick[0])) {
+            EXPECT_EQ(std::get<std::string>(quick[0]), std::get<std::string>(full[0])) << text;
+        }
+    }
 }
 
 }  // namespace

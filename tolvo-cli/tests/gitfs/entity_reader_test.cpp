@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "internal/config/yaml_tree.h"
 #include "testing/temp_dir.h"
 
 namespace tolvo::cli::gitfs {
@@ -171,6 +172,193 @@ TEST(EntityReader, APresetsIdListsOnePerLineReadAsTheSameListsInline) {
         const auto expected = read(head + inline_ + "sortOrder: 0\n");
         EXPECT_EQ(read(head + lines + "sortOrder: 0\n"), expected) << lines;
         EXPECT_EQ(read(head + "sortOrder: 0\n" + lines), expected) << "at the end:\n" << lines;
+    }
+}
+
+// Every field of what a reader gave, or its error.
+std::string fieldsOf(const Result<RequestRead>& r) {
+    if (!r) return "error: " + r.error();
+    const RequestExport& q = r->request;
+    nlohmann::ordered_json j;
+    const auto pairs = [](const std::vector<HeaderExport>& list) {
+        nlohmann::ordered_json out = nlohmann::ordered_json::array();
+        for (const auto& h : list) out.push_back({h.ID, h.Key, h.Value, h.IsEnabled, h.IsSecret, h.Order});
+        return out;
+    };
+    nlohmann::ordered_json vars = nlohmann::ordered_json::array();
+    for (const auto& v : q.Variables) vars.push_back({v.ID, v.Key, v.Value, v.Order, v.Enabled});
+    j["fields"] = {q.ID,
+                   q.Name,
+                   q.Method,
+                   q.URL,
+                   q.CollectionId ? nlohmann::ordered_json(*q.CollectionId) : nullptr,
+                   q.FolderId ? nlohmann::ordered_json(*q.FolderId) : nullptr,
+                   q.BodyType,
+                   q.BodyContentType,
+                   q.BodyData,
+                   q.AuthType,
+                   q.IsAuthOverridden,
+                   q.AuthConfigData,
+                   q.Prescript,
+                   q.Postscript,
+                   q.SkipParentScripts,
+                   q.SortOrder,
+                   q.Description};
+    j["headers"] = pairs(q.Headers);
+    j["parameters"] = pairs(q.Parameters);
+    j["variables"] = vars;
+    j["warnings"] = r->warnings;
+    return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+std::string fieldsOf(const Result<RunnerPresetExport>& p) {
+    if (!p) return "error: " + p.error();
+    return nlohmann::ordered_json{p->ID,
+                                  p->Name,
+                                  p->Description,
+                                  p->CollectionId ? nlohmann::ordered_json(*p->CollectionId) : nullptr,
+                                  p->FolderId ? nlohmann::ordered_json(*p->FolderId) : nullptr,
+                                  p->ExecutionMode,
+                                  p->DelayBetweenRequests,
+                                  p->ParallelLimit,
+                                  p->IsDefault,
+                                  p->SelectedRequestIds,
+                                  p->RequestOrder,
+                                  p->SortOrder,
+                                  p->Version}
+        .dump();
+}
+
+std::string fieldsOf(const Result<EnvironmentExport>& e) {
+    if (!e) return "error: " + e.error();
+    nlohmann::ordered_json vars = nlohmann::ordered_json::array();
+    for (const auto& v : e->Variables) vars.push_back({v.ID, v.Key, v.Value, v.Type, v.Enabled});
+    return nlohmann::ordered_json{e->ID, e->Name, vars}.dump();
+}
+
+std::string fieldsOf(const Result<FolderExport>& f) {
+    if (!f) return "error: " + f.error();
+    return nlohmann::ordered_json{f->ID,
+                                  f->ParentCollectionId,
+                                  f->ParentFolderId ? nlohmann::ordered_json(*f->ParentFolderId) : nullptr,
+                                  f->Name,
+                                  f->SortOrder,
+                                  f->AuthType,
+                                  f->IsAuthOverridden,
+                                  f->AuthConfigData,
+                                  f->Prescript,
+                                  f->Postscript,
+                                  f->Variables.size()}
+        .dump();
+}
+
+// Reads with the quick tree and with yaml-cpp alone, and gives both.
+template <typename Read>
+std::pair<std::string, std::string> bothWays(Read read) {
+    const std::string quick = fieldsOf(read());
+    config::SetQuickYamlTree(false);
+    const std::string full = fieldsOf(read());
+    config::SetQuickYamlTree(true);
+    return {quick, full};
+}
+
+// The quick tree reads every request file as yaml-cpp did, field for field, with the same
+// warnings and the same errors (lines included).
+TEST(EntityReader, TheQuickTreeReadsEveryRequestFileAsYamlCppDid) {
+    TempDir dir;
+    const std::string head = "# Tolvo Request\n\nid: \"3016223108072734820\"\nversion: 1\n";
+    for (const std::string body : {
+             "name: item\nmethod: GET\nurl: http://h/x?a=1&b={{v}}\nsortOrder: 17.5\ndescription: \"\"\n"
+             "collectionId: \"1\"\nfolderId: \"2\"\nparameters:\n  - id: \"p1\"\n    key: page\n    value: \"1\"\n"
+             "    isEnabled: true\n    order: 0\nheaders:\n  - id: 7\n    key: Accept\n    value: application/json\n"
+             "    isEnabled: true\n    isSecret: false\n    order: 1\nbodyType: raw\nbodyContentType: JSON\n"
+             "bodyData:\n  rawJSON: \"{\\\"id\\\": \\\"17\\\"}\"\nauthType: bearer\nisAuthOverridden: true\n"
+             "authConfigData: '{\"token\":\"t\"}'\nprescript: \"\"\npostscript: |\n  lumo.test('a', () => {});\n"
+             "skipParentScripts: false\nvariables:\n  - id: v1\n    key: k\n    value: v\n    order: 0\n",
+             "name: \"\"\nmethod: \"\"\nbodyType: Raw\n",
+             "name: n\nbodyType: graphql\nbodyData:\n  graphqlQuery: |-\n    { a }\n  graphqlVariables: \"{}\"\n",
+             "name: n\nbodyType: form_data\nbodyData:\n  formDataFields:\n    - key: a\n      value: 1\n"
+             "      enabled: yes\n    - {key: b, value: \"x<y&z\"}\n",
+             "name: n\nbodyData: {}\n",
+             "name: n\nbodyData: 5\n",
+             "name: n\nbodyData: \"5\"\n",
+             "name: n\nbodyData: plain text\n",
+             "name: n\nbodyData:\n  rawXML: <a/>\nbodyContentType: XML\n",
+             "name: n\nsortOrder: 1e3\nheaders: []\nparameters: []\nvariables: []\n",
+             "name: n\nsortOrder: .inf\n",
+             "name: n\nsortOrder: \"3\"\n",
+             "name: n\nsortOrder: x\n",
+             "name: n\nheaders: x\n",
+             "name: n\nheaders:\n  - 1\n",
+             "name: n\nheaders:\n  -\n  - key: a\n",
+             "name: n\nheaders:\n  - key: [a]\n",
+             "name: n\nisAuthOverridden: yes\n",
+             "name: n\nisAuthOverridden: \"true\"\n",
+             "name: n\nfolderId: \"\"\ncollectionId: ~\n",
+             "name: n\nfolderId: 12a\n",
+             "name: n\nfolderId: 1.9\n",
+             "name: n\nfolderId: 18446744073709551615\n",
+             "name: n\nfolderId: [1]\n",
+             "name: [n]\n",
+             "name: n\nname: m\n",
+             "name: \"tab\\tand \\u00e9\"\nurl: 'it''s'\n",
+             "name: n\nprescript: >\n  folded\n  text\n\n  kept\n",
+             "name: n\r\nmethod: POST\r\npostscript: |\r\n  a\r\n  b\r\n",
+             "name: n\nmethod: POST # a comment\n",
+             "name: \xc3\xa9\xe2\x82\xac\n",
+             "name: bad \xff byte\n",
+             "name: &a n\nurl: *a\n",
+             "name: !!str 12\n",
+             "name: n\nurl: [unclosed\n",
+             "- a\n- b\n",
+             "just text\n",
+         }) {
+        const auto path = dir.write("GET_x.yaml", head + body).string();
+        const auto [quick, full] = bothWays([&] { return ReadRequest(path); });
+        EXPECT_EQ(quick, full) << body;
+    }
+    for (const char* whole : {"", "id: 1\n", "version: 1\n", "id: 1\nversion: [1]\n", "id: 1\nversion: x\n",
+                              "id: true\nversion: 1\n", "id: 1\nversion: ~\n"}) {
+        const auto path = dir.write("GET_y.yaml", whole).string();
+        const auto [quick, full] = bothWays([&] { return ReadRequest(path); });
+        EXPECT_EQ(quick, full) << whole;
+    }
+}
+
+TEST(EntityReader, TheQuickTreeReadsPresetsEnvironmentsAndFoldersAsYamlCppDid) {
+    TempDir dir;
+    for (const std::string text : {
+             "id: \"5\"\nversion: 2\nname: p\ndescription: d\ncollectionId: \"1\"\nfolderId: null\n"
+             "executionMode: parallel\ndelayBetweenRequests: 0.5\nparallelLimit: 8\nisDefault: true\n"
+             "selectedRequestIds:\n    - \"3\"\n    - 4\n    - \"-2\"\nrequestOrder: []\nsortOrder: 1\n",
+             "id: \"5\"\nversion: 1\nselectedRequestIds: [\"1\", null]\n",
+             "id: \"5\"\nversion: 1\nselectedRequestIds:\n  - \"12a\"\n",
+             "id: \"5\"\nversion: 1\nparallelLimit: 2.7\nselectedRequestIds: \"1\"\n",
+             "id: \"5\"\nversion: 1\nparallelLimit: many\n",
+         }) {
+        const auto path = dir.write("p.runner.yaml", text).string();
+        const auto [quick, full] = bothWays([&] { return ReadRunnerPreset(path); });
+        EXPECT_EQ(quick, full) << text;
+    }
+    for (const std::string text : {
+             "id: \"9\"\nversion: 1\nname: Dev\nvariables:\n  - id: \"1\"\n    key: a\n    value: x\n"
+             "    type: default\n    enabled: true\n  - key: s\n    type: secret\n  - id: abc\n    key: b\n",
+             "id: \"9\"\nversion: 1\nvariables: {}\n",
+         }) {
+        const auto path = dir.write("dev.yaml", text).string();
+        const auto [quick, full] = bothWays([&] { return ReadEnvironment(path); });
+        EXPECT_EQ(quick, full) << text;
+    }
+    for (const std::string text : {
+             "id: \"2\"\nversion: 1\nname: F\nsortOrder: 3\nparentCollectionId: \"1\"\nparentFolderId: \"4\"\n"
+             "authType: none\nisAuthOverridden: false\nauthConfigData: \"\"\nprescript: \"\"\npostscript: x\n"
+             "variables: []\n",
+             "id: \"2\"\nversion: 1\n",
+             "id: \"2\"\nversion: 1\nparentCollectionId: \"\"\n",
+         }) {
+        const auto path = dir.write("folder.yaml", text).string();
+        const auto [quick, full] = bothWays([&] { return ReadFolder(path); });
+        EXPECT_EQ(quick, full) << text;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "internal/preset/packed_request.h"
 #include "internal/preset/payload_builder.h"
 #include "internal/preset/scan.h"
 #include "internal/preset/validation.h"
@@ -84,9 +85,14 @@ TEST(PresetPayload, SmokePresetOfAnExportedDirectory) {
 // A CI job gives a preset's secrets as it gives a directory run's: in the directory's .env, as
 // TOLVO_VAR_<NAME> (the name as written) or with --var, each winning over the one before and over
 // the environment.
-// The payload holds where each request is; the run reads the file when it reaches the request,
-// and a file that changed into another request or went since fails in its place.
-TEST(PresetPayload, ARunReadsEachRequestWhenItReachesIt) {
+// Past the index's budget for packed requests, the payload holds where each request is; the run
+// reads the file when it reaches the request, and a file that changed into another request or went
+// since fails in its place.
+TEST(PresetPayload, PastItsBudgetARunReadsEachRequestWhenItReachesIt) {
+    preset::SetPackedRequestBudget(0);
+    const struct Restore {
+        ~Restore() { preset::SetPackedRequestBudget(std::size_t{16} << 20); }
+    } restore;
     TempDir root;
     preset_tests::writeSyncDirectory(root, "http://h");
     std::ostringstream err;
@@ -314,6 +320,67 @@ TEST(PresetValidation, UnresolvedVariablesAndScripts) {
     ASSERT_EQ(f.errors.size(), 1u);
     EXPECT_EQ(f.errors[0].text(), "TOLVO-E015: Syntax error in request 0 (n) prescript: unexpected end");
     EXPECT_TRUE(preset::ValidatePayloadPhase2(p).errors.empty());
+}
+
+// Within its budget, a run sends each request as the scan read and checked it: the same request
+// that reading the file again gives, and no file is read again (the files can go once the payload
+// is built).
+TEST(PresetPayload, ARunSendsEachRequestAsTheScanReadItWithoutReadingItAgain) {
+    TempDir root;
+    preset_tests::writeSyncDirectory(root, "http://h");
+    const auto build = [&] {
+        std::ostringstream err;
+        auto built = preset::BuildPayloadFromPreset((root.path() / kSmoke).string(), (root.path() / "tolvo").string(),
+                                                    "", {}, err);
+        EXPECT_TRUE(std::holds_alternative<config::InputPayload>(built));
+        return std::get<config::InputPayload>(std::move(built));
+    };
+    preset::SetPackedRequestBudget(0);
+    const config::InputPayload fromFiles = build();
+    preset::SetPackedRequestBudget(std::size_t{16} << 20);
+    const config::InputPayload packed = build();
+    ASSERT_EQ(packed.requestSource->size(), fromFiles.requestSource->size());
+    std::vector<std::variant<config::Request, std::string>> expected;
+    for (std::size_t i = 0; i < fromFiles.requestSource->size(); ++i) {
+        expected.push_back(fromFiles.requestSource->load(i));
+        ASSERT_TRUE(std::holds_alternative<config::Request>(expected.back()));
+    }
+    std::filesystem::remove_all(root.path() / "tolvo/shop");
+    for (std::size_t i = 0; i < packed.requestSource->size(); ++i)
+        EXPECT_EQ(packed.requestSource->load(i), expected[i]) << i;
+}
+
+// The packed form gives back every field as it was, and refuses bytes it did not write.
+TEST(PresetPayload, APackedRequestGivesBackEveryField) {
+    preset::PackedRequest full;
+    config::Request& r = full.request;
+    r.id = "3016223108072734720";
+    r.name = std::string(300, 'n');
+    r.folderId = "12";
+    r.method = "POST";
+    r.url = "http://h/{{base}}/\xc3\xa9";
+    r.headers = {{"Accept", "a/b", true}, {"X-Off", "", false}};
+    r.parameters = {{"q", std::string(70000, 'v'), true}};
+    r.body = config::RequestBody{"raw", std::string("a\0b", 3), "json"};
+    r.prescript = "lumo.x()";
+    r.postscript = "";
+    r.timeout = 12.5;
+    r.followRedirects = true;
+    full.authType = "bearer";
+    full.authConfigData = "{\"token\":\"t\"}";
+    preset::PackedRequest bare;
+    for (const auto* p : {&full, &bare}) {
+        std::string bytes = "before";
+        preset::packRequest(*p, bytes);
+        const auto back = preset::unpackRequest(std::string_view(bytes).substr(6));
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->request, p->request);
+        EXPECT_EQ(back->authType, p->authType);
+        EXPECT_EQ(back->authConfigData, p->authConfigData);
+        EXPECT_FALSE(preset::unpackRequest(std::string_view(bytes).substr(6, bytes.size() - 7)));
+        EXPECT_FALSE(preset::unpackRequest(bytes.substr(6) + "x"));
+    }
+    EXPECT_FALSE(preset::unpackRequest("\xff\xff\xff"));
 }
 
 }  // namespace
