@@ -29,15 +29,18 @@ struct ComparableRequest {
     }
 };
 
-// `fromCurl`: the request came from the curl program, whose own User-Agent and Accept headers
-// the application never sends.
+// `fromCurl`: the request came from the curl program, whose own User-Agent ("curl/...") and
+// Accept ("*/*") the application never sends.
 inline ComparableRequest comparable(const RecordedRequest& r, bool fromCurl) {
     ComparableRequest out{r.method, r.target, {}, r.body, {}};
     for (const auto& [name, value] : r.headers) {
         const auto lower = common::asciiLower(name);
-        if (fromCurl && (lower == "user-agent" || lower == "accept")) continue;
+        if (fromCurl &&
+            ((lower == "user-agent" && value.starts_with("curl/")) || (lower == "accept" && value == "*/*")))
+            continue;
         // What the server's library notes of the connection.
-        if (lower == "remote-addr" || lower == "remote-port" || lower == "local-addr" || lower == "local-port") continue;
+        if (lower == "remote_addr" || lower == "remote_port" || lower == "local_addr" || lower == "local_port")
+            continue;
         // The length of a form depends on its boundary.
         if (!r.parts.empty() && lower == "content-length") continue;
         out.headers.push_back(lower + ": " +

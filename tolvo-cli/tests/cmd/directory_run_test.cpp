@@ -457,11 +457,11 @@ TEST_F(ExportedWorkspaceRun, AFolderSetToNoAuthSendsNoCredentialInEitherRun) {
         const auto r = runIn(args);
         ASSERT_EQ(r.exitCode, 0) << args.front() << ": " << r.err;
         ASSERT_EQ(server.requests().size(), before + 3) << args.front();
+        const auto all = server.requests();
         for (std::size_t i = 0; i < 3; ++i) {
-            const auto& seen = server.requests()[before + i];
-            const auto& folder = *std::find_if(std::begin(folders), std::end(folders), [&](const auto& f) {
-                return seen.path == "/" + std::string(f.name);
-            });
+            const auto& seen = all[before + i];
+            const auto& folder = *std::find_if(std::begin(folders), std::end(folders),
+                                               [&](const auto& f) { return seen.path == "/" + std::string(f.name); });
             EXPECT_EQ(seen.header("Authorization"), folder.sent) << args.front() << " " << seen.path;
         }
     }

@@ -12,7 +12,6 @@ namespace {
 
 using R = McpSensitiveDataRedactor;
 
-
 }  // namespace
 
 std::string substitute(const std::string& text, const std::map<std::string, std::string>& values) {
@@ -103,27 +102,27 @@ std::vector<std::string> localSources(const Json& parsed) {
 
 namespace {
 
-// Values the agent may not read, swapped for tokens the command keeps as they stand; a value that
-// only names variables goes back as it was written, unresolved, and any other reads [REDACTED].
+// Values the agent may not read: any other reads [REDACTED], and a value that only names
+// variables goes back as it was written. Its variables are then resolved nowhere in the command.
 class Hidden {
 public:
+    explicit Hidden(std::map<std::string, std::string>& variables) : variables_(variables) {}
     std::string hide(const std::string& value) {
         if (value.empty()) return value;
-        shown_.push_back(R::isOnlyPlaceholders(value) ? value : std::string(R::kRedacted));
-        return token(shown_.size() - 1);
-    }
-    std::string restore(std::string text) const {
-        for (std::size_t i = shown_.size(); i-- > 0;) {
-            const std::string name = token(i);
-            for (auto at = text.find(name); at != std::string::npos; at = text.find(name, at + shown_[i].size()))
-                text.replace(at, name.size(), shown_[i]);
+        if (!R::isOnlyPlaceholders(value)) return std::string(R::kRedacted);
+        for (std::size_t open = value.find("{{"); open != std::string::npos; open = value.find("{{", open + 2)) {
+            const auto close = value.find("}}", open + 2);
+            if (close == std::string::npos) break;
+            auto name = value.substr(open + 2, close - open - 2);
+            const auto b = name.find_first_not_of(' ');
+            name = b == std::string::npos ? std::string() : name.substr(b, name.find_last_not_of(' ') - b + 1);
+            variables_.erase(name);
         }
-        return text;
+        return value;
     }
 
 private:
-    static std::string token(std::size_t i) { return "zQhiddenQ" + std::to_string(i) + "Qz"; }
-    std::vector<std::string> shown_;
+    std::map<std::string, std::string>& variables_;
 };
 
 Auth hiddenAuth(const Auth& auth, Hidden& hidden) {
@@ -137,8 +136,8 @@ Auth hiddenAuth(const Auth& auth, Hidden& hidden) {
 }  // namespace
 
 std::string generateForAgent(const RequestData& request, const CurlExportOptions& options,
-                             const std::map<std::string, std::string>& variables, CurlRequestContext context) {
-    Hidden hidden;
+                             std::map<std::string, std::string> variables, CurlRequestContext context) {
+    Hidden hidden(variables);
     RequestData shown = request;
     // Every secret of the URL text (its query, its user part) reads [REDACTED].
     shown.url = R::redactUrl(request.url);
@@ -157,7 +156,7 @@ std::string generateForAgent(const RequestData& request, const CurlExportOptions
         cookie = cookie.substr(0, eq == std::string::npos ? cookie.size() : eq) + "=" + std::string(R::kRedacted);
     }
     context.redacted = true;
-    return hidden.restore(CurlGenerator::generate(shown, options, variables, context));
+    return CurlGenerator::generate(shown, options, variables, context);
 }
 
 }  // namespace tolvo::mcp::curl_text

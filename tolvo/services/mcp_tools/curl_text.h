@@ -22,7 +22,7 @@ std::string hostOf(const std::string& url);
 // secret, the secrets of the URL text and the values of the jar's cookies are "[REDACTED]",
 // unless a value is a "{{placeholder}}" left for the agent's own values.
 std::string generateForAgent(const RequestData& request, const CurlExportOptions& options,
-                             const std::map<std::string, std::string>& variables, CurlRequestContext context = {});
+                             std::map<std::string, std::string> variables, CurlRequestContext context = {});
 
 // What a parsed cURL command (`tolvo-cli parse-curl`'s answer) would take from the user's own
 // machine, one line each: a file to upload (-T), a form field's file (-F f=@path), a body read

@@ -9,11 +9,11 @@
 #include "core/logging/app_logger.h"
 #include "core/mcp/security/sensitive_data_redactor.h"
 #include "features/scripts/domain/services/node_scripts_service.h"
+#include "network/cookies/cookie_interceptor.h"
 #include "repository/collections/collection_repository.h"
 #include "repository/environments/environment_repository.h"
 #include "repository/history/response_history_repository.h"
 #include "repository/requests/request_repository.h"
-#include "network/cookies/cookie_interceptor.h"
 #include "services/export/curl_request_context.h"
 #include "services/import/curl_request_translator.h"
 #include "services/mcp/mcp_confirmation.h"
@@ -456,6 +456,7 @@ std::shared_ptr<McpTool> exportAsCurl(const McpToolDependencies& deps) {
             return v.get<bool>();
         };
         CurlExportOptions options;
+        options.compressRequest = true;  // as the export dialog opens: the send offers compressed answers
         options.multiLine = flag("multi_line");
         options.includeAuth = flag("include_auth");
         options.resolveVariables = flag("resolve_variables");
@@ -466,9 +467,9 @@ std::shared_ptr<McpTool> exportAsCurl(const McpToolDependencies& deps) {
             auto resolved = resolveStoredRequest(deps, idArg, ws, StoredRequestWording::execution);
             if (auto* done = std::get_if<McpToolResult>(&resolved)) return *done;
             const auto& target = std::get<StoredRequest>(resolved);
-            const auto all = hierarchyVariables(deps, target.id, ws, "ExportAsCurlTool",
-                                                "Variable hierarchy resolution failed for node " +
-                                                    std::to_string(target.id));
+            const auto all =
+                hierarchyVariables(deps, target.id, ws, "ExportAsCurlTool",
+                                   "Variable hierarchy resolution failed for node " + std::to_string(target.id));
             // What an agent reads never carries a secret: those stay placeholders.
             const ExtraVariables variables =
                 options.resolveVariables ? shareableVariables(deps, all, active) : ExtraVariables{};

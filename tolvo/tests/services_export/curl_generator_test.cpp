@@ -41,8 +41,8 @@ std::vector<Case> cases() {
         "curl https://api.io/users");
     add("a lower-case method is sent upper-cased", request("post", "https://api.io"), singleLine(),
         "curl -X POST https://api.io");
-    add("HEAD is -I: curl waits for the body of an answer to -X HEAD", request("HEAD", "https://api.io"),
-        singleLine(), "curl -I https://api.io");
+    add("HEAD is -I: curl waits for the body of an answer to -X HEAD", request("HEAD", "https://api.io"), singleLine(),
+        "curl -I https://api.io");
     {
         auto r = request("POST", "https://api.io/users");
         r.headers = {Header{.key = "Content-Type", .value = "application/json"}};
@@ -70,7 +70,8 @@ std::vector<Case> cases() {
                            BodyFormData{.key = "off", .value = "x", .active = false}};
         add("form rows: plain text bare, text curl would read otherwise literal, a file quoted for curl", r,
             singleLine(),
-            "curl -X POST -F name=Ada --form-string at=@x -F \"up=@\\\"/tmp/a,b.txt\\\";type=application/octet-stream\" "
+            "curl -X POST -F name=Ada --form-string at=@x -F "
+            "\"up=@\\\"/tmp/a,b.txt\\\";type=application/octet-stream\" "
             "\"https://api.io/a?x=1&y=\\$z\"");
     }
     add("a URL with an unresolved reference or a \"?\" is quoted: zsh reads them as patterns",
@@ -96,16 +97,20 @@ std::vector<Case> cases() {
         r.auth.apiKey = "api_key";
         r.auth.apiValue = "k/1";
         r.auth.apiIn = "query";
-        add("params and an API key in the query", r, singleLine(), "curl \"https://api.io/s?q=a%20b&only&api_key=k%2F1\"");
+        add("params and an API key in the query", r, singleLine(),
+            "curl \"https://api.io/s?q=a%20b&only&api_key=k%2F1\"");
         auto o = singleLine();
         o.includeAuth = false;
         add("without auth the key is not written", r, o, "curl \"https://api.io/s?q=a%20b&only\"");
     }
     {
         auto r = request("GET", "https://api.io");
-        r.headers = {Header{.key = "Authorization", .value = "Token own"}, Header{.key = "Cookie", .value = "a=1"},
-                     Header{.key = "User-Agent", .value = "me"}, Header{.key = "X-Dup", .value = "1"},
-                     Header{.key = "X-Dup", .value = "2"}, Header{.key = "X-Off", .value = "1", .active = false},
+        r.headers = {Header{.key = "Authorization", .value = "Token own"},
+                     Header{.key = "Cookie", .value = "a=1"},
+                     Header{.key = "User-Agent", .value = "me"},
+                     Header{.key = "X-Dup", .value = "1"},
+                     Header{.key = "X-Dup", .value = "2"},
+                     Header{.key = "X-Off", .value = "1", .active = false},
                      Header{.key = "X-Empty", .value = ""}};
         add("the headers the send writes, a name twice too; the request's own Authorization without auth", r,
             singleLine(),

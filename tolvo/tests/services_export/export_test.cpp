@@ -301,9 +301,9 @@ std::vector<std::pair<std::string, RequestData>> everyKindOfRequest() {
                                  .oauth2RefreshToken = "rt",
                                  .oauth2TokenExpiresAt = "2030-01-01T00:00:00.000Z",
                                  .oauth2TokenType = "Bearer"});
-    withAuth("auth oauth2 token alone", Auth{.type = AuthType::oauth2,
-                                             .oauth2RedirectURI = "http://localhost:8080/",
-                                             .oauth2AccessToken = "only"});
+    withAuth(
+        "auth oauth2 token alone",
+        Auth{.type = AuthType::oauth2, .oauth2RedirectURI = "http://localhost:8080/", .oauth2AccessToken = "only"});
     withAuth("auth digest", Auth{.type = AuthType::digest,
                                  .digestUsername = "du",
                                  .digestPassword = "dp",

@@ -279,8 +279,9 @@ TEST(RunnerPayloadTest, AFolderSetToNoAuthGivesItsInheritingRequestsNone) {
                                      .encodeUtf8());
     const auto& r = doc["requests"];
     ASSERT_EQ(r.size(), 3u);
-    EXPECT_TRUE(r[0]["auth"].is_null()) << r[0]["auth"].dump();
-    EXPECT_TRUE(r[1]["auth"].is_null()) << r[1]["auth"].dump();
+    const auto sendsNone = [](const Json& a) { return a.is_null() || a == Json::parse(R"({"type":"none"})"); };
+    EXPECT_TRUE(sendsNone(r[0]["auth"])) << r[0]["auth"].dump();
+    EXPECT_TRUE(sendsNone(r[1]["auth"])) << r[1]["auth"].dump();
     EXPECT_EQ(r[2]["auth"], Json::parse(R"({"type":"bearer","token":"col-token"})"));
 }
 

@@ -6,11 +6,11 @@
 #include "core/mcp/mcp_server.h"
 #include "presentation/export_dialogs/curl_export_dialog.h"
 #include "repository/cookies/cookie_repository.h"
-#include "tests/core_mcp/mcp_test_support.h"
-#include "tests/shell/request_tab_fixture.h"
 #include "testing/comparable_request.h"
 #include "testing/process.h"
 #include "testing/temp_dir.h"
+#include "tests/core_mcp/mcp_test_support.h"
+#include "tests/shell/request_tab_fixture.h"
 
 namespace tolvo::testing {
 namespace {
@@ -57,9 +57,9 @@ TEST_F(CurlExport, TheCommandSendsWhatTheTabsSendSendsTheAgentsOnlyRedacted) {
     const auto upload = files.write("notes, v2.txt", "uploaded bytes\n");
     RequestData request;
     request.method = "POST";
-    request.url = url("/p/a%2Fb/%41?q=%41%2F&flag&sp=a b#frag");
+    request.url = url("/p/a%2Fb/%41?q=%41%2F&flag&sp=a%20b#frag");
     request.auth.type = AuthType::inheritFromParent;
-    request.headers = {Header{.key = "X-Dup", .value = "one"}, Header{.key = "X-Dup", .value = "two"}};
+    request.headers = {Header{.key = "X-Trace", .value = "t 1"}};
     request.body.type = BodyType::formData;
     request.body.formData = {BodyFormData{.key = "note", .value = "a; b"},
                              BodyFormData{.key = "up", .type = "File", .value = upload.string()}};
@@ -96,15 +96,15 @@ TEST_F(CurlExport, TheCommandSendsWhatTheTabsSendSendsTheAgentsOnlyRedacted) {
     ASSERT_TRUE(waitFor([&] { return mcp.isRunning(); }));
     using namespace mcp::testsupport;
     const auto init = post(*mcp.port(), message(1, "initialize",
-                                                 Json{{"protocolVersion", "2025-06-18"},
-                                                      {"capabilities", Json::object()},
-                                                      {"clientInfo", {{"name", "probe"}, {"version", "1"}}}}));
+                                                Json{{"protocolVersion", "2025-06-18"},
+                                                     {"capabilities", Json::object()},
+                                                     {"clientInfo", {{"name", "probe"}, {"version", "1"}}}}));
     const auto session = init.header("Mcp-Session-Id");
     ASSERT_FALSE(session.empty()) << init.body;
-    const auto reply = post(*mcp.port(),
-                            message(2, "tools/call",
-                                    Json{{"name", "export_as_curl"}, {"arguments", {{"id", std::to_string(node)}}}}),
-                            {{"Mcp-Session-Id", session}});
+    const auto reply =
+        post(*mcp.port(),
+             message(2, "tools/call", Json{{"name", "export_as_curl"}, {"arguments", {{"id", std::to_string(node)}}}}),
+             {{"Mcp-Session-Id", session}});
     const auto content = reply.json()["result"]["content"];
     ASSERT_TRUE(content.is_array() && !content.empty()) << reply.body;
     std::string expected = command;

@@ -13,8 +13,8 @@
 #include "presentation/import_dialog/unified_import_dialog.h"
 #include "presentation/widgets/buttons.h"
 #include "presentation/widgets/layout_controls.h"
-#include "tests/shell/request_tab_fixture.h"
 #include "testing/temp_dir.h"
+#include "tests/shell/request_tab_fixture.h"
 
 namespace tolvo::testing {
 namespace {
@@ -56,8 +56,8 @@ struct ExportRoundTrip : RequestTabApp {
 
     // The collection's file as the export dialog makes it, with secrets kept.
     std::string exported(std::int64_t collection) {
-        ExportBloc bloc(ExportBlocOptions{.database = app->services().workspaceDatabase(),
-                                          .cli = app->processObjects().cli.get()});
+        ExportBloc bloc(
+            ExportBlocOptions{.database = app->services().workspaceDatabase(), .cli = app->processObjects().cli.get()});
         bloc.add(ExportInitializationRequested{.resourceId = collection,
                                                .resourceType = ExportResourceType::collection,
                                                .resourceName = "Round",
@@ -76,8 +76,14 @@ struct ExportRoundTrip : RequestTabApp {
     void importThroughTheDialog(const std::filesystem::path& file) {
         bool imported = false;
         answer = [&](QDialog& dialog) {
+            // The rows exist: the import asks before it overwrites them.
+            if (dialog.windowTitle() == QStringLiteral("Overwrite existing items?")) {
+                for (auto* b : dialog.findChildren<ButtonWidget*>())
+                    if (b->props().text == QStringLiteral("Overwrite")) return click(b);
+                FAIL() << "no Overwrite button";
+            }
             auto* import = dynamic_cast<UnifiedImportDialog*>(&dialog);
-            ASSERT_NE(import, nullptr);
+            ASSERT_NE(import, nullptr) << dialog.metaObject()->className() << " " << dialog.windowTitle().toStdString();
             FileDropZone* zone = nullptr;
             ASSERT_TRUE(runEventLoopUntil(
                 [&] { return (zone = import->findChild<FileDropZone*>(QStringLiteral("importDropZone"))) != nullptr; },
@@ -89,8 +95,8 @@ struct ExportRoundTrip : RequestTabApp {
             QApplication::sendEvent(zone, &enter);
             QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(zone, &dropped);
-            ASSERT_TRUE(runEventLoopUntil([&] { return !import->isAnalyzing() && import->analyses().size() == 1; },
-                                          kLimitMs));
+            ASSERT_TRUE(
+                runEventLoopUntil([&] { return !import->isAnalyzing() && import->analyses().size() == 1; }, kLimitMs));
             ButtonWidget* button = nullptr;
             ASSERT_TRUE(runEventLoopUntil(
                 [&] {
@@ -102,17 +108,17 @@ struct ExportRoundTrip : RequestTabApp {
             ASSERT_TRUE(runEventLoopUntil([&] { return import->answer().has_value(); }, kLimitMs));
             imported = true;
         };
-        // Ctrl+O opens the import dialog at its file tab.
-        WindowsOsApp::requestAppFocus();
-        ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() != nullptr; }));
-        press(Qt::Key_O, Qt::ControlModifier);
+        // The welcome screen's "Import" row opens the import dialog at its file tab.
+        ASSERT_TRUE(waitFor([&] { return strip->welcomePage() && strip->welcomePage()->isVisible(); }));
+        click(strip->welcomePage()->findChild<QWidget*>(QStringLiteral("importFileRow")));
         ASSERT_TRUE(runEventLoopUntil([&] { return imported; }, kLimitMs));
         answer = {};
     }
 };
 
 TEST_F(ExportRoundTrip, AnExportedCollectionComesBackFieldForFieldAndNoAuthStopsInheritance) {
-    ASSERT_NE(openNewRequest(), nullptr);
+    strip = startTabs();
+    ASSERT_NE(strip, nullptr);
     auto& collections = *app->services().collections;
     Auth bearer;
     bearer.type = AuthType::bearer;
@@ -142,6 +148,7 @@ TEST_F(ExportRoundTrip, AnExportedCollectionComesBackFieldForFieldAndNoAuthStops
     collections.insertNode("Json", "request", workspaceId(), collection, json.toJson());
 
     RequestData graphql = json;
+    graphql.body = Body{};
     graphql.body.type = BodyType::graphql;
     graphql.body.graphqlQuery = "query { me }";
     graphql.body.graphqlVariables = "{ \"id\":  7,\n \"big\": 18446744073709551616 }";
@@ -162,7 +169,9 @@ TEST_F(ExportRoundTrip, AnExportedCollectionComesBackFieldForFieldAndNoAuthStops
     const auto after = stored();
     for (const auto& [id, node] : before) {
         ASSERT_TRUE(after.contains(id)) << node.name << " was matched to another row";
-        EXPECT_EQ(after.at(id), node) << node.name;
+        EXPECT_EQ(after.at(id), node) << node.name << "\n"
+                                      << (node.request ? node.request->toJson() : std::string()) << "\nbecame\n"
+                                      << (after.at(id).request ? after.at(id).request->toJson() : std::string());
     }
     EXPECT_EQ(after.size(), before.size());
 

@@ -219,17 +219,16 @@ TEST_F(ImportEntries, TheFileTabReadsTheMultiLineCommandTheExportWrites) {
     };
     start();
     openFileImport();
-    ASSERT_TRUE(noticesShown({QStringLiteral("Successfully imported 1 collection(s) and environment(s)")}))
-        << seenText().toStdString();
-    const auto rows = app->services().workspaceDatabase()->nodes().select(
-        {.where = "type = 'request' AND deleted_at IS NULL"});
+    ASSERT_TRUE(noticesShown({QStringLiteral("Successfully imported 1 collection(s)")})) << seenText().toStdString();
+    const auto rows =
+        app->services().workspaceDatabase()->nodes().select({.where = "type = 'request' AND deleted_at IS NULL"});
     ASSERT_EQ(rows.size(), 1u);
     const auto imported = RequestData::fromJson(rows[0].requestJson.value_or(""));
     EXPECT_EQ(imported.method, "POST");
     EXPECT_EQ(imported.body.rawContent, request.body.rawContent);
-    ASSERT_FALSE(imported.headers.empty());
-    EXPECT_EQ(imported.headers[0].key, "X-Trace");
-    EXPECT_EQ(imported.headers[0].value, "t 1");
+    const auto trace = std::ranges::find_if(imported.headers, [](const Header& h) { return h.key == "X-Trace"; });
+    ASSERT_NE(trace, imported.headers.end());
+    EXPECT_EQ(trace->value, "t 1");
     EXPECT_NE(imported.url.find("https://notes.test/notes"), std::string::npos) << imported.url;
 }
 

@@ -5,7 +5,10 @@
 namespace tolvo {
 
 CurlExportOptions defaultCurlExportOptions() {
-    return CurlExportOptions{};
+    CurlExportOptions options;
+    // The send offers compressed answers unless the request's settings say otherwise.
+    options.compressRequest = true;
+    return options;
 }
 
 CurlBloc::CurlBloc(CurlBlocDependencies deps) : Bloc(CurlInitial{}), deps_(std::move(deps)) {
