@@ -89,6 +89,14 @@ function(tolvo_add_subdirectories)
   tolvo_add_subdirectories_of(.)
 endfunction()
 
+# gtest_discover_tests writes each property into a set_tests_properties() call as it is, so a
+# property whose value is a list sets only its first item: the sanitizer's options go in a
+# property of their own.
+set(_tolvo_sanitizer_test_property)
+if(TOLVO_SANITIZER_ENVIRONMENT)
+  set(_tolvo_sanitizer_test_property ENVIRONMENT_MODIFICATION "${TOLVO_SANITIZER_ENVIRONMENT}")
+endif()
+
 function(tolvo_test target)
   cmake_parse_arguments(ARG "QT" "" "DEPS;PROGRAMS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -116,7 +124,8 @@ function(tolvo_test target)
     DISCOVERY_TIMEOUT 60
     PROPERTIES
       TIMEOUT 300
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TOLVO_TEST=1")
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+      ${_tolvo_sanitizer_test_property})
 endfunction()
 
 function(tolvo_bench target)
@@ -151,4 +160,37 @@ function(tolvo_fuzz_target target)
                    -rss_limit_mb=2048 -print_final_stats=1)
   math(EXPR limit "${TOLVO_FUZZ_SECONDS} + 120")
   set_tests_properties(fuzz.${target} PROPERTIES LABELS fuzz TIMEOUT ${limit})
+endfunction()
+
+# Writes <file>: one line per static or interface library of the build (its name, its archive,
+# its link libraries), read by scripts/check-link-deps.py.
+function(_tolvo_collect_libraries dir out)
+  set(found)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    if(type STREQUAL "STATIC_LIBRARY" OR type STREQUAL "INTERFACE_LIBRARY")
+      list(APPEND found ${t})
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(s IN LISTS subdirs)
+    _tolvo_collect_libraries(${s} more)
+    list(APPEND found ${more})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+function(tolvo_write_link_deps file)
+  _tolvo_collect_libraries(${CMAKE_SOURCE_DIR} libs)
+  set(content "")
+  foreach(t IN LISTS libs)
+    get_target_property(type ${t} TYPE)
+    if(type STREQUAL "STATIC_LIBRARY")
+      string(APPEND content "${t}\t$<TARGET_FILE:${t}>\t$<TARGET_PROPERTY:${t},LINK_LIBRARIES>\n")
+    else()
+      string(APPEND content "${t}\t\t$<TARGET_PROPERTY:${t},INTERFACE_LINK_LIBRARIES>\n")
+    endif()
+  endforeach()
+  file(GENERATE OUTPUT ${file} CONTENT "${content}")
 endfunction()

@@ -544,7 +544,7 @@ BENCHMARK(BM_ProgramOnPreset)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadYamlDirectory)->Arg(2000)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadPreset)->Arg(2000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadPreset)->Arg(2000)->Arg(20000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Ratios)->Iterations(1);
 
 }  // namespace

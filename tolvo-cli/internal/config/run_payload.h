@@ -140,6 +140,9 @@ public:
     // The request at `index` with the payload's defaults, or the error text when its file can no
     // longer be read as the check read it (it changed since). Safe to call from several threads.
     virtual std::variant<Request, std::string> load(std::size_t index) const = 0;
+    // Whether every request is at hand in memory: a sequential run then loads each on its own
+    // thread, where one that reads files has them read ahead on a thread of its own.
+    virtual bool inMemory() const { return false; }
 };
 
 // The run payload, after its reader checked it and applied the defaults.

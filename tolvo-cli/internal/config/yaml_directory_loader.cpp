@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "internal/config/directory_files.h"
 #include "internal/config/directory_loader.h"
 #include "internal/config/node_budget.h"
+#include "internal/config/packed_request.h"
 #include "internal/config/stored_auth.h"
 #include "internal/config/stored_body.h"
 #include "internal/config/yaml_tree.h"
@@ -252,6 +254,13 @@ struct CheckedFile {
     std::uint32_t nameSize = 0;
     bool link = false;  // checked again when it is read again
     double sortOrder = 0;
+    PackedSpan packed;  // the request as read, in the walk's packed store; empty: the run reads the file
+};
+
+// What reading and checking a request file gave the walk.
+struct Checked {
+    double sortOrder = 0;
+    PackedSpan packed;
 };
 
 struct YamlFolderEntry {
@@ -265,11 +274,16 @@ struct YamlFolderEntry {
 struct WalkedFiles {
     std::vector<fs::path> dirs;
     std::string names;
+    PackedStore packed;  // the requests as the walk read them
 
-    CheckedFile add(const fs::path& dir, const std::string& name, bool link, double sortOrder) {
+    CheckedFile add(const fs::path& dir, const std::string& name, bool link, Checked checked) {
         if (dirs.empty() || dirs.back() != dir) dirs.push_back(dir);
-        CheckedFile f{static_cast<std::uint32_t>(dirs.size() - 1), static_cast<std::uint32_t>(names.size()),
-                      static_cast<std::uint32_t>(name.size()), link, sortOrder};
+        CheckedFile f{static_cast<std::uint32_t>(dirs.size() - 1),
+                      static_cast<std::uint32_t>(names.size()),
+                      static_cast<std::uint32_t>(name.size()),
+                      link,
+                      checked.sortOrder,
+                      checked.packed};
         names += name;
         return f;
     }
@@ -417,11 +431,66 @@ void listPlainRequestFiles(const fs::path& dir, bool top, std::vector<std::strin
     }
 }
 
-// A request file read and checked: the sort order of its request, or why it cannot run.
-Loaded<double> checkYAMLRequest(const fs::path& path) {
+// A request as the walk read it, packed for the run.
+std::string packYamlRequest(YamlRequest y) {
+    PackedRequest p;
+    p.request.id = std::move(y.id);
+    p.request.name = std::move(y.name);
+    p.request.method = std::move(y.method);
+    p.request.url = std::move(y.url);
+    p.request.headers = std::move(y.headers);
+    p.request.parameters = std::move(y.parameters);
+    p.request.body = std::move(y.body);
+    p.request.prescript = std::move(y.preScript);
+    p.request.postscript = std::move(y.postScript);
+    p.authType = std::move(y.auth.type);
+    p.authConfigData = std::move(y.auth.config);
+    p.authOverridden = y.authOverridden;
+    std::string out;
+    packRequest(p, out);
+    return out;
+}
+
+std::optional<YamlRequest> unpackYamlRequest(std::string_view bytes) {
+    auto p = unpackRequest(bytes);
+    if (!p) return std::nullopt;
+    YamlRequest y;
+    y.id = std::move(p->request.id);
+    y.name = std::move(p->request.name);
+    y.method = std::move(p->request.method);
+    y.url = std::move(p->request.url);
+    y.headers = std::move(p->request.headers);
+    y.parameters = std::move(p->request.parameters);
+    y.body = std::move(p->request.body);
+    y.preScript = std::move(p->request.prescript);
+    y.postScript = std::move(p->request.postscript);
+    y.auth = {std::move(p->authType), std::move(p->authConfigData)};
+    y.authOverridden = p->authOverridden;
+    return y;
+}
+
+// Packed requests the walk's readers add from several threads at once.
+class SharedStore {
+public:
+    explicit SharedStore(PackedStore& store) : store_(store) {}
+    PackedSpan add(std::string_view bytes) {
+        const std::lock_guard held(lock_);
+        return store_.add(bytes);
+    }
+
+private:
+    PackedStore& store_;
+    std::mutex lock_;
+};
+
+// A request file read and checked: the sort order of its request and the request packed, or why
+// it cannot run.
+Loaded<Checked> checkYAMLRequest(const fs::path& path, SharedStore& store) {
     auto r = readYAMLRequest(path);
     if (auto* e = std::get_if<std::string>(&r)) return std::move(*e);
-    return std::get<YamlRequest>(r).sortOrder;
+    YamlRequest& y = std::get<YamlRequest>(r);
+    const double sortOrder = y.sortOrder;
+    return Checked{sortOrder, store.add(packYamlRequest(std::move(y)))};
 }
 
 // The request files of a collection directory checked ahead, several at a time. The walk takes
@@ -430,7 +499,7 @@ Loaded<double> checkYAMLRequest(const fs::path& path) {
 // without a link are read ahead; the walk reads the others itself.
 class RequestFiles {
 public:
-    explicit RequestFiles(const fs::path& dir) {
+    RequestFiles(const fs::path& dir, PackedStore& packed) : store_(packed) {
         listPlainRequestFiles(dir, true, files_);
         if (files_.size() < kAheadFrom) {
             files_.clear();
@@ -441,7 +510,7 @@ public:
         checked_.resize(files_.size());
         forEachAtOnce(files_.size(), [&](std::size_t i) {
             try {
-                checked_[i] = checkYAMLRequest(files_[i]);
+                checked_[i] = checkYAMLRequest(files_[i], store_);
             } catch (...) {
                 // left to the walk, which meets the failure itself
             }
@@ -449,23 +518,24 @@ public:
     }
 
     // Each result is handed out once.
-    Loaded<double> read(const fs::path& file) {
+    Loaded<Checked> read(const fs::path& file) {
         const auto it = std::lower_bound(files_.begin(), files_.end(), file.native());
         if (it != files_.end() && *it == file.native()) {
-            std::optional<Loaded<double>>& slot = checked_[static_cast<std::size_t>(it - files_.begin())];
+            std::optional<Loaded<Checked>>& slot = checked_[static_cast<std::size_t>(it - files_.begin())];
             if (slot) {
-                Loaded<double> r = std::move(*slot);
+                Loaded<Checked> r = std::move(*slot);
                 slot.reset();
                 return r;
             }
         }
-        return checkYAMLRequest(file);
+        return checkYAMLRequest(file, store_);
     }
 
 private:
     static constexpr std::size_t kAheadFrom = 16;  // fewer are read as the walk meets them
     std::vector<std::string> files_;
-    std::vector<std::optional<Loaded<double>>> checked_;  // by the place of its file in files_
+    std::vector<std::optional<Loaded<Checked>>> checked_;  // by the place of its file in files_
+    SharedStore store_;
 };
 
 std::optional<std::string> readFolderRequests(const fs::path& dir, const std::string& label,
@@ -491,7 +561,7 @@ std::optional<std::string> readFolderRequests(const fs::path& dir, const std::st
                 if (auto e = guard.checkFile(dir / entry.name, entryLabel)) return e;
             auto r = files.read(dir / entry.name);
             if (auto* e = std::get_if<std::string>(&r)) return "error reading " + label + "/" + entry.name + ": " + *e;
-            out.push_back(walked.add(dir, entry.name, entry.isSymlink, std::get<double>(r)));
+            out.push_back(walked.add(dir, entry.name, entry.isSymlink, std::get<Checked>(r)));
         }
     }
     return std::nullopt;
@@ -531,7 +601,7 @@ Loaded<YamlWalk> walkYAMLDirectory(const fs::path& dir) {
     if (auto* e = std::get_if<std::string>(&listed)) return *e;
     YamlWalk w;
     WalkGuard guard(dir);
-    RequestFiles files(dir);
+    RequestFiles files(dir, w.files.packed);
     for (const auto& entry : std::get<0>(listed)) {
         if (entry.isDirectory) {
             // environments/, the runners/ of an exported suite and dot-folders hold no requests.
@@ -547,7 +617,7 @@ Loaded<YamlWalk> walkYAMLDirectory(const fs::path& dir) {
                     return "error reading " + entry.name + ": " + *e;
             auto r = files.read(dir / entry.name);
             if (auto* e = std::get_if<std::string>(&r)) return "error reading " + entry.name + ": " + *e;
-            w.requests.push_back(w.files.add(dir, entry.name, entry.isSymlink, std::get<double>(r)));
+            w.requests.push_back(w.files.add(dir, entry.name, entry.isSymlink, std::get<Checked>(r)));
         }
     }
     return w;
@@ -765,16 +835,25 @@ public:
     void add(std::uint32_t folder, const CheckedFile& file) { requests_.push_back({file, folder}); }
 
     std::size_t size() const override { return requests_.size(); }
+    bool inMemory() const override {
+        return std::all_of(requests_.begin(), requests_.end(), [](const Entry& e) { return !e.file.packed.empty(); });
+    }
 
     std::variant<Request, std::string> load(std::size_t index) const override {
         const auto& [file, folderIndex] = requests_.at(index);
+        const Folder& folder = folders_[folderIndex];
+        // The request as the walk read and checked it, when it was kept.
+        if (auto kept = unpackYamlRequest(files_.packed.at(file.packed))) {
+            Request r = buildYAMLRequest(folder.id, collectionAuth_, folder.auth, std::move(*kept));
+            if (r.id.empty()) r.id = "req_" + std::to_string(index);
+            return r;
+        }
         const fs::path path = files_.path(file);
         const std::string label = path.lexically_relative(root_).string();
         if (file.link)
             if (auto e = WalkGuard(root_).checkFile(path, label)) return "error reading " + label + ": " + *e;
         auto read = readYAMLRequest(path);
         if (auto* e = std::get_if<std::string>(&read)) return "error reading " + label + ": " + *e;
-        const Folder& folder = folders_[folderIndex];
         Request r = buildYAMLRequest(folder.id, collectionAuth_, folder.auth, std::move(std::get<YamlRequest>(read)));
         if (r.id.empty()) r.id = "req_" + std::to_string(index);  // as ApplyDefaults gives a held request
         return r;

@@ -17,8 +17,10 @@ const std::string kNoText;
 // Texts libyaml reads apart from yaml-cpp: YAML 1.1's further line breaks and a byte order mark
 // inside the text.
 bool hasOtherBreaks(std::string_view text) {
-    for (std::size_t at = text.find_first_of("\xc2\xe2\xef"); at != std::string_view::npos;
-         at = text.find_first_of("\xc2\xe2\xef", at + 1)) {
+    // A plain loop: find_first_of looks each byte up in its set with a call of its own.
+    for (std::size_t at = 0; at + 1 < text.size(); ++at) {
+        const auto c = static_cast<unsigned char>(text[at]);
+        if (c != 0xc2 && c != 0xe2 && c != 0xef) continue;
         const std::string_view rest = text.substr(at);
         if (rest.starts_with("\xc2\x85") || rest.starts_with("\xe2\x80\xa8") || rest.starts_with("\xe2\x80\xa9") ||
             rest.starts_with("\xef\xbb\xbf"))

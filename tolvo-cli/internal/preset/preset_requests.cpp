@@ -1,22 +1,27 @@
 #include "internal/preset/preset_requests.h"
 
+#include <algorithm>
+
+#include "internal/config/packed_request.h"
 #include "internal/config/payload_reader.h"
 #include "internal/gitfs/entity_reader.h"
 #include "internal/preset/auth_chain.h"
-#include "internal/preset/packed_request.h"
 #include "internal/preset/payload_builder.h"
 
 namespace tolvo::cli::preset {
 
 PresetRequests::PresetRequests(std::filesystem::path root, std::shared_ptr<const ScannedDirectory> index,
                                const convert::CollectionExport* collection, std::vector<const ScannedRequest*> runList)
-    : root_(std::move(root)), index_(std::move(index)), collection_(collection), runList_(std::move(runList)) {}
+    : root_(std::move(root)), index_(std::move(index)), collection_(collection), runList_(std::move(runList)) {
+    allPacked_ =
+        std::all_of(runList_.begin(), runList_.end(), [](const ScannedRequest* r) { return !r->Packed.empty(); });
+}
 
 std::variant<config::Request, std::string> PresetRequests::load(std::size_t index) const {
     const ScannedRequest& indexed = entry(index);
     // The request as the scan read and checked it, when the index kept it.
     if (const auto packed = index_->Requests.packed(indexed); !packed.empty()) {
-        if (auto p = unpackRequest(packed)) {
+        if (auto p = config::unpackRequest(packed)) {
             config::Request r = std::move(p->request);
             r.auth = resolveAuth(p->authType, p->authConfigData, indexed.FolderId, *index_, collection_);
             config::ApplyRequestDefaults(r, index);

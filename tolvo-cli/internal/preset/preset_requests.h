@@ -21,6 +21,7 @@ public:
 
     std::size_t size() const override { return runList_.size(); }
     std::variant<config::Request, std::string> load(std::size_t index) const override;
+    bool inMemory() const override { return allPacked_; }
     const ScannedRequest& entry(std::size_t index) const { return *runList_.at(index); }
     const RequestIndex& requests() const { return index_->Requests; }
 
@@ -29,6 +30,7 @@ private:
     std::shared_ptr<const ScannedDirectory> index_;
     const convert::CollectionExport* collection_;  // in the index
     std::vector<const ScannedRequest*> runList_;   // in the index
+    bool allPacked_ = false;
 };
 
 }  // namespace tolvo::cli::preset

@@ -1,7 +1,6 @@
 #include "internal/preset/scan.h"
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
 #include <limits>
 #include <mutex>
@@ -11,10 +10,10 @@
 
 #include "common/text/ascii_case.h"
 #include "internal/config/directory_files.h"
+#include "internal/config/packed_request.h"
 #include "internal/config/payload_reader.h"
 #include "internal/config/stored_auth.h"
 #include "internal/gitfs/entity_reader.h"
-#include "internal/preset/packed_request.h"
 #include "internal/preset/payload_builder.h"
 
 namespace tolvo::cli::preset {
@@ -24,8 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 
 enum class Kind : std::uint8_t { environment, collection, folder, request };
-
-std::atomic<std::size_t> packedBudget{std::size_t{16} << 20};
 
 // A listed file: its path in the directory, in the index's paths.
 struct Listed {
@@ -131,10 +128,10 @@ RequestFacts requestFacts(const convert::RequestExport& r) {
     out.Name = r.Name;
     out.AuthType = r.AuthType;
     out.AuthConfigData = r.AuthConfigData;
-    PackedRequest run{convertStoredRequest(r), r.AuthType, r.AuthConfigData};
+    config::PackedRequest run{convertStoredRequest(r), r.AuthType, r.AuthConfigData, r.IsAuthOverridden};
     out.Uses = variableUses(run.request);
     if (auto problem = config::RequestProblem(run.request)) out.Problem = std::move(*problem);
-    packRequest(run, out.Packed);
+    config::packRequest(run, out.Packed);
     return out;
 }
 
@@ -170,12 +167,7 @@ std::string_view RequestIndex::problem(const ScannedRequest& r) const {
 }
 
 std::string_view RequestIndex::packed(const ScannedRequest& r) const {
-    if (r.Packed.size == 0) return {};
-    return std::string_view(packed_[r.Packed.at / kPackedBlock]).substr(r.Packed.at % kPackedBlock, r.Packed.size);
-}
-
-void SetPackedRequestBudget(std::size_t bytes) {
-    packedBudget = bytes;
+    return packed_.at(r.Packed);
 }
 
 TextSpan RequestIndex::append(std::string& buffer, std::string_view text) {
@@ -209,23 +201,7 @@ void RequestIndex::add(const RequestFacts& facts, TextSpan file, std::uint32_t o
         notes_.push_back(std::move(n));
         r.Note = static_cast<std::uint32_t>(notes_.size());
     }
-    const std::size_t size = facts.Packed.size();
-    if (size > 0 && size <= std::numeric_limits<std::uint32_t>::max() && packedBytes_ + size <= packedBudget.load()) {
-        // A block takes entries while they end within it; an entry larger than a block has one of its own.
-        if (packed_.empty() || packed_.back().size() + size > kPackedBlock) {
-            const std::size_t blocks = packed_.size();
-            if ((blocks + 1) * kPackedBlock > std::numeric_limits<std::uint32_t>::max()) {
-                entries_.push_back(r);
-                return;
-            }
-            packed_.emplace_back().reserve(std::max(kPackedBlock, size));
-        }
-        std::string& block = packed_.back();
-        r.Packed = {static_cast<std::uint32_t>((packed_.size() - 1) * kPackedBlock + block.size()),
-                    static_cast<std::uint32_t>(size)};
-        block += facts.Packed;
-        packedBytes_ += size;
-    }
+    r.Packed = packed_.add(facts.Packed);
     entries_.push_back(r);
 }
 
@@ -240,7 +216,7 @@ void RequestIndex::done() {
     entries_.shrink_to_fit();
     texts_.shrink_to_fit();
     paths_.shrink_to_fit();
-    packed_.shrink_to_fit();
+    packed_.shrink();
     uses_.shrink_to_fit();
 }
 

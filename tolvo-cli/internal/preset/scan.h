@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "internal/config/packed_request.h"
 #include "internal/convert/export_payload.h"
 #include "internal/convert/parse_result.h"
 #include "internal/preset/references.h"
@@ -37,9 +38,9 @@ struct ScannedRequest {
     double SortOrder = 0;
     TextSpan Name, File;  // the file: its path in the scanned directory
     std::uint32_t FirstUse = 0, UseCount = 0;
-    std::uint32_t Note = 0;   // one past its note's place; 0 when it has none
-    std::uint32_t Order = 0;  // its file's place among the directory's files, depth first in name order
-    TextSpan Packed;          // in the index's packed requests; empty when the run reads the file
+    std::uint32_t Note = 0;     // one past its note's place; 0 when it has none
+    std::uint32_t Order = 0;    // its file's place among the directory's files, depth first in name order
+    config::PackedSpan Packed;  // in the index's packed requests; empty when the run reads the file
     AuthKind Auth = AuthKind::unset;
     bool IsAuthOverridden = false;
 };
@@ -107,16 +108,8 @@ private:
     std::string texts_, paths_;
     std::vector<Use> uses_;
     std::vector<RequestNote> notes_;
-    // Packed requests in blocks of a fixed size, so that the room they take never doubles as it
-    // grows; an entry never spans two blocks.
-    static constexpr std::size_t kPackedBlock = 1 << 20;
-    std::vector<std::string> packed_;
-    std::size_t packedBytes_ = 0;
+    config::PackedStore packed_;
 };
-
-// How many bytes of packed requests a scan keeps (16 MiB unless set); tests set 0 to have every
-// request's file read again by the run.
-void SetPackedRequestBudget(std::size_t bytes);
 
 // What a scan keeps of each request besides its index entry.
 enum class RequestDetail {

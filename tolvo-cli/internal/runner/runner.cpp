@@ -164,7 +164,7 @@ void RunSequential(RunContext& ctx, const RunRequests& requests, const templatin
     http::CookieJar jar;
     http::Connection connection;
     std::optional<ReadAhead> reader;
-    if (requests.source) reader.emplace(*requests.source);
+    if (requests.source && !requests.source->inMemory()) reader.emplace(*requests.source);
     for (std::size_t j = 0; j < requests.size(); ++j) {
         const auto completed = Int("completedRequests", static_cast<std::int64_t>(j));
         if (ctx.cancelled()) {
@@ -176,15 +176,15 @@ void RunSequential(RunContext& ctx, const RunRequests& requests, const templatin
             return;
         }
         Loaded loaded;
-        if (reader) {
-            loaded = reader->take();
+        if (requests.source) {
+            loaded = reader ? reader->take() : load(*requests.source, j);
             if (auto* error = std::get_if<std::string>(&loaded)) {
                 deliver(unreadResult(j, std::move(*error), log));
                 if (bail) return;
                 continue;
             }
         }
-        const auto& request = reader ? std::get<config::Request>(loaded) : (*requests.held)[j];
+        const auto& request = requests.source ? std::get<config::Request>(loaded) : (*requests.held)[j];
         if (log.wants(logger::kDebug))
             log.Debug("Executing request", {Int("index", static_cast<std::int64_t>(j)), String("name", request.name),
                                             String("method", request.method)});

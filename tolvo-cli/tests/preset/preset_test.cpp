@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "internal/preset/packed_request.h"
+#include "internal/config/packed_request.h"
 #include "internal/preset/payload_builder.h"
 #include "internal/preset/scan.h"
 #include "internal/preset/validation.h"
@@ -89,9 +89,9 @@ TEST(PresetPayload, SmokePresetOfAnExportedDirectory) {
 // reads the file when it reaches the request, and a file that changed into another request or went
 // since fails in its place.
 TEST(PresetPayload, PastItsBudgetARunReadsEachRequestWhenItReachesIt) {
-    preset::SetPackedRequestBudget(0);
+    config::SetPackedRequestBudget(0);
     const struct Restore {
-        ~Restore() { preset::SetPackedRequestBudget(std::size_t{16} << 20); }
+        ~Restore() { config::SetPackedRequestBudget(std::size_t{16} << 20); }
     } restore;
     TempDir root;
     preset_tests::writeSyncDirectory(root, "http://h");
@@ -335,9 +335,9 @@ TEST(PresetPayload, ARunSendsEachRequestAsTheScanReadItWithoutReadingItAgain) {
         EXPECT_TRUE(std::holds_alternative<config::InputPayload>(built));
         return std::get<config::InputPayload>(std::move(built));
     };
-    preset::SetPackedRequestBudget(0);
+    config::SetPackedRequestBudget(0);
     const config::InputPayload fromFiles = build();
-    preset::SetPackedRequestBudget(std::size_t{16} << 20);
+    config::SetPackedRequestBudget(std::size_t{16} << 20);
     const config::InputPayload packed = build();
     ASSERT_EQ(packed.requestSource->size(), fromFiles.requestSource->size());
     std::vector<std::variant<config::Request, std::string>> expected;
@@ -352,7 +352,7 @@ TEST(PresetPayload, ARunSendsEachRequestAsTheScanReadItWithoutReadingItAgain) {
 
 // The packed form gives back every field as it was, and refuses bytes it did not write.
 TEST(PresetPayload, APackedRequestGivesBackEveryField) {
-    preset::PackedRequest full;
+    config::PackedRequest full;
     config::Request& r = full.request;
     r.id = "3016223108072734720";
     r.name = std::string(300, 'n');
@@ -368,19 +368,21 @@ TEST(PresetPayload, APackedRequestGivesBackEveryField) {
     r.followRedirects = true;
     full.authType = "bearer";
     full.authConfigData = "{\"token\":\"t\"}";
-    preset::PackedRequest bare;
+    full.authOverridden = true;
+    config::PackedRequest bare;
     for (const auto* p : {&full, &bare}) {
         std::string bytes = "before";
-        preset::packRequest(*p, bytes);
-        const auto back = preset::unpackRequest(std::string_view(bytes).substr(6));
+        config::packRequest(*p, bytes);
+        const auto back = config::unpackRequest(std::string_view(bytes).substr(6));
         ASSERT_TRUE(back);
         EXPECT_EQ(back->request, p->request);
         EXPECT_EQ(back->authType, p->authType);
         EXPECT_EQ(back->authConfigData, p->authConfigData);
-        EXPECT_FALSE(preset::unpackRequest(std::string_view(bytes).substr(6, bytes.size() - 7)));
-        EXPECT_FALSE(preset::unpackRequest(bytes.substr(6) + "x"));
+        EXPECT_EQ(back->authOverridden, p->authOverridden);
+        EXPECT_FALSE(config::unpackRequest(std::string_view(bytes).substr(6, bytes.size() - 7)));
+        EXPECT_FALSE(config::unpackRequest(bytes.substr(6) + "x"));
     }
-    EXPECT_FALSE(preset::unpackRequest("\xff\xff\xff"));
+    EXPECT_FALSE(config::unpackRequest("\xff\xff\xff"));
 }
 
 }  // namespace

@@ -1,11 +1,16 @@
-#include "internal/preset/packed_request.h"
+#include "internal/config/packed_request.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
-namespace tolvo::cli::preset {
+namespace tolvo::cli::config {
 
 namespace {
+
+std::atomic<std::size_t> packedBudget{std::size_t{16} << 20};
 
 void putSize(std::size_t n, std::string& out) {
     // Seven bits a byte, the high bit saying more follow: most texts take one byte of length.
@@ -102,7 +107,7 @@ private:
 }  // namespace
 
 void packRequest(const PackedRequest& p, std::string& out) {
-    const config::Request& r = p.request;
+    const Request& r = p.request;
     putText(r.id, out);
     putText(r.name, out);
     putText(r.folderId, out);
@@ -124,21 +129,22 @@ void packRequest(const PackedRequest& p, std::string& out) {
     out += r.followRedirects ? '1' : '0';
     putText(p.authType, out);
     putText(p.authConfigData, out);
+    out += p.authOverridden ? '1' : '0';
 }
 
 std::optional<PackedRequest> unpackRequest(std::string_view bytes) {
     Reader in(bytes);
     PackedRequest p;
-    config::Request& r = p.request;
+    Request& r = p.request;
     r.id = in.text();
     r.name = in.text();
     r.folderId = in.text();
     r.method = in.text();
     r.url = in.text();
-    r.headers = in.pairs<config::Header>();
-    r.parameters = in.pairs<config::Parameter>();
+    r.headers = in.pairs<Header>();
+    r.parameters = in.pairs<Parameter>();
     if (in.flag()) {
-        config::RequestBody body;
+        RequestBody body;
         body.type = in.text();
         body.content = in.text();
         body.contentType = in.text();
@@ -150,9 +156,36 @@ std::optional<PackedRequest> unpackRequest(std::string_view bytes) {
     r.followRedirects = in.flag();
     p.authType = in.text();
     p.authConfigData = in.text();
+    p.authOverridden = in.flag();
     if (!in.ok() || !in.atEnd()) return std::nullopt;
     std::memcpy(&r.timeout, timeout.data(), sizeof r.timeout);
     return p;
 }
 
-}  // namespace tolvo::cli::preset
+PackedSpan PackedStore::add(std::string_view bytes) {
+    const std::size_t size = bytes.size();
+    if (size == 0 || bytes_ + size > packedBudget.load()) return {};
+    if (blocks_.empty() || blocks_.back().size() + size > kBlock) {
+        if ((blocks_.size() + 1) * kBlock > std::numeric_limits<std::uint32_t>::max() ||
+            size > std::numeric_limits<std::uint32_t>::max())
+            return {};
+        blocks_.emplace_back().reserve(std::max(kBlock, size));
+    }
+    std::string& block = blocks_.back();
+    const PackedSpan span{static_cast<std::uint32_t>((blocks_.size() - 1) * kBlock + block.size()),
+                          static_cast<std::uint32_t>(size)};
+    block += bytes;
+    bytes_ += size;
+    return span;
+}
+
+std::string_view PackedStore::at(PackedSpan span) const {
+    if (span.empty()) return {};
+    return std::string_view(blocks_[span.at / kBlock]).substr(span.at % kBlock, span.size);
+}
+
+void SetPackedRequestBudget(std::size_t bytes) {
+    packedBudget = bytes;
+}
+
+}  // namespace tolvo::cli::config
