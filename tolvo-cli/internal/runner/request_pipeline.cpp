@@ -108,6 +108,33 @@ void warnUnresolved(const config::Request& stored, const templating::Variables& 
         log.Warn("Unresolved variables", {String("variables", joined(names, ", ")), String("request", stored.name)});
 }
 
+// The plain names the URL refers to that have no value, each once. A URL holding one is not
+// sent: it would go out with the braces in it, or (a "{{baseUrl}}" at its start) not at all.
+// Names of the desktop application's built-in functions ("{{$guid}}") are left to the send.
+std::vector<std::string> missingFromUrl(const std::string& url, const templating::Variables& map) {
+    std::vector<std::string> names;
+    for (auto& name : templating::FindUnresolved(url, map)) {
+        if (name.starts_with("$") || std::find(names.begin(), names.end(), name) != names.end()) continue;
+        names.push_back(std::move(name));
+    }
+    return names;
+}
+
+// Which variables have no value, and how the run's user gives them one.
+std::string unresolvedText(const std::vector<std::string>& names, VariableHelp help) {
+    std::string listed;
+    for (const auto& n : names) listed += (listed.empty() ? "{{" : ", {{") + n + "}}";
+    const bool one = names.size() == 1;
+    std::string out = std::string(one ? "unresolved variable " : "unresolved variables ") + listed + ": ";
+    if (help == VariableHelp::payload)
+        return out + (one ? "it has" : "they have") +
+               " no value in the run's variables (define it in the active environment or the collection's variables)";
+    const std::string name = one ? names.front() : std::string("NAME");
+    out += std::string("give ") + (one ? "it" : "each") + " a value with --var " + name + "=VALUE";
+    if (help == VariableHelp::varFlag) return out + " or in the --env file";
+    return out + ", the environment variable TOLVO_VAR_" + name + "=VALUE, or a line " + name + "=VALUE in .env";
+}
+
 lumo::ResponseData responseData(const http::Response& r) {
     return {r.StatusCode, r.Headers, r.Body,
             std::chrono::duration_cast<std::chrono::milliseconds>(r.ResponseTime).count(),
@@ -150,7 +177,12 @@ RequestResult executeRequest(int index, const config::Request& stored, const Pip
     options.connection = env.connection;
     options.maxBodyBytes = env.settings ? env.settings->maxResponseBytes : http::kDefaultMaxBodyBytes;
     options.log = std::shared_ptr<logger::Logger>(env.log, [](logger::Logger*) {});
-    const auto response = http::Client(options).Execute(map, request);
+    const auto missing = missingFromUrl(request.url, map);
+    const auto response = missing.empty()
+                              ? http::Client(options).Execute(map, request)
+                              : std::expected<http::Response, std::string>(
+                                    std::unexpect, unresolvedText(missing, env.settings ? env.settings->variableHelp
+                                                                                        : VariableHelp::payload));
     const std::string timestamp = utcTimestamp();
 
     RequestResult result;

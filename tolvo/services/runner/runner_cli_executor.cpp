@@ -126,9 +126,11 @@ RunnerRequestResult mapCliResult(const CliRequestResult& r, const LoadedRequest&
                                    .duration = std::chrono::milliseconds(std::llround(t.duration * 1000))});
         testFailed = testFailed || !t.passed;
     }
-    // Judged as tolvo-cli's summary judges it: a failing test or a broken script fails the request too.
-    out.success =
-        common::requestOutcome(r.statusCode, testFailed, r.scriptError.has_value()) == common::RequestOutcome::passed;
+    // Judged as tolvo-cli's summary judges it: by its tests when it has any, else by its status.
+    out.success = common::requestOutcome(r.statusCode, {.hasTests = !r.tests.empty(),
+                                                        .anyTestFailed = testFailed,
+                                                        .scriptFailed = r.scriptError.has_value()}) ==
+                  common::RequestOutcome::passed;
     out.responseSize = r.responseSize;
     out.orderIndex = r.index;
     out.startedAt = startedAt;

@@ -39,7 +39,7 @@ TEST(InitialSync, AnswersWithoutEventsWhenItCannotStartAndIgnoresTheBreaker) {
         Status status;
     } cases[] = {
         {"no token", [](CoordinatorHarness& h) { h.token = std::nullopt; }, Status::notAuthenticated},
-        {"offline", [](CoordinatorHarness& h) { h.source->set({}); }, Status::offline},
+        {"offline", [](CoordinatorHarness& h) { h.loseTheNetwork({}); }, Status::offline},
         {"breaker open", [](CoordinatorHarness& h) { h.failRuns(SyncCircuitBreaker::failureThreshold); },
          Status::success},
         {"environment pull fails", [](CoordinatorHarness& h) { h.environmentAnswer = fail("network", "refused"); },

@@ -155,7 +155,7 @@ TEST(SyncNow, GatesStopRequestsInTheirOrder) {
           Type::syncCompleted},
          true},
         {"no interfaces",
-         [](CoordinatorHarness& h) { h.source->set({ConnectivityKind::none}); },
+         [](CoordinatorHarness& h) { h.loseTheNetwork(); },
          {},
          Status::offline,
          {Type::offline, Type::stateChanged},
