@@ -214,6 +214,16 @@ TEST(CurlExporter, AuthAndFormParts) {
     form.BodyType = "formData";
     form.FormData = {{"a", "1", "text", false}, {"b", "2", "", false}, {"f", "x.png", "file", true}};
     EXPECT_EQ(ExportCurl(form).Curl, "curl -F b=2 -F f=@x.png u");
+    // Values curl would read as files are sent as written; a GET with a body stays a GET.
+    form.FormData = {{"a", "@/etc/passwd", "text", true}, {"b", "<notes.txt", "", true}, {"c", "x@y", "", true}};
+    EXPECT_EQ(ExportCurl(form).Curl, "curl --form-string a=@/etc/passwd --form-string 'b=<notes.txt' -F c=x@y u");
+    CurlExportRequest text;
+    text.URL = "u";
+    text.Method = "GET";
+    text.Body = "@/etc/passwd";
+    EXPECT_EQ(ExportCurl(text).Curl, "curl -X GET --data-raw @/etc/passwd u");
+    text.BodyType = "binary";
+    EXPECT_EQ(ExportCurl(text).Curl, "curl -X GET --data-binary @/etc/passwd u");
     EXPECT_EQ(ParseCurlExportRequest(R"({"url":""})").error(), "URL is required");
     EXPECT_TRUE(ParseCurlExportRequest("not json").error().starts_with("invalid request: "));
     EXPECT_EQ(ParseCurlExportRequest(R"({"url":"u"})")->Method, "GET");
