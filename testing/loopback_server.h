@@ -21,6 +21,8 @@ struct RecordedRequest {
     std::string remoteAddr;
 
     std::string header(const std::string& name) const;
+    // Every value of a header that arrived more than once, in the order received.
+    std::vector<std::string> headerValues(const std::string& name) const;
 };
 
 // An HTTP server on a loopback address and a free port, serving from its own

@@ -1,5 +1,6 @@
 #include "internal/export/suite_payload.h"
 
+#include "common/json/bounded_json.h"
 #include "internal/config/payload_reader.h"
 #include "internal/convert/json_input.h"
 
@@ -80,7 +81,7 @@ convert::Result<ExportPayload> ParseExportPayload(std::istream& in) {
     ExportPayload out;
     out.run = std::move(std::get<config::InputPayload>(run));
     try {
-        readExportKeys(convert::Json::parse(json.dump()), out);
+        readExportKeys(common::parseJson<convert::Json>(json.dump()), out);
     } catch (const std::exception& e) {
         return convert::fail(std::string("failed to parse export JSON: ") + e.what());
     }

@@ -30,6 +30,9 @@ struct RequestResult {
     std::optional<std::string> Error;
     std::vector<TestResult> Tests;
     std::optional<std::map<std::string, std::string>> Variables;
+    // What the request's own scripts asked to keep, by scope ("environment", "collection",
+    // "folder", "request"): the desktop application stores them where its setting says.
+    std::optional<std::map<std::string, std::map<std::string, std::string>>> ScopedVariables;
     std::optional<std::string> ScriptError;
     std::string Timestamp;  // UTC, RFC 3339, whole seconds
 

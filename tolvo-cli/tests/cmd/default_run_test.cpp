@@ -311,7 +311,7 @@ TEST_F(StatusServer, FailedTestsAndScriptErrorsFailTheRun) {
     const auto rejected = cli({"--format", "junit"}, scripted({asyncRejecting}));
     EXPECT_EQ(rejected.exitCode, 1) << rejected.err;
     EXPECT_NE(rejected.out.find("tests=\"1\" failures=\"1\""), std::string::npos) << rejected.out;
-    EXPECT_NE(rejected.out.find("Error: late"), std::string::npos) << rejected.out;
+    EXPECT_NE(rejected.out.find("<failure message=\"late\""), std::string::npos) << rejected.out;
 
     EXPECT_EQ(cli({"--format", "ndjson"}, scripted({passing, passing})).exitCode, 0);
     for (const auto& first : {failingTest, throwing, asyncRejecting}) {

@@ -173,7 +173,7 @@ TEST(ConvertCommand, InputErrorsEndWithTheirMessagesAndExitCodes) {
         {{"convert", deep.string()},
          "",
          2,
-         "Error: could not auto-detect format: the content is nested too deep (more than 512 levels). Use --from to "
+         "Error: could not auto-detect format: the content is nested too deep (more than 256 levels). Use --from to "
          "specify.\n"},
         {{"convert", unknown.string()},
          "",

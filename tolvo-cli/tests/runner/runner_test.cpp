@@ -328,7 +328,7 @@ TEST_F(RunnerTest, ScriptChangesAreAppliedBeforeSending) {
         "lumo.request.headers.remove('X-DROP'); lumo.request.setAuth('bearer', 'tok');";
     const auto out = run(payloadOf({r}));
     ASSERT_EQ(out.results.size(), 1u);
-    EXPECT_EQ(out.results[0].Method, "post");
+    EXPECT_EQ(out.results[0].Method, "POST");
     const auto seen = lastRequest(1);
     EXPECT_EQ(seen.method, "POST");
     EXPECT_EQ(seen.body, "b=echo");

@@ -7,7 +7,9 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "common/json/bounded_json.h"
 #include "common/text/base64.h"
+#include "core/validation/url_param_utils.h"
 #include "data/workspace_database.h"
 #include "services/runner/parallel_ranges.h"
 
@@ -46,7 +48,7 @@ std::string rawContentType(const std::string& mode) {
 
 Json decodeOrEmpty(const std::string& text) {
     if (isBlank(text)) return Json::object();
-    Json value = Json::parse(text, nullptr, false);
+    Json value = common::parseJson<Json>(text, false);
     if (value.is_discarded() || value.is_null()) return Json::object();
     return value;
 }
@@ -483,7 +485,9 @@ CliInputPayload RunnerPayloadBuilder::build(const RunnerConfig& config, int para
 
     for (std::size_t i = 0; i < kept.size(); ++i) {
         const LoadedRequest& r = *kept[i];
-        const RequestData& data = r.request;
+        // The URL's query and the parameter rows are one value: the rows go as parameters and the
+        // URL without the query they repeat, which tolvo-cli would otherwise send twice.
+        const RequestData data = UrlParamUtils::withQueryAsParams(r.request);
         CliRequest out;
         out.id = r.id;
         out.name = r.name;

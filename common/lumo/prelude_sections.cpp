@@ -1,11 +1,11 @@
-#include "features/scripts/domain/services/lumo_api/lumo_prelude_sections.h"
+#include "common/lumo/prelude_sections.h"
 
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "common/run/test_outcome.h"
 
-namespace tolvo::lumo_prelude {
+namespace tolvo::common::lumo_prelude {
 
 const std::string_view kState = R"JS(
 var __state = {
@@ -17,6 +17,7 @@ var __state = {
   modifiedAuth: null,
   parentAuthModifications: { collectionAuth: null, folderAuth: null },
   testResults: [],
+  unsetVariables: [],
   error: null
 };
 function __own(o, k) { return o !== null && o !== undefined && Object.prototype.hasOwnProperty.call(o, k); }
@@ -50,11 +51,15 @@ function __jwtConfig(args, positional) {
 )JS";
 
 const std::string_view kConsole = R"JS(
+// A program that shows console lines as they come defines __consoleSink; the lines a test
+// writes about itself are recorded only.
+function __console(level, message, fromTest) {
+  __state.consoleOutput.push({ level: level, message: message, timestamp: new Date().toISOString() });
+  if (!fromTest && typeof __consoleSink === 'function') __consoleSink(level, message);
+}
 globalThis.console = (function () {
   function recorder(level) {
-    return function () {
-      __state.consoleOutput.push({ level: level, message: __formatArgs(arguments), timestamp: new Date().toISOString() });
-    };
+    return function () { __console(level, __formatArgs(arguments), false); };
   }
   return { log: recorder('log'), info: recorder('info'), warn: recorder('warn'), error: recorder('error'),
            debug: recorder('debug') };
@@ -77,7 +82,7 @@ const std::string_view kVariables = R"JS(
     },
     set: function (key, value) { var t = String(value); set[key] = t; vars[key] = t; },
     has: function (key) { return __own(set, key) || __own(vars, key); },
-    unset: function (key) { delete set[key]; delete vars[key]; },
+    unset: function (key) { delete set[key]; delete vars[key]; __state.unsetVariables.push(String(key)); },
     toObject: function () { return Object.assign({}, vars, set); }
   };
   lumo.variable = lumo.variables;
@@ -216,15 +221,60 @@ const std::string_view kPreRequest = R"JS(
   function mark(part) {
     var m = __state.modifiedRequest || (__state.modifiedRequest = {});
     m[part] = r[part];
+    return m;
   }
+  // A removal is recorded by name, so that it also takes out the request's own row; a later
+  // set of the same name takes it back.
+  function removal(list, name, sameName) {
+    var m = __state.modifiedRequest || (__state.modifiedRequest = {});
+    var names = m[list] || (m[list] = []);
+    if (!names.some(function (n) { return sameName(n, name); })) names.push(name);
+  }
+  function takeBack(list, name, sameName) {
+    var m = __state.modifiedRequest;
+    if (m && m[list]) m[list] = m[list].filter(function (n) { return !sameName(n, name); });
+  }
+  function sameHeader(a, b) { return a.toLowerCase() === b.toLowerCase(); }
+  function sameParam(a, b) { return a === b; }
   function findHeader(name) {
     var lower = String(name).toLowerCase();
     var keys = Object.keys(r.headers);
     for (var i = 0; i < keys.length; i++) if (keys[i].toLowerCase() === lower) return keys[i];
     return null;
   }
-  function setHeader(name, value) { r.headers[name] = String(value); mark('headers'); }
-  function setParam(name, value) { r.queryParams[name] = String(value); mark('queryParams'); }
+  function setHeader(name, value) {
+    name = String(name);
+    r.headers[name] = String(value);
+    takeBack('removedHeaders', name, sameHeader);
+    mark('headers');
+  }
+  function removeHeader(name) {
+    var k = findHeader(name);
+    if (k === null) return;
+    delete r.headers[k];
+    mark('headers');
+    removal('removedHeaders', k, sameHeader);
+  }
+  function setParam(name, value) {
+    name = String(name);
+    r.queryParams[name] = String(value);
+    takeBack('removedParams', name, sameParam);
+    mark('queryParams');
+  }
+  function removeParam(name) {
+    name = String(name);
+    var had = __own(r.queryParams, name);
+    delete r.queryParams[name];
+    mark('queryParams');
+    if (had) removal('removedParams', name, sameParam);
+  }
+  // The headers as a copy, with add and remove as in the console tool's first form of this API.
+  function headersCopy() {
+    var copy = Object.assign({}, r.headers);
+    Object.defineProperty(copy, 'add', { value: function (name, value) { setHeader(name, value); } });
+    Object.defineProperty(copy, 'remove', { value: function (name) { removeHeader(name); } });
+    return copy;
+  }
   function chooseBody(kind, contentType) { __state.modifiedBodyConfig = { bodyType: kind, contentType: contentType }; }
   function setAuth(kind, data) { __state.modifiedAuth = { authType: kind, authData: data }; }
   function optional(v) { return v === undefined || v === null ? '' : String(v); }
@@ -246,21 +296,21 @@ const std::string_view kPreRequest = R"JS(
     set method(v) { r.method = String(v).toUpperCase(); mark('method'); },
     get body() { return r.body; },
     set body(v) { r.body = String(v); mark('body'); },
-    get headers() { return Object.assign({}, r.headers); },
+    get headers() { return headersCopy(); },
     get queryParams() { return Object.assign({}, r.queryParams); },
     updateUrl: function (v) { req.url = v; },
     updateMethod: function (v) { req.method = v; },
     updateBody: function (v) { req.body = v; },
     getHeader: function (name) { var k = findHeader(name); return k === null ? null : r.headers[k]; },
     setHeader: function (name, value) { setHeader(name, value); },
-    removeHeader: function (name) { var k = findHeader(name); if (k !== null) { delete r.headers[k]; mark('headers'); } },
+    removeHeader: function (name) { removeHeader(name); },
     getHeaders: function () { return Object.assign({}, r.headers); },
     getParam: function (name) {
       var v = r.queryParams[name];
       return __own(r.queryParams, name) && v !== '' && v !== null && v !== undefined ? v : null;
     },
     setParam: function (name, value) { setParam(name, value); },
-    removeParam: function (name) { delete r.queryParams[name]; mark('queryParams'); },
+    removeParam: function (name) { removeParam(name); },
     getParams: function () { return Object.assign({}, r.queryParams); },
     setJsonBody: function (data) {
       var text;
@@ -380,6 +430,14 @@ const std::string_view kPreRequest = R"JS(
       r.authData[key] = String(value);
     },
     removeAuth: function () { req.removeHeader('Authorization'); setAuth('none', {}); },
+    // The console tool's first form: setAuth('bearer', token), setAuth('basic', user, password),
+    // or any other kind without fields.
+    setAuth: function (type, first, second) {
+      var kind = String(type);
+      if (kind === 'bearer') req.setBearerToken(first);
+      else if (kind === 'basic') req.setBasicAuth(first, arguments.length > 2 ? second : '');
+      else setAuth(kind, {});
+    },
     isAuthInherited: function () { var a = currentAuth(); return a && a.authType ? false : r.isAuthInherited; }
   };
   function setJwt(args, positional) {
@@ -522,8 +580,8 @@ const std::string kTestsText = withUnsettledTestError(R"JS(
     return true;
   }
   function report(outcome) {
-    if (outcome.passed) console.log('[PASS] ' + outcome.name);
-    else console.error('[FAIL] ' + outcome.name + ': ' + outcome.error);
+    if (outcome.passed) __console('log', '[PASS] ' + outcome.name, true);
+    else __console('error', '[FAIL] ' + outcome.name + ': ' + outcome.error, true);
   }
   function isPromise(v) {
     return v !== null && (typeof v === 'object' || typeof v === 'function') && typeof v.then === 'function';
@@ -683,4 +741,4 @@ globalThis.btoa = btoa;
 globalThis.atob = atob;
 )JS";
 
-}  // namespace tolvo::lumo_prelude
+}  // namespace tolvo::common::lumo_prelude

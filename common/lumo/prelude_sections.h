@@ -3,8 +3,8 @@
 #include <string_view>
 
 // The fixed texts of the lumo prelude. Values of the run (variables, ids, request, response)
-// are read from the global `__ctx`, which the worker fills before the prelude runs.
-namespace tolvo::lumo_prelude {
+// are read from the global `__ctx`, which the program fills before the prelude runs.
+namespace tolvo::common::lumo_prelude {
 
 extern const std::string_view kState;             // __state, __stringify, __formatArgs, __jwtConfig
 extern const std::string_view kConsole;           // console
@@ -23,4 +23,4 @@ extern const std::string_view kUtilities;         // uuid, timestamps, randomInt
 extern const std::string_view kAliases;           // shortcuts on lumo
 extern const std::string_view kBase64Globals;     // btoa, atob
 
-}  // namespace tolvo::lumo_prelude
+}  // namespace tolvo::common::lumo_prelude
