@@ -86,7 +86,7 @@ void readFailure(const Json& map, ResponseWithMetrics& r) {
     if (const auto error = map.find("error"); error != map.end() && error->is_string()) {
         r.failure = error->get<std::string>();
     } else {
-        const Json body = r.bodyIsJson ? Json::parse(r.response.body, nullptr, false) : Json();
+        const Json body = r.bodyIsJson ? common::parseJson<Json>(r.response.body, false) : Json();
         const bool madeUp = body.is_object() && body.contains("error") && body["error"].is_string();
         r.failure = madeUp ? body["error"].get<std::string>() : r.statusMessage;
     }
