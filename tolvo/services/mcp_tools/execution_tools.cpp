@@ -502,7 +502,8 @@ std::shared_ptr<McpTool> exportAsCurl(const McpToolDependencies& deps) {
                     const CurlGenerator::Variables sent(all.begin(), all.end());
                     context = curlRequestContext(target.request, target.id, ws, sent, *deps.collections, jar.get());
                 }
-                return McpToolResult::text(curl_text::generateForAgent(withBodySecretsMasked(target.request), options, variables, context));
+                return McpToolResult::text(
+                    curl_text::generateForAgent(withBodySecretsMasked(target.request), options, variables, context));
             } catch (const std::exception& e) {
                 return McpToolResult::error(std::string("Failed to generate cURL: ") + e.what());
             }
